@@ -1,0 +1,24 @@
+# One static library per layer, built from every source below the layer's
+# folder, so adding a file to a layer needs no edit of any CMake file.
+function(solvanta_layer name)
+  cmake_parse_arguments(L "" "" "QT;LIBS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  set(_target solvanta_${name})
+  if(_srcs)
+    add_library(${_target} STATIC ${_srcs})
+    target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    set(_scope PUBLIC)
+  else()
+    add_library(${_target} INTERFACE)
+    target_include_directories(${_target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    set(_scope INTERFACE)
+  endif()
+  foreach(_qt ${L_QT})
+    target_link_libraries(${_target} ${_scope} Qt6::${_qt})
+  endforeach()
+  if(L_LIBS)
+    target_link_libraries(${_target} ${_scope} ${L_LIBS})
+  endif()
+endfunction()
