@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/access/Permissions.h"
+#include "platform/access/StaffRole.h"
+
+#include <QJsonObject>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace solvanta {
+
+// Lower-case ASCII letters, digits and single inner underscores; "custom_role" when nothing is left.
+QString roleSlug(const QString &nameOrId);
+
+// The eight ids of the roles every business receives.
+const QStringList &builtInRoleSlugs();
+bool isBuiltInRoleSlug(const QString &slug);
+// Slugs that open everything without looking at stored permissions.
+bool isFullAccessRoleSlug(const QString &slug);
+
+PermissionMap defaultPermissionsForRole(const QString &roleNameOrSlug);
+QVector<StaffRole> builtInRoleTemplates(const QString &tenantId);
+StaffRole makeBuiltInRole(const QString &tenantId, const QString &timestamp, const QString &name,
+                          const QString &slug, const QString &description, bool isSystem);
+QStringList defaultDepartmentNames();
+
+QString permissionMapToJson(const PermissionMap &map);
+QJsonObject permissionMapToJsonObject(const PermissionMap &map);
+// Empty, blank or unreadable text reads as Full Access everywhere.
+PermissionMap permissionMapFromJson(const QString &text);
+PermissionMap permissionMapFromJsonObject(const QJsonObject &object);
+
+// The map stored text describes, or nothing when the text is blank, not a JSON object, or an
+// empty object: callers decide what such a role may do instead of granting everything.
+std::optional<PermissionMap> parseStoredPermissionMap(const QString &text);
+
+// What a stored role grants. Only a built-in role carrying a full-access slug opens everything;
+// a role whose stored text is blank or unreadable gets its built-in defaults when its slug is
+// one of the built-in roles, else every key Locked.
+PermissionMap storedRolePermissions(const StaffRole &role);
+
+} // namespace solvanta
