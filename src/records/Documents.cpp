@@ -1,0 +1,91 @@
+#include "Documents.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+bool settledWithoutPayment(const QString &docType)
+{
+    // Quotes and delivery notes carry no payment unless marked paid.
+    return docType == QLatin1String("quote") || docType == QLatin1String("delivery_note");
+}
+
+} // namespace
+
+double DocumentLineItem::grossAmount() const
+{
+    return qty * unit_price;
+}
+
+double DocumentLineItem::netAmount() const
+{
+    return (qty * unit_price) * (1.0 - discount_percent / 100.0);
+}
+
+double DocumentLineItem::discountAmount() const
+{
+    return (qty * unit_price) - (1.0 - discount_percent / 100.0) * (qty * unit_price);
+}
+
+double DocumentLineItem::taxAmount() const
+{
+    return netAmount() * (tax_rate / 100.0);
+}
+
+double DocumentLineItem::lineTotal() const
+{
+    const double net = netAmount();
+    return (tax_rate / 100.0) * net + net;
+}
+
+void recordAfterRead(DocumentLineItem &line, const QJsonObject &)
+{
+    QStringList kept;
+    kept.reserve(line.serial_numbers.size());
+    for (const QString &serial : std::as_const(line.serial_numbers)) {
+        const QString trimmed = serial.trimmed();
+        if (!trimmed.isEmpty()) kept.append(trimmed);
+    }
+    line.serial_numbers = std::move(kept);
+}
+
+void recordAfterWrite(const DocumentLineItem &line, QJsonObject &object)
+{
+    object.insert(QLatin1String("description"), line.name);
+    object.insert(QLatin1String("quantity"), line.qty);
+    object.insert(QLatin1String("discount_amount"), line.discountAmount());
+    object.insert(QLatin1String("tax_name"), QStringLiteral("VAT"));
+    object.insert(QLatin1String("tax_amount"), line.taxAmount());
+    object.insert(QLatin1String("subtotal"), line.netAmount());
+    object.insert(QLatin1String("total"), line.lineTotal());
+}
+
+double FinancialDocument::amountPaid() const
+{
+    if (status == QLatin1String("paid")) return grand_total;
+    if (doc_type == QLatin1String("receipt")) return grand_total;
+    if (status == QLatin1String("void")) return 0;
+    if (settledWithoutPayment(doc_type)) return 0;
+    if (metadata.isEmpty()) return 0;
+
+    const QJsonObject meta = QJsonDocument::fromJson(metadata.toUtf8()).object();
+    const auto it = meta.constFind(QLatin1String("amount_paid"));
+    if (it == meta.constEnd()) return 0;
+    const QJsonValue value = *it;
+    const double paid = value.isDouble() ? std::max(value.toDouble(), 0.0) : 0.0;
+    return std::min(paid, grand_total);
+}
+
+double FinancialDocument::balanceDue() const
+{
+    if (status == QLatin1String("paid") || status == QLatin1String("void")) return 0;
+    if (doc_type == QLatin1String("receipt") || settledWithoutPayment(doc_type)) return 0;
+    const double due = grand_total - amountPaid();
+    return due > 0 ? due : 0;
+}
+
+} // namespace solvanta
