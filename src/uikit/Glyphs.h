@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace solvanta {
+
+// Resource paths of the two fonts compiled into the program. Inter is the
+// built-in interface font (Debian ships no Adwaita Sans; Adwaita Sans is
+// derived from Inter).
+inline constexpr const char *kBuiltInUiFontResource = ":/fonts/Inter-Regular.otf";
+inline constexpr const char *kIconFontResource = ":/fonts/fa-solid-900.ttf";
+
+// Registers the built-in fonts and fixes the interface and icon families,
+// once per process; every other function here calls it lazily.
+void registerBundledFonts();
+QString uiFontFamily();
+QString iconFontFamily();
+QFont iconFont(int pixelSize);
+
+QPixmap glyphPixmap(int codePoint, const QColor &color, int pixelSize, double devicePixelRatio);
+QIcon glyphIcon(int codePoint, const QColor &color, int pixelSize);
+
+void addLineEditGlyph(QLineEdit *lineEdit, int codePoint, const QColor &color);
+QLabel *createInlineGlyphIcon(int codePoint, const QString &colorHex, int size, QWidget *parent);
+QLabel *createIconBadge(int codePoint, const QString &color, int boxSize, QWidget *parent);
+QWidget *createStatusPill(const QString &text, const QString &textColor, const QString &backgroundColor,
+                          int codePoint, QWidget *parent);
+
+namespace detail {
+// The interface-family decision, apart from the font database so it can be
+// checked with any set of installed families.
+QString chooseInterfaceFamily(const QString &systemFamily, const QString &builtInFamily,
+                              const QStringList &installedFamilies);
+} // namespace detail
+
+} // namespace solvanta
