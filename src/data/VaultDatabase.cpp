@@ -1,0 +1,33 @@
+#include "data/VaultDatabase.h"
+
+namespace solvanta {
+
+VaultDatabase::VaultDatabase(QObject *parent) : QObject(parent) {}
+
+VaultDatabase::~VaultDatabase()
+{
+    close();
+}
+
+void VaultDatabase::notifyDataChanged()
+{
+    emit dataChanged();
+}
+
+void VaultDatabase::notifyPermissionsChanged()
+{
+    emit permissionsChanged();
+}
+
+void VaultDatabase::notifyVaultCommitted(const QString &summary)
+{
+    emit vaultCommitted(summary);
+}
+
+void VaultDatabase::seedTenantAfterOpen(const QString &tenantId)
+{
+    // Built-in roles and default departments come first (ensureBuiltInRoles(tenantId) goes here).
+    ensureDefaultChartOfAccounts(tenantId);
+}
+
+} // namespace solvanta

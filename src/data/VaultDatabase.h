@@ -1,0 +1,32 @@
+// The one data-access object of the program. The storage core lives in
+// VaultCore (src/vault); each domain's operations live in their own base
+// class in src/data, derived virtually from VaultCore and listed here.
+#pragma once
+
+#include "data/ChartOfAccounts.h"
+#include "vault/VaultCore.h"
+
+#include <QObject>
+#include <QString>
+
+namespace solvanta {
+
+class VaultDatabase : public QObject, public ChartOfAccounts {
+    Q_OBJECT
+public:
+    explicit VaultDatabase(QObject *parent = nullptr);
+    ~VaultDatabase() override;
+
+signals:
+    void dataChanged();
+    void permissionsChanged();
+    void vaultCommitted(QString summary);
+
+protected:
+    void notifyDataChanged() override;
+    void notifyPermissionsChanged() override;
+    void notifyVaultCommitted(const QString &summary) override;
+    void seedTenantAfterOpen(const QString &tenantId) override;
+};
+
+} // namespace solvanta

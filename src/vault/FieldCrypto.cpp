@@ -1,0 +1,238 @@
+#include "vault/FieldCrypto.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace solvanta {
+
+namespace {
+
+struct CipherContextDeleter {
+    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+const auto *bytesOf(const QByteArray &a)
+{
+    return reinterpret_cast<const unsigned char *>(a.constData());
+}
+
+QByteArray keyBytes(const VaultKeyBlock &block)
+{
+    return QByteArray(reinterpret_cast<const char *>(block.key.data()), int(block.key.size()));
+}
+
+// Holds a derived or copied key and cleanses it when done.
+struct ScopedSecret {
+    QByteArray bytes;
+    ~ScopedSecret()
+    {
+        if (!bytes.isEmpty()) OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    }
+};
+
+} // namespace
+
+VaultKeyBlock::~VaultKeyBlock()
+{
+    wipe();
+}
+
+void VaultKeyBlock::wipe()
+{
+    OPENSSL_cleanse(key.data(), key.size());
+    loaded = false;
+}
+
+QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, const QByteArray &aad)
+{
+    if (key.size() != 32) return {};
+    QByteArray out(kGcmIvBytes + plaintext.size() + kGcmTagBytes, Qt::Uninitialized);
+    auto *iv = reinterpret_cast<unsigned char *>(out.data());
+    if (RAND_bytes(iv, kGcmIvBytes) != 1) return {};
+
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return {};
+    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1) return {};
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvBytes, nullptr) != 1) return {};
+    if (EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), iv) != 1) return {};
+    int len = 0;
+    if (!aad.isEmpty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytesOf(aad), int(aad.size())) != 1)
+        return {};
+    auto *cipher = iv + kGcmIvBytes;
+    int written = 0;
+    if (!plaintext.isEmpty()) {
+        if (EVP_EncryptUpdate(ctx.get(), cipher, &len, bytesOf(plaintext), int(plaintext.size())) != 1) return {};
+        written = len;
+    }
+    if (EVP_EncryptFinal_ex(ctx.get(), cipher + written, &len) != 1) return {};
+    written += len;
+    if (written != plaintext.size()) return {};
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagBytes, cipher + written) != 1) return {};
+    return out;
+}
+
+QByteArray aesGcmDecrypt(const QByteArray &key, const QByteArray &sealed, const QByteArray &aad, bool *ok)
+{
+    if (ok) *ok = false;
+    if (key.size() != 32 || sealed.size() <= kGcmIvBytes + kGcmTagBytes - 1) return {};
+    const auto *iv = bytesOf(sealed);
+    const int cipherLen = int(sealed.size()) - kGcmIvBytes - kGcmTagBytes;
+    const auto *cipher = iv + kGcmIvBytes;
+    QByteArray tag = sealed.right(kGcmTagBytes);
+
+    QByteArray plain(cipherLen, Qt::Uninitialized);
+    auto fail = [&plain]() {
+        if (!plain.isEmpty()) OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+        return QByteArray();
+    };
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return fail();
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1) return fail();
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvBytes, nullptr) != 1) return fail();
+    if (EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), iv) != 1) return fail();
+    int len = 0;
+    if (!aad.isEmpty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytesOf(aad), int(aad.size())) != 1)
+        return fail();
+    int written = 0;
+    if (cipherLen > 0) {
+        if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len, cipher,
+                              cipherLen) != 1)
+            return fail();
+        written = len;
+    }
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagBytes, tag.data()) != 1) return fail();
+    unsigned char finalBlock[16];
+    if (EVP_DecryptFinal_ex(ctx.get(), finalBlock, &len) != 1) return fail();
+    if (written != cipherLen) return fail();
+    if (ok) *ok = true;
+    return plain;
+}
+
+QString encryptField(const VaultKeyBlock &block, const QString &text, const QByteArray &context, bool *ok)
+{
+    if (ok) *ok = true;
+    if (text.isEmpty()) return QString();
+    if (!block.loaded) {
+        if (ok) *ok = false;
+        return QString();
+    }
+    ScopedSecret key{keyBytes(block)};
+    const QByteArray sealed = aesGcmEncrypt(key.bytes, text.toUtf8(), context);
+    if (sealed.isEmpty()) {
+        if (ok) *ok = false;
+        return QString();
+    }
+    return QLatin1String(kEncryptedFieldPrefix) + QString::fromLatin1(sealed.toBase64());
+}
+
+QString decryptField(const VaultKeyBlock &block, const QString &stored, const QByteArray &context, bool *ok)
+{
+    if (ok) *ok = true;
+    if (stored.isEmpty()) return QString();
+    const QLatin1String prefix(kEncryptedFieldPrefix);
+    if (!stored.startsWith(prefix)) return stored;
+    if (!block.loaded) {
+        if (ok) *ok = false;
+        return QString();
+    }
+    const QByteArray sealed = QByteArray::fromBase64(stored.mid(prefix.size()).toLatin1());
+    ScopedSecret key{keyBytes(block)};
+    bool opened = false;
+    QByteArray plain = aesGcmDecrypt(key.bytes, sealed, context, &opened);
+    if (!opened) {
+        if (ok) *ok = false;
+        return QString();
+    }
+    const QString text = QString::fromUtf8(plain);
+    OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+    return text;
+}
+
+QByteArray encryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &plaintext, const QByteArray &aad)
+{
+    if (!block.loaded) return {};
+    ScopedSecret key{keyBytes(block)};
+    return aesGcmEncrypt(key.bytes, plaintext, aad);
+}
+
+QByteArray decryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &sealed, const QByteArray &aad,
+                               bool *ok)
+{
+    if (ok) *ok = false;
+    if (!block.loaded) return {};
+    ScopedSecret key{keyBytes(block)};
+    return aesGcmDecrypt(key.bytes, sealed, aad, ok);
+}
+
+bool pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, unsigned char *out32)
+{
+    return PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytesOf(salt), int(salt.size()),
+                             iterations, EVP_sha256(), 32, out32) == 1;
+}
+
+QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &passphrase, const QByteArray &aad)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), 16) != 1) return {};
+    ScopedSecret key{QByteArray(32, '\0')};
+    if (!pbkdf2Sha256(passphrase.toUtf8(), salt, kPbkdf2Iterations,
+                      reinterpret_cast<unsigned char *>(key.bytes.data())))
+        return {};
+    const QByteArray sealed = aesGcmEncrypt(key.bytes, plaintext, aad);
+    if (sealed.isEmpty()) return {};
+    return salt + sealed;
+}
+
+QByteArray decryptWithPassphrase(const QByteArray &envelope, const QString &passphrase, const QByteArray &aad,
+                                 bool *ok)
+{
+    if (ok) *ok = false;
+    if (envelope.size() <= 43) return {};
+    const QByteArray salt = envelope.left(16);
+    ScopedSecret key{QByteArray(32, '\0')};
+    if (!pbkdf2Sha256(passphrase.toUtf8(), salt, kPbkdf2Iterations,
+                      reinterpret_cast<unsigned char *>(key.bytes.data())))
+        return {};
+    return aesGcmDecrypt(key.bytes, envelope.mid(16), aad, ok);
+}
+
+QString hashPin(const QString &secret)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), 16) != 1) return {};
+    ScopedSecret derived{QByteArray(32, '\0')};
+    if (!pbkdf2Sha256(secret.toUtf8(), salt, kPbkdf2Iterations,
+                      reinterpret_cast<unsigned char *>(derived.bytes.data())))
+        return {};
+    return QStringLiteral("PBKDF2:") + QString::fromLatin1(salt.toBase64()) + QLatin1Char(':') +
+           QString::fromLatin1(derived.bytes.toBase64());
+}
+
+bool verifyPin(const QString &candidate, const QString &storedHash)
+{
+    if (!storedHash.startsWith(QLatin1String("PBKDF2:"))) return false;
+    const QStringList parts = storedHash.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (parts.size() != 3) return false;
+    const QByteArray salt = QByteArray::fromBase64(parts.at(1).toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts.at(2).toLatin1());
+    if (salt.size() != 16 || expected.size() != 32) return false;
+    ScopedSecret derived{QByteArray(32, '\0')};
+    if (!pbkdf2Sha256(candidate.toUtf8(), salt, kPbkdf2Iterations,
+                      reinterpret_cast<unsigned char *>(derived.bytes.data())))
+        return false;
+    return CRYPTO_memcmp(derived.bytes.constData(), expected.constData(), 32) == 0;
+}
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace solvanta

@@ -1,0 +1,62 @@
+// AES-256-GCM field encryption, the password/PIN hash text, the passphrase
+// envelope of backup files and the small digest helpers. Everything here is
+// stateless; the master key travels in a VaultKeyBlock owned by the vault.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+namespace solvanta {
+
+// The vault's 32-byte master key and whether it was loaded from (or written
+// to) the key file. Cleansed on destruction.
+struct VaultKeyBlock {
+    std::array<unsigned char, 32> key{};
+    bool loaded = false;
+
+    VaultKeyBlock() = default;
+    VaultKeyBlock(const VaultKeyBlock &) = delete;
+    VaultKeyBlock &operator=(const VaultKeyBlock &) = delete;
+    ~VaultKeyBlock();
+    void wipe();
+};
+
+inline constexpr int kGcmIvBytes = 12;
+inline constexpr int kGcmTagBytes = 16;
+inline constexpr int kPbkdf2Iterations = 210000;
+inline constexpr char kEncryptedFieldPrefix[] = "ENC1:";
+
+// IV (12) + ciphertext + tag (16); empty on any failure or a key that is not 32 bytes.
+QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, const QByteArray &aad);
+QByteArray aesGcmDecrypt(const QByteArray &key, const QByteArray &sealed, const QByteArray &aad,
+                         bool *ok = nullptr);
+
+// "ENC1:" + base64(sealed blob) bound to the context. Empty text stays empty.
+// Fails closed: with no master key loaded, or when sealing fails, the result is
+// empty and *ok is false, so a writer never stores a secret in the clear.
+QString encryptField(const VaultKeyBlock &block, const QString &text, const QByteArray &context,
+                     bool *ok = nullptr);
+// Text without the prefix reads as itself (values written by older builds);
+// an undecryptable value reads as empty with *ok false.
+QString decryptField(const VaultKeyBlock &block, const QString &stored, const QByteArray &context,
+                     bool *ok = nullptr);
+
+QByteArray encryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &plaintext, const QByteArray &aad);
+QByteArray decryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &sealed, const QByteArray &aad,
+                               bool *ok = nullptr);
+
+// Salt (16) + sealed blob under PBKDF2-HMAC-SHA256(passphrase, salt, 210000).
+QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &passphrase, const QByteArray &aad);
+QByteArray decryptWithPassphrase(const QByteArray &envelope, const QString &passphrase, const QByteArray &aad,
+                                 bool *ok = nullptr);
+
+// "PBKDF2:" + base64(salt16) + ":" + base64(hash32).
+QString hashPin(const QString &secret);
+bool verifyPin(const QString &candidate, const QString &storedHash);
+
+QString sha256Hex(const QByteArray &bytes);
+bool pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, unsigned char *out32);
+
+} // namespace solvanta

@@ -1,0 +1,138 @@
+// The encrypted settings store `secure_kv`, the member forms of field
+// encryption, and the plain single-row deletes.
+#include "vault/VaultCore.h"
+
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+namespace solvanta {
+
+namespace {
+
+QString kvContext(const QString &key)
+{
+    return QStringLiteral("kv:") + key;
+}
+
+} // namespace
+
+QString VaultCore::encryptField(const QString &text, const QString &context, bool *ok) const
+{
+    QMutexLocker lock(&m_mutex);
+    return solvanta::encryptField(m_key, text, context.toUtf8(), ok);
+}
+
+QString VaultCore::decryptField(const QString &stored, const QString &context, bool *ok) const
+{
+    QMutexLocker lock(&m_mutex);
+    return solvanta::decryptField(m_key, stored, context.toUtf8(), ok);
+}
+
+QByteArray VaultCore::encryptWithVaultKey(const QByteArray &plaintext, const QByteArray &aad) const
+{
+    QMutexLocker lock(&m_mutex);
+    return encryptWithKeyBlock(m_key, plaintext, aad);
+}
+
+QByteArray VaultCore::decryptWithVaultKey(const QByteArray &sealed, const QByteArray &aad, bool *ok) const
+{
+    QMutexLocker lock(&m_mutex);
+    return decryptWithKeyBlock(m_key, sealed, aad, ok);
+}
+
+QString VaultCore::readSecureValue(const QString &key, const QString &defaultValue)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return defaultValue;
+    SqlStatement stmt(m_db, "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
+    stmt.bind(1, key);
+    if (!stmt.next()) return defaultValue;
+    bool ok = false;
+    const QString value = decryptField(stmt.text(0), kvContext(key), &ok);
+    return ok ? value : defaultValue;
+}
+
+bool VaultCore::writeSecureValue(const QString &key, const QString &value)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return false;
+    bool sealed = false;
+    const QString stored = encryptField(value, kvContext(key), &sealed);
+    if (!sealed) return false;
+    SqlTransaction tx(m_db);
+    if (!tx.began()) return false;
+    SqlStatement stmt(m_db, "INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
+                            "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;");
+    stmt.bind(1, key).bind(2, stored).bind(3, nowUtcIso());
+    if (!stmt.exec()) return false;
+    return tx.commit();
+}
+
+bool VaultCore::deleteSecureValue(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return false;
+    SqlTransaction tx(m_db);
+    if (!tx.began()) return false;
+    SqlStatement stmt(m_db, "DELETE FROM secure_kv WHERE k = ?;");
+    stmt.bind(1, key);
+    if (!stmt.exec()) return false;
+    return tx.commit();
+}
+
+bool VaultCore::deleteTenantRow(const char *table, const QString &tenantId, const QString &id)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return false;
+    SqlTransaction tx(m_db);
+    if (!tx.began()) return false;
+    SqlStatement stmt(m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ? AND id = ?;").arg(QLatin1String(table)));
+    stmt.bind(1, tenantId).bind(2, id);
+    if (!stmt.exec()) return false;
+    return tx.commit();
+}
+
+bool VaultCore::deleteCustomer(const QString &tenantId, const QString &id)
+{
+    if (!deleteTenantRow("customers", tenantId, id)) return false;
+    notifyDataChanged();
+    return true;
+}
+
+bool VaultCore::deleteStaffMember(const QString &tenantId, const QString &id)
+{
+    if (!deleteTenantRow("staff_members", tenantId, id)) return false;
+    notifyDataChanged();
+    return true;
+}
+
+bool VaultCore::deleteDepartment(const QString &tenantId, const QString &id)
+{
+    if (!deleteTenantRow("departments", tenantId, id)) return false;
+    notifyDataChanged();
+    return true;
+}
+
+bool VaultCore::deleteVendor(const QString &tenantId, const QString &id)
+{
+    if (!deleteTenantRow("vendors", tenantId, id)) return false;
+    notifyDataChanged();
+    return true;
+}
+
+bool VaultCore::deleteExpenseBill(const QString &tenantId, const QString &id)
+{
+    if (!deleteTenantRow("expenses_bills", tenantId, id)) return false;
+    notifyDataChanged();
+    return true;
+}
+
+bool VaultCore::deleteJournalEntry(const QString &tenantId, const QString &id)
+{
+    if (!deleteTenantRow("journal_entries", tenantId, id)) return false;
+    notifyDataChanged();
+    return true;
+}
+
+} // namespace solvanta

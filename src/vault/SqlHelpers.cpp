@@ -1,0 +1,154 @@
+#include "vault/SqlHelpers.h"
+
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace solvanta {
+
+bool execSql(sqlite3 *db, const char *sql, QString *error)
+{
+    if (!db) {
+        if (error) *error = QStringLiteral("The vault is not open.");
+        return false;
+    }
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK && error && message) *error = QString::fromUtf8(message);
+    if (message) sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+QString columnText(sqlite3_stmt *stmt, int column)
+{
+    if (!stmt) return {};
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    if (!bytes) return {};
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column));
+}
+
+void bindText(sqlite3_stmt *stmt, int index, const QString &value)
+{
+    if (!stmt) return;
+    const QByteArray utf8 = value.toUtf8();
+    // A null QByteArray's data() is still a valid empty string, so this binds '' and never NULL.
+    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString nowUtcIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+double quantityForBudget(bool taxInclusive, double budget, double unitPrice, double taxRatePercent)
+{
+    if (budget <= 0.0 || unitPrice <= 0.0001) return 0.0;
+    double price = unitPrice;
+    if (taxInclusive && taxRatePercent > 0.0) price *= 1.0 + taxRatePercent / 100.0;
+    return std::round(budget / price * 1000.0) / 1000.0;
+}
+
+SqlTransaction::SqlTransaction(sqlite3 *db) : m_db(db)
+{
+    m_began = db && sqlite3_exec(db, "BEGIN IMMEDIATE TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (m_began && !m_committed) sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
+bool SqlTransaction::commit()
+{
+    if (!m_began || m_committed) return m_committed;
+    m_committed = sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return m_committed;
+}
+
+SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db)
+{
+    if (db && sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : SqlStatement(db, sql.toUtf8().constData()) {}
+
+SqlStatement::~SqlStatement()
+{
+    if (m_stmt) sqlite3_finalize(m_stmt);
+}
+
+QString SqlStatement::errorText() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("The vault is not open.");
+}
+
+SqlStatement &SqlStatement::bind(int index, const QString &value)
+{
+    bindText(m_stmt, index, value);
+    return *this;
+}
+
+SqlStatement &SqlStatement::bind(int index, int value)
+{
+    if (m_stmt) sqlite3_bind_int(m_stmt, index, value);
+    return *this;
+}
+
+SqlStatement &SqlStatement::bind(int index, qint64 value)
+{
+    if (m_stmt) sqlite3_bind_int64(m_stmt, index, value);
+    return *this;
+}
+
+SqlStatement &SqlStatement::bind(int index, double value)
+{
+    if (m_stmt) sqlite3_bind_double(m_stmt, index, value);
+    return *this;
+}
+
+int SqlStatement::step()
+{
+    return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
+}
+
+bool SqlStatement::exec()
+{
+    return step() == SQLITE_DONE;
+}
+
+bool SqlStatement::next()
+{
+    return step() == SQLITE_ROW;
+}
+
+void SqlStatement::reset()
+{
+    if (m_stmt) sqlite3_reset(m_stmt);
+}
+
+qint64 SqlStatement::int64(int column) const
+{
+    return m_stmt ? sqlite3_column_int64(m_stmt, column) : 0;
+}
+
+int SqlStatement::integer(int column) const
+{
+    return m_stmt ? sqlite3_column_int(m_stmt, column) : 0;
+}
+
+double SqlStatement::real(int column) const
+{
+    return m_stmt ? sqlite3_column_double(m_stmt, column) : 0.0;
+}
+
+bool SqlStatement::isNull(int column) const
+{
+    return !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+} // namespace solvanta

@@ -1,0 +1,89 @@
+// The few ways every vault operation talks to SQLite: the scoped write
+// transaction, a prepared statement that finalizes itself, UTF-8 text binding
+// that never binds NULL, and the UTC stamp written into every time column.
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace solvanta {
+
+// Runs one SQL text (possibly several statements) without a row callback.
+// On failure the error text, when wanted, receives SQLite's message.
+bool execSql(sqlite3 *db, const char *sql, QString *error = nullptr);
+
+// Column text of the current row; SQL NULL reads as empty.
+QString columnText(sqlite3_stmt *stmt, int column);
+
+// Binds UTF-8 text (copied by SQLite). An empty or null QString binds the
+// empty text, never NULL, so NOT NULL text columns accept empty values.
+void bindText(sqlite3_stmt *stmt, int index, const QString &value);
+
+// Current UTC time, ISO 8601 with milliseconds and a trailing Z.
+QString nowUtcIso();
+
+// Quantity a customer's budget buys at the given unit price (rounded to
+// three decimals); 0 for no budget or a price of 0.0001 or less.
+double quantityForBudget(bool taxInclusive, double budget, double unitPrice, double taxRatePercent);
+
+// Scoped "BEGIN IMMEDIATE" transaction: rolls back on destruction unless
+// commit() succeeded. Transactions never nest on the vault connection.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(sqlite3 *db);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    bool began() const { return m_began; }
+    bool committed() const { return m_committed; }
+    bool commit();
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_began = false;
+    bool m_committed = false;
+};
+
+// A statement prepared for one call and finalized when it goes out of scope.
+// A statement that failed to prepare has no handle: binding does nothing,
+// step() returns an error code and exec()/next() return false.
+class SqlStatement {
+public:
+    SqlStatement(sqlite3 *db, const char *sql);
+    SqlStatement(sqlite3 *db, const QString &sql);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement &) = delete;
+    SqlStatement &operator=(const SqlStatement &) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    sqlite3_stmt *handle() const { return m_stmt; }
+    // Message of the failed prepare or step, for error texts.
+    QString errorText() const;
+
+    SqlStatement &bind(int index, const QString &value);
+    SqlStatement &bind(int index, const char *value) { return bind(index, QString::fromUtf8(value)); }
+    SqlStatement &bind(int index, int value);
+    SqlStatement &bind(int index, qint64 value);
+    SqlStatement &bind(int index, double value);
+    SqlStatement &bind(int index, bool value) { return bind(index, value ? 1 : 0); }
+
+    int step();      // raw SQLite result code
+    bool exec();     // true when the step finished with SQLITE_DONE
+    bool next();     // true while a row is available (SQLITE_ROW)
+    void reset();    // rewinds for another step with the same bindings
+
+    QString text(int column) const { return columnText(m_stmt, column); }
+    qint64 int64(int column) const;
+    int integer(int column) const;
+    double real(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+} // namespace solvanta

@@ -1,0 +1,113 @@
+// The sync outbox: one row per change of a shared entity, written in the
+// same transaction as the change, pushed oldest first by the sync engine.
+#include "vault/SyncOutbox.h"
+#include "vault/VaultCore.h"
+
+#include <QJsonDocument>
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+namespace solvanta {
+
+namespace {
+
+constexpr char kOutboxColumns[] = "SELECT id, tenant_id, entity_type, entity_id, local_uuid, operation, payload_enc, "
+                                  "status, retry_count, created_at, synced_at FROM sync_outbox ";
+
+// Tables of one business that the sync handshake may flush, in order.
+constexpr const char *kWipedTables[] = {
+    "inventory_categories", "inventory_items", "documents",      "customers",        "staff_members",
+    "departments",          "positions",       "roles",          "attendances",      "tasks",
+    "leave_requests",       "payroll_payments", "ledger_accounts", "vendors",        "expenses_bills",
+    "journal_entries",      "sync_outbox",
+};
+
+} // namespace
+
+bool VaultCore::enqueueOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
+                              const QString &localUuid, const QString &operation, const QJsonObject &payload)
+{
+    if (!m_db) return false;
+    const QString keyId = localUuid.isEmpty() ? entityId : localUuid;
+    bool sealed = false;
+    const QString payloadText = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    const QString stored = encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
+    if (!sealed) return false;
+    SqlStatement stmt(m_db, "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
+                            "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);");
+    stmt.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
+    stmt.bind(6, stored).bind(7, nowUtcIso());
+    return stmt.exec();
+}
+
+std::vector<SyncOutboxEntry> VaultCore::listOutbox(const QString &tenantId, bool pendingOnly)
+{
+    QMutexLocker lock(&m_mutex);
+    std::vector<SyncOutboxEntry> entries;
+    if (!m_db) return entries;
+    const QString sql = QLatin1String(kOutboxColumns) +
+                        (pendingOnly ? QStringLiteral("WHERE tenant_id = ? AND status = 'pending' ORDER BY id ASC LIMIT 50;")
+                                     : QStringLiteral("WHERE tenant_id = ? ORDER BY id DESC LIMIT 200;"));
+    SqlStatement stmt(m_db, sql);
+    stmt.bind(1, tenantId);
+    while (stmt.next()) {
+        SyncOutboxEntry e;
+        e.id = stmt.int64(0);
+        e.tenant_id = stmt.text(1);
+        e.entity_type = stmt.text(2);
+        e.entity_id = stmt.text(3);
+        e.local_uuid = stmt.text(4);
+        e.operation = stmt.text(5);
+        const QString keyId = e.local_uuid.isEmpty() ? e.entity_id : e.local_uuid;
+        e.payload = decryptField(stmt.text(6), QStringLiteral("outbox:") + keyId);
+        e.status = stmt.text(7);
+        e.retry_count = stmt.integer(8);
+        e.created_at = stmt.text(9);
+        e.synced_at = stmt.text(10);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+int VaultCore::pendingOutboxCount(const QString &tenantId)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return 0;
+    SqlStatement stmt(m_db, "SELECT COUNT(*) FROM sync_outbox WHERE tenant_id = ? AND status = 'pending';");
+    stmt.bind(1, tenantId);
+    return stmt.next() ? stmt.integer(0) : 0;
+}
+
+bool VaultCore::markOutboxSynced(qint64 rowId)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return false;
+    SqlTransaction tx(m_db);
+    if (!tx.began()) return false;
+    SqlStatement stmt(m_db, "UPDATE sync_outbox SET status = 'synced', synced_at = ? WHERE id = ?;");
+    stmt.bind(1, nowUtcIso()).bind(2, rowId);
+    if (!stmt.exec()) return false;
+    return tx.commit();
+}
+
+bool VaultCore::wipeTenantTables(const QString &tenantId)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_db) return false;
+        SqlTransaction tx(m_db);
+        if (!tx.began()) return false;
+        for (const char *table : kWipedTables) {
+            SqlStatement stmt(m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
+            stmt.bind(1, tenantId);
+            // A flush that leaves rows behind is not a flush: the whole wipe rolls back.
+            if (!stmt.exec()) return false;
+        }
+        if (!tx.commit()) return false;
+    }
+    notifyDataChanged();
+    return true;
+}
+
+} // namespace solvanta
