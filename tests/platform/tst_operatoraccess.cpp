@@ -22,7 +22,7 @@ StaffRole role(const QString &id, const QString &name, const QString &slug, cons
 const QString kCashierMap = QStringLiteral("{\"pos\":2,\"customers\":1,\"customers.directory\":1}");
 const QString kNightMap = QStringLiteral("{\"documents\":1,\"documents.invoices\":1}");
 
-QVector<StaffRole> tenantRoles()
+std::vector<StaffRole> tenantRoles()
 {
     return {role("r-owner", "Owner / Administrator", "owner", "", true),
             role("r-cashier", "Cashier", "cashier", kCashierMap),
@@ -36,7 +36,7 @@ OperatorStaffRef member(const QString &id, const QString &employeeId, const QStr
     return {id, employeeId, position, roleId, roleName, email};
 }
 
-QVector<OperatorStaffRef> staffList()
+std::vector<OperatorStaffRef> staffList()
 {
     return {member("m-amy", "EMP-0001", "r-night", "Night Shift", "Clerk", "amy@shop.test"),
             member("m-ben", "", "", "  ", "Cashier", "ben@shop.test"),

@@ -20,7 +20,7 @@ StaffRole role(const QString &id, const QString &name, const QString &slug, cons
 }
 
 // System roles first, then by name, as the roles list comes from the vault.
-QVector<StaffRole> sampleRoles()
+std::vector<StaffRole> sampleRoles()
 {
     return {role("r-owner", "Owner / Administrator", "owner", "{\"pos\":0}", true),
             role("r-cashier", "Cashier", "cashier", "{\"pos\":2}"),
@@ -105,7 +105,7 @@ private slots:
     // Roles are tried one by one: a name match of an earlier role wins over a later id match.
     void earlierRoleWinsByName()
     {
-        const QVector<StaffRole> roles = {role("a", "r-2", "first"), role("r-2", "Second", "second")};
+        const std::vector<StaffRole> roles = {role("a", "r-2", "first"), role("r-2", "Second", "second")};
         QCOMPARE(resolveRoleSlug(roles, QStringLiteral("r-2"), QString()), QStringLiteral("first"));
     }
 
@@ -144,7 +144,7 @@ private slots:
     // Only a built-in role may open everything by its slug.
     void customRoleWithReservedSlugUsesItsOwnMap()
     {
-        const QVector<StaffRole> roles = {role("x", "Admin", "admin", "{\"pos\":2}")};
+        const std::vector<StaffRole> roles = {role("x", "Admin", "admin", "{\"pos\":2}")};
         PermissionMap out;
         QVERIFY(resolveRolePermissions(roles, QStringLiteral("Admin"), QString(), out));
         QCOMPARE(out, permissionMapFromJson(QStringLiteral("{\"pos\":2}")));

@@ -175,8 +175,8 @@ private slots:
 
     void templates()
     {
-        const QVector<StaffRole> roles = builtInRoleTemplates(QStringLiteral("tenant-1"));
-        QCOMPARE(roles.size(), 8);
+        const std::vector<StaffRole> roles = builtInRoleTemplates(QStringLiteral("tenant-1"));
+        QCOMPARE(int(roles.size()), 8);
         const QStringList slugs = {"owner",      "manager",  "supervisor",  "cashier",
                                    "accountant", "hr_admin", "storekeeper", "auditor"};
         const QStringList names = {
@@ -186,12 +186,12 @@ private slots:
         const QRegularExpression secondStamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
         QSet<QString> ids;
         int systemRoles = 0;
-        for (int i = 0; i < roles.size(); ++i) {
+        for (int i = 0; i < int(roles.size()); ++i) {
             const StaffRole &role = roles.at(i);
             QCOMPARE(role.slug, slugs.at(i));
             QCOMPARE(role.name, names.at(i));
             QCOMPARE(role.tenant_id, QStringLiteral("tenant-1"));
-            QCOMPARE(role.updated_at, roles.first().updated_at);
+            QCOMPARE(role.updated_at, roles.front().updated_at);
             QVERIFY2(secondStamp.match(role.updated_at).hasMatch(), qPrintable(role.updated_at));
             QCOMPARE(role.id.size(), 36);
             QVERIFY(!role.id.contains(QLatin1Char('{')));
@@ -201,12 +201,12 @@ private slots:
         }
         QCOMPARE(ids.size(), 8);
         QCOMPARE(systemRoles, 1);
-        QVERIFY(roles.first().is_system);
+        QVERIFY(roles.front().is_system);
         QCOMPARE(
             roles.at(3).description,
             QStringLiteral(
                 "Point of Sale checkout, receipt reprints, and customer directory only (7 menus locked)"));
-        QVERIFY(builtInRoleTemplates(QStringLiteral("tenant-1")).first().id != roles.first().id);
+        QVERIFY(builtInRoleTemplates(QStringLiteral("tenant-1")).front().id != roles.front().id);
     }
 
     void departments()

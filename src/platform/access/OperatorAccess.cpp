@@ -21,7 +21,7 @@ QString memberRoleNameForLabel(const OperatorStaffRef &member)
     return member.role_name.isEmpty() ? member.position : member.role_name;
 }
 
-PermissionMap memberPermissions(const QVector<StaffRole> &roles, const OperatorStaffRef &member)
+PermissionMap memberPermissions(const std::vector<StaffRole> &roles, const OperatorStaffRef &member)
 {
     PermissionMap map;
     const QString name = memberRoleName(member);
@@ -33,7 +33,7 @@ PermissionMap memberPermissions(const QVector<StaffRole> &roles, const OperatorS
 
 OperatorAccess::OperatorAccess(OperatorAccessInputs inputs) : m_in(std::move(inputs)) {}
 
-const QVector<OperatorStaffRef> &OperatorAccess::staff() const
+const std::vector<OperatorStaffRef> &OperatorAccess::staff() const
 {
     if (!m_staffLoaded) {
         m_staffLoaded = true;

@@ -3,7 +3,7 @@
 #include "platform/access/Permissions.h"
 #include "platform/access/StaffRole.h"
 
-#include <QVector>
+#include <vector>
 
 #include <functional>
 
@@ -22,10 +22,10 @@ struct OperatorStaffRef {
 // Everything the current operator's identity is worked out from. The staff list is fetched
 // only when an identity needs it (it costs a decrypting table read).
 struct OperatorAccessInputs {
-    QVector<StaffRole> roles;      // the business's roles, system roles first, then by name
+    std::vector<StaffRole> roles;  // the business's roles, system roles first, then by name
     QString roleOverride;          // role preview, as stored; empty when none runs
     QString activeOperatorStaffId; // trimmed; empty when the account itself works
-    std::function<QVector<OperatorStaffRef>()> loadStaff; // the business's staff, by name
+    std::function<std::vector<OperatorStaffRef>()> loadStaff; // the business's staff, by name
     QString accountId; // "staff:" + member id after a Staff ID and PIN sign-in
     QString accountEmail;
     QString accountRole; // "owner" when the profile holds none
@@ -45,7 +45,7 @@ public:
     QString subtitle() const;
 
 private:
-    const QVector<OperatorStaffRef> &staff() const;
+    const std::vector<OperatorStaffRef> &staff() const;
     const OperatorStaffRef *findMember(const QString &id) const;
     // The active operator, else the member of a staff sign-in; null when neither is found.
     const OperatorStaffRef *workingMember() const;
@@ -53,7 +53,7 @@ private:
 
     OperatorAccessInputs m_in;
     mutable bool m_staffLoaded = false;
-    mutable QVector<OperatorStaffRef> m_staff;
+    mutable std::vector<OperatorStaffRef> m_staff;
 };
 
 } // namespace solvanta

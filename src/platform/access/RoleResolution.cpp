@@ -14,7 +14,8 @@ bool matchesRole(const StaffRole &role, const QString &trimmed, const QString &s
 
 } // namespace
 
-const StaffRole *matchRole(const QVector<StaffRole> &roles, const QString &roleRef, const QString &roleName)
+const StaffRole *matchRole(const std::vector<StaffRole> &roles, const QString &roleRef,
+                           const QString &roleName)
 {
     const QString ref = roleRef.trimmed();
     const QString name = roleName.trimmed();
@@ -26,7 +27,7 @@ const StaffRole *matchRole(const QVector<StaffRole> &roles, const QString &roleR
     return nullptr;
 }
 
-QString resolveRoleSlug(const QVector<StaffRole> &roles, const QString &roleRef, const QString &roleName)
+QString resolveRoleSlug(const std::vector<StaffRole> &roles, const QString &roleRef, const QString &roleName)
 {
     if (const StaffRole *role = matchRole(roles, roleRef, roleName)) return role->slug;
     const QString name = roleName.trimmed();
@@ -36,7 +37,7 @@ QString resolveRoleSlug(const QVector<StaffRole> &roles, const QString &roleRef,
     return QString();
 }
 
-QString resolveRoleDisplayName(const QVector<StaffRole> &roles, const QString &roleRef,
+QString resolveRoleDisplayName(const std::vector<StaffRole> &roles, const QString &roleRef,
                                const QString &roleName)
 {
     if (const StaffRole *role = matchRole(roles, roleRef, roleName)) return role->name;
@@ -47,8 +48,8 @@ QString resolveRoleDisplayName(const QVector<StaffRole> &roles, const QString &r
     return QStringLiteral("Staff");
 }
 
-bool resolveRolePermissions(const QVector<StaffRole> &roles, const QString &roleRef, const QString &roleName,
-                            PermissionMap &out)
+bool resolveRolePermissions(const std::vector<StaffRole> &roles, const QString &roleRef,
+                            const QString &roleName, PermissionMap &out)
 {
     const StaffRole *role = matchRole(roles, roleRef, roleName);
     if (!role) return false;

@@ -242,7 +242,7 @@ StaffRole makeBuiltInRole(const QString &tenantId, const QString &timestamp, con
     return role;
 }
 
-QVector<StaffRole> builtInRoleTemplates(const QString &tenantId)
+std::vector<StaffRole> builtInRoleTemplates(const QString &tenantId)
 {
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     struct Template {
@@ -269,11 +269,11 @@ QVector<StaffRole> builtInRoleTemplates(const QString &tenantId)
         {"Read-Only Auditor", "auditor",
          "Strict view-only access to reports, invoices, stock, and payroll with zero edits", false},
     };
-    QVector<StaffRole> roles;
+    std::vector<StaffRole> roles;
     roles.reserve(std::size(templates));
     for (const Template &t : templates)
-        roles.append(makeBuiltInRole(tenantId, now, QString::fromUtf8(t.name), QString::fromLatin1(t.slug),
-                                     QString::fromUtf8(t.description), t.system));
+        roles.push_back(makeBuiltInRole(tenantId, now, QString::fromUtf8(t.name), QString::fromLatin1(t.slug),
+                                        QString::fromUtf8(t.description), t.system));
     return roles;
 }
 

@@ -5,7 +5,7 @@
 
 #include <QJsonObject>
 #include <QStringList>
-#include <QVector>
+#include <vector>
 
 #include <optional>
 
@@ -21,7 +21,7 @@ bool isBuiltInRoleSlug(const QString &slug);
 bool isFullAccessRoleSlug(const QString &slug);
 
 PermissionMap defaultPermissionsForRole(const QString &roleNameOrSlug);
-QVector<StaffRole> builtInRoleTemplates(const QString &tenantId);
+std::vector<StaffRole> builtInRoleTemplates(const QString &tenantId);
 StaffRole makeBuiltInRole(const QString &tenantId, const QString &timestamp, const QString &name,
                           const QString &slug, const QString &description, bool isSystem);
 QStringList defaultDepartmentNames();
