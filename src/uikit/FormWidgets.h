@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QStackedWidget>
+#include <QPointer>
+#include <QVector>
+
+class QGridLayout;
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+class QTableWidget;
+
+namespace solvanta {
+
+// Animated on/off switch.
+class ModernToggle : public QAbstractButton {
+    Q_OBJECT
+    Q_PROPERTY(qreal offset READ offset WRITE setOffset)
+public:
+    explicit ModernToggle(const QString &text = QString(), QWidget *parent = nullptr);
+    qreal offset() const { return m_offset; }
+    void setOffset(qreal offset);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void checkStateSet() override;
+    void nextCheckState() override;
+
+private:
+    qreal m_offset = 0.0;
+    QPropertyAnimation *m_animation = nullptr;
+};
+
+// The placeholder shown instead of an empty table.
+class EmptyStateWidget : public QWidget {
+    Q_OBJECT
+public:
+    EmptyStateWidget(int codePoint, const QString &accent, const QString &title, const QString &message,
+                     const QString &actionText = QString(), QWidget *parent = nullptr);
+    void setTexts(const QString &title, const QString &message);
+    QLabel *iconBadge() const { return m_badge; }
+    QPushButton *actionButton() const { return m_action; }
+
+signals:
+    void actionClicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLabel *m_badge = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_message = nullptr;
+    QPushButton *m_action = nullptr;
+};
+
+// A table (page 0) and its empty state (page 1).
+class TableViewStack : public QStackedWidget {
+    Q_OBJECT
+public:
+    TableViewStack(QTableWidget *table, EmptyStateWidget *emptyState, QWidget *parent = nullptr);
+    void refreshEmptyState();
+
+private:
+    QTableWidget *m_table = nullptr;
+    EmptyStateWidget *m_empty = nullptr;
+};
+
+// A form container that flows its fields into as many columns as fit.
+class ResponsiveFormGrid : public QWidget {
+    Q_OBJECT
+public:
+    ResponsiveFormGrid(int minimumColumnWidth, int maximumColumns, QWidget *parent = nullptr);
+    void addField(const QString &label, QWidget *field, bool fullWidth = false);
+    void addWidget(QWidget *widget);
+    int columnCount() const { return m_columns; }
+    QGridLayout *gridLayout() const { return m_grid; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Entry {
+        QPointer<QWidget> widget;
+        bool fullWidth = false;
+    };
+    void relayout();
+
+    int m_minColumnWidth = 160;
+    int m_maxColumns = 1;
+    int m_columns = 0;
+    QGridLayout *m_grid = nullptr;
+    QVector<Entry> m_entries;
+};
+
+} // namespace solvanta

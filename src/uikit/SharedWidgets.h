@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFrame>
+#include <QIcon>
+#include <QImage>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QAbstractItemView;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace solvanta {
+
+// The one floating notice per window: success or warning, fades out by itself.
+void showToast(QWidget *anchor, const QString &title, const QString &message, bool warning);
+
+void styleDataTable(QAbstractItemView *view, int rowHeight);
+QWidget *createPageHeader(const QString &title, const QString &subtitle, int codePoint, const QString &accent,
+                          QWidget *parent, QHBoxLayout **actionsLayout = nullptr);
+QFrame *createInfoPanel(const QString &title, const QString &body, const QString &howItWorks, int codePoint,
+                        const QString &accent, QWidget *parent);
+
+class KpiCardFrame;
+KpiCardFrame *createKpiCard(const QString &eyebrow, const QString &caption, int codePoint, const QString &accent,
+                            QLabel **valueLabel, QWidget *parent, std::function<void()> onClick = {});
+
+QWidget *fitButtonRow(QWidget *container);
+void attachTableLiveFilter(QLineEdit *search, QTableWidget *table);
+void applyTableLiveFilter(QLineEdit *search, QTableWidget *table);
+
+QImage imageFromBase64(const QString &text);
+QIcon productImageIcon(const QString &imageText, int size, const QString &accent);
+QString imageToBase64Thumbnail(const QImage &image);
+bool isFormInputWidget(const QObject *object);
+
+class KpiCardFrame : public QFrame {
+    Q_OBJECT
+public:
+    explicit KpiCardFrame(std::function<void()> onClick, QWidget *parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> m_onClick;
+    bool m_pressed = false;
+};
+
+// Lets multi-line cells grow their rows and keeps cell editors inside the cell.
+class TableCellWidgetDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+};
+
+} // namespace solvanta

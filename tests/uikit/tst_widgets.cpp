@@ -1,0 +1,432 @@
+#include "uikit/FormWidgets.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace solvanta;
+
+namespace {
+
+QList<QFrame *> toastsOf(QWidget *window)
+{
+    return window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"));
+}
+
+QString pngBase64(int w, int h, bool alpha)
+{
+    QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(alpha ? QColor(10, 20, 30, 100) : QColor(10, 20, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- toast ----
+    void toastReplacesOlderAtOnce()
+    {
+        QWidget window;
+        window.resize(900, 600);
+        auto *child = new QWidget(&window);
+        showToast(child, QStringLiteral("Saved"), QStringLiteral("Invoice INV-0001"), false);
+        QCOMPARE(toastsOf(&window).size(), 1);
+        QPointer<QFrame> first = toastsOf(&window).first();
+        showToast(child, QStringLiteral("View-only access"), QString(), true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+        const auto cards = toastsOf(&window);
+        QCOMPARE(cards.size(), 1);
+        const auto labels = cards.first()->findChildren<QLabel *>();
+        QStringList texts;
+        for (QLabel *l : labels)
+            if (!l->text().isEmpty())
+                texts << l->text();
+        QCOMPARE(texts, QStringList{QStringLiteral("View-only access")});
+    }
+
+    void toastGeometry_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("expectedX"); // -1: window width - card width - 26
+        QTest::addColumn<int>("minW");
+        QTest::addColumn<int>("maxW");
+        QTest::addRow("short title is 260 wide") << 900 << "OK" << -1 << 260 << 260;
+        QTest::addRow("long title capped at 440") << 900 << QString(200, QLatin1Char('W')) << -1 << 440 << 440;
+        QTest::addRow("narrow window pins to 16") << 280 << "Saved" << 16 << 260 << 260;
+    }
+    void toastGeometry()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(QString, title);
+        QFETCH(int, expectedX);
+        QFETCH(int, minW);
+        QFETCH(int, maxW);
+        QWidget window;
+        window.resize(windowWidth, 500);
+        showToast(&window, title, QString(), false);
+        QFrame *card = toastsOf(&window).value(0);
+        QVERIFY(card);
+        QVERIFY(card->width() >= minW && card->width() <= maxW);
+        QCOMPARE(card->y(), 66);
+        QCOMPARE(card->x(), expectedX < 0 ? windowWidth - card->width() - 26 : expectedX);
+    }
+
+    void toastFadesAndDeletesItself()
+    {
+        QWidget window;
+        window.resize(800, 500);
+        showToast(&window, QStringLiteral("Saved"), QStringLiteral("x"), false);
+        QPointer<QFrame> card = toastsOf(&window).value(0);
+        QVERIFY(card);
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(card->graphicsEffect());
+        QVERIFY(effect);
+        auto *fadeIn = card->findChild<QPropertyAnimation *>(QStringLiteral("ToastFadeIn"));
+        QVERIFY(fadeIn);
+        QCOMPARE(fadeIn->duration(), 180);
+        QCOMPARE(fadeIn->easingCurve().type(), QEasingCurve::OutCubic);
+        auto *timer = card->findChild<QTimer *>(QStringLiteral("ToastDismissTimer"));
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), 2800);
+        QCOMPARE(timer->timerType(), Qt::CoarseTimer);
+
+        // Fire the dismissal now instead of waiting on the clock.
+        timer->start(0);
+        QTRY_VERIFY(card.isNull() || card->findChild<QPropertyAnimation *>(QStringLiteral("ToastFadeOut")));
+        auto *fadeOut = card->findChild<QPropertyAnimation *>(QStringLiteral("ToastFadeOut"));
+        QCOMPARE(fadeOut->duration(), 260);
+        QCOMPARE(fadeOut->endValue().toDouble(), 0.0);
+        fadeOut->setCurrentTime(fadeOut->duration()); // reaches the end: finished
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(card.isNull());
+    }
+
+    void toastIgnoresNullAnchorAndStaysInDialog()
+    {
+        showToast(nullptr, QStringLiteral("x"), QString(), false);
+        QWidget main;
+        QDialog dialog(&main);
+        auto *inside = new QPushButton(&dialog);
+        showToast(inside, QStringLiteral("Saved"), QString(), false);
+        QCOMPARE(toastsOf(&dialog).size(), 1);
+        QCOMPARE(toastsOf(&main).size(), 1); // the dialog is main's child object...
+        QCOMPARE(toastsOf(&dialog).first()->parentWidget(), &dialog); // ...but the card sits in the dialog
+    }
+
+    // ---- tables ----
+    void styleDataTableSettings()
+    {
+        styleDataTable(nullptr, 46);
+        QTableWidget table(2, 2);
+        styleDataTable(&table, 46);
+        QVERIFY(!table.showGrid());
+        QVERIFY(table.alternatingRowColors());
+        QCOMPARE(table.selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(table.selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(qobject_cast<TableCellWidgetDelegate *>(table.itemDelegate()));
+        QVERIFY(table.verticalHeader()->isHidden());
+        QCOMPARE(table.verticalHeader()->defaultSectionSize(), 46);
+        QCOMPARE(table.horizontalHeader()->height(), 40);
+        QCOMPARE(table.horizontalHeader()->minimumSectionSize(), 96);
+    }
+
+    void delegateGrowsMultiLineCells()
+    {
+        QTableWidget table(1, 1);
+        styleDataTable(&table, 46);
+        table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("one\ntwo\nthree")));
+        QStyleOptionViewItem option;
+        option.initFrom(&table);
+        const QSize hint = table.itemDelegate()->sizeHint(option, table.model()->index(0, 0));
+        const QFontMetrics fm(table.font());
+        QVERIFY(hint.height() >= (fm.lineSpacing() + 2) * 3 + 18);
+    }
+
+    void liveFilter_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QList<bool>>("hidden");
+        QTest::addRow("empty shows all") << "" << QList<bool>{false, false, false};
+        QTest::addRow("spaces show all") << "   " << QList<bool>{false, false, false};
+        QTest::addRow("case-insensitive") << "MAIZE" << QList<bool>{false, true, true};
+        QTest::addRow("second column") << "kisumu" << QList<bool>{true, false, true};
+    }
+    void liveFilter()
+    {
+        QFETCH(QString, needle);
+        QFETCH(QList<bool>, hidden);
+        QTableWidget table(3, 2);
+        table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("Maize flour")));
+        table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("Nairobi")));
+        table.setItem(1, 0, new QTableWidgetItem(QStringLiteral("Sugar")));
+        table.setItem(1, 1, new QTableWidgetItem(QStringLiteral("Kisumu")));
+        // row 2 has no items at all
+        QLineEdit search;
+        attachTableLiveFilter(&search, &table);
+        search.setText(needle);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(table.isRowHidden(r), hidden.at(r));
+    }
+
+    void liveFilterReappliesOnInsert()
+    {
+        QTableWidget table(0, 1);
+        QLineEdit search;
+        attachTableLiveFilter(&search, &table);
+        search.setText(QStringLiteral("rice"));
+        table.insertRow(0);
+        QVERIFY(table.isRowHidden(0)); // no items: hidden for a non-empty needle
+    }
+
+    // ---- builders ----
+    void kpiCardClicks()
+    {
+        QWidget parent;
+        int clicks = 0;
+        QLabel *value = nullptr;
+        KpiCardFrame *card = createKpiCard(QStringLiteral("SALES TODAY"), QStringLiteral("vs yesterday"), 0xF201,
+                                           QStringLiteral("#10B981"), &value, &parent, [&clicks]() { ++clicks; });
+        card->resize(240, 120);
+        QCOMPARE(card->objectName(), QStringLiteral("KpiCard"));
+        QVERIFY(value);
+        QCOMPARE(value->text(), QStringLiteral("0"));
+        QCOMPARE(card->toolTip(), QStringLiteral("Click to view detailed breakdown"));
+        QVERIFY(value->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTest::mousePress(card, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(clicks, 1);
+        QTest::mousePress(card, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(500, 10));
+        QCOMPARE(clicks, 1);
+
+        KpiCardFrame *plain = createKpiCard(QStringLiteral("STOCK"), QString(), 0xF468, QStringLiteral("#7C3AED"),
+                                            nullptr, &parent);
+        QVERIFY(plain->toolTip().isEmpty());
+        for (QLabel *l : plain->findChildren<QLabel *>()) {
+            QVERIFY(l->text() != QStringLiteral("Details"));
+            QVERIFY(!l->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+    }
+
+    void pageHeaderAndInfoPanel()
+    {
+        QWidget parent;
+        QHBoxLayout *actions = nullptr;
+        QWidget *header = createPageHeader(QStringLiteral("Inventory"), QStringLiteral("Products and stock"), 0xF468,
+                                           QStringLiteral("#7C3AED"), &parent, &actions);
+        QVERIFY(actions);
+        QVERIFY(header->findChild<QLabel *>(QStringLiteral("PageTitle")));
+        QFrame *panel = createInfoPanel(QStringLiteral("T"), QStringLiteral("B"), QStringLiteral("  "), 0xF05A,
+                                        QStringLiteral("#4F46E5"), &parent);
+        QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("Caption")));
+        panel = createInfoPanel(QStringLiteral("T"), QStringLiteral("B"), QStringLiteral("Scan, then pay."), 0xF05A,
+                                QStringLiteral("#4F46E5"), &parent);
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("Caption"))->text(),
+                 QStringLiteral("How it works: Scan, then pay."));
+    }
+
+    void fitButtonRowWidths()
+    {
+        QWidget row;
+        auto *layout = new QHBoxLayout(&row);
+        layout->setContentsMargins(5, 0, 7, 0);
+        layout->setSpacing(6);
+        auto *iconOnly = new QPushButton(&row);
+        iconOnly->setIcon(QIcon(QPixmap(16, 16)));
+        iconOnly->setIconSize(QSize(16, 16));
+        auto *fixed = new QPushButton(QStringLiteral("Huge"), &row);
+        fixed->setFixedWidth(1000);
+        layout->addWidget(iconOnly);
+        layout->addWidget(fixed);
+        fitButtonRow(&row);
+        QCOMPARE(iconOnly->minimumWidth(), 34);
+        // 1000 px is not a "fixed" width: measured like any button, its minimum stays.
+        QCOMPARE(fixed->minimumWidth(), 1000);
+        QVERIFY(row.minimumWidth() >= 34 + 1000 + 5 + 7 + 6);
+        QCOMPARE(fitButtonRow(nullptr), nullptr);
+    }
+
+    // ---- images ----
+    void imagesFromBase64()
+    {
+        const QString png = pngBase64(10, 6, false);
+        QCOMPARE(imageFromBase64(png).size(), QSize(10, 6));
+        QCOMPARE(imageFromBase64(QStringLiteral("data:image/png;base64,") + png).size(), QSize(10, 6));
+        QVERIFY(imageFromBase64(QStringLiteral("not an image at all")).isNull());
+        QVERIFY(imageFromBase64(QStringLiteral("   ")).isNull());
+        QVERIFY(!productImageIcon(QStringLiteral("garbage"), 40, QStringLiteral("#2563EB")).isNull());
+        QVERIFY(!productImageIcon(png, 40, QStringLiteral("#2563EB")).isNull());
+    }
+
+    void thumbnails_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::addRow("opaque large -> jpeg 280x140") << 1000 << 500 << false << QSize(280, 140) << QByteArray("\xFF\xD8");
+        QTest::addRow("alpha small -> png unscaled") << 100 << 100 << true << QSize(100, 100) << QByteArray("\x89PNG");
+    }
+    void thumbnails()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(bool, alpha);
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, magic);
+        QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString b64 = imageToBase64Thumbnail(image);
+        const QByteArray bytes = QByteArray::fromBase64(b64.toLatin1());
+        QVERIFY(bytes.startsWith(magic));
+        QCOMPARE(QImage::fromData(bytes).size(), size);
+        QVERIFY(imageToBase64Thumbnail(QImage()).isEmpty());
+    }
+
+    // ---- toggle, empty state, grid ----
+    void toggle()
+    {
+        ModernToggle toggle;
+        QCOMPARE(toggle.sizeHint(), QSize(44, 24));
+        toggle.setChecked(true);
+        QCOMPARE(toggle.offset(), 1.0);
+        toggle.resize(44, 24);
+        toggle.click(); // user toggle: animates back from 1
+        QVERIFY(!toggle.isChecked());
+        auto *anim = toggle.findChild<QPropertyAnimation *>();
+        QVERIFY(anim);
+        QCOMPARE(anim->state(), QAbstractAnimation::Running);
+        QCOMPARE(anim->duration(), 170);
+        QCOMPARE(anim->endValue().toDouble(), 0.0);
+        anim->setCurrentTime(85);
+        const qreal mid = toggle.offset();
+        QVERIFY(mid > 0.0 && mid < 1.0);
+        toggle.click(); // reverses from where the knob is
+        QCOMPARE(anim->startValue().toDouble(), mid);
+        QCOMPARE(anim->endValue().toDouble(), 1.0);
+    }
+
+    void emptyState_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("minHeight");
+        QTest::addColumn<int>("threshold");
+        QTest::addRow("with action") << "Add Product" << 215 << 175;
+        QTest::addRow("without action") << "" << 155 << 125;
+    }
+    void emptyState()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, minHeight);
+        QFETCH(int, threshold);
+        EmptyStateWidget empty(0xF49E, QStringLiteral("#2563EB"), QStringLiteral("No products"),
+                               QStringLiteral("Add your first product"), action);
+        QCOMPARE(empty.minimumHeight(), minHeight);
+        empty.setMinimumHeight(0);
+        empty.show();
+        empty.resize(400, threshold);
+        QVERIFY(empty.iconBadge()->isVisible());
+        empty.resize(400, threshold - 1);
+        QVERIFY(!empty.iconBadge()->isVisible());
+        if (!action.isEmpty()) {
+            QSignalSpy spy(&empty, &EmptyStateWidget::actionClicked);
+            QCOMPARE(empty.actionButton()->text(), QStringLiteral("  Add Product"));
+            empty.actionButton()->click();
+            QCOMPARE(spy.count(), 1);
+        }
+    }
+
+    void tableViewStack()
+    {
+        auto *table = new QTableWidget(0, 1);
+        auto *empty = new EmptyStateWidget(0xF49E, QStringLiteral("#2563EB"), QStringLiteral("t"), QStringLiteral("m"));
+        TableViewStack stack(table, empty);
+        QCOMPARE(stack.currentIndex(), 1);
+        table->setRowCount(2);
+        QCOMPARE(stack.currentIndex(), 1); // only a refresh switches
+        stack.refreshEmptyState();
+        QCOMPARE(stack.currentIndex(), 0);
+    }
+
+    void formGridColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addRow("800") << 800 << 3;
+        QTest::addRow("500") << 500 << 2;
+        QTest::addRow("250 taken as 260") << 250 << 1;
+    }
+    void formGridColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        ResponsiveFormGrid grid(235, 3);
+        grid.addField(QStringLiteral("Amount:"), new QLineEdit);
+        grid.show();
+        grid.resize(width, 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.columnCount(), columns);
+    }
+
+    void formGridPlacementAndCaptions()
+    {
+        ResponsiveFormGrid grid(200, 2);
+        grid.show();
+        grid.resize(500, 300);
+        QCoreApplication::processEvents();
+        auto *a = new QLineEdit;
+        auto *b = new QLineEdit;
+        auto *c = new QCheckBox(QStringLiteral("Taxable"));
+        grid.addField(QStringLiteral("Amount:"), a);
+        grid.addField(QStringLiteral("Address"), b, true);
+        grid.addField(QStringLiteral("Taxable"), c);
+        QCOMPARE(grid.columnCount(), 2);
+        QGridLayout *layout = grid.gridLayout();
+        const auto where = [layout](QWidget *field) {
+            int r, col, rs, cs;
+            layout->getItemPosition(layout->indexOf(field->parentWidget()), &r, &col, &rs, &cs);
+            return QList<int>{r, col, cs};
+        };
+        QCOMPARE(where(a), (QList<int>{0, 0, 1}));
+        QCOMPARE(where(b), (QList<int>{1, 0, 2}));
+        QCOMPARE(where(c), (QList<int>{2, 0, 1}));
+        const auto captionOf = [](QWidget *field) {
+            QStringList texts;
+            for (QLabel *l : field->parentWidget()->findChildren<QLabel *>())
+                texts << l->text();
+            return texts;
+        };
+        QCOMPARE(captionOf(a), QStringList{QStringLiteral("Amount")});
+        QVERIFY(captionOf(c).isEmpty());
+        // Same column count after a resize: nothing is rebuilt.
+        QLayoutItem *before = layout->itemAt(0);
+        grid.resize(480, 300);
+        QCOMPARE(layout->itemAt(0), before);
+    }
+};
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
