@@ -1,0 +1,495 @@
+// Opening a vault folder, its snapshots, recovery from a damaged file, and the
+// key file's failures: each must leave what was on disk intact.
+#include "FreshVault.h"
+#include "SqliteProbe.h"
+
+#include "vault/VaultCore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QString hexDigest(const QString &path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex());
+}
+
+QString snapshot(const FreshVault<VaultCore> &fresh, int slot)
+{
+    return fresh.path(QStringLiteral("snapshots/vault_snapshot_%1.db").arg(slot));
+}
+
+// Leaves the vault file unreadable as a database, the way a torn disk write
+// or a stray tool would.
+void damageDatabase(const QString &path, bool wholeHeader)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    if (wholeHeader) {
+        f.write(QByteArray(100, '\x5a'));
+    } else {
+        // Keep the header, scramble the pages behind it.
+        QVERIFY(f.size() > 8192);
+        f.seek(4096);
+        f.write(QByteArray(int(f.size()) - 4096, '\xa5'));
+    }
+}
+
+QStringList corruptCopies(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("solvanta_vault.db.corrupt.*")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestVaultLifecycle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstOpenCreatesFolderKeyDatabaseAndSnapshot();
+    void schemaHasEveryTableAndIndex();
+    void olderFileGainsMissingColumns();
+    void openingTwiceChangesNothing();
+    void snapshotsRotateThroughThreeSlots();
+    void fourOpensLeaveThreeSlots();
+    void damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored_data();
+    void damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored();
+    void sideFileDecidesWhichSnapshotIsTrusted_data();
+    void sideFileDecidesWhichSnapshotIsTrusted();
+    void noVerifiedSnapshotEndsWithEmptyVault();
+    void missingKeyBesideEncryptedDataRefusesToOpen();
+    void missingKeyBesideEmptyDatabaseMakesNewKey();
+    void damagedKeyFileRefusesToOpen_data();
+    void damagedKeyFileRefusesToOpen();
+    void dataFolderThatCannotBeCreated();
+    void keyFileThatCannotBeWritten();
+    void healthReportOpenAndClosed();
+    void committedWritesSurviveKilledWriter();
+};
+
+void TestVaultLifecycle::firstOpenCreatesFolderKeyDatabaseAndSnapshot()
+{
+    FreshVault<VaultCore> fresh;
+    QVERIFY(!QFileInfo::exists(fresh.folder()));
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->isOpen());
+
+    QVERIFY(QFileInfo(fresh.path(QStringLiteral("snapshots"))).isDir());
+    const QString keyPath = fresh.path(QStringLiteral("vault.key"));
+    const QByteArray key = readAll(keyPath);
+    QCOMPARE(key.size(), 82);
+    QVERIFY(key.startsWith("SDVK01"));
+    struct stat st {};
+    QCOMPARE(::stat(keyPath.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QVERIFY(!QFileInfo::exists(keyPath + QStringLiteral(".tmp")));
+
+    QCOMPARE(fresh->databasePath(), fresh.path(QStringLiteral("solvanta_vault.db")));
+    QVERIFY(QFileInfo::exists(fresh->databasePath()));
+
+    const QString slot1 = snapshot(fresh, 1);
+    QVERIFY(QFileInfo::exists(slot1));
+    const QByteArray side = readAll(slot1 + QStringLiteral(".sha256"));
+    QCOMPARE(side.size(), 64);
+    QCOMPARE(QString::fromLatin1(side), hexDigest(slot1));
+    QVERIFY(!QFileInfo::exists(snapshot(fresh, 2)));
+}
+
+void TestVaultLifecycle::schemaHasEveryTableAndIndex()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                                        "AND name NOT LIKE 'sqlite_%';")),
+             24);
+    const QStringList indexes{"idx_cat_tenant",       "idx_items_tenant",     "idx_items_barcode",
+                              "idx_serials_item",     "idx_serials_lookup",   "idx_docs_tenant_date",
+                              "idx_cust_tenant",      "idx_sec_audit_tenant", "idx_staff_tenant",
+                              "idx_roles_tenant",     "idx_outbox_pending",   "idx_z_reports_tenant",
+                              "idx_campaigns_tenant", "idx_feedback_tenant",  "idx_coa_tenant",
+                              "idx_vendors_tenant",   "idx_exp_tenant_date",  "idx_jrn_tenant_date"};
+    for (const QString &index : indexes)
+        QVERIFY2(probe.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?;"),
+                             {index}) == 1,
+                 qPrintable(index));
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('staff_members');")), 25);
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('inventory_items');")), 26);
+    QCOMPARE(probe.value(QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+}
+
+void TestVaultLifecycle::olderFileGainsMissingColumns()
+{
+    FreshVault<VaultCore> fresh;
+    QVERIFY(QDir().mkpath(fresh.folder()));
+    // A file from a build that had neither the customer credit columns nor product variants.
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(fresh.path(QStringLiteral("solvanta_vault.db")).toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "CREATE TABLE customers (id TEXT PRIMARY KEY NOT NULL, tenant_id TEXT NOT NULL, "
+                          "name_enc TEXT NOT NULL, phone_enc TEXT, email_enc TEXT, tax_id_enc TEXT, "
+                          "bank_account_enc TEXT, vehicle_no TEXT, lpo_no TEXT);"
+                          "INSERT INTO customers(id, tenant_id, name_enc) VALUES('c1', 't1', 'Wanjiku');"
+                          "CREATE TABLE inventory_items (id TEXT PRIMARY KEY NOT NULL, tenant_id TEXT NOT NULL, "
+                          "category_id TEXT, sku TEXT, barcode TEXT, name TEXT NOT NULL, "
+                          "unit TEXT NOT NULL DEFAULT 'pcs', stock_qty REAL NOT NULL DEFAULT 0, "
+                          "low_stock_threshold REAL NOT NULL DEFAULT 10, unit_price REAL NOT NULL DEFAULT 0, "
+                          "cost_price REAL NOT NULL DEFAULT 0, currency TEXT NOT NULL DEFAULT 'KES', "
+                          "tax_rate REAL NOT NULL DEFAULT 16, is_taxable INTEGER NOT NULL DEFAULT 1, "
+                          "track_inventory INTEGER NOT NULL DEFAULT 1, is_active INTEGER NOT NULL DEFAULT 1, "
+                          "updated_at TEXT NOT NULL);"
+                          "INSERT INTO inventory_items(id, tenant_id, name, updated_at) "
+                          "VALUES('i1', 't1', 'Sugar 1kg', '2025-01-01');",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+
+    QCOMPARE(fresh.open(), QString());
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.value(QStringLiteral("SELECT credit_limit || '/' || loyalty_points || '/' || opening_debt "
+                                        "FROM customers WHERE id = 'c1';")),
+             QStringLiteral("0.0/0/0.0"));
+    QCOMPARE(probe.value(QStringLiteral("SELECT variants_json || bom_json FROM inventory_items WHERE id = 'i1';")),
+             QStringLiteral("[][]"));
+}
+
+void TestVaultLifecycle::openingTwiceChangesNothing()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    const QString digest = hexDigest(snapshot(fresh, 1));
+    QString error = QStringLiteral("untouched");
+    QVERIFY(fresh->open(fresh.folder(), &error));
+    QCOMPARE(error, QStringLiteral("untouched"));
+    QVERIFY(!QFileInfo::exists(snapshot(fresh, 2)));
+    QCOMPARE(hexDigest(snapshot(fresh, 1)), digest);
+}
+
+void TestVaultLifecycle::snapshotsRotateThroughThreeSlots()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QStringList digests{hexDigest(snapshot(fresh, 1))};
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QString::number(i)));
+        QString path;
+        QVERIFY(fresh->createRecoverySnapshot(&path));
+        QCOMPARE(path, snapshot(fresh, 1));
+        digests << hexDigest(path);
+    }
+    QCOMPARE(QSet<QString>(digests.begin(), digests.end()).size(), 4);
+    QCOMPARE(hexDigest(snapshot(fresh, 1)), digests.at(3));
+    QCOMPARE(hexDigest(snapshot(fresh, 2)), digests.at(2));
+    QCOMPARE(hexDigest(snapshot(fresh, 3)), digests.at(1));
+    for (int slot = 1; slot <= 3; ++slot)
+        QCOMPARE(QString::fromLatin1(readAll(snapshot(fresh, slot) + QStringLiteral(".sha256"))),
+                 hexDigest(snapshot(fresh, slot)));
+}
+
+void TestVaultLifecycle::fourOpensLeaveThreeSlots()
+{
+    FreshVault<VaultCore> fresh;
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(fresh.open(), QString());
+        fresh->close();
+    }
+    const QStringList files = QDir(fresh.path(QStringLiteral("snapshots"))).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, QStringList({"vault_snapshot_1.db", "vault_snapshot_1.db.sha256", "vault_snapshot_2.db",
+                                 "vault_snapshot_2.db.sha256", "vault_snapshot_3.db", "vault_snapshot_3.db.sha256"}));
+}
+
+void TestVaultLifecycle::damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored_data()
+{
+    QTest::addColumn<bool>("wholeHeader");
+    QTest::addRow("header overwritten") << true;
+    QTest::addRow("pages scrambled") << false;
+}
+
+void TestVaultLifecycle::damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored()
+{
+    QFETCH(bool, wholeHeader);
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    // Enough rows that the file has pages behind the header to damage.
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Asante sana")));
+    QVERIFY(fresh->createRecoverySnapshot());
+    fresh->close();
+
+    const QString db = fresh.path(QStringLiteral("solvanta_vault.db"));
+    damageDatabase(db, wholeHeader);
+    const QByteArray damaged = readAll(db);
+    // Whatever sits in the WAL beside the damaged file belongs to it and is kept.
+    const QByteArray walBytes("wal frames that may hold committed sales");
+    const QByteArray shmBytes("shared-memory index");
+    writeAll(db + QStringLiteral("-wal"), walBytes);
+    writeAll(db + QStringLiteral("-shm"), shmBytes);
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("receipt_footer")), QStringLiteral("Asante sana"));
+    QVERIFY(fresh->checkIntegrity());
+
+    const QStringList copies = corruptCopies(fresh.folder());
+    QCOMPARE(copies.size(), 3);
+    const QString base = copies.first();
+    QVERIFY(QRegularExpression(QStringLiteral("^solvanta_vault\\.db\\.corrupt\\.\\d+$")).match(base).hasMatch());
+    QCOMPARE(copies, QStringList({base, base + "-shm", base + "-wal"}));
+    QCOMPARE(readAll(fresh.path(base)), damaged);
+    if (wholeHeader) {
+        // SQLite never got past the header, so the WAL is exactly as it was.
+        QCOMPARE(readAll(fresh.path(base + "-wal")), walBytes);
+    }
+    // The recovered open ends with a fresh snapshot of the restored vault.
+    QVERIFY(QFileInfo::exists(snapshot(fresh, 3)));
+}
+
+void TestVaultLifecycle::sideFileDecidesWhichSnapshotIsTrusted_data()
+{
+    QTest::addColumn<QByteArray>("newestSide");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("edited digest") << QByteArray("0000") << QStringLiteral("older");
+    QTest::addRow("upper-case digest") << QByteArray("UPPER") << QStringLiteral("older");
+    QTest::addRow("missing side file") << QByteArray() << QStringLiteral("older");
+    QTest::addRow("trailing line end") << QByteArray("\n") << QStringLiteral("newest");
+}
+
+void TestVaultLifecycle::sideFileDecidesWhichSnapshotIsTrusted()
+{
+    QFETCH(QByteArray, newestSide);
+    QFETCH(QString, expected);
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("older")));
+    QVERIFY(fresh->createRecoverySnapshot());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("newest")));
+    QVERIFY(fresh->createRecoverySnapshot());
+    fresh->close();
+
+    const QString side = snapshot(fresh, 1) + QStringLiteral(".sha256");
+    const QByteArray digest = readAll(side);
+    if (newestSide == "0000")
+        writeAll(side, "0000" + digest.mid(4));
+    else if (newestSide == "UPPER")
+        writeAll(side, digest.toUpper());
+    else if (newestSide.isEmpty())
+        QVERIFY(QFile::remove(side));
+    else
+        writeAll(side, digest + newestSide);
+
+    damageDatabase(fresh.path(QStringLiteral("solvanta_vault.db")), true);
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("marker")), expected);
+}
+
+void TestVaultLifecycle::noVerifiedSnapshotEndsWithEmptyVault()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("lost")));
+    fresh->close();
+    QVERIFY(QDir(fresh.path(QStringLiteral("snapshots"))).removeRecursively());
+    damageDatabase(fresh.path(QStringLiteral("solvanta_vault.db")), true);
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("marker"), QStringLiteral("none")), QStringLiteral("none"));
+    QVERIFY(fresh->checkIntegrity());
+    QCOMPARE(corruptCopies(fresh.folder()).size(), 1);
+}
+
+void TestVaultLifecycle::missingKeyBesideEncryptedDataRefusesToOpen()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("business_tax_pin"), QStringLiteral("P051234567X")));
+    fresh->close();
+    const QString db = fresh.path(QStringLiteral("solvanta_vault.db"));
+    const QByteArray before = readAll(db);
+    QVERIFY(QFile::remove(fresh.path(QStringLiteral("vault.key"))));
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QStringLiteral("Vault key file is missing; the encrypted vault cannot be read without it."));
+    QVERIFY(!fresh->isOpen());
+    QVERIFY(!QFileInfo::exists(fresh.path(QStringLiteral("vault.key"))));
+    QCOMPARE(readAll(db), before);
+}
+
+void TestVaultLifecycle::missingKeyBesideEmptyDatabaseMakesNewKey()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    fresh->close();
+    const QByteArray oldKey = readAll(fresh.path(QStringLiteral("vault.key")));
+    QVERIFY(QFile::remove(fresh.path(QStringLiteral("vault.key"))));
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    const QByteArray newKey = readAll(fresh.path(QStringLiteral("vault.key")));
+    QCOMPARE(newKey.size(), 82);
+    QVERIFY(newKey != oldKey);
+}
+
+void TestVaultLifecycle::damagedKeyFileRefusesToOpen_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("truncated to 81 bytes") << "truncate" << "Vault key file header is invalid or corrupted.";
+    QTest::addRow("wrong magic") << "magic" << "Vault key file header is invalid or corrupted.";
+    QTest::addRow("one byte too many") << "append" << "Vault key authentication tag verification failed.";
+    QTest::addRow("from another machine") << "foreign" << "Vault key authentication tag verification failed.";
+}
+
+void TestVaultLifecycle::damagedKeyFileRefusesToOpen()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("kept")));
+    fresh->close();
+
+    const QString keyPath = fresh.path(QStringLiteral("vault.key"));
+    QByteArray key = readAll(keyPath);
+    if (damage == "truncate")
+        key.chop(1);
+    else if (damage == "magic")
+        key[5] = '2';
+    else if (damage == "append")
+        key.append('\0');
+    else
+        key = "SDVK01" + QByteArray(76, '\x11'); // right shape, sealed under some other machine's key
+    writeAll(keyPath, key);
+    const QByteArray db = readAll(fresh.path(QStringLiteral("solvanta_vault.db")));
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), message);
+    QVERIFY(!fresh->isOpen());
+    QCOMPARE(readAll(keyPath), key);
+    QCOMPARE(readAll(fresh.path(QStringLiteral("solvanta_vault.db"))), db);
+    QCOMPARE(corruptCopies(fresh.folder()).size(), 0);
+}
+
+void TestVaultLifecycle::dataFolderThatCannotBeCreated()
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+    writeAll(blocker, "a file where the folder should go");
+    const QString folder = blocker + QStringLiteral("/vault");
+    VaultCore vault;
+    QString error;
+    QVERIFY(!vault.open(folder, &error));
+    QCOMPARE(error, QStringLiteral("Failed to create data directory: ") + folder);
+    QVERIFY(!vault.isOpen());
+    QCOMPARE(readAll(blocker), QByteArray("a file where the folder should go"));
+}
+
+void TestVaultLifecycle::keyFileThatCannotBeWritten()
+{
+    FreshVault<VaultCore> fresh;
+    // A folder squatting on the temporary key file's name makes the write fail even for root.
+    QVERIFY(QDir().mkpath(fresh.path(QStringLiteral("vault.key.tmp"))));
+    QCOMPARE(fresh.open(), QStringLiteral("Unable to write vault key file."));
+    QVERIFY(!QFileInfo::exists(fresh.path(QStringLiteral("vault.key"))));
+    QVERIFY(!QFileInfo::exists(fresh.path(QStringLiteral("solvanta_vault.db"))));
+}
+
+void TestVaultLifecycle::healthReportOpenAndClosed()
+{
+    FreshVault<VaultCore> fresh;
+    VaultHealthReport closed = fresh->healthReport();
+    QVERIFY(!closed.integrityOk);
+    QVERIFY(!fresh->createRecoverySnapshot());
+
+    QCOMPARE(fresh.open(), QString());
+    const VaultHealthReport report = fresh->healthReport();
+    QVERIFY(report.integrityOk);
+    QCOMPARE(report.journalMode, QStringLiteral("wal"));
+    QCOMPARE(report.cipherLabel, QStringLiteral("AES-256-GCM (OpenSSL EVP AEAD)"));
+    QCOMPARE(report.snapshotCount, 1);
+    QVERIFY(report.databaseBytes > 0);
+    QCOMPARE(report.databasePath, fresh.path(QStringLiteral("solvanta_vault.db")));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
+                .match(report.lastSnapshotAt)
+                .hasMatch());
+    QString detail;
+    QVERIFY(fresh->checkIntegrity(&detail));
+    QCOMPARE(detail, QStringLiteral("ok"));
+
+    fresh->close();
+    QVERIFY(!fresh->healthReport().integrityOk);
+    QVERIFY(!fresh->checkIntegrity());
+}
+
+void TestVaultLifecycle::committedWritesSurviveKilledWriter()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    fresh->close();
+
+    int pipeFds[2];
+    QCOMPARE(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // The writer: commits one sale marker after another until it is killed.
+        ::close(pipeFds[0]);
+        VaultCore writer;
+        if (!writer.open(fresh.folder())) ::_exit(2);
+        for (int i = 0;; ++i) {
+            if (!writer.writeSecureValue(QStringLiteral("sale_%1").arg(i), QStringLiteral("receipt %1").arg(i)))
+                ::_exit(3);
+            if (::write(pipeFds[1], &i, sizeof i) != sizeof i) ::_exit(4);
+        }
+    }
+    ::close(pipeFds[1]);
+    int lastCommitted = -1;
+    int value = 0;
+    while (lastCommitted < 60 && ::read(pipeFds[0], &value, sizeof value) == sizeof value) lastCommitted = value;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    QVERIFY2(lastCommitted >= 60, "the writer stopped before it was killed");
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->checkIntegrity());
+    QCOMPARE(corruptCopies(fresh.folder()).size(), 0);
+    for (int i = 0; i <= lastCommitted; ++i)
+        QCOMPARE(fresh->readSecureValue(QStringLiteral("sale_%1").arg(i)), QStringLiteral("receipt %1").arg(i));
+}
+
+QTEST_GUILESS_MAIN(TestVaultLifecycle)
+#include "tst_vaultlifecycle.moc"
