@@ -1,0 +1,197 @@
+// AES-256-GCM fields bound to their place, the PIN hash text and the
+// passphrase envelope.
+#include "vault/FieldCrypto.h"
+
+#include <QTest>
+
+#include <openssl/rand.h>
+
+using namespace solvanta;
+
+namespace {
+
+void loadRandomKey(VaultKeyBlock &block)
+{
+    QVERIFY(RAND_bytes(block.key.data(), int(block.key.size())) == 1);
+    block.loaded = true;
+}
+
+} // namespace
+
+class TestFieldCrypto : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameTextTwiceGivesTwoFieldTexts();
+    void valueBoundToItsContext();
+    void tamperedFieldReadsEmpty();
+    void encryptionFailsClosedWithoutKey();
+    void plainAndEmptyValuesReadAsThemselves();
+    void bareprefixReadsEmpty();
+    void sealedBlobSizes_data();
+    void sealedBlobSizes();
+    void pinHashVerifies();
+    void malformedPinHashNeverVerifies_data();
+    void malformedPinHashNeverVerifies();
+    void passphraseEnvelopeRoundTrip();
+    void sha256HexIsLowerCase();
+};
+
+void TestFieldCrypto::sameTextTwiceGivesTwoFieldTexts()
+{
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    bool ok1 = false, ok2 = false;
+    const QString a = encryptField(block, QStringLiteral("0722 000 111"), "cust:42", &ok1);
+    const QString b = encryptField(block, QStringLiteral("0722 000 111"), "cust:42", &ok2);
+    QVERIFY(ok1 && ok2);
+    QVERIFY(a.startsWith(QLatin1String("ENC1:")));
+    QVERIFY(a != b);
+    QCOMPARE(QByteArray::fromBase64(a.mid(5).toLatin1()).size(), 12 + 12 + 16);
+    QCOMPARE(decryptField(block, a, "cust:42"), QStringLiteral("0722 000 111"));
+    QCOMPARE(decryptField(block, b, "cust:42"), QStringLiteral("0722 000 111"));
+}
+
+void TestFieldCrypto::valueBoundToItsContext()
+{
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    const QString sealed = encryptField(block, QStringLiteral("Salary 85,000"), "staff:a");
+    bool ok = true;
+    QCOMPARE(decryptField(block, sealed, "staff:b", &ok), QString());
+    QVERIFY(!ok);
+    // Another installation's key cannot read it either.
+    VaultKeyBlock other;
+    loadRandomKey(other);
+    QCOMPARE(decryptField(other, sealed, "staff:a", &ok), QString());
+    QVERIFY(!ok);
+}
+
+void TestFieldCrypto::tamperedFieldReadsEmpty()
+{
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    QByteArray blob = QByteArray::fromBase64(encryptField(block, QStringLiteral("KES 1,200"), "doc:1").mid(5).toLatin1());
+    blob[14] = char(blob[14] ^ 0x01);
+    bool ok = true;
+    QCOMPARE(decryptField(block, QStringLiteral("ENC1:") + QString::fromLatin1(blob.toBase64()), "doc:1", &ok),
+             QString());
+    QVERIFY(!ok);
+}
+
+void TestFieldCrypto::encryptionFailsClosedWithoutKey()
+{
+    VaultKeyBlock none;
+    bool ok = true;
+    QCOMPARE(encryptField(none, QStringLiteral("A123456789Z"), "kv:business_tax_pin", &ok), QString());
+    QVERIFY(!ok);
+    QVERIFY(encryptWithKeyBlock(none, "backup", "SDBKP01").isEmpty());
+    QVERIFY(aesGcmEncrypt(QByteArray(31, 'k'), "x", {}).isEmpty());
+    // Nothing to seal is not a failure.
+    QCOMPARE(encryptField(none, QString(), "kv:x", &ok), QString());
+    QVERIFY(ok);
+}
+
+void TestFieldCrypto::plainAndEmptyValuesReadAsThemselves()
+{
+    VaultKeyBlock none;
+    bool ok = false;
+    QCOMPARE(decryptField(none, QStringLiteral("legacy plain value"), "kv:x", &ok), QStringLiteral("legacy plain value"));
+    QVERIFY(ok);
+    QCOMPARE(decryptField(none, QString(), "kv:x", &ok), QString());
+    QVERIFY(ok);
+    // The prefix is case-sensitive: this is plain text.
+    QCOMPARE(decryptField(none, QStringLiteral("enc1:abc"), "kv:x", &ok), QStringLiteral("enc1:abc"));
+    QVERIFY(ok);
+    // With the prefix but no key, it cannot be read.
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    const QString sealed = encryptField(block, QStringLiteral("secret"), "kv:x");
+    QCOMPARE(decryptField(none, sealed, "kv:x", &ok), QString());
+    QVERIFY(!ok);
+}
+
+void TestFieldCrypto::bareprefixReadsEmpty()
+{
+    VaultKeyBlock block;
+    loadRandomKey(block);
+    bool ok = true;
+    QCOMPARE(decryptField(block, QStringLiteral("ENC1:"), "kv:x", &ok), QString());
+    QVERIFY(!ok);
+}
+
+void TestFieldCrypto::sealedBlobSizes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("opens");
+    QTest::addRow("27 bytes") << 27 << false;
+    QTest::addRow("28 bytes: empty plaintext") << 28 << true;
+}
+
+void TestFieldCrypto::sealedBlobSizes()
+{
+    QFETCH(int, size);
+    QFETCH(bool, opens);
+    const QByteArray key(32, '\x07');
+    QByteArray sealed = aesGcmEncrypt(key, QByteArray(), "aad");
+    QCOMPARE(sealed.size(), 28);
+    sealed.truncate(size);
+    bool ok = !opens;
+    const QByteArray plain = aesGcmDecrypt(key, sealed, "aad", &ok);
+    QCOMPARE(ok, opens);
+    QVERIFY(plain.isEmpty());
+}
+
+void TestFieldCrypto::pinHashVerifies()
+{
+    const QString a = hashPin(QStringLiteral("4821"));
+    const QString b = hashPin(QStringLiteral("4821"));
+    QCOMPARE(a.size(), 76);
+    QVERIFY(a.startsWith(QLatin1String("PBKDF2:")));
+    QVERIFY(a != b);
+    QVERIFY(verifyPin(QStringLiteral("4821"), a));
+    QVERIFY(verifyPin(QStringLiteral("4821"), b));
+    QVERIFY(!verifyPin(QStringLiteral("4822"), a));
+    QVERIFY(!verifyPin(QStringLiteral("04821"), a));
+}
+
+void TestFieldCrypto::malformedPinHashNeverVerifies_data()
+{
+    QTest::addColumn<QString>("stored");
+    const QString good = hashPin(QStringLiteral("1234"));
+    const QStringList parts = good.split(QLatin1Char(':'));
+    QTest::addRow("four parts") << good + QStringLiteral(":extra");
+    QTest::addRow("15-byte salt") << QStringLiteral("PBKDF2:") + QString::fromLatin1(QByteArray(15, 's').toBase64()) +
+                                         QLatin1Char(':') + parts.at(2);
+    QTest::addRow("lower-case prefix") << QStringLiteral("pbkdf2:") + parts.at(1) + QLatin1Char(':') + parts.at(2);
+    QTest::addRow("plain pin") << QStringLiteral("1234");
+    QTest::addRow("empty") << QString();
+}
+
+void TestFieldCrypto::malformedPinHashNeverVerifies()
+{
+    QFETCH(QString, stored);
+    QVERIFY(!verifyPin(QStringLiteral("1234"), stored));
+}
+
+void TestFieldCrypto::passphraseEnvelopeRoundTrip()
+{
+    const QByteArray payload("{\"documents\":[]}");
+    const QByteArray envelope = encryptWithPassphrase(payload, QStringLiteral("duka la mama"), "SDBKP01");
+    QCOMPARE(envelope.size(), 16 + payload.size() + 28);
+    bool ok = false;
+    QCOMPARE(decryptWithPassphrase(envelope, QStringLiteral("duka la mama"), "SDBKP01", &ok), payload);
+    QVERIFY(ok);
+    QVERIFY(decryptWithPassphrase(envelope, QStringLiteral("wrong"), "SDBKP01", &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(decryptWithPassphrase(envelope.left(43), QStringLiteral("duka la mama"), "SDBKP01", &ok).isEmpty());
+    QVERIFY(!ok);
+}
+
+void TestFieldCrypto::sha256HexIsLowerCase()
+{
+    QCOMPARE(sha256Hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
+
+QTEST_GUILESS_MAIN(TestFieldCrypto)
+#include "tst_fieldcrypto.moc"

@@ -1,0 +1,157 @@
+// The encrypted settings store: every value sealed to its key, writes and
+// deletes that say whether they happened, and no clear text without a key.
+#include "FreshVault.h"
+#include "SqliteProbe.h"
+
+#include "vault/VaultCore.h"
+
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
+
+namespace {
+
+// A vault whose master key is gone from memory, as after a failed load.
+class KeylessVault : public VaultCore {
+public:
+    void dropKey() { masterKeyBlock().wipe(); }
+};
+
+} // namespace
+
+class TestSecureSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void neverWrittenReadsDefault();
+    void valueIsStoredSealed();
+    void secondWriteReplacesTheRow();
+    void valueCopiedToAnotherKeyReadsDefault();
+    void deleteReportsWhatHappened();
+    void closedVaultReadsDefaultsAndRefusesWrites();
+    void writeFailsClosedWithoutKey();
+    void plainLegacyValueStillReads();
+    void failedWriteKeepsPreviousValue();
+};
+
+void TestSecureSettings::roundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addRow("plain") << QStringLiteral("Thank you for your business!");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("json") << QStringLiteral("[{\"id\":\"a\",\"qty\":2}]");
+    QTest::addRow("non-latin") << QStringLiteral("Karibu tena — ありがとう");
+}
+
+void TestSecureSettings::roundTrip()
+{
+    QFETCH(QString, value);
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("receipt_footer"), value));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("default")), value);
+}
+
+void TestSecureSettings::neverWrittenReadsDefault()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("lock_minutes"), QStringLiteral("5")), QStringLiteral("5"));
+}
+
+void TestSecureSettings::valueIsStoredSealed()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("business_tax_pin"), QStringLiteral("P051234567X")));
+    SqliteProbe probe(fresh->databasePath());
+    const QString stored = probe.value(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = 'business_tax_pin';"));
+    QVERIFY(stored.startsWith(QLatin1String("ENC1:")));
+    QVERIFY(!stored.contains(QLatin1String("P051234567X")));
+}
+
+void TestSecureSettings::secondWriteReplacesTheRow()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")));
+    SqliteProbe probe(fresh->databasePath());
+    // Age the first write so the second one's stamp is sure to differ.
+    const QString firstStamp = QStringLiteral("2000-01-01T00:00:00.000Z");
+    QVERIFY(probe.exec(QStringLiteral("UPDATE secure_kv SET updated_at = '2000-01-01T00:00:00.000Z' "
+                                      "WHERE k = 'dark_mode';")));
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("true")));
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE k = 'dark_mode';")), 1);
+    QVERIFY(probe.value(QStringLiteral("SELECT updated_at FROM secure_kv WHERE k = 'dark_mode';")) > firstStamp);
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("dark_mode")), QStringLiteral("true"));
+}
+
+void TestSecureSettings::valueCopiedToAnotherKeyReadsDefault()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("backup_passphrase"), QStringLiteral("s3cret")));
+    SqliteProbe probe(fresh->databasePath());
+    QVERIFY(probe.exec(QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) SELECT 'receipt_footer', v_enc, "
+                                      "updated_at FROM secure_kv WHERE k = 'backup_passphrase';")));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("fallback")),
+             QStringLiteral("fallback"));
+}
+
+void TestSecureSettings::deleteReportsWhatHappened()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("auth_token"), QStringLiteral("tok")));
+    QVERIFY(fresh->deleteSecureValue(QStringLiteral("auth_token")));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("auth_token"), QStringLiteral("none")), QStringLiteral("none"));
+    // Deleting what is not there is not an error.
+    QVERIFY(fresh->deleteSecureValue(QStringLiteral("never_written")));
+}
+
+void TestSecureSettings::closedVaultReadsDefaultsAndRefusesWrites()
+{
+    FreshVault<VaultCore> fresh;
+    QVERIFY(!fresh->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("true")));
+    QVERIFY(!fresh->deleteSecureValue(QStringLiteral("dark_mode")));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")), QStringLiteral("false"));
+}
+
+void TestSecureSettings::writeFailsClosedWithoutKey()
+{
+    FreshVault<KeylessVault> fresh;
+    QCOMPARE(fresh.open(), QString());
+    fresh->dropKey();
+    QVERIFY(!fresh->writeSecureValue(QStringLiteral("integration_paystack"), QStringLiteral("sk_live_abc")));
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE k = 'integration_paystack';")), 0);
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE v_enc LIKE '%sk_live_abc%';")), 0);
+}
+
+void TestSecureSettings::plainLegacyValueStillReads()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    SqliteProbe probe(fresh->databasePath());
+    QVERIFY(probe.exec(QStringLiteral("INSERT INTO secure_kv VALUES('app_language', 'sw', '2024-01-01T00:00:00.000Z');")));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("app_language"), QStringLiteral("en")), QStringLiteral("sw"));
+}
+
+void TestSecureSettings::failedWriteKeepsPreviousValue()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("lock_minutes"), QStringLiteral("5")));
+    SqliteProbe probe(fresh->databasePath());
+    QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_kv BEFORE UPDATE ON secure_kv "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    QVERIFY(!fresh->writeSecureValue(QStringLiteral("lock_minutes"), QStringLiteral("1")));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("lock_minutes")), QStringLiteral("5"));
+}
+
+QTEST_GUILESS_MAIN(TestSecureSettings)
+#include "tst_securesettings.moc"
