@@ -1,6 +1,6 @@
-#include "platform/CountryChoices.h"
-#include "platform/CountryProfiles.h"
-#include "platform/UiLanguages.h"
+#include "platform/localisation/CountryChoices.h"
+#include "platform/localisation/CountryProfiles.h"
+#include "platform/localisation/UiLanguages.h"
 
 #include <QSet>
 #include <QtTest>

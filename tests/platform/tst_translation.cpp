@@ -1,5 +1,5 @@
-#include "platform/UiLanguages.h"
-#include "platform/UiTranslation.h"
+#include "platform/localisation/UiLanguages.h"
+#include "platform/localisation/UiTranslation.h"
 
 #include <QtTest>
 

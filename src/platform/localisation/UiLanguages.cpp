@@ -1,4 +1,4 @@
-#include "platform/UiLanguages.h"
+#include "platform/localisation/UiLanguages.h"
 
 namespace solvanta {
 

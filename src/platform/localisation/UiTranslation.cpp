@@ -1,4 +1,4 @@
-#include "platform/UiTranslation.h"
+#include "platform/localisation/UiTranslation.h"
 
 #include <iterator>
 

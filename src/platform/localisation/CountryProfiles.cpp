@@ -1,4 +1,4 @@
-#include "platform/CountryProfiles.h"
+#include "platform/localisation/CountryProfiles.h"
 
 namespace solvanta {
 

@@ -1,4 +1,4 @@
-#include "platform/CountryChoices.h"
+#include "platform/localisation/CountryChoices.h"
 
 namespace solvanta {
 
