@@ -291,7 +291,13 @@ void attachTableLiveFilter(QLineEdit *search, QTableWidget *table)
     // The search field may go before the table: the connections end with the
     // table, so the field is held by a guarded pointer.
     const QPointer<QLineEdit> guardedSearch(search);
-    const auto apply = [guardedSearch, table]() { applyTableLiveFilter(guardedSearch.data(), table); };
+    // The model is a child of the table and resets while the table is being
+    // destroyed; the cast fails then, and nothing is filtered.
+    QObject *tableObject = table;
+    const auto apply = [guardedSearch, tableObject]() {
+        if (auto *liveTable = qobject_cast<QTableWidget *>(tableObject))
+            applyTableLiveFilter(guardedSearch.data(), liveTable);
+    };
     QObject::connect(search, &QLineEdit::textChanged, table, apply);
     if (QAbstractItemModel *model = table->model()) {
         QObject::connect(model, &QAbstractItemModel::rowsInserted, table, apply);
