@@ -4,6 +4,13 @@
 #pragma once
 
 #include "data/ChartOfAccounts.h"
+#include "data/CustomerMessages.h"
+#include "data/Customers.h"
+#include "data/Documents.h"
+#include "data/Drafts.h"
+#include "data/HospitalityTabs.h"
+#include "data/ParkedCarts.h"
+#include "data/ZReports.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -11,7 +18,15 @@
 
 namespace solvanta {
 
-class VaultDatabase : public QObject, public ChartOfAccounts {
+class VaultDatabase : public QObject,
+                      public ChartOfAccounts,
+                      public Documents,
+                      public ParkedCarts,
+                      public HospitalityTabs,
+                      public Customers,
+                      public ZReports,
+                      public CustomerMessages,
+                      public Drafts {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

@@ -380,6 +380,16 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE customers ADD COLUMN opening_debt REAL NOT NULL DEFAULT 0;",
 };
 
+// Indexes added after the first release. An old file whose rows break a unique
+// index (duplicates made before it existed) still opens; the index is simply
+// missing there.
+constexpr const char *kLaterIndexes[] = {
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_docs_tenant_number ON documents(tenant_id, doc_number);",
+    "CREATE INDEX IF NOT EXISTS idx_docs_number_seq ON documents(tenant_id, substr(doc_number, 1, instr(doc_number, '-') - 1), CAST(substr(doc_number, length(rtrim(doc_number, '0123456789')) + 1) AS INTEGER));",
+    "CREATE INDEX IF NOT EXISTS idx_docs_local_uuid ON documents(tenant_id, local_uuid);",
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_z_reports_number ON z_reports(tenant_id, z_number);",
+};
+
 } // namespace
 
 bool VaultCore::ensureSchema(QString *error)
@@ -391,6 +401,7 @@ bool VaultCore::ensureSchema(QString *error)
     }
     if (!execSql(m_db, kSchemaScript, error)) return false;
     for (const char *addition : kColumnAdditions) execSql(m_db, addition);
+    for (const char *index : kLaterIndexes) execSql(m_db, index);
     return true;
 }
 

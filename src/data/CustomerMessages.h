@@ -1,0 +1,24 @@
+// The feedback inbox and the record of promotional broadcasts.
+#pragma once
+
+#include "records/CustomerMessages.h"
+#include "vault/VaultCore.h"
+
+#include <vector>
+
+namespace solvanta {
+
+class CustomerMessages : public virtual VaultCore {
+public:
+    // Insert or update by id; an update keeps the row's tenant and created_at.
+    // The saver works on a copy: a generated id is not handed back.
+    bool saveCustomerFeedback(const CustomerFeedback &feedback, QString *error = nullptr);
+    // Up to 250 rows of the tenant, newest first.
+    std::vector<CustomerFeedback> listCustomerFeedback(const QString &tenantId);
+
+    bool savePromotionCampaign(const PromotionCampaign &campaign, QString *error = nullptr);
+    // Up to 150 rows of the tenant, newest first.
+    std::vector<PromotionCampaign> listPromotionCampaigns(const QString &tenantId);
+};
+
+} // namespace solvanta

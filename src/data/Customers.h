@@ -1,0 +1,59 @@
+// Customer accounts, their price tier and explicit discount (kept per tenant
+// in the "customer_price_tiers_" map apart from the row), finding a customer
+// from what the till typed, and the price a customer pays.
+//
+// Lists and lookups serve from a cache of decrypted rows that is rebuilt only
+// when a customers row changed (whoever changed it); the tier map is re-read
+// only when the settings store changed.
+#pragma once
+
+#include "data/CollectionStore.h"
+#include "data/TableVersions.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace solvanta {
+
+class Customers : public virtual CollectionStore, public virtual TableVersions {
+public:
+    // The tenant's customers in the table's natural order, with their tiers.
+    std::vector<Customer> listCustomers(const QString &tenantId);
+
+    // Upserts the row (and its outbox entry when asked) in one transaction,
+    // then stores the tier entry. The caller provides the id. A customer id
+    // that belongs to another business is refused. A tier map that cannot be
+    // read stops the save before anything is written.
+    bool saveCustomer(const Customer &customer, bool enqueue, QString *error = nullptr);
+
+    // By phone (more than 6 digits, compared on the last nine) before name
+    // (trimmed, ignoring case); the first match in list order.
+    bool findCustomer(const QString &tenantId, const QString &phone, const QString &name,
+                      Customer *found = nullptr);
+
+    // Every decimal digit kept, then the last nine: 0712… and +254 712… agree.
+    static QString customerPhoneKey(const QString &phone);
+
+    // The unit price this customer pays for the item at this quantity.
+    static double customerTierPrice(const InventoryItem &item, const Customer &customer,
+                                    bool *tierApplied = nullptr, double qty = 1.0);
+
+private:
+    struct CustomerCache {
+        QString tenantId;
+        TableStamp rowsStamp;
+        TableStamp tiersStamp;
+        std::vector<Customer> rows; // decrypted, without tiers
+        std::vector<Customer> withTiers;
+        QHash<QString, int> byPhoneKey; // first index per phone key
+        QHash<QString, int> byName;     // first index per trimmed lower-case name
+    };
+    const CustomerCache &customerCache(const QString &tenantId);
+    std::vector<Customer> readCustomerRows(const QString &tenantId);
+    CustomerCache m_customerCache;
+};
+
+} // namespace solvanta

@@ -1,0 +1,43 @@
+// Document numbers, the saving of documents and the later stamping of their
+// metadata (the till's customer link, the cloud's acknowledgement, the fiscal
+// signature).
+#pragma once
+
+#include "records/Documents.h"
+#include "vault/VaultCore.h"
+
+#include <QDate>
+
+namespace solvanta {
+
+class Documents : public virtual VaultCore {
+public:
+    // "INV", "RCP", "QUO", … by document kind; "INV" for every other kind.
+    static QString documentNumberPrefix(const QString &docType);
+
+    // PREFIX-yyyyMM-NNNN: NNNN is one more than the highest sequence the
+    // tenant already used with the same prefix (kinds sharing "INV" share the
+    // series), so a deleted document or a shared prefix never repeats a number.
+    // The month only dates the number. Reads only.
+    QString nextDocumentNumber(const QString &tenantId, const QString &docType);
+    QString nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
+
+    // Upserts the row by id in one transaction (with its outbox entry when
+    // asked). A number already used by another document of the tenant is
+    // refused. Emits dataChanged and vaultCommitted ("Saved " + number).
+    bool saveDocument(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
+
+    // Replaces the whole metadata of the current tenant's document found by
+    // local uuid or id, and marks it synced. No signal, no outbox entry.
+    bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
+
+    // For posting code that writes several rows in one transaction: the row
+    // (and outbox entry) of saveDocument, with the mutex held and the
+    // transaction already open by the caller. Emits nothing.
+    bool writeDocumentInTransaction(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
+
+    // The 13-key outbox payload of a document.
+    static QJsonObject documentOutboxPayload(const FinancialDocument &doc);
+};
+
+} // namespace solvanta

@@ -1,0 +1,39 @@
+// Change stamps for caches of decrypted rows. A stamp of a table changes
+// whenever any statement on this connection inserts, updates or deletes one
+// of its rows (temporary triggers count them), whenever another connection
+// commits to the file, and whenever the vault is reopened. A cache built under
+// one stamp is valid exactly while the table's stamp is unchanged, whoever
+// wrote the rows (sale postings, imports, resets, deletes).
+#pragma once
+
+#include "vault/VaultCore.h"
+
+namespace solvanta {
+
+struct TableStamp {
+    quint64 generation = 0; // bumped when the counters had to be (re)installed
+    qint64 dataVersion = 0; // SQLite's data_version: commits by other connections
+    qint64 changes = 0;     // row changes of the table on this connection
+    bool valid = false;     // false: do not cache (closed vault, open transaction)
+
+    bool operator==(const TableStamp &o) const
+    {
+        return valid && o.valid && generation == o.generation && dataVersion == o.dataVersion
+               && changes == o.changes;
+    }
+};
+
+class TableVersions : public virtual VaultCore {
+public:
+    // `table` is one of this program's own table names. Call with the mutex
+    // held. Inside an open transaction the stamp is invalid, so nothing read
+    // there (and perhaps rolled back later) is ever cached.
+    TableStamp tableStamp(const char *table);
+
+private:
+    bool installCounter(const char *table);
+    sqlite3 *m_trackedDb = nullptr;
+    quint64 m_generation = 0;
+};
+
+} // namespace solvanta

@@ -1,0 +1,36 @@
+// Sealed Z reports (end of a register period) and the register opening float.
+#pragma once
+
+#include "records/ZReport.h"
+#include "vault/VaultCore.h"
+
+#include <QDate>
+
+#include <vector>
+
+namespace solvanta {
+
+class ZReports : public virtual VaultCore {
+public:
+    // The tenant's reports (tenant id used as given), highest z_seq first.
+    std::vector<ZReport> listZReports(const QString &tenantId);
+
+    // The end of the newest report, else today's local midnight in UTC.
+    QString currentZPeriodStart(const QString &tenantId);
+    QString currentZPeriodStart(const QString &tenantId, const QDate &localToday);
+
+    // Completes the record in place (id, tenant, created_at, period_end, the
+    // number when none was given, the grand totalizer) and inserts it once.
+    // A number the tenant already used is refused.
+    bool saveZReport(ZReport &report, bool enqueue, QString *error = nullptr);
+
+    // The current tenant's opening float; 0 when none was set.
+    double openingFloat();
+    // Stores the amount with two decimals; negative amounts and NaN store 0.00.
+    bool setOpeningFloat(double amount);
+
+    // The 25-key payload of a report (everything except id, tenant, created_at).
+    static QJsonObject zReportPayload(const ZReport &report);
+};
+
+} // namespace solvanta

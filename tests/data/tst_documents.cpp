@@ -1,0 +1,338 @@
+#include "FreshVault.h"
+#include "RawVaultFile.h"
+
+#include "data/SequenceNumbers.h"
+#include "data/VaultDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::RawVaultFile;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+FinancialDocument makeDocument(const QString &type, const QString &number, const QString &tenant = kTenant)
+{
+    FinancialDocument d;
+    d.id = VaultCore::newUuid();
+    d.tenant_id = tenant;
+    d.doc_type = type;
+    d.doc_number = number;
+    d.grand_total = 116;
+    return d;
+}
+
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numbering_data();
+    void numbering();
+    void numberingAfterDeletion();
+    void numberingUsesTheSequenceIndex();
+    void sequenceHelpers();
+    void duplicateNumberRefused();
+    void saveKeepsCreationAndLocalId();
+    void outboxPayloadKeys();
+    void saveWithoutOutboxStillSignals();
+    void saveRefusesAnotherTenantsId();
+    void metadataUpdate();
+    void metadataUpdateRefusesAnotherTenant();
+    void closedVault();
+};
+
+void TestDocuments::numbering_data()
+{
+    QTest::addColumn<QStringList>("stored"); // "type number [tenant]"
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("expected");
+
+    const QDate march(2026, 3, 15);
+    QTest::addRow("first invoice") << QStringList{} << "invoice" << march << "INV-202603-0001";
+    QTest::addRow("first receipt beside an invoice")
+        << QStringList{"invoice INV-202603-0001"} << "receipt" << march << "RCP-202603-0001";
+    QTest::addRow("second invoice next month")
+        << QStringList{"invoice INV-202603-0001"} << "invoice" << QDate(2026, 4, 2) << "INV-202604-0002";
+    QTest::addRow("10000th gets five digits")
+        << QStringList{"invoice INV-202603-9999"} << "invoice" << march << "INV-202603-10000";
+    QTest::addRow("five digits sort before four but count higher")
+        << QStringList{"invoice INV-202603-9999", "invoice INV-202603-10000"} << "invoice" << march
+        << "INV-202603-10001";
+    QTest::addRow("kinds sharing INV share the series")
+        << QStringList{"invoice INV-202603-0001", "service_bill INV-202603-0002"} << "service_bill" << march
+        << "INV-202603-0003";
+    QTest::addRow("an unknown kind continues the invoices")
+        << QStringList{"invoice INV-202603-0007"} << "service_bill" << march << "INV-202603-0008";
+    QTest::addRow("other prefixes do not count")
+        << QStringList{"receipt RCP-202603-0042", "quote QUO-202603-0010"} << "invoice" << march
+        << "INV-202603-0001";
+    QTest::addRow("other tenants do not count")
+        << QStringList{"invoice INV-202603-0050 other-shop"} << "invoice" << march << "INV-202603-0001";
+    QTest::addRow("highest wins over the newest month")
+        << QStringList{"invoice INV-202605-0003", "invoice INV-202604-0009"} << "invoice" << march
+        << "INV-202603-0010";
+    QTest::addRow("purchase orders") << QStringList{"purchase_order LPO-202603-0004"} << "purchase_order" << march
+                                     << "LPO-202603-0005";
+    QTest::addRow("payment voucher prefix") << QStringList{} << "payment_voucher" << march << "PV-202603-0001";
+    QTest::addRow("kind is case-sensitive") << QStringList{"receipt RCP-202603-0001"} << "Receipt" << march
+                                            << "INV-202603-0001";
+}
+
+void TestDocuments::numbering()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, kind);
+    QFETCH(QDate, date);
+    QFETCH(QString, expected);
+
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    for (const QString &s : stored) {
+        const QStringList parts = s.split(QLatin1Char(' '));
+        QVERIFY(fresh->saveDocument(makeDocument(parts.at(0), parts.at(1), parts.value(2, kTenant)), false));
+    }
+    QCOMPARE(fresh->nextDocumentNumber(kTenant, kind, date), expected);
+}
+
+void TestDocuments::numberingAfterDeletion()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QDate march(2026, 3, 1);
+    for (int i = 0; i < 3; ++i) {
+        const QString number = fresh->nextDocumentNumber(kTenant, QStringLiteral("invoice"), march);
+        QVERIFY(fresh->saveDocument(makeDocument(QStringLiteral("invoice"), number), false));
+    }
+    RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+    QVERIFY(raw.exec(QStringLiteral("DELETE FROM documents WHERE doc_number = 'INV-202603-0002';")));
+    // Counting rows would give 0003 again.
+    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("invoice"), march), QStringLiteral("INV-202603-0004"));
+    QVERIFY(raw.exec(QStringLiteral("DELETE FROM documents WHERE doc_number = 'INV-202603-0003';")));
+    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("invoice"), march), QStringLiteral("INV-202603-0002"));
+}
+
+void TestDocuments::numberingUsesTheSequenceIndex()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+    const QString plan = raw.rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT %1 FROM documents WHERE tenant_id = ? AND "
+                                                 "%2 = ? ORDER BY %1 DESC LIMIT 1;")
+                                      .arg(sequenceExpr("doc_number"), seriesExpr("doc_number")),
+                                  {kTenant, QStringLiteral("INV")})
+                             .join(QLatin1Char('\n'));
+    QVERIFY2(plan.contains(QLatin1String("idx_docs_number_seq")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
+}
+
+void TestDocuments::sequenceHelpers()
+{
+    QCOMPARE(trailingSequence(QStringLiteral("INV-202603-0042")), 42);
+    QCOMPARE(trailingSequence(QStringLiteral("JRN-10000")), 10000);
+    QCOMPARE(trailingSequence(QStringLiteral("INV-202603-")), 0);
+    QCOMPARE(trailingSequence(QStringLiteral("X-1234567890123456789")), 0);
+    QCOMPARE(numberSeries(QStringLiteral("GRN-202601-0003")), QStringLiteral("GRN"));
+    QCOMPARE(padSequence(7), QStringLiteral("0007"));
+    QCOMPARE(padSequence(12345), QStringLiteral("12345"));
+    QCOMPARE(highestSequenceIn({"TRF-0001", "TRF-0010", "AMC-0099", "TRF-0002"}, QStringLiteral("TRF-")), 10);
+    QCOMPARE(highestSequenceIn({}, QStringLiteral("TRF-")), 0);
+}
+
+void TestDocuments::duplicateNumberRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->saveDocument(makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001")), true));
+    const int outboxBefore = fresh->pendingOutboxCount(kTenant);
+
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    QString error;
+    QVERIFY(!fresh->saveDocument(makeDocument(QStringLiteral("receipt"), QStringLiteral("INV-202603-0001")), true,
+                                 &error));
+    QCOMPARE(error, QStringLiteral("Document number INV-202603-0001 is already used by another document."));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(fresh->pendingOutboxCount(kTenant), outboxBefore);
+    RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM documents;")), QStringLiteral("1"));
+
+    // The same number in another business is its own.
+    QVERIFY(fresh->saveDocument(
+        makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"), QStringLiteral("other-shop")),
+        false));
+}
+
+void TestDocuments::saveKeepsCreationAndLocalId()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument doc = makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"));
+    QVERIFY(fresh->saveDocument(doc, true));
+
+    RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+    const QString query = QStringLiteral("SELECT tenant_id, local_uuid, created_at, updated_at, status, is_synced "
+                                         "FROM documents WHERE id = ?;");
+    const QStringList first = raw.value(query, {doc.id}).split(QLatin1Char('|'));
+    QCOMPARE(first.at(0), kTenant);
+    QCOMPARE(first.at(1), doc.id); // an empty local uuid stores the id
+    QVERIFY(!first.at(2).isEmpty());
+    QVERIFY(first.at(2).endsWith(QLatin1Char('Z')));
+
+    const std::vector<SyncOutboxEntry> outbox = fresh->listOutbox(kTenant, true);
+    QCOMPARE(outbox.size(), std::size_t(1));
+    QCOMPARE(outbox[0].entity_type, QStringLiteral("document"));
+    QCOMPARE(outbox[0].operation, QStringLiteral("upsert"));
+    QCOMPARE(outbox[0].entity_id, doc.id);
+    QCOMPARE(outbox[0].local_uuid, doc.id);
+
+    QTest::qWait(5); // updated_at has millisecond resolution
+    doc.status = QStringLiteral("paid");
+    doc.created_at = QStringLiteral("2001-01-01T00:00:00.000Z");
+    doc.local_uuid = QStringLiteral("another-local-id");
+    doc.is_synced = true;
+    QVERIFY(fresh->saveDocument(doc, false));
+    const QStringList second = raw.value(query, {doc.id}).split(QLatin1Char('|'));
+    QCOMPARE(second.at(1), first.at(1)); // local uuid kept
+    QCOMPARE(second.at(2), first.at(2)); // first created_at kept
+    QVERIFY(second.at(3) != first.at(3));
+    QCOMPARE(second.at(4), QStringLiteral("paid"));
+    QCOMPARE(second.at(5), QStringLiteral("1"));
+    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM documents;")), QStringLiteral("1"));
+
+    // Sensitive columns are sealed.
+    const QString sealed = raw.value(QStringLiteral("SELECT line_items_enc FROM documents WHERE id = ?;"), {doc.id});
+    QVERIFY(sealed.startsWith(QLatin1String("ENC1:")));
+}
+
+void TestDocuments::outboxPayloadKeys()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument doc = makeDocument(QStringLiteral("receipt"), QStringLiteral("RCP-202603-0001"));
+    doc.local_uuid = QStringLiteral("till-local-1");
+    doc.customer_name = QStringLiteral("Wanjiru");
+    doc.notes = QStringLiteral("Paid at the till");
+    doc.metadata = QStringLiteral("{\"customer_id\":\"c1\"}");
+    DocumentLineItem line;
+    line.name = QStringLiteral("Sugar 1kg");
+    line.qty = 2;
+    line.unit_price = 50;
+    doc.line_items = {line};
+    QVERIFY(fresh->saveDocument(doc, true));
+
+    const std::vector<SyncOutboxEntry> outbox = fresh->listOutbox(kTenant, true);
+    QCOMPARE(outbox.size(), std::size_t(1));
+    QCOMPARE(outbox[0].local_uuid, QStringLiteral("till-local-1"));
+    const QJsonObject payload = QJsonDocument::fromJson(outbox[0].payload.toUtf8()).object();
+    QStringList keys = payload.keys();
+    keys.sort();
+    QStringList expected{"doc_type",      "doc_number",     "status",         "currency",   "subtotal",
+                         "tax_total",     "discount_amt",   "grand_total",    "customer_name", "customer_phone",
+                         "customer_email", "notes",         "line_items"};
+    expected.sort();
+    QCOMPARE(keys, expected);
+    QCOMPARE(payload.value(QLatin1String("customer_name")).toString(), QStringLiteral("Wanjiru"));
+    QCOMPARE(payload.value(QLatin1String("line_items")).toArray().size(), 1);
+    QCOMPARE(payload.value(QLatin1String("line_items")).toArray().at(0).toObject().value(QLatin1String("total")).toDouble(),
+             116.0);
+}
+
+void TestDocuments::saveWithoutOutboxStillSignals()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
+    QVERIFY(fresh->saveDocument(makeDocument(QStringLiteral("quote"), QStringLiteral("QUO-202603-0001")), false));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(committed.count(), 1);
+    QCOMPARE(committed.at(0).at(0).toString(), QStringLiteral("Saved QUO-202603-0001"));
+    QCOMPARE(fresh->pendingOutboxCount(kTenant), 0);
+}
+
+void TestDocuments::saveRefusesAnotherTenantsId()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument theirs =
+        makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"), QStringLiteral("other-shop"));
+    QVERIFY(fresh->saveDocument(theirs, false));
+
+    FinancialDocument mine = theirs;
+    mine.tenant_id = kTenant;
+    mine.grand_total = 1;
+    QString error;
+    QVERIFY(!fresh->saveDocument(mine, true, &error));
+    QVERIFY(!error.isEmpty());
+    RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+    QCOMPARE(raw.value(QStringLiteral("SELECT tenant_id, grand_total FROM documents WHERE id = ?;"), {theirs.id}),
+             QStringLiteral("other-shop|116.0"));
+    QCOMPARE(fresh->pendingOutboxCount(kTenant), 0);
+}
+
+void TestDocuments::metadataUpdate()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument doc = makeDocument(QStringLiteral("receipt"), QStringLiteral("RCP-202603-0001"));
+    doc.local_uuid = QStringLiteral("local-7");
+    QVERIFY(fresh->saveDocument(doc, false));
+    RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+    const QString query = QStringLiteral("SELECT metadata_enc, is_synced FROM documents WHERE id = ?;");
+    const QString before = raw.value(query, {doc.id});
+
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    QVERIFY(fresh->updateDocumentMetadata(QStringLiteral("local-7"), QStringLiteral("{\"a\":1}")));
+    const QString afterLocal = raw.value(query, {doc.id});
+    QVERIFY(afterLocal != before);
+    QVERIFY(afterLocal.startsWith(QLatin1String("ENC1:")));
+    QVERIFY(afterLocal.endsWith(QLatin1String("|1")));
+
+    QVERIFY(fresh->updateDocumentMetadata(doc.id, QStringLiteral("{\"b\":2}")));
+    QVERIFY(raw.value(query, {doc.id}) != afterLocal);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(fresh->pendingOutboxCount(kTenant), 0);
+
+    const QString unchanged = raw.value(query, {doc.id});
+    QVERIFY(!fresh->updateDocumentMetadata(QStringLiteral("no-such-key"), QStringLiteral("{}")));
+    QCOMPARE(raw.value(query, {doc.id}), unchanged);
+}
+
+void TestDocuments::metadataUpdateRefusesAnotherTenant()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument theirs =
+        makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"), QStringLiteral("other-shop"));
+    theirs.local_uuid = QStringLiteral("their-local");
+    QVERIFY(fresh->saveDocument(theirs, false));
+    RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+    const QString query = QStringLiteral("SELECT metadata_enc, is_synced, updated_at FROM documents WHERE id = ?;");
+    const QString before = raw.value(query, {theirs.id});
+    QVERIFY(!fresh->updateDocumentMetadata(QStringLiteral("their-local"), QStringLiteral("{\"x\":1}")));
+    QVERIFY(!fresh->updateDocumentMetadata(theirs.id, QStringLiteral("{\"x\":1}")));
+    QCOMPARE(raw.value(query, {theirs.id}), before);
+}
+
+void TestDocuments::closedVault()
+{
+    VaultDatabase closed;
+    QCOMPARE(closed.nextDocumentNumber(kTenant, QStringLiteral("grn"), QDate(2026, 1, 9)),
+             QStringLiteral("GRN-202601-0001"));
+    QSignalSpy changed(&closed, &VaultDatabase::dataChanged);
+    QVERIFY(!closed.saveDocument(makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-1")), true));
+    QVERIFY(!closed.updateDocumentMetadata(QStringLiteral("x"), QStringLiteral("{}")));
+    QCOMPARE(changed.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDocuments)
+#include "tst_documents.moc"
