@@ -26,7 +26,8 @@ void VaultDatabase::notifyVaultCommitted(const QString &summary)
 
 void VaultDatabase::seedTenantAfterOpen(const QString &tenantId)
 {
-    // Built-in roles and default departments come first (ensureBuiltInRoles(tenantId) goes here).
+    // Built-in roles and default departments come first.
+    ensureBuiltInRoles(tenantId);
     ensureDefaultChartOfAccounts(tenantId);
 }
 

@@ -3,13 +3,18 @@
 // class in src/data, derived virtually from VaultCore and listed here.
 #pragma once
 
+#include "data/AccessRoles.h"
 #include "data/ChartOfAccounts.h"
+#include "data/CurrentOperator.h"
 #include "data/CustomerMessages.h"
 #include "data/Customers.h"
 #include "data/Documents.h"
 #include "data/Drafts.h"
 #include "data/HospitalityTabs.h"
 #include "data/ParkedCarts.h"
+#include "data/StaffDirectory.h"
+#include "data/StaffSignIn.h"
+#include "data/TenantReset.h"
 #include "data/ZReports.h"
 #include "vault/VaultCore.h"
 
@@ -26,7 +31,8 @@ class VaultDatabase : public QObject,
                       public Customers,
                       public ZReports,
                       public CustomerMessages,
-                      public Drafts {
+                      public Drafts,
+                      public StaffDirectory, public StaffSignIn, public AccessRoles, public CurrentOperator, public TenantReset {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

@@ -1,0 +1,43 @@
+// The access roles of each business (`roles`), its departments and job titles, and the
+// one-time seeding of the built-in roles and default departments.
+#pragma once
+
+#include "data/StaffRecords.h"
+#include "platform/access/StaffRole.h"
+#include "vault/VaultCore.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kRbacMigratedKeyPrefix[] = "rbac_v3_migrated:";
+
+class AccessRoles : public virtual VaultCore {
+public:
+    // Built-in roles first, then by name.
+    std::vector<StaffRole> listRoles(const QString &tenantId);
+    // Only a built-in role may keep a slug that opens everything; any other role saved with
+    // one is given a distinct slug so that only its own stored permissions apply.
+    bool saveRole(const StaffRole &role, bool enqueue);
+    // Deletes a custom role; a built-in role stays. True after a successful commit.
+    bool deleteRole(const QString &tenantId, const QString &roleId);
+
+    std::vector<Department> listDepartments(const QString &tenantId);
+    bool saveDepartment(const Department &department, bool enqueue);
+    std::vector<StaffPosition> listStaffPositions(const QString &tenantId);
+    bool saveStaffPosition(const StaffPosition &position, bool enqueue);
+
+    // Gives a business the eight built-in roles (once resetting their permissions to the current
+    // defaults) and the default departments when it has none.
+    void ensureBuiltInRoles(const QString &tenantId);
+
+private:
+    std::vector<Department> listNamedRows(const char *table, const QString &tenantId);
+    bool saveNamedRow(const char *table, const char *entityType, const Department &row, bool enqueue);
+};
+
+// The slug a role is stored under: an empty slug comes from the name, and a full-access slug on
+// a role that is not built in becomes "custom_" + that slug.
+QString storedRoleSlug(const StaffRole &role);
+
+} // namespace solvanta

@@ -1,0 +1,296 @@
+#include "FreshVault.h"
+#include "data/VaultDatabase.h"
+#include "platform/access/RoleTemplates.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+StaffRole customRole(const QString &tenant, const QString &name, const QString &json = QString())
+{
+    StaffRole r;
+    r.tenant_id = tenant;
+    r.name = name;
+    r.permissions_json = json;
+    return r;
+}
+
+const StaffRole *roleBySlug(const std::vector<StaffRole> &roles, const QString &slug)
+{
+    for (const StaffRole &r : roles) {
+        if (r.slug == slug) return &r;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestAccessRoles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openSeedsBuiltInRolesAndDepartments()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        const auto roles = fresh->listRoles(tenant);
+        QCOMPARE(int(roles.size()), 8);
+        // Built-in (system) role first, then by name.
+        QStringList names;
+        for (const StaffRole &r : roles)
+            names << r.name;
+        QCOMPARE(names,
+                 (QStringList{"Owner / Administrator", "Accountant", "Cashier", "General Manager",
+                              "HR & Operations", "Read-Only Auditor", "Store Supervisor", "Storekeeper"}));
+        QVERIFY(roles.front().is_system);
+        QCOMPARE(fresh->readSecureValue(QStringLiteral("rbac_v3_migrated:") + tenant),
+                 QStringLiteral("true"));
+        QCOMPARE(int(fresh->listDepartments(tenant).size()), 8);
+        // Seeding is not pushed to the cloud, and a second open adds nothing.
+        QVERIFY(fresh->listOutbox(tenant, true).empty());
+        fresh.recreate();
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QCOMPARE(int(fresh->listRoles(tenant).size()), 8);
+        QCOMPARE(int(fresh->listDepartments(tenant).size()), 8);
+    }
+
+    void saveRole()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QSignalSpy perms(fresh.get(), &VaultDatabase::permissionsChanged);
+        QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
+        StaffRole role = customRole(QStringLiteral("t-1"), QStringLiteral("Shift Supervisor"),
+                                    QStringLiteral("{\"pos\":2}"));
+        role.updated_at = QStringLiteral("2020-01-01T00:00:00.000Z");
+        QVERIFY(fresh->saveRole(role, true));
+        QCOMPARE(perms.count(), 1);
+        QCOMPARE(committed.first().first().toString(), QStringLiteral("Role permissions saved"));
+        const auto roles = fresh->listRoles(QStringLiteral("t-1"));
+        QCOMPARE(int(roles.size()), 1);
+        QCOMPARE(roles.front().slug, QStringLiteral("shift_supervisor"));
+        QCOMPARE(roles.front().updated_at, QStringLiteral("2020-01-01T00:00:00.000Z"));
+        QCOMPARE(roles.front().permissions_json, QStringLiteral("{\"pos\":2}"));
+
+        const auto outbox = fresh->listOutbox(QStringLiteral("t-1"), true);
+        QCOMPARE(int(outbox.size()), 1);
+        QCOMPARE(outbox.front().entity_type, QStringLiteral("role"));
+        const QJsonObject payload = QJsonDocument::fromJson(outbox.front().payload.toUtf8()).object();
+        QCOMPARE(payload.keys(),
+                 (QStringList{"description", "is_system", "name", "permissions_json", "slug"}));
+        QVERIFY(payload.value(QStringLiteral("is_system")).isBool());
+
+        // An update replaces the fields but never the business.
+        StaffRole moved = roles.front();
+        moved.tenant_id = QStringLiteral("t-2");
+        moved.name = QStringLiteral("Shift Lead");
+        QVERIFY(fresh->saveRole(moved, false));
+        QCOMPARE(fresh->listRoles(QStringLiteral("t-1")).front().name, QStringLiteral("Shift Lead"));
+        QVERIFY(fresh->listRoles(QStringLiteral("t-2")).empty());
+    }
+
+    void reservedSlugs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<bool>("system");
+        QTest::addColumn<QString>("storedSlug");
+        QTest::addRow("custom Admin") << "Admin"
+                                      << "" << false << "custom_admin";
+        QTest::addRow("custom Owner") << "Owner"
+                                      << "" << false << "custom_owner";
+        QTest::addRow("custom Super Admin") << "Super Admin"
+                                            << "" << false << "custom_super_admin";
+        QTest::addRow("explicit owner slug on a custom role") << "Boss"
+                                                              << "owner" << false << "custom_owner";
+        QTest::addRow("owner-like name that opens nothing") << "Owner / Administrator"
+                                                            << "" << false << "owner_administrator";
+        QTest::addRow("built-in owner keeps its slug") << "Owner / Administrator"
+                                                       << "owner" << true << "owner";
+    }
+    void reservedSlugs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, slug);
+        QFETCH(bool, system);
+        QFETCH(QString, storedSlug);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        StaffRole role = customRole(QStringLiteral("t-1"), name);
+        role.slug = slug;
+        role.is_system = system;
+        QVERIFY(fresh->saveRole(role, false));
+        QCOMPARE(fresh->listRoles(QStringLiteral("t-1")).front().slug, storedSlug);
+    }
+
+    // A custom role named like an all-access role works with its own stored map only.
+    void customAdminRoleIsNotFullAccess()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        StaffRole blank = customRole(tenant, QStringLiteral("Admin"));
+        blank.id = QStringLiteral("r-admin");
+        QVERIFY(fresh->saveRole(blank, false));
+        fresh->setActiveRoleOverride(QStringLiteral("r-admin"));
+        QCOMPARE(fresh->currentPermissions(), uniformPermissionMap(0));
+        QCOMPARE(fresh->currentRoleSlug(), QStringLiteral("custom_admin"));
+        QCOMPARE(fresh->currentRoleLabel(), QStringLiteral("Admin (Preview)"));
+
+        blank.permissions_json = QStringLiteral("{\"pos\":2}");
+        QVERIFY(fresh->saveRole(blank, false));
+        QCOMPARE(permissionLevel(fresh->currentPermissions(), QStringLiteral("pos.checkout")), 2);
+        QCOMPARE(permissionLevel(fresh->currentPermissions(), QStringLiteral("settings")), 0);
+    }
+
+    void deleteRole()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        const StaffRole owner = fresh->listRoles(tenant).front();
+        QVERIFY(fresh->deleteRole(tenant, owner.id));
+        QCOMPARE(int(fresh->listRoles(tenant).size()), 8);
+
+        StaffRole night = customRole(tenant, QStringLiteral("Night Shift"), QStringLiteral("{\"pos\":2}"));
+        night.id = QStringLiteral("r-night");
+        QVERIFY(fresh->saveRole(night, false));
+        fresh->setActiveRoleOverride(QStringLiteral("r-night"));
+        QSignalSpy perms(fresh.get(), &VaultDatabase::permissionsChanged);
+        QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
+        QVERIFY(fresh->deleteRole(tenant, QStringLiteral("r-night")));
+        QCOMPARE(int(fresh->listRoles(tenant).size()), 8);
+        QVERIFY(fresh->activeRoleOverride().isEmpty());
+        QVERIFY(perms.count() >= 1);
+        QCOMPARE(committed.count(), 0);
+        QVERIFY(fresh->deleteRole(tenant, QStringLiteral("no-such-role")));
+    }
+
+    void departmentsAndPositions()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QSignalSpy data(fresh.get(), &VaultDatabase::dataChanged);
+        QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
+        QVERIFY(fresh->saveDepartment(Department{"d-1", "t-1", "Kitchen"}, true));
+        QVERIFY(fresh->saveDepartment(Department{"d-2", "t-1", "Kitchen"}, false));
+        QVERIFY(fresh->saveDepartment(Department{"d-1", "t-2", "Bakery"}, false));
+        QCOMPARE(data.count(), 3);
+        QCOMPARE(committed.count(), 0);
+        const auto departments = fresh->listDepartments(QStringLiteral("t-1"));
+        QCOMPARE(int(departments.size()), 2);
+        QCOMPARE(departments.at(0).name, QStringLiteral("Bakery"));
+        QCOMPARE(departments.at(1).name, QStringLiteral("Kitchen"));
+        QVERIFY(fresh->listDepartments(QStringLiteral("t-2")).empty());
+        QVERIFY(!fresh->saveDepartment(Department{"  ", "t-1", "No id"}, false));
+
+        QVERIFY(fresh->saveStaffPosition(StaffPosition{"p-1", "t-1", "Barista"}, true));
+        QCOMPARE(fresh->listStaffPositions(QStringLiteral("t-1")).front().name, QStringLiteral("Barista"));
+
+        const auto outbox = fresh->listOutbox(QStringLiteral("t-1"), true);
+        QCOMPARE(int(outbox.size()), 2);
+        QStringList types;
+        for (const SyncOutboxEntry &e : outbox) {
+            types << e.entity_type;
+            QCOMPARE(QJsonDocument::fromJson(e.payload.toUtf8()).object().keys(), QStringList{"name"});
+        }
+        types.sort();
+        QCOMPARE(types, (QStringList{"department", "position"}));
+    }
+
+    void oneTimePermissionReset_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("reset");
+        QTest::addRow("no marker") << "" << true;
+        QTest::addRow("marker in capitals") << "TRUE" << true;
+        QTest::addRow("marker set") << "true" << false;
+    }
+    void oneTimePermissionReset()
+    {
+        QFETCH(QString, marker);
+        QFETCH(bool, reset);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = QStringLiteral("t-reset");
+        const QString edited = QStringLiteral("{\"pos\":1}");
+        for (const char *slug : {"cashier", "night_shift"}) {
+            StaffRole r = customRole(tenant, QString::fromLatin1(slug), edited);
+            r.slug = QString::fromLatin1(slug);
+            r.name = r.slug == QLatin1String("cashier") ? QStringLiteral("Till Staff")
+                                                        : QStringLiteral("Night Shift");
+            QVERIFY(fresh->saveRole(r, false));
+        }
+        fresh->writeSecureValue(QStringLiteral("rbac_v3_migrated:") + tenant, marker);
+        if (marker.isEmpty()) fresh->deleteSecureValue(QStringLiteral("rbac_v3_migrated:") + tenant);
+
+        fresh->ensureBuiltInRoles(tenant);
+        const auto roles = fresh->listRoles(tenant);
+        QCOMPARE(int(roles.size()), 2);
+        const StaffRole *cashier = roleBySlug(roles, QStringLiteral("cashier"));
+        QVERIFY(cashier);
+        QCOMPARE(cashier->name, QStringLiteral("Till Staff"));
+        QCOMPARE(cashier->permissions_json,
+                 reset ? permissionMapToJson(defaultPermissionsForRole(QStringLiteral("cashier"))) : edited);
+        QCOMPARE(roleBySlug(roles, QStringLiteral("night_shift"))->permissions_json, edited);
+        QCOMPARE(fresh->readSecureValue(QStringLiteral("rbac_v3_migrated:") + tenant),
+                 QStringLiteral("true"));
+        // A business with roles but no departments still gets them.
+        QCOMPARE(int(fresh->listDepartments(tenant).size()), 8);
+    }
+
+    void blankTenantSeedsNothing()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        fresh->ensureBuiltInRoles(QStringLiteral("  "));
+        QVERIFY(fresh->listRoles(QStringLiteral("  ")).empty());
+        QVERIFY(fresh->listDepartments(QStringLiteral("  ")).empty());
+    }
+
+    void currentOperatorThroughTheVault()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        QCOMPARE(fresh->currentPermissions(), fullAccessPermissionMap());
+        QCOMPARE(fresh->currentRoleSlug(), QStringLiteral("owner"));
+        QCOMPARE(fresh->currentRoleLabel(), QStringLiteral("Owner / Administrator"));
+        QCOMPARE(fresh->currentOperatorSubtitle(), QStringLiteral("Local Workspace"));
+
+        const StaffRole *cashierRole = nullptr;
+        const auto roles = fresh->listRoles(tenant);
+        cashierRole = roleBySlug(roles, QStringLiteral("cashier"));
+        QVERIFY(cashierRole);
+        StaffMember m;
+        m.id = QStringLiteral("m-1");
+        m.tenant_id = tenant;
+        m.name = QStringLiteral("Amina");
+        m.employee_id = QStringLiteral("EMP-0002");
+        m.role_id = cashierRole->id;
+        m.role_name = cashierRole->name;
+        QVERIFY(fresh->saveStaffMember(m, false));
+        fresh->setActiveOperatorStaffId(QStringLiteral("m-1"));
+        QCOMPARE(fresh->currentPermissions(), defaultPermissionsForRole(QStringLiteral("cashier")));
+        QCOMPARE(fresh->currentRoleSlug(), QStringLiteral("cashier"));
+        QCOMPARE(fresh->currentRoleLabel(), QStringLiteral("Cashier"));
+        QCOMPARE(fresh->currentOperatorSubtitle(), QStringLiteral("EMP-0002"));
+
+        fresh->setActiveRoleOverride(QStringLiteral("auditor"));
+        QCOMPARE(fresh->currentRoleLabel(), QStringLiteral("Read-Only Auditor (Preview)"));
+        // The stored map of the built-in auditor role applies, as read back from its text.
+        QCOMPARE(fresh->currentPermissions(),
+                 permissionMapFromJson(roleBySlug(roles, QStringLiteral("auditor"))->permissions_json));
+        QCOMPARE(permissionLevel(fresh->currentPermissions(), QStringLiteral("reports.financial")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccessRoles)
+#include "tst_accessroles.moc"
