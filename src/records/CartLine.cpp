@@ -1,0 +1,82 @@
+#include "CartLine.h"
+
+namespace solvanta {
+
+namespace {
+
+constexpr double kPriceThreshold = 0.001;
+constexpr double kVariantPriceFloor = 0.0001;
+constexpr double kQtyTolerance = 1e-6;
+
+// A wholesale rule needs a real price and a minimum above one unit; a minimum
+// of 1 or less never switches a line to the wholesale price.
+bool hasWholesaleRule(double wholesalePrice, double minQty)
+{
+    return wholesalePrice > kPriceThreshold && minQty > 1.0;
+}
+
+bool reachesMinimum(double qty, double minQty)
+{
+    return qty >= minQty - kQtyTolerance;
+}
+
+} // namespace
+
+double CartLine::effectiveUnitPrice() const
+{
+    if (!variant_id.trimmed().isEmpty() && !item.variants.isEmpty()) {
+        for (const ProductVariant &v : item.variants) {
+            if (v.id != variant_id) continue;
+            if (hasWholesaleRule(v.wholesale_price, v.wholesale_min_qty))
+                return reachesMinimum(qty, v.wholesale_min_qty) ? v.wholesale_price : v.unit_price;
+            if (v.unit_price > kVariantPriceFloor) {
+                if (hasWholesaleRule(item.wholesale_price, item.wholesale_min_qty)
+                    && reachesMinimum(qty, item.wholesale_min_qty) && item.wholesale_price < v.unit_price)
+                    return item.wholesale_price;
+                return v.unit_price;
+            }
+            break; // a variant without a price of its own sells at the product's
+        }
+    }
+    if (hasWholesaleRule(item.wholesale_price, item.wholesale_min_qty)
+        && reachesMinimum(qty, item.wholesale_min_qty))
+        return item.wholesale_price;
+    return item.unit_price;
+}
+
+QString CartLine::displayName() const
+{
+    const QString variant = variant_name.trimmed();
+    if (variant.isEmpty() || item.name.contains(variant_name, Qt::CaseInsensitive)) return item.name;
+    return item.name + QStringLiteral(" (") + variant + QLatin1Char(')');
+}
+
+QString CartLine::documentLineText(const QDate &today) const
+{
+    QStringList parts;
+    if (!serial_numbers.isEmpty()) parts.append(QStringLiteral("SN/IMEI: ") + serial_numbers.join(QStringLiteral(", ")));
+    if (item.warranty_months > 0)
+        parts.append(QStringLiteral("%1m Warranty exp %2")
+                         .arg(item.warranty_months)
+                         .arg(today.addMonths(item.warranty_months).toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString name = displayName();
+    if (parts.isEmpty()) return name;
+    return name + QStringLiteral(" [") + parts.join(QStringLiteral(" • ")) + QLatin1Char(']');
+}
+
+double CartLine::lineNet(double unitPrice) const
+{
+    return unitPrice * qty * (1.0 - discount_percent / 100.0);
+}
+
+double CartLine::lineTax(double unitPrice) const
+{
+    return item.is_taxable ? lineNet(unitPrice) * item.tax_rate / 100.0 : 0.0;
+}
+
+double CartLine::lineTotal(double unitPrice) const
+{
+    return lineNet(unitPrice) + lineTax(unitPrice);
+}
+
+} // namespace solvanta
