@@ -16,6 +16,14 @@
 #include "data/StaffSignIn.h"
 #include "data/TenantReset.h"
 #include "data/ZReports.h"
+#include "data/Attendance.h"
+#include "data/BankReconciliation.h"
+#include "data/ExpenseBills.h"
+#include "data/FxRates.h"
+#include "data/Payroll.h"
+#include "data/StaffTasks.h"
+#include "data/Suppliers.h"
+#include "data/SupplierStatements.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -32,7 +40,9 @@ class VaultDatabase : public QObject,
                       public ZReports,
                       public CustomerMessages,
                       public Drafts,
-                      public StaffDirectory, public StaffSignIn, public AccessRoles, public CurrentOperator, public TenantReset {
+                      public StaffDirectory, public StaffSignIn, public AccessRoles, public CurrentOperator, public TenantReset,
+                      public ExpenseBills, public Suppliers, public BankReconciliation, public SupplierStatements,
+                      public Attendance, public StaffTasks, public Payroll, public FxRates {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

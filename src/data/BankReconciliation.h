@@ -1,0 +1,21 @@
+// Reconciling a cash, bank or mobile-money account against its statement:
+// the statement balance and date on the account, and the cleared mark on the
+// expenses, bills and journal entries that appear on it, in one transaction.
+#pragma once
+
+#include "data/BusinessClock.h"
+#include "vault/VaultCore.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace solvanta {
+
+class BankReconciliation : public virtual VaultCore, public virtual BusinessClock {
+public:
+    bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
+                                const QString &statementDate, const QStringList &expenseBillIds,
+                                const QStringList &journalEntryIds, double statementEndingBalance);
+};
+
+} // namespace solvanta

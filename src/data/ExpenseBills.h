@@ -1,0 +1,44 @@
+// Expenses and supplier bills (`expenses_bills`): listing, saving with their
+// EXP/BILL references, and payments against them. A bill and the journal that
+// goes with it, or a payment and its journal, are written in one transaction.
+#pragma once
+
+#include "data/Journals.h"
+#include "records/Accounting.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace solvanta {
+
+class ExpenseBills : public Journals {
+public:
+    // An empty or blank record type lists both kinds; newest expense_date
+    // first, then the most recently saved.
+    std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType);
+    // Fills the defaults (tenant, id, reference, dates, currency, a "paid"
+    // record's amount paid, updated_at) and upserts the row, with its outbox
+    // row when asked, in one transaction. A reference the tenant already used
+    // on another record is refused.
+    bool saveExpenseBill(const ExpenseBill &record, bool enqueue, QString *error = nullptr);
+    // The record and its journal entry commit together or not at all; the
+    // journal is checked before anything is written.
+    bool saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal, bool enqueue,
+                                    QString *error = nullptr);
+    // Records a payment on an expense or bill of the tenant (empty: the current
+    // tenant). Refuses an amount of 0 or less, an unknown or void record, and a
+    // payment larger than what is still owed (the message names the balance).
+    // With a journal, the payment and the journal commit together.
+    bool applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod,
+                          const QString &payingAccountCode, double amount, QString *error = nullptr,
+                          const JournalEntry *journal = nullptr);
+
+protected:
+    void prepareExpenseBill(ExpenseBill &record);
+    bool writeExpenseBillRow(const ExpenseBill &record, bool enqueue, QString *error);
+    // Reads one record of the tenant with the mutex held; false when absent.
+    bool readExpenseBillRow(const QString &tenantId, const QString &recordId, ExpenseBill *out);
+};
+
+} // namespace solvanta

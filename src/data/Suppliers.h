@@ -1,0 +1,23 @@
+// The suppliers of each business (`vendors`), contact details encrypted.
+#pragma once
+
+#include "data/BusinessClock.h"
+#include "records/Parties.h"
+#include "vault/VaultCore.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace solvanta {
+
+class Suppliers : public virtual VaultCore, public virtual BusinessClock {
+public:
+    // Name order, ignoring ASCII letter case.
+    std::vector<Vendor> listVendors(const QString &tenantId);
+    // Insert or update by id; a supplier saved without an id takes the id of
+    // the tenant's supplier of the same name (ignoring case), if any.
+    bool saveVendor(const Vendor &vendor, bool enqueue, QString *error = nullptr);
+};
+
+} // namespace solvanta
