@@ -57,16 +57,23 @@ bool VaultCore::writeSecureValue(const QString &key, const QString &value)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_db) return false;
+    SqlTransaction tx(m_db);
+    if (!tx.began()) return false;
+    if (!writeSecureValueInTransaction(key, value)) return false;
+    return tx.commit();
+}
+
+bool VaultCore::writeSecureValueInTransaction(const QString &key, const QString &value)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return false;
     bool sealed = false;
     const QString stored = encryptField(value, kvContext(key), &sealed);
     if (!sealed) return false;
-    SqlTransaction tx(m_db);
-    if (!tx.began()) return false;
     SqlStatement stmt(m_db, "INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
                             "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;");
     stmt.bind(1, key).bind(2, stored).bind(3, nowUtcIso());
-    if (!stmt.exec()) return false;
-    return tx.commit();
+    return stmt.exec();
 }
 
 bool VaultCore::deleteSecureValue(const QString &key)

@@ -29,9 +29,20 @@ QString auditChainHash(const QString &prevHash, const QString &tenantId, const Q
     return sha256Hex(chained.toUtf8());
 }
 
-bool VaultCore::appendSecurityAuditEvent(const QString &tenantIdIn, const QString &eventTypeIn,
-                                         const QString &severityIn, const QString &summary,
-                                         const QString &actorNameIn)
+bool VaultCore::appendSecurityAuditEvent(const QString &tenantId, const QString &eventType, const QString &severity,
+                                         const QString &summary, const QString &actorName)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return false;
+    SqlTransaction tx(m_db);
+    if (!tx.began()) return false;
+    if (!appendSecurityAuditEventInTransaction(tenantId, eventType, severity, summary, actorName)) return false;
+    return tx.commit();
+}
+
+bool VaultCore::appendSecurityAuditEventInTransaction(const QString &tenantIdIn, const QString &eventTypeIn,
+                                                      const QString &severityIn, const QString &summary,
+                                                      const QString &actorNameIn)
 {
     const QString tenantId = tenantIdIn.isEmpty() ? currentTenantId() : tenantIdIn;
     if (tenantId.isEmpty()) return false;
@@ -43,8 +54,6 @@ bool VaultCore::appendSecurityAuditEvent(const QString &tenantIdIn, const QStrin
 
     QMutexLocker lock(&m_mutex);
     if (!m_db) return false;
-    SqlTransaction tx(m_db);
-    if (!tx.began()) return false;
 
     QString prevHash = QLatin1String(kAuditGenesisHash);
     {
@@ -64,8 +73,7 @@ bool VaultCore::appendSecurityAuditEvent(const QString &tenantIdIn, const QStrin
                               "summary_enc, prev_hash, chain_hash, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?);");
     insert.bind(1, tenantId).bind(2, eventType).bind(3, severity).bind(4, actorName);
     insert.bind(5, summaryEnc).bind(6, prevHash).bind(7, chainHash).bind(8, createdAt);
-    if (!insert.exec()) return false;
-    return tx.commit();
+    return insert.exec();
 }
 
 std::vector<SecurityAuditEvent> VaultCore::listSecurityAuditEvents(const QString &tenantIdIn, int limit)

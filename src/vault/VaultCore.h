@@ -138,6 +138,14 @@ protected:
     bool enqueueOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
                        const QString &localUuid, const QString &operation, const QJsonObject &payload);
 
+    // The settings write and the audit append of the public operations, for
+    // operations that write several things in one transaction: the caller holds
+    // the mutex and has the transaction open. Nothing is committed here.
+    bool writeSecureValueInTransaction(const QString &key, const QString &value);
+    bool appendSecurityAuditEventInTransaction(const QString &tenantId, const QString &eventType,
+                                               const QString &severity, const QString &summary,
+                                               const QString &actorName = QString());
+
     // "DELETE FROM <table> WHERE tenant_id = ? AND id = ?" in its own
     // transaction; the table name is one of this program's own constants.
     bool deleteTenantRow(const char *table, const QString &tenantId, const QString &id);
