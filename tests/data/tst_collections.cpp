@@ -1,0 +1,594 @@
+#include "FreshVault.h"
+#include "RawVaultFile.h"
+
+#include "data/VaultDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::RawVaultFile;
+
+namespace solvanta {
+
+// A module record of the shape most business modules have.
+struct TestContract {
+    SOLVANTA_RECORD(TestContract)
+
+    QString id;
+    QString tenant_id;
+    QString contract_number;
+    QString title;
+    double amount = 0;
+    QString currency;
+    QString created_at;
+};
+
+SOLVANTA_RECORD_FIELDS(TestContract,
+    field("id", &TestContract::id),
+    field("tenant_id", &TestContract::tenant_id),
+    field("contract_number", &TestContract::contract_number),
+    field("title", &TestContract::title),
+    field("amount", &TestContract::amount),
+    field("currency", &TestContract::currency),
+    field("created_at", &TestContract::created_at))
+
+} // namespace solvanta
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+constexpr CollectionSpec<TestContract> kContracts{.prefix = "amc_service_contracts_",
+                                                  .label = "service contracts",
+                                                  .reference = &TestContract::contract_number,
+                                                  .referenceFormat = "AMC-%1",
+                                                  .currency = &TestContract::currency,
+                                                  .createdAt = &TestContract::created_at};
+
+QString stored(VaultDatabase &vault, const QString &key)
+{
+    return vault.readSecureValue(key, QStringLiteral("<absent>"));
+}
+
+QJsonArray storedArray(VaultDatabase &vault, const QString &key)
+{
+    return QJsonDocument::fromJson(vault.readSecureValue(key).toUtf8()).array();
+}
+
+ParkedCart cart(const QString &id, const QString &label)
+{
+    ParkedCart c;
+    c.id = id;
+    c.label = label;
+    c.item_count = 2;
+    c.grand_total = 232;
+    c.cart_json = QStringLiteral("{\"items\":[]}");
+    return c;
+}
+
+KitchenOrderLine orderLine(const QString &item, double qty, double price, bool printed = false,
+                           const QString &station = QStringLiteral("kitchen"))
+{
+    KitchenOrderLine l;
+    l.item_id = item;
+    l.name = item;
+    l.qty = qty;
+    l.unit_price = price;
+    l.kot_printed = printed;
+    l.station = station;
+    return l;
+}
+
+} // namespace
+
+class TestCollections : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadsEmpty_data();
+    void loadsEmpty();
+    void nonObjectElementsReadAsDefaults();
+    void saveFillsNewRecord();
+    void referencesCountOnFromTheHighest();
+    void saveReplacesInPlace();
+    void emptyTenantMeansCurrent();
+    void actionOnMissingRecord();
+
+    void unreadableCollectionIsNotOverwritten_data();
+    void unreadableCollectionIsNotOverwritten();
+
+    void parkedCartsRoundTrip();
+    void parkedCartsSkipIncompleteEntries();
+    void parkedCartBlankRefused();
+    void parkedCartRemove();
+
+    void tabsDefaultSpaces();
+    void tabsStatusFollowsLines();
+    void tabsLineDefaults();
+    void tabsMerge();
+    void tabsMergeRefusals();
+    void tabsMarkPrinted();
+    void tabsRemove();
+};
+
+void TestCollections::loadsEmpty_data()
+{
+    QTest::addColumn<QString>("text"); // null: never written
+    QTest::addRow("never written") << QString();
+    QTest::addRow("white space") << QStringLiteral("  \n ");
+    QTest::addRow("empty array") << QStringLiteral("[]");
+    QTest::addRow("not JSON") << QStringLiteral("{{nope");
+    QTest::addRow("object instead of array") << QStringLiteral("{\"a\":1}");
+}
+
+void TestCollections::loadsEmpty()
+{
+    QFETCH(QString, text);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    if (!text.isNull()) QVERIFY(fresh->writeSecureValue(QStringLiteral("amc_service_contracts_") + kTenant, text));
+    QVERIFY(fresh->loadCollection(kContracts, kTenant).empty());
+    QVERIFY(fresh->loadParkedCarts(kTenant).empty());
+}
+
+void TestCollections::nonObjectElementsReadAsDefaults()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("amc_service_contracts_") + kTenant,
+                                    QStringLiteral("[7,\"x\",{\"title\":\"Lift\",\"amount\":\"12\"}]")));
+    const std::vector<TestContract> list = fresh->loadCollection(kContracts, kTenant);
+    QCOMPARE(list.size(), std::size_t(3));
+    QCOMPARE(list[0], TestContract{});
+    QCOMPARE(list[1], TestContract{});
+    QCOMPARE(list[2].title, QStringLiteral("Lift"));
+    QCOMPARE(list[2].amount, 0.0); // a number written as text is not converted
+}
+
+void TestCollections::saveFillsNewRecord()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    TestContract c;
+    c.title = QStringLiteral("Generator service");
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, c));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(c.id.size(), 36);
+    QCOMPARE(c.tenant_id, kTenant);
+    QCOMPARE(c.contract_number, QStringLiteral("AMC-0001"));
+    QCOMPARE(c.currency, QStringLiteral("KES"));
+    QVERIFY(c.created_at.endsWith(QLatin1Char('Z')));
+    const QJsonArray array = storedArray(*fresh, QStringLiteral("amc_service_contracts_") + kTenant);
+    QCOMPARE(array.size(), 1);
+    QCOMPARE(TestContract::fromJson(array.at(0).toObject()), c);
+    // Stored compact.
+    QVERIFY(!stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant).contains(QLatin1Char('\n')));
+
+    // The tenant profile's base currency, when it has one.
+    TenantProfile profile = fresh->loadTenantProfile();
+    profile.base_currency = QStringLiteral("UGX");
+    fresh->saveTenantProfile(profile);
+    TestContract second;
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, second));
+    QCOMPARE(second.currency, QStringLiteral("UGX"));
+}
+
+void TestCollections::referencesCountOnFromTheHighest()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    for (int i = 0; i < 3; ++i) {
+        TestContract c;
+        QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, c));
+    }
+    std::vector<TestContract> list = fresh->loadCollection(kContracts, kTenant);
+    QCOMPARE(list.size(), std::size_t(3));
+    QCOMPARE(list[0].contract_number, QStringLiteral("AMC-0003")); // newest first
+    QCOMPARE(list[2].contract_number, QStringLiteral("AMC-0001"));
+
+    // A module that deletes a record never hands its number out again.
+    const StoredCollection loaded = fresh->readCollectionList(kContracts.prefix, kTenant, kContracts.label);
+    list.erase(list.begin()); // drop AMC-0003
+    QVERIFY(fresh->storeCollection(kContracts, loaded, list));
+    TestContract next;
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, next));
+    QCOMPARE(next.contract_number, QStringLiteral("AMC-0003"));
+    list = fresh->loadCollection(kContracts, kTenant);
+    const StoredCollection again = fresh->readCollectionList(kContracts.prefix, kTenant, kContracts.label);
+    list.erase(list.begin() + 1); // drop AMC-0002, keep AMC-0003 and AMC-0001
+    QVERIFY(fresh->storeCollection(kContracts, again, list));
+    TestContract after;
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, after));
+    QCOMPARE(after.contract_number, QStringLiteral("AMC-0004"));
+}
+
+void TestCollections::saveReplacesInPlace()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TestContract a, b, c;
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, a));
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, b));
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, c));
+    b.title = QStringLiteral("renewed");
+    b.amount = 5000;
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, b));
+    const std::vector<TestContract> list = fresh->loadCollection(kContracts, kTenant);
+    QCOMPARE(list.size(), std::size_t(3));
+    QCOMPARE(list[0].id, c.id);
+    QCOMPARE(list[1], b);
+    QCOMPARE(list[2].id, a.id);
+}
+
+void TestCollections::emptyTenantMeansCurrent()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TestContract c;
+    QVERIFY(fresh->saveCollectionRecord(kContracts, QString(), c));
+    QCOMPARE(c.tenant_id, fresh->currentTenantId());
+    QCOMPARE(fresh->loadCollection(kContracts, fresh->currentTenantId()).size(), std::size_t(1));
+}
+
+void TestCollections::actionOnMissingRecord()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TestContract c;
+    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, c));
+    const QString before = stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant);
+    QString error;
+    auto bump = [](TestContract &r, QString *) {
+        r.amount += 1;
+        return true;
+    };
+    QVERIFY(!fresh->updateCollectionRecord(kContracts, kTenant, QStringLiteral("nope"), bump, &error,
+                                           QStringLiteral("Contract not found.")));
+    QCOMPARE(error, QStringLiteral("Contract not found."));
+    auto refuse = [](TestContract &, QString *e) {
+        *e = QStringLiteral("Not due yet.");
+        return false;
+    };
+    QVERIFY(!fresh->updateCollectionRecord(kContracts, kTenant, c.id, refuse, &error));
+    QCOMPARE(error, QStringLiteral("Not due yet."));
+    QCOMPARE(stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant), before);
+    QVERIFY(fresh->updateCollectionRecord(kContracts, kTenant, c.id, bump, &error));
+    QCOMPARE(fresh->loadCollection(kContracts, kTenant).at(0).amount, 1.0);
+}
+
+void TestCollections::unreadableCollectionIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("damage"); // "json", "shape" or "sealed"
+    QTest::addColumn<QString>("problem");
+    for (const char *prefix : {"pos_parked_carts_", "hospitality_tabs_", "amc_service_contracts_",
+                               "customer_price_tiers_"}) {
+        QTest::addRow("%s not JSON", prefix) << prefix << "json" << "it is not valid JSON";
+        QTest::addRow("%s undecryptable", prefix) << prefix << "sealed" << "it cannot be decrypted";
+    }
+    QTest::addRow("list stored as object") << "pos_parked_carts_" << "shape" << "it is not a JSON list";
+    QTest::addRow("map stored as list") << "customer_price_tiers_" << "shape" << "it is not a JSON object";
+}
+
+void TestCollections::unreadableCollectionIsNotOverwritten()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, damage);
+    QFETCH(QString, problem);
+
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString key = prefix + kTenant;
+    RawVaultFile raw(fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+    if (damage == QLatin1String("json")) {
+        QVERIFY(fresh->writeSecureValue(key, QStringLiteral("[{\"id\":\"a\",\"cart_json\":\"{}\"")));
+    } else if (damage == QLatin1String("shape")) {
+        const bool map = prefix == QLatin1String("customer_price_tiers_");
+        QVERIFY(fresh->writeSecureValue(key, map ? QStringLiteral("[1,2]") : QStringLiteral("{\"id\":\"a\"}")));
+    } else {
+        // A value sealed for another key does not open under this one.
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("some_other_key"), QStringLiteral("[]")));
+        QVERIFY(raw.exec(QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) SELECT '%1', v_enc, updated_at "
+                                        "FROM secure_kv WHERE k = 'some_other_key';")
+                             .arg(key)));
+    }
+    const QString before = raw.value(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ?;"), {key});
+    QVERIFY(!before.isEmpty());
+
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    QString error;
+    bool saved = true;
+    if (prefix == QLatin1String("pos_parked_carts_")) {
+        QVERIFY(fresh->loadParkedCarts(kTenant).empty());
+        saved = fresh->saveParkedCart(kTenant, cart(QString(), QStringLiteral("Hold 1")), &error);
+        QVERIFY(!saved);
+        QVERIFY(!fresh->removeParkedCart(kTenant, QStringLiteral("a")));
+    } else if (prefix == QLatin1String("hospitality_tabs_")) {
+        QVERIFY(fresh->loadHospitalityTabs(kTenant).empty()); // not the default spaces
+        HospitalityTab t;
+        t.space_name = QStringLiteral("Patio");
+        saved = fresh->saveHospitalityTab(kTenant, t, &error);
+    } else if (prefix == QLatin1String("amc_service_contracts_")) {
+        TestContract c;
+        saved = fresh->saveCollectionRecord(kContracts, kTenant, c, &error);
+    } else {
+        Customer c;
+        c.id = VaultCore::newUuid();
+        c.tenant_id = kTenant;
+        c.name = QStringLiteral("Achieng");
+        c.price_tier = QStringLiteral("vip");
+        saved = fresh->saveCustomer(c, true, &error);
+        QVERIFY(fresh->listCustomers(kTenant).empty()); // nothing of the save was written
+        QCOMPARE(fresh->pendingOutboxCount(kTenant), 0);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(error.contains(problem), qPrintable(error));
+    QVERIFY2(error.startsWith(QLatin1String("The stored ")), qPrintable(error));
+    QVERIFY(error.contains(QLatin1String("left as it is")));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(raw.value(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ?;"), {key}), before);
+}
+
+void TestCollections::parkedCartsRoundTrip()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    ParkedCart first = cart(QString(), QStringLiteral("Hold 10:15"));
+    const ParkedCart original = first;
+    QVERIFY(fresh->saveParkedCart(kTenant, first));
+    QCOMPARE(first, original); // the caller's record is untouched
+    QVERIFY(fresh->saveParkedCart(QString(), cart(QStringLiteral("c2"), QStringLiteral("Hold 10:20"))));
+
+    std::vector<ParkedCart> list = fresh->loadParkedCarts(kTenant);
+    QCOMPARE(list.size(), std::size_t(2));
+    QCOMPARE(list[0].id, QStringLiteral("c2")); // newest first
+    QCOMPARE(list[1].label, QStringLiteral("Hold 10:15"));
+    QCOMPARE(list[1].id.size(), 36);
+    QVERIFY(list[1].created_at.endsWith(QLatin1Char('Z')));
+    QCOMPARE(list[1].grand_total, 232.0);
+    QCOMPARE(list[1].item_count, 2);
+    QCOMPARE(list[1].cart_json, QStringLiteral("{\"items\":[]}"));
+
+    // Saving an existing id replaces it in place.
+    ParkedCart changedCart = list[1];
+    changedCart.label = QStringLiteral("Table 4");
+    changedCart.grand_total = 500;
+    QVERIFY(fresh->saveParkedCart(kTenant, changedCart));
+    list = fresh->loadParkedCarts(kTenant);
+    QCOMPARE(list.size(), std::size_t(2));
+    QCOMPARE(list[1], changedCart);
+    QCOMPARE(changed.count(), 0); // parked carts emit nothing
+
+    const QJsonObject storedCart =
+        storedArray(*fresh, QStringLiteral("pos_parked_carts_") + kTenant).at(0).toObject();
+    QCOMPARE(storedCart.keys().size(), 8);
+    QVERIFY(storedCart.value(QLatin1String("item_count")).isDouble());
+}
+
+void TestCollections::parkedCartsSkipIncompleteEntries()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString key = QStringLiteral("pos_parked_carts_") + kTenant;
+    QVERIFY(fresh->writeSecureValue(
+        key, QStringLiteral("[{\"id\":\"a\",\"cart_json\":\"{}\"},{\"id\":\"\",\"cart_json\":\"{}\"},"
+                            "{\"id\":\"b\"},{\"id\":\"c\",\"cart_json\":\"{}\",\"item_count\":1.5}]")));
+    std::vector<ParkedCart> list = fresh->loadParkedCarts(kTenant);
+    QCOMPARE(list.size(), std::size_t(2));
+    QCOMPARE(list[0].id, QStringLiteral("a"));
+    QCOMPARE(list[1].id, QStringLiteral("c"));
+    QCOMPARE(list[1].item_count, 0);
+    QVERIFY(fresh->removeParkedCart(kTenant, QStringLiteral("zzz")));
+    QCOMPARE(storedArray(*fresh, key).size(), 2);
+}
+
+void TestCollections::parkedCartBlankRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->saveParkedCart(kTenant, cart(QStringLiteral("a"), QStringLiteral("x"))));
+    const QString key = QStringLiteral("pos_parked_carts_") + kTenant;
+    const QString before = stored(*fresh, key);
+    ParkedCart blank = cart(QStringLiteral("b"), QStringLiteral("y"));
+    blank.cart_json = QStringLiteral("  \t");
+    QString error;
+    QVERIFY(!fresh->saveParkedCart(kTenant, blank, &error));
+    QCOMPARE(error, QStringLiteral("The cart to park is empty."));
+    QCOMPARE(stored(*fresh, key), before);
+}
+
+void TestCollections::parkedCartRemove()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString key = QStringLiteral("pos_parked_carts_") + kTenant;
+    QVERIFY(fresh->writeSecureValue(key, QStringLiteral("[{\"id\":\"a\",\"cart_json\":\"{}\"},{\"id\":\"b\",\"cart_json\":"
+                                                        "\"{}\"},{\"id\":\"a\",\"cart_json\":\"{}\"}]")));
+    QVERIFY(fresh->removeParkedCart(kTenant, QStringLiteral("a")));
+    const std::vector<ParkedCart> list = fresh->loadParkedCarts(kTenant);
+    QCOMPARE(list.size(), std::size_t(1));
+    QCOMPARE(list[0].id, QStringLiteral("b"));
+}
+
+void TestCollections::tabsDefaultSpaces()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const std::vector<HospitalityTab> tabs = fresh->loadHospitalityTabs(kTenant);
+    QCOMPARE(tabs.size(), std::size_t(14));
+    QStringList ids;
+    for (const HospitalityTab &t : tabs) {
+        ids << t.id;
+        QCOMPARE(t.tenant_id, kTenant);
+        QCOMPARE(t.status, QStringLiteral("available"));
+    }
+    QCOMPARE(ids, (QStringList{"tbl-1", "tbl-2", "tbl-3", "tbl-4", "tbl-5", "tbl-6", "vip-1", "vip-2", "bar-1", "bar-2",
+                               "rm-101", "rm-102", "rm-103", "rm-104"}));
+    QCOMPARE(tabs[6].space_name, QStringLiteral("VIP Lounge 1"));
+    QCOMPARE(tabs[6].space_type, QStringLiteral("table"));
+    QCOMPARE(tabs[9].space_type, QStringLiteral("bar"));
+    QCOMPARE(tabs[13].space_name, QStringLiteral("Room 104"));
+    QCOMPARE(tabs[13].space_type, QStringLiteral("room"));
+    const QString key = QStringLiteral("hospitality_tabs_") + kTenant;
+    QCOMPARE(stored(*fresh, key), QStringLiteral("<absent>")); // the loader writes nothing
+
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    QVERIFY(fresh->releaseHospitalityTab(kTenant, QStringLiteral("tbl-3")));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(storedArray(*fresh, key).size(), 14);
+
+    QVERIFY(fresh->writeSecureValue(key, QStringLiteral("[]")));
+    QVERIFY(fresh->loadHospitalityTabs(kTenant).empty());
+}
+
+void TestCollections::tabsStatusFollowsLines()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString key = QStringLiteral("hospitality_tabs_") + kTenant;
+    QVERIFY(fresh->writeSecureValue(key, QStringLiteral("[{\"id\":\"t1\",\"space_name\":\"Deck\",\"status\":\"occupied\","
+                                                        "\"items\":[]},{\"id\":\"t2\",\"space_name\":\"\"}]")));
+    std::vector<HospitalityTab> tabs = fresh->loadHospitalityTabs(kTenant);
+    QCOMPARE(tabs.size(), std::size_t(1));
+    QCOMPARE(tabs[0].status, QStringLiteral("available"));
+    QCOMPARE(tabs[0].tenant_id, kTenant); // missing tenant reads as the key's tenant
+
+    HospitalityTab fake = tabs[0];
+    fake.status = QStringLiteral("occupied");
+    QVERIFY(fresh->saveHospitalityTab(kTenant, fake));
+    QCOMPARE(storedArray(*fresh, key).at(0).toObject().value(QLatin1String("status")).toString(),
+             QStringLiteral("available"));
+
+    HospitalityTab added;
+    added.space_name = QStringLiteral("Room 201");
+    added.space_type = QStringLiteral("room");
+    added.items = {orderLine(QStringLiteral("tea"), 2, 150)};
+    QVERIFY(fresh->saveHospitalityTab(QString(), added));
+    QVERIFY(added.id.isEmpty()); // the caller's record is untouched
+    tabs = fresh->loadHospitalityTabs(kTenant);
+    QCOMPARE(tabs.size(), std::size_t(2));
+    QCOMPARE(tabs[1].space_name, QStringLiteral("Room 201")); // appended
+    QCOMPARE(tabs[1].status, QStringLiteral("occupied"));
+    QCOMPARE(tabs[1].id.size(), 36);
+
+    HospitalityTab blank;
+    blank.space_name = QStringLiteral("   ");
+    QString error;
+    QVERIFY(!fresh->saveHospitalityTab(kTenant, blank, &error));
+    QCOMPARE(fresh->loadHospitalityTabs(kTenant).size(), std::size_t(2));
+}
+
+void TestCollections::tabsLineDefaults()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("hospitality_tabs_") + kTenant,
+                                    QStringLiteral("[{\"id\":\"t1\",\"space_name\":\"Deck\",\"items\":[{\"item_id\":"
+                                                   "\"x\",\"unit\":\"\"}]}]")));
+    const std::vector<HospitalityTab> tabs = fresh->loadHospitalityTabs(kTenant);
+    QCOMPARE(tabs.size(), std::size_t(1));
+    QCOMPARE(tabs[0].items.size(), 1);
+    const KitchenOrderLine &l = tabs[0].items.at(0);
+    QCOMPARE(l.qty, 1.0);
+    QCOMPARE(l.unit, QString()); // an empty text stays empty
+    QCOMPARE(l.station, QStringLiteral("kitchen"));
+    QCOMPARE(l.kot_printed, false);
+    QCOMPARE(tabs[0].status, QStringLiteral("occupied"));
+}
+
+void TestCollections::tabsMerge()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    HospitalityTab source;
+    source.id = QStringLiteral("tbl-1");
+    source.space_name = QStringLiteral("Table 1");
+    source.guest_name = QStringLiteral("Otieno");
+    source.waiter_name = QStringLiteral("Amina");
+    source.items = {orderLine(QStringLiteral("A"), 2, 350), orderLine(QStringLiteral("B"), 1, 100, true),
+                    orderLine(QString(), 1, 20)};
+    HospitalityTab target;
+    target.id = QStringLiteral("tbl-2");
+    target.space_name = QStringLiteral("Table 2");
+    target.guest_name = QStringLiteral("Njeri");
+    target.items = {orderLine(QStringLiteral("A"), 1, 350.004), orderLine(QStringLiteral("B"), 1, 100, false)};
+    QVERIFY(fresh->saveHospitalityTab(kTenant, source));
+    QVERIFY(fresh->saveHospitalityTab(kTenant, target));
+
+    QVERIFY(fresh->mergeHospitalityTabs(kTenant, QStringLiteral("tbl-1"), QStringLiteral("tbl-2")));
+    const std::vector<HospitalityTab> tabs = fresh->loadHospitalityTabs(kTenant);
+    const HospitalityTab *s = nullptr;
+    const HospitalityTab *t = nullptr;
+    for (const HospitalityTab &tab : tabs) {
+        if (tab.id == QLatin1String("tbl-1")) s = &tab;
+        if (tab.id == QLatin1String("tbl-2")) t = &tab;
+    }
+    QVERIFY(s && t);
+    QCOMPARE(s->items.size(), 0);
+    QCOMPARE(s->status, QStringLiteral("available"));
+    QVERIFY(s->guest_name.isEmpty() && s->waiter_name.isEmpty());
+    QCOMPARE(t->items.size(), 4);
+    QCOMPARE(t->items.at(0).qty, 3.0);            // unprinted A, price within 0.005
+    QCOMPARE(t->items.at(2).kot_printed, true);   // printed B stays a line of its own
+    QVERIFY(t->items.at(3).item_id.isEmpty());    // free line always appended
+    QCOMPARE(t->guest_name, QStringLiteral("Njeri"));
+    QCOMPARE(t->waiter_name, QStringLiteral("Amina"));
+    QCOMPARE(t->status, QStringLiteral("occupied"));
+}
+
+void TestCollections::tabsMergeRefusals()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(!fresh->mergeHospitalityTabs(kTenant, QStringLiteral("tbl-1"), QStringLiteral("tbl-1")));
+    QVERIFY(!fresh->mergeHospitalityTabs(kTenant, QString(), QStringLiteral("tbl-1")));
+    QVERIFY(!fresh->mergeHospitalityTabs(kTenant, QStringLiteral("tbl-1"), QStringLiteral("tbl-2"))); // no lines
+    QVERIFY(!fresh->mergeHospitalityTabs(kTenant, QStringLiteral("tbl-1"), QStringLiteral("nope")));
+    QVERIFY(!fresh->releaseHospitalityTab(kTenant, QStringLiteral("nope")));
+    QCOMPARE(stored(*fresh, QStringLiteral("hospitality_tabs_") + kTenant), QStringLiteral("<absent>"));
+}
+
+void TestCollections::tabsMarkPrinted()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    HospitalityTab t;
+    t.id = QStringLiteral("bar-1");
+    t.space_name = QStringLiteral("Bar Counter 1");
+    t.items = {orderLine(QStringLiteral("beer"), 2, 300, false, QStringLiteral("bar")),
+               orderLine(QStringLiteral("chips"), 1, 200, false, QStringLiteral("kitchen")),
+               orderLine(QStringLiteral("wine"), 1, 900, true, QStringLiteral("bar"))};
+    QVERIFY(fresh->saveHospitalityTab(kTenant, t));
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    QCOMPARE(fresh->markKitchenLinesPrinted(kTenant, QStringLiteral("bar-1"), QStringLiteral(" BAR ")), 1);
+    QCOMPARE(fresh->markKitchenLinesPrinted(kTenant, QStringLiteral("bar-1"), QStringLiteral("bar")), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(fresh->markKitchenLinesPrinted(kTenant, QStringLiteral("bar-1"), QString()), 1);
+    QCOMPARE(fresh->markKitchenLinesPrinted(kTenant, QStringLiteral("nope"), QString()), 0);
+}
+
+void TestCollections::tabsRemove()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    HospitalityTab busy;
+    busy.id = QStringLiteral("tbl-1");
+    busy.space_name = QStringLiteral("Table 1");
+    busy.items = {orderLine(QStringLiteral("A"), 1, 10)};
+    QVERIFY(fresh->saveHospitalityTab(kTenant, busy));
+    QVERIFY(!fresh->removeHospitalityTab(kTenant, QStringLiteral("tbl-1")));
+    QCOMPARE(fresh->loadHospitalityTabs(kTenant).size(), std::size_t(14));
+    QVERIFY(fresh->removeHospitalityTab(kTenant, QStringLiteral("tbl-2")));
+    QCOMPARE(fresh->loadHospitalityTabs(kTenant).size(), std::size_t(13));
+    QVERIFY(!fresh->removeHospitalityTab(kTenant, QStringLiteral("tbl-2")));
+}
+
+QTEST_GUILESS_MAIN(TestCollections)
+#include "tst_collections.moc"
