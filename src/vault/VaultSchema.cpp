@@ -387,6 +387,7 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_docs_tenant_number ON documents(tenant_id, doc_number);",
     "CREATE INDEX IF NOT EXISTS idx_docs_number_seq ON documents(tenant_id, substr(doc_number, 1, instr(doc_number, '-') - 1), CAST(substr(doc_number, length(rtrim(doc_number, '0123456789')) + 1) AS INTEGER));",
     "CREATE INDEX IF NOT EXISTS idx_docs_local_uuid ON documents(tenant_id, local_uuid);",
+    "CREATE INDEX IF NOT EXISTS idx_docs_tenant_updated ON documents(tenant_id, updated_at);",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_z_reports_number ON z_reports(tenant_id, z_number);",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_jrn_tenant_number ON journal_entries(tenant_id, entry_number);",
     "CREATE INDEX IF NOT EXISTS idx_jrn_number_seq ON journal_entries(tenant_id, substr(entry_number, 1, instr(entry_number, '-') - 1), CAST(substr(entry_number, length(rtrim(entry_number, '0123456789')) + 1) AS INTEGER));",
