@@ -83,7 +83,8 @@ QString CollectionStore::unreadableMessage(const StoredCollection &loaded)
         .arg(loaded.label, loaded.problem);
 }
 
-bool CollectionStore::writeCollectionText(const StoredCollection &loaded, const QString &text, QString *error)
+bool CollectionStore::writeCollectionText(const StoredCollection &loaded, const QString &text, bool inTransaction,
+                                          QString *error)
 {
     if (!loaded.readable) {
         if (error) *error = unreadableMessage(loaded);
@@ -93,22 +94,44 @@ bool CollectionStore::writeCollectionText(const StoredCollection &loaded, const 
         if (error) *error = QStringLiteral("The vault is not open.");
         return false;
     }
-    if (!writeSecureValue(loaded.key, text)) {
+    const bool written = inTransaction ? writeSecureValueInTransaction(loaded.key, text)
+                                       : writeSecureValue(loaded.key, text);
+    if (!written) {
         if (error) *error = QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label);
         return false;
     }
     return true;
 }
 
+namespace {
+
+QString compactText(const QJsonDocument &doc)
+{
+    return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
 bool CollectionStore::writeCollectionList(const StoredCollection &loaded, const QJsonArray &items, QString *error)
 {
-    return writeCollectionText(loaded, QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)),
-                               error);
+    return writeCollectionText(loaded, compactText(QJsonDocument(items)), false, error);
 }
 
 bool CollectionStore::writeCollectionMap(const StoredCollection &loaded, const QJsonObject &map, QString *error)
 {
-    return writeCollectionText(loaded, QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)), error);
+    return writeCollectionText(loaded, compactText(QJsonDocument(map)), false, error);
+}
+
+bool CollectionStore::writeCollectionListInTransaction(const StoredCollection &loaded, const QJsonArray &items,
+                                                       QString *error)
+{
+    return writeCollectionText(loaded, compactText(QJsonDocument(items)), true, error);
+}
+
+bool CollectionStore::writeCollectionMapInTransaction(const StoredCollection &loaded, const QJsonObject &map,
+                                                      QString *error)
+{
+    return writeCollectionText(loaded, compactText(QJsonDocument(map)), true, error);
 }
 
 QString CollectionStore::collectionCurrency()

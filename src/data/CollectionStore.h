@@ -64,6 +64,13 @@ public:
     // Writes back over what `loaded` read; refuses when that was unreadable.
     bool writeCollectionList(const StoredCollection &loaded, const QJsonArray &items, QString *error = nullptr);
     bool writeCollectionMap(const StoredCollection &loaded, const QJsonObject &map, QString *error = nullptr);
+    // The same, for an operation that writes the collection together with
+    // table rows: the caller holds the mutex and an open transaction, and
+    // commits or rolls back the whole.
+    bool writeCollectionListInTransaction(const StoredCollection &loaded, const QJsonArray &items,
+                                          QString *error = nullptr);
+    bool writeCollectionMapInTransaction(const StoredCollection &loaded, const QJsonObject &map,
+                                         QString *error = nullptr);
 
     // The message given when a collection cannot be saved because its stored
     // text cannot be read.
@@ -99,7 +106,8 @@ public:
 
 private:
     StoredCollection readCollection(const char *prefix, const QString &tenantId, const char *label, bool asMap);
-    bool writeCollectionText(const StoredCollection &loaded, const QString &text, QString *error);
+    bool writeCollectionText(const StoredCollection &loaded, const QString &text, bool inTransaction,
+                             QString *error);
 };
 
 // ---- templates ----

@@ -265,26 +265,25 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
                 return false;
             }
         }
+        // The tier entry belongs to the same save: row, outbox entry and tier
+        // are stored together or not at all.
+        QJsonObject map = tiers.map;
+        if (keepsTierEntry(customer.price_tier, customer.discount_pct)) {
+            const QString tier = customer.price_tier.isEmpty() ? QStringLiteral("retail") : customer.price_tier;
+            map.insert(customer.id, QJsonObject{{QStringLiteral("price_tier"), tier},
+                                                {QStringLiteral("discount_pct"), customer.discount_pct}});
+        } else {
+            map.remove(customer.id);
+        }
+        if (!writeCollectionMapInTransaction(tiers, map, error)) return false;
         if (!tx.commit()) {
             if (error) *error = QStringLiteral("The customer could not be saved.");
             return false;
         }
     }
-
-    QJsonObject map = tiers.map;
-    if (keepsTierEntry(customer.price_tier, customer.discount_pct)) {
-        const QString tier = customer.price_tier.isEmpty() ? QStringLiteral("retail") : customer.price_tier;
-        map.insert(customer.id, QJsonObject{{QStringLiteral("price_tier"), tier},
-                                            {QStringLiteral("discount_pct"), customer.discount_pct}});
-    } else {
-        map.remove(customer.id);
-    }
-    const bool tierStored = writeCollectionMap(tiers, map, error);
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Customer saved"));
-    if (!tierStored && error)
-        *error = QStringLiteral("The customer was saved, but its price tier could not be stored.");
-    return tierStored;
+    return true;
 }
 
 } // namespace solvanta

@@ -29,7 +29,7 @@ QString Documents::documentNumberPrefix(const QString &docType)
 
 QString Documents::nextDocumentNumber(const QString &tenantId, const QString &docType)
 {
-    return nextDocumentNumber(tenantId, docType, QDate::currentDate());
+    return nextDocumentNumber(tenantId, docType, today());
 }
 
 QString Documents::nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate)

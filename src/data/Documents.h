@@ -3,6 +3,7 @@
 // signature).
 #pragma once
 
+#include "data/BusinessClock.h"
 #include "records/Documents.h"
 #include "vault/VaultCore.h"
 
@@ -10,7 +11,7 @@
 
 namespace solvanta {
 
-class Documents : public virtual VaultCore {
+class Documents : public virtual VaultCore, public virtual BusinessClock {
 public:
     // "INV", "RCP", "QUO", … by document kind; "INV" for every other kind.
     static QString documentNumberPrefix(const QString &docType);
@@ -18,7 +19,8 @@ public:
     // PREFIX-yyyyMM-NNNN: NNNN is one more than the highest sequence the
     // tenant already used with the same prefix (kinds sharing "INV" share the
     // series), so a deleted document or a shared prefix never repeats a number.
-    // The month only dates the number. Reads only.
+    // The month only dates the number (the business clock's today unless a
+    // date is given). Reads only.
     QString nextDocumentNumber(const QString &tenantId, const QString &docType);
     QString nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
 

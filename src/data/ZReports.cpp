@@ -60,7 +60,7 @@ std::vector<ZReport> ZReports::listZReports(const QString &tenantId)
 
 QString ZReports::currentZPeriodStart(const QString &tenantId)
 {
-    return currentZPeriodStart(tenantId, QDate::currentDate());
+    return currentZPeriodStart(tenantId, today());
 }
 
 QString ZReports::currentZPeriodStart(const QString &tenantId, const QDate &localToday)

@@ -1,6 +1,7 @@
 // Sealed Z reports (end of a register period) and the register opening float.
 #pragma once
 
+#include "data/BusinessClock.h"
 #include "records/ZReport.h"
 #include "vault/VaultCore.h"
 
@@ -10,12 +11,13 @@
 
 namespace solvanta {
 
-class ZReports : public virtual VaultCore {
+class ZReports : public virtual VaultCore, public virtual BusinessClock {
 public:
     // The tenant's reports (tenant id used as given), highest z_seq first.
     std::vector<ZReport> listZReports(const QString &tenantId);
 
-    // The end of the newest report, else today's local midnight in UTC.
+    // The end of the newest report, else local midnight of today (the
+    // business clock's, unless a date is given) in UTC.
     QString currentZPeriodStart(const QString &tenantId);
     QString currentZPeriodStart(const QString &tenantId, const QDate &localToday);
 

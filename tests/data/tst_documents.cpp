@@ -38,6 +38,7 @@ private slots:
     void numbering_data();
     void numbering();
     void numberingAfterDeletion();
+    void numberingFollowsTheBusinessClock();
     void numberingUsesTheSequenceIndex();
     void sequenceHelpers();
     void duplicateNumberRefused();
@@ -119,6 +120,16 @@ void TestDocuments::numberingAfterDeletion()
     QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("invoice"), march), QStringLiteral("INV-202603-0004"));
     QVERIFY(raw.exec(QStringLiteral("DELETE FROM documents WHERE doc_number = 'INV-202603-0003';")));
     QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("invoice"), march), QStringLiteral("INV-202603-0002"));
+}
+
+void TestDocuments::numberingFollowsTheBusinessClock()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("delivery_note")), QStringLiteral("DLV-202603-0001"));
+    fresh->setFixedNow(QDateTime(QDate(2027, 11, 30), QTime(12, 0)));
+    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("delivery_note")), QStringLiteral("DLV-202711-0001"));
 }
 
 void TestDocuments::numberingUsesTheSequenceIndex()

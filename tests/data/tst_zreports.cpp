@@ -143,6 +143,8 @@ void TestZReports::periodStart()
     const QDate today(2026, 3, 2);
     const QString midnight = QDateTime(today, QTime(0, 0)).toUTC().toString(Qt::ISODate);
     QCOMPARE(fresh->currentZPeriodStart(kTenant, today), midnight);
+    fresh->setFixedNow(QDateTime(today, QTime(15, 30)));
+    QCOMPARE(fresh->currentZPeriodStart(kTenant), midnight);
     QVERIFY(midnight.endsWith(QLatin1Char('Z')));
     QVERIFY(!midnight.contains(QLatin1Char('.')));
 
