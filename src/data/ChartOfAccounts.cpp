@@ -44,8 +44,8 @@ constexpr DefaultAccount kDefaultChart[] = {
     {"6900", "Loan Interest & Finance Charges", "Expense", "OperatingExpense"},
 };
 
-LedgerAccount systemAccount(const QString &tenantId, const QString &code, const QString &name, const QString &type,
-                            const QString &subType, const QString &currency)
+LedgerAccount systemAccount(const QString &tenantId, const QString &code, const QString &name,
+                            const QString &type, const QString &subType, const QString &currency)
 {
     LedgerAccount a;
     a.id = VaultCore::newUuid();
@@ -78,13 +78,13 @@ std::vector<LedgerAccount> ChartOfAccounts::listLedgerAccounts(const QString &te
     QMutexLocker lock(&mutex());
     std::vector<LedgerAccount> accounts;
     if (!connection()) return accounts;
-    const char *sql = activeOnly
-                          ? "SELECT id, tenant_id, code, name, account_type, sub_type, currency, opening_balance, "
-                            "reconciled_balance, last_reconciled_date, is_system, is_active, updated_at "
-                            "FROM ledger_accounts WHERE tenant_id = ? AND is_active = 1 ORDER BY code ASC;"
-                          : "SELECT id, tenant_id, code, name, account_type, sub_type, currency, opening_balance, "
-                            "reconciled_balance, last_reconciled_date, is_system, is_active, updated_at "
-                            "FROM ledger_accounts WHERE tenant_id = ? ORDER BY code ASC;";
+    const char *sql =
+        activeOnly ? "SELECT id, tenant_id, code, name, account_type, sub_type, currency, opening_balance, "
+                     "reconciled_balance, last_reconciled_date, is_system, is_active, updated_at "
+                     "FROM ledger_accounts WHERE tenant_id = ? AND is_active = 1 ORDER BY code ASC;"
+                   : "SELECT id, tenant_id, code, name, account_type, sub_type, currency, opening_balance, "
+                     "reconciled_balance, last_reconciled_date, is_system, is_active, updated_at "
+                     "FROM ledger_accounts WHERE tenant_id = ? ORDER BY code ASC;";
     SqlStatement stmt(connection(), sql);
     stmt.bind(1, tenantId);
     while (stmt.next()) {
@@ -110,15 +110,16 @@ std::vector<LedgerAccount> ChartOfAccounts::listLedgerAccounts(const QString &te
 
 bool ChartOfAccounts::upsertLedgerAccountRow(const LedgerAccount &a, bool enqueue)
 {
-    SqlStatement stmt(connection(),
-                      "INSERT INTO ledger_accounts(id, tenant_id, code, name, account_type, sub_type, currency, "
-                      "opening_balance, reconciled_balance, last_reconciled_date, is_system, is_active, updated_at) "
-                      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
-                      "code=excluded.code, name=excluded.name, account_type=excluded.account_type, "
-                      "sub_type=excluded.sub_type, currency=excluded.currency, "
-                      "opening_balance=excluded.opening_balance, reconciled_balance=excluded.reconciled_balance, "
-                      "last_reconciled_date=excluded.last_reconciled_date, is_active=excluded.is_active, "
-                      "updated_at=excluded.updated_at;");
+    SqlStatement stmt(
+        connection(),
+        "INSERT INTO ledger_accounts(id, tenant_id, code, name, account_type, sub_type, currency, "
+        "opening_balance, reconciled_balance, last_reconciled_date, is_system, is_active, updated_at) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+        "code=excluded.code, name=excluded.name, account_type=excluded.account_type, "
+        "sub_type=excluded.sub_type, currency=excluded.currency, "
+        "opening_balance=excluded.opening_balance, reconciled_balance=excluded.reconciled_balance, "
+        "last_reconciled_date=excluded.last_reconciled_date, is_active=excluded.is_active, "
+        "updated_at=excluded.updated_at;");
     stmt.bind(1, a.id).bind(2, a.tenant_id).bind(3, a.code).bind(4, a.name).bind(5, a.account_type);
     stmt.bind(6, a.sub_type).bind(7, a.currency).bind(8, a.opening_balance).bind(9, a.reconciled_balance);
     stmt.bind(10, a.last_reconciled_date).bind(11, a.is_system).bind(12, a.is_active).bind(13, a.updated_at);

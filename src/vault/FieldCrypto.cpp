@@ -68,7 +68,8 @@ QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, con
     auto *cipher = iv + kGcmIvBytes;
     int written = 0;
     if (!plaintext.isEmpty()) {
-        if (EVP_EncryptUpdate(ctx.get(), cipher, &len, bytesOf(plaintext), int(plaintext.size())) != 1) return {};
+        if (EVP_EncryptUpdate(ctx.get(), cipher, &len, bytesOf(plaintext), int(plaintext.size())) != 1)
+            return {};
         written = len;
     }
     if (EVP_EncryptFinal_ex(ctx.get(), cipher + written, &len) != 1) return {};
@@ -177,7 +178,8 @@ bool pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterat
                              iterations, EVP_sha256(), 32, out32) == 1;
 }
 
-QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &passphrase, const QByteArray &aad)
+QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &passphrase,
+                                 const QByteArray &aad)
 {
     QByteArray salt(16, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), 16) != 1) return {};

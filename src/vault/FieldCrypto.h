@@ -43,12 +43,14 @@ QString encryptField(const VaultKeyBlock &block, const QString &text, const QByt
 QString decryptField(const VaultKeyBlock &block, const QString &stored, const QByteArray &context,
                      bool *ok = nullptr);
 
-QByteArray encryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &plaintext, const QByteArray &aad);
+QByteArray encryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &plaintext,
+                               const QByteArray &aad);
 QByteArray decryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &sealed, const QByteArray &aad,
                                bool *ok = nullptr);
 
 // Salt (16) + sealed blob under PBKDF2-HMAC-SHA256(passphrase, salt, 210000).
-QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &passphrase, const QByteArray &aad);
+QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &passphrase,
+                                 const QByteArray &aad);
 QByteArray decryptWithPassphrase(const QByteArray &envelope, const QString &passphrase, const QByteArray &aad,
                                  bool *ok = nullptr);
 

@@ -70,8 +70,9 @@ bool VaultCore::writeSecureValueInTransaction(const QString &key, const QString 
     bool sealed = false;
     const QString stored = encryptField(value, kvContext(key), &sealed);
     if (!sealed) return false;
-    SqlStatement stmt(m_db, "INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
-                            "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;");
+    SqlStatement stmt(m_db,
+                      "INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
+                      "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;");
     stmt.bind(1, key).bind(2, stored).bind(3, nowUtcIso());
     return stmt.exec();
 }
@@ -94,7 +95,8 @@ bool VaultCore::deleteTenantRow(const char *table, const QString &tenantId, cons
     if (!m_db) return false;
     SqlTransaction tx(m_db);
     if (!tx.began()) return false;
-    SqlStatement stmt(m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ? AND id = ?;").arg(QLatin1String(table)));
+    SqlStatement stmt(
+        m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ? AND id = ?;").arg(QLatin1String(table)));
     stmt.bind(1, tenantId).bind(2, id);
     if (!stmt.exec()) return false;
     return tx.commit();

@@ -29,14 +29,16 @@ QString auditChainHash(const QString &prevHash, const QString &tenantId, const Q
     return sha256Hex(chained.toUtf8());
 }
 
-bool VaultCore::appendSecurityAuditEvent(const QString &tenantId, const QString &eventType, const QString &severity,
-                                         const QString &summary, const QString &actorName)
+bool VaultCore::appendSecurityAuditEvent(const QString &tenantId, const QString &eventType,
+                                         const QString &severity, const QString &summary,
+                                         const QString &actorName)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_db) return false;
     SqlTransaction tx(m_db);
     if (!tx.began()) return false;
-    if (!appendSecurityAuditEventInTransaction(tenantId, eventType, severity, summary, actorName)) return false;
+    if (!appendSecurityAuditEventInTransaction(tenantId, eventType, severity, summary, actorName))
+        return false;
     return tx.commit();
 }
 
@@ -57,20 +59,23 @@ bool VaultCore::appendSecurityAuditEventInTransaction(const QString &tenantIdIn,
 
     QString prevHash = QLatin1String(kAuditGenesisHash);
     {
-        SqlStatement last(m_db, "SELECT chain_hash FROM security_audit_log WHERE tenant_id = ? ORDER BY id DESC LIMIT 1;");
+        SqlStatement last(
+            m_db, "SELECT chain_hash FROM security_audit_log WHERE tenant_id = ? ORDER BY id DESC LIMIT 1;");
         last.bind(1, tenantId);
         if (last.next() && !last.text(0).isEmpty()) prevHash = last.text(0);
     }
     QString severity = severityIn.trimmed();
     if (severity.isEmpty()) severity = QStringLiteral("info");
 
-    const QString chainHash = auditChainHash(prevHash, tenantId, eventType, severity, actorName, summary, createdAt);
+    const QString chainHash =
+        auditChainHash(prevHash, tenantId, eventType, severity, actorName, summary, createdAt);
     bool sealed = false;
     const QString summaryEnc = encryptField(summary, summaryContext(tenantId, chainHash), &sealed);
     if (!sealed) return false;
 
-    SqlStatement insert(m_db, "INSERT INTO security_audit_log(tenant_id, event_type, severity, actor_name, "
-                              "summary_enc, prev_hash, chain_hash, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?);");
+    SqlStatement insert(m_db,
+                        "INSERT INTO security_audit_log(tenant_id, event_type, severity, actor_name, "
+                        "summary_enc, prev_hash, chain_hash, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?);");
     insert.bind(1, tenantId).bind(2, eventType).bind(3, severity).bind(4, actorName);
     insert.bind(5, summaryEnc).bind(6, prevHash).bind(7, chainHash).bind(8, createdAt);
     return insert.exec();
@@ -108,8 +113,9 @@ bool VaultCore::verifySecurityAuditChain(const QString &tenantIdIn, int *verifie
     const QString tenantId = tenantIdIn.isEmpty() ? currentTenantId() : tenantIdIn;
     QMutexLocker lock(&m_mutex);
     if (!m_db) return false;
-    SqlStatement stmt(m_db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, created_at "
-                            "FROM security_audit_log WHERE tenant_id = ? ORDER BY id ASC;");
+    SqlStatement stmt(
+        m_db, "SELECT event_type, severity, actor_name, summary_enc, prev_hash, chain_hash, created_at "
+              "FROM security_audit_log WHERE tenant_id = ? ORDER BY id ASC;");
     if (!stmt.isValid()) return false;
     stmt.bind(1, tenantId);
     QString expectedPrev = QLatin1String(kAuditGenesisHash);
@@ -122,8 +128,8 @@ bool VaultCore::verifySecurityAuditChain(const QString &tenantIdIn, int *verifie
         bool ok = false;
         const QString summary = decryptField(stmt.text(3), summaryContext(tenantId, chainHash), &ok);
         if (!ok) return false;
-        const QString rebuilt = auditChainHash(prevHash, tenantId, stmt.text(0), stmt.text(1), stmt.text(2), summary,
-                                               stmt.text(6));
+        const QString rebuilt = auditChainHash(prevHash, tenantId, stmt.text(0), stmt.text(1), stmt.text(2),
+                                               summary, stmt.text(6));
         if (rebuilt != chainHash) return false;
         expectedPrev = chainHash;
         ++count;

@@ -67,26 +67,31 @@ TenantProfile tenantProfileFromStoredText(const QString &text)
 
     p.id = anyText(t.value(QStringLiteral("id")));
     if (p.id.isEmpty()) p.id = anyText(root.value(QStringLiteral("tenant_id")));
-    p.name = firstString({t.value(QStringLiteral("name")), root.value(QStringLiteral("company_name"))}, p.name);
-    p.business_type = firstString(
-        {t.value(QStringLiteral("business_type")), root.value(QStringLiteral("business_type"))}, p.business_type);
-    p.country_code =
-        firstString({t.value(QStringLiteral("country_code")), locale.value(QStringLiteral("country"))}, p.country_code);
-    p.base_currency = firstString(
-        {t.value(QStringLiteral("base_currency")), locale.value(QStringLiteral("currency"))}, p.base_currency);
-    p.timezone =
-        firstString({t.value(QStringLiteral("timezone")), locale.value(QStringLiteral("timezone"))}, p.timezone);
-    p.language =
-        firstString({t.value(QStringLiteral("language")), locale.value(QStringLiteral("language"))}, p.language);
+    p.name =
+        firstString({t.value(QStringLiteral("name")), root.value(QStringLiteral("company_name"))}, p.name);
+    p.business_type =
+        firstString({t.value(QStringLiteral("business_type")), root.value(QStringLiteral("business_type"))},
+                    p.business_type);
+    p.country_code = firstString(
+        {t.value(QStringLiteral("country_code")), locale.value(QStringLiteral("country"))}, p.country_code);
+    p.base_currency =
+        firstString({t.value(QStringLiteral("base_currency")), locale.value(QStringLiteral("currency"))},
+                    p.base_currency);
+    p.timezone = firstString({t.value(QStringLiteral("timezone")), locale.value(QStringLiteral("timezone"))},
+                             p.timezone);
+    p.language = firstString({t.value(QStringLiteral("language")), locale.value(QStringLiteral("language"))},
+                             p.language);
     p.phone = firstString({t.value(QStringLiteral("phone"))}, QString());
     p.email = firstString({t.value(QStringLiteral("email"))}, QString());
-    p.primary_color = firstString(
-        {theme.value(QStringLiteral("primary_color")), t.value(QStringLiteral("primary_color"))}, p.primary_color);
-    p.secondary_color =
-        firstString({theme.value(QStringLiteral("secondary_color")), t.value(QStringLiteral("secondary_color"))},
-                    p.secondary_color);
-    p.accent_color = firstString(
-        {theme.value(QStringLiteral("accent_color")), t.value(QStringLiteral("accent_color"))}, p.accent_color);
+    p.primary_color =
+        firstString({theme.value(QStringLiteral("primary_color")), t.value(QStringLiteral("primary_color"))},
+                    p.primary_color);
+    p.secondary_color = firstString(
+        {theme.value(QStringLiteral("secondary_color")), t.value(QStringLiteral("secondary_color"))},
+        p.secondary_color);
+    p.accent_color =
+        firstString({theme.value(QStringLiteral("accent_color")), t.value(QStringLiteral("accent_color"))},
+                    p.accent_color);
     p.demo_epoch_timestamp = firstString(
         {root.value(QStringLiteral("demo_epoch_timestamp")), t.value(QStringLiteral("demo_epoch_timestamp"))},
         QString());
@@ -138,7 +143,8 @@ UserProfile userProfileFromStoredText(const QString &text)
     else
         p.branch_name = firstString({root.value(QStringLiteral("branch_name"))}, QString());
     const QJsonArray permissions = root.value(QStringLiteral("permissions")).toArray();
-    for (const QJsonValue &v : permissions) p.permissions << (v.isString() ? v.toString() : QString());
+    for (const QJsonValue &v : permissions)
+        p.permissions << (v.isString() ? v.toString() : QString());
     return p;
 }
 
@@ -210,8 +216,8 @@ void VaultCore::setAuthToken(const QString &token)
 
 void VaultCore::clearSession()
 {
-    for (const char *key : {"auth_token", "user_profile", "tenant_config", "last_sync_at", "active_role_override",
-                            "active_operator_staff_id"})
+    for (const char *key : {"auth_token", "user_profile", "tenant_config", "last_sync_at",
+                            "active_role_override", "active_operator_staff_id"})
         deleteSecureValue(QLatin1String(key));
 }
 

@@ -70,10 +70,10 @@ public:
     SqlStatement &bind(int index, double value);
     SqlStatement &bind(int index, bool value) { return bind(index, value ? 1 : 0); }
 
-    int step();      // raw SQLite result code
-    bool exec();     // true when the step finished with SQLITE_DONE
-    bool next();     // true while a row is available (SQLITE_ROW)
-    void reset();    // rewinds for another step with the same bindings
+    int step();   // raw SQLite result code
+    bool exec();  // true when the step finished with SQLITE_DONE
+    bool next();  // true while a row is available (SQLITE_ROW)
+    void reset(); // rewinds for another step with the same bindings
 
     QString text(int column) const { return columnText(m_stmt, column); }
     qint64 int64(int column) const;

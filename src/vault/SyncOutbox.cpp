@@ -12,14 +12,15 @@ namespace solvanta {
 
 namespace {
 
-constexpr char kOutboxColumns[] = "SELECT id, tenant_id, entity_type, entity_id, local_uuid, operation, payload_enc, "
-                                  "status, retry_count, created_at, synced_at FROM sync_outbox ";
+constexpr char kOutboxColumns[] =
+    "SELECT id, tenant_id, entity_type, entity_id, local_uuid, operation, payload_enc, "
+    "status, retry_count, created_at, synced_at FROM sync_outbox ";
 
 // Tables of one business that the sync handshake may flush, in order.
 constexpr const char *kWipedTables[] = {
-    "inventory_categories", "inventory_items", "documents",      "customers",        "staff_members",
-    "departments",          "positions",       "roles",          "attendances",      "tasks",
-    "leave_requests",       "payroll_payments", "ledger_accounts", "vendors",        "expenses_bills",
+    "inventory_categories", "inventory_items",  "documents",       "customers",   "staff_members",
+    "departments",          "positions",        "roles",           "attendances", "tasks",
+    "leave_requests",       "payroll_payments", "ledger_accounts", "vendors",     "expenses_bills",
     "journal_entries",      "sync_outbox",
 };
 
@@ -34,8 +35,9 @@ bool VaultCore::enqueueOutbox(const QString &tenantId, const QString &entityType
     const QString payloadText = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
     const QString stored = encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
     if (!sealed) return false;
-    SqlStatement stmt(m_db, "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
-                            "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);");
+    SqlStatement stmt(
+        m_db, "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
+              "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);");
     stmt.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
     stmt.bind(6, stored).bind(7, nowUtcIso());
     return stmt.exec();
@@ -46,9 +48,10 @@ std::vector<SyncOutboxEntry> VaultCore::listOutbox(const QString &tenantId, bool
     QMutexLocker lock(&m_mutex);
     std::vector<SyncOutboxEntry> entries;
     if (!m_db) return entries;
-    const QString sql = QLatin1String(kOutboxColumns) +
-                        (pendingOnly ? QStringLiteral("WHERE tenant_id = ? AND status = 'pending' ORDER BY id ASC LIMIT 50;")
-                                     : QStringLiteral("WHERE tenant_id = ? ORDER BY id DESC LIMIT 200;"));
+    const QString sql =
+        QLatin1String(kOutboxColumns) +
+        (pendingOnly ? QStringLiteral("WHERE tenant_id = ? AND status = 'pending' ORDER BY id ASC LIMIT 50;")
+                     : QStringLiteral("WHERE tenant_id = ? ORDER BY id DESC LIMIT 200;"));
     SqlStatement stmt(m_db, sql);
     stmt.bind(1, tenantId);
     while (stmt.next()) {
@@ -99,7 +102,8 @@ bool VaultCore::wipeTenantTables(const QString &tenantId)
         SqlTransaction tx(m_db);
         if (!tx.began()) return false;
         for (const char *table : kWipedTables) {
-            SqlStatement stmt(m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
+            SqlStatement stmt(
+                m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
             stmt.bind(1, tenantId);
             // A flush that leaves rows behind is not a flush: the whole wipe rolls back.
             if (!stmt.exec()) return false;

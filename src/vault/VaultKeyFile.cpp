@@ -31,8 +31,8 @@ struct WrappingKey {
     bool derive(const QByteArray &salt)
     {
         QByteArray material = machineKeyMaterial();
-        const bool ok = pbkdf2Sha256(material, salt, kPbkdf2Iterations,
-                                     reinterpret_cast<unsigned char *>(bytes.data()));
+        const bool ok =
+            pbkdf2Sha256(material, salt, kPbkdf2Iterations, reinterpret_cast<unsigned char *>(bytes.data()));
         OPENSSL_cleanse(material.data(), size_t(material.size()));
         return ok;
     }
@@ -62,7 +62,8 @@ bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QStri
 
     if (QFile::exists(path)) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return fail(error, QStringLiteral("Cannot read vault key file."));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(error, QStringLiteral("Cannot read vault key file."));
         const QByteArray content = file.readAll();
         file.close();
         if (content.size() <= 81 || !content.startsWith(magic))

@@ -127,8 +127,9 @@ QString VaultCore::snapshotPath(int slot) const
 bool VaultCore::openConnection(sqlite3 **db) const
 {
     *db = nullptr;
-    const int rc = sqlite3_open_v2(m_databasePath.toUtf8().constData(), db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(m_databasePath.toUtf8().constData(), db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK || !*db) {
         if (*db) sqlite3_close_v2(*db);
         *db = nullptr;
@@ -144,7 +145,8 @@ bool VaultCore::databaseHoldsEncryptedValues(bool *holds) const
     if (!info.exists() || info.size() == 0) return true;
 
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(m_databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(m_databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         if (db) sqlite3_close_v2(db);
         return false;
     }
@@ -196,7 +198,8 @@ bool VaultCore::open(const QString &dataFolder, QString *error)
         bool holds = false;
         if (!databaseHoldsEncryptedValues(&holds) || holds) {
             if (error)
-                *error = QStringLiteral("Vault key file is missing; the encrypted vault cannot be read without it.");
+                *error = QStringLiteral(
+                    "Vault key file is missing; the encrypted vault cannot be read without it.");
             return false;
         }
     }
@@ -242,7 +245,8 @@ bool VaultCore::recoverDamagedDatabase(QString *error)
     QFile::rename(m_databasePath, corruptPath);
     for (const char *suffix : {"-wal", "-shm"}) {
         const QString side = m_databasePath + QLatin1String(suffix);
-        if (QFile::exists(side) && !QFile::rename(side, corruptPath + QLatin1String(suffix))) QFile::remove(side);
+        if (QFile::exists(side) && !QFile::rename(side, corruptPath + QLatin1String(suffix)))
+            QFile::remove(side);
     }
 
     QString restoreMessage;

@@ -95,15 +95,16 @@ void TestChartOfAccounts::defaultChartTakesTheBaseCurrency()
     QCOMPARE(changed.count(), 1);
     const auto chart = fresh->listLedgerAccounts(QStringLiteral("ug-shop"), true);
     QCOMPARE(chart.size(), size_t(25));
-    for (const LedgerAccount &a : chart) QCOMPARE(a.currency, QStringLiteral("UGX"));
+    for (const LedgerAccount &a : chart)
+        QCOMPARE(a.currency, QStringLiteral("UGX"));
 }
 
 void TestChartOfAccounts::businessWithAnAccountGetsNoDefaults()
 {
     FreshVault<VaultDatabase> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->saveLedgerAccount(account(QStringLiteral("t2"), QStringLiteral("7000"), QStringLiteral("Hand made")),
-                                     false));
+    QVERIFY(fresh->saveLedgerAccount(
+        account(QStringLiteral("t2"), QStringLiteral("7000"), QStringLiteral("Hand made")), false));
     fresh->ensureDefaultChartOfAccounts(QStringLiteral("t2"));
     QCOMPARE(fresh->listLedgerAccounts(QStringLiteral("t2"), false).size(), size_t(1));
 }
@@ -123,8 +124,10 @@ void TestChartOfAccounts::saveWithoutIdUpdatesMatchingAccount_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
-    QTest::addRow("same code on an inactive account") << "6000" << "Shop Rent";
-    QTest::addRow("same name in other letter case") << "6050" << "RENT & LEASE";
+    QTest::addRow("same code on an inactive account") << "6000"
+                                                      << "Shop Rent";
+    QTest::addRow("same name in other letter case") << "6050"
+                                                    << "RENT & LEASE";
 }
 
 void TestChartOfAccounts::saveWithoutIdUpdatesMatchingAccount()
@@ -164,7 +167,8 @@ void TestChartOfAccounts::saveKeepsTenantAndSystemFlag()
     cash.name = QStringLiteral("Till Float");
     cash.opening_balance = 5000.0;
     QVERIFY(fresh->saveLedgerAccount(cash, false));
-    const LedgerAccount back = fresh->listLedgerAccounts(QStringLiteral("local-default-tenant"), false).front();
+    const LedgerAccount back =
+        fresh->listLedgerAccounts(QStringLiteral("local-default-tenant"), false).front();
     QCOMPARE(back.id, cash.id);
     QCOMPARE(back.name, QStringLiteral("Till Float"));
     QVERIFY(back.is_system);
@@ -185,8 +189,10 @@ void TestChartOfAccounts::listingOrderAndActiveFilter()
     QVERIFY(fresh->saveLedgerAccount(old, false));
 
     QStringList all, active;
-    for (const LedgerAccount &a : fresh->listLedgerAccounts(t, false)) all << a.code;
-    for (const LedgerAccount &a : fresh->listLedgerAccounts(t, true)) active << a.code;
+    for (const LedgerAccount &a : fresh->listLedgerAccounts(t, false))
+        all << a.code;
+    for (const LedgerAccount &a : fresh->listLedgerAccounts(t, true))
+        active << a.code;
     QCOMPARE(all, QStringList({"0900", "10000", "1010"}));
     QCOMPARE(active, QStringList({"10000", "1010"}));
 }
@@ -196,8 +202,8 @@ void TestChartOfAccounts::ensureLedgerAccountNeverRenames()
     FreshVault<VaultDatabase> fresh;
     QCOMPARE(fresh.open(), QString());
     const QString t = QStringLiteral("local-default-tenant");
-    fresh->ensureLedgerAccount(t, QStringLiteral("2400"), QStringLiteral("Deposits"), QStringLiteral("Liability"),
-                               QStringLiteral("DeferredRevenue"), QString());
+    fresh->ensureLedgerAccount(t, QStringLiteral("2400"), QStringLiteral("Deposits"),
+                               QStringLiteral("Liability"), QStringLiteral("DeferredRevenue"), QString());
     fresh->ensureLedgerAccount(t, QStringLiteral("1350"), QStringLiteral("Pledged Collateral"),
                                QStringLiteral("Asset"), QStringLiteral("Collateral"), QString());
     const auto chart = fresh->listLedgerAccounts(t, false);
@@ -248,18 +254,21 @@ void TestChartOfAccounts::failedOutboxInsertFailsTheSave()
     QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON sync_outbox "
                                       "BEGIN SELECT RAISE(ABORT, 'outbox refused'); END;")));
     QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
-    QVERIFY(!fresh->saveLedgerAccount(account(QString(), QStringLiteral("6800"), QStringLiteral("Security")), true));
+    QVERIFY(!fresh->saveLedgerAccount(account(QString(), QStringLiteral("6800"), QStringLiteral("Security")),
+                                      true));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM ledger_accounts WHERE code = '6800';")), 0);
     // Without the outbox the same save goes through.
-    QVERIFY(fresh->saveLedgerAccount(account(QString(), QStringLiteral("6800"), QStringLiteral("Security")), false));
+    QVERIFY(fresh->saveLedgerAccount(account(QString(), QStringLiteral("6800"), QStringLiteral("Security")),
+                                     false));
 }
 
 void TestChartOfAccounts::closedVault()
 {
     VaultDatabase vault;
     QVERIFY(vault.listLedgerAccounts(QStringLiteral("t"), false).empty());
-    QVERIFY(!vault.saveLedgerAccount(account(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("x")), false));
+    QVERIFY(!vault.saveLedgerAccount(account(QStringLiteral("t"), QStringLiteral("1"), QStringLiteral("x")),
+                                     false));
     vault.ensureDefaultChartOfAccounts(QStringLiteral("t"));
 }
 
@@ -267,15 +276,24 @@ void TestChartOfAccounts::paymentMethodAccount_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("code");
-    QTest::addRow("M-Pesa") << "M-Pesa" << "1020";
-    QTest::addRow("padded upper-case mobile money") << "  MOBILE MONEY  " << "1020";
-    QTest::addRow("till label") << "Lipa na MPESA Till" << "1020";
-    QTest::addRow("cash") << "Cash" << "1000";
-    QTest::addRow("cash and m-pesa") << "Cash + M-Pesa" << "1020";
-    QTest::addRow("cashier's cheque") << "Cashier's cheque" << "1000";
-    QTest::addRow("bank transfer") << "Bank Transfer" << "1010";
-    QTest::addRow("card") << "Card" << "1010";
-    QTest::addRow("empty") << "" << "1010";
+    QTest::addRow("M-Pesa") << "M-Pesa"
+                            << "1020";
+    QTest::addRow("padded upper-case mobile money") << "  MOBILE MONEY  "
+                                                    << "1020";
+    QTest::addRow("till label") << "Lipa na MPESA Till"
+                                << "1020";
+    QTest::addRow("cash") << "Cash"
+                          << "1000";
+    QTest::addRow("cash and m-pesa") << "Cash + M-Pesa"
+                                     << "1020";
+    QTest::addRow("cashier's cheque") << "Cashier's cheque"
+                                      << "1000";
+    QTest::addRow("bank transfer") << "Bank Transfer"
+                                   << "1010";
+    QTest::addRow("card") << "Card"
+                          << "1010";
+    QTest::addRow("empty") << ""
+                           << "1010";
 }
 
 void TestChartOfAccounts::paymentMethodAccount()

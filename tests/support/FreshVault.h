@@ -15,8 +15,7 @@
 
 namespace solvanta::test {
 
-template <typename Vault>
-class FreshVault {
+template <typename Vault> class FreshVault {
 public:
     FreshVault() : m_vault(std::make_unique<Vault>()) {}
     ~FreshVault()

@@ -71,11 +71,13 @@ void TestFieldCrypto::tamperedFieldReadsEmpty()
 {
     VaultKeyBlock block;
     loadRandomKey(block);
-    QByteArray blob = QByteArray::fromBase64(encryptField(block, QStringLiteral("KES 1,200"), "doc:1").mid(5).toLatin1());
+    QByteArray blob =
+        QByteArray::fromBase64(encryptField(block, QStringLiteral("KES 1,200"), "doc:1").mid(5).toLatin1());
     blob[14] = char(blob[14] ^ 0x01);
     bool ok = true;
-    QCOMPARE(decryptField(block, QStringLiteral("ENC1:") + QString::fromLatin1(blob.toBase64()), "doc:1", &ok),
-             QString());
+    QCOMPARE(
+        decryptField(block, QStringLiteral("ENC1:") + QString::fromLatin1(blob.toBase64()), "doc:1", &ok),
+        QString());
     QVERIFY(!ok);
 }
 
@@ -96,7 +98,8 @@ void TestFieldCrypto::plainAndEmptyValuesReadAsThemselves()
 {
     VaultKeyBlock none;
     bool ok = false;
-    QCOMPARE(decryptField(none, QStringLiteral("legacy plain value"), "kv:x", &ok), QStringLiteral("legacy plain value"));
+    QCOMPARE(decryptField(none, QStringLiteral("legacy plain value"), "kv:x", &ok),
+             QStringLiteral("legacy plain value"));
     QVERIFY(ok);
     QCOMPARE(decryptField(none, QString(), "kv:x", &ok), QString());
     QVERIFY(ok);
@@ -161,9 +164,11 @@ void TestFieldCrypto::malformedPinHashNeverVerifies_data()
     const QString good = hashPin(QStringLiteral("1234"));
     const QStringList parts = good.split(QLatin1Char(':'));
     QTest::addRow("four parts") << good + QStringLiteral(":extra");
-    QTest::addRow("15-byte salt") << QStringLiteral("PBKDF2:") + QString::fromLatin1(QByteArray(15, 's').toBase64()) +
+    QTest::addRow("15-byte salt") << QStringLiteral("PBKDF2:") +
+                                         QString::fromLatin1(QByteArray(15, 's').toBase64()) +
                                          QLatin1Char(':') + parts.at(2);
-    QTest::addRow("lower-case prefix") << QStringLiteral("pbkdf2:") + parts.at(1) + QLatin1Char(':') + parts.at(2);
+    QTest::addRow("lower-case prefix")
+        << QStringLiteral("pbkdf2:") + parts.at(1) + QLatin1Char(':') + parts.at(2);
     QTest::addRow("plain pin") << QStringLiteral("1234");
     QTest::addRow("empty") << QString();
 }
@@ -184,13 +189,15 @@ void TestFieldCrypto::passphraseEnvelopeRoundTrip()
     QVERIFY(ok);
     QVERIFY(decryptWithPassphrase(envelope, QStringLiteral("wrong"), "SDBKP01", &ok).isEmpty());
     QVERIFY(!ok);
-    QVERIFY(decryptWithPassphrase(envelope.left(43), QStringLiteral("duka la mama"), "SDBKP01", &ok).isEmpty());
+    QVERIFY(
+        decryptWithPassphrase(envelope.left(43), QStringLiteral("duka la mama"), "SDBKP01", &ok).isEmpty());
     QVERIFY(!ok);
 }
 
 void TestFieldCrypto::sha256HexIsLowerCase()
 {
-    QCOMPARE(sha256Hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    QCOMPARE(sha256Hex("abc"),
+             QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
 QTEST_GUILESS_MAIN(TestFieldCrypto)

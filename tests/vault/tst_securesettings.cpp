@@ -60,7 +60,8 @@ void TestSecureSettings::neverWrittenReadsDefault()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    QCOMPARE(fresh->readSecureValue(QStringLiteral("lock_minutes"), QStringLiteral("5")), QStringLiteral("5"));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("lock_minutes"), QStringLiteral("5")),
+             QStringLiteral("5"));
 }
 
 void TestSecureSettings::valueIsStoredSealed()
@@ -69,7 +70,8 @@ void TestSecureSettings::valueIsStoredSealed()
     QCOMPARE(fresh.open(), QString());
     QVERIFY(fresh->writeSecureValue(QStringLiteral("business_tax_pin"), QStringLiteral("P051234567X")));
     SqliteProbe probe(fresh->databasePath());
-    const QString stored = probe.value(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = 'business_tax_pin';"));
+    const QString stored =
+        probe.value(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = 'business_tax_pin';"));
     QVERIFY(stored.startsWith(QLatin1String("ENC1:")));
     QVERIFY(!stored.contains(QLatin1String("P051234567X")));
 }
@@ -86,7 +88,8 @@ void TestSecureSettings::secondWriteReplacesTheRow()
                                       "WHERE k = 'dark_mode';")));
     QVERIFY(fresh->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("true")));
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE k = 'dark_mode';")), 1);
-    QVERIFY(probe.value(QStringLiteral("SELECT updated_at FROM secure_kv WHERE k = 'dark_mode';")) > firstStamp);
+    QVERIFY(probe.value(QStringLiteral("SELECT updated_at FROM secure_kv WHERE k = 'dark_mode';")) >
+            firstStamp);
     QCOMPARE(fresh->readSecureValue(QStringLiteral("dark_mode")), QStringLiteral("true"));
 }
 
@@ -96,8 +99,9 @@ void TestSecureSettings::valueCopiedToAnotherKeyReadsDefault()
     QCOMPARE(fresh.open(), QString());
     QVERIFY(fresh->writeSecureValue(QStringLiteral("backup_passphrase"), QStringLiteral("s3cret")));
     SqliteProbe probe(fresh->databasePath());
-    QVERIFY(probe.exec(QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) SELECT 'receipt_footer', v_enc, "
-                                      "updated_at FROM secure_kv WHERE k = 'backup_passphrase';")));
+    QVERIFY(probe.exec(
+        QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) SELECT 'receipt_footer', v_enc, "
+                       "updated_at FROM secure_kv WHERE k = 'backup_passphrase';")));
     QCOMPARE(fresh->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("fallback")),
              QStringLiteral("fallback"));
 }
@@ -108,7 +112,8 @@ void TestSecureSettings::deleteReportsWhatHappened()
     QCOMPARE(fresh.open(), QString());
     QVERIFY(fresh->writeSecureValue(QStringLiteral("auth_token"), QStringLiteral("tok")));
     QVERIFY(fresh->deleteSecureValue(QStringLiteral("auth_token")));
-    QCOMPARE(fresh->readSecureValue(QStringLiteral("auth_token"), QStringLiteral("none")), QStringLiteral("none"));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("auth_token"), QStringLiteral("none")),
+             QStringLiteral("none"));
     // Deleting what is not there is not an error.
     QVERIFY(fresh->deleteSecureValue(QStringLiteral("never_written")));
 }
@@ -118,7 +123,8 @@ void TestSecureSettings::closedVaultReadsDefaultsAndRefusesWrites()
     FreshVault<VaultCore> fresh;
     QVERIFY(!fresh->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("true")));
     QVERIFY(!fresh->deleteSecureValue(QStringLiteral("dark_mode")));
-    QCOMPARE(fresh->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")), QStringLiteral("false"));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")),
+             QStringLiteral("false"));
 }
 
 void TestSecureSettings::writeFailsClosedWithoutKey()
@@ -128,8 +134,10 @@ void TestSecureSettings::writeFailsClosedWithoutKey()
     fresh->dropKey();
     QVERIFY(!fresh->writeSecureValue(QStringLiteral("integration_paystack"), QStringLiteral("sk_live_abc")));
     SqliteProbe probe(fresh->databasePath());
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE k = 'integration_paystack';")), 0);
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE v_enc LIKE '%sk_live_abc%';")), 0);
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE k = 'integration_paystack';")),
+             0);
+    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE v_enc LIKE '%sk_live_abc%';")),
+             0);
 }
 
 void TestSecureSettings::plainLegacyValueStillReads()
@@ -137,8 +145,10 @@ void TestSecureSettings::plainLegacyValueStillReads()
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
     SqliteProbe probe(fresh->databasePath());
-    QVERIFY(probe.exec(QStringLiteral("INSERT INTO secure_kv VALUES('app_language', 'sw', '2024-01-01T00:00:00.000Z');")));
-    QCOMPARE(fresh->readSecureValue(QStringLiteral("app_language"), QStringLiteral("en")), QStringLiteral("sw"));
+    QVERIFY(probe.exec(
+        QStringLiteral("INSERT INTO secure_kv VALUES('app_language', 'sw', '2024-01-01T00:00:00.000Z');")));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("app_language"), QStringLiteral("en")),
+             QStringLiteral("sw"));
 }
 
 void TestSecureSettings::failedWriteKeepsPreviousValue()

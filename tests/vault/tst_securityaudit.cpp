@@ -30,8 +30,9 @@ void TestSecurityAudit::chainStartsAtGenesisAndLinks()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"), QStringLiteral("info"),
-                                            QStringLiteral("No sale"), QStringLiteral("Amina")));
+    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"),
+                                            QStringLiteral("info"), QStringLiteral("No sale"),
+                                            QStringLiteral("Amina")));
     QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("cart_clear"),
                                             QStringLiteral("warning"), QStringLiteral("3 lines"),
                                             QStringLiteral("Amina")));
@@ -42,9 +43,10 @@ void TestSecurityAudit::chainStartsAtGenesisAndLinks()
     QCOMPARE(first.prev_hash, QLatin1String(kAuditGenesisHash));
     QCOMPARE(QString::fromLatin1(kAuditGenesisHash).size(), 64);
     QCOMPARE(second.prev_hash, first.chain_hash);
-    QCOMPARE(first.chain_hash, auditChainHash(first.prev_hash, QStringLiteral("t1"), QStringLiteral("drawer_open"),
-                                              QStringLiteral("info"), QStringLiteral("Amina"),
-                                              QStringLiteral("No sale"), first.created_at));
+    QCOMPARE(first.chain_hash,
+             auditChainHash(first.prev_hash, QStringLiteral("t1"), QStringLiteral("drawer_open"),
+                            QStringLiteral("info"), QStringLiteral("Amina"), QStringLiteral("No sale"),
+                            first.created_at));
     QCOMPARE(second.summary, QStringLiteral("3 lines"));
     QCOMPARE(second.severity, QStringLiteral("warning"));
 
@@ -58,10 +60,12 @@ void TestSecurityAudit::businessesKeepIndependentChains()
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("shop-a"), QStringLiteral("pos_return"), QString(),
-                                                QStringLiteral("a%1").arg(i), QStringLiteral("x")));
-        QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("shop-b"), QStringLiteral("pos_return"), QString(),
-                                                QStringLiteral("b%1").arg(i), QStringLiteral("y")));
+        QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("shop-a"), QStringLiteral("pos_return"),
+                                                QString(), QStringLiteral("a%1").arg(i),
+                                                QStringLiteral("x")));
+        QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("shop-b"), QStringLiteral("pos_return"),
+                                                QString(), QStringLiteral("b%1").arg(i),
+                                                QStringLiteral("y")));
     }
     int count = -1;
     QVERIFY(fresh->verifySecurityAuditChain(QStringLiteral("shop-a"), &count));
@@ -76,13 +80,13 @@ void TestSecurityAudit::inputsAreNormalised()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(!fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("   "), QStringLiteral("info"),
-                                             QStringLiteral("x")));
+    QVERIFY(!fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("   "),
+                                             QStringLiteral("info"), QStringLiteral("x")));
     UserProfile user;
     user.name = QStringLiteral("  Otieno  ");
     fresh->saveUserProfile(user);
-    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral(" stock_writeoff "), QStringLiteral("  "),
-                                            QStringLiteral(" 2 crates ")));
+    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral(" stock_writeoff "),
+                                            QStringLiteral("  "), QStringLiteral(" 2 crates ")));
     const auto events = fresh->listSecurityAuditEvents(QStringLiteral("t1"), 5);
     QCOMPARE(events.size(), size_t(1));
     QCOMPARE(events[0].event_type, QStringLiteral("stock_writeoff"));
@@ -93,7 +97,8 @@ void TestSecurityAudit::inputsAreNormalised()
 
     // With nobody signed in the actor is the generic business user.
     fresh->clearSession();
-    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"), QString(), QString()));
+    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"), QString(),
+                                            QString()));
     QCOMPARE(fresh->listSecurityAuditEvents(QStringLiteral("t1"), 1).front().actor_name,
              QStringLiteral("Business User"));
 }
@@ -107,7 +112,8 @@ void TestSecurityAudit::untouchedLogVerifies()
     QCOMPARE(count, 0);
     for (int i = 0; i < 5; ++i)
         QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"),
-                                                QStringLiteral("info"), QString::number(i), QStringLiteral("A")));
+                                                QStringLiteral("info"), QString::number(i),
+                                                QStringLiteral("A")));
     QVERIFY(fresh->verifySecurityAuditChain(QStringLiteral("t1"), &count));
     QCOMPARE(count, 5);
 }
@@ -117,9 +123,11 @@ void TestSecurityAudit::tamperingBreaksTheChain_data()
     QTest::addColumn<QString>("tamper");
     QTest::addRow("severity edited") << "UPDATE security_audit_log SET severity = 'warning' WHERE id = 2;";
     QTest::addRow("middle row deleted") << "DELETE FROM security_audit_log WHERE id = 2;";
-    QTest::addRow("actor edited") << "UPDATE security_audit_log SET actor_name = 'Someone else' WHERE id = 3;";
-    QTest::addRow("summary moved") << "UPDATE security_audit_log SET summary_enc = "
-                                      "(SELECT summary_enc FROM security_audit_log WHERE id = 1) WHERE id = 2;";
+    QTest::addRow("actor edited")
+        << "UPDATE security_audit_log SET actor_name = 'Someone else' WHERE id = 3;";
+    QTest::addRow("summary moved")
+        << "UPDATE security_audit_log SET summary_enc = "
+           "(SELECT summary_enc FROM security_audit_log WHERE id = 1) WHERE id = 2;";
     QTest::addRow("first row deleted") << "DELETE FROM security_audit_log WHERE id = 1;";
 }
 
@@ -143,8 +151,9 @@ void TestSecurityAudit::summaryWithSeparatorsVerifies()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("pos_return"), QStringLiteral("info"),
-                                            QStringLiteral("a|b %1 %2 100%"), QStringLiteral("x|%1")));
+    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("pos_return"),
+                                            QStringLiteral("info"), QStringLiteral("a|b %1 %2 100%"),
+                                            QStringLiteral("x|%1")));
     QCOMPARE(fresh->listSecurityAuditEvents(QStringLiteral("t1"), 1).front().summary,
              QStringLiteral("a|b %1 %2 100%"));
     int count = 0;
@@ -156,8 +165,10 @@ void TestSecurityAudit::limitOfZeroListsNewestEvent()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("a"), {}, QStringLiteral("old"), {}));
-    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("b"), {}, QStringLiteral("new"), {}));
+    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("a"), {},
+                                            QStringLiteral("old"), {}));
+    QVERIFY(fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("b"), {},
+                                            QStringLiteral("new"), {}));
     const auto events = fresh->listSecurityAuditEvents(QStringLiteral("t1"), 0);
     QCOMPARE(events.size(), size_t(1));
     QCOMPARE(events.front().summary, QStringLiteral("new"));
@@ -167,11 +178,13 @@ void TestSecurityAudit::emptyTenantMeansCurrentBusiness()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->appendSecurityAuditEvent(QString(), QStringLiteral("drawer_open"), {}, QStringLiteral("x"), {}));
+    QVERIFY(fresh->appendSecurityAuditEvent(QString(), QStringLiteral("drawer_open"), {}, QStringLiteral("x"),
+                                            {}));
     QCOMPARE(fresh->listSecurityAuditEvents(QStringLiteral("local-default-tenant"), 5).size(), size_t(1));
     QVERIFY(fresh->verifySecurityAuditChain(QString()));
     fresh->close();
-    QVERIFY(!fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"), {}, {}, {}));
+    QVERIFY(
+        !fresh->appendSecurityAuditEvent(QStringLiteral("t1"), QStringLiteral("drawer_open"), {}, {}, {}));
     QVERIFY(!fresh->verifySecurityAuditChain(QStringLiteral("t1")));
     QVERIFY(fresh->listSecurityAuditEvents(QStringLiteral("t1"), 5).empty());
 }

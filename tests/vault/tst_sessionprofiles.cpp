@@ -102,7 +102,8 @@ void TestSessionProfiles::tenantProfileRoundTrip()
     QCOMPARE(back.demo_epoch_timestamp, t.demo_epoch_timestamp);
     QCOMPARE(back.business_logo_base64, QStringLiteral("iVBORw0KGgo="));
     QVERIFY(!fresh->readSecureValue(QStringLiteral("tenant_config")).contains(QLatin1String("logo")));
-    QVERIFY(fresh->readSecureValue(QStringLiteral("tenant_config")).startsWith(QLatin1String("{\"tenant\":{")));
+    QVERIFY(
+        fresh->readSecureValue(QStringLiteral("tenant_config")).startsWith(QLatin1String("{\"tenant\":{")));
     QCOMPARE(fresh->currentTenantId(), t.id);
 }
 
@@ -115,20 +116,39 @@ void TestSessionProfiles::handshakeShape_data()
     QTest::addColumn<QString>("primary");
     QTest::addColumn<bool>("demo");
     QTest::addRow("top level with numeric tenant id")
-        << R"({"tenant_id":42,"company_name":"Duka Bora","locale":{"currency":"TZS","country":7}})" << "42"
-        << "Duka Bora" << "TZS" << "#1E1B4B" << false;
+        << R"({"tenant_id":42,"company_name":"Duka Bora","locale":{"currency":"TZS","country":7}})"
+        << "42"
+        << "Duka Bora"
+        << "TZS"
+        << "#1E1B4B" << false;
     QTest::addRow("tenant given as a string is ignored")
-        << R"({"tenant":"abc","id":"t-9","name":"Root Shop"})" << "t-9" << "Root Shop" << "KES" << "#1E1B4B" << false;
+        << R"({"tenant":"abc","id":"t-9","name":"Root Shop"})"
+        << "t-9"
+        << "Root Shop"
+        << "KES"
+        << "#1E1B4B" << false;
     QTest::addRow("theme colour wins")
         << R"({"tenant":{"id":"t1","primary_color":"#111111"},"theme":{"primary_color":"#222222"},"is_demo":true})"
-        << "t1" << "My Business" << "KES" << "#222222" << true;
+        << "t1"
+        << "My Business"
+        << "KES"
+        << "#222222" << true;
     QTest::addRow("tenant colour when the theme has none")
-        << R"({"tenant":{"id":"t1","primary_color":"#111111","is_demo":true},"theme":{}})" << "t1" << "My Business"
-        << "KES" << "#111111" << true;
-    QTest::addRow("number where text belongs")
-        << R"({"tenant":{"id":"t1","name":5,"base_currency":1}})" << "t1" << "My Business" << "KES" << "#1E1B4B"
-        << false;
-    QTest::addRow("not json") << "{oops" << "" << "My Business" << "KES" << "#1E1B4B" << false;
+        << R"({"tenant":{"id":"t1","primary_color":"#111111","is_demo":true},"theme":{}})"
+        << "t1"
+        << "My Business"
+        << "KES"
+        << "#111111" << true;
+    QTest::addRow("number where text belongs") << R"({"tenant":{"id":"t1","name":5,"base_currency":1}})"
+                                               << "t1"
+                                               << "My Business"
+                                               << "KES"
+                                               << "#1E1B4B" << false;
+    QTest::addRow("not json") << "{oops"
+                              << ""
+                              << "My Business"
+                              << "KES"
+                              << "#1E1B4B" << false;
 }
 
 void TestSessionProfiles::handshakeShape()
@@ -152,11 +172,20 @@ void TestSessionProfiles::currentTenantIdFallbacks_data()
     QTest::addColumn<QString>("userProfile");
     QTest::addColumn<QString>("expected");
     QTest::addRow("tenant profile first") << R"({"tenant":{"id":"from-tenant"}})"
-                                          << R"({"tenant_id":"from-user"})" << "from-tenant";
-    QTest::addRow("user profile's tenant") << "" << R"({"tenant_id":"from-user"})" << "from-user";
-    QTest::addRow("tenant without id") << R"({"tenant":{"name":"x"}})" << R"({"tenant_id":77})" << "77";
-    QTest::addRow("nothing signed in") << "" << "" << "local-default-tenant";
-    QTest::addRow("not trimmed") << R"({"tenant":{"id":" spaced "}})" << "" << " spaced ";
+                                          << R"({"tenant_id":"from-user"})"
+                                          << "from-tenant";
+    QTest::addRow("user profile's tenant") << ""
+                                           << R"({"tenant_id":"from-user"})"
+                                           << "from-user";
+    QTest::addRow("tenant without id") << R"({"tenant":{"name":"x"}})"
+                                       << R"({"tenant_id":77})"
+                                       << "77";
+    QTest::addRow("nothing signed in") << ""
+                                       << ""
+                                       << "local-default-tenant";
+    QTest::addRow("not trimmed") << R"({"tenant":{"id":" spaced "}})"
+                                 << ""
+                                 << " spaced ";
 }
 
 void TestSessionProfiles::currentTenantIdFallbacks()
@@ -165,7 +194,8 @@ void TestSessionProfiles::currentTenantIdFallbacks()
     QFETCH(QString, userProfile);
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    if (!tenantConfig.isEmpty()) QVERIFY(fresh->writeSecureValue(QStringLiteral("tenant_config"), tenantConfig));
+    if (!tenantConfig.isEmpty())
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("tenant_config"), tenantConfig));
     if (!userProfile.isEmpty()) QVERIFY(fresh->writeSecureValue(QStringLiteral("user_profile"), userProfile));
     QTEST(fresh->currentTenantId(), "expected");
 }
@@ -209,13 +239,26 @@ void TestSessionProfiles::cloudUserShape_data()
     QTest::addColumn<QStringList>("permissions");
     QTest::addRow("numeric ids, branch object")
         << R"({"id":1001,"tenant_id":"t1","name":"Kamau","branch":{"id":3,"name":"CBD"},"permissions":["*"]})"
-        << "1001" << "Kamau" << "owner" << "CBD" << QStringList{"*"};
+        << "1001"
+        << "Kamau"
+        << "owner"
+        << "CBD" << QStringList{"*"};
     QTest::addRow("branch object without a name wins over branch_name")
-        << R"({"branch":{"id":3},"branch_name":"Ignored","role":"manager"})" << "" << "Business Owner" << "manager"
+        << R"({"branch":{"id":3},"branch_name":"Ignored","role":"manager"})"
+        << ""
+        << "Business Owner"
+        << "manager"
         << "" << QStringList();
-    QTest::addRow("non-string permission") << R"({"permissions":["pos",7]})" << "" << "Business Owner" << "owner"
+    QTest::addRow("non-string permission") << R"({"permissions":["pos",7]})"
+                                           << ""
+                                           << "Business Owner"
+                                           << "owner"
                                            << "" << QStringList{"pos", ""};
-    QTest::addRow("not json") << "nonsense" << "" << "Business Owner" << "owner" << "" << QStringList();
+    QTest::addRow("not json") << "nonsense"
+                              << ""
+                              << "Business Owner"
+                              << "owner"
+                              << "" << QStringList();
 }
 
 void TestSessionProfiles::cloudUserShape()
@@ -241,7 +284,8 @@ void TestSessionProfiles::authTokenOnlyEmptyDeletes()
     fresh->setAuthToken(QStringLiteral("staff-local-session-1"));
     QCOMPARE(fresh->authToken(), QStringLiteral("staff-local-session-1"));
     fresh->setAuthToken(QString());
-    QCOMPARE(fresh->readSecureValue(QStringLiteral("auth_token"), QStringLiteral("absent")), QStringLiteral("absent"));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("auth_token"), QStringLiteral("absent")),
+             QStringLiteral("absent"));
 }
 
 void TestSessionProfiles::clearSessionKeepsDeviceAndPairing()
@@ -250,7 +294,8 @@ void TestSessionProfiles::clearSessionKeepsDeviceAndPairing()
     QCOMPARE(fresh.open(), QString());
     const QStringList cleared{"auth_token",   "user_profile",         "tenant_config",
                               "last_sync_at", "active_role_override", "active_operator_staff_id"};
-    for (const QString &key : cleared) QVERIFY(fresh->writeSecureValue(key, QStringLiteral("v")));
+    for (const QString &key : cleared)
+        QVERIFY(fresh->writeSecureValue(key, QStringLiteral("v")));
     const QString device = fresh->deviceId();
     QVERIFY(fresh->writeSecureValue(QStringLiteral("last_sync_at:t1"), QStringLiteral("2026-01-01")));
     const QString token = fresh->monitorPairingToken();
@@ -268,7 +313,8 @@ void TestSessionProfiles::deviceIdIsMadeOnceAndKept()
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
     const QString id = fresh->deviceId();
-    QVERIFY(QRegularExpression(QStringLiteral("^desktop-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$"))
+    QVERIFY(QRegularExpression(
+                QStringLiteral("^desktop-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$"))
                 .match(id)
                 .hasMatch());
     QCOMPARE(fresh->deviceId(), id);

@@ -182,12 +182,16 @@ void TestSqlHelpers::deletesReportTheirRealResult()
     SqliteProbe probe(fresh->databasePath());
     QString error;
     // One row of each business, with just the columns the table requires.
-    const QString insert = table == "customers"        ? "INSERT INTO customers(id, tenant_id, name_enc) VALUES(?,?,'x');"
-                           : table == "staff_members"  ? "INSERT INTO staff_members(id, tenant_id, name, salary_enc) VALUES(?,?,'x','');"
-                           : table == "departments"    ? "INSERT INTO departments(id, tenant_id, name) VALUES(?,?,'x');"
-                           : table == "vendors"        ? "INSERT INTO vendors(id, tenant_id, name, updated_at) VALUES(?,?,'x','x');"
-                           : table == "expenses_bills" ? "INSERT INTO expenses_bills(id, tenant_id, ref_number, expense_date, updated_at) VALUES(?,?,'x','x','x');"
-                                                       : "INSERT INTO journal_entries(id, tenant_id, entry_number, entry_date, lines_enc, created_at) VALUES(?,?,'x','x','','x');";
+    const QString insert =
+        table == "customers" ? "INSERT INTO customers(id, tenant_id, name_enc) VALUES(?,?,'x');"
+        : table == "staff_members"
+            ? "INSERT INTO staff_members(id, tenant_id, name, salary_enc) VALUES(?,?,'x','');"
+        : table == "departments" ? "INSERT INTO departments(id, tenant_id, name) VALUES(?,?,'x');"
+        : table == "vendors"     ? "INSERT INTO vendors(id, tenant_id, name, updated_at) VALUES(?,?,'x','x');"
+        : table == "expenses_bills" ? "INSERT INTO expenses_bills(id, tenant_id, ref_number, expense_date, "
+                                      "updated_at) VALUES(?,?,'x','x','x');"
+                                    : "INSERT INTO journal_entries(id, tenant_id, entry_number, entry_date, "
+                                      "lines_enc, created_at) VALUES(?,?,'x','x','','x');";
     probe.column(insert, {"r1", "t1"});
     probe.column(insert, {"r2", "t2"});
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 2);

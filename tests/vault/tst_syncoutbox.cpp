@@ -19,7 +19,8 @@ namespace {
 // row and its outbox entry in one transaction.
 class DepartmentWriter : public VaultCore {
 public:
-    bool saveDepartment(const QString &tenantId, const QString &id, const QString &name, const QString &localUuid)
+    bool saveDepartment(const QString &tenantId, const QString &id, const QString &name,
+                        const QString &localUuid)
     {
         QMutexLocker lock(&mutex());
         if (!connection()) return false;
@@ -29,7 +30,8 @@ public:
         stmt.bind(1, id).bind(2, tenantId).bind(3, name);
         if (!stmt.exec()) return false;
         QJsonObject payload{{"id", id}, {"name", name}};
-        if (!enqueueOutbox(tenantId, QStringLiteral("department"), id, localUuid, QStringLiteral("upsert"), payload))
+        if (!enqueueOutbox(tenantId, QStringLiteral("department"), id, localUuid, QStringLiteral("upsert"),
+                           payload))
             return false;
         return tx.commit();
     }
@@ -54,7 +56,8 @@ void TestSyncOutbox::entryWithoutLocalUuidUsesEntityId()
 {
     FreshVault<DepartmentWriter> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("dep-1"), QStringLiteral("Sales"), QString()));
+    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("dep-1"), QStringLiteral("Sales"),
+                                  QString()));
 
     const auto entries = fresh->listOutbox(QStringLiteral("t1"), true);
     QCOMPARE(entries.size(), size_t(1));
@@ -66,7 +69,8 @@ void TestSyncOutbox::entryWithoutLocalUuidUsesEntityId()
     QCOMPARE(e.status, QStringLiteral("pending"));
     QCOMPARE(e.retry_count, 0);
     QVERIFY(e.synced_at.isEmpty());
-    QCOMPARE(QJsonDocument::fromJson(e.payload.toUtf8()).object(), QJsonObject({{"id", "dep-1"}, {"name", "Sales"}}));
+    QCOMPARE(QJsonDocument::fromJson(e.payload.toUtf8()).object(),
+             QJsonObject({{"id", "dep-1"}, {"name", "Sales"}}));
 
     SqliteProbe probe(fresh->databasePath());
     const QString stored = probe.value(QStringLiteral("SELECT payload_enc FROM sync_outbox;"));
@@ -82,11 +86,13 @@ void TestSyncOutbox::pendingAndDisplayListings()
     for (int i = 0; i < 60; ++i)
         QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d%1").arg(i), QStringLiteral("n"),
                                       QStringLiteral("local-%1").arg(i)));
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t2"), QStringLiteral("x"), QStringLiteral("other shop"), QString()));
+    QVERIFY(fresh->saveDepartment(QStringLiteral("t2"), QStringLiteral("x"), QStringLiteral("other shop"),
+                                  QString()));
 
     const auto pending = fresh->listOutbox(QStringLiteral("t1"), true);
     QCOMPARE(pending.size(), size_t(50));
-    for (size_t i = 1; i < pending.size(); ++i) QVERIFY(pending[i - 1].id < pending[i].id);
+    for (size_t i = 1; i < pending.size(); ++i)
+        QVERIFY(pending[i - 1].id < pending[i].id);
     QCOMPARE(pending.front().local_uuid, QStringLiteral("local-0"));
     QCOMPARE(pending.back().local_uuid, QStringLiteral("local-49"));
     QCOMPARE(fresh->pendingOutboxCount(QStringLiteral("t1")), 60);
@@ -102,8 +108,10 @@ void TestSyncOutbox::markSyncedOnce()
 {
     FreshVault<DepartmentWriter> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d1"), QStringLiteral("Stores"), QString()));
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d2"), QStringLiteral("Finance"), QString()));
+    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d1"), QStringLiteral("Stores"),
+                                  QString()));
+    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d2"), QStringLiteral("Finance"),
+                                  QString()));
     const qint64 first = fresh->listOutbox(QStringLiteral("t1"), true).front().id;
 
     QVERIFY(fresh->markOutboxSynced(first));
@@ -126,7 +134,8 @@ void TestSyncOutbox::failedOutboxInsertFailsTheChange()
     SqliteProbe probe(fresh->databasePath());
     QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_outbox BEFORE INSERT ON sync_outbox "
                                       "BEGIN SELECT RAISE(ABORT, 'outbox full'); END;")));
-    QVERIFY(!fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d1"), QStringLiteral("Sales"), QString()));
+    QVERIFY(!fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d1"), QStringLiteral("Sales"),
+                                   QString()));
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM departments;")), 0);
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox;")), 0);
 }
@@ -144,8 +153,10 @@ void TestSyncOutbox::wipeLeavesSerialsAndZReports()
 {
     FreshVault<DepartmentWriter> fresh;
     QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d1"), QStringLiteral("Sales"), QString()));
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t2"), QStringLiteral("d2"), QStringLiteral("Sales"), QString()));
+    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d1"), QStringLiteral("Sales"),
+                                  QString()));
+    QVERIFY(fresh->saveDepartment(QStringLiteral("t2"), QStringLiteral("d2"), QStringLiteral("Sales"),
+                                  QString()));
     SqliteProbe probe(fresh->databasePath());
     QVERIFY(probe.exec(QStringLiteral(
         "INSERT INTO inventory_items(id, tenant_id, name, updated_at) VALUES('i1', 't1', 'Unga 2kg', 'x');"
@@ -153,7 +164,8 @@ void TestSyncOutbox::wipeLeavesSerialsAndZReports()
         "VALUES('doc1', 't1', 'receipt', 'RCP-0001', 'x', 'x');"
         "INSERT INTO product_serials(id, tenant_id, item_id, serial_number, received_at) "
         "VALUES('s1', 't1', 'i1', 'SN-1', 'x');"
-        "INSERT INTO z_reports(id, tenant_id, z_seq, z_number, period_start, period_end, closed_by, payload_enc, "
+        "INSERT INTO z_reports(id, tenant_id, z_seq, z_number, period_start, period_end, closed_by, "
+        "payload_enc, "
         "created_at) VALUES('z1', 't1', 1, 'Z-0001', 'a', 'b', 'c', '', 'x');")));
 
     QVERIFY(fresh->wipeTenantTables(QStringLiteral("t1")));

@@ -137,8 +137,9 @@ void TestVaultLifecycle::schemaHasEveryTableAndIndex()
                               "idx_campaigns_tenant", "idx_feedback_tenant",  "idx_coa_tenant",
                               "idx_vendors_tenant",   "idx_exp_tenant_date",  "idx_jrn_tenant_date"};
     for (const QString &index : indexes)
-        QVERIFY2(probe.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?;"),
-                             {index}) == 1,
+        QVERIFY2(probe.count(
+                     QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?;"),
+                     {index}) == 1,
                  qPrintable(index));
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('staff_members');")), 25);
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('inventory_items');")), 26);
@@ -151,24 +152,26 @@ void TestVaultLifecycle::olderFileGainsMissingColumns()
     QVERIFY(QDir().mkpath(fresh.folder()));
     // A file from a build that had neither the customer credit columns nor product variants.
     sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(fresh.path(QStringLiteral("solvanta_vault.db")).toUtf8().constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db,
-                          "CREATE TABLE customers (id TEXT PRIMARY KEY NOT NULL, tenant_id TEXT NOT NULL, "
-                          "name_enc TEXT NOT NULL, phone_enc TEXT, email_enc TEXT, tax_id_enc TEXT, "
-                          "bank_account_enc TEXT, vehicle_no TEXT, lpo_no TEXT);"
-                          "INSERT INTO customers(id, tenant_id, name_enc) VALUES('c1', 't1', 'Wanjiku');"
-                          "CREATE TABLE inventory_items (id TEXT PRIMARY KEY NOT NULL, tenant_id TEXT NOT NULL, "
-                          "category_id TEXT, sku TEXT, barcode TEXT, name TEXT NOT NULL, "
-                          "unit TEXT NOT NULL DEFAULT 'pcs', stock_qty REAL NOT NULL DEFAULT 0, "
-                          "low_stock_threshold REAL NOT NULL DEFAULT 10, unit_price REAL NOT NULL DEFAULT 0, "
-                          "cost_price REAL NOT NULL DEFAULT 0, currency TEXT NOT NULL DEFAULT 'KES', "
-                          "tax_rate REAL NOT NULL DEFAULT 16, is_taxable INTEGER NOT NULL DEFAULT 1, "
-                          "track_inventory INTEGER NOT NULL DEFAULT 1, is_active INTEGER NOT NULL DEFAULT 1, "
-                          "updated_at TEXT NOT NULL);"
-                          "INSERT INTO inventory_items(id, tenant_id, name, updated_at) "
-                          "VALUES('i1', 't1', 'Sugar 1kg', '2025-01-01');",
-                          nullptr, nullptr, nullptr),
+    QCOMPARE(sqlite3_open(fresh.path(QStringLiteral("solvanta_vault.db")).toUtf8().constData(), &db),
              SQLITE_OK);
+    QCOMPARE(
+        sqlite3_exec(db,
+                     "CREATE TABLE customers (id TEXT PRIMARY KEY NOT NULL, tenant_id TEXT NOT NULL, "
+                     "name_enc TEXT NOT NULL, phone_enc TEXT, email_enc TEXT, tax_id_enc TEXT, "
+                     "bank_account_enc TEXT, vehicle_no TEXT, lpo_no TEXT);"
+                     "INSERT INTO customers(id, tenant_id, name_enc) VALUES('c1', 't1', 'Wanjiku');"
+                     "CREATE TABLE inventory_items (id TEXT PRIMARY KEY NOT NULL, tenant_id TEXT NOT NULL, "
+                     "category_id TEXT, sku TEXT, barcode TEXT, name TEXT NOT NULL, "
+                     "unit TEXT NOT NULL DEFAULT 'pcs', stock_qty REAL NOT NULL DEFAULT 0, "
+                     "low_stock_threshold REAL NOT NULL DEFAULT 10, unit_price REAL NOT NULL DEFAULT 0, "
+                     "cost_price REAL NOT NULL DEFAULT 0, currency TEXT NOT NULL DEFAULT 'KES', "
+                     "tax_rate REAL NOT NULL DEFAULT 16, is_taxable INTEGER NOT NULL DEFAULT 1, "
+                     "track_inventory INTEGER NOT NULL DEFAULT 1, is_active INTEGER NOT NULL DEFAULT 1, "
+                     "updated_at TEXT NOT NULL);"
+                     "INSERT INTO inventory_items(id, tenant_id, name, updated_at) "
+                     "VALUES('i1', 't1', 'Sugar 1kg', '2025-01-01');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     QCOMPARE(fresh.open(), QString());
@@ -176,8 +179,9 @@ void TestVaultLifecycle::olderFileGainsMissingColumns()
     QCOMPARE(probe.value(QStringLiteral("SELECT credit_limit || '/' || loyalty_points || '/' || opening_debt "
                                         "FROM customers WHERE id = 'c1';")),
              QStringLiteral("0.0/0/0.0"));
-    QCOMPARE(probe.value(QStringLiteral("SELECT variants_json || bom_json FROM inventory_items WHERE id = 'i1';")),
-             QStringLiteral("[][]"));
+    QCOMPARE(
+        probe.value(QStringLiteral("SELECT variants_json || bom_json FROM inventory_items WHERE id = 'i1';")),
+        QStringLiteral("[][]"));
 }
 
 void TestVaultLifecycle::openingTwiceChangesNothing()
@@ -220,9 +224,11 @@ void TestVaultLifecycle::fourOpensLeaveThreeSlots()
         QCOMPARE(fresh.open(), QString());
         fresh->close();
     }
-    const QStringList files = QDir(fresh.path(QStringLiteral("snapshots"))).entryList(QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(fresh.path(QStringLiteral("snapshots"))).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files, QStringList({"vault_snapshot_1.db", "vault_snapshot_1.db.sha256", "vault_snapshot_2.db",
-                                 "vault_snapshot_2.db.sha256", "vault_snapshot_3.db", "vault_snapshot_3.db.sha256"}));
+                                 "vault_snapshot_2.db.sha256", "vault_snapshot_3.db",
+                                 "vault_snapshot_3.db.sha256"}));
 }
 
 void TestVaultLifecycle::damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored_data()
@@ -261,7 +267,8 @@ void TestVaultLifecycle::damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored(
     const QStringList copies = corruptCopies(fresh.folder());
     QCOMPARE(copies.size(), 3);
     const QString base = copies.first();
-    QVERIFY(QRegularExpression(QStringLiteral("^solvanta_vault\\.db\\.corrupt\\.\\d+$")).match(base).hasMatch());
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^solvanta_vault\\.db\\.corrupt\\.\\d+$")).match(base).hasMatch());
     QCOMPARE(copies, QStringList({base, base + "-shm", base + "-wal"}));
     QCOMPARE(readAll(fresh.path(base)), damaged);
     if (wholeHeader) {
@@ -324,7 +331,8 @@ void TestVaultLifecycle::noVerifiedSnapshotEndsWithEmptyVault()
 
     fresh.recreate();
     QCOMPARE(fresh.open(), QString());
-    QCOMPARE(fresh->readSecureValue(QStringLiteral("marker"), QStringLiteral("none")), QStringLiteral("none"));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("marker"), QStringLiteral("none")),
+             QStringLiteral("none"));
     QVERIFY(fresh->checkIntegrity());
     QCOMPARE(corruptCopies(fresh.folder()).size(), 1);
 }
@@ -340,7 +348,8 @@ void TestVaultLifecycle::missingKeyBesideEncryptedDataRefusesToOpen()
     QVERIFY(QFile::remove(fresh.path(QStringLiteral("vault.key"))));
 
     fresh.recreate();
-    QCOMPARE(fresh.open(), QStringLiteral("Vault key file is missing; the encrypted vault cannot be read without it."));
+    QCOMPARE(fresh.open(),
+             QStringLiteral("Vault key file is missing; the encrypted vault cannot be read without it."));
     QVERIFY(!fresh->isOpen());
     QVERIFY(!QFileInfo::exists(fresh.path(QStringLiteral("vault.key"))));
     QCOMPARE(readAll(db), before);
@@ -365,10 +374,14 @@ void TestVaultLifecycle::damagedKeyFileRefusesToOpen_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
-    QTest::addRow("truncated to 81 bytes") << "truncate" << "Vault key file header is invalid or corrupted.";
-    QTest::addRow("wrong magic") << "magic" << "Vault key file header is invalid or corrupted.";
-    QTest::addRow("one byte too many") << "append" << "Vault key authentication tag verification failed.";
-    QTest::addRow("from another machine") << "foreign" << "Vault key authentication tag verification failed.";
+    QTest::addRow("truncated to 81 bytes") << "truncate"
+                                           << "Vault key file header is invalid or corrupted.";
+    QTest::addRow("wrong magic") << "magic"
+                                 << "Vault key file header is invalid or corrupted.";
+    QTest::addRow("one byte too many") << "append"
+                                       << "Vault key authentication tag verification failed.";
+    QTest::addRow("from another machine") << "foreign"
+                                          << "Vault key authentication tag verification failed.";
 }
 
 void TestVaultLifecycle::damagedKeyFileRefusesToOpen()
@@ -468,7 +481,8 @@ void TestVaultLifecycle::committedWritesSurviveKilledWriter()
         VaultCore writer;
         if (!writer.open(fresh.folder())) ::_exit(2);
         for (int i = 0;; ++i) {
-            if (!writer.writeSecureValue(QStringLiteral("sale_%1").arg(i), QStringLiteral("receipt %1").arg(i)))
+            if (!writer.writeSecureValue(QStringLiteral("sale_%1").arg(i),
+                                         QStringLiteral("receipt %1").arg(i)))
                 ::_exit(3);
             if (::write(pipeFds[1], &i, sizeof i) != sizeof i) ::_exit(4);
         }
@@ -476,7 +490,8 @@ void TestVaultLifecycle::committedWritesSurviveKilledWriter()
     ::close(pipeFds[1]);
     int lastCommitted = -1;
     int value = 0;
-    while (lastCommitted < 60 && ::read(pipeFds[0], &value, sizeof value) == sizeof value) lastCommitted = value;
+    while (lastCommitted < 60 && ::read(pipeFds[0], &value, sizeof value) == sizeof value)
+        lastCommitted = value;
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -488,7 +503,8 @@ void TestVaultLifecycle::committedWritesSurviveKilledWriter()
     QVERIFY(fresh->checkIntegrity());
     QCOMPARE(corruptCopies(fresh.folder()).size(), 0);
     for (int i = 0; i <= lastCommitted; ++i)
-        QCOMPARE(fresh->readSecureValue(QStringLiteral("sale_%1").arg(i)), QStringLiteral("receipt %1").arg(i));
+        QCOMPARE(fresh->readSecureValue(QStringLiteral("sale_%1").arg(i)),
+                 QStringLiteral("receipt %1").arg(i));
 }
 
 QTEST_GUILESS_MAIN(TestVaultLifecycle)
