@@ -24,6 +24,10 @@
 #include "data/StaffTasks.h"
 #include "data/Suppliers.h"
 #include "data/SupplierStatements.h"
+#include "data/InventoryCategories.h"
+#include "data/ProductSerials.h"
+#include "data/StockAdjustments.h"
+#include "data/StockTransfers.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -32,7 +36,7 @@
 namespace solvanta {
 
 class VaultDatabase : public QObject,
-                      public ChartOfAccounts,
+                      public virtual ChartOfAccounts,
                       public Documents,
                       public ParkedCarts,
                       public HospitalityTabs,
@@ -41,8 +45,10 @@ class VaultDatabase : public QObject,
                       public CustomerMessages,
                       public Drafts,
                       public StaffDirectory, public StaffSignIn, public AccessRoles, public CurrentOperator, public TenantReset,
-                      public ExpenseBills, public Suppliers, public BankReconciliation, public SupplierStatements,
-                      public Attendance, public StaffTasks, public Payroll, public FxRates {
+                      public virtual ExpenseBills, public Suppliers, public BankReconciliation, public SupplierStatements,
+                      public Attendance, public StaffTasks, public Payroll, public FxRates,
+                      public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
+                      public virtual StockAdjustments {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

@@ -1,0 +1,103 @@
+#include "data/InventoryCategories.h"
+
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+namespace solvanta {
+
+bool InventoryCategories::saveInventoryCategory(const InventoryCategory &category, bool enqueue, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    InventoryCategory c = category;
+    if (!c.parent_id.isEmpty() && c.parent_id == c.id) c.parent_id.clear();
+    {
+        QMutexLocker lock(&mutex());
+        sqlite3 *db = connection();
+        if (!db) return fail(QStringLiteral("The vault is not open."));
+        SqlTransaction tx(db);
+        if (!tx.began()) return fail(QStringLiteral("The vault is busy; the category was not saved."));
+        // An existing row keeps its business; another business's id is never overwritten.
+        SqlStatement stmt(db, "INSERT INTO inventory_categories(id, tenant_id, name, color, parent_id) "
+                              "VALUES(?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET name=excluded.name, "
+                              "color=excluded.color, parent_id=excluded.parent_id "
+                              "WHERE inventory_categories.tenant_id = excluded.tenant_id;");
+        stmt.bind(1, c.id).bind(2, c.tenant_id).bind(3, c.name).bind(4, c.color).bind(5, c.parent_id);
+        if (!stmt.exec()) return fail(QStringLiteral("The category could not be saved: %1").arg(stmt.errorText()));
+        if (sqlite3_changes(db) == 0)
+            return fail(QStringLiteral("This category belongs to another business and was not changed."));
+        if (enqueue) {
+            const QJsonObject payload{
+                {QStringLiteral("name"), c.name},
+                {QStringLiteral("color"), c.color},
+                {QStringLiteral("parent_id"),
+                 c.parent_id.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(c.parent_id)},
+            };
+            if (!enqueueOutbox(c.tenant_id, QStringLiteral("inventory_category"), c.id, c.id,
+                               QStringLiteral("upsert"), payload))
+                return fail(QStringLiteral("The category could not be queued for sync."));
+        }
+        if (!tx.commit()) return fail(QStringLiteral("The category could not be saved."));
+    }
+    notifyDataChanged();
+    notifyVaultCommitted(QStringLiteral("Category saved"));
+    return true;
+}
+
+bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue)
+{
+    if (categoryId.trimmed().isEmpty()) return false;
+    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    {
+        QMutexLocker lock(&mutex());
+        sqlite3 *db = connection();
+        if (!db) return false;
+        SqlTransaction tx(db);
+        if (!tx.began()) return false;
+        SqlStatement children(db, "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;");
+        children.bind(1, tenant).bind(2, categoryId);
+        if (!children.exec()) return false;
+        SqlStatement products(db, "UPDATE inventory_items SET category_id = '' WHERE tenant_id = ? AND category_id = ?;");
+        products.bind(1, tenant).bind(2, categoryId);
+        if (!products.exec()) return false;
+        SqlStatement remove(db, "DELETE FROM inventory_categories WHERE tenant_id = ? AND id = ?;");
+        remove.bind(1, tenant).bind(2, categoryId);
+        if (!remove.exec()) return false;
+        if (enqueue && !enqueueOutbox(tenant, QStringLiteral("inventory_category"), categoryId, categoryId,
+                                      QStringLiteral("delete"), QJsonObject{{QStringLiteral("id"), categoryId}}))
+            return false;
+        if (!tx.commit()) return false;
+    }
+    notifyDataChanged();
+    notifyVaultCommitted(QStringLiteral("Category deleted"));
+    return true;
+}
+
+bool InventoryCategories::categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,
+                                                const std::vector<InventoryCategory> &categories)
+{
+    if (filterCategoryId.trimmed().isEmpty()) return true;
+    if (productCategoryId == filterCategoryId) return true;
+    for (const InventoryCategory &c : categories) {
+        if (c.id == productCategoryId && c.parent_id == filterCategoryId) return true;
+    }
+    return false;
+}
+
+QString InventoryCategories::categoryPathLabel(const InventoryCategory &category,
+                                               const std::vector<InventoryCategory> &categories)
+{
+    if (!category.parent_id.trimmed().isEmpty()) {
+        for (const InventoryCategory &parent : categories) {
+            if (parent.id == category.parent_id)
+                return parent.name + QStringLiteral(" \u203A ") + category.name;
+        }
+    }
+    return category.name;
+}
+
+} // namespace solvanta
