@@ -1,6 +1,7 @@
 #include "data/Drafts.h"
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonDocument>
 
 namespace solvanta {
@@ -40,6 +41,45 @@ bool Drafts::savePosCartDraft(const std::vector<CartLine> &lines, const QString 
 {
     return writeSecureValue(QString::fromLatin1(kCartDraftKey),
                             compact(posCartDraftObject(lines, customerName, customerPhone, paymentMethod)));
+}
+
+std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *customerPhone,
+                                               QString *paymentMethod)
+{
+    std::vector<CartLine> lines;
+    const QString text = readSecureValue(QString::fromLatin1(kCartDraftKey), QString());
+    if (text.isEmpty()) return lines;
+    const QJsonObject draft = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (customerName) *customerName = draft.value(QLatin1String("customer_name")).toString();
+    if (customerPhone) *customerPhone = draft.value(QLatin1String("customer_phone")).toString();
+    if (paymentMethod) {
+        const QJsonValue method = draft.value(QLatin1String("payment_method"));
+        *paymentMethod = method.isString() ? method.toString() : QStringLiteral("Cash");
+    }
+    const QJsonArray items = draft.value(QLatin1String("items")).toArray();
+    if (items.isEmpty()) return lines;
+
+    // The catalogue is read once per restore, not once per line.
+    const std::vector<InventoryItem> products = listInventoryItems(currentTenantId(), false);
+    QHash<QString, const InventoryItem *> byId;
+    byId.reserve(qsizetype(products.size()));
+    for (const InventoryItem &p : products) {
+        if (!byId.contains(p.id)) byId.insert(p.id, &p);
+    }
+    for (const QJsonValue &v : items) {
+        const QJsonObject o = v.toObject();
+        const InventoryItem *product = byId.value(o.value(QLatin1String("item_id")).toString(), nullptr);
+        if (!product) continue;
+        CartLine line;
+        line.item = *product;
+        const QJsonValue qty = o.value(QLatin1String("qty"));
+        line.qty = qty.isDouble() ? qty.toDouble() : 1.0;
+        line.discount_percent = o.value(QLatin1String("discount_percent")).toDouble(0.0);
+        line.variant_id = o.value(QLatin1String("variant_id")).toString();
+        line.variant_name = o.value(QLatin1String("variant_name")).toString();
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 bool Drafts::clearPosCartDraft()

@@ -3,6 +3,7 @@
 // ("doc_editor_draft"), one of each per vault.
 #pragma once
 
+#include "data/Catalogue.h"
 #include "records/CartLine.h"
 #include "vault/VaultCore.h"
 
@@ -12,11 +13,17 @@
 
 namespace solvanta {
 
-class Drafts : public virtual VaultCore {
+class Drafts : public virtual Catalogue {
 public:
     // A line keeps only the product id, quantity, discount and variant.
     bool savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
                           const QString &customerPhone, const QString &paymentMethod);
+    // The stored cart with each line's product as it is in the current
+    // tenant's catalogue now (inactive products included); lines of products
+    // that no longer exist are dropped. The out-parameters are set only when
+    // a draft is stored (payment method "Cash" when it has none).
+    std::vector<CartLine> loadPosCartDraft(QString *customerName = nullptr, QString *customerPhone = nullptr,
+                                           QString *paymentMethod = nullptr);
     bool clearPosCartDraft();
 
     bool saveDocEditorDraft(const QJsonObject &draft);
