@@ -34,7 +34,7 @@ struct ExpenseBill {
     QString updated_at;
 };
 
-SOLVANTA_RECORD_FIELDS(ExpenseBill,
+SOLVANTA_RECORD_TABLE(ExpenseBill,
     field("id", &ExpenseBill::id),
     field("tenant_id", &ExpenseBill::tenant_id),
     field("record_type", &ExpenseBill::record_type),
@@ -68,7 +68,7 @@ struct JournalLine {
     QString memo;
 };
 
-SOLVANTA_RECORD_FIELDS(JournalLine,
+SOLVANTA_RECORD_TABLE(JournalLine,
     field("account_code", &JournalLine::account_code),
     field("account_name", &JournalLine::account_name),
     field("debit", &JournalLine::debit),
@@ -93,7 +93,7 @@ struct JournalEntry {
     QString created_at;
 };
 
-SOLVANTA_RECORD_FIELDS(JournalEntry,
+SOLVANTA_RECORD_TABLE(JournalEntry,
     field("id", &JournalEntry::id),
     field("tenant_id", &JournalEntry::tenant_id),
     field("entry_number", &JournalEntry::entry_number),

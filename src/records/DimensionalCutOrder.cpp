@@ -15,4 +15,7 @@ double DimensionalCutOrder::chargeableUnits() const
     return waste * perPiece * pieces;
 }
 
+// Readers and writers of the records above, compiled once here.
+SOLVANTA_RECORD_JSON(DimensionalCutOrder)
+
 } // namespace solvanta

@@ -24,7 +24,7 @@ struct DimensionalCutOrder {
     double chargeableUnits() const;
 };
 
-SOLVANTA_RECORD_FIELDS(DimensionalCutOrder,
+SOLVANTA_RECORD_TABLE(DimensionalCutOrder,
     field("pricing_mode", &DimensionalCutOrder::pricing_mode),
     field("width_meters", &DimensionalCutOrder::width_meters),
     field("height_or_length_meters", &DimensionalCutOrder::height_or_length_meters),

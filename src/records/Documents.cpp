@@ -88,4 +88,8 @@ double FinancialDocument::balanceDue() const
     return due > 0 ? due : 0;
 }
 
+// Readers and writers of the records above, compiled once here.
+SOLVANTA_RECORD_JSON(DocumentLineItem)
+SOLVANTA_RECORD_JSON(FinancialDocument)
+
 } // namespace solvanta

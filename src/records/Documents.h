@@ -37,7 +37,7 @@ struct DocumentLineItem {
 void recordAfterRead(DocumentLineItem &line, const QJsonObject &object);
 void recordAfterWrite(const DocumentLineItem &line, QJsonObject &object);
 
-SOLVANTA_RECORD_FIELDS(DocumentLineItem,
+SOLVANTA_RECORD_TABLE(DocumentLineItem,
     field("item_id", &DocumentLineItem::item_id).omitWhenEmpty(),
     field("variant_id", &DocumentLineItem::variant_id).omitWhenEmpty(),
     field("name", &DocumentLineItem::name).orElse("description").readDefault("Item"),
@@ -86,7 +86,7 @@ struct FinancialDocument {
     double balanceDue() const;
 };
 
-SOLVANTA_RECORD_FIELDS(FinancialDocument,
+SOLVANTA_RECORD_TABLE(FinancialDocument,
     field("id", &FinancialDocument::id),
     field("tenant_id", &FinancialDocument::tenant_id),
     field("doc_type", &FinancialDocument::doc_type),

@@ -27,7 +27,7 @@ struct Customer {
     double discount_pct = 0;                       // percent
 };
 
-SOLVANTA_RECORD_FIELDS(Customer,
+SOLVANTA_RECORD_TABLE(Customer,
     field("id", &Customer::id),
     field("tenant_id", &Customer::tenant_id),
     field("name", &Customer::name),
@@ -61,7 +61,7 @@ struct Vendor {
     QString updated_at;
 };
 
-SOLVANTA_RECORD_FIELDS(Vendor,
+SOLVANTA_RECORD_TABLE(Vendor,
     field("id", &Vendor::id),
     field("tenant_id", &Vendor::tenant_id),
     field("name", &Vendor::name),

@@ -22,7 +22,7 @@ struct ProductVariant {
     double stock_qty = 0;
 };
 
-SOLVANTA_RECORD_FIELDS(ProductVariant,
+SOLVANTA_RECORD_TABLE(ProductVariant,
     field("id", &ProductVariant::id),
     field("name", &ProductVariant::name).orElse("label"),
     field("sku", &ProductVariant::sku),
@@ -44,7 +44,7 @@ struct BomComponent {
     double unit_cost = 0;
 };
 
-SOLVANTA_RECORD_FIELDS(BomComponent,
+SOLVANTA_RECORD_TABLE(BomComponent,
     field("component_item_id", &BomComponent::component_item_id).orElse("item_id"),
     field("component_name", &BomComponent::component_name).orElse("name"),
     field("qty_per_unit", &BomComponent::qty_per_unit).orElse("qty").atLeast(0.0001),
@@ -85,7 +85,7 @@ struct InventoryItem {
     QString bin_location; // kept per tenant apart from the product row
 };
 
-SOLVANTA_RECORD_FIELDS(InventoryItem,
+SOLVANTA_RECORD_TABLE(InventoryItem,
     field("id", &InventoryItem::id),
     field("tenant_id", &InventoryItem::tenant_id),
     field("category_id", &InventoryItem::category_id),

@@ -11,7 +11,9 @@
 //       field("id", &Widget::id),
 //       field("price", &Widget::price).orElse("cost"))
 //
-// gives Widget::fromJson(obj), Widget::toJson(w), w.toJson(), operator== and the
+// (or SOLVANTA_RECORD_TABLE in the header plus SOLVANTA_RECORD_JSON(Widget) in
+// one .cpp, for records included everywhere) gives Widget::fromJson(obj),
+// Widget::toJson(w), w.toJson(), operator== and the
 // generic solvanta::fromJson<Widget>(obj) / solvanta::toJson(w) / listFromJson /
 // listToJson.
 //
@@ -245,7 +247,10 @@ template <class M, class F> bool takeValue(const QJsonValue &v, M &out, const F 
     }
 }
 
-template <class T, class M> void readField(T &record, const QJsonObject &object, const Field<T, M> &f)
+// Kept out of line: a record's reader is then a short run of calls, one per
+// field, instead of every field's code expanded in place.
+template <class T, class M>
+[[gnu::noinline]] void readField(T &record, const QJsonObject &object, const Field<T, M> &f)
 {
     M &out = record.*(f.member);
     const QJsonValue primary = object.value(f.jsonKey());
@@ -266,7 +271,8 @@ template <class T, class M> void readField(T &record, const QJsonObject &object,
     }
 }
 
-template <class T, class M> void writeField(QJsonObject &object, const T &record, const Field<T, M> &f)
+template <class T, class M>
+[[gnu::noinline]] void writeField(QJsonObject &object, const T &record, const Field<T, M> &f)
 {
     const M &v = record.*(f.member);
     if constexpr (isText<M> || isStringList<M> || RecordListTraits<M>::value) {
@@ -358,11 +364,32 @@ QJsonArray listToJson(const QList<T> &records)
     QJsonObject toJson() const;                                                                              \
     friend bool operator==(const T &, const T &) = default;
 
-// After the struct, in namespace solvanta: the record's field table.
-#define SOLVANTA_RECORD_FIELDS(T, ...)                                                                       \
+#define SOLVANTA_RECORD_TABLE_ONLY(T, ...)                                                                   \
     template <> inline constexpr bool isRecord<T> = true;                                                    \
     template <> inline constexpr const char *recordName<T> = #T;                                             \
-    template <> inline constexpr auto recordFields<T> = std::tuple{__VA_ARGS__};                             \
+    template <> inline constexpr auto recordFields<T> = std::tuple{__VA_ARGS__};
+
+// After the struct, in namespace solvanta: the record's field table, with the
+// reader and writer compiled wherever the header is included. Fine for a
+// record used in a few places.
+#define SOLVANTA_RECORD_FIELDS(T, ...)                                                                       \
+    SOLVANTA_RECORD_TABLE_ONLY(T, __VA_ARGS__)                                                               \
     inline T T::fromJson(const QJsonObject &object) { return readRecord<T>(object); }                        \
     inline QJsonObject T::toJson(const T &record) { return writeRecord(record); }                            \
     inline QJsonObject T::toJson() const { return writeRecord(*this); }
+
+// The same table for a record included all over the program: its reader and
+// writer are compiled once, in the .cpp that holds SOLVANTA_RECORD_JSON(T).
+#define SOLVANTA_RECORD_TABLE(T, ...)                                                                        \
+    SOLVANTA_RECORD_TABLE_ONLY(T, __VA_ARGS__)                                                               \
+    extern template T readRecord<T>(const QJsonObject &);                                                    \
+    extern template QJsonObject writeRecord<T>(const T &);
+
+// In one .cpp, in namespace solvanta, for a record declared with
+// SOLVANTA_RECORD_TABLE.
+#define SOLVANTA_RECORD_JSON(T)                                                                              \
+    template T readRecord<T>(const QJsonObject &);                                                           \
+    template QJsonObject writeRecord<T>(const T &);                                                          \
+    T T::fromJson(const QJsonObject &object) { return readRecord<T>(object); }                               \
+    QJsonObject T::toJson(const T &record) { return writeRecord(record); }                                   \
+    QJsonObject T::toJson() const { return writeRecord(*this); }

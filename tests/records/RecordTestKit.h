@@ -2,16 +2,52 @@
 
 // Generic checks that walk a record's field table: defaults, round trip,
 // fallback on missing and ill-typed keys, and the writer's keys and types.
+// Per-field work runs in plain loops over the table's keys so that checking
+// every record stays cheap to compile.
 
 #include "records/RecordFields.h"
 
 #include <QJsonDocument>
+#include <QTest>
 #include <QStringList>
 
 #include <tuple>
 #include <utility>
 
 namespace solvanta::testkit {
+
+enum class Kind { Text, Number, Integer, Flag, StringList, RawObject, RawArray, RecordList };
+
+struct FieldInfo {
+    QString key;
+    QString altKey;
+    Kind kind;
+};
+
+template <class M> constexpr Kind kindOf()
+{
+    if constexpr (std::is_same_v<M, QString>) return Kind::Text;
+    else if constexpr (std::is_same_v<M, double>) return Kind::Number;
+    else if constexpr (std::is_same_v<M, int>) return Kind::Integer;
+    else if constexpr (std::is_same_v<M, bool>) return Kind::Flag;
+    else if constexpr (std::is_same_v<M, QStringList>) return Kind::StringList;
+    else if constexpr (std::is_same_v<M, QJsonObject>) return Kind::RawObject;
+    else if constexpr (std::is_same_v<M, QJsonArray>) return Kind::RawArray;
+    else return Kind::RecordList;
+}
+
+template <class T> QList<FieldInfo> fieldInfos()
+{
+    QList<FieldInfo> out;
+    std::apply(
+        [&](const auto &...f) {
+            (out.append(FieldInfo{QString(f.jsonKey()), f.altKey ? QString(f.jsonAltKey()) : QString(),
+                                  kindOf<typename std::decay_t<decltype(f)>::Member>()}),
+             ...);
+        },
+        recordFields<T>);
+    return out;
+}
 
 template <class T, class M> M expectedReadDefault(const Field<T, M> &f)
 {
@@ -28,106 +64,80 @@ template <class T, class M> M expectedReadDefault(const Field<T, M> &f)
     return v;
 }
 
+// The record the reader makes of {}: struct defaults, reader defaults, floors.
+template <class T> T readerDefaults()
+{
+    T r{};
+    std::apply([&](const auto &...f) { ((r.*(f.member) = expectedReadDefault(f)), ...); }, recordFields<T>);
+    return r;
+}
+
 template <class T> T sample();
 
-template <class M> M sampleValue(const M &dflt, const QString &key)
+template <class M> M sampleValue(const M &dflt, int n)
 {
     if constexpr (std::is_same_v<M, QString>) {
-        return key + QStringLiteral(" sample");
+        return QStringLiteral("sample %1").arg(n);
     } else if constexpr (std::is_same_v<M, double>) {
-        return dflt + 1.25;
+        return dflt + 1.25 + n;
     } else if constexpr (std::is_same_v<M, int>) {
-        return dflt + 3;
+        return dflt + 3 + n;
     } else if constexpr (std::is_same_v<M, bool>) {
         return !dflt;
     } else if constexpr (std::is_same_v<M, QStringList>) {
         return QStringList{QStringLiteral("alpha"), QStringLiteral("beta")};
     } else if constexpr (std::is_same_v<M, QJsonObject>) {
-        return QJsonObject{{QStringLiteral("k"), 1}};
+        return QJsonObject{{QStringLiteral("k"), n}};
     } else if constexpr (std::is_same_v<M, QJsonArray>) {
-        return QJsonArray{1, QStringLiteral("x")};
+        return QJsonArray{n, QStringLiteral("x")};
     } else {
         using S = typename detail::RecordListTraits<M>::Element;
         return M{sample<S>(), S{}};
     }
 }
 
-// A record whose every field differs from its default.
+// A record whose every field differs from its default and from the others.
 template <class T> T sample()
 {
     T r{};
-    std::apply([&](const auto &...f) { ((r.*(f.member) = sampleValue(r.*(f.member), f.jsonKey())), ...); },
+    int n = 0;
+    std::apply([&](const auto &...f) { ((r.*(f.member) = sampleValue(r.*(f.member), ++n)), ...); },
                recordFields<T>);
     return r;
 }
 
-template <class M> QString describe(const M &v)
+inline QString jsonText(const QJsonValue &v)
 {
-    if constexpr (std::is_same_v<M, QString>) {
-        return QLatin1Char('"') + v + QLatin1Char('"');
-    } else if constexpr (std::is_same_v<M, double> || std::is_same_v<M, int>) {
-        return QString::number(v, 'g', 17);
-    } else if constexpr (std::is_same_v<M, bool>) {
-        return v ? QStringLiteral("true") : QStringLiteral("false");
-    } else if constexpr (std::is_same_v<M, QStringList>) {
-        return QLatin1Char('[') + v.join(QLatin1Char(',')) + QLatin1Char(']');
-    } else if constexpr (std::is_same_v<M, QJsonObject>) {
-        return QString::fromUtf8(QJsonDocument(v).toJson(QJsonDocument::Compact));
-    } else if constexpr (std::is_same_v<M, QJsonArray>) {
-        return QString::fromUtf8(QJsonDocument(v).toJson(QJsonDocument::Compact));
-    } else {
-        return QString::fromUtf8(QJsonDocument(listToJson(v)).toJson(QJsonDocument::Compact));
-    }
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
-// JSON values of the wrong type for a field of member type M.
-template <class M> QList<QJsonValue> illTypedValues()
-{
-    const QJsonValue null(QJsonValue::Null);
-    if constexpr (std::is_same_v<M, QString>)
-        return {QJsonValue(42), QJsonValue(true), null, QJsonArray{}, QJsonObject{}};
-    else if constexpr (std::is_same_v<M, double>)
-        return {QJsonValue(QStringLiteral("250")), QJsonValue(true), null, QJsonArray{}};
-    else if constexpr (std::is_same_v<M, int>)
-        return {QJsonValue(2.5), QJsonValue(QStringLiteral("3")), QJsonValue(5000000000.0), QJsonValue(-3e9),
-                QJsonValue(true), null};
-    else if constexpr (std::is_same_v<M, bool>)
-        return {QJsonValue(1), QJsonValue(0), QJsonValue(QStringLiteral("true")), QJsonValue(QStringLiteral("false")),
-                null};
-    else if constexpr (std::is_same_v<M, QJsonObject>)
-        return {QJsonValue(5), QJsonArray{}, QJsonValue(QStringLiteral("{}")), null};
-    else
-        return {QJsonValue(QStringLiteral("[]")), QJsonObject{}, QJsonValue(3), null};
-}
-
-template <class T> QString fieldMismatches(const T &got, const T &want, const QString &context)
+// Field-by-field differences of two written records over the declared keys.
+inline QStringList differences(const QJsonObject &got, const QJsonObject &want, const QList<FieldInfo> &fields,
+                               const QString &context)
 {
     QStringList out;
-    std::apply(
-        [&](const auto &...f) {
-            (
-                [&] {
-                    if (!(got.*(f.member) == want.*(f.member)))
-                        out << QStringLiteral("%1: %2 is %3, expected %4")
-                                   .arg(context, f.jsonKey(), describe(got.*(f.member)), describe(want.*(f.member)));
-                }(),
-                ...);
-        },
-        recordFields<T>);
-    return out.join(QLatin1Char('\n'));
+    for (const FieldInfo &f : fields) {
+        const QJsonValue g = got.value(f.key), w = want.value(f.key);
+        if (g != w)
+            out << QStringLiteral("%1: %2 is %3, expected %4")
+                       .arg(context, f.key, g.isUndefined() ? QStringLiteral("absent") : jsonText(g),
+                            w.isUndefined() ? QStringLiteral("absent") : jsonText(w));
+    }
+    return out;
 }
 
-// Reading {} gives the record's reader defaults; a new record round-trips.
 template <class T> QStringList checkDefaults()
 {
     QStringList failures;
-    T expected{};
-    std::apply([&](const auto &...f) { ((expected.*(f.member) = expectedReadDefault(f)), ...); }, recordFields<T>);
-    if (const QString m = fieldMismatches(readRecord<T>(QJsonObject()), expected, QStringLiteral("{}")); !m.isEmpty())
-        failures << m;
-    if (const QString m = fieldMismatches(readRecord<T>(writeRecord(T{})), T{}, QStringLiteral("new record"));
-        !m.isEmpty())
-        failures << m;
+    const auto fields = fieldInfos<T>();
+    if (!(readRecord<T>(QJsonObject()) == readerDefaults<T>()))
+        failures << QStringLiteral("{} does not read as the defaults")
+                 << differences(writeRecord(readRecord<T>(QJsonObject())), writeRecord(readerDefaults<T>()), fields,
+                                QStringLiteral("{}"));
+    if (!(readRecord<T>(writeRecord(T{})) == T{}))
+        failures << QStringLiteral("a new record does not survive the round trip")
+                 << differences(writeRecord(readRecord<T>(writeRecord(T{}))), writeRecord(T{}), fields,
+                                QStringLiteral("new record"));
     return failures;
 }
 
@@ -135,12 +145,39 @@ template <class T> QStringList checkRoundTrip()
 {
     QStringList failures;
     const T s = sample<T>();
-    if (const QString m = fieldMismatches(readRecord<T>(writeRecord(s)), s, QStringLiteral("round trip"));
-        !m.isEmpty())
-        failures << m;
-    if (!(T::fromJson(s.toJson()) == s)) failures << QStringLiteral("member reader/writer differ from generic");
-    if (!(T::toJson(s) == toJson(s))) failures << QStringLiteral("static writer differs from generic");
+    if (s == T{}) failures << QStringLiteral("sample equals the defaults");
+    if (!(readRecord<T>(writeRecord(s)) == s))
+        failures << QStringLiteral("round trip changed the record")
+                 << differences(writeRecord(readRecord<T>(writeRecord(s))), writeRecord(s), fieldInfos<T>(),
+                                QStringLiteral("round trip"));
+    if (!(T::fromJson(s.toJson()) == s)) failures << QStringLiteral("member reader/writer differ");
+    if (T::toJson(s) != toJson(s)) failures << QStringLiteral("static writer differs from generic");
+    if (!(fromJson<T>(toJson(s)) == s)) failures << QStringLiteral("generic reader/writer differ");
     return failures;
+}
+
+inline QList<QJsonValue> illTypedValues(Kind kind)
+{
+    const QJsonValue null(QJsonValue::Null);
+    switch (kind) {
+    case Kind::Text:
+        return {QJsonValue(42), QJsonValue(true), null, QJsonArray{}, QJsonObject{}};
+    case Kind::Number:
+        return {QJsonValue(QStringLiteral("250")), QJsonValue(true), null, QJsonArray{}};
+    case Kind::Integer:
+        return {QJsonValue(2.5), QJsonValue(QStringLiteral("3")), QJsonValue(5000000000.0), QJsonValue(-3e9),
+                QJsonValue(true), null};
+    case Kind::Flag:
+        return {QJsonValue(1), QJsonValue(0), QJsonValue(QStringLiteral("true")), QJsonValue(QStringLiteral("false")),
+                null};
+    case Kind::RawObject:
+        return {QJsonValue(5), QJsonArray{}, QJsonValue(QStringLiteral("{}")), null};
+    case Kind::StringList:
+    case Kind::RawArray:
+    case Kind::RecordList:
+        return {QJsonValue(QStringLiteral("[]")), QJsonObject{}, QJsonValue(3), null};
+    }
+    return {};
 }
 
 // Every field, missing and then ill-typed: that field takes its reader
@@ -148,47 +185,52 @@ template <class T> QStringList checkRoundTrip()
 template <class T> QStringList checkFallbacks()
 {
     QStringList failures;
-    const T s = sample<T>();
-    const QJsonObject written = writeRecord(s);
-    std::apply(
-        [&](const auto &...f) {
-            (
-                [&] {
-                    T want = s;
-                    want.*(f.member) = expectedReadDefault(f);
-                    QJsonObject missing = written;
-                    missing.remove(f.jsonKey());
-                    if (f.altKey) missing.remove(f.jsonAltKey());
-                    if (const QString m = fieldMismatches(readRecord<T>(missing), want,
-                                                          QStringLiteral("missing %1").arg(f.jsonKey()));
-                        !m.isEmpty())
-                        failures << m;
-                    using M = typename std::decay_t<decltype(f)>::Member;
-                    for (const QJsonValue &bad : illTypedValues<M>()) {
-                        QJsonObject ill = missing;
-                        ill.insert(f.jsonKey(), bad);
-                        const QString context =
-                            QStringLiteral("%1 = %2").arg(f.jsonKey(), QString::fromUtf8(QJsonDocument(QJsonArray{bad}).toJson(QJsonDocument::Compact)));
-                        if (const QString m = fieldMismatches(readRecord<T>(ill), want, context); !m.isEmpty())
-                            failures << m;
-                    }
-                }(),
-                ...);
-        },
-        recordFields<T>);
+    const auto fields = fieldInfos<T>();
+    const QJsonObject written = writeRecord(sample<T>());
+    const QJsonObject defaults = writeRecord(readerDefaults<T>());
+    for (const FieldInfo &f : fields) {
+        QJsonObject want = written;
+        if (defaults.contains(f.key))
+            want.insert(f.key, defaults.value(f.key));
+        else
+            want.remove(f.key);
+
+        QJsonObject missing = written;
+        missing.remove(f.key);
+        if (!f.altKey.isEmpty()) missing.remove(f.altKey);
+        failures << differences(writeRecord(readRecord<T>(missing)), want, fields,
+                                QStringLiteral("without %1").arg(f.key));
+        for (const QJsonValue &bad : illTypedValues(f.kind)) {
+            QJsonObject ill = missing;
+            ill.insert(f.key, bad);
+            failures << differences(writeRecord(readRecord<T>(ill)), want, fields,
+                                    QStringLiteral("%1 = %2").arg(f.key, jsonText(bad)));
+        }
+    }
     return failures;
 }
 
-template <class M> bool hasJsonTypeOf(const QJsonValue &v)
+inline bool hasJsonTypeOf(Kind kind, const QJsonValue &v)
 {
-    if constexpr (std::is_same_v<M, QString>) return v.isString();
-    else if constexpr (std::is_same_v<M, double>) return v.isDouble();
-    else if constexpr (std::is_same_v<M, int>) {
+    switch (kind) {
+    case Kind::Text:
+        return v.isString();
+    case Kind::Number:
+        return v.isDouble();
+    case Kind::Integer: {
         int i = 0;
         return detail::wholeInt32(v, &i);
-    } else if constexpr (std::is_same_v<M, bool>) return v.isBool();
-    else if constexpr (std::is_same_v<M, QJsonObject>) return v.isObject();
-    else return v.isArray();
+    }
+    case Kind::Flag:
+        return v.isBool();
+    case Kind::RawObject:
+        return v.isObject();
+    case Kind::StringList:
+    case Kind::RawArray:
+    case Kind::RecordList:
+        return v.isArray();
+    }
+    return false;
 }
 
 // The writer puts every field under its own key with its JSON type, and adds
@@ -196,22 +238,16 @@ template <class M> bool hasJsonTypeOf(const QJsonValue &v)
 template <class T> QStringList checkWriter(const QStringList &extraKeys)
 {
     QStringList failures;
+    const auto fields = fieldInfos<T>();
     const QJsonObject o = writeRecord(sample<T>());
     QStringList declared;
-    std::apply(
-        [&](const auto &...f) {
-            (
-                [&] {
-                    using M = typename std::decay_t<decltype(f)>::Member;
-                    declared << f.jsonKey();
-                    if (!o.contains(f.jsonKey()))
-                        failures << QStringLiteral("writer left out %1").arg(f.jsonKey());
-                    else if (!hasJsonTypeOf<M>(o.value(f.jsonKey())))
-                        failures << QStringLiteral("writer gave %1 the wrong JSON type").arg(f.jsonKey());
-                }(),
-                ...);
-        },
-        recordFields<T>);
+    for (const FieldInfo &f : fields) {
+        declared << f.key;
+        if (!o.contains(f.key))
+            failures << QStringLiteral("writer left out %1").arg(f.key);
+        else if (!hasJsonTypeOf(f.kind, o.value(f.key)))
+            failures << QStringLiteral("writer gave %1 the wrong JSON type").arg(f.key);
+    }
     for (const QString &key : o.keys()) {
         if (!declared.contains(key) && !extraKeys.contains(key))
             failures << QStringLiteral("writer added undeclared key %1").arg(key);
@@ -221,3 +257,61 @@ template <class T> QStringList checkWriter(const QStringList &extraKeys)
 }
 
 } // namespace solvanta::testkit
+
+namespace solvanta::testkit {
+
+// Keys a writer adds beyond its field table (figures for other readers).
+template <class T> QStringList extraWrittenKeys();
+
+// One data row per record of the tuple Records, named after the record.
+template <class Records> void recordRows()
+{
+    QTest::addColumn<int>("record");
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((QTest::newRow(recordName<std::tuple_element_t<I, Records>>) << int(I)), ...);
+    }(std::make_index_sequence<std::tuple_size_v<Records>>());
+}
+
+// Runs fn.operator()<T>() for the record at index in Records.
+template <class Records, class Fn> QStringList runFor(int index, Fn &&fn)
+{
+    QStringList out;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((index == int(I) ? void(out = fn.template operator()<std::tuple_element_t<I, Records>>()) : void()), ...);
+    }(std::make_index_sequence<std::tuple_size_v<Records>>());
+    return out;
+}
+
+} // namespace solvanta::testkit
+
+// The four table-wide checks as test slots over the tuple RECORDS.
+#define SOLVANTA_RECORD_TABLE_TESTS(RECORDS)                                                                    \
+    void defaults_data() { testkit::recordRows<RECORDS>(); }                                                   \
+    void defaults()                                                                                            \
+    {                                                                                                          \
+        QFETCH(int, record);                                                                                   \
+        const QStringList f = testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkDefaults<T>(); }); \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                         \
+    }                                                                                                          \
+    void roundTrip_data() { testkit::recordRows<RECORDS>(); }                                                  \
+    void roundTrip()                                                                                           \
+    {                                                                                                          \
+        QFETCH(int, record);                                                                                   \
+        const QStringList f = testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkRoundTrip<T>(); }); \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                         \
+    }                                                                                                          \
+    void fallbacks_data() { testkit::recordRows<RECORDS>(); }                                                  \
+    void fallbacks()                                                                                           \
+    {                                                                                                          \
+        QFETCH(int, record);                                                                                   \
+        const QStringList f = testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkFallbacks<T>(); }); \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                         \
+    }                                                                                                          \
+    void writer_data() { testkit::recordRows<RECORDS>(); }                                                     \
+    void writer()                                                                                              \
+    {                                                                                                          \
+        QFETCH(int, record);                                                                                   \
+        const QStringList f = testkit::runFor<RECORDS>(                                                       \
+            record, []<class T>() { return testkit::checkWriter<T>(testkit::extraWrittenKeys<T>()); });         \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                         \
+    }
