@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPrinter>
+#include <QString>
+
+class QFont;
+
+namespace solvanta {
+
+// Prints rich text as an A4 PDF to filePath with equal page margins. The
+// document goes to a temporary file beside the target first, so an existing
+// file is only replaced by a complete new one. False with a reason when the
+// path is blank or the file could not be written.
+bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode, qreal marginMm,
+                    const QFont *defaultFont, QString *error = nullptr);
+
+} // namespace solvanta

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace solvanta {
+
+// Asks the user where to save a file (the platform's save dialog); empty when
+// cancelled. Tests put a chooser of their own in place of the dialog.
+using SaveFileChooser = std::function<QString(QWidget *parent, const QString &caption, const QString &proposed,
+                                              const QString &filter)>;
+
+QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
+void setSaveFileChooserForTests(SaveFileChooser chooser);
+
+} // namespace solvanta
