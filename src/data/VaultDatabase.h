@@ -28,6 +28,9 @@
 #include "data/ProductSerials.h"
 #include "data/StockAdjustments.h"
 #include "data/StockTransfers.h"
+#include "data/DocumentPayments.h"
+#include "data/StaffMoney.h"
+#include "data/TillSales.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -37,18 +40,19 @@ namespace solvanta {
 
 class VaultDatabase : public QObject,
                       public virtual ChartOfAccounts,
-                      public Documents,
+                      public virtual Documents,
                       public ParkedCarts,
                       public HospitalityTabs,
-                      public Customers,
-                      public ZReports,
+                      public virtual Customers,
+                      public virtual ZReports,
                       public CustomerMessages,
                       public Drafts,
-                      public StaffDirectory, public StaffSignIn, public AccessRoles, public CurrentOperator, public TenantReset,
+                      public virtual StaffDirectory, public StaffSignIn, public AccessRoles, public CurrentOperator, public TenantReset,
                       public virtual ExpenseBills, public Suppliers, public BankReconciliation, public SupplierStatements,
                       public Attendance, public StaffTasks, public Payroll, public FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
-                      public virtual StockAdjustments {
+                      public virtual StockAdjustments,
+                      public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

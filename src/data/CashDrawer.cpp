@@ -1,0 +1,416 @@
+#include "data/CashDrawer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+bool isCash(const QString &method)
+{
+    return method.compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0;
+}
+
+QDateTime parseTime(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
+    return t;
+}
+
+// Strictly after the period start; a time that does not parse counts.
+bool afterStart(const QDateTime &start, const QString &when)
+{
+    const QDateTime t = parseTime(when);
+    return !start.isValid() || !t.isValid() || t > start;
+}
+
+QString sequenced(const char *prefix, std::size_t stored)
+{
+    return QString::fromLatin1(prefix) + padSequence(qint64(stored) + 1);
+}
+
+} // namespace
+
+CashDrawerMovement CashDrawer::drawerMovement(const QString &type, double amount, const QString &currency,
+                                              const QString &reason)
+{
+    CashDrawerMovement m;
+    m.movement_type = type;
+    m.amount = amount;
+    m.currency = currency;
+    m.reason = reason;
+    return m;
+}
+
+bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashDrawerMovement &m, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    const StoredCollection loaded = readCollectionList(kCashDrawerMovementsPrefix, tenant, "cash drawer movements");
+    if (!loaded.readable) {
+        if (error) *error = unreadableMessage(loaded);
+        return false;
+    }
+    if (m.id.isEmpty()) m.id = newUuid();
+    m.tenant_id = tenant;
+    if (m.currency.isEmpty()) m.currency = collectionCurrency();
+    if (m.staff_name.trimmed().isEmpty()) m.staff_name = currentOperatorName();
+    if (m.ref_number.isEmpty()) {
+        // One counter for every type, so references run on across prefixes.
+        const char *prefix = m.movement_type == QLatin1String("cash_in")      ? "FLOAT-"
+                             : m.movement_type == QLatin1String("petty_cash") ? "PAYOUT-"
+                                                                               : "DROP-";
+        m.ref_number = sequenced(prefix, std::size_t(loaded.items.size()));
+    }
+    m.created_at = nowIso();
+
+    QJsonArray items = loaded.items;
+    items.prepend(writeRecord(m));
+    if (!writeCollectionInTransaction(loaded, items, error)) return false;
+
+    const QString reason = m.reason.trimmed().isEmpty() ? m.movement_type : m.reason.trimmed();
+    const QString summary = QStringLiteral("%1 (%2 %3) — %4").arg(m.ref_number, m.currency, money(m.amount), reason);
+    const QString severity = m.movement_type == QLatin1String("cash_in") ? QStringLiteral("info")
+                                                                          : QStringLiteral("warning");
+    // The actor is whoever works the till now, never a typed name.
+    if (!appendSecurityAuditEventInTransaction(tenant, m.movement_type, severity, summary, QString())) {
+        if (error) *error = QStringLiteral("The drawer movement could not be added to the audit log.");
+        return false;
+    }
+    return true;
+}
+
+bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement, QString *error)
+{
+    if (!(movement.amount > 0.005)) {
+        if (error) *error = QStringLiteral("Enter an amount above 0.");
+        return false;
+    }
+    CashDrawerMovement m = movement;
+    if (!inOneTransaction(error, [&] { return writeDrawerMovementInTransaction(tenantId, m, error); })) return false;
+    movement = m;
+    notifyDataChanged();
+    notifyVaultCommitted(QStringLiteral("Recorded ") + m.ref_number);
+    return true;
+}
+
+bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    if (record.customer_name.trimmed().isEmpty() || record.container_type.trimmed().isEmpty()) {
+        if (error) *error = QStringLiteral("Enter the customer and the container type.");
+        return false;
+    }
+    ReturnableContainer r = record;
+    CashDrawerMovement movement;
+    bool movedCash = false;
+    const bool done = inOneTransaction(error, [&] {
+        const StoredCollection loaded =
+            readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        if (r.id.isEmpty()) r.id = newUuid();
+        r.tenant_id = tenant;
+        if (r.record_number.isEmpty()) r.record_number = sequenced("DEP-", std::size_t(loaded.items.size()));
+        if (r.qty_issued < 1) r.qty_issued = 1;
+        if (r.currency.isEmpty()) r.currency = collectionCurrency();
+        if (r.mode == QLatin1String("empty_swapped")) {
+            r.qty_returned = r.qty_issued;
+            r.total_deposit_held = 0;
+            r.status = QStringLiteral("swapped");
+        } else {
+            r.total_deposit_held = r.qty_issued * r.deposit_per_unit;
+            r.status = QStringLiteral("outstanding");
+            if (r.total_deposit_held > 0.005) {
+                movement = drawerMovement(QStringLiteral("cash_in"), r.total_deposit_held, r.currency,
+                                          QStringLiteral("Container Deposit In (%1 • %2x %3 — %4)")
+                                              .arg(r.record_number)
+                                              .arg(r.qty_issued)
+                                              .arg(r.container_type, r.customer_name));
+                if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+                movedCash = true;
+            }
+        }
+        if (r.created_at.isEmpty()) r.created_at = nowIso();
+        QJsonArray items = loaded.items;
+        items.prepend(writeRecord(r));
+        return writeCollectionInTransaction(loaded, items, error);
+    });
+    if (!done) return false;
+    record = r;
+    notifyDataChanged();
+    if (movedCash) notifyVaultCommitted(QStringLiteral("Recorded ") + movement.ref_number);
+    return true;
+}
+
+bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned,
+                                        bool refund, const QString &paymentMethod, QString *error)
+{
+    if (qtyReturned < 1) {
+        if (error) *error = QStringLiteral("Enter at least one returned container.");
+        return false;
+    }
+    const QString tenant = resolveTenantId(tenantId);
+    CashDrawerMovement movement;
+    bool movedCash = false;
+    const bool done = inOneTransaction(error, [&] {
+        const StoredCollection loaded =
+            readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        std::vector<ReturnableContainer> records = recordsOf<ReturnableContainer>(loaded);
+        auto it = std::find_if(records.begin(), records.end(),
+                               [&](const ReturnableContainer &c) { return c.id == recordId; });
+        if (it == records.end()) {
+            if (error) *error = QStringLiteral("The container record was not found.");
+            return false;
+        }
+        ReturnableContainer &r = *it;
+        const int outstanding = r.qty_issued - r.qty_returned;
+        if (outstanding < 1) {
+            if (error) *error = QStringLiteral("No containers are outstanding on %1.").arg(r.record_number);
+            return false;
+        }
+        const int n = std::min(qtyReturned, outstanding);
+        r.qty_returned += n;
+        if (refund) {
+            const double amount =
+                std::min(n * r.deposit_per_unit, std::max(0.0, r.total_deposit_held - r.deposit_refunded));
+            if (amount > 0.005) {
+                r.deposit_refunded += amount;
+                if (isCash(paymentMethod)) {
+                    movement = drawerMovement(QStringLiteral("petty_payout"), amount, r.currency,
+                                              QStringLiteral("Empty Container Deposit Refund (%1 • %2x %3 — %4)")
+                                                  .arg(r.record_number)
+                                                  .arg(n)
+                                                  .arg(r.container_type, r.customer_name));
+                    if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+                    movedCash = true;
+                } else {
+                    const QString summary = QStringLiteral("%1 refunded %2 %3 via %4 (%5x %6 returned by %7)")
+                                                .arg(r.record_number, r.currency, money(amount), paymentMethod)
+                                                .arg(n)
+                                                .arg(r.container_type, r.customer_name);
+                    if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("container_refund"),
+                                                               QStringLiteral("info"), summary, QString())) {
+                        if (error) *error = QStringLiteral("The refund could not be added to the audit log.");
+                        return false;
+                    }
+                }
+            }
+        }
+        if (r.qty_returned >= r.qty_issued) {
+            r.status = QStringLiteral("returned");
+            r.returned_at = nowIso();
+        }
+        return writeCollectionInTransaction(loaded, arrayOf(records), error);
+    });
+    if (!done) return false;
+    notifyDataChanged();
+    if (movedCash) notifyVaultCommitted(QStringLiteral("Recorded ") + movement.ref_number);
+    return true;
+}
+
+bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip, bool deductFromDrawer,
+                                       QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    const double total = slip.cash_amount + slip.cheque_amount;
+    if (!(total > 0.005)) {
+        if (error) *error = QStringLiteral("Enter a positive Cash or Cheque deposit amount.");
+        return false;
+    }
+    ensureDefaultChartOfAccounts(tenant);
+
+    BankDepositSlipRecord s = slip;
+    CashDrawerMovement movement;
+    bool movedCash = false;
+    const bool done = inOneTransaction(error, [&] {
+        const StoredCollection loaded = readCollectionList(kBankDepositSlipsPrefix, tenant, "bank deposit slips");
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        if (s.id.isEmpty()) s.id = newUuid();
+        s.tenant_id = tenant;
+        if (s.deposit_number.isEmpty()) s.deposit_number = sequenced("BNK-DEP-", std::size_t(loaded.items.size()));
+        if (s.bank_account_code.isEmpty()) s.bank_account_code = QStringLiteral("1010");
+        if (s.bank_account_name.isEmpty()) s.bank_account_name = QStringLiteral("Business Bank Account");
+        if (s.deposited_by.isEmpty()) s.deposited_by = currentOperatorName();
+        if (s.currency.isEmpty()) s.currency = collectionCurrency();
+        if (s.deposit_date.isEmpty()) s.deposit_date = todayIso();
+        if (s.created_at.isEmpty()) s.created_at = nowIso();
+
+        JournalEntry entry;
+        entry.tenant_id = tenant;
+        entry.entry_date = s.deposit_date;
+        entry.memo = QStringLiteral("Bank Deposit Slip %1%2")
+                         .arg(s.deposit_number, s.teller_or_agency_slip_ref.isEmpty()
+                                                    ? QString()
+                                                    : QStringLiteral(" · Ref ") + s.teller_or_agency_slip_ref);
+        entry.source = QStringLiteral("manual");
+        entry.created_at = s.created_at;
+        JournalLine bank;
+        bank.account_code = s.bank_account_code;
+        bank.account_name = s.bank_account_name;
+        bank.debit = total;
+        bank.memo = entry.memo;
+        JournalLine drawer;
+        drawer.account_code = QStringLiteral("1000");
+        drawer.account_name = QStringLiteral("Cash Drawer & Petty Cash");
+        drawer.credit = total;
+        drawer.memo = entry.memo;
+        entry.lines = {bank, drawer};
+        if (!prepareJournalEntry(entry, error) || !writeJournalRow(entry, true, error)) return false;
+        s.journal_number = entry.entry_number;
+
+        // Cheques never pass through the drawer.
+        if (deductFromDrawer && s.cash_amount > 0.005) {
+            movement = drawerMovement(QStringLiteral("safe_drop"), s.cash_amount, s.currency,
+                                      QStringLiteral("Bank Cash-Up Deposit ") + s.deposit_number);
+            if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+            movedCash = true;
+        }
+        const QString summary =
+            QStringLiteral("Recorded Bank Deposit %1 (%2 %3 · Ref: %4)")
+                .arg(s.deposit_number, s.currency, money(total),
+                     s.teller_or_agency_slip_ref.isEmpty() ? QStringLiteral("Teller") : s.teller_or_agency_slip_ref);
+        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("bank_deposit_slip"),
+                                                   QStringLiteral("info"), summary, QString())) {
+            if (error) *error = QStringLiteral("The deposit could not be added to the audit log.");
+            return false;
+        }
+        QJsonArray items = loaded.items;
+        items.prepend(writeRecord(s));
+        return writeCollectionInTransaction(loaded, items, error);
+    });
+    if (!done) return false;
+    slip = s;
+    notifyDataChanged();
+    notifyVaultCommitted(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
+                                   : QStringLiteral("Recorded ") + s.deposit_number);
+    return true;
+}
+
+double CashDrawer::expectedDrawerCash(const QString &tenantId)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    const QString startText = currentZPeriodStart(tenant, today());
+    const QDateTime start = parseTime(startText);
+
+    double cash = 0;
+    {
+        QMutexLocker lock(&mutex());
+        if (connection()) {
+            // Only documents touched since the period start can hold cash of
+            // this period: a document created then was also updated then, and a
+            // payment on an older invoice updates it. The index on updated_at
+            // keeps this to the period's rows; the exact test is below. The
+            // bound is cut to whole seconds so that text order cannot skip a
+            // row stamped within the starting second.
+            SqlStatement q(connection(),
+                           "SELECT id, doc_type, status, payment_method, grand_total, created_at, metadata_enc "
+                           "FROM documents WHERE tenant_id = ? AND updated_at >= ?;");
+            q.bind(1, tenant).bind(2, start.isValid() ? startText.left(19) : QString());
+            while (q.next()) {
+                const QString docType = q.text(1);
+                if (q.text(2) == QLatin1String("void")) continue;
+                const QString method = q.text(3);
+                const double total = q.real(4);
+                const bool inPeriod = afterStart(start, q.text(5));
+                const bool receipt = docType == QLatin1String("receipt");
+                const bool refund = docType == QLatin1String("credit_note");
+                if (inPeriod && receipt && isCash(method)) {
+                    cash += total;
+                    continue;
+                }
+                if (inPeriod && refund && isCash(method)) {
+                    cash -= total;
+                    continue;
+                }
+                // Split tenders and invoice payments are only in the metadata.
+                const QString meta = decryptField(q.text(6), QStringLiteral("doc:") + q.text(0));
+                if (meta.isEmpty()) continue;
+                const QJsonObject o = QJsonDocument::fromJson(meta.toUtf8()).object();
+                if (inPeriod && receipt) {
+                    for (const QJsonValue &leg : o.value(QLatin1String("split_tenders")).toArray()) {
+                        const QJsonObject t = leg.toObject();
+                        if (isCash(t.value(QLatin1String("method")).toString()))
+                            cash += t.value(QLatin1String("amount")).toDouble();
+                    }
+                }
+                for (const QJsonValue &p : o.value(QLatin1String("payment_history")).toArray()) {
+                    const QJsonObject pay = p.toObject();
+                    if (isCash(pay.value(QLatin1String("method")).toString())
+                        && afterStart(start, pay.value(QLatin1String("paid_at")).toString()))
+                        cash += pay.value(QLatin1String("amount")).toDouble();
+                }
+            }
+        }
+    }
+    const double sum = cash + openingFloat() + netCashDrawerMovementsSinceLastZ(tenant);
+    return sum < 0 ? 0.0 : sum;
+}
+
+double CashDrawer::countedCash(const ShiftCashCount &c)
+{
+    return 1000.0 * c.n1000 + 500.0 * c.n500 + 200.0 * c.n200 + 100.0 * c.n100 + 50.0 * c.n50 + 40.0 * c.c40
+           + 20.0 * c.c20 + 10.0 * c.c10 + 5.0 * c.c5 + double(c.c1);
+}
+
+bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    ShiftCashCount c = count;
+    if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);
+    const bool done = inOneTransaction(error, [&] {
+        const StoredCollection loaded = readCollectionList(kShiftCashCountsPrefix, tenant, "shift cash counts");
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        if (c.id.isEmpty()) c.id = newUuid();
+        c.tenant_id = tenant;
+        if (c.count_number.isEmpty()) c.count_number = sequenced("CSH-CNT-", std::size_t(loaded.items.size()));
+        if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = currentOperatorName();
+        if (c.currency.isEmpty()) c.currency = collectionCurrency();
+        if (c.created_at.isEmpty()) c.created_at = nowIso();
+
+        const double counted = countedCash(c);
+        const double variance = counted - c.system_expected_cash;
+        const QString status = std::abs(variance) < 0.5 ? QStringLiteral("BALANCED")
+                               : variance > 0          ? QStringLiteral("OVER")
+                                                       : QStringLiteral("SHORT");
+        const QString severity = variance < -1.0 ? QStringLiteral("warning") : QStringLiteral("info");
+        const QString summary = QStringLiteral("Shift Cash Count %1 (%2): Counted %3 %4 vs Expected %3 %5 (%6 %3 %7)")
+                                    .arg(c.count_number, c.cashier_name, c.currency, money(counted),
+                                         money(c.system_expected_cash), status, money(variance));
+        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("shift_cash_count"), severity, summary,
+                                                   QString())) {
+            if (error) *error = QStringLiteral("The count could not be added to the audit log.");
+            return false;
+        }
+        QJsonArray items = loaded.items;
+        items.prepend(writeRecord(c));
+        return writeCollectionInTransaction(loaded, items, error);
+    });
+    if (!done) return false;
+    count = c;
+    notifyDataChanged();
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,136 @@
+#include "data/StaffMoney.h"
+
+#include <QJsonArray>
+
+namespace solvanta {
+
+namespace {
+
+bool sameMethod(const QString &method, const char *name)
+{
+    return method.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    if (advance.staff_id.trimmed().isEmpty() || advance.principal_amount <= 0) {
+        if (error) *error = QStringLiteral("Choose a team member and enter an amount above 0.");
+        return false;
+    }
+    StaffAdvance a = advance;
+    if (a.staff_name.trimmed().isEmpty()) {
+        for (const StaffMember &m : listStaffMembers(tenant)) {
+            if (m.id == a.staff_id) {
+                a.staff_name = m.name;
+                break;
+            }
+        }
+    }
+    CashDrawerMovement movement;
+    bool movedCash = false;
+    const bool done = inOneTransaction(error, [&] {
+        const StoredCollection loaded = readCollectionList(kStaffAdvancesPrefix, tenant, "staff advances");
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        if (a.id.isEmpty()) a.id = newUuid();
+        a.tenant_id = tenant;
+        if (a.advance_number.isEmpty())
+            a.advance_number = QStringLiteral("ADV-") + padSequence(qint64(loaded.items.size()) + 1);
+        if (a.monthly_installment <= 0.005 || a.monthly_installment > a.principal_amount)
+            a.monthly_installment = a.principal_amount;
+        if (a.currency.isEmpty()) a.currency = collectionCurrency();
+        a.status = QStringLiteral("active");
+        if (a.created_at.isEmpty()) a.created_at = nowIso();
+        if (sameMethod(a.payment_method, "Cash")) {
+            movement = drawerMovement(QStringLiteral("petty_payout"), a.principal_amount, a.currency,
+                                      QStringLiteral("Staff Salary Advance %1 — %2").arg(a.advance_number, a.staff_name));
+            if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+            movedCash = true;
+        }
+        QJsonArray items = loaded.items;
+        items.prepend(writeRecord(a));
+        return writeCollectionInTransaction(loaded, items, error);
+    });
+    if (!done) return false;
+    advance = a;
+    notifyDataChanged();
+    if (movedCash) notifyVaultCommitted(QStringLiteral("Recorded ") + movement.ref_number);
+    return true;
+}
+
+bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId,
+                                            const QString &paymentMethod, ExpenseBill *expense, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    ExpenseBill bill;
+    CashDrawerMovement movement;
+    bool movedCash = false;
+    const bool done = inOneTransaction(error, [&] {
+        const StoredCollection loaded =
+            readCollectionList(kStaffExpenseClaimsPrefix, tenant, "staff expense claims");
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        std::vector<StaffExpenseClaim> claims = recordsOf<StaffExpenseClaim>(loaded);
+        auto it = std::find_if(claims.begin(), claims.end(), [&](const StaffExpenseClaim &c) {
+            return c.id == claimId && c.status != QLatin1String("reimbursed");
+        });
+        if (it == claims.end()) {
+            if (error) *error = QStringLiteral("No claim waiting for reimbursement was found.");
+            return false;
+        }
+        StaffExpenseClaim &claim = *it;
+        claim.status = QStringLiteral("reimbursed");
+        claim.payment_method = paymentMethod.isEmpty() ? QStringLiteral("M-Pesa") : paymentMethod;
+        claim.reimbursed_at = nowIso();
+
+        bill.id = newUuid();
+        bill.tenant_id = tenant;
+        bill.record_type = QStringLiteral("expense");
+        bill.vendor_name = QStringLiteral("Staff Reimbursement — ") + claim.staff_name;
+        bill.expense_account_code =
+            claim.expense_account_code.isEmpty() ? QStringLiteral("6300") : claim.expense_account_code;
+        bill.expense_account_name = claim.category;
+        bill.paid_from_account_code = sameMethod(claim.payment_method, "Cash")     ? QStringLiteral("1000")
+                                      : sameMethod(claim.payment_method, "M-Pesa") ? QStringLiteral("1020")
+                                                                                   : QStringLiteral("1010");
+        bill.payment_method = claim.payment_method;
+        bill.status = QStringLiteral("paid");
+        bill.currency = claim.currency;
+        bill.subtotal = claim.amount;
+        bill.total_amount = claim.amount;
+        bill.amount_paid = claim.amount;
+        bill.expense_date = todayIso();
+        bill.due_date = bill.expense_date;
+        bill.notes = QStringLiteral("Staff Claim %1%2%3")
+                         .arg(claim.claim_number,
+                              claim.receipt_ref.isEmpty() ? QString() : QStringLiteral(" · Ref ") + claim.receipt_ref,
+                              claim.notes.isEmpty() ? QString() : QStringLiteral(" — ") + claim.notes);
+        prepareExpenseBill(bill);
+        if (!writeExpenseBillRow(bill, true, error)) return false;
+        claim.expense_ref_number = bill.ref_number;
+
+        if (sameMethod(claim.payment_method, "Cash")) {
+            movement = drawerMovement(QStringLiteral("petty_payout"), claim.amount, claim.currency,
+                                      QStringLiteral("Staff Expense Reimbursement %1 (%2)")
+                                          .arg(claim.claim_number, claim.staff_name));
+            if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+            movedCash = true;
+        }
+        return writeCollectionInTransaction(loaded, arrayOf(claims), error);
+    });
+    if (!done) return false;
+    if (expense) *expense = bill;
+    notifyDataChanged();
+    notifyVaultCommitted(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
+                                   : QStringLiteral("Saved ") + bill.ref_number);
+    return true;
+}
+
+} // namespace solvanta

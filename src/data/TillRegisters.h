@@ -1,0 +1,106 @@
+// The registers of the till's cash and staff money and of the modules the
+// sales operations read: drawer movements, returnable containers, staff
+// advances and claims, bank deposit slips, shift counts, credit notes, the
+// wallet ledger, deliveries, kits, stock write-offs and purchase returns, and
+// the monthly budget and sales-quota maps. Loaders only; the operations that
+// write these registers live with their own domains.
+//
+// Operations that must commit a register change together with table rows use
+// the in-transaction write below instead of the collection store's own write.
+#pragma once
+
+#include "data/CollectionStore.h"
+#include "data/ZReports.h"
+#include "records/CashModules.h"
+#include "records/FinanceModules.h"
+#include "records/PurchasingModules.h"
+#include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
+#include "records/StockModules.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QMutexLocker>
+
+#include <vector>
+
+namespace solvanta {
+
+// Prefixes of the registers (each key is the prefix followed by the tenant id).
+inline constexpr char kCashDrawerMovementsPrefix[] = "cash_drawer_movements_";
+inline constexpr char kReturnableContainersPrefix[] = "returnable_containers_";
+inline constexpr char kStaffAdvancesPrefix[] = "staff_advances_";
+inline constexpr char kStaffExpenseClaimsPrefix[] = "staff_expense_claims_";
+inline constexpr char kBankDepositSlipsPrefix[] = "bank_deposit_slips_";
+inline constexpr char kShiftCashCountsPrefix[] = "shift_cash_counts_";
+inline constexpr char kCustomerCreditNotesPrefix[] = "customer_credit_notes_";
+inline constexpr char kCustomerWalletLedgerPrefix[] = "customer_wallet_ledger_";
+inline constexpr char kDeliveryDispatchesPrefix[] = "delivery_dispatches_";
+inline constexpr char kProductKitBundlesPrefix[] = "product_kit_bundles_";
+inline constexpr char kStockWastagePrefix[] = "stock_wastage_";
+inline constexpr char kSupplierPurchaseReturnsPrefix[] = "supplier_purchase_returns_";
+
+class TillRegisters : public virtual CollectionStore, public virtual ZReports {
+public:
+    std::vector<CashDrawerMovement> loadCashDrawerMovements(const QString &tenantId);
+    std::vector<ReturnableContainer> loadReturnableContainers(const QString &tenantId);
+    std::vector<StaffAdvance> loadStaffAdvances(const QString &tenantId);
+    std::vector<StaffExpenseClaim> loadStaffExpenseClaims(const QString &tenantId);
+    std::vector<BankDepositSlipRecord> loadBankDepositSlips(const QString &tenantId);
+    std::vector<ShiftCashCount> loadShiftCashCounts(const QString &tenantId);
+    std::vector<CustomerCreditNote> loadCustomerCreditNotes(const QString &tenantId);
+    // Every entry of the business when the trimmed customer id is empty, else
+    // only that customer's entries; stored order (newest first).
+    std::vector<CustomerWalletLedgerEntry> loadCustomerWalletLedger(const QString &tenantId,
+                                                                    const QString &customerId);
+    std::vector<DeliveryDispatch> loadDeliveryDispatches(const QString &tenantId);
+    std::vector<ProductKitBundle> loadProductKitBundles(const QString &tenantId);
+    std::vector<StockWastageEntry> loadStockWastage(const QString &tenantId);
+    std::vector<SupplierPurchaseReturn> loadSupplierPurchaseReturns(const QString &tenantId);
+
+    // Cash moved into the drawer outside sales since the open register period
+    // began ("cash_in" adds, every other type takes out); may be negative.
+    double netCashDrawerMovementsSinceLastZ(const QString &tenantId);
+
+    // Budget per account code for a month ("yyyy-MM"; a longer text is cut to
+    // seven characters, an empty one is the current month): the defaults,
+    // overlaid by the month's own amounts.
+    QMap<QString, double> loadMonthlyBudgets(const QString &tenantId, const QString &month);
+    // A staff member's revenue target for a month; the accelerator bonus
+    // percentage goes to *bonusPct (0 when no quota is set).
+    double staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month,
+                                 double *bonusPct = nullptr);
+
+protected:
+    // Writes a list collection back over what `loaded` read, inside the
+    // caller's open transaction (mutex held). Refuses an unreadable register.
+    bool writeCollectionInTransaction(const StoredCollection &loaded, const QJsonArray &items,
+                                      QString *error = nullptr);
+
+    // The tenant's period start parsed; invalid when it does not parse.
+    QDateTime zPeriodStartTime(const QString &tenantId);
+
+    // Runs `body` under the vault lock inside one write transaction; commits
+    // only when it returns true. Nothing is written when any step fails.
+    template <class Body> bool inOneTransaction(QString *error, Body &&body)
+    {
+        QMutexLocker lock(&mutex());
+        if (!connection()) {
+            if (error) *error = QStringLiteral("The vault is not open.");
+            return false;
+        }
+        SqlTransaction tx(connection());
+        if (!tx.began()) {
+            if (error) *error = QStringLiteral("The vault is busy; nothing was saved.");
+            return false;
+        }
+        if (!body()) return false;
+        if (!tx.commit()) {
+            if (error) *error = QStringLiteral("The changes could not be saved to the vault.");
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace solvanta

@@ -1,0 +1,327 @@
+// Posting a till sale: document kind and status, lines, totals and points,
+// stock of products, variants and recipe components, sold serials, the outbox
+// rows, the customer's points, the signals, and a sale that fails as a whole.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+InventoryItem product(const QString &id, double price, double stock)
+{
+    InventoryItem i;
+    i.id = id;
+    i.tenant_id = kTenant;
+    i.name = id;
+    i.unit_price = price;
+    i.stock_qty = stock;
+    i.tax_rate = 0;
+    i.is_taxable = false;
+    return i;
+}
+
+CartLine lineOf(const InventoryItem &item, double qty)
+{
+    CartLine l;
+    l.item = item;
+    l.qty = qty;
+    return l;
+}
+
+FinancialDocument sale(const QString &method, const QJsonObject &meta = {})
+{
+    FinancialDocument d;
+    d.tenant_id = kTenant;
+    d.payment_method = method;
+    if (!meta.isEmpty()) d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    return d;
+}
+
+QJsonObject metaOf(const FinancialDocument &d)
+{
+    return QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+}
+
+} // namespace
+
+class TestTillSale : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void kindAndStatus_data();
+    void kindAndStatus();
+    void pointsEarned_data();
+    void pointsEarned();
+    void promotionAndLoyaltyCaps();
+    void stockVariantsAndRecipes();
+    void serialUpsert();
+    void outboxRowsAndSignals();
+    void failingSaleChangesNothing();
+    void customerLoyalty();
+
+private:
+    double stockOf(const QString &id);
+    FreshVault<VaultDatabase> *m_fresh = nullptr;
+    VaultDatabase &v() { return **m_fresh; }
+};
+
+void TestTillSale::init()
+{
+    m_fresh = new FreshVault<VaultDatabase>;
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    v().setFixedNow(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC));
+}
+
+void TestTillSale::cleanup()
+{
+    delete m_fresh;
+    m_fresh = nullptr;
+}
+
+double TestTillSale::stockOf(const QString &id)
+{
+    for (const InventoryItem &i : v().listInventoryItems(kTenant, false))
+        if (i.id == id) return i.stock_qty;
+    return -1;
+}
+
+void TestTillSale::kindAndStatus_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<QString>("docType");
+    QTest::addColumn<QString>("status");
+    QTest::addRow("cash") << "Cash" << 0.0 << "receipt" << "paid";
+    QTest::addRow("on credit, any case") << "on credit" << 0.0 << "invoice" << "unpaid";
+    QTest::addRow("credit card is no credit") << "Credit Card" << 0.0 << "receipt" << "paid";
+    QTest::addRow("a cent paid is unpaid") << "Credit" << 0.01 << "invoice" << "unpaid";
+    QTest::addRow("two cents paid is partial") << "CREDIT" << 0.02 << "invoice" << "partial";
+    QTest::addRow("negative paid counts as 0") << "Credit" << -50.0 << "invoice" << "unpaid";
+}
+
+void TestTillSale::kindAndStatus()
+{
+    QFETCH(QString, method);
+    QFETCH(double, paid);
+    QFETCH(QString, docType);
+    QFETCH(QString, status);
+    const InventoryItem p = product(QStringLiteral("p1"), 100, 5);
+    QVERIFY(v().saveInventoryItem(p, false));
+    FinancialDocument d = sale(method, QJsonObject{{"amount_paid", paid}});
+    QVERIFY(v().postTillSale(d, {lineOf(p, 1)}));
+    QCOMPARE(d.doc_type, docType);
+    QCOMPARE(d.status, status);
+    QCOMPARE(d.doc_number, (docType == QLatin1String("receipt") ? QStringLiteral("RCP") : QStringLiteral("INV"))
+                               + QStringLiteral("-202603-0001"));
+}
+
+void TestTillSale::pointsEarned_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<QString>("spend");
+    QTest::addColumn<int>("points");
+    QTest::addRow("cash 1050 at 100") << "Cash" << 0.0 << "100" << 10;
+    QTest::addRow("credit 1050 with 300 paid") << "Credit" << 300.0 << "100" << 3;
+    QTest::addRow("spend 0 counts as 1") << "Cash" << 0.0 << "0" << 1050;
+    QTest::addRow("spend not a number counts as 1") << "Cash" << 0.0 << "abc" << 1050;
+    QTest::addRow("negative spend counts as 1") << "Cash" << 0.0 << "-5" << 1050;
+}
+
+void TestTillSale::pointsEarned()
+{
+    QFETCH(QString, method);
+    QFETCH(double, paid);
+    QFETCH(QString, spend);
+    QFETCH(int, points);
+    v().writeSecureValue(QStringLiteral("loyalty_spend_per_point"), spend);
+    InventoryItem p = product(QStringLiteral("p1"), 1050, 5);
+    p.track_inventory = false;
+    FinancialDocument d = sale(method, QJsonObject{{"amount_paid", paid}});
+    QVERIFY(v().postTillSale(d, {lineOf(p, 1)}));
+    QCOMPARE(metaOf(d).value("points_earned").toInt(), points);
+}
+
+void TestTillSale::promotionAndLoyaltyCaps()
+{
+    InventoryItem p = product(QStringLiteral("p1"), 100, 5);
+    p.is_taxable = true;
+    p.tax_rate = 16;
+    CartLine l = lineOf(p, 2);
+    l.discount_percent = 10; // net 180, tax 28.8, total 208.8
+    FinancialDocument d = sale(QStringLiteral("Cash"), QJsonObject{{"promo_discount_amt", 500.0},
+                                                                   {"loyalty_discount_amt", 50.0}});
+    QVERIFY(v().postTillSale(d, {l}));
+    QCOMPARE(d.subtotal, 180.0);
+    QCOMPARE(d.tax_total, 28.8);
+    QCOMPARE(d.grand_total, 0.0);
+    QCOMPARE(d.discount_amt, 20.0 + 208.8); // line discount + promotion capped at the total; no loyalty
+    QVERIFY(!metaOf(d).contains("points_earned"));
+    QCOMPARE(d.line_items.size(), 1);
+    QCOMPARE(d.line_items[0].tax_rate, 16.0);
+    QCOMPARE(d.line_items[0].unit_price, 100.0);
+}
+
+void TestTillSale::stockVariantsAndRecipes()
+{
+    InventoryItem flour = product(QStringLiteral("flour"), 0, 1.0);
+    InventoryItem bread = product(QStringLiteral("bread"), 60, 10);
+    BomComponent c;
+    c.component_item_id = flour.id;
+    c.qty_per_unit = 0.25;
+    bread.bom = {c};
+    InventoryItem shirt = product(QStringLiteral("shirt"), 500, 0);
+    ProductVariant s, m;
+    s.id = QStringLiteral("S");
+    s.name = QStringLiteral("S");
+    s.stock_qty = 3;
+    m.id = QStringLiteral("M");
+    m.name = QStringLiteral("M");
+    m.stock_qty = 4;
+    shirt.variants = {s, m};
+    shirt.stock_qty = 7;
+    for (const InventoryItem &i : {flour, bread, shirt}) QVERIFY(v().saveInventoryItem(i, false));
+
+    CartLine shirtLine = lineOf(shirt, 5); // more than the variant holds: floors at 0
+    shirtLine.variant_id = QStringLiteral("S");
+    FinancialDocument d = sale(QStringLiteral("Cash"));
+    QVERIFY(v().postTillSale(d, {lineOf(bread, 6), shirtLine}));
+    QCOMPARE(stockOf(QStringLiteral("bread")), 4.0);
+    QCOMPARE(stockOf(QStringLiteral("flour")), 0.0); // 1.0 - 1.5 floors at 0
+    QCOMPARE(stockOf(QStringLiteral("shirt")), 4.0); // S 0 + M 4
+    for (const InventoryItem &i : v().listInventoryItems(kTenant, false)) {
+        if (i.id != QLatin1String("shirt")) continue;
+        QCOMPARE(i.variants.size(), 2);
+        QCOMPARE(i.variants[0].stock_qty, 0.0);
+        QCOMPARE(i.variants[1].stock_qty, 4.0);
+    }
+}
+
+void TestTillSale::serialUpsert()
+{
+    InventoryItem phone = product(QStringLiteral("phone"), 20000, 2);
+    phone.track_serials = true;
+    QVERIFY(v().saveInventoryItem(phone, false));
+    CartLine l = lineOf(phone, 2);
+    l.serial_numbers = {QStringLiteral(" IMEI-1 "), QStringLiteral("  "), QStringLiteral("IMEI-2")};
+    FinancialDocument d = sale(QStringLiteral("Cash"));
+    d.customer_name = QStringLiteral("Wanjiru");
+    QVERIFY(v().postTillSale(d, {l}));
+    QCOMPARE(d.line_items[0].name, QStringLiteral("phone [SN/IMEI:  IMEI-1 ,   , IMEI-2]"));
+    const auto serials = v().listProductSerials(kTenant, QStringLiteral("phone"), QString());
+    QCOMPARE(int(serials.size()), 2);
+    for (const auto &s : serials) {
+        QCOMPARE(s.status, QStringLiteral("sold"));
+        QCOMPARE(s.sold_doc_number, d.doc_number);
+        QCOMPARE(s.received_at, s.sold_at);
+    }
+}
+
+void TestTillSale::outboxRowsAndSignals()
+{
+    InventoryItem a = product(QStringLiteral("a"), 10, 5);
+    InventoryItem service = product(QStringLiteral("svc"), 300, 0);
+    service.track_inventory = false;
+    QVERIFY(v().saveInventoryItem(a, false));
+    v().writeSecureValue(QStringLiteral("pos_cart_draft"), QStringLiteral("{}"));
+    QSignalSpy changed(&v(), &VaultDatabase::dataChanged);
+    QSignalSpy committed(&v(), &VaultDatabase::vaultCommitted);
+    FinancialDocument d = sale(QStringLiteral("Cash"));
+    QVERIFY(v().postTillSale(d, {lineOf(a, 2), lineOf(service, 1)}));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(committed.count(), 1);
+    QCOMPARE(committed.first().at(0).toString(), QStringLiteral("Sale ") + d.doc_number + QStringLiteral(" saved"));
+    const auto rows = v().listOutbox(kTenant, true);
+    QCOMPARE(int(rows.size()), 2);
+    QCOMPARE(rows[0].entity_type, QStringLiteral("inventory_item"));
+    const QJsonObject item = QJsonDocument::fromJson(rows[0].payload.toUtf8()).object();
+    QCOMPARE(item.size(), 18);
+    QCOMPARE(item.value("stock_qty").toDouble(), 3.0);
+    QVERIFY(item.value("category_id").isNull());
+    QCOMPARE(rows[1].entity_type, QStringLiteral("document"));
+    QCOMPARE(rows[1].operation, QStringLiteral("create"));
+    const QJsonObject docPayload = QJsonDocument::fromJson(rows[1].payload.toUtf8()).object();
+    QCOMPARE(docPayload.size(), 13);
+    QVERIFY(docPayload.contains("payment_method"));
+    QVERIFY(!docPayload.contains("customer_email"));
+    QCOMPARE(v().readSecureValue(QStringLiteral("pos_cart_draft"), QStringLiteral("gone")), QStringLiteral("gone"));
+    QVERIFY(!v().postTillSale(d, {}));
+}
+
+void TestTillSale::failingSaleChangesNothing()
+{
+    InventoryItem a = product(QStringLiteral("a"), 10, 5);
+    QVERIFY(v().saveInventoryItem(a, false));
+    FinancialDocument first = sale(QStringLiteral("Cash"));
+    QVERIFY(v().postTillSale(first, {lineOf(a, 1)}));
+    const int outboxBefore = v().pendingOutboxCount(kTenant);
+    QSignalSpy changed(&v(), &VaultDatabase::dataChanged);
+    // The same id again: the document insert fails late, after the stock step.
+    FinancialDocument again = sale(QStringLiteral("Cash"));
+    again.id = first.id;
+    QVERIFY(!v().postTillSale(again, {lineOf(a, 2)}));
+    QCOMPARE(stockOf(QStringLiteral("a")), 4.0);
+    QCOMPARE(v().pendingOutboxCount(kTenant), outboxBefore);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(int(v().listDocuments(kTenant, QString()).size()), 1);
+}
+
+void TestTillSale::customerLoyalty()
+{
+    InventoryItem a = product(QStringLiteral("a"), 1000, 0);
+    a.track_inventory = false;
+    // A cash sale naming only an unknown phone credits nobody.
+    FinancialDocument cash = sale(QStringLiteral("Cash"));
+    cash.customer_phone = QStringLiteral("0712 345 678");
+    QVERIFY(v().postTillSale(cash, {lineOf(a, 1)}));
+    QVERIFY(!metaOf(cash).contains("customer_id"));
+    QVERIFY(v().listCustomers(kTenant).empty());
+
+    // On credit it creates the customer, named by the phone.
+    FinancialDocument credit = sale(QStringLiteral("Credit"), QJsonObject{{"amount_paid", 500.0}});
+    credit.customer_phone = QStringLiteral("0712 345 678");
+    QVERIFY(v().postTillSale(credit, {lineOf(a, 1)}));
+    auto customers = v().listCustomers(kTenant);
+    QCOMPARE(int(customers.size()), 1);
+    QCOMPARE(customers[0].name, QStringLiteral("0712 345 678"));
+    QCOMPARE(customers[0].loyalty_points, 5);
+    QCOMPARE(metaOf(credit).value("customer_points_balance").toInt(), 5);
+
+    // The same number with the country code finds the same customer; redeemed points come off.
+    FinancialDocument again = sale(QStringLiteral("Cash"), QJsonObject{{"points_redeemed", 3}});
+    again.customer_phone = QStringLiteral("+254 712 345 678");
+    QVERIFY(v().postTillSale(again, {lineOf(a, 1)}));
+    customers = v().listCustomers(kTenant);
+    QCOMPARE(int(customers.size()), 1);
+    QCOMPARE(customers[0].loyalty_points, 5 - 3 + 10);
+    FinancialDocument stored;
+    QVERIFY(v().findDocument(kTenant, again.id, &stored));
+    QCOMPARE(metaOf(stored).value("customer_id").toString(), customers[0].id);
+
+    // By id, keeping the customer's tier.
+    Customer vip = customers[0];
+    vip.price_tier = QStringLiteral("vip");
+    QVERIFY(v().saveCustomer(vip, false));
+    FinancialDocument byId = sale(QStringLiteral("Cash"), QJsonObject{{"customer_id", vip.id}});
+    QVERIFY(v().postTillSale(byId, {lineOf(a, 1)}));
+    customers = v().listCustomers(kTenant);
+    QCOMPARE(customers[0].loyalty_points, 22);
+    QCOMPARE(customers[0].price_tier, QStringLiteral("vip"));
+}
+
+QTEST_GUILESS_MAIN(TestTillSale)
+#include "tst_tillsale.moc"
