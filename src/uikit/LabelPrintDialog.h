@@ -1,0 +1,25 @@
+#pragma once
+
+#include "uikit/codes/PriceLabels.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace solvanta {
+
+// Shows the platform print dialog for a batch of price labels and prints them
+// on the chosen printer. False at once for an empty batch (no dialog), false
+// when the dialog is cancelled, otherwise the result of printing the sheet.
+bool printLabelSheetWithDialog(QWidget *parent, const QList<LabelPrintJob> &jobs, const QString &headerText,
+                               int layout, QString *error = nullptr);
+
+// Runs the print dialog for a printer; true when the user accepted it. Tests
+// put a runner of their own in place of the platform dialog.
+using PrintDialogRunner = std::function<bool(QPrinter *printer, QWidget *parent)>;
+void setPrintDialogRunnerForTests(PrintDialogRunner runner);
+
+} // namespace solvanta
