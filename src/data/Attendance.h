@@ -4,6 +4,8 @@
 #pragma once
 
 #include "data/BusinessClock.h"
+#include "data/StaffDirectory.h"
+#include "data/ZReports.h"
 #include "records/RecordFields.h"
 #include "vault/VaultCore.h"
 
@@ -40,7 +42,8 @@ SOLVANTA_RECORD_FIELDS(AttendanceRecord,
 // The vault-wide key naming the shift opened last on this installation.
 inline constexpr char kActiveShiftAttendanceKey[] = "active_shift_attendance_id";
 
-class Attendance : public virtual VaultCore, public virtual BusinessClock {
+// Shifts name the staff member clocking in and set the till's opening float.
+class Attendance : public virtual StaffDirectory, public virtual ZReports, public virtual BusinessClock {
 public:
     // Newest check_in first.
     std::vector<AttendanceRecord> listAttendances(const QString &tenantId);

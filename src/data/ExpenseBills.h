@@ -12,7 +12,7 @@
 
 namespace solvanta {
 
-class ExpenseBills : public Journals {
+class ExpenseBills : public virtual Journals {
 public:
     // An empty or blank record type lists both kinds; newest expense_date
     // first, then the most recently saved.

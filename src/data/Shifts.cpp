@@ -2,8 +2,6 @@
 // shift is an attendance whose check_out is still empty.
 #include "data/Attendance.h"
 
-#include "data/VaultDatabase.h"
-
 namespace solvanta {
 
 namespace {
@@ -64,7 +62,6 @@ bool Attendance::hasShiftCheckInToday()
 AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QString &staffName,
                                           double openingFloat)
 {
-    auto &vault = static_cast<VaultDatabase &>(*this);
     const QString tenant = currentTenantId();
     QString id = staffMemberId.trimmed();
     QString name = staffName.trimmed();
@@ -72,7 +69,7 @@ AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QS
     if (name.isEmpty()) name = user.name.trimmed();
     if (name.isEmpty()) name = QStringLiteral("Store Operator");
     if (id.isEmpty()) {
-        for (const StaffMember &m : vault.listStaffMembers(tenant)) {
+        for (const StaffMember &m : listStaffMembers(tenant)) {
             if (m.name.compare(name, Qt::CaseInsensitive) == 0) {
                 id = m.id;
                 break;
@@ -95,7 +92,7 @@ AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QS
     saveAttendance(r, true);
     writeSecureValue(QLatin1String(kActiveShiftAttendanceKey), r.id);
     writeSecureValue(checkInDateKey(tenant), todayIso());
-    if (openingFloat >= 0.0) vault.setOpeningFloat(openingFloat);
+    if (openingFloat >= 0.0) setOpeningFloat(openingFloat);
     return r;
 }
 

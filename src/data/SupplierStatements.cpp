@@ -1,7 +1,5 @@
 #include "data/SupplierStatements.h"
 
-#include "data/VaultDatabase.h"
-
 #include <algorithm>
 
 namespace solvanta {
@@ -33,7 +31,7 @@ std::vector<StatementLine> SupplierStatements::buildSupplierStatement(const QStr
 
     const QString name = supplier.name.trimmed();
     std::vector<ExpenseBill> records;
-    for (ExpenseBill &b : static_cast<VaultDatabase &>(*this).listExpenseBills(tenant, QString())) {
+    for (ExpenseBill &b : listExpenseBills(tenant, QString())) {
         if (b.status == QLatin1String("void")) continue;
         const bool byId = !supplier.id.isEmpty() && b.vendor_id == supplier.id;
         const bool byName =

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/BusinessClock.h"
+#include "data/ExpenseBills.h"
 #include "records/Parties.h"
 #include "records/StatementLine.h"
 #include "vault/VaultCore.h"
@@ -13,7 +14,7 @@
 
 namespace solvanta {
 
-class SupplierStatements : public virtual VaultCore, public virtual BusinessClock {
+class SupplierStatements : public virtual ExpenseBills {
 public:
     // Lines in date order (then reference) with the running payable balance;
     // the totals are written only where a pointer is given. An empty tenant id
