@@ -38,6 +38,69 @@ std::vector<Vendor> Suppliers::listVendors(const QString &tenantId)
     return out;
 }
 
+bool Suppliers::writeVendorInTransaction(Vendor &v, bool enqueue, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (v.tenant_id.isEmpty()) v.tenant_id = currentTenantId();
+    if (!connection()) return fail(QStringLiteral("The vault is not open."));
+    if (v.id.isEmpty() && !v.name.isEmpty()) {
+        // Names are plain columns: the lookup needs no decryption.
+        SqlStatement q(connection(),
+                       "SELECT id, name FROM vendors WHERE tenant_id = ? ORDER BY name COLLATE NOCASE ASC;");
+        q.bind(1, v.tenant_id);
+        while (q.next()) {
+            if (q.text(1).compare(v.name, Qt::CaseInsensitive) == 0) {
+                v.id = q.text(0);
+                break;
+            }
+        }
+    }
+    if (v.id.isEmpty()) v.id = newUuid();
+    if (v.updated_at.isEmpty()) v.updated_at = nowIso();
+
+    const QString context = QStringLiteral("vendor:") + v.id;
+    bool ok1 = true, ok2 = true, ok3 = true, ok4 = true;
+    const QString phone = encryptField(v.phone, context, &ok1);
+    const QString email = encryptField(v.email, context, &ok2);
+    const QString taxId = encryptField(v.tax_id, context, &ok3);
+    const QString notes = encryptField(v.notes, context, &ok4);
+    if (!ok1 || !ok2 || !ok3 || !ok4) return fail(QStringLiteral("The supplier could not be encrypted."));
+    SqlStatement stmt(
+        connection(),
+        "INSERT INTO vendors (id, tenant_id, name, contact_person, phone_enc, email_enc, "
+        "tax_id_enc, payment_terms, default_expense_code, opening_balance, notes_enc, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
+        "contact_person = excluded.contact_person, phone_enc = excluded.phone_enc, "
+        "email_enc = excluded.email_enc, tax_id_enc = excluded.tax_id_enc, "
+        "payment_terms = excluded.payment_terms, "
+        "default_expense_code = excluded.default_expense_code, "
+        "opening_balance = excluded.opening_balance, notes_enc = excluded.notes_enc, "
+        "updated_at = excluded.updated_at;");
+    stmt.bind(1, v.id).bind(2, v.tenant_id).bind(3, v.name).bind(4, v.contact_person);
+    stmt.bind(5, phone).bind(6, email).bind(7, taxId);
+    stmt.bind(8, v.payment_terms.isEmpty() ? QStringLiteral("Net 30") : v.payment_terms);
+    stmt.bind(9, v.default_expense_code.isEmpty() ? QStringLiteral("5000") : v.default_expense_code);
+    stmt.bind(10, v.opening_balance).bind(11, notes).bind(12, v.updated_at);
+    if (!stmt.exec()) return fail(QStringLiteral("The supplier could not be saved."));
+    if (enqueue) {
+        // Contact details stay on this device: they are not part of the payload.
+        QJsonObject payload;
+        payload.insert(QStringLiteral("id"), v.id);
+        payload.insert(QStringLiteral("name"), v.name);
+        payload.insert(QStringLiteral("payment_terms"), v.payment_terms);
+        payload.insert(QStringLiteral("default_expense_code"), v.default_expense_code);
+        payload.insert(QStringLiteral("opening_balance"), v.opening_balance);
+        if (!enqueueOutbox(v.tenant_id, QStringLiteral("vendor"), v.id, v.id, QStringLiteral("upsert"),
+                           payload))
+            return fail(QStringLiteral("The supplier could not be queued for sync."));
+    }
+    return true;
+}
+
 bool Suppliers::saveVendor(const Vendor &vendor, bool enqueue, QString *error)
 {
     const auto fail = [error](const QString &message) {
@@ -45,66 +108,12 @@ bool Suppliers::saveVendor(const Vendor &vendor, bool enqueue, QString *error)
         return false;
     };
     Vendor v = vendor;
-    if (v.tenant_id.isEmpty()) v.tenant_id = currentTenantId();
     {
         QMutexLocker lock(&mutex());
         if (!connection()) return fail(QStringLiteral("The vault is not open."));
-        if (v.id.isEmpty() && !v.name.isEmpty()) {
-            // Names are plain columns: the lookup needs no decryption.
-            SqlStatement q(
-                connection(),
-                "SELECT id, name FROM vendors WHERE tenant_id = ? ORDER BY name COLLATE NOCASE ASC;");
-            q.bind(1, v.tenant_id);
-            while (q.next()) {
-                if (q.text(1).compare(v.name, Qt::CaseInsensitive) == 0) {
-                    v.id = q.text(0);
-                    break;
-                }
-            }
-        }
-        if (v.id.isEmpty()) v.id = newUuid();
-        if (v.updated_at.isEmpty()) v.updated_at = nowIso();
-
-        const QString context = QStringLiteral("vendor:") + v.id;
-        bool ok1 = true, ok2 = true, ok3 = true, ok4 = true;
-        const QString phone = encryptField(v.phone, context, &ok1);
-        const QString email = encryptField(v.email, context, &ok2);
-        const QString taxId = encryptField(v.tax_id, context, &ok3);
-        const QString notes = encryptField(v.notes, context, &ok4);
-        if (!ok1 || !ok2 || !ok3 || !ok4) return fail(QStringLiteral("The supplier could not be encrypted."));
-
         SqlTransaction tx(connection());
         if (!tx.began()) return fail(QStringLiteral("The supplier could not be saved."));
-        SqlStatement stmt(
-            connection(),
-            "INSERT INTO vendors (id, tenant_id, name, contact_person, phone_enc, email_enc, "
-            "tax_id_enc, payment_terms, default_expense_code, opening_balance, notes_enc, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
-            "contact_person = excluded.contact_person, phone_enc = excluded.phone_enc, "
-            "email_enc = excluded.email_enc, tax_id_enc = excluded.tax_id_enc, "
-            "payment_terms = excluded.payment_terms, "
-            "default_expense_code = excluded.default_expense_code, "
-            "opening_balance = excluded.opening_balance, notes_enc = excluded.notes_enc, "
-            "updated_at = excluded.updated_at;");
-        stmt.bind(1, v.id).bind(2, v.tenant_id).bind(3, v.name).bind(4, v.contact_person);
-        stmt.bind(5, phone).bind(6, email).bind(7, taxId);
-        stmt.bind(8, v.payment_terms.isEmpty() ? QStringLiteral("Net 30") : v.payment_terms);
-        stmt.bind(9, v.default_expense_code.isEmpty() ? QStringLiteral("5000") : v.default_expense_code);
-        stmt.bind(10, v.opening_balance).bind(11, notes).bind(12, v.updated_at);
-        if (!stmt.exec()) return fail(QStringLiteral("The supplier could not be saved."));
-        if (enqueue) {
-            // Contact details stay on this device: they are not part of the payload.
-            QJsonObject payload;
-            payload.insert(QStringLiteral("id"), v.id);
-            payload.insert(QStringLiteral("name"), v.name);
-            payload.insert(QStringLiteral("payment_terms"), v.payment_terms);
-            payload.insert(QStringLiteral("default_expense_code"), v.default_expense_code);
-            payload.insert(QStringLiteral("opening_balance"), v.opening_balance);
-            if (!enqueueOutbox(v.tenant_id, QStringLiteral("vendor"), v.id, v.id, QStringLiteral("upsert"),
-                               payload))
-                return fail(QStringLiteral("The supplier could not be queued for sync."));
-        }
+        if (!writeVendorInTransaction(v, enqueue, error)) return false;
         if (!tx.commit()) return fail(QStringLiteral("The supplier could not be saved."));
     }
     notifyDataChanged();

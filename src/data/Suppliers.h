@@ -18,6 +18,11 @@ public:
     // Insert or update by id; a supplier saved without an id takes the id of
     // the tenant's supplier of the same name (ignoring case), if any.
     bool saveVendor(const Vendor &vendor, bool enqueue, QString *error = nullptr);
+
+protected:
+    // The row (and outbox entry) of saveVendor inside the caller's open
+    // transaction, with the mutex held; completes `vendor` in place.
+    bool writeVendorInTransaction(Vendor &vendor, bool enqueue, QString *error);
 };
 
 } // namespace solvanta

@@ -28,6 +28,7 @@
 #include "data/ProductSerials.h"
 #include "data/StockAdjustments.h"
 #include "data/StockTransfers.h"
+#include "data/GoodsReceived.h"
 #include "data/DocumentPayments.h"
 #include "data/StaffMoney.h"
 #include "data/TillSales.h"
@@ -48,10 +49,10 @@ class VaultDatabase : public QObject,
                       public CustomerMessages,
                       public Drafts,
                       public virtual StaffDirectory, public StaffSignIn, public AccessRoles, public CurrentOperator, public TenantReset,
-                      public virtual ExpenseBills, public Suppliers, public BankReconciliation, public SupplierStatements,
+                      public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
                       public Attendance, public StaffTasks, public Payroll, public FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
-                      public virtual StockAdjustments,
+                      public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales {
     Q_OBJECT
 public:
