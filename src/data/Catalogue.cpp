@@ -16,11 +16,13 @@ namespace {
 constexpr const char *kBinPrefix = "item_bin_locations_";
 constexpr const char *kBinLabel = "bin locations";
 
-constexpr char kItemColumns[] =
-    "SELECT id, tenant_id, category_id, sku, barcode, name, unit, stock_qty, low_stock_threshold, unit_price, "
-    "wholesale_price, wholesale_min_qty, cost_price, currency, tax_rate, is_taxable, track_inventory, is_active, "
-    "image_data, batch_number, expiry_date, variants_json, track_serials, warranty_months, bom_json, updated_at "
-    "FROM inventory_items WHERE tenant_id = ?";
+constexpr char kItemColumns[] = "SELECT id, tenant_id, category_id, sku, barcode, name, unit, stock_qty, "
+                                "low_stock_threshold, unit_price, "
+                                "wholesale_price, wholesale_min_qty, cost_price, currency, tax_rate, "
+                                "is_taxable, track_inventory, is_active, "
+                                "image_data, batch_number, expiry_date, variants_json, track_serials, "
+                                "warranty_months, bom_json, updated_at "
+                                "FROM inventory_items WHERE tenant_id = ?";
 
 QJsonArray parsedArray(const QString &text)
 {
@@ -38,7 +40,8 @@ QString compactArray(const QJsonArray &array)
 QJsonArray variantsArray(const InventoryItem &item)
 {
     QJsonArray array;
-    for (const ProductVariant &v : item.variants) array.append(ProductVariant::toJson(v));
+    for (const ProductVariant &v : item.variants)
+        array.append(ProductVariant::toJson(v));
     return array;
 }
 
@@ -158,12 +161,13 @@ QString Catalogue::missingVariantRefusal(const InventoryItem &item, const QStrin
 }
 
 std::vector<InventoryItem> Catalogue::readInventoryRows(const QString &tenantId, const QString &whereExtra,
-                                                       const QString &boundJson)
+                                                        const QString &boundJson)
 {
     std::vector<InventoryItem> rows;
     QMutexLocker lock(&mutex());
     if (!connection()) return rows;
-    SqlStatement q(connection(), QString::fromLatin1(kItemColumns) + whereExtra + QStringLiteral(" ORDER BY name ASC;"));
+    SqlStatement q(connection(),
+                   QString::fromLatin1(kItemColumns) + whereExtra + QStringLiteral(" ORDER BY name ASC;"));
     q.bind(1, tenantId);
     if (!whereExtra.isEmpty()) q.bind(2, boundJson);
     while (q.next()) {
@@ -267,7 +271,8 @@ std::vector<InventoryItem> Catalogue::listLowStockItems(const QString &tenantId)
 {
     std::vector<InventoryItem> out;
     for (InventoryItem &item : listInventoryItems(tenantId, true)) {
-        if (item.track_inventory && item.low_stock_threshold >= item.stock_qty) out.push_back(std::move(item));
+        if (item.track_inventory && item.low_stock_threshold >= item.stock_qty)
+            out.push_back(std::move(item));
     }
     return out;
 }
@@ -275,8 +280,8 @@ std::vector<InventoryItem> Catalogue::listLowStockItems(const QString &tenantId)
 std::vector<InventoryItem> Catalogue::readInventoryItemsById(const QString &tenantId, const QStringList &ids)
 {
     if (ids.isEmpty()) return {};
-    std::vector<InventoryItem> rows =
-        readInventoryRows(tenantId, QStringLiteral(" AND id IN (SELECT value FROM json_each(?))"), idsJson(ids));
+    std::vector<InventoryItem> rows = readInventoryRows(
+        tenantId, QStringLiteral(" AND id IN (SELECT value FROM json_each(?))"), idsJson(ids));
     for (InventoryItem &item : rows) {
         for (ProductVariant &v : item.variants) {
             if (v.id.isEmpty()) v.id = newUuid();
@@ -285,17 +290,20 @@ std::vector<InventoryItem> Catalogue::readInventoryItemsById(const QString &tena
     return rows;
 }
 
-QHash<QString, QString> Catalogue::findInventoryItemIdsByName(const QString &tenantId, const QStringList &names)
+QHash<QString, QString> Catalogue::findInventoryItemIdsByName(const QString &tenantId,
+                                                              const QStringList &names)
 {
     QHash<QString, QString> found;
     if (names.isEmpty()) return found;
     QHash<QString, bool> wanted;
-    for (const QString &n : names) wanted.insert(n.toLower(), true);
+    for (const QString &n : names)
+        wanted.insert(n.toLower(), true);
     QMutexLocker lock(&mutex());
     if (!connection()) return found;
     // Only two plain columns; letter case is folded here rather than by
     // SQLite, which folds ASCII letters only.
-    SqlStatement q(connection(), "SELECT id, name FROM inventory_items WHERE tenant_id = ? ORDER BY name ASC;");
+    SqlStatement q(connection(),
+                   "SELECT id, name FROM inventory_items WHERE tenant_id = ? ORDER BY name ASC;");
     q.bind(1, tenantId);
     while (q.next()) {
         const QString key = q.text(1).toLower();
@@ -310,7 +318,8 @@ bool Catalogue::writeInventoryItemInTransaction(InventoryItem &item, bool enqueu
         if (error) *error = message;
         return false;
     };
-    if (item.id.trimmed().isEmpty()) return fail(QStringLiteral("A product needs an id before it can be saved."));
+    if (item.id.trimmed().isEmpty())
+        return fail(QStringLiteral("A product needs an id before it can be saved."));
     if (item.tenant_id.trimmed().isEmpty())
         return fail(QStringLiteral("A product needs a business before it can be saved."));
     rollUpVariants(item);
@@ -319,22 +328,24 @@ bool Catalogue::writeInventoryItemInTransaction(InventoryItem &item, bool enqueu
     if (!db) return fail(QStringLiteral("The vault is not open."));
 
     SqlStatement stmt(
-        db, "INSERT INTO inventory_items(id, tenant_id, category_id, sku, barcode, name, unit, stock_qty, "
-            "low_stock_threshold, unit_price, wholesale_price, wholesale_min_qty, cost_price, currency, tax_rate, "
-            "is_taxable, track_inventory, is_active, image_data, batch_number, expiry_date, variants_json, "
-            "track_serials, warranty_months, bom_json, updated_at) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT(id) DO UPDATE SET category_id=excluded.category_id, sku=excluded.sku, "
-            "barcode=excluded.barcode, name=excluded.name, unit=excluded.unit, stock_qty=excluded.stock_qty, "
-            "low_stock_threshold=excluded.low_stock_threshold, unit_price=excluded.unit_price, "
-            "wholesale_price=excluded.wholesale_price, wholesale_min_qty=excluded.wholesale_min_qty, "
-            "cost_price=excluded.cost_price, currency=excluded.currency, tax_rate=excluded.tax_rate, "
-            "is_taxable=excluded.is_taxable, track_inventory=excluded.track_inventory, "
-            "is_active=excluded.is_active, image_data=excluded.image_data, batch_number=excluded.batch_number, "
-            "expiry_date=excluded.expiry_date, variants_json=excluded.variants_json, "
-            "track_serials=excluded.track_serials, warranty_months=excluded.warranty_months, "
-            "bom_json=excluded.bom_json, updated_at=excluded.updated_at "
-            "WHERE inventory_items.tenant_id = excluded.tenant_id;");
+        db,
+        "INSERT INTO inventory_items(id, tenant_id, category_id, sku, barcode, name, unit, stock_qty, "
+        "low_stock_threshold, unit_price, wholesale_price, wholesale_min_qty, cost_price, currency, "
+        "tax_rate, "
+        "is_taxable, track_inventory, is_active, image_data, batch_number, expiry_date, variants_json, "
+        "track_serials, warranty_months, bom_json, updated_at) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT(id) DO UPDATE SET category_id=excluded.category_id, sku=excluded.sku, "
+        "barcode=excluded.barcode, name=excluded.name, unit=excluded.unit, stock_qty=excluded.stock_qty, "
+        "low_stock_threshold=excluded.low_stock_threshold, unit_price=excluded.unit_price, "
+        "wholesale_price=excluded.wholesale_price, wholesale_min_qty=excluded.wholesale_min_qty, "
+        "cost_price=excluded.cost_price, currency=excluded.currency, tax_rate=excluded.tax_rate, "
+        "is_taxable=excluded.is_taxable, track_inventory=excluded.track_inventory, "
+        "is_active=excluded.is_active, image_data=excluded.image_data, batch_number=excluded.batch_number, "
+        "expiry_date=excluded.expiry_date, variants_json=excluded.variants_json, "
+        "track_serials=excluded.track_serials, warranty_months=excluded.warranty_months, "
+        "bom_json=excluded.bom_json, updated_at=excluded.updated_at "
+        "WHERE inventory_items.tenant_id = excluded.tenant_id;");
     stmt.bind(1, item.id)
         .bind(2, item.tenant_id)
         .bind(3, item.category_id)
@@ -402,9 +413,10 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
         if (!label.isEmpty()) {
             QJsonObject map = bins.map;
             map.insert(item.id, label);
-            if (!writeSecureValueInTransaction(bins.key,
-                                               QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))) {
-                if (error) *error = QStringLiteral("The bin location of %1 could not be saved.").arg(item.name);
+            if (!writeSecureValueInTransaction(
+                    bins.key, QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))) {
+                if (error)
+                    *error = QStringLiteral("The bin location of %1 could not be saved.").arg(item.name);
                 return false;
             }
         }

@@ -26,8 +26,8 @@ struct SerialBatch {
 
 bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocument &order,
                                  const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,
-                                 const QString &supplierReference, FinancialDocument *noteOut, ExpenseBill *billOut,
-                                 QString *error)
+                                 const QString &supplierReference, FinancialDocument *noteOut,
+                                 ExpenseBill *billOut, QString *error)
 {
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
     if (tenant.isEmpty()) return fail(error, QStringLiteral("No business is selected."));
@@ -37,7 +37,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
     ensureDefaultChartOfAccounts(tenant);
 
     const QString reference = supplierReference.trimmed();
-    const QString orderNumber = order.doc_number.isEmpty() ? QStringLiteral("Direct Delivery") : order.doc_number;
+    const QString orderNumber =
+        order.doc_number.isEmpty() ? QStringLiteral("Direct Delivery") : order.doc_number;
     QString currency = order.currency;
     if (currency.isEmpty()) currency = loadTenantProfile().base_currency;
     if (currency.isEmpty()) currency = QStringLiteral("KES");
@@ -60,7 +61,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                 names.append(line.name);
         }
         const QHash<QString, QString> idsByName = findInventoryItemIdsByName(tenant, names);
-        for (const QString &id : idsByName) ids.append(id);
+        for (const QString &id : idsByName)
+            ids.append(id);
         std::vector<InventoryItem> products = readInventoryItemsById(tenant, ids);
         std::vector<bool> touched(products.size(), false);
         std::vector<SerialBatch> serialBatches;
@@ -77,9 +79,10 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         note.customer_phone = order.customer_phone;
         note.customer_email = order.customer_email;
         note.payment_method = QStringLiteral("On Credit");
-        note.notes = QStringLiteral("Goods Received against %1%2")
-                         .arg(orderNumber, reference.isEmpty() ? QString()
-                                                               : QStringLiteral(" • Supplier Inv: ") + reference);
+        note.notes =
+            QStringLiteral("Goods Received against %1%2")
+                .arg(orderNumber,
+                     reference.isEmpty() ? QString() : QStringLiteral(" • Supplier Inv: ") + reference);
         note.created_at = now;
         note.updated_at = now;
 
@@ -125,8 +128,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                 const double existing = std::max(product.stock_qty, 0.0);
                 if (line.unit_cost > 0.001 && line.received_qty + existing > 0.0001) {
                     const double current = product.cost_price > 0.001 ? product.cost_price : line.unit_cost;
-                    product.cost_price =
-                        (current * existing + line.received_qty * line.unit_cost) / (line.received_qty + existing);
+                    product.cost_price = (current * existing + line.received_qty * line.unit_cost) /
+                                         (line.received_qty + existing);
                 }
                 if (variant) {
                     variant->stock_qty += line.received_qty;
@@ -134,7 +137,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                 } else {
                     product.stock_qty = existing + line.received_qty;
                 }
-                if (!line.batch_number.trimmed().isEmpty()) product.batch_number = line.batch_number.trimmed();
+                if (!line.batch_number.trimmed().isEmpty())
+                    product.batch_number = line.batch_number.trimmed();
                 if (!line.expiry_date.trimmed().isEmpty()) product.expiry_date = line.expiry_date.trimmed();
                 product.updated_at = now;
                 const std::size_t index = std::size_t(it - products.begin());
@@ -151,12 +155,13 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         note.subtotal = subtotal;
         note.tax_total = tax;
         note.grand_total = subtotal + tax;
-        note.metadata = QString::fromUtf8(QJsonDocument(QJsonObject{
-                                                            {QStringLiteral("source_lpo_id"), order.id},
-                                                            {QStringLiteral("source_lpo_number"), order.doc_number},
-                                                            {QStringLiteral("supplier_invoice_ref"), reference},
-                                                        })
-                                              .toJson(QJsonDocument::Compact));
+        note.metadata =
+            QString::fromUtf8(QJsonDocument(QJsonObject{
+                                                {QStringLiteral("source_lpo_id"), order.id},
+                                                {QStringLiteral("source_lpo_number"), order.doc_number},
+                                                {QStringLiteral("supplier_invoice_ref"), reference},
+                                            })
+                                  .toJson(QJsonDocument::Compact));
 
         for (std::size_t i = 0; i < products.size(); ++i) {
             if (touched[i] && !writeInventoryItemInTransaction(products[i], true, error)) return false;
@@ -164,7 +169,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         // Serials only register the units; the received quantity is already in stock.
         for (const SerialBatch &batch : serialBatches) {
             const InventoryItem &product = products[batch.product];
-            insertSerialsInTransaction(tenant, product, batch.variantId, batch.serials, product.warranty_months, now);
+            insertSerialsInTransaction(tenant, product, batch.variantId, batch.serials,
+                                       product.warranty_months, now);
         }
         if (!writeDocumentInTransaction(note, true, error)) return false;
 
@@ -185,7 +191,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         bool haveSupplier = false;
         for (const Vendor &v : listVendors(tenant)) {
             if ((!supplierId.isEmpty() && v.id == supplierId) ||
-                (!supplierName.isEmpty() && v.name.trimmed().compare(supplierName, Qt::CaseInsensitive) == 0)) {
+                (!supplierName.isEmpty() &&
+                 v.name.trimmed().compare(supplierName, Qt::CaseInsensitive) == 0)) {
                 supplier = v;
                 haveSupplier = true;
                 break;
@@ -224,7 +231,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         bill.due_date = today().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
         bill.notes = QStringLiteral("GRN %1 from %2%3")
                          .arg(note.doc_number, orderNumber,
-                              reference.isEmpty() ? QString() : QStringLiteral(" (Inv ") + reference + QLatin1Char(')'));
+                              reference.isEmpty() ? QString()
+                                                  : QStringLiteral(" (Inv ") + reference + QLatin1Char(')'));
         prepareExpenseBill(bill);
         if (!writeExpenseBillRow(bill, true, error)) return false;
 

@@ -7,7 +7,8 @@
 
 namespace solvanta {
 
-bool InventoryCategories::saveInventoryCategory(const InventoryCategory &category, bool enqueue, QString *error)
+bool InventoryCategories::saveInventoryCategory(const InventoryCategory &category, bool enqueue,
+                                                QString *error)
 {
     const auto fail = [error](const QString &message) {
         if (error) *error = message;
@@ -27,7 +28,8 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
                               "color=excluded.color, parent_id=excluded.parent_id "
                               "WHERE inventory_categories.tenant_id = excluded.tenant_id;");
         stmt.bind(1, c.id).bind(2, c.tenant_id).bind(3, c.name).bind(4, c.color).bind(5, c.parent_id);
-        if (!stmt.exec()) return fail(QStringLiteral("The category could not be saved: %1").arg(stmt.errorText()));
+        if (!stmt.exec())
+            return fail(QStringLiteral("The category could not be saved: %1").arg(stmt.errorText()));
         if (sqlite3_changes(db) == 0)
             return fail(QStringLiteral("This category belongs to another business and was not changed."));
         if (enqueue) {
@@ -48,7 +50,8 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
     return true;
 }
 
-bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue)
+bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const QString &categoryId,
+                                                  bool enqueue)
 {
     if (categoryId.trimmed().isEmpty()) return false;
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
@@ -58,17 +61,20 @@ bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const
         if (!db) return false;
         SqlTransaction tx(db);
         if (!tx.began()) return false;
-        SqlStatement children(db, "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;");
+        SqlStatement children(
+            db, "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;");
         children.bind(1, tenant).bind(2, categoryId);
         if (!children.exec()) return false;
-        SqlStatement products(db, "UPDATE inventory_items SET category_id = '' WHERE tenant_id = ? AND category_id = ?;");
+        SqlStatement products(
+            db, "UPDATE inventory_items SET category_id = '' WHERE tenant_id = ? AND category_id = ?;");
         products.bind(1, tenant).bind(2, categoryId);
         if (!products.exec()) return false;
         SqlStatement remove(db, "DELETE FROM inventory_categories WHERE tenant_id = ? AND id = ?;");
         remove.bind(1, tenant).bind(2, categoryId);
         if (!remove.exec()) return false;
-        if (enqueue && !enqueueOutbox(tenant, QStringLiteral("inventory_category"), categoryId, categoryId,
-                                      QStringLiteral("delete"), QJsonObject{{QStringLiteral("id"), categoryId}}))
+        if (enqueue &&
+            !enqueueOutbox(tenant, QStringLiteral("inventory_category"), categoryId, categoryId,
+                           QStringLiteral("delete"), QJsonObject{{QStringLiteral("id"), categoryId}}))
             return false;
         if (!tx.commit()) return false;
     }
@@ -77,7 +83,8 @@ bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const
     return true;
 }
 
-bool InventoryCategories::categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,
+bool InventoryCategories::categoryMatchesFilter(const QString &productCategoryId,
+                                                const QString &filterCategoryId,
                                                 const std::vector<InventoryCategory> &categories)
 {
     if (filterCategoryId.trimmed().isEmpty()) return true;

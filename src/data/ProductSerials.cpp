@@ -14,7 +14,8 @@ namespace solvanta {
 namespace {
 
 constexpr char kSerialColumns[] =
-    "SELECT id, tenant_id, item_id, variant_id, item_name, serial_number, status, warranty_months, sold_doc_id, "
+    "SELECT id, tenant_id, item_id, variant_id, item_name, serial_number, status, warranty_months, "
+    "sold_doc_id, "
     "sold_doc_number, customer_name_enc, customer_phone_enc, received_at, sold_at, warranty_expires_at "
     "FROM product_serials WHERE tenant_id = ?";
 
@@ -28,7 +29,8 @@ QString asciiLower(const QString &text)
     return out;
 }
 
-ProductSerial serialFromRow(const SqlStatement &q, const std::function<QString(const QString &, const QString &)> &open)
+ProductSerial serialFromRow(const SqlStatement &q,
+                            const std::function<QString(const QString &, const QString &)> &open)
 {
     ProductSerial s;
     s.id = q.text(0);
@@ -70,12 +72,16 @@ std::vector<ProductSerial> ProductSerials::listProductSerials(const QString &ten
     q.bind(index++, tenant);
     if (!item.isEmpty()) q.bind(index++, item);
     if (!state.isEmpty()) q.bind(index++, state);
-    const auto open = [this](const QString &stored, const QString &context) { return decryptField(stored, context); };
-    while (q.next()) out.push_back(serialFromRow(q, open));
+    const auto open = [this](const QString &stored, const QString &context) {
+        return decryptField(stored, context);
+    };
+    while (q.next())
+        out.push_back(serialFromRow(q, open));
     return out;
 }
 
-bool ProductSerials::findProductSerial(const QString &tenantId, const QString &serialNumber, ProductSerial *found)
+bool ProductSerials::findProductSerial(const QString &tenantId, const QString &serialNumber,
+                                       ProductSerial *found)
 {
     const QString serial = serialNumber.trimmed();
     if (serial.isEmpty()) return false;
@@ -124,7 +130,8 @@ int ProductSerials::insertSerialsInTransaction(const QString &tenantId, const In
         const QString json = QString::fromUtf8(
             QJsonDocument(QJsonArray::fromStringList(wanted)).toJson(QJsonDocument::Compact));
         existing.bind(1, tenantId).bind(2, json);
-        while (existing.next()) taken.insert(existing.text(0));
+        while (existing.next())
+            taken.insert(existing.text(0));
     }
 
     int inserted = 0;
@@ -132,11 +139,12 @@ int ProductSerials::insertSerialsInTransaction(const QString &tenantId, const In
         const QString key = asciiLower(serial);
         if (taken.contains(key)) continue; // also a repeat within the batch
         taken.insert(key);
-        SqlStatement insert(connection(),
-                            "INSERT INTO product_serials(id, tenant_id, item_id, variant_id, item_name, serial_number, "
-                            "status, warranty_months, sold_doc_id, sold_doc_number, customer_name_enc, "
-                            "customer_phone_enc, received_at, sold_at, warranty_expires_at) "
-                            "VALUES(?, ?, ?, ?, ?, ?, 'in_stock', ?, '', '', '', '', ?, '', '');");
+        SqlStatement insert(
+            connection(),
+            "INSERT INTO product_serials(id, tenant_id, item_id, variant_id, item_name, serial_number, "
+            "status, warranty_months, sold_doc_id, sold_doc_number, customer_name_enc, "
+            "customer_phone_enc, received_at, sold_at, warranty_expires_at) "
+            "VALUES(?, ?, ?, ?, ?, ?, 'in_stock', ?, '', '', '', '', ?, '', '');");
         insert.bind(1, newUuid())
             .bind(2, tenantId)
             .bind(3, item.id)
@@ -150,9 +158,9 @@ int ProductSerials::insertSerialsInTransaction(const QString &tenantId, const In
     return inserted;
 }
 
-int ProductSerials::registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId,
-                                          const QStringList &serialNumbers, int warrantyMonths, bool addToStock,
-                                          QString *error)
+int ProductSerials::registerProductSerial(const QString &tenantId, const QString &itemId,
+                                          const QString &variantId, const QStringList &serialNumbers,
+                                          int warrantyMonths, bool addToStock, QString *error)
 {
     const auto fail = [error](const QString &message) {
         if (error) *error = message;
@@ -189,7 +197,8 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
         }
         const int months = warrantyMonths >= 1 ? warrantyMonths : item.warranty_months;
         inserted = insertSerialsInTransaction(tenant, item, variantId, serialNumbers, months, receivedAt);
-        if (inserted == 0) return fail(QStringLiteral("No new serial numbers: they are blank or already registered."));
+        if (inserted == 0)
+            return fail(QStringLiteral("No new serial numbers: they are blank or already registered."));
         if (addToStock) {
             if (target)
                 target->stock_qty += inserted;

@@ -17,7 +17,8 @@ public:
     std::vector<ProductSerial> listProductSerials(const QString &tenantId, const QString &itemId,
                                                   const QString &status);
     // By serial number, ignoring ASCII letter case.
-    bool findProductSerial(const QString &tenantId, const QString &serialNumber, ProductSerial *found = nullptr);
+    bool findProductSerial(const QString &tenantId, const QString &serialNumber,
+                           ProductSerial *found = nullptr);
     // Inserts the new serials (blank ones and ones the tenant already has,
     // in any ASCII letter case, are skipped) and, with addToStock, raises the
     // product's (or the variant's) stock by the number inserted, all in one
@@ -30,8 +31,9 @@ public:
 protected:
     // The insert step of a registration inside the caller's transaction;
     // returns the number inserted.
-    int insertSerialsInTransaction(const QString &tenantId, const InventoryItem &item, const QString &variantId,
-                                   const QStringList &serialNumbers, int months, const QString &receivedAt);
+    int insertSerialsInTransaction(const QString &tenantId, const InventoryItem &item,
+                                   const QString &variantId, const QStringList &serialNumbers, int months,
+                                   const QString &receivedAt);
 };
 
 } // namespace solvanta

@@ -28,8 +28,9 @@ JournalLine journalLine(const char *code, const char *name, double debit, double
 
 } // namespace
 
-bool StockAdjustments::postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines,
-                                              const QString &memo, JournalEntry *posted, QString *error)
+bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
+                                              const std::vector<StockCountLine> &lines, const QString &memo,
+                                              JournalEntry *posted, QString *error)
 {
     if (lines.empty()) return fail(error, QStringLiteral("The stock-take sheet has no lines."));
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
@@ -43,10 +44,12 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId, const std
         QMutexLocker lock(&mutex());
         if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
         SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The vault is busy; the stock-take was not posted."));
+        if (!tx.began())
+            return fail(error, QStringLiteral("The vault is busy; the stock-take was not posted."));
 
         QStringList ids;
-        for (const StockCountLine &line : lines) ids.append(line.item_id);
+        for (const StockCountLine &line : lines)
+            ids.append(line.item_id);
         std::vector<InventoryItem> products = readInventoryItemsById(tenant, ids);
         std::vector<bool> touched(products.size(), false);
         const QString now = nowIso();
@@ -84,9 +87,10 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId, const std
             entry.source = QStringLiteral("stock_take");
             entry.entry_date = todayIso();
             entry.created_at = now;
-            entry.memo = memo.trimmed().isEmpty()
-                             ? QStringLiteral("Physical Stock-Take Variance Audit (%1 item(s) adjusted)").arg(adjusted)
-                             : memo.trimmed();
+            entry.memo =
+                memo.trimmed().isEmpty()
+                    ? QStringLiteral("Physical Stock-Take Variance Audit (%1 item(s) adjusted)").arg(adjusted)
+                    : memo.trimmed();
             if (net < 0) {
                 entry.lines = {journalLine("5000", "Cost of Goods Sold (Purchases)", value, 0,
                                            "Inventory shrinkage on physical count"),

@@ -13,7 +13,9 @@
 
 namespace solvanta {
 
-class StockAdjustments : public virtual Catalogue, public virtual ExpenseBills, public virtual ChartOfAccounts {
+class StockAdjustments : public virtual Catalogue,
+                         public virtual ExpenseBills,
+                         public virtual ChartOfAccounts {
 public:
     // Sets each counted product (difference of 0.0001 or more against the
     // sheet) to its count and posts the net variance value, when at least
@@ -22,7 +24,8 @@ public:
     // whose stock is kept per variant refuses the whole sheet. Emits
     // dataChanged.
     bool postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines,
-                                const QString &memo, JournalEntry *posted = nullptr, QString *error = nullptr);
+                                const QString &memo, JournalEntry *posted = nullptr,
+                                QString *error = nullptr);
     // Opens `quantity` bulk units of the source into quantity × unitsPerSource
     // units of the target, averaging the target's cost with the source's cost
     // per unit. Refuses equal or blank ids, quantities of 0.0001 or less, not

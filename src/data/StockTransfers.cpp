@@ -18,7 +18,8 @@ std::vector<StockTransfer> StockTransfers::loadStockTransfers(const QString &ten
 {
     const StoredCollection loaded = readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
     std::vector<StockTransfer> transfers = recordsOf<StockTransfer>(loaded);
-    for (StockTransfer &t : transfers) t.tenant_id = loaded.tenantId;
+    for (StockTransfer &t : transfers)
+        t.tenant_id = loaded.tenantId;
     return transfers;
 }
 
@@ -45,7 +46,8 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         t.tenant_id = tenant;
         if (t.transfer_number.isEmpty()) {
             QStringList used;
-            for (const StockTransfer &s : stored) used.append(s.transfer_number);
+            for (const StockTransfer &s : stored)
+                used.append(s.transfer_number);
             // One above the highest used, so a number is never given twice.
             t.transfer_number =
                 QStringLiteral("TRF-") + padSequence(highestSequenceIn(used, QStringLiteral("TRF-")) + 1);
@@ -81,8 +83,7 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         }
 
         stored.insert(stored.begin(), t);
-        const QString text =
-            QString::fromUtf8(QJsonDocument(arrayOf(stored)).toJson(QJsonDocument::Compact));
+        const QString text = QString::fromUtf8(QJsonDocument(arrayOf(stored)).toJson(QJsonDocument::Compact));
         if (!writeSecureValueInTransaction(loaded.key, text))
             return fail(QStringLiteral("The stock transfers could not be saved to the vault."));
         if (!tx.commit()) return fail(QStringLiteral("The transfer could not be recorded."));

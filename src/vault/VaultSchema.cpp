@@ -392,6 +392,8 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_jrn_tenant_number ON journal_entries(tenant_id, entry_number);",
     "CREATE INDEX IF NOT EXISTS idx_jrn_number_seq ON journal_entries(tenant_id, substr(entry_number, 1, instr(entry_number, '-') - 1), CAST(substr(entry_number, length(rtrim(entry_number, '0123456789')) + 1) AS INTEGER));",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_exp_tenant_ref ON expenses_bills(tenant_id, ref_number);",
+    "CREATE INDEX IF NOT EXISTS idx_items_sku ON inventory_items(tenant_id, sku);",
+    "CREATE INDEX IF NOT EXISTS idx_serials_folded ON product_serials(tenant_id, LOWER(serial_number));",
 };
 
 } // namespace

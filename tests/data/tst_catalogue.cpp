@@ -19,7 +19,8 @@ namespace {
 
 const QString kTenant = QString::fromLatin1(kDefaultTenantId);
 
-InventoryItem makeItem(const QString &name, double stock = 0, double price = 100, const QString &tenant = kTenant)
+InventoryItem makeItem(const QString &name, double stock = 0, double price = 100,
+                       const QString &tenant = kTenant)
 {
     InventoryItem item;
     item.id = VaultCore::newUuid();
@@ -58,7 +59,8 @@ std::vector<InventoryCategory> drinksTree()
 
 const InventoryItem *byId(const std::vector<InventoryItem> &items, const QString &id)
 {
-    const auto it = std::find_if(items.begin(), items.end(), [&](const InventoryItem &i) { return i.id == id; });
+    const auto it =
+        std::find_if(items.begin(), items.end(), [&](const InventoryItem &i) { return i.id == id; });
     return it == items.end() ? nullptr : &*it;
 }
 
@@ -122,7 +124,8 @@ void TestCatalogue::categoryNeverItsOwnParent()
     QVERIFY(vault()->saveInventoryCategory(makeCategory("loop", "Loop", "loop"), true));
     RawVaultFile raw(dbPath());
     QCOMPARE(raw.value("SELECT parent_id FROM inventory_categories WHERE id = 'loop';"), QString());
-    const QJsonObject payload = QJsonDocument::fromJson(vault()->listOutbox(kTenant, true).back().payload.toUtf8()).object();
+    const QJsonObject payload =
+        QJsonDocument::fromJson(vault()->listOutbox(kTenant, true).back().payload.toUtf8()).object();
     QVERIFY(payload.value("parent_id").isNull());
     QCOMPARE(payload.value("name").toString(), QString("Loop"));
     QCOMPARE(payload.value("color").toString(), QString("#4F46E5"));
@@ -133,13 +136,20 @@ void TestCatalogue::categoryFilter_data()
     QTest::addColumn<QString>("productCategory");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("matches");
-    QTest::addRow("own products") << "drinks" << "drinks" << true;
-    QTest::addRow("direct subcategory") << "sodas" << "drinks" << true;
-    QTest::addRow("not two levels down") << "diet" << "drinks" << false;
-    QTest::addRow("subcategory filter") << "diet" << "sodas" << true;
-    QTest::addRow("blank filter matches uncategorised") << "" << "   " << true;
-    QTest::addRow("filter never matches uncategorised") << "" << "drinks" << false;
-    QTest::addRow("unknown category") << "ghost" << "drinks" << false;
+    QTest::addRow("own products") << "drinks"
+                                  << "drinks" << true;
+    QTest::addRow("direct subcategory") << "sodas"
+                                        << "drinks" << true;
+    QTest::addRow("not two levels down") << "diet"
+                                         << "drinks" << false;
+    QTest::addRow("subcategory filter") << "diet"
+                                        << "sodas" << true;
+    QTest::addRow("blank filter matches uncategorised") << ""
+                                                        << "   " << true;
+    QTest::addRow("filter never matches uncategorised") << ""
+                                                        << "drinks" << false;
+    QTest::addRow("unknown category") << "ghost"
+                                      << "drinks" << false;
 }
 
 void TestCatalogue::categoryFilter()
@@ -154,7 +164,8 @@ void TestCatalogue::categoryLabel_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("label");
-    QTest::addRow("top level") << "drinks" << "Drinks";
+    QTest::addRow("top level") << "drinks"
+                               << "Drinks";
     QTest::addRow("child") << "sodas" << QString::fromUtf8("Drinks \u203A Sodas");
     QTest::addRow("only the direct parent") << "diet" << QString::fromUtf8("Sodas \u203A Diet");
 }
@@ -164,11 +175,13 @@ void TestCatalogue::categoryLabel()
     QFETCH(QString, id);
     QFETCH(QString, label);
     const auto tree = drinksTree();
-    const auto it = std::find_if(tree.begin(), tree.end(), [&](const InventoryCategory &c) { return c.id == id; });
+    const auto it =
+        std::find_if(tree.begin(), tree.end(), [&](const InventoryCategory &c) { return c.id == id; });
     QCOMPARE(VaultDatabase::categoryPathLabel(*it, tree), label);
     // A parent that is not in the list leaves the plain name; a two-category
     // cycle still gives one level.
-    QCOMPARE(VaultDatabase::categoryPathLabel(makeCategory("x", "Orphan", "missing"), tree), QString("Orphan"));
+    QCOMPARE(VaultDatabase::categoryPathLabel(makeCategory("x", "Orphan", "missing"), tree),
+             QString("Orphan"));
     const std::vector<InventoryCategory> cycle{makeCategory("a", "A", "b"), makeCategory("b", "B", "a")};
     QCOMPARE(VaultDatabase::categoryPathLabel(cycle[0], cycle), QString::fromUtf8("B \u203A A"));
     QVERIFY(VaultDatabase::categoryMatchesFilter("a", "b", cycle));
@@ -176,7 +189,8 @@ void TestCatalogue::categoryLabel()
 
 void TestCatalogue::categoryDeleteReparentsAndUncategorises()
 {
-    for (const InventoryCategory &c : drinksTree()) QVERIFY(vault()->saveInventoryCategory(c, false));
+    for (const InventoryCategory &c : drinksTree())
+        QVERIFY(vault()->saveInventoryCategory(c, false));
     InventoryItem cola = makeItem("Cola");
     cola.category_id = "drinks";
     InventoryItem fanta = makeItem("Fanta");
@@ -259,8 +273,9 @@ void TestCatalogue::variantIdsGivenOnSave()
 
     // Stored without an id (older data): a fresh id on every read until saved.
     RawVaultFile raw(dbPath());
-    QVERIFY(raw.exec(QStringLiteral("UPDATE inventory_items SET variants_json = '[{\"name\":\"Red\"}]' WHERE id = '%1';")
-                         .arg(shirt.id)));
+    QVERIFY(raw.exec(
+        QStringLiteral("UPDATE inventory_items SET variants_json = '[{\"name\":\"Red\"}]' WHERE id = '%1';")
+            .arg(shirt.id)));
     const QString first = byId(vault()->listInventoryItems(kTenant, false), shirt.id)->variants.at(0).id;
     const QString second = byId(vault()->listInventoryItems(kTenant, false), shirt.id)->variants.at(0).id;
     QCOMPARE(first.size(), 36);
@@ -273,15 +288,18 @@ void TestCatalogue::storedJsonReadLeniently_data()
     QTest::addColumn<QString>("bomJson");
     QTest::addColumn<QStringList>("variantNames");
     QTest::addColumn<QStringList>("components");
-    QTest::addRow("spaced empty array") << " [] " << "" << QStringList() << QStringList();
-    QTest::addRow("not JSON") << "{oops" << "nope" << QStringList() << QStringList();
-    QTest::addRow("object instead of array") << "{\"name\":\"A\"}" << "{}" << QStringList() << QStringList();
+    QTest::addRow("spaced empty array") << " [] "
+                                        << "" << QStringList() << QStringList();
+    QTest::addRow("not JSON") << "{oops"
+                              << "nope" << QStringList() << QStringList();
+    QTest::addRow("object instead of array") << "{\"name\":\"A\"}"
+                                             << "{}" << QStringList() << QStringList();
     QTest::addRow("blank names and ids dropped")
         << "[{\"name\":\"  \"},{\"name\":\"Kept\"},3]"
         << "[{\"component_item_id\":\" \"},{\"component_item_id\":\"flour\",\"qty_per_unit\":2}]"
         << QStringList{"Kept"} << QStringList{"flour"};
-    QTest::addRow("older keys") << "[{\"label\":\"Old\",\"price\":5,\"qty\":2}]" << "[]" << QStringList{"Old"}
-                                << QStringList();
+    QTest::addRow("older keys") << "[{\"label\":\"Old\",\"price\":5,\"qty\":2}]"
+                                << "[]" << QStringList{"Old"} << QStringList();
 }
 
 void TestCatalogue::storedJsonReadLeniently()
@@ -295,8 +313,8 @@ void TestCatalogue::storedJsonReadLeniently()
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(dbPath().toUtf8().constData(), &db), SQLITE_OK);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE inventory_items SET variants_json = ?, bom_json = ? WHERE id = ?;", -1, &stmt,
-                       nullptr);
+    sqlite3_prepare_v2(db, "UPDATE inventory_items SET variants_json = ?, bom_json = ? WHERE id = ?;", -1,
+                       &stmt, nullptr);
     const QByteArray v = variantsJson.toUtf8(), b = bomJson.toUtf8(), i = item.id.toUtf8();
     sqlite3_bind_text(stmt, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -307,8 +325,10 @@ void TestCatalogue::storedJsonReadLeniently()
 
     const InventoryItem read = *byId(vault()->listInventoryItems(kTenant, false), item.id);
     QStringList names, ids;
-    for (const ProductVariant &pv : read.variants) names << pv.name;
-    for (const BomComponent &c : read.bom) ids << c.component_item_id;
+    for (const ProductVariant &pv : read.variants)
+        names << pv.name;
+    for (const BomComponent &c : read.bom)
+        ids << c.component_item_id;
     QCOMPARE(names, variantNames);
     QCOMPARE(ids, components);
     if (variantNames == QStringList{"Old"}) QCOMPARE(read.variants.at(0).unit_price, 5.0);
@@ -320,12 +340,15 @@ void TestCatalogue::listOrderAndActiveOnly()
     InventoryItem banana = makeItem("Banana");
     InventoryItem cherry = makeItem("Cherry");
     cherry.is_active = false;
-    for (const InventoryItem &i : {apple, banana, cherry}) QVERIFY(vault()->saveInventoryItem(i, false));
+    for (const InventoryItem &i : {apple, banana, cherry})
+        QVERIFY(vault()->saveInventoryItem(i, false));
     QVERIFY(vault()->saveInventoryItem(makeItem("Other shop", 0, 1, "other-shop"), false));
 
     QStringList all, active;
-    for (const InventoryItem &i : vault()->listInventoryItems(kTenant, false)) all << i.name;
-    for (const InventoryItem &i : vault()->listInventoryItems(kTenant, true)) active << i.name;
+    for (const InventoryItem &i : vault()->listInventoryItems(kTenant, false))
+        all << i.name;
+    for (const InventoryItem &i : vault()->listInventoryItems(kTenant, true))
+        active << i.name;
     // Byte order: capitals before lower case.
     QCOMPARE(all, QStringList({"Banana", "Cherry", "apple"}));
     QCOMPARE(active, QStringList({"Banana", "apple"}));
@@ -429,10 +452,12 @@ void TestCatalogue::updatedAtStamp()
 {
     InventoryItem stamped = makeItem("Stamped");
     QVERIFY(vault()->saveInventoryItem(stamped, false));
-    QCOMPARE(vault()->listInventoryItems(kTenant, false).at(0).updated_at, QString("2026-03-15T09:30:00.000Z"));
+    QCOMPARE(vault()->listInventoryItems(kTenant, false).at(0).updated_at,
+             QString("2026-03-15T09:30:00.000Z"));
     stamped.updated_at = "2025-01-01T00:00:00.000Z";
     QVERIFY(vault()->saveInventoryItem(stamped, false));
-    QCOMPARE(vault()->listInventoryItems(kTenant, false).at(0).updated_at, QString("2025-01-01T00:00:00.000Z"));
+    QCOMPARE(vault()->listInventoryItems(kTenant, false).at(0).updated_at,
+             QString("2025-01-01T00:00:00.000Z"));
 }
 
 void TestCatalogue::outboxPayload()
@@ -453,10 +478,28 @@ void TestCatalogue::outboxPayload()
     const QJsonObject p = QJsonDocument::fromJson(outbox[0].payload.toUtf8()).object();
     QStringList keys = p.keys();
     keys.sort();
-    QStringList expected{"category_id", "sku", "barcode", "name", "unit", "currency", "batch_number",
-                         "expiry_date", "image_data", "stock_qty", "low_stock_threshold", "unit_price",
-                         "wholesale_price", "wholesale_min_qty", "cost_price", "tax_rate", "is_taxable",
-                         "track_inventory", "is_active", "track_serials", "warranty_months", "variants",
+    QStringList expected{"category_id",
+                         "sku",
+                         "barcode",
+                         "name",
+                         "unit",
+                         "currency",
+                         "batch_number",
+                         "expiry_date",
+                         "image_data",
+                         "stock_qty",
+                         "low_stock_threshold",
+                         "unit_price",
+                         "wholesale_price",
+                         "wholesale_min_qty",
+                         "cost_price",
+                         "tax_rate",
+                         "is_taxable",
+                         "track_inventory",
+                         "is_active",
+                         "track_serials",
+                         "warranty_months",
+                         "variants",
                          "bom_components"};
     expected.sort();
     QCOMPARE(keys, expected);
@@ -497,8 +540,10 @@ void TestCatalogue::scaleBarcode_data()
     QTest::addColumn<double>("weight");
     QTest::addColumn<double>("price");
     QTest::addRow("weight label") << "2012345012507" << true << false << "12345" << 1.25 << 0.0;
-    QTest::addRow("weight label without check digit") << "201234501250" << true << false << "12345" << 1.25 << 0.0;
-    QTest::addRow("price label keeps leading zeros") << "2600042001993" << true << true << "00042" << 0.0 << 199.0;
+    QTest::addRow("weight label without check digit")
+        << "201234501250" << true << false << "12345" << 1.25 << 0.0;
+    QTest::addRow("price label keeps leading zeros")
+        << "2600042001993" << true << true << "00042" << 0.0 << 199.0;
     QTest::addRow("surrounding spaces") << "  2012345012507 " << true << false << "12345" << 1.25 << 0.0;
     QTest::addRow("last weight prefix") << "2400001005000" << true << false << "00001" << 0.5 << 0.0;
     QTest::addRow("zero value") << "2012345000007" << false << false << "" << 0.0 << 0.0;
@@ -532,10 +577,13 @@ void TestCatalogue::pickOrder()
         QString bin_location;
         QString name;
     };
-    std::vector<Line> lines{{"", "Zeta"}, {"b-2", "Beta"}, {"B-10", "Alpha"}, {"x", "pear"}, {" X ", "Apple"}};
-    std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return binPickOrderLess(a, b); });
+    std::vector<Line> lines{
+        {"", "Zeta"}, {"b-2", "Beta"}, {"B-10", "Alpha"}, {"x", "pear"}, {" X ", "Apple"}};
+    std::sort(lines.begin(), lines.end(),
+              [](const Line &a, const Line &b) { return binPickOrderLess(a, b); });
     QStringList order;
-    for (const Line &l : lines) order << l.name;
+    for (const Line &l : lines)
+        order << l.name;
     QCOMPARE(order, QStringList({"Alpha", "Beta", "Apple", "pear", "Zeta"}));
     QVERIFY(binPickOrderLess(QString("A-10"), QString(), QString("a-9"), QString()));
 }

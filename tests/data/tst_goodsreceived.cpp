@@ -118,9 +118,10 @@ void TestGoodsReceived::workedExamplePartialOrder()
     ExpenseBill bill;
     QSignalSpy committed(vault(), &VaultDatabase::vaultCommitted);
     QString error;
-    QVERIFY2(vault()->receiveGoods(QString(), po,
-                                   {receiptLine(rice.id, "Rice", 10, 10, 100), receiptLine(oil.id, "Oil", 5, 3, 40)},
-                                   {}, "INV-778", &note, &bill, &error),
+    QVERIFY2(vault()->receiveGoods(
+                 QString(), po,
+                 {receiptLine(rice.id, "Rice", 10, 10, 100), receiptLine(oil.id, "Oil", 5, 3, 40)}, {},
+                 "INV-778", &note, &bill, &error),
              qPrintable(error));
 
     QCOMPARE(note.doc_type, QString("grn"));
@@ -132,9 +133,11 @@ void TestGoodsReceived::workedExamplePartialOrder()
     QCOMPARE(note.tax_total, 179.2);
     QCOMPARE(note.grand_total, 1299.2);
     QCOMPARE(note.customer_name, QString("Acme Supplies"));
-    QCOMPARE(note.notes, QString::fromUtf8("Goods Received against LPO-202603-0001 \u2022 Supplier Inv: INV-778"));
+    QCOMPARE(note.notes,
+             QString::fromUtf8("Goods Received against LPO-202603-0001 \u2022 Supplier Inv: INV-778"));
     QCOMPARE(QJsonDocument::fromJson(note.metadata.toUtf8()).object(),
-             QJsonObject({{"source_lpo_id", po.id}, {"source_lpo_number", po.doc_number},
+             QJsonObject({{"source_lpo_id", po.id},
+                          {"source_lpo_number", po.doc_number},
                           {"supplier_invoice_ref", "INV-778"}}));
     QCOMPARE(committed.last().at(0).toString(), QString("Saved GRN-202603-0001"));
 
@@ -185,10 +188,14 @@ void TestGoodsReceived::fullReceiptPaysTheOrder_data()
     QTest::addColumn<double>("secondReceived");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("receivedStatus");
-    QTest::addRow("in full") << 5.0 << "paid" << "received";
-    QTest::addRow("above the order") << 6.0 << "paid" << "received";
-    QTest::addRow("short") << 4.0 << "partial" << "partial_grn";
-    QTest::addRow("a zero line still counts") << 0.0 << "partial" << "partial_grn";
+    QTest::addRow("in full") << 5.0 << "paid"
+                             << "received";
+    QTest::addRow("above the order") << 6.0 << "paid"
+                                     << "received";
+    QTest::addRow("short") << 4.0 << "partial"
+                           << "partial_grn";
+    QTest::addRow("a zero line still counts") << 0.0 << "partial"
+                                              << "partial_grn";
 }
 
 void TestGoodsReceived::fullReceiptPaysTheOrder()
@@ -201,16 +208,18 @@ void TestGoodsReceived::fullReceiptPaysTheOrder()
     const FinancialDocument po = purchaseOrder();
     QVERIFY(vault()->saveDocument(po, false));
     FinancialDocument note;
-    QVERIFY(vault()->receiveGoods(kTenant, po, {receiptLine(a.id, "A", 10, 10, 1), receiptLine(b.id, "B", 5, secondReceived, 1)},
-                                  {}, {}, &note));
+    QVERIFY(vault()->receiveGoods(
+        kTenant, po, {receiptLine(a.id, "A", 10, 10, 1), receiptLine(b.id, "B", 5, secondReceived, 1)}, {},
+        {}, &note));
     QCOMPARE(note.line_items.size(), secondReceived > 0 ? 2 : 1);
     QCOMPARE(stored(b.id).stock_qty, 2.0 + secondReceived);
     RawVaultFile raw(dbPath());
     QCOMPARE(raw.value("SELECT status FROM documents WHERE id = ?;", {po.id}), status);
     for (const FinancialDocument &d : vault()->listDocuments(kTenant, QString())) {
         if (d.id == po.id)
-            QCOMPARE(QJsonDocument::fromJson(d.metadata.toUtf8()).object().value("received_status").toString(),
-                     receivedStatus);
+            QCOMPARE(
+                QJsonDocument::fromJson(d.metadata.toUtf8()).object().value("received_status").toString(),
+                receivedStatus);
     }
 }
 
@@ -238,8 +247,8 @@ void TestGoodsReceived::movingAverageCost()
     QFETCH(double, stockAfter);
     QFETCH(double, costAfter);
     const InventoryItem item = saved(makeItem("Beans", stock, cost));
-    QVERIFY(vault()->receiveGoods(kTenant, FinancialDocument(), {receiptLine(item.id, "Beans", received, received, unitCost)},
-                                  {}, {}));
+    QVERIFY(vault()->receiveGoods(kTenant, FinancialDocument(),
+                                  {receiptLine(item.id, "Beans", received, received, unitCost)}, {}, {}));
     QCOMPARE(stored(item.id).stock_qty, stockAfter);
     QCOMPARE(stored(item.id).cost_price, costAfter);
 }
@@ -272,7 +281,8 @@ void TestGoodsReceived::variantLines()
     QString error;
     line.variant_id.clear();
     QVERIFY(!vault()->receiveGoods(kTenant, FinancialDocument(), {line}, {}, {}, nullptr, nullptr, &error));
-    QCOMPARE(error, QString("Shoe has variants: its stock is kept per variant, so choose the variant to change."));
+    QCOMPARE(error,
+             QString("Shoe has variants: its stock is kept per variant, so choose the variant to change."));
     line.variant_id = "v99";
     QVERIFY(!vault()->receiveGoods(kTenant, FinancialDocument(), {line}, {}, {}, nullptr, nullptr, &error));
     QCOMPARE(error, QString("Shoe has no variant v99; nothing was changed."));
@@ -293,12 +303,15 @@ void TestGoodsReceived::directDeliveryAndReferences_data()
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("noteNotes");
     QTest::addColumn<QString>("billNotes");
-    QTest::addRow("no reference") << "" << "Goods Received against Direct Delivery"
+    QTest::addRow("no reference") << ""
+                                  << "Goods Received against Direct Delivery"
                                   << "GRN GRN-202603-0001 from Direct Delivery";
-    QTest::addRow("spaces count as none") << "   " << "Goods Received against Direct Delivery"
+    QTest::addRow("spaces count as none") << "   "
+                                          << "Goods Received against Direct Delivery"
                                           << "GRN GRN-202603-0001 from Direct Delivery";
-    QTest::addRow("with a reference") << " DN-5 " << QString::fromUtf8("Goods Received against Direct Delivery \u2022 Supplier Inv: DN-5")
-                                      << "GRN GRN-202603-0001 from Direct Delivery (Inv DN-5)";
+    QTest::addRow("with a reference")
+        << " DN-5 " << QString::fromUtf8("Goods Received against Direct Delivery \u2022 Supplier Inv: DN-5")
+        << "GRN GRN-202603-0001 from Direct Delivery (Inv DN-5)";
 }
 
 void TestGoodsReceived::directDeliveryAndReferences()
@@ -331,7 +344,8 @@ void TestGoodsReceived::existingSupplierReused()
     QVERIFY(vault()->saveVendor(acme, false));
     const InventoryItem item = saved(makeItem("Tea"));
     ExpenseBill bill;
-    QVERIFY(vault()->receiveGoods(kTenant, purchaseOrder(), {receiptLine(item.id, "Tea", 1, 1, 5)}, {}, {}, nullptr, &bill));
+    QVERIFY(vault()->receiveGoods(kTenant, purchaseOrder(), {receiptLine(item.id, "Tea", 1, 1, 5)}, {}, {},
+                                  nullptr, &bill));
     const auto vendors = vault()->listVendors(kTenant);
     QCOMPARE(vendors.size(), std::size_t(1));
     QCOMPARE(bill.vendor_id, vendors[0].id);
@@ -343,9 +357,10 @@ void TestGoodsReceived::productsByNameAndUnknownProducts()
     const InventoryItem milk = saved(makeItem("Fresh Milk", 1, 40));
     FinancialDocument note;
     ExpenseBill bill;
-    QVERIFY(vault()->receiveGoods(kTenant, FinancialDocument(),
-                                  {receiptLine({}, "fresh MILK", 2, 2, 40, 0), receiptLine({}, "Mystery", 1, 1, 10, 0)},
-                                  {}, {}, &note, &bill));
+    QVERIFY(vault()->receiveGoods(
+        kTenant, FinancialDocument(),
+        {receiptLine({}, "fresh MILK", 2, 2, 40, 0), receiptLine({}, "Mystery", 1, 1, 10, 0)}, {}, {}, &note,
+        &bill));
     QCOMPARE(stored(milk.id).stock_qty, 3.0);
     QCOMPARE(note.line_items.size(), 2);
     QCOMPARE(bill.total_amount, 90.0);
@@ -372,7 +387,8 @@ void TestGoodsReceived::nothingReceivedWritesNothing()
 {
     const InventoryItem item = saved(makeItem("Corn", 3));
     QVERIFY(!vault()->receiveGoods(kTenant, purchaseOrder(), {}, {}, {}));
-    QVERIFY(!vault()->receiveGoods(kTenant, purchaseOrder(), {receiptLine(item.id, "Corn", 5, 0, 10)}, {}, {}));
+    QVERIFY(
+        !vault()->receiveGoods(kTenant, purchaseOrder(), {receiptLine(item.id, "Corn", 5, 0, 10)}, {}, {}));
     QVERIFY(vault()->listDocuments(kTenant, QString()).empty());
     QVERIFY(vault()->listExpenseBills(kTenant, {}).empty());
     QVERIFY(vault()->listVendors(kTenant).empty());
@@ -384,11 +400,13 @@ void TestGoodsReceived::failureHalfWayRollsBackEverything()
     const FinancialDocument po = purchaseOrder();
     QVERIFY(vault()->saveDocument(po, true));
     RawVaultFile raw(dbPath());
-    const QStringList before = {
-        raw.value("SELECT COUNT(*) FROM sync_outbox;"), raw.value("SELECT COUNT(*) FROM documents;"),
-        raw.value("SELECT COUNT(*) FROM expenses_bills;"), raw.value("SELECT COUNT(*) FROM journal_entries;"),
-        raw.value("SELECT COUNT(*) FROM vendors;"), raw.value("SELECT COUNT(*) FROM product_serials;"),
-        raw.value("SELECT status FROM documents WHERE id = ?;", {po.id})};
+    const QStringList before = {raw.value("SELECT COUNT(*) FROM sync_outbox;"),
+                                raw.value("SELECT COUNT(*) FROM documents;"),
+                                raw.value("SELECT COUNT(*) FROM expenses_bills;"),
+                                raw.value("SELECT COUNT(*) FROM journal_entries;"),
+                                raw.value("SELECT COUNT(*) FROM vendors;"),
+                                raw.value("SELECT COUNT(*) FROM product_serials;"),
+                                raw.value("SELECT status FROM documents WHERE id = ?;", {po.id})};
     // The bill is the last row written: everything before it must go too.
     QVERIFY(raw.exec("CREATE TRIGGER fail_bill BEFORE INSERT ON expenses_bills "
                      "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
@@ -399,11 +417,13 @@ void TestGoodsReceived::failureHalfWayRollsBackEverything()
     QVERIFY(!vault()->receiveGoods(kTenant, po, {line}, {}, "INV-1", nullptr, nullptr, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(changed.count(), 0);
-    const QStringList after = {
-        raw.value("SELECT COUNT(*) FROM sync_outbox;"), raw.value("SELECT COUNT(*) FROM documents;"),
-        raw.value("SELECT COUNT(*) FROM expenses_bills;"), raw.value("SELECT COUNT(*) FROM journal_entries;"),
-        raw.value("SELECT COUNT(*) FROM vendors;"), raw.value("SELECT COUNT(*) FROM product_serials;"),
-        raw.value("SELECT status FROM documents WHERE id = ?;", {po.id})};
+    const QStringList after = {raw.value("SELECT COUNT(*) FROM sync_outbox;"),
+                               raw.value("SELECT COUNT(*) FROM documents;"),
+                               raw.value("SELECT COUNT(*) FROM expenses_bills;"),
+                               raw.value("SELECT COUNT(*) FROM journal_entries;"),
+                               raw.value("SELECT COUNT(*) FROM vendors;"),
+                               raw.value("SELECT COUNT(*) FROM product_serials;"),
+                               raw.value("SELECT status FROM documents WHERE id = ?;", {po.id})};
     QCOMPARE(after, before);
     QCOMPARE(stored(item.id).stock_qty, 4.0);
     QCOMPARE(stored(item.id).cost_price, 500.0);

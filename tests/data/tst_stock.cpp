@@ -145,7 +145,8 @@ void TestStock::serialsSkipBlanksAndRepeats()
     const InventoryItem phone = saved(makeItem("Phone"));
     QCOMPARE(vault()->registerProductSerial(kTenant, phone.id, {}, {"sn2"}, 0, false), 1);
     QSignalSpy changed(vault(), &VaultDatabase::dataChanged);
-    QCOMPARE(vault()->registerProductSerial(kTenant, phone.id, {}, {"SN1", "  sn1 ", "SN2", ""}, 0, false), 1);
+    QCOMPARE(vault()->registerProductSerial(kTenant, phone.id, {}, {"SN1", "  sn1 ", "SN2", ""}, 0, false),
+             1);
     QCOMPARE(changed.count(), 1);
     RawVaultFile raw(dbPath());
     QCOMPARE(raw.rows("SELECT serial_number FROM product_serials ORDER BY serial_number;"),
@@ -233,7 +234,9 @@ void TestStock::serialsNeedVariantWhenStockIsPerVariant()
     phone = saved(phone);
     QString error;
     QCOMPARE(vault()->registerProductSerial(kTenant, phone.id, {}, {"Y1"}, 0, true, &error), 0);
-    QCOMPARE(error, QString("Phone Y has variants: its stock is kept per variant, so choose the variant to change."));
+    QCOMPARE(
+        error,
+        QString("Phone Y has variants: its stock is kept per variant, so choose the variant to change."));
     QCOMPARE(vault()->registerProductSerial(kTenant, phone.id, "white", {"Y1"}, 0, true, &error), 0);
     QCOMPARE(error, QString("Phone Y has no variant white; nothing was changed."));
     QVERIFY(vault()->listProductSerials(kTenant, {}, {}).empty());
@@ -300,7 +303,8 @@ void TestStock::transferNumbering()
     QCOMPARE(list.front().tenant_id, kTenant);
     QCOMPARE(stored(item.id).stock_qty, 6.0);
     // Stored without the tenant, with the documented members.
-    const QJsonArray json = QJsonDocument::fromJson(vault()->readSecureValue("stock_transfers_" + kTenant).toUtf8()).array();
+    const QJsonArray json =
+        QJsonDocument::fromJson(vault()->readSecureValue("stock_transfers_" + kTenant).toUtf8()).array();
     QVERIFY(!json.at(0).toObject().contains("tenant_id"));
     QCOMPARE(json.at(0).toObject().value("items").toArray().at(0).toObject().keys().size(), 6);
 }
@@ -353,7 +357,8 @@ void TestStock::transferRefusals()
     StockTransfer t;
     t.items = {transferLine(socks.id, 2), transferLine(shoes.id, 1)};
     QVERIFY(!vault()->recordStockTransfer(kTenant, t, &error));
-    QCOMPARE(error, QString("Shoes has variants: its stock is kept per variant, so choose the variant to change."));
+    QCOMPARE(error,
+             QString("Shoes has variants: its stock is kept per variant, so choose the variant to change."));
     QVERIFY(t.transfer_number.isEmpty());
     QCOMPARE(stored(socks.id).stock_qty, 9.0);
     QCOMPARE(stored(shoes.id).stock_qty, 6.0);
@@ -376,9 +381,10 @@ void TestStock::transferRollsBackWhole()
     const int outboxBefore = outboxCount();
     {
         RawVaultFile raw(dbPath());
-        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER fail_b BEFORE UPDATE ON inventory_items WHEN NEW.id = '%1' "
-                                        "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
-                             .arg(b.id)));
+        QVERIFY(raw.exec(
+            QStringLiteral("CREATE TRIGGER fail_b BEFORE UPDATE ON inventory_items WHEN NEW.id = '%1' "
+                           "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
+                .arg(b.id)));
     }
     StockTransfer t;
     t.items = {transferLine(a.id, 4), transferLine(b.id, 4)};
@@ -398,8 +404,8 @@ void TestStock::stockTakeWorkedExample()
     const InventoryItem costed = saved(makeItem("Costed", 10, 50));
     const InventoryItem priced = saved(makeItem("Priced", 10, 0, 100));
     JournalEntry posted;
-    QVERIFY(vault()->postStockTakeVariances(kTenant, {countLine(costed.id, 10, 7), countLine(priced.id, 10, 12)},
-                                            "  ", &posted));
+    QVERIFY(vault()->postStockTakeVariances(
+        kTenant, {countLine(costed.id, 10, 7), countLine(priced.id, 10, 12)}, "  ", &posted));
     QCOMPARE(stored(costed.id).stock_qty, 7.0);
     QCOMPARE(stored(priced.id).stock_qty, 12.0);
     QCOMPARE(posted.memo, QString("Physical Stock-Take Variance Audit (2 item(s) adjusted)"));
@@ -419,7 +425,8 @@ void TestStock::stockTakeWorkedExample()
     QCOMPARE(journals[0].total_debit, 10.0);
 
     // A surplus with the caller's memo.
-    QVERIFY(vault()->postStockTakeVariances(kTenant, {countLine(costed.id, 7, 9)}, " Shelf recount ", &posted));
+    QVERIFY(
+        vault()->postStockTakeVariances(kTenant, {countLine(costed.id, 7, 9)}, " Shelf recount ", &posted));
     QCOMPARE(posted.memo, QString("Shelf recount"));
     QCOMPARE(posted.lines[0].account_code, QString("1200"));
     QCOMPARE(posted.lines[0].memo, QString("Physical count inventory surplus"));
@@ -449,7 +456,8 @@ void TestStock::stockTakeSkipsAndNegativeCounts()
     const InventoryItem negative = saved(makeItem("Negative", 2, 10));
     QSignalSpy changed(vault(), &VaultDatabase::dataChanged);
     // The count equals the sheet: skipped even though the stored stock moved.
-    QVERIFY(vault()->postStockTakeVariances(kTenant, {countLine(moved.id, 5, 5), countLine("ghost", 1, 3)}, {}));
+    QVERIFY(
+        vault()->postStockTakeVariances(kTenant, {countLine(moved.id, 5, 5), countLine("ghost", 1, 3)}, {}));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(stored(moved.id).stock_qty, 8.0);
 
@@ -470,9 +478,10 @@ void TestStock::stockTakeRefusesVariantProducts()
     shirt = saved(shirt);
     const InventoryItem plain = saved(makeItem("Plain", 4, 10));
     QString error;
-    QVERIFY(!vault()->postStockTakeVariances(kTenant, {countLine(plain.id, 4, 1), countLine(shirt.id, 4, 1)}, {},
-                                             nullptr, &error));
-    QCOMPARE(error, QString("Shirt has variants: its stock is kept per variant, so choose the variant to change."));
+    QVERIFY(!vault()->postStockTakeVariances(kTenant, {countLine(plain.id, 4, 1), countLine(shirt.id, 4, 1)},
+                                             {}, nullptr, &error));
+    QCOMPARE(error,
+             QString("Shirt has variants: its stock is kept per variant, so choose the variant to change."));
     QCOMPARE(stored(plain.id).stock_qty, 4.0);
     QCOMPARE(stored(shirt.id).stock_qty, 4.0);
     QVERIFY(vault()->listJournalEntries(kTenant).empty());
@@ -536,8 +545,10 @@ void TestStock::breakBulkStockTolerance()
     source = saved(source);
     const InventoryItem target = saved(makeItem("Kilo", 0));
     QCOMPARE(vault()->convertBreakBulk(kTenant, source.id, target.id, 10.5, 1), converts);
-    if (converts) QCOMPARE(stored(source.id).stock_qty, 0.0);
-    else QCOMPARE(stored(source.id).stock_qty, stock);
+    if (converts)
+        QCOMPARE(stored(source.id).stock_qty, 0.0);
+    else
+        QCOMPARE(stored(source.id).stock_qty, stock);
 }
 
 void TestStock::breakBulkCosts()
@@ -571,7 +582,10 @@ void TestStock::breakBulkRefusals()
     QVERIFY(!vault()->convertBreakBulk(kTenant, a.id, "ghost", 1, 2));
     QString error;
     QVERIFY(!vault()->convertBreakBulk(kTenant, a.id, v.id, 1, 2, nullptr, &error));
-    QCOMPARE(error, QString("Variant pack has variants: its stock is kept per variant, so choose the variant to change."));
+    QCOMPARE(
+        error,
+        QString(
+            "Variant pack has variants: its stock is kept per variant, so choose the variant to change."));
     QVERIFY(!vault()->convertBreakBulk(kTenant, v.id, a.id, 1, 2));
     QCOMPARE(stored(a.id).stock_qty, 5.0);
     QCOMPARE(stored(v.id).stock_qty, 5.0);
@@ -584,9 +598,10 @@ void TestStock::breakBulkRollsBackWhole()
     const InventoryItem target = saved(makeItem("Piece", 0, 0));
     {
         RawVaultFile raw(dbPath());
-        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER fail_target BEFORE UPDATE ON inventory_items WHEN NEW.id = '%1' "
-                                        "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
-                             .arg(target.id)));
+        QVERIFY(raw.exec(
+            QStringLiteral("CREATE TRIGGER fail_target BEFORE UPDATE ON inventory_items WHEN NEW.id = '%1' "
+                           "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
+                .arg(target.id)));
     }
     QSignalSpy committed(vault(), &VaultDatabase::vaultCommitted);
     QVERIFY(!vault()->convertBreakBulk(kTenant, source.id, target.id, 1, 10));
