@@ -74,16 +74,28 @@ bool DocumentPayments::findDocument(const QString &tenantId, const QString &key,
 {
     QMutexLocker lock(&mutex());
     if (!connection() || key.isEmpty()) return false;
-    // Two indexed probes rather than a scan of the tenant's documents.
-    const QString sql = QStringLiteral("SELECT %1 FROM documents WHERE tenant_id = ? AND id = ? UNION ALL "
-                                       "SELECT %1 FROM documents WHERE tenant_id = ? AND local_uuid = ? AND id <> ? "
-                                       "ORDER BY created_at DESC LIMIT 1;")
-                            .arg(QLatin1String(documentColumns()));
-    SqlStatement q(connection(), sql);
-    q.bind(1, tenantId).bind(2, key).bind(3, tenantId).bind(4, key).bind(5, key);
-    if (!q.next()) return false;
-    if (out) *out = readDocumentRow(q);
-    return true;
+    // Two indexed probes (the id, then the local uuid) rather than a pass over
+    // the tenant's documents; the newest match wins, as in the listing.
+    const QString columns = QLatin1String(documentColumns());
+    bool found = false;
+    FinancialDocument best;
+    SqlStatement byId(connection(), QStringLiteral("SELECT %1 FROM documents WHERE id = ? AND tenant_id = ?;").arg(columns));
+    byId.bind(1, key).bind(2, tenantId);
+    if (byId.next()) {
+        best = readDocumentRow(byId);
+        found = true;
+    }
+    SqlStatement byLocal(connection(),
+                         QStringLiteral("SELECT %1 FROM documents WHERE tenant_id = ? AND local_uuid = ? AND id <> ?;")
+                             .arg(columns));
+    byLocal.bind(1, tenantId).bind(2, key).bind(3, key);
+    while (byLocal.next()) {
+        if (found && byLocal.text(16) <= best.created_at) continue;
+        best = readDocumentRow(byLocal);
+        found = true;
+    }
+    if (found && out) *out = best;
+    return found;
 }
 
 bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QString &documentKey,

@@ -67,6 +67,10 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     if (!numeric) spendPerPoint = 0;
     const QDate today = this->today();
     const QString tenant = doc.tenant_id;
+    // Found before the transaction (the lookups use their caches), so the
+    // document is written once with its final metadata.
+    Customer customer;
+    const bool credited = loyaltyCustomer(doc, meta, onCredit, &customer);
 
     {
         QMutexLocker lock(&mutex());
@@ -237,6 +241,13 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
         const double basis = onCredit ? std::min(paid, doc.grand_total) : doc.grand_total;
         const qint64 points = qint64(std::trunc(basis / spend));
         if (points > 0) meta.insert(QStringLiteral("points_earned"), points);
+        if (credited) {
+            const int redeemed = std::max(0, meta.value(QLatin1String("points_redeemed")).toInt());
+            customer.loyalty_points = std::max(0, customer.loyalty_points - redeemed + int(points));
+            if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();
+            meta.insert(QStringLiteral("customer_id"), customer.id);
+            meta.insert(QStringLiteral("customer_points_balance"), customer.loyalty_points);
+        }
         doc.metadata = compact(meta);
 
         const QString context = QStringLiteral("doc:") + doc.id;
@@ -277,7 +288,8 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
         if (!tx.commit()) return failed(QStringLiteral("The sale could not be saved to the vault."));
     }
 
-    creditLoyalty(doc, meta, onCredit);
+    // The points cannot cost the sale: a failed customer save is ignored.
+    if (credited) saveCustomer(customer, true);
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Sale ") + doc.doc_number + QStringLiteral(" saved"));
     return true;
@@ -317,35 +329,23 @@ bool TillSales::readCustomerById(const QString &tenantId, const QString &id, Cus
     return true;
 }
 
-void TillSales::creditLoyalty(FinancialDocument &doc, QJsonObject &meta, bool onCredit)
+bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const QJsonObject &meta, bool onCredit, Customer *out)
 {
     const QString phone = doc.customer_phone.trimmed();
     const QString name = doc.customer_name.trimmed();
     const QString cid = meta.value(QLatin1String("customer_id")).toString().trimmed();
-    if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return;
-
-    Customer customer;
+    if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return false;
     // An indexed read by id rather than a pass over every customer.
-    bool found = !cid.isEmpty() && readCustomerById(doc.tenant_id, cid, &customer);
-    if (!found) found = findCustomer(doc.tenant_id, doc.customer_phone, doc.customer_name, &customer);
-    if (!found) {
-        if (name.isEmpty() && !onCredit) return; // a cash sale to an unknown phone credits nobody
-        customer.id = newUuid();
-        customer.tenant_id = doc.tenant_id;
-        customer.name = name.isEmpty() ? phone : name;
-        customer.phone = phone;
-        customer.email = doc.customer_email.trimmed();
-    }
-    const int redeemed = std::max(0, meta.value(QLatin1String("points_redeemed")).toInt());
-    const int earned = meta.value(QLatin1String("points_earned")).toInt();
-    const int balance = std::max(0, customer.loyalty_points - redeemed + earned);
-    customer.loyalty_points = balance;
-    if (customer.phone.trimmed().isEmpty() && !phone.isEmpty()) customer.phone = phone;
-    saveCustomer(customer, true);
-    meta.insert(QStringLiteral("customer_id"), customer.id);
-    meta.insert(QStringLiteral("customer_points_balance"), balance);
-    doc.metadata = compact(meta);
-    updateDocumentMetadata(doc.local_uuid, doc.metadata);
+    if (!cid.isEmpty() && readCustomerById(doc.tenant_id, cid, out)) return true;
+    if (findCustomer(doc.tenant_id, doc.customer_phone, doc.customer_name, out)) return true;
+    if (name.isEmpty() && !onCredit) return false; // a cash sale to an unknown phone credits nobody
+    *out = Customer();
+    out->id = newUuid();
+    out->tenant_id = doc.tenant_id;
+    out->name = name.isEmpty() ? phone : name;
+    out->phone = phone;
+    out->email = doc.customer_email.trimmed();
+    return true;
 }
 
 } // namespace solvanta

@@ -23,7 +23,9 @@ public:
 
 private:
     bool readCustomerById(const QString &tenantId, const QString &id, Customer *out);
-    void creditLoyalty(FinancialDocument &doc, QJsonObject &meta, bool onCredit);
+    // The customer the sale's points go to: by id, else by phone or name, else
+    // a new one (named, or on credit). False when nobody is credited.
+    bool loyaltyCustomer(const FinancialDocument &doc, const QJsonObject &meta, bool onCredit, Customer *out);
 };
 
 } // namespace solvanta

@@ -1,0 +1,179 @@
+// The reference shop every benchmark measures against: 20,000 products (a
+// tenth with variants, some with serials and recipes), 5,000 customers and
+// 200,000 documents over the last twelve months. It is written once through a
+// bulk path (one transaction, prepared statements, the same encrypted fields
+// as the program writes) and kept in the build folder; later runs reuse it.
+#pragma once
+
+#include "data/VaultDatabase.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace solvanta::bench {
+
+inline constexpr int kProducts = 20000;
+inline constexpr int kCustomers = 5000;
+inline constexpr int kDocuments = 200000;
+
+// The vault with the core's raw helpers in reach, for the bulk writer and the
+// floor case.
+class BenchVault : public VaultDatabase {
+public:
+    using VaultCore::connection;
+    using VaultCore::encryptField;
+    using VaultCore::enqueueOutbox;
+    using VaultCore::mutex;
+};
+
+struct ReferenceShop {
+    std::unique_ptr<BenchVault> vault;
+    QString tenant;
+    std::vector<InventoryItem> products; // tracked, without variants, for the sales
+    std::vector<Customer> customers;     // id and phone
+    QString sampleInvoiceId;
+};
+
+inline QString productId(int i) { return QStringLiteral("prod-%1").arg(i, 5, 10, QLatin1Char('0')); }
+inline QString customerId(int i) { return QStringLiteral("cust-%1").arg(i, 4, 10, QLatin1Char('0')); }
+inline QString customerPhone(int i) { return QStringLiteral("07%1").arg(10000000 + i * 13, 8, 10, QLatin1Char('0')); }
+
+inline bool exec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+inline void generate(BenchVault &v, const QString &tenant)
+{
+    QMutexLocker lock(&v.mutex());
+    sqlite3 *db = v.connection();
+    QRandomGenerator rng(42);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    exec(db, "BEGIN IMMEDIATE;");
+
+    SqlStatement item(db, "INSERT INTO inventory_items(id, tenant_id, sku, barcode, name, unit, stock_qty, "
+                          "unit_price, cost_price, tax_rate, is_taxable, track_inventory, variants_json, "
+                          "track_serials, warranty_months, bom_json, updated_at) "
+                          "VALUES(?, ?, ?, ?, ?, 'pcs', ?, ?, ?, 16, 1, 1, ?, ?, ?, ?, ?);");
+    for (int i = 0; i < kProducts; ++i) {
+        QJsonArray variants;
+        if (i % 10 == 0) {
+            for (int k = 0; k < 3; ++k)
+                variants.append(QJsonObject{{"id", QStringLiteral("v%1").arg(k)}, {"name", QStringLiteral("Size %1").arg(k)},
+                                            {"sku", QString()}, {"barcode", QString()}, {"unit_price", 100.0 + k},
+                                            {"wholesale_price", 0.0}, {"wholesale_min_qty", 0.0}, {"cost_price", 60.0},
+                                            {"stock_qty", 1000.0}});
+        }
+        QJsonArray bom;
+        if (i % 50 == 1)
+            bom.append(QJsonObject{{"component_item_id", productId(i + 1)}, {"component_name", "Part"},
+                                   {"qty_per_unit", 0.5}});
+        item.reset();
+        item.bind(1, productId(i)).bind(2, tenant).bind(3, QStringLiteral("SKU-%1").arg(i));
+        item.bind(4, QStringLiteral("6001%1").arg(i, 8, 10, QLatin1Char('0')));
+        item.bind(5, QStringLiteral("Product %1").arg(i)).bind(6, variants.isEmpty() ? 100000.0 : 3000.0);
+        item.bind(7, 50.0 + i % 500).bind(8, 30.0 + i % 300);
+        item.bind(9, QString::fromUtf8(QJsonDocument(variants).toJson(QJsonDocument::Compact)));
+        item.bind(10, i % 100 == 7 ? 1 : 0).bind(11, i % 100 == 7 ? 12 : 0);
+        item.bind(12, QString::fromUtf8(QJsonDocument(bom).toJson(QJsonDocument::Compact))).bind(13, stamp);
+        item.exec();
+    }
+
+    SqlStatement cust(db, "INSERT INTO customers(id, tenant_id, name_enc, phone_enc, email_enc, tax_id_enc, "
+                          "bank_account_enc, loyalty_points) VALUES(?, ?, ?, ?, ?, ?, ?, ?);");
+    for (int i = 0; i < kCustomers; ++i) {
+        const QString id = customerId(i);
+        const QString ctx = QStringLiteral("cust:") + id;
+        cust.reset();
+        cust.bind(1, id).bind(2, tenant).bind(3, v.encryptField(QStringLiteral("Customer %1").arg(i), ctx));
+        cust.bind(4, v.encryptField(customerPhone(i), ctx));
+        cust.bind(5, v.encryptField(QStringLiteral("c%1@example.com").arg(i), ctx));
+        cust.bind(6, QString()).bind(7, QString()).bind(8, int(rng.bounded(500)));
+        cust.exec();
+    }
+
+    SqlStatement doc(db, "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, subtotal, "
+                         "tax_total, discount_amt, grand_total, customer_name_enc, customer_phone_enc, "
+                         "customer_email_enc, payment_method, notes_enc, line_items_enc, created_at, updated_at, "
+                         "is_synced, local_uuid, metadata_enc) "
+                         "VALUES(?, ?, ?, ?, ?, 'KES', ?, ?, 0, ?, ?, ?, '', ?, '', ?, ?, ?, 1, ?, ?);");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    qint64 rcpSeq = 0, invSeq = 0;
+    for (int i = 0; i < kDocuments; ++i) {
+        // Oldest first, spread evenly over twelve months.
+        const QDateTime at = now.addSecs(-qint64(365.0 * 86400.0 * (kDocuments - i) / kDocuments));
+        const bool invoice = i % 7 == 0;
+        const QString id = QStringLiteral("doc-%1").arg(i, 6, 10, QLatin1Char('0'));
+        const QString ctx = QStringLiteral("doc:") + id;
+        const int c = int(rng.bounded(kCustomers));
+        const double net = 100.0 + rng.bounded(5000);
+        QJsonArray lines;
+        for (int k = 0; k < 3; ++k)
+            lines.append(QJsonObject{{"item_id", productId(int(rng.bounded(kProducts)))}, {"name", "Product"},
+                                     {"qty", 1.0}, {"unit_price", net / 3}, {"tax_rate", 16.0}});
+        const QString number = invoice ? QStringLiteral("INV-%1-%2").arg(at.toString("yyyyMM")).arg(++invSeq, 4, 10, QLatin1Char('0'))
+                                       : QStringLiteral("RCP-%1-%2").arg(at.toString("yyyyMM")).arg(++rcpSeq, 4, 10, QLatin1Char('0'));
+        const QJsonObject meta = invoice ? QJsonObject{{"customer_id", customerId(c)}, {"amount_paid", net / 2}}
+                                         : QJsonObject{{"points_earned", int(net / 100)}};
+        doc.reset();
+        doc.bind(1, id).bind(2, tenant).bind(3, invoice ? "invoice" : "receipt").bind(4, number);
+        doc.bind(5, invoice ? "partial" : "paid").bind(6, net).bind(7, net * 0.16).bind(8, net * 1.16);
+        doc.bind(9, v.encryptField(QStringLiteral("Customer %1").arg(c), ctx));
+        doc.bind(10, v.encryptField(customerPhone(c), ctx));
+        doc.bind(11, invoice ? "Credit" : (i % 3 == 0 ? "M-Pesa" : "Cash"));
+        doc.bind(12, v.encryptField(QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)), ctx));
+        doc.bind(13, at.toString(Qt::ISODateWithMs)).bind(14, at.toString(Qt::ISODateWithMs)).bind(15, id);
+        doc.bind(16, v.encryptField(QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact)), ctx));
+        doc.exec();
+    }
+    exec(db, "COMMIT;");
+}
+
+// Opens the cached reference shop, generating it first when there is none.
+inline ReferenceShop openReferenceShop()
+{
+    ReferenceShop shop;
+    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop");
+    const QString marker = folder + QStringLiteral("/complete");
+    const bool cached = QFile::exists(marker);
+    if (!cached) QDir(folder).removeRecursively();
+    shop.vault = std::make_unique<BenchVault>();
+    QString error;
+    if (!shop.vault->open(folder, &error)) {
+        std::fprintf(stderr, "cannot open the reference shop: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    shop.tenant = shop.vault->currentTenantId();
+    if (!cached) {
+        std::fprintf(stderr, "Building the reference shop (once)...\n");
+        generate(*shop.vault, shop.tenant);
+        QFile f(marker);
+        f.open(QIODevice::WriteOnly);
+    }
+    for (const InventoryItem &item : shop.vault->listInventoryItems(shop.tenant, true)) {
+        if (item.variants.isEmpty() && item.bom.isEmpty() && !item.track_serials && shop.products.size() < 500)
+            shop.products.push_back(item);
+    }
+    for (int i = 0; i < kCustomers; i += 97) {
+        Customer c;
+        c.id = customerId(i);
+        c.phone = customerPhone(i);
+        shop.customers.push_back(c);
+    }
+    shop.sampleInvoiceId = QStringLiteral("doc-196000"); // every seventh document is an invoice
+    return shop;
+}
+
+} // namespace solvanta::bench

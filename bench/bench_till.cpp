@@ -1,0 +1,196 @@
+// The till's money path at reference-shop scale: posting a sale (cash, and on
+// credit to a known customer) beside a floor that writes the same rows with
+// bare prepared statements, the document list, a customer invoice's balance,
+// the expected drawer cash, finding a customer by phone and the next number.
+#include "ReferenceShop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <map>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+ReferenceShop *g_shop = nullptr;
+
+std::vector<CartLine> fiveLines(int seed)
+{
+    std::vector<CartLine> cart;
+    for (int k = 0; k < 5; ++k) {
+        CartLine l;
+        l.item = g_shop->products[std::size_t((seed * 5 + k) % int(g_shop->products.size()))];
+        l.qty = 1;
+        cart.push_back(l);
+    }
+    return cart;
+}
+
+void BM_PostTillSale_Cash5Lines(benchmark::State &state)
+{
+    int seed = 0;
+    for (auto _ : state) {
+        FinancialDocument doc;
+        doc.tenant_id = g_shop->tenant;
+        doc.payment_method = QStringLiteral("Cash");
+        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
+    }
+}
+
+void BM_PostTillSale_CreditKnownCustomer(benchmark::State &state)
+{
+    int seed = 0;
+    for (auto _ : state) {
+        const Customer &c = g_shop->customers[std::size_t(seed % int(g_shop->customers.size()))];
+        FinancialDocument doc;
+        doc.tenant_id = g_shop->tenant;
+        doc.payment_method = QStringLiteral("Credit");
+        doc.customer_phone = c.phone;
+        doc.metadata = QStringLiteral("{\"customer_id\":\"%1\",\"amount_paid\":100}").arg(c.id);
+        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
+    }
+}
+
+// The same rows as a cash sale (the document with its six encrypted fields,
+// five stock updates with their encrypted outbox rows, the document's outbox
+// row, the draft delete) through bare prepared statements in one transaction.
+void BM_PostTillSale_Floor(benchmark::State &state)
+{
+    BenchVault &v = *g_shop->vault;
+    int seed = 0;
+    for (auto _ : state) {
+        const std::vector<CartLine> cart = fiveLines(seed++);
+        QMutexLocker lock(&v.mutex());
+        sqlite3 *db = v.connection();
+        exec(db, "BEGIN IMMEDIATE;");
+        const QString id = VaultCore::newUuid();
+        const QString now = nowUtcIso();
+        SqlStatement read(db, "SELECT stock_qty, variants_json FROM inventory_items WHERE id = ? AND tenant_id = ?;");
+        SqlStatement write(db, "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
+                               "WHERE id = ? AND tenant_id = ?;");
+        QJsonArray lines;
+        for (const CartLine &l : cart) {
+            read.reset();
+            read.bind(1, l.item.id).bind(2, g_shop->tenant);
+            double stock = 0;
+            QString variants;
+            if (read.next()) {
+                stock = read.real(0);
+                variants = read.text(1);
+            }
+            write.reset();
+            write.bind(1, stock - l.qty).bind(2, variants).bind(3, now).bind(4, l.item.id).bind(5, g_shop->tenant);
+            write.exec();
+            v.enqueueOutbox(g_shop->tenant, QStringLiteral("inventory_item"), l.item.id, l.item.id,
+                            QStringLiteral("upsert"), TillSales::soldProductPayload(l.item, stock - l.qty, {}));
+            DocumentLineItem dl;
+            dl.item_id = l.item.id;
+            dl.name = l.item.name;
+            dl.qty = l.qty;
+            dl.unit_price = l.item.unit_price;
+            lines.append(DocumentLineItem::toJson(dl));
+        }
+        const QString ctx = QStringLiteral("doc:") + id;
+        SqlStatement insert(db, "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, "
+                                "subtotal, tax_total, discount_amt, grand_total, customer_name_enc, "
+                                "customer_phone_enc, customer_email_enc, payment_method, notes_enc, line_items_enc, "
+                                "created_at, updated_at, is_synced, local_uuid, metadata_enc) "
+                                "VALUES(?, ?, 'receipt', ?, 'paid', 'KES', 500, 80, 0, 580, ?, ?, ?, 'Cash', ?, ?, "
+                                "?, ?, 0, ?, ?);");
+        insert.bind(1, id).bind(2, g_shop->tenant).bind(3, QStringLiteral("FLOOR-") + id);
+        insert.bind(4, v.encryptField(QString(), ctx)).bind(5, v.encryptField(QString(), ctx));
+        insert.bind(6, v.encryptField(QString(), ctx)).bind(7, v.encryptField(QString(), ctx));
+        insert.bind(8, v.encryptField(QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)), ctx));
+        insert.bind(9, now).bind(10, now).bind(11, id);
+        insert.bind(12, v.encryptField(QStringLiteral("{\"points_earned\":5}"), ctx));
+        insert.exec();
+        v.enqueueOutbox(g_shop->tenant, QStringLiteral("document"), id, id, QStringLiteral("create"),
+                        QJsonObject{{"doc_number", id}, {"line_items", lines}});
+        exec(db, "DELETE FROM secure_kv WHERE k = 'pos_cart_draft';");
+        exec(db, "COMMIT;");
+    }
+}
+
+void BM_ListDocuments(benchmark::State &state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, QString()));
+}
+
+void BM_CustomerInvoiceBalance(benchmark::State &state)
+{
+    for (auto _ : state) {
+        FinancialDocument d;
+        g_shop->vault->findDocument(g_shop->tenant, g_shop->sampleInvoiceId, &d);
+        benchmark::DoNotOptimize(d.balanceDue());
+    }
+}
+
+void BM_ExpectedDrawerCash(benchmark::State &state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(g_shop->vault->expectedDrawerCash(g_shop->tenant));
+}
+
+void BM_FindCustomerByPhoneOrName(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state) {
+        const Customer &c = g_shop->customers[std::size_t(i++ % int(g_shop->customers.size()))];
+        Customer found;
+        benchmark::DoNotOptimize(g_shop->vault->findCustomer(g_shop->tenant, c.phone, QString(), &found));
+    }
+}
+
+void BM_NextDocumentNumber(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->nextDocumentNumber(g_shop->tenant, QStringLiteral("receipt")));
+}
+
+BENCHMARK(BM_PostTillSale_Cash5Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListDocuments)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CustomerInvoiceBalance)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExpectedDrawerCash)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindCustomerByPhoneOrName)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NextDocumentNumber)->Unit(benchmark::kMicrosecond);
+
+// Prints every case as usual and remembers the times for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    g_shop = &shop;
+    // Warm the customer lookup the till keeps, as a running till has it.
+    shop.vault->findCustomer(shop.tenant, shop.customers.front().phone, QString());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double floor = reporter.times["BM_PostTillSale_Floor"];
+    if (floor > 0) {
+        for (const char *name : {"BM_PostTillSale_Cash5Lines", "BM_PostTillSale_CreditKnownCustomer"}) {
+            const auto it = reporter.times.find(name);
+            if (it != reporter.times.end())
+                std::printf("%s / floor = %.2f\n", name, it->second / floor);
+        }
+    }
+    benchmark::Shutdown();
+    g_shop = nullptr;
+    shop.vault->close();
+    return 0;
+}

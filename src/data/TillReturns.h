@@ -1,0 +1,43 @@
+// Till returns: a paid credit note against an earlier sale, the returned
+// quantities back on stock (variant stock too), sold serials back in stock and
+// an audit row, committed together.
+//
+// A sale cannot be refunded twice: what its earlier credit notes returned is
+// subtracted from what can still be returned, and a returned line is valued at
+// the net unit price the customer paid (after the line discount).
+#pragma once
+
+#include "data/Catalogue.h"
+#include "data/DocumentPayments.h"
+#include "data/TillRegisters.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace solvanta {
+
+struct PosReturnLine {
+    QString item_id;
+    QString variant_id;
+    QString name;
+    QString unit = QStringLiteral("pcs");
+    double qty = 1.0;
+    double unit_price = 0;
+    double tax_rate = 0;
+    QStringList serial_numbers;
+};
+
+class TillReturns : public virtual DocumentPayments, public virtual Catalogue, public virtual TillRegisters {
+public:
+    bool recordPosReturn(const QString &tenantId, const FinancialDocument &sale, const std::vector<PosReturnLine> &lines,
+                         const QString &refundMethod, const QString &reason, FinancialDocument *creditNote = nullptr,
+                         QString *error = nullptr);
+
+    // Quantities already returned against a sale by its credit notes, keyed by
+    // item id and variant id (or the line name for a free-text line).
+    QHash<QString, double> returnedQuantities(const QString &tenantId, const QString &saleId);
+    static QString returnKey(const QString &itemId, const QString &variantId, const QString &name);
+};
+
+} // namespace solvanta
