@@ -34,6 +34,7 @@ struct ExpenseBill {
     QString updated_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ExpenseBill,
     field("id", &ExpenseBill::id),
     field("tenant_id", &ExpenseBill::tenant_id),
@@ -56,6 +57,7 @@ SOLVANTA_RECORD_TABLE(ExpenseBill,
     field("notes", &ExpenseBill::notes),
     field("is_reconciled", &ExpenseBill::is_reconciled),
     field("updated_at", &ExpenseBill::updated_at))
+// clang-format on
 
 // One debit or credit line of a journal entry.
 struct JournalLine {
@@ -68,12 +70,14 @@ struct JournalLine {
     QString memo;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(JournalLine,
     field("account_code", &JournalLine::account_code),
     field("account_name", &JournalLine::account_name),
     field("debit", &JournalLine::debit),
     field("credit", &JournalLine::credit),
     field("memo", &JournalLine::memo))
+// clang-format on
 
 // One row of journal_entries. source names what produced it: "manual",
 // "stock_take", "asset_depreciation", …
@@ -93,6 +97,7 @@ struct JournalEntry {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(JournalEntry,
     field("id", &JournalEntry::id),
     field("tenant_id", &JournalEntry::tenant_id),
@@ -105,5 +110,6 @@ SOLVANTA_RECORD_TABLE(JournalEntry,
     field("total_credit", &JournalEntry::total_credit),
     field("is_reconciled", &JournalEntry::is_reconciled),
     field("created_at", &JournalEntry::created_at))
+// clang-format on
 
 } // namespace solvanta

@@ -33,6 +33,7 @@ struct CashDrawerMovement {
     double drawerEffect() const;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(CashDrawerMovement,
     field("id", &CashDrawerMovement::id),
     field("tenant_id", &CashDrawerMovement::tenant_id),
@@ -43,6 +44,7 @@ SOLVANTA_RECORD_TABLE(CashDrawerMovement,
     field("reason", &CashDrawerMovement::reason),
     field("staff_name", &CashDrawerMovement::staff_name),
     field("created_at", &CashDrawerMovement::created_at))
+// clang-format on
 
 // One entry of the petty-cash box, under "petty_cash_vouchers_" + tenant id: a
 // "voucher_payout" booked as an expense, or an "imprest_replenish" top-up.
@@ -64,6 +66,7 @@ struct PettyCashVoucher {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(PettyCashVoucher,
     field("id", &PettyCashVoucher::id),
     field("tenant_id", &PettyCashVoucher::tenant_id),
@@ -78,6 +81,7 @@ SOLVANTA_RECORD_TABLE(PettyCashVoucher,
     field("journal_number", &PettyCashVoucher::journal_number),
     field("currency", &PettyCashVoucher::currency),
     field("created_at", &PettyCashVoucher::created_at))
+// clang-format on
 
 // One deposit of cash and cheques into the business bank account, with its
 // journal, under "bank_deposit_slips_" + tenant id.
@@ -100,6 +104,7 @@ struct BankDepositSlipRecord {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(BankDepositSlipRecord,
     field("id", &BankDepositSlipRecord::id),
     field("tenant_id", &BankDepositSlipRecord::tenant_id),
@@ -115,6 +120,7 @@ SOLVANTA_RECORD_TABLE(BankDepositSlipRecord,
     field("currency", &BankDepositSlipRecord::currency),
     field("deposit_date", &BankDepositSlipRecord::deposit_date),
     field("created_at", &BankDepositSlipRecord::created_at))
+// clang-format on
 
 // A post-dated cheque received from a customer or given to a supplier until it
 // clears or bounces, under "post_dated_cheques_" + tenant id. direction is
@@ -143,6 +149,7 @@ struct PostDatedCheque {
     QString updated_at; // last change of status
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(PostDatedCheque,
     field("id", &PostDatedCheque::id),
     field("tenant_id", &PostDatedCheque::tenant_id),
@@ -162,6 +169,7 @@ SOLVANTA_RECORD_TABLE(PostDatedCheque,
     field("notes", &PostDatedCheque::notes),
     field("created_at", &PostDatedCheque::created_at),
     field("updated_at", &PostDatedCheque::updated_at))
+// clang-format on
 
 // A salary advance or staff loan repaid by payroll deductions, under
 // "staff_advances_" + tenant id. advance_type is "salary_advance" or
@@ -186,6 +194,7 @@ struct StaffAdvance {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(StaffAdvance,
     field("id", &StaffAdvance::id),
     field("tenant_id", &StaffAdvance::tenant_id),
@@ -201,6 +210,7 @@ SOLVANTA_RECORD_TABLE(StaffAdvance,
     field("status", &StaffAdvance::status),
     field("notes", &StaffAdvance::notes),
     field("created_at", &StaffAdvance::created_at))
+// clang-format on
 
 // An expense a staff member paid and claims back, under "staff_expense_claims_"
 // + tenant id; status "submitted" until paid, then "reimbursed".
@@ -225,6 +235,7 @@ struct StaffExpenseClaim {
     QString reimbursed_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(StaffExpenseClaim,
     field("id", &StaffExpenseClaim::id),
     field("tenant_id", &StaffExpenseClaim::tenant_id),
@@ -242,6 +253,7 @@ SOLVANTA_RECORD_TABLE(StaffExpenseClaim,
     field("currency", &StaffExpenseClaim::currency),
     field("created_at", &StaffExpenseClaim::created_at),
     field("reimbursed_at", &StaffExpenseClaim::reimbursed_at))
+// clang-format on
 
 // The statutory figures of one payroll payment, kept in the object under
 // "payroll_statutory_meta_" + tenant id keyed by the payment id. regime is
@@ -264,6 +276,7 @@ struct StatutoryPayrollBreakdown {
     double employer_contribution = 0;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(StatutoryPayrollBreakdown,
     field("regime", &StatutoryPayrollBreakdown::regime),
     field("basic_salary", &StatutoryPayrollBreakdown::basic_salary),
@@ -278,6 +291,7 @@ SOLVANTA_RECORD_TABLE(StatutoryPayrollBreakdown,
     field("total_deductions", &StatutoryPayrollBreakdown::total_deductions),
     field("net_pay", &StatutoryPayrollBreakdown::net_pay),
     field("employer_contribution", &StatutoryPayrollBreakdown::employer_contribution))
+// clang-format on
 
 // One asset of the fixed-asset register, under "fixed_assets_" + tenant id.
 // method is "straight_line" (equal monthly amounts over the useful life) or
@@ -304,6 +318,7 @@ struct FixedAsset {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(FixedAsset,
     field("id", &FixedAsset::id),
     field("tenant_id", &FixedAsset::tenant_id),
@@ -322,6 +337,7 @@ SOLVANTA_RECORD_TABLE(FixedAsset,
     field("currency", &FixedAsset::currency),
     field("status", &FixedAsset::status),
     field("created_at", &FixedAsset::created_at))
+// clang-format on
 } // namespace solvanta
 
 // The accounting page passes these through queued slot connections.

@@ -24,6 +24,7 @@ struct DimensionalCutOrder {
     double chargeableUnits() const;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(DimensionalCutOrder,
     field("pricing_mode", &DimensionalCutOrder::pricing_mode),
     field("width_meters", &DimensionalCutOrder::width_meters),
@@ -31,5 +32,6 @@ SOLVANTA_RECORD_TABLE(DimensionalCutOrder,
     field("pieces_count", &DimensionalCutOrder::pieces_count).atLeast(1),
     field("kerf_wastage_percent", &DimensionalCutOrder::kerf_wastage_percent),
     field("min_chargeable_units_per_piece", &DimensionalCutOrder::min_chargeable_units_per_piece))
+// clang-format on
 
 } // namespace solvanta

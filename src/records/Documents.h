@@ -37,6 +37,7 @@ struct DocumentLineItem {
 void recordAfterRead(DocumentLineItem &line, const QJsonObject &object);
 void recordAfterWrite(const DocumentLineItem &line, QJsonObject &object);
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(DocumentLineItem,
     field("item_id", &DocumentLineItem::item_id).omitWhenEmpty(),
     field("variant_id", &DocumentLineItem::variant_id).omitWhenEmpty(),
@@ -49,6 +50,7 @@ SOLVANTA_RECORD_TABLE(DocumentLineItem,
     field("serial_numbers", &DocumentLineItem::serial_numbers).omitWhenEmpty(),
     field("warranty_months", &DocumentLineItem::warranty_months).omitUnlessPositive(),
     field("warranty_expires_at", &DocumentLineItem::warranty_expires_at).omitWhenEmpty())
+// clang-format on
 
 // One row of the documents table. doc_type is one of "invoice", "receipt",
 // "proforma_invoice", "payment_voucher", "quote", "credit_note", "debit_note",
@@ -86,6 +88,7 @@ struct FinancialDocument {
     double balanceDue() const;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(FinancialDocument,
     field("id", &FinancialDocument::id),
     field("tenant_id", &FinancialDocument::tenant_id),
@@ -108,5 +111,6 @@ SOLVANTA_RECORD_TABLE(FinancialDocument,
     field("is_synced", &FinancialDocument::is_synced),
     field("local_uuid", &FinancialDocument::local_uuid),
     field("metadata", &FinancialDocument::metadata))
+// clang-format on
 
 } // namespace solvanta

@@ -4,8 +4,8 @@ namespace solvanta {
 
 double ShiftCashCount::countedCash() const
 {
-    return 1000.0 * n1000 + 500.0 * n500 + 200.0 * n200 + 100.0 * n100 + 50.0 * n50 + 40.0 * c40 + 20.0 * c20
-           + 10.0 * c10 + 5.0 * c5 + 1.0 * c1;
+    return 1000.0 * n1000 + 500.0 * n500 + 200.0 * n200 + 100.0 * n100 + 50.0 * n50 + 40.0 * c40 +
+           20.0 * c20 + 10.0 * c10 + 5.0 * c5 + 1.0 * c1;
 }
 
 double ShiftCashCount::variance() const

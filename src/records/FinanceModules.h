@@ -30,6 +30,7 @@ struct StatutoryRemittance {
     QString paid_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(StatutoryRemittance,
     field("id", &StatutoryRemittance::id),
     field("tenant_id", &StatutoryRemittance::tenant_id),
@@ -46,6 +47,7 @@ SOLVANTA_RECORD_TABLE(StatutoryRemittance,
     field("journal_number", &StatutoryRemittance::journal_number),
     field("currency", &StatutoryRemittance::currency),
     field("paid_at", &StatutoryRemittance::paid_at))
+// clang-format on
 
 // A cashier's end-of-shift count of the drawer by note and coin, under
 // "shift_cash_counts_" + tenant id.
@@ -78,6 +80,7 @@ struct ShiftCashCount {
     double variance() const;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ShiftCashCount,
     field("id", &ShiftCashCount::id),
     field("tenant_id", &ShiftCashCount::tenant_id),
@@ -98,6 +101,7 @@ SOLVANTA_RECORD_TABLE(ShiftCashCount,
     field("notes", &ShiftCashCount::notes),
     field("currency", &ShiftCashCount::currency),
     field("created_at", &ShiftCashCount::created_at))
+// clang-format on
 
 // A supplier bill in a foreign currency, booked at one spot rate and settled at
 // another, under "foreign_vendor_bills_" + tenant id; status "open_payable"
@@ -121,6 +125,7 @@ struct ForeignVendorBill {
     QString settled_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ForeignVendorBill,
     field("id", &ForeignVendorBill::id),
     field("tenant_id", &ForeignVendorBill::tenant_id),
@@ -136,6 +141,7 @@ SOLVANTA_RECORD_TABLE(ForeignVendorBill,
     field("settlement_journal_number", &ForeignVendorBill::settlement_journal_number),
     field("created_at", &ForeignVendorBill::created_at),
     field("settled_at", &ForeignVendorBill::settled_at))
+// clang-format on
 
 // A retainer paid in advance and recognised as income month by month, under
 // "deferred_revenue_schedules_" + tenant id; status "active" or
@@ -161,6 +167,7 @@ struct DeferredRevenueSchedule {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(DeferredRevenueSchedule,
     field("id", &DeferredRevenueSchedule::id),
     field("tenant_id", &DeferredRevenueSchedule::tenant_id),
@@ -178,6 +185,7 @@ SOLVANTA_RECORD_TABLE(DeferredRevenueSchedule,
     field("status", &DeferredRevenueSchedule::status),
     field("currency", &DeferredRevenueSchedule::currency),
     field("created_at", &DeferredRevenueSchedule::created_at))
+// clang-format on
 
 // A bill split between the client's co-pay, receipted at once, and the rest
 // invoiced to an insurer or scheme, under "insurance_split_claims_" + tenant
@@ -206,6 +214,7 @@ struct InsuranceSplitClaim {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(InsuranceSplitClaim,
     field("id", &InsuranceSplitClaim::id),
     field("tenant_id", &InsuranceSplitClaim::tenant_id),
@@ -225,6 +234,7 @@ SOLVANTA_RECORD_TABLE(InsuranceSplitClaim,
     field("settlement_ref", &InsuranceSplitClaim::settlement_ref),
     field("currency", &InsuranceSplitClaim::currency),
     field("created_at", &InsuranceSplitClaim::created_at))
+// clang-format on
 
 // A loan taken by the business and repaid in monthly instalments, under
 // "business_loan_facilities_" + tenant id; status "active" or "repaid".
@@ -249,6 +259,7 @@ struct BusinessLoanFacility {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(BusinessLoanFacility,
     field("id", &BusinessLoanFacility::id),
     field("tenant_id", &BusinessLoanFacility::tenant_id),
@@ -266,4 +277,5 @@ SOLVANTA_RECORD_TABLE(BusinessLoanFacility,
     field("status", &BusinessLoanFacility::status),
     field("currency", &BusinessLoanFacility::currency),
     field("created_at", &BusinessLoanFacility::created_at))
+// clang-format on
 } // namespace solvanta

@@ -22,11 +22,12 @@ struct Customer {
     QString lpo_no;
     double credit_limit = 0; // the most the customer may owe on credit sales
     int loyalty_points = 0;
-    double opening_debt = 0; // brought forward when the account was opened
+    double opening_debt = 0;                       // brought forward when the account was opened
     QString price_tier = QStringLiteral("retail"); // "retail", "distributor", "trade", "vip", …
     double discount_pct = 0;                       // percent
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(Customer,
     field("id", &Customer::id),
     field("tenant_id", &Customer::tenant_id),
@@ -42,6 +43,7 @@ SOLVANTA_RECORD_TABLE(Customer,
     field("opening_debt", &Customer::opening_debt),
     field("price_tier", &Customer::price_tier),
     field("discount_pct", &Customer::discount_pct))
+// clang-format on
 
 // One row of vendors (a supplier).
 struct Vendor {
@@ -61,6 +63,7 @@ struct Vendor {
     QString updated_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(Vendor,
     field("id", &Vendor::id),
     field("tenant_id", &Vendor::tenant_id),
@@ -74,5 +77,6 @@ SOLVANTA_RECORD_TABLE(Vendor,
     field("opening_balance", &Vendor::opening_balance),
     field("notes", &Vendor::notes),
     field("updated_at", &Vendor::updated_at))
+// clang-format on
 
 } // namespace solvanta

@@ -19,12 +19,14 @@ struct LayawayPayment {
     QString paid_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(LayawayPayment,
     field("id", &LayawayPayment::id),
     field("amount", &LayawayPayment::amount),
     field("method", &LayawayPayment::method),
     field("reference", &LayawayPayment::reference),
     field("paid_at", &LayawayPayment::paid_at))
+// clang-format on
 
 // An instalment plan under "layaway_plans_" + tenant id: a deposit, then
 // instalments until the total is paid. status is "active", "completed" once
@@ -54,6 +56,7 @@ struct LayawayPlan {
     double balanceDue() const;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(LayawayPlan,
     field("id", &LayawayPlan::id),
     field("tenant_id", &LayawayPlan::tenant_id),
@@ -72,6 +75,7 @@ SOLVANTA_RECORD_TABLE(LayawayPlan,
     field("updated_at", &LayawayPlan::updated_at),
     field("items", &LayawayPlan::items).nonObjectsAsDefaults(),
     field("payments", &LayawayPlan::payments).nonObjectsAsDefaults())
+// clang-format on
 
 // A repair or service job on a customer's item or vehicle, under
 // "service_job_cards_" + tenant id. status starts "received" and ends
@@ -100,6 +104,7 @@ struct ServiceJobCard {
     QList<DocumentLineItem> parts_used;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ServiceJobCard,
     field("id", &ServiceJobCard::id),
     field("tenant_id", &ServiceJobCard::tenant_id),
@@ -120,6 +125,7 @@ SOLVANTA_RECORD_TABLE(ServiceJobCard,
     field("created_at", &ServiceJobCard::created_at),
     field("updated_at", &ServiceJobCard::updated_at),
     field("parts_used", &ServiceJobCard::parts_used).nonObjectsAsDefaults())
+// clang-format on
 
 // A customer's recurring invoice under "recurring_schedules_" + tenant id.
 // frequency is "monthly", "weekly", "quarterly" or "annual".
@@ -143,6 +149,7 @@ struct RecurringSchedule {
     QList<DocumentLineItem> items;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(RecurringSchedule,
     field("id", &RecurringSchedule::id),
     field("tenant_id", &RecurringSchedule::tenant_id),
@@ -159,5 +166,6 @@ SOLVANTA_RECORD_TABLE(RecurringSchedule,
     field("generated_count", &RecurringSchedule::generated_count),
     field("created_at", &RecurringSchedule::created_at),
     field("items", &RecurringSchedule::items).nonObjectsAsDefaults())
+// clang-format on
 
 } // namespace solvanta

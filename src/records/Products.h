@@ -22,6 +22,7 @@ struct ProductVariant {
     double stock_qty = 0;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ProductVariant,
     field("id", &ProductVariant::id),
     field("name", &ProductVariant::name).orElse("label"),
@@ -32,6 +33,7 @@ SOLVANTA_RECORD_TABLE(ProductVariant,
     field("wholesale_min_qty", &ProductVariant::wholesale_min_qty),
     field("cost_price", &ProductVariant::cost_price),
     field("stock_qty", &ProductVariant::stock_qty).orElse("qty"))
+// clang-format on
 
 // One input of a recipe, a kit or a production run: qty_per_unit of the
 // component goes into one unit of the finished item.
@@ -44,11 +46,13 @@ struct BomComponent {
     double unit_cost = 0;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(BomComponent,
     field("component_item_id", &BomComponent::component_item_id).orElse("item_id"),
     field("component_name", &BomComponent::component_name).orElse("name"),
     field("qty_per_unit", &BomComponent::qty_per_unit).orElse("qty").atLeast(0.0001),
     field("unit_cost", &BomComponent::unit_cost).atLeast(0).omitUnlessPositive())
+// clang-format on
 
 // One row of inventory_items. Prices are tax-exclusive amounts in currency; a
 // wholesale price of 0.001 or less or a minimum quantity of 1 or less means no
@@ -85,6 +89,7 @@ struct InventoryItem {
     QString bin_location; // kept per tenant apart from the product row
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(InventoryItem,
     field("id", &InventoryItem::id),
     field("tenant_id", &InventoryItem::tenant_id),
@@ -113,5 +118,6 @@ SOLVANTA_RECORD_TABLE(InventoryItem,
     field("warranty_months", &InventoryItem::warranty_months),
     field("bom_components", &InventoryItem::bom),
     field("bin_location", &InventoryItem::bin_location))
+// clang-format on
 
 } // namespace solvanta

@@ -19,12 +19,14 @@ struct SupplierRfqBid {
     QString notes;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(SupplierRfqBid,
     field("vendor_id", &SupplierRfqBid::vendor_id),
     field("vendor_name", &SupplierRfqBid::vendor_name),
     field("quoted_unit_cost", &SupplierRfqBid::quoted_unit_cost),
     field("delivery_days", &SupplierRfqBid::delivery_days),
     field("notes", &SupplierRfqBid::notes))
+// clang-format on
 
 // A request for quotation of one item, under "supplier_rfqs_" + tenant id, with
 // the bids in the order entered; status "open" until awarded ("awarded").
@@ -46,6 +48,7 @@ struct SupplierRfq {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(SupplierRfq,
     field("id", &SupplierRfq::id),
     field("tenant_id", &SupplierRfq::tenant_id),
@@ -60,6 +63,7 @@ SOLVANTA_RECORD_TABLE(SupplierRfq,
     field("awarded_lpo_number", &SupplierRfq::awarded_lpo_number),
     field("currency", &SupplierRfq::currency),
     field("created_at", &SupplierRfq::created_at))
+// clang-format on
 
 // One imported product of a shipment (an element of its "lines"); the
 // shipment's freight, duty and clearing are spread over its lines by value or
@@ -74,9 +78,10 @@ struct LandedCostLine {
     double fob_unit_cost = 0;
     double weight_kg_per_unit = 1.0;
     double apportioned_overhead_total = 0; // the line's share of the overheads
-    double landed_unit_cost = 0; // FOB cost plus overhead per unit
+    double landed_unit_cost = 0;           // FOB cost plus overhead per unit
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(LandedCostLine,
     field("item_id", &LandedCostLine::item_id),
     field("item_name", &LandedCostLine::item_name),
@@ -86,6 +91,7 @@ SOLVANTA_RECORD_TABLE(LandedCostLine,
     field("weight_kg_per_unit", &LandedCostLine::weight_kg_per_unit),
     field("apportioned_overhead_total", &LandedCostLine::apportioned_overhead_total),
     field("landed_unit_cost", &LandedCostLine::landed_unit_cost))
+// clang-format on
 
 // An import shipment, under "landed_cost_shipments_" + tenant id.
 // allocation_basis "weight" spreads the overheads by line weight, anything
@@ -107,6 +113,7 @@ struct LandedCostShipment {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(LandedCostShipment,
     field("id", &LandedCostShipment::id),
     field("tenant_id", &LandedCostShipment::tenant_id),
@@ -120,6 +127,7 @@ SOLVANTA_RECORD_TABLE(LandedCostShipment,
     field("journal_number", &LandedCostShipment::journal_number),
     field("currency", &LandedCostShipment::currency),
     field("created_at", &LandedCostShipment::created_at))
+// clang-format on
 
 // One stock item in a product kit (an element of its "components"); selling a
 // kit takes qty_per_kit of each component per kit.
@@ -132,11 +140,13 @@ struct ProductKitComponent {
     double qty_per_kit = 1.0;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ProductKitComponent,
     field("item_id", &ProductKitComponent::item_id),
     field("item_name", &ProductKitComponent::item_name),
     field("unit", &ProductKitComponent::unit),
     field("qty_per_kit", &ProductKitComponent::qty_per_kit))
+// clang-format on
 
 // A kit, hamper or bundle sold at one price, under "product_kit_bundles_" +
 // tenant id; standalone_sum_price is what the components cost one by one.
@@ -154,6 +164,7 @@ struct ProductKitBundle {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ProductKitBundle,
     field("id", &ProductKitBundle::id),
     field("tenant_id", &ProductKitBundle::tenant_id),
@@ -164,6 +175,7 @@ SOLVANTA_RECORD_TABLE(ProductKitBundle,
     field("components", &ProductKitBundle::components),
     field("currency", &ProductKitBundle::currency),
     field("created_at", &ProductKitBundle::created_at))
+// clang-format on
 
 // A supplier lot held in quarantine until inspected, under "supplier_qc_lots_"
 // + tenant id; status "quarantine", then "inspected".
@@ -189,6 +201,7 @@ struct SupplierQcLot {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(SupplierQcLot,
     field("id", &SupplierQcLot::id),
     field("tenant_id", &SupplierQcLot::tenant_id),
@@ -207,6 +220,7 @@ SOLVANTA_RECORD_TABLE(SupplierQcLot,
     field("debit_note_number", &SupplierQcLot::debit_note_number),
     field("currency", &SupplierQcLot::currency),
     field("created_at", &SupplierQcLot::created_at))
+// clang-format on
 
 // One production run of a finished product from its recipe, under
 // "production_batches_" + tenant id. computed_unit_cost is (raw material +
@@ -231,6 +245,7 @@ struct ProductionBatch {
     QList<BomComponent> components;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ProductionBatch,
     field("id", &ProductionBatch::id),
     field("tenant_id", &ProductionBatch::tenant_id),
@@ -247,6 +262,7 @@ SOLVANTA_RECORD_TABLE(ProductionBatch,
     field("notes", &ProductionBatch::notes),
     field("created_at", &ProductionBatch::created_at),
     field("components", &ProductionBatch::components).nonObjectsAsDefaults())
+// clang-format on
 
 // A farmer's produce delivery weighed at intake, under
 // "outgrower_produce_deliveries_" + tenant id: net weight is gross less tare
@@ -275,6 +291,7 @@ struct OutgrowerProduceDelivery {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(OutgrowerProduceDelivery,
     field("id", &OutgrowerProduceDelivery::id),
     field("tenant_id", &OutgrowerProduceDelivery::tenant_id),
@@ -294,6 +311,7 @@ SOLVANTA_RECORD_TABLE(OutgrowerProduceDelivery,
     field("expense_number", &OutgrowerProduceDelivery::expense_number),
     field("currency", &OutgrowerProduceDelivery::currency),
     field("created_at", &OutgrowerProduceDelivery::created_at))
+// clang-format on
 
 // A fuel, service or inspection entry of a business vehicle, under
 // "fleet_vehicle_logs_" + tenant id. log_type is "fuel", "service" or
@@ -320,6 +338,7 @@ struct FleetVehicleLog {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(FleetVehicleLog,
     field("id", &FleetVehicleLog::id),
     field("tenant_id", &FleetVehicleLog::tenant_id),
@@ -338,4 +357,5 @@ SOLVANTA_RECORD_TABLE(FleetVehicleLog,
     field("notes", &FleetVehicleLog::notes),
     field("currency", &FleetVehicleLog::currency),
     field("created_at", &FleetVehicleLog::created_at))
+// clang-format on
 } // namespace solvanta

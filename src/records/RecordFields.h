@@ -111,7 +111,8 @@ template <class T, class M> struct Field {
     }
     constexpr Field readDefault(double value) const
     {
-        static_assert(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>, "number default for a number field");
+        static_assert(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>,
+                      "number default for a number field");
         Field f = *this;
         f.hasReadDefault = true;
         f.numberReadDefault = value;
@@ -160,7 +161,8 @@ template <class T, class M, std::size_t N> constexpr Field<T, M> field(const cha
 
 namespace detail {
 
-template <class L> struct RecordListTraits : std::false_type {};
+template <class L> struct RecordListTraits : std::false_type {
+};
 template <class S> struct RecordListTraits<QList<S>> : std::bool_constant<isRecord<S>> {
     using Element = S;
 };
@@ -255,8 +257,7 @@ template <class T, class M>
     M &out = record.*(f.member);
     const QJsonValue primary = object.value(f.jsonKey());
     bool taken = !primary.isUndefined() && takeValue(primary, out, f);
-    if (!taken && f.altKey
-        && (f.altRule == AltKeyRule::WhenInvalid || primary.isUndefined())) {
+    if (!taken && f.altKey && (f.altRule == AltKeyRule::WhenInvalid || primary.isUndefined())) {
         const QJsonValue alt = object.value(f.jsonAltKey());
         taken = !alt.isUndefined() && takeValue(alt, out, f);
     }
@@ -290,7 +291,8 @@ template <class T, class M>
         object.insert(f.jsonKey(), QJsonArray::fromStringList(v));
     } else if constexpr (RecordListTraits<M>::value) {
         QJsonArray array;
-        for (const auto &e : v) array.append(writeRecord(e));
+        for (const auto &e : v)
+            array.append(writeRecord(e));
         object.insert(f.jsonKey(), array);
     } else {
         static_assert(sizeof(M) == 0, "unsupported record field type");
@@ -320,23 +322,20 @@ template <class T> QJsonObject writeRecord(const T &record)
 }
 
 template <class T>
-    requires isRecord<T>
-T fromJson(const QJsonObject &object)
+requires isRecord<T> T fromJson(const QJsonObject &object)
 {
     return readRecord<T>(object);
 }
 
 template <class T>
-    requires isRecord<T>
-QJsonObject toJson(const T &record)
+requires isRecord<T> QJsonObject toJson(const T &record)
 {
     return writeRecord(record);
 }
 
 // A stored collection: every object element in order; anything else is skipped.
 template <class T>
-    requires isRecord<T>
-QList<T> listFromJson(const QJsonArray &array)
+requires isRecord<T> QList<T> listFromJson(const QJsonArray &array)
 {
     QList<T> list;
     list.reserve(array.size());
@@ -347,11 +346,11 @@ QList<T> listFromJson(const QJsonArray &array)
 }
 
 template <class T>
-    requires isRecord<T>
-QJsonArray listToJson(const QList<T> &records)
+requires isRecord<T> QJsonArray listToJson(const QList<T> &records)
 {
     QJsonArray array;
-    for (const T &r : records) array.append(writeRecord(r));
+    for (const T &r : records)
+        array.append(writeRecord(r));
     return array;
 }
 
@@ -374,9 +373,18 @@ QJsonArray listToJson(const QList<T> &records)
 // record used in a few places.
 #define SOLVANTA_RECORD_FIELDS(T, ...)                                                                       \
     SOLVANTA_RECORD_TABLE_ONLY(T, __VA_ARGS__)                                                               \
-    inline T T::fromJson(const QJsonObject &object) { return readRecord<T>(object); }                        \
-    inline QJsonObject T::toJson(const T &record) { return writeRecord(record); }                            \
-    inline QJsonObject T::toJson() const { return writeRecord(*this); }
+    inline T T::fromJson(const QJsonObject &object)                                                          \
+    {                                                                                                        \
+        return readRecord<T>(object);                                                                        \
+    }                                                                                                        \
+    inline QJsonObject T::toJson(const T &record)                                                            \
+    {                                                                                                        \
+        return writeRecord(record);                                                                          \
+    }                                                                                                        \
+    inline QJsonObject T::toJson() const                                                                     \
+    {                                                                                                        \
+        return writeRecord(*this);                                                                           \
+    }
 
 // The same table for a record included all over the program: its reader and
 // writer are compiled once, in the .cpp that holds SOLVANTA_RECORD_JSON(T).
@@ -390,6 +398,15 @@ QJsonArray listToJson(const QList<T> &records)
 #define SOLVANTA_RECORD_JSON(T)                                                                              \
     template T readRecord<T>(const QJsonObject &);                                                           \
     template QJsonObject writeRecord<T>(const T &);                                                          \
-    T T::fromJson(const QJsonObject &object) { return readRecord<T>(object); }                               \
-    QJsonObject T::toJson(const T &record) { return writeRecord(record); }                                   \
-    QJsonObject T::toJson() const { return writeRecord(*this); }
+    T T::fromJson(const QJsonObject &object)                                                                 \
+    {                                                                                                        \
+        return readRecord<T>(object);                                                                        \
+    }                                                                                                        \
+    QJsonObject T::toJson(const T &record)                                                                   \
+    {                                                                                                        \
+        return writeRecord(record);                                                                          \
+    }                                                                                                        \
+    QJsonObject T::toJson() const                                                                            \
+    {                                                                                                        \
+        return writeRecord(*this);                                                                           \
+    }

@@ -21,7 +21,7 @@ struct PromoVoucherRule {
     QString rule_type = QStringLiteral("percent_code");
     double value = 0;
     double remaining_balance = 0; // left on a voucher
-    QString target_item_id; // product of a bogo rule
+    QString target_item_id;       // product of a bogo rule
     int buy_qty = 2;
     int free_qty = 1;
     int start_hour = 16; // happy-hour window, hours of the day
@@ -31,6 +31,7 @@ struct PromoVoucherRule {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(PromoVoucherRule,
     field("id", &PromoVoucherRule::id),
     field("tenant_id", &PromoVoucherRule::tenant_id),
@@ -47,6 +48,7 @@ SOLVANTA_RECORD_TABLE(PromoVoucherRule,
     field("expires_at", &PromoVoucherRule::expires_at),
     field("is_active", &PromoVoucherRule::is_active),
     field("created_at", &PromoVoucherRule::created_at))
+// clang-format on
 
 // One delivery of a sales document by a rider, with optional cash on delivery,
 // under "delivery_dispatches_" + tenant id. status is "pending" (no rider yet),
@@ -77,6 +79,7 @@ struct DeliveryDispatch {
     QString delivered_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(DeliveryDispatch,
     field("id", &DeliveryDispatch::id),
     field("tenant_id", &DeliveryDispatch::tenant_id),
@@ -99,6 +102,7 @@ SOLVANTA_RECORD_TABLE(DeliveryDispatch,
     field("notes", &DeliveryDispatch::notes),
     field("created_at", &DeliveryDispatch::created_at),
     field("delivered_at", &DeliveryDispatch::delivered_at))
+// clang-format on
 
 // One issue of returnable containers (crates, gas cylinders) to a customer with
 // the deposit held and refunded, under "returnable_containers_" + tenant id.
@@ -125,6 +129,7 @@ struct ReturnableContainer {
     QString returned_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ReturnableContainer,
     field("id", &ReturnableContainer::id),
     field("tenant_id", &ReturnableContainer::tenant_id),
@@ -142,6 +147,7 @@ SOLVANTA_RECORD_TABLE(ReturnableContainer,
     field("status", &ReturnableContainer::status),
     field("created_at", &ReturnableContainer::created_at),
     field("returned_at", &ReturnableContainer::returned_at))
+// clang-format on
 
 // One booking of a service with a staff member, under "service_appointments_" +
 // tenant id. status is "booked", "checked_in", "completed" or "cancelled". A new
@@ -169,6 +175,7 @@ struct ServiceAppointment {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ServiceAppointment,
     field("id", &ServiceAppointment::id),
     field("tenant_id", &ServiceAppointment::tenant_id),
@@ -188,6 +195,7 @@ SOLVANTA_RECORD_TABLE(ServiceAppointment,
     field("status", &ServiceAppointment::status),
     field("notes", &ServiceAppointment::notes),
     field("created_at", &ServiceAppointment::created_at))
+// clang-format on
 
 // One movement of a customer's store-credit wallet, under
 // "customer_wallet_ledger_" + tenant id: a "topup" (also credit from a credit
@@ -210,6 +218,7 @@ struct CustomerWalletLedgerEntry {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(CustomerWalletLedgerEntry,
     field("id", &CustomerWalletLedgerEntry::id),
     field("ref_number", &CustomerWalletLedgerEntry::ref_number),
@@ -223,6 +232,7 @@ SOLVANTA_RECORD_TABLE(CustomerWalletLedgerEntry,
     field("notes", &CustomerWalletLedgerEntry::notes),
     field("currency", &CustomerWalletLedgerEntry::currency),
     field("created_at", &CustomerWalletLedgerEntry::created_at))
+// clang-format on
 
 // A customer's membership, subscription or access pass, under
 // "customer_memberships_" + tenant id. billing_cycle is "monthly", "quarterly",
@@ -248,6 +258,7 @@ struct CustomerMembership {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(CustomerMembership,
     field("id", &CustomerMembership::id),
     field("tenant_id", &CustomerMembership::tenant_id),
@@ -265,6 +276,7 @@ SOLVANTA_RECORD_TABLE(CustomerMembership,
     field("last_receipt_number", &CustomerMembership::last_receipt_number),
     field("currency", &CustomerMembership::currency),
     field("created_at", &CustomerMembership::created_at))
+// clang-format on
 
 // Work sent out to a specialist vendor for a customer, under
 // "external_outwork_orders_" + tenant id. status is "sent_out", "returned_ready"
@@ -290,6 +302,7 @@ struct ExternalOutworkOrder {
     QString returned_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ExternalOutworkOrder,
     field("id", &ExternalOutworkOrder::id),
     field("tenant_id", &ExternalOutworkOrder::tenant_id),
@@ -307,4 +320,5 @@ SOLVANTA_RECORD_TABLE(ExternalOutworkOrder,
     field("currency", &ExternalOutworkOrder::currency),
     field("created_at", &ExternalOutworkOrder::created_at),
     field("returned_at", &ExternalOutworkOrder::returned_at))
+// clang-format on
 } // namespace solvanta

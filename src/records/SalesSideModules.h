@@ -38,6 +38,7 @@ struct EquipmentRental {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(EquipmentRental,
     field("id", &EquipmentRental::id),
     field("tenant_id", &EquipmentRental::tenant_id),
@@ -62,6 +63,7 @@ SOLVANTA_RECORD_TABLE(EquipmentRental,
     field("receipt_doc_number", &EquipmentRental::receipt_doc_number),
     field("currency", &EquipmentRental::currency),
     field("created_at", &EquipmentRental::created_at))
+// clang-format on
 
 // Goods returned or a price credited against a customer's invoice, under
 // "customer_credit_notes_" + tenant id. settlement_mode is
@@ -90,6 +92,7 @@ struct CustomerCreditNote {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(CustomerCreditNote,
     field("id", &CustomerCreditNote::id),
     field("tenant_id", &CustomerCreditNote::tenant_id),
@@ -110,6 +113,7 @@ SOLVANTA_RECORD_TABLE(CustomerCreditNote,
     field("doc_id", &CustomerCreditNote::doc_id),
     field("currency", &CustomerCreditNote::currency),
     field("created_at", &CustomerCreditNote::created_at))
+// clang-format on
 
 // A used item taken in part-exchange against a new purchase, under
 // "customer_trade_ins_" + tenant id.
@@ -134,6 +138,7 @@ struct CustomerTradeIn {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(CustomerTradeIn,
     field("id", &CustomerTradeIn::id),
     field("tenant_id", &CustomerTradeIn::tenant_id),
@@ -151,6 +156,7 @@ SOLVANTA_RECORD_TABLE(CustomerTradeIn,
     field("receipt_doc_number", &CustomerTradeIn::receipt_doc_number),
     field("currency", &CustomerTradeIn::currency),
     field("created_at", &CustomerTradeIn::created_at))
+// clang-format on
 
 // A commission owed to an outside agent for a referred sale, less withholding
 // tax, under "external_referral_payouts_" + tenant id; status "unpaid" until
@@ -175,6 +181,7 @@ struct ExternalReferralPayout {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ExternalReferralPayout,
     field("id", &ExternalReferralPayout::id),
     field("tenant_id", &ExternalReferralPayout::tenant_id),
@@ -191,6 +198,7 @@ SOLVANTA_RECORD_TABLE(ExternalReferralPayout,
     field("expense_ref_number", &ExternalReferralPayout::expense_ref_number),
     field("currency", &ExternalReferralPayout::currency),
     field("created_at", &ExternalReferralPayout::created_at))
+// clang-format on
 
 // An annual maintenance contract with a response time and preventive visits,
 // under "amc_service_contracts_" + tenant id.
@@ -216,6 +224,7 @@ struct AmcServiceContract {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(AmcServiceContract,
     field("id", &AmcServiceContract::id),
     field("tenant_id", &AmcServiceContract::tenant_id),
@@ -234,6 +243,7 @@ SOLVANTA_RECORD_TABLE(AmcServiceContract,
     field("status", &AmcServiceContract::status),
     field("currency", &AmcServiceContract::currency),
     field("created_at", &AmcServiceContract::created_at))
+// clang-format on
 
 // A contract billed by progress valuations less retention, held back until a
 // final release invoice, under "project_contracts_" + tenant id; status
@@ -259,6 +269,7 @@ struct ProjectContract {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ProjectContract,
     field("id", &ProjectContract::id),
     field("tenant_id", &ProjectContract::tenant_id),
@@ -276,6 +287,7 @@ SOLVANTA_RECORD_TABLE(ProjectContract,
     field("status", &ProjectContract::status),
     field("currency", &ProjectContract::currency),
     field("created_at", &ProjectContract::created_at))
+// clang-format on
 
 // One billed meter reading of a sub-tenant or stall, under "utility_sub_meters_"
 // + tenant id. utility_type is "electricity_kwh", "water_m3" or "gas_units".
@@ -297,6 +309,7 @@ struct UtilitySubMeter {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(UtilitySubMeter,
     field("id", &UtilitySubMeter::id),
     field("tenant_id", &UtilitySubMeter::tenant_id),
@@ -311,4 +324,5 @@ SOLVANTA_RECORD_TABLE(UtilitySubMeter,
     field("currency", &UtilitySubMeter::currency),
     field("reading_date", &UtilitySubMeter::reading_date),
     field("created_at", &UtilitySubMeter::created_at))
+// clang-format on
 } // namespace solvanta

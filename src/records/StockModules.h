@@ -33,6 +33,7 @@ struct StockWastageEntry {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(StockWastageEntry,
     field("id", &StockWastageEntry::id),
     field("tenant_id", &StockWastageEntry::tenant_id),
@@ -50,6 +51,7 @@ SOLVANTA_RECORD_TABLE(StockWastageEntry,
     field("journal_number", &StockWastageEntry::journal_number),
     field("currency", &StockWastageEntry::currency),
     field("created_at", &StockWastageEntry::created_at))
+// clang-format on
 
 // Goods returned to a supplier (a debit note), set against what is owed or
 // refunded in cash, under "supplier_purchase_returns_" + tenant id.
@@ -76,6 +78,7 @@ struct SupplierPurchaseReturn {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(SupplierPurchaseReturn,
     field("id", &SupplierPurchaseReturn::id),
     field("tenant_id", &SupplierPurchaseReturn::tenant_id),
@@ -94,6 +97,7 @@ SOLVANTA_RECORD_TABLE(SupplierPurchaseReturn,
     field("journal_number", &SupplierPurchaseReturn::journal_number),
     field("currency", &SupplierPurchaseReturn::currency),
     field("created_at", &SupplierPurchaseReturn::created_at))
+// clang-format on
 
 // A place where stock is held, under "warehouse_locations_" + tenant id.
 // location_type is "warehouse" or "retail_floor"; is_default marks the tenant's
@@ -111,6 +115,7 @@ struct WarehouseLocation {
     QString created_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(WarehouseLocation,
     field("id", &WarehouseLocation::id),
     field("tenant_id", &WarehouseLocation::tenant_id),
@@ -120,6 +125,7 @@ SOLVANTA_RECORD_TABLE(WarehouseLocation,
     field("manager_name", &WarehouseLocation::manager_name),
     field("is_default", &WarehouseLocation::is_default),
     field("created_at", &WarehouseLocation::created_at))
+// clang-format on
 
 // A load of one product given to a field agent or van ("outward_agent") or
 // received from a supplier on consignment ("inward_supplier"), under
@@ -151,6 +157,7 @@ struct ConsignmentLoadout {
     QString reconciled_at;
 };
 
+// clang-format off
 SOLVANTA_RECORD_TABLE(ConsignmentLoadout,
     field("id", &ConsignmentLoadout::id),
     field("tenant_id", &ConsignmentLoadout::tenant_id),
@@ -173,6 +180,7 @@ SOLVANTA_RECORD_TABLE(ConsignmentLoadout,
     field("settlement_doc_number", &ConsignmentLoadout::settlement_doc_number),
     field("created_at", &ConsignmentLoadout::created_at),
     field("reconciled_at", &ConsignmentLoadout::reconciled_at))
+// clang-format on
 } // namespace solvanta
 
 // The accounting page passes these through queued slot connections.

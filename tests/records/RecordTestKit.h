@@ -8,8 +8,8 @@
 #include "records/RecordFields.h"
 
 #include <QJsonDocument>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 
 #include <tuple>
 #include <utility>
@@ -26,14 +26,22 @@ struct FieldInfo {
 
 template <class M> constexpr Kind kindOf()
 {
-    if constexpr (std::is_same_v<M, QString>) return Kind::Text;
-    else if constexpr (std::is_same_v<M, double>) return Kind::Number;
-    else if constexpr (std::is_same_v<M, int>) return Kind::Integer;
-    else if constexpr (std::is_same_v<M, bool>) return Kind::Flag;
-    else if constexpr (std::is_same_v<M, QStringList>) return Kind::StringList;
-    else if constexpr (std::is_same_v<M, QJsonObject>) return Kind::RawObject;
-    else if constexpr (std::is_same_v<M, QJsonArray>) return Kind::RawArray;
-    else return Kind::RecordList;
+    if constexpr (std::is_same_v<M, QString>)
+        return Kind::Text;
+    else if constexpr (std::is_same_v<M, double>)
+        return Kind::Number;
+    else if constexpr (std::is_same_v<M, int>)
+        return Kind::Integer;
+    else if constexpr (std::is_same_v<M, bool>)
+        return Kind::Flag;
+    else if constexpr (std::is_same_v<M, QStringList>)
+        return Kind::StringList;
+    else if constexpr (std::is_same_v<M, QJsonObject>)
+        return Kind::RawObject;
+    else if constexpr (std::is_same_v<M, QJsonArray>)
+        return Kind::RawArray;
+    else
+        return Kind::RecordList;
 }
 
 template <class T> QList<FieldInfo> fieldInfos()
@@ -112,8 +120,8 @@ inline QString jsonText(const QJsonValue &v)
 }
 
 // Field-by-field differences of two written records over the declared keys.
-inline QStringList differences(const QJsonObject &got, const QJsonObject &want, const QList<FieldInfo> &fields,
-                               const QString &context)
+inline QStringList differences(const QJsonObject &got, const QJsonObject &want,
+                               const QList<FieldInfo> &fields, const QString &context)
 {
     QStringList out;
     for (const FieldInfo &f : fields) {
@@ -132,8 +140,8 @@ template <class T> QStringList checkDefaults()
     const auto fields = fieldInfos<T>();
     if (!(readRecord<T>(QJsonObject()) == readerDefaults<T>()))
         failures << QStringLiteral("{} does not read as the defaults")
-                 << differences(writeRecord(readRecord<T>(QJsonObject())), writeRecord(readerDefaults<T>()), fields,
-                                QStringLiteral("{}"));
+                 << differences(writeRecord(readRecord<T>(QJsonObject())), writeRecord(readerDefaults<T>()),
+                                fields, QStringLiteral("{}"));
     if (!(readRecord<T>(writeRecord(T{})) == T{}))
         failures << QStringLiteral("a new record does not survive the round trip")
                  << differences(writeRecord(readRecord<T>(writeRecord(T{}))), writeRecord(T{}), fields,
@@ -165,11 +173,12 @@ inline QList<QJsonValue> illTypedValues(Kind kind)
     case Kind::Number:
         return {QJsonValue(QStringLiteral("250")), QJsonValue(true), null, QJsonArray{}};
     case Kind::Integer:
-        return {QJsonValue(2.5), QJsonValue(QStringLiteral("3")), QJsonValue(5000000000.0), QJsonValue(-3e9),
-                QJsonValue(true), null};
+        return {QJsonValue(2.5),          QJsonValue(QStringLiteral("3")),
+                QJsonValue(5000000000.0), QJsonValue(-3e9),
+                QJsonValue(true),         null};
     case Kind::Flag:
-        return {QJsonValue(1), QJsonValue(0), QJsonValue(QStringLiteral("true")), QJsonValue(QStringLiteral("false")),
-                null};
+        return {QJsonValue(1), QJsonValue(0), QJsonValue(QStringLiteral("true")),
+                QJsonValue(QStringLiteral("false")), null};
     case Kind::RawObject:
         return {QJsonValue(5), QJsonArray{}, QJsonValue(QStringLiteral("{}")), null};
     case Kind::StringList:
@@ -267,51 +276,71 @@ template <class T> QStringList extraWrittenKeys();
 template <class Records> void recordRows()
 {
     QTest::addColumn<int>("record");
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         ((QTest::newRow(recordName<std::tuple_element_t<I, Records>>) << int(I)), ...);
-    }(std::make_index_sequence<std::tuple_size_v<Records>>());
+    }
+    (std::make_index_sequence<std::tuple_size_v<Records>>());
 }
 
 // Runs fn.operator()<T>() for the record at index in Records.
 template <class Records, class Fn> QStringList runFor(int index, Fn &&fn)
 {
     QStringList out;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((index == int(I) ? void(out = fn.template operator()<std::tuple_element_t<I, Records>>()) : void()), ...);
-    }(std::make_index_sequence<std::tuple_size_v<Records>>());
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        ((index == int(I) ? void(out = fn.template operator()<std::tuple_element_t<I, Records>>()) : void()),
+         ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<Records>>());
     return out;
 }
 
 } // namespace solvanta::testkit
 
 // The four table-wide checks as test slots over the tuple RECORDS.
-#define SOLVANTA_RECORD_TABLE_TESTS(RECORDS)                                                                    \
-    void defaults_data() { testkit::recordRows<RECORDS>(); }                                                   \
-    void defaults()                                                                                            \
-    {                                                                                                          \
-        QFETCH(int, record);                                                                                   \
-        const QStringList f = testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkDefaults<T>(); }); \
-        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                         \
-    }                                                                                                          \
-    void roundTrip_data() { testkit::recordRows<RECORDS>(); }                                                  \
-    void roundTrip()                                                                                           \
-    {                                                                                                          \
-        QFETCH(int, record);                                                                                   \
-        const QStringList f = testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkRoundTrip<T>(); }); \
-        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                         \
-    }                                                                                                          \
-    void fallbacks_data() { testkit::recordRows<RECORDS>(); }                                                  \
-    void fallbacks()                                                                                           \
-    {                                                                                                          \
-        QFETCH(int, record);                                                                                   \
-        const QStringList f = testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkFallbacks<T>(); }); \
-        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                         \
-    }                                                                                                          \
-    void writer_data() { testkit::recordRows<RECORDS>(); }                                                     \
-    void writer()                                                                                              \
-    {                                                                                                          \
-        QFETCH(int, record);                                                                                   \
-        const QStringList f = testkit::runFor<RECORDS>(                                                       \
-            record, []<class T>() { return testkit::checkWriter<T>(testkit::extraWrittenKeys<T>()); });         \
-        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                         \
+#define SOLVANTA_RECORD_TABLE_TESTS(RECORDS)                                                                 \
+    void defaults_data()                                                                                     \
+    {                                                                                                        \
+        testkit::recordRows<RECORDS>();                                                                      \
+    }                                                                                                        \
+    void defaults()                                                                                          \
+    {                                                                                                        \
+        QFETCH(int, record);                                                                                 \
+        const QStringList f =                                                                                \
+            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkDefaults<T>(); });         \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
+    }                                                                                                        \
+    void roundTrip_data()                                                                                    \
+    {                                                                                                        \
+        testkit::recordRows<RECORDS>();                                                                      \
+    }                                                                                                        \
+    void roundTrip()                                                                                         \
+    {                                                                                                        \
+        QFETCH(int, record);                                                                                 \
+        const QStringList f =                                                                                \
+            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkRoundTrip<T>(); });        \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
+    }                                                                                                        \
+    void fallbacks_data()                                                                                    \
+    {                                                                                                        \
+        testkit::recordRows<RECORDS>();                                                                      \
+    }                                                                                                        \
+    void fallbacks()                                                                                         \
+    {                                                                                                        \
+        QFETCH(int, record);                                                                                 \
+        const QStringList f =                                                                                \
+            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkFallbacks<T>(); });        \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
+    }                                                                                                        \
+    void writer_data()                                                                                       \
+    {                                                                                                        \
+        testkit::recordRows<RECORDS>();                                                                      \
+    }                                                                                                        \
+    void writer()                                                                                            \
+    {                                                                                                        \
+        QFETCH(int, record);                                                                                 \
+        const QStringList f = testkit::runFor<RECORDS>(                                                      \
+            record, []<class T>() { return testkit::checkWriter<T>(testkit::extraWrittenKeys<T>()); });      \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
     }

@@ -19,17 +19,16 @@ using namespace solvanta;
 
 namespace {
 
-using ModuleRecords =
-    std::tuple<LayawayPayment, LayawayPlan, ServiceJobCard, RecurringSchedule, PromoVoucherRule, DeliveryDispatch,
-               ReturnableContainer, ServiceAppointment, CustomerWalletLedgerEntry, CustomerMembership,
-               ExternalOutworkOrder, CashDrawerMovement, PettyCashVoucher, BankDepositSlipRecord, PostDatedCheque,
-               StaffAdvance, StaffExpenseClaim, StatutoryPayrollBreakdown, FixedAsset, StockWastageEntry,
-               SupplierPurchaseReturn, WarehouseLocation, ConsignmentLoadout, EquipmentRental, CustomerCreditNote,
-               CustomerTradeIn, ExternalReferralPayout, AmcServiceContract, ProjectContract, UtilitySubMeter,
-               SupplierRfqBid, SupplierRfq, LandedCostLine, LandedCostShipment, ProductKitComponent,
-               ProductKitBundle, SupplierQcLot, ProductionBatch, OutgrowerProduceDelivery, FleetVehicleLog,
-               StatutoryRemittance, ShiftCashCount, ForeignVendorBill, DeferredRevenueSchedule, InsuranceSplitClaim,
-               BusinessLoanFacility>;
+using ModuleRecords = std::tuple<
+    LayawayPayment, LayawayPlan, ServiceJobCard, RecurringSchedule, PromoVoucherRule, DeliveryDispatch,
+    ReturnableContainer, ServiceAppointment, CustomerWalletLedgerEntry, CustomerMembership,
+    ExternalOutworkOrder, CashDrawerMovement, PettyCashVoucher, BankDepositSlipRecord, PostDatedCheque,
+    StaffAdvance, StaffExpenseClaim, StatutoryPayrollBreakdown, FixedAsset, StockWastageEntry,
+    SupplierPurchaseReturn, WarehouseLocation, ConsignmentLoadout, EquipmentRental, CustomerCreditNote,
+    CustomerTradeIn, ExternalReferralPayout, AmcServiceContract, ProjectContract, UtilitySubMeter,
+    SupplierRfqBid, SupplierRfq, LandedCostLine, LandedCostShipment, ProductKitComponent, ProductKitBundle,
+    SupplierQcLot, ProductionBatch, OutgrowerProduceDelivery, FleetVehicleLog, StatutoryRemittance,
+    ShiftCashCount, ForeignVendorBill, DeferredRevenueSchedule, InsuranceSplitClaim, BusinessLoanFacility>;
 
 // Reads an object as the named record and writes it back.
 QJsonObject readThenWrite(const QString &record, const QJsonObject &object)
@@ -79,9 +78,10 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected"); // JSON text of the value read
 
-        auto row = [](const char *name, const char *record, const char *json, const char *key, const char *expected) {
-            QTest::newRow(name) << QString::fromUtf8(record) << QString::fromUtf8(json) << QString::fromUtf8(key)
-                                << QString::fromUtf8(expected);
+        auto row = [](const char *name, const char *record, const char *json, const char *key,
+                      const char *expected) {
+            QTest::newRow(name) << QString::fromUtf8(record) << QString::fromUtf8(json)
+                                << QString::fromUtf8(key) << QString::fromUtf8(expected);
         };
         // Layaway plans, job cards, recurring schedules.
         row("plan without status is active", "LayawayPlan", "{}", "status", R"("active")");
@@ -90,9 +90,10 @@ private slots:
         row("job card without status", "ServiceJobCard", "{}", "status", R"("received")");
         row("schedule active by default", "RecurringSchedule", "{}", "is_active", "true");
         row("schedule switched off", "RecurringSchedule", R"({"is_active":false})", "is_active", "false");
-        row("schedule flag as text stays active", "RecurringSchedule", R"({"is_active":"false"})", "is_active",
-            "true");
-        row("generated count fraction", "RecurringSchedule", R"({"generated_count":2.5})", "generated_count", "0");
+        row("schedule flag as text stays active", "RecurringSchedule", R"({"is_active":"false"})",
+            "is_active", "true");
+        row("generated count fraction", "RecurringSchedule", R"({"generated_count":2.5})", "generated_count",
+            "0");
         row("schedule frequency", "RecurringSchedule", "{}", "frequency", R"("monthly")");
         // Sales and customer modules.
         row("rule type", "PromoVoucherRule", "{}", "rule_type", R"("percent_code")");
@@ -114,9 +115,12 @@ private slots:
         row("container mode", "ReturnableContainer", "{}", "mode", R"("deposit_paid")");
         row("container status", "ReturnableContainer", "{}", "status", R"("outstanding")");
         row("appointment start read", "ServiceAppointment", "{}", "start_time", R"("09:00")");
-        row("appointment start not text", "ServiceAppointment", R"({"start_time":900})", "start_time", R"("09:00")");
-        row("appointment start kept", "ServiceAppointment", R"({"start_time":"14:30"})", "start_time", R"("14:30")");
-        row("appointment duration 5", "ServiceAppointment", R"({"duration_minutes":5})", "duration_minutes", "10");
+        row("appointment start not text", "ServiceAppointment", R"({"start_time":900})", "start_time",
+            R"("09:00")");
+        row("appointment start kept", "ServiceAppointment", R"({"start_time":"14:30"})", "start_time",
+            R"("14:30")");
+        row("appointment duration 5", "ServiceAppointment", R"({"duration_minutes":5})", "duration_minutes",
+            "10");
         row("appointment duration fraction", "ServiceAppointment", R"({"duration_minutes":50.5})",
             "duration_minutes", "45");
         row("appointment status", "ServiceAppointment", "{}", "status", R"("booked")");
@@ -129,7 +133,8 @@ private slots:
         row("amount as text", "CashDrawerMovement", R"({"amount":"1500"})", "amount", "0");
         row("bank account code as number", "BankDepositSlipRecord", R"({"bank_account_code":1010})",
             "bank_account_code", R"("1010")");
-        row("bank account name", "BankDepositSlipRecord", "{}", "bank_account_name", R"("Business Bank Account")");
+        row("bank account name", "BankDepositSlipRecord", "{}", "bank_account_name",
+            R"("Business Bank Account")");
         row("petty account as number", "PettyCashVoucher", R"({"expense_account_code":6300})",
             "expense_account_code", R"("6500")");
         row("petty entry type", "PettyCashVoucher", "{}", "entry_type", R"("voucher_payout")");
@@ -146,7 +151,8 @@ private slots:
         row("asset life", "FixedAsset", "{}", "useful_life_months", "60");
         row("asset life 0", "FixedAsset", R"({"useful_life_months":0})", "useful_life_months", "1");
         row("asset life -12", "FixedAsset", R"({"useful_life_months":-12})", "useful_life_months", "1");
-        row("asset life fraction", "FixedAsset", R"({"useful_life_months":36.5})", "useful_life_months", "60");
+        row("asset life fraction", "FixedAsset", R"({"useful_life_months":36.5})", "useful_life_months",
+            "60");
         row("asset method", "FixedAsset", "{}", "method", R"("straight_line")");
         row("asset rate", "FixedAsset", "{}", "annual_rate_percent", "25");
         row("asset status", "FixedAsset", "{}", "status", R"("active")");
@@ -156,11 +162,13 @@ private slots:
         row("loadout status", "ConsignmentLoadout", "{}", "status", R"("dispatched")");
         row("location type", "WarehouseLocation", "{}", "location_type", R"("warehouse")");
         row("default location as 1", "WarehouseLocation", R"({"is_default":1})", "is_default", "false");
-        row("default location as text", "WarehouseLocation", R"({"is_default":"true"})", "is_default", "false");
+        row("default location as text", "WarehouseLocation", R"({"is_default":"true"})", "is_default",
+            "false");
         row("default location", "WarehouseLocation", R"({"is_default":true})", "is_default", "true");
         row("returned qty as text", "SupplierPurchaseReturn", R"({"qty_returned":"3"})", "qty_returned", "0");
         row("settlement mode", "SupplierPurchaseReturn", "{}", "settlement_mode", R"("ap_credit_offset")");
-        row("fractional write-off", "StockWastageEntry", R"({"qty_written_off":2.5})", "qty_written_off", "2.5");
+        row("fractional write-off", "StockWastageEntry", R"({"qty_written_off":2.5})", "qty_written_off",
+            "2.5");
         row("write-off reason", "StockWastageEntry", "{}", "reason_category", R"("expired")");
         // Sales-side modules.
         row("rental unit", "EquipmentRental", "{}", "unit", R"("pcs")");
@@ -177,8 +185,10 @@ private slots:
         row("sla fraction", "AmcServiceContract", R"({"sla_response_hours":2.5})", "sla_response_hours", "4");
         row("visits per year", "AmcServiceContract", "{}", "preventive_visits_per_year", "4");
         row("restock as 0", "CustomerCreditNote", R"({"restock_inventory":0})", "restock_inventory", "true");
-        row("restock as text", "CustomerCreditNote", R"({"restock_inventory":"false"})", "restock_inventory", "true");
-        row("restock false", "CustomerCreditNote", R"({"restock_inventory":false})", "restock_inventory", "false");
+        row("restock as text", "CustomerCreditNote", R"({"restock_inventory":"false"})", "restock_inventory",
+            "true");
+        row("restock false", "CustomerCreditNote", R"({"restock_inventory":false})", "restock_inventory",
+            "false");
         row("credit settlement", "CustomerCreditNote", "{}", "settlement_mode", R"("offset_deni_invoice")");
         row("credit quantity", "CustomerCreditNote", "{}", "qty_returned", "1");
         row("trade-in grade", "CustomerTradeIn", "{}", "condition_grade", R"("Grade A")");
@@ -215,8 +225,8 @@ private slots:
         row("foreign currency", "ForeignVendorBill", "{}", "foreign_currency", R"("USD")");
         row("booking rate", "ForeignVendorBill", "{}", "booking_spot_rate", "129");
         row("settlement rate", "ForeignVendorBill", "{}", "settlement_spot_rate", "129");
-        row("booking rate as text", "ForeignVendorBill", R"({"booking_spot_rate":"140"})", "booking_spot_rate",
-            "129");
+        row("booking rate as text", "ForeignVendorBill", R"({"booking_spot_rate":"140"})",
+            "booking_spot_rate", "129");
         row("base currency", "ForeignVendorBill", "{}", "base_currency", R"("KES")");
         row("bill status", "ForeignVendorBill", "{}", "status", R"("open_payable")");
         row("insurer read", "InsuranceSplitClaim", "{}", "insurer_panel_name", R"("SHA")");
@@ -331,37 +341,42 @@ private slots:
         QCOMPARE(plan.payments.at(0).amount, 500.0);
         QCOMPARE(plan.payments.at(1).method, QStringLiteral("M-Pesa"));
 
-        const ServiceJobCard card = ServiceJobCard::fromJson(parse(R"({"parts_used":[{"description":"Screen"},true]})"));
+        const ServiceJobCard card =
+            ServiceJobCard::fromJson(parse(R"({"parts_used":[{"description":"Screen"},true]})"));
         QCOMPARE(card.parts_used.size(), 2);
         QCOMPARE(card.parts_used.at(0).name, QStringLiteral("Screen"));
 
         // Plan lines are written in the document line form.
         const QJsonObject written = plan.toJson();
-        QCOMPARE(written.value("items").toArray().at(1).toObject().value("tax_name").toString(), QStringLiteral("VAT"));
+        QCOMPARE(written.value("items").toArray().at(1).toObject().value("tax_name").toString(),
+                 QStringLiteral("VAT"));
         QCOMPARE(written.value("payments").toArray().at(0).toObject().keys(),
                  QStringList({"amount", "id", "method", "paid_at", "reference"}));
     }
 
     void collectionLinesSkipNonObjects()
     {
-        const SupplierRfq rfq =
-            SupplierRfq::fromJson(parse(R"({"bids":[{"vendor_name":"A","quoted_unit_cost":12},"B",{"vendor_name":"C"}]})"));
+        const SupplierRfq rfq = SupplierRfq::fromJson(
+            parse(R"({"bids":[{"vendor_name":"A","quoted_unit_cost":12},"B",{"vendor_name":"C"}]})"));
         QCOMPARE(rfq.bids.size(), 2);
         QCOMPARE(rfq.bids.at(1).vendor_name, QStringLiteral("C"));
         QCOMPARE(rfq.bids.at(1).delivery_days, 1);
-        const LandedCostShipment shipment = LandedCostShipment::fromJson(parse(R"({"lines":[1,{"item_id":"x"}]})"));
+        const LandedCostShipment shipment =
+            LandedCostShipment::fromJson(parse(R"({"lines":[1,{"item_id":"x"}]})"));
         QCOMPARE(shipment.lines.size(), 1);
         QCOMPARE(shipment.lines.at(0).weight_kg_per_unit, 1.0);
-        const ProductKitBundle kit = ProductKitBundle::fromJson(parse(R"({"components":[{"item_id":"k"},null]})"));
+        const ProductKitBundle kit =
+            ProductKitBundle::fromJson(parse(R"({"components":[{"item_id":"k"},null]})"));
         QCOMPARE(kit.components.size(), 1);
         QCOMPARE(kit.components.at(0).qty_per_kit, 1.0);
     }
 
     void storedList()
     {
-        const QJsonArray stored = QJsonDocument::fromJson(
-                                      R"([{"record_number":"RC-1","qty_issued":2},"junk",42,null,{"record_number":"RC-2"}])")
-                                      .array();
+        const QJsonArray stored =
+            QJsonDocument::fromJson(
+                R"([{"record_number":"RC-1","qty_issued":2},"junk",42,null,{"record_number":"RC-2"}])")
+                .array();
         const QList<ReturnableContainer> list = listFromJson<ReturnableContainer>(stored);
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).qty_issued, 2);
@@ -402,7 +417,8 @@ private slots:
         QTest::addColumn<QString>("json");
         QTest::addColumn<double>("counted");
         QTest::addColumn<double>("variance");
-        QTest::newRow("over by 3") << R"({"n1000":2,"n500":1,"c1":3,"system_expected_cash":2500})" << 2503.0 << 3.0;
+        QTest::newRow("over by 3") << R"({"n1000":2,"n500":1,"c1":3,"system_expected_cash":2500})" << 2503.0
+                                   << 3.0;
         QTest::newRow("every denomination")
             << R"({"n1000":1,"n500":1,"n200":1,"n100":1,"n50":1,"c40":1,"c20":1,"c10":1,"c5":1,"c1":1,"system_expected_cash":2000})"
             << 1926.0 << -74.0;

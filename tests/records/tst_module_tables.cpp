@@ -17,15 +17,16 @@ using namespace solvanta;
 namespace {
 
 using ModuleRecords =
-    std::tuple<PromoVoucherRule, DeliveryDispatch, ReturnableContainer, ServiceAppointment, CustomerWalletLedgerEntry,
-               CustomerMembership, ExternalOutworkOrder, CashDrawerMovement, PettyCashVoucher, BankDepositSlipRecord,
-               PostDatedCheque, StaffAdvance, StaffExpenseClaim, StatutoryPayrollBreakdown, FixedAsset,
-               StockWastageEntry, SupplierPurchaseReturn, WarehouseLocation, ConsignmentLoadout, EquipmentRental,
-               CustomerCreditNote, CustomerTradeIn, ExternalReferralPayout, AmcServiceContract, ProjectContract,
-               UtilitySubMeter, SupplierRfqBid, SupplierRfq, LandedCostLine, LandedCostShipment,
-               ProductKitComponent, ProductKitBundle, SupplierQcLot, ProductionBatch, OutgrowerProduceDelivery,
-               FleetVehicleLog, StatutoryRemittance, ShiftCashCount, ForeignVendorBill, DeferredRevenueSchedule,
-               InsuranceSplitClaim, BusinessLoanFacility>;
+    std::tuple<PromoVoucherRule, DeliveryDispatch, ReturnableContainer, ServiceAppointment,
+               CustomerWalletLedgerEntry, CustomerMembership, ExternalOutworkOrder, CashDrawerMovement,
+               PettyCashVoucher, BankDepositSlipRecord, PostDatedCheque, StaffAdvance, StaffExpenseClaim,
+               StatutoryPayrollBreakdown, FixedAsset, StockWastageEntry, SupplierPurchaseReturn,
+               WarehouseLocation, ConsignmentLoadout, EquipmentRental, CustomerCreditNote, CustomerTradeIn,
+               ExternalReferralPayout, AmcServiceContract, ProjectContract, UtilitySubMeter, SupplierRfqBid,
+               SupplierRfq, LandedCostLine, LandedCostShipment, ProductKitComponent, ProductKitBundle,
+               SupplierQcLot, ProductionBatch, OutgrowerProduceDelivery, FleetVehicleLog, StatutoryRemittance,
+               ShiftCashCount, ForeignVendorBill, DeferredRevenueSchedule, InsuranceSplitClaim,
+               BusinessLoanFacility>;
 
 } // namespace
 

@@ -36,32 +36,41 @@ private slots:
 
         const QString invoice = QStringLiteral("invoice");
         QTest::newRow("paid invoice") << invoice << "paid" << 1000.0 << "" << 1000.0 << 0.0;
-        QTest::newRow("part-paid invoice") << invoice << "sent" << 1000.0 << R"({"amount_paid":250})" << 250.0
-                                           << 750.0;
-        QTest::newRow("overpaid is capped") << invoice << "sent" << 1000.0 << R"({"amount_paid":1500})" << 1000.0
-                                            << 0.0;
-        QTest::newRow("negative paid is floored") << invoice << "sent" << 1000.0 << R"({"amount_paid":-20})" << 0.0
-                                                  << 1000.0;
+        QTest::newRow("part-paid invoice")
+            << invoice << "sent" << 1000.0 << R"({"amount_paid":250})" << 250.0 << 750.0;
+        QTest::newRow("overpaid is capped")
+            << invoice << "sent" << 1000.0 << R"({"amount_paid":1500})" << 1000.0 << 0.0;
+        QTest::newRow("negative paid is floored")
+            << invoice << "sent" << 1000.0 << R"({"amount_paid":-20})" << 0.0 << 1000.0;
         QTest::newRow("metadata not JSON") << invoice << "sent" << 1000.0 << "not json" << 0.0 << 1000.0;
         QTest::newRow("metadata a JSON array") << invoice << "sent" << 1000.0 << "[250]" << 0.0 << 1000.0;
-        QTest::newRow("metadata without the key") << invoice << "sent" << 1000.0 << R"({"customer_id":"c1"})" << 0.0
-                                                  << 1000.0;
-        QTest::newRow("amount paid as text") << invoice << "sent" << 1000.0 << R"({"amount_paid":"250"})" << 0.0
-                                             << 1000.0;
+        QTest::newRow("metadata without the key")
+            << invoice << "sent" << 1000.0 << R"({"customer_id":"c1"})" << 0.0 << 1000.0;
+        QTest::newRow("amount paid as text")
+            << invoice << "sent" << 1000.0 << R"({"amount_paid":"250"})" << 0.0 << 1000.0;
         QTest::newRow("partial without metadata") << invoice << "partial" << 640.0 << "" << 0.0 << 640.0;
-        QTest::newRow("unpaid credit sale") << invoice << "unpaid" << 300.0 << R"({"amount_paid":100})" << 100.0
-                                            << 200.0;
-        QTest::newRow("void invoice") << invoice << "void" << 1000.0 << R"({"amount_paid":250})" << 0.0 << 0.0;
-        QTest::newRow("receipt") << "receipt" << "draft" << 480.0 << "" << 480.0 << 0.0;
-        QTest::newRow("void receipt still paid") << "receipt" << "void" << 480.0 << "" << 480.0 << 0.0;
-        QTest::newRow("quote") << "quote" << "sent" << 900.0 << R"({"amount_paid":300})" << 0.0 << 0.0;
-        QTest::newRow("quote marked paid") << "quote" << "paid" << 900.0 << "" << 900.0 << 0.0;
-        QTest::newRow("delivery note") << "delivery_note" << "sent" << 900.0 << "" << 0.0 << 0.0;
-        QTest::newRow("delivery note marked paid") << "delivery_note" << "paid" << 900.0 << "" << 900.0 << 0.0;
-        QTest::newRow("purchase order part-paid") << "purchase_order" << "partial" << 5000.0
-                                                  << R"({"amount_paid":1250.5})" << 1250.5 << 3749.5;
+        QTest::newRow("unpaid credit sale")
+            << invoice << "unpaid" << 300.0 << R"({"amount_paid":100})" << 100.0 << 200.0;
+        QTest::newRow("void invoice")
+            << invoice << "void" << 1000.0 << R"({"amount_paid":250})" << 0.0 << 0.0;
+        QTest::newRow("receipt") << "receipt"
+                                 << "draft" << 480.0 << "" << 480.0 << 0.0;
+        QTest::newRow("void receipt still paid") << "receipt"
+                                                 << "void" << 480.0 << "" << 480.0 << 0.0;
+        QTest::newRow("quote") << "quote"
+                               << "sent" << 900.0 << R"({"amount_paid":300})" << 0.0 << 0.0;
+        QTest::newRow("quote marked paid") << "quote"
+                                           << "paid" << 900.0 << "" << 900.0 << 0.0;
+        QTest::newRow("delivery note") << "delivery_note"
+                                       << "sent" << 900.0 << "" << 0.0 << 0.0;
+        QTest::newRow("delivery note marked paid") << "delivery_note"
+                                                   << "paid" << 900.0 << "" << 900.0 << 0.0;
+        QTest::newRow("purchase order part-paid")
+            << "purchase_order"
+            << "partial" << 5000.0 << R"({"amount_paid":1250.5})" << 1250.5 << 3749.5;
         QTest::newRow("status compared exactly") << invoice << "Paid" << 1000.0 << "" << 0.0 << 1000.0;
-        QTest::newRow("kind compared exactly") << "Receipt" << "sent" << 480.0 << "" << 0.0 << 480.0;
+        QTest::newRow("kind compared exactly") << "Receipt"
+                                               << "sent" << 480.0 << "" << 0.0 << 480.0;
     }
     void paymentFigures()
     {
@@ -199,19 +208,30 @@ private slots:
         QTest::addColumn<double>("unitPrice");
         QTest::addColumn<double>("taxRate");
 
-        QTest::newRow("older keys") << R"({"quantity":3,"price":50,"description":"Bread"})" << "Bread" << "pcs" << 3.0
-                                    << 50.0 << 0.0;
-        QTest::newRow("qty wins even when not a number")
-            << R"({"qty":"2","quantity":5,"name":"Eggs"})" << "Eggs" << "pcs" << 1.0 << 0.0 << 0.0;
-        QTest::newRow("null qty still wins") << R"({"qty":null,"quantity":5})" << "Item" << "pcs" << 1.0 << 0.0 << 0.0;
-        QTest::newRow("empty name counts") << R"({"name":"","description":"Tea"})" << "" << "pcs" << 1.0 << 0.0 << 0.0;
-        QTest::newRow("name not text uses description")
-            << R"({"name":7,"description":"Tea"})" << "Tea" << "pcs" << 1.0 << 0.0 << 0.0;
-        QTest::newRow("no name at all") << R"({"unit":"kg","tax_rate":8})" << "Item" << "kg" << 1.0 << 0.0 << 8.0;
-        QTest::newRow("unit_price wins over price")
-            << R"({"unit_price":12.5,"price":99})" << "Item" << "pcs" << 1.0 << 12.5 << 0.0;
-        QTest::newRow("unit_price as text falls back")
-            << R"({"unit_price":"12.5","price":99})" << "Item" << "pcs" << 1.0 << 99.0 << 0.0;
+        QTest::newRow("older keys") << R"({"quantity":3,"price":50,"description":"Bread"})"
+                                    << "Bread"
+                                    << "pcs" << 3.0 << 50.0 << 0.0;
+        QTest::newRow("qty wins even when not a number") << R"({"qty":"2","quantity":5,"name":"Eggs"})"
+                                                         << "Eggs"
+                                                         << "pcs" << 1.0 << 0.0 << 0.0;
+        QTest::newRow("null qty still wins") << R"({"qty":null,"quantity":5})"
+                                             << "Item"
+                                             << "pcs" << 1.0 << 0.0 << 0.0;
+        QTest::newRow("empty name counts") << R"({"name":"","description":"Tea"})"
+                                           << ""
+                                           << "pcs" << 1.0 << 0.0 << 0.0;
+        QTest::newRow("name not text uses description") << R"({"name":7,"description":"Tea"})"
+                                                        << "Tea"
+                                                        << "pcs" << 1.0 << 0.0 << 0.0;
+        QTest::newRow("no name at all") << R"({"unit":"kg","tax_rate":8})"
+                                        << "Item"
+                                        << "kg" << 1.0 << 0.0 << 8.0;
+        QTest::newRow("unit_price wins over price") << R"({"unit_price":12.5,"price":99})"
+                                                    << "Item"
+                                                    << "pcs" << 1.0 << 12.5 << 0.0;
+        QTest::newRow("unit_price as text falls back") << R"({"unit_price":"12.5","price":99})"
+                                                       << "Item"
+                                                       << "pcs" << 1.0 << 99.0 << 0.0;
     }
     void lineReader()
     {
@@ -239,7 +259,8 @@ private slots:
 
     void variantReader()
     {
-        const ProductVariant legacy = ProductVariant::fromJson(parse(R"({"label":"Large","price":350,"qty":4})"));
+        const ProductVariant legacy =
+            ProductVariant::fromJson(parse(R"({"label":"Large","price":350,"qty":4})"));
         QCOMPARE(legacy.name, QStringLiteral("Large"));
         QCOMPARE(legacy.unit_price, 350.0);
         QCOMPARE(legacy.stock_qty, 4.0);
@@ -266,15 +287,21 @@ private slots:
         QTest::addColumn<double>("unitCost");
         QTest::addColumn<bool>("costWritten");
 
-        QTest::newRow("older keys") << R"({"item_id":"flour","name":"Flour","qty":2})" << "flour" << "Flour" << 2.0
-                                    << 0.0 << false;
-        QTest::newRow("zero quantity floored") << R"({"component_item_id":"a","qty_per_unit":0})" << "a" << "" << 0.0001
-                                               << 0.0 << false;
-        QTest::newRow("negative cost floored") << R"({"component_item_id":"a","unit_cost":-5})" << "a" << "" << 1.0
-                                               << 0.0 << false;
-        QTest::newRow("costed") << R"({"component_item_id":"a","qty_per_unit":0.25,"unit_cost":80})" << "a" << ""
-                                << 0.25 << 80.0 << true;
-        QTest::newRow("nothing") << "{}" << "" << "" << 1.0 << 0.0 << false;
+        QTest::newRow("older keys") << R"({"item_id":"flour","name":"Flour","qty":2})"
+                                    << "flour"
+                                    << "Flour" << 2.0 << 0.0 << false;
+        QTest::newRow("zero quantity floored") << R"({"component_item_id":"a","qty_per_unit":0})"
+                                               << "a"
+                                               << "" << 0.0001 << 0.0 << false;
+        QTest::newRow("negative cost floored") << R"({"component_item_id":"a","unit_cost":-5})"
+                                               << "a"
+                                               << "" << 1.0 << 0.0 << false;
+        QTest::newRow("costed") << R"({"component_item_id":"a","qty_per_unit":0.25,"unit_cost":80})"
+                                << "a"
+                                << "" << 0.25 << 80.0 << true;
+        QTest::newRow("nothing") << "{}"
+                                 << ""
+                                 << "" << 1.0 << 0.0 << false;
     }
     void componentReader()
     {
@@ -292,7 +319,8 @@ private slots:
         const QJsonObject o = c.toJson();
         QCOMPARE(o.contains("unit_cost"), costWritten);
         QCOMPARE(o.size(), costWritten ? 4 : 3);
-        QVERIFY(o.contains("component_item_id") && o.contains("component_name") && o.contains("qty_per_unit"));
+        QVERIFY(o.contains("component_item_id") && o.contains("component_name") &&
+                o.contains("qty_per_unit"));
     }
 
     void newProduct()
@@ -407,7 +435,8 @@ private slots:
 
     void journalLineReader()
     {
-        const JournalLine l = JournalLine::fromJson(parse(R"({"account_code":"1200","debit":"50","credit":12})"));
+        const JournalLine l =
+            JournalLine::fromJson(parse(R"({"account_code":"1200","debit":"50","credit":12})"));
         QCOMPARE(l.account_code, QStringLiteral("1200"));
         QCOMPARE(l.debit, 0.0);
         QCOMPARE(l.credit, 12.0);

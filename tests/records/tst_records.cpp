@@ -16,18 +16,19 @@ using namespace solvanta;
 
 namespace {
 
-using CoreRecords = std::tuple<DocumentLineItem, FinancialDocument, ProductVariant, BomComponent, InventoryItem,
-                               DimensionalCutOrder, Customer, Vendor, ExpenseBill, JournalLine, JournalEntry,
-                               LayawayPayment, LayawayPlan, ServiceJobCard, RecurringSchedule>;
+using CoreRecords = std::tuple<DocumentLineItem, FinancialDocument, ProductVariant, BomComponent,
+                               InventoryItem, DimensionalCutOrder, Customer, Vendor, ExpenseBill, JournalLine,
+                               JournalEntry, LayawayPayment, LayawayPlan, ServiceJobCard, RecurringSchedule>;
 
 } // namespace
 
 template <class T> QStringList solvanta::testkit::extraWrittenKeys()
 {
     if constexpr (std::is_same_v<T, DocumentLineItem>)
-        return {QStringLiteral("description"), QStringLiteral("quantity"), QStringLiteral("discount_amount"),
-                QStringLiteral("tax_name"),    QStringLiteral("tax_amount"), QStringLiteral("subtotal"),
-                QStringLiteral("total")};
+        return {
+            QStringLiteral("description"), QStringLiteral("quantity"),   QStringLiteral("discount_amount"),
+            QStringLiteral("tax_name"),    QStringLiteral("tax_amount"), QStringLiteral("subtotal"),
+            QStringLiteral("total")};
     else
         return {};
 }
