@@ -31,6 +31,7 @@
 #include "data/GoodsReceived.h"
 #include "data/DocumentPayments.h"
 #include "data/StaffMoney.h"
+#include "data/KitSales.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
 #include "vault/VaultCore.h"
@@ -54,7 +55,8 @@ class VaultDatabase : public QObject,
                       public Attendance, public StaffTasks, public Payroll, public FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
-                      public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns {
+                      public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
+                      public virtual KitSales {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
