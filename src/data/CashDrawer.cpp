@@ -322,7 +322,7 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
             // bound is cut to whole seconds so that text order cannot skip a
             // row stamped within the starting second.
             SqlStatement q(connection(),
-                           "SELECT id, doc_type, status, payment_method, grand_total, created_at, metadata_enc "
+                           "SELECT id, doc_type, status, payment_method, grand_total, created_at, metadata_enc, updated_at "
                            "FROM documents WHERE tenant_id = ? AND updated_at >= ?;");
             q.bind(1, tenant).bind(2, start.isValid() ? startText.left(19) : QString());
             while (q.next()) {
@@ -341,11 +341,16 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
                     cash -= total;
                     continue;
                 }
-                // Split tenders and invoice payments are only in the metadata.
+                // Split tenders and invoice payments are only in the metadata:
+                // it is decrypted only for a split receipt of the period or a
+                // document changed after it was made (a payment changes it).
+                const bool split = inPeriod && receipt
+                                   && method.compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
+                if (!split && q.text(7) == q.text(5)) continue;
                 const QString meta = decryptField(q.text(6), QStringLiteral("doc:") + q.text(0));
                 if (meta.isEmpty()) continue;
                 const QJsonObject o = QJsonDocument::fromJson(meta.toUtf8()).object();
-                if (inPeriod && receipt) {
+                if (split) {
                     for (const QJsonValue &leg : o.value(QLatin1String("split_tenders")).toArray()) {
                         const QJsonObject t = leg.toObject();
                         if (isCash(t.value(QLatin1String("method")).toString()))
