@@ -27,9 +27,20 @@ QDateTime parseTime(const QString &text)
     return t;
 }
 
-// Strictly after the period start; a time that does not parse counts.
-bool afterStart(const QDateTime &start, const QString &when)
+bool isUtcIsoStamp(const QString &t)
 {
+    return t.size() >= 20 && t.at(4) == QLatin1Char('-') && t.at(10) == QLatin1Char('T')
+           && t.endsWith(QLatin1Char('Z'));
+}
+
+// Strictly after the period start; a time that does not parse counts. Two UTC
+// stamps in different seconds compare as text, without parsing.
+bool afterStart(const QDateTime &start, const QString &startText, const QString &when)
+{
+    if (isUtcIsoStamp(startText) && isUtcIsoStamp(when)) {
+        const int order = QStringView(when).left(19).compare(QStringView(startText).left(19));
+        if (order != 0) return order > 0;
+    }
     const QDateTime t = parseTime(when);
     return !start.isValid() || !t.isValid() || t > start;
 }
@@ -330,7 +341,7 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
                 if (q.text(2) == QLatin1String("void")) continue;
                 const QString method = q.text(3);
                 const double total = q.real(4);
-                const bool inPeriod = afterStart(start, q.text(5));
+                const bool inPeriod = afterStart(start, startText, q.text(5));
                 const bool receipt = docType == QLatin1String("receipt");
                 const bool refund = docType == QLatin1String("credit_note");
                 if (inPeriod && receipt && isCash(method)) {
@@ -360,7 +371,7 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
                 for (const QJsonValue &p : o.value(QLatin1String("payment_history")).toArray()) {
                     const QJsonObject pay = p.toObject();
                     if (isCash(pay.value(QLatin1String("method")).toString())
-                        && afterStart(start, pay.value(QLatin1String("paid_at")).toString()))
+                        && afterStart(start, startText, pay.value(QLatin1String("paid_at")).toString()))
                         cash += pay.value(QLatin1String("amount")).toDouble();
                 }
             }
