@@ -46,11 +46,7 @@ bool AccessRoles::saveRole(const StaffRole &role, bool enqueue)
     if (r.tenant_id.isEmpty()) r.tenant_id = currentTenantId();
     r.slug = storedRoleSlug(r);
     if (r.updated_at.isEmpty()) r.updated_at = nowUtcIso();
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
+    const auto write = [&](QString *) {
         SqlStatement stmt(
             connection(),
             "INSERT INTO roles(id, tenant_id, name, slug, description, is_system, permissions_json, "
@@ -72,8 +68,9 @@ bool AccessRoles::saveRole(const StaffRole &role, bool enqueue)
                                payload))
                 return false;
         }
-        if (!tx.commit()) return false;
-    }
+        return true;
+    };
+    if (!runInWriteTransaction(write, nullptr)) return false;
     notifyDataChanged();
     notifyPermissionsChanged();
     notifyVaultCommitted(QStringLiteral("Role permissions saved"));
@@ -82,17 +79,13 @@ bool AccessRoles::saveRole(const StaffRole &role, bool enqueue)
 
 bool AccessRoles::deleteRole(const QString &tenantId, const QString &roleId)
 {
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
+    const auto write = [&](QString *) {
         SqlStatement stmt(connection(),
                           "DELETE FROM roles WHERE tenant_id = ? AND id = ? AND is_system = 0;");
         stmt.bind(1, tenantId).bind(2, roleId);
-        if (!stmt.exec()) return false;
-        if (!tx.commit()) return false;
-    }
+        return stmt.exec();
+    };
+    if (!runInWriteTransaction(write, nullptr)) return false;
     // A preview of a role that no longer exists ends with it.
     if (activeRoleOverride() == roleId) setActiveRoleOverride(QString());
     notifyDataChanged();
@@ -119,11 +112,7 @@ bool AccessRoles::saveNamedRow(const char *table, const char *entityType, const 
     // Callers give the id; a row without one would collide with every other such row.
     if (row.id.trimmed().isEmpty()) return false;
     const QString tenantId = row.tenant_id.isEmpty() ? currentTenantId() : row.tenant_id;
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
+    const auto write = [&](QString *) {
         SqlStatement stmt(connection(), QStringLiteral("INSERT INTO %1(id, tenant_id, name) VALUES(?, ?, ?) "
                                                        "ON CONFLICT(id) DO UPDATE SET name = excluded.name;")
                                             .arg(QLatin1String(table)));
@@ -136,8 +125,9 @@ bool AccessRoles::saveNamedRow(const char *table, const char *entityType, const 
                                QStringLiteral("upsert"), payload))
                 return false;
         }
-        if (!tx.commit()) return false;
-    }
+        return true;
+    };
+    if (!runInWriteTransaction(write, nullptr)) return false;
     notifyDataChanged();
     return true;
 }

@@ -33,11 +33,7 @@ std::vector<AttendanceRecord> Attendance::listAttendances(const QString &tenantI
 
 bool Attendance::saveAttendance(const AttendanceRecord &r, bool enqueue)
 {
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
+    const auto write = [&](QString *) {
         // The opening data of a shift never changes; a later save only closes
         // (or reopens) it.
         SqlStatement stmt(
@@ -62,8 +58,9 @@ bool Attendance::saveAttendance(const AttendanceRecord &r, bool enqueue)
                                QStringLiteral("upsert"), payload))
                 return false;
         }
-        if (!tx.commit()) return false;
-    }
+        return true;
+    };
+    if (!runInWriteTransaction(write, nullptr)) return false;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Attendance logged"));
     return true;

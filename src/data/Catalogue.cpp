@@ -398,33 +398,21 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
             return false;
         }
     }
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) {
-            if (error) *error = QStringLiteral("The vault is not open.");
+    const auto write = [&](QString *err) {
+        if (!writeInventoryItemInTransaction(item, enqueue, err)) return false;
+        if (label.isEmpty()) return true;
+        QJsonObject map = bins.map;
+        map.insert(item.id, label);
+        if (!writeSecureValueInTransaction(
+                bins.key, QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))) {
+            if (err) *err = QStringLiteral("The bin location of %1 could not be saved.").arg(item.name);
             return false;
         }
-        SqlTransaction tx(connection());
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The vault is busy; the product was not saved.");
-            return false;
-        }
-        if (!writeInventoryItemInTransaction(item, enqueue, error)) return false;
-        if (!label.isEmpty()) {
-            QJsonObject map = bins.map;
-            map.insert(item.id, label);
-            if (!writeSecureValueInTransaction(
-                    bins.key, QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))) {
-                if (error)
-                    *error = QStringLiteral("The bin location of %1 could not be saved.").arg(item.name);
-                return false;
-            }
-        }
-        if (!tx.commit()) {
-            if (error) *error = QStringLiteral("%1 could not be saved.").arg(item.name);
-            return false;
-        }
-    }
+        return true;
+    };
+    if (!runInWriteTransaction(write, error, QStringLiteral("%1 could not be saved.").arg(item.name),
+                               QStringLiteral("The vault is busy; the product was not saved.")))
+        return false;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Inventory item saved"));
     return true;

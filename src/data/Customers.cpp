@@ -184,13 +184,8 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
         if (error) *error = unreadableMessage(tiers);
         return false;
     }
-    {
-        QMutexLocker lock(&mutex());
+    const auto write = [&](QString *err) {
         sqlite3 *db = connection();
-        if (!db) {
-            if (error) *error = QStringLiteral("The vault is not open.");
-            return false;
-        }
         const QString context = QStringLiteral("cust:") + customer.id;
         bool sealed = true;
         auto seal = [&](const QString &text) {
@@ -205,25 +200,21 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
         const QString taxEnc = seal(customer.tax_id);
         const QString bankEnc = seal(customer.bank_account);
         if (!sealed) {
-            if (error) *error = QStringLiteral("The customer could not be encrypted.");
-            return false;
-        }
-        SqlTransaction tx(db);
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The vault is busy; the customer was not saved.");
+            if (err) *err = QStringLiteral("The customer could not be encrypted.");
             return false;
         }
         // The update only applies to a row of the same business: an id that
         // another business owns is never overwritten.
-        SqlStatement upsert(db, "INSERT INTO customers(id, tenant_id, name_enc, phone_enc, email_enc, tax_id_enc, "
-                                "bank_account_enc, vehicle_no, lpo_no, credit_limit, loyalty_points, opening_debt) "
-                                "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                "ON CONFLICT(id) DO UPDATE SET name_enc=excluded.name_enc, "
-                                "phone_enc=excluded.phone_enc, email_enc=excluded.email_enc, "
-                                "tax_id_enc=excluded.tax_id_enc, bank_account_enc=excluded.bank_account_enc, "
-                                "vehicle_no=excluded.vehicle_no, lpo_no=excluded.lpo_no, "
-                                "credit_limit=excluded.credit_limit, loyalty_points=excluded.loyalty_points, "
-                                "opening_debt=excluded.opening_debt WHERE customers.tenant_id = excluded.tenant_id;");
+        SqlStatement upsert(
+            db, "INSERT INTO customers(id, tenant_id, name_enc, phone_enc, email_enc, tax_id_enc, "
+                "bank_account_enc, vehicle_no, lpo_no, credit_limit, loyalty_points, opening_debt) "
+                "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT(id) DO UPDATE SET name_enc=excluded.name_enc, "
+                "phone_enc=excluded.phone_enc, email_enc=excluded.email_enc, "
+                "tax_id_enc=excluded.tax_id_enc, bank_account_enc=excluded.bank_account_enc, "
+                "vehicle_no=excluded.vehicle_no, lpo_no=excluded.lpo_no, "
+                "credit_limit=excluded.credit_limit, loyalty_points=excluded.loyalty_points, "
+                "opening_debt=excluded.opening_debt WHERE customers.tenant_id = excluded.tenant_id;");
         upsert.bind(1, customer.id)
             .bind(2, customer.tenant_id)
             .bind(3, nameEnc)
@@ -237,11 +228,11 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
             .bind(11, customer.loyalty_points)
             .bind(12, customer.opening_debt);
         if (!upsert.exec()) {
-            if (error) *error = QStringLiteral("The customer could not be saved: %1").arg(upsert.errorText());
+            if (err) *err = QStringLiteral("The customer could not be saved: %1").arg(upsert.errorText());
             return false;
         }
         if (sqlite3_changes(db) == 0) {
-            if (error) *error = QStringLiteral("This customer belongs to another business and was not changed.");
+            if (err) *err = QStringLiteral("This customer belongs to another business and was not changed.");
             return false;
         }
         if (enqueue) {
@@ -261,7 +252,7 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
             };
             if (!enqueueOutbox(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
                                QStringLiteral("upsert"), payload)) {
-                if (error) *error = QStringLiteral("The customer could not be queued for sync.");
+                if (err) *err = QStringLiteral("The customer could not be queued for sync.");
                 return false;
             }
         }
@@ -269,18 +260,18 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
         // are stored together or not at all.
         QJsonObject map = tiers.map;
         if (keepsTierEntry(customer.price_tier, customer.discount_pct)) {
-            const QString tier = customer.price_tier.isEmpty() ? QStringLiteral("retail") : customer.price_tier;
+            const QString tier =
+                customer.price_tier.isEmpty() ? QStringLiteral("retail") : customer.price_tier;
             map.insert(customer.id, QJsonObject{{QStringLiteral("price_tier"), tier},
                                                 {QStringLiteral("discount_pct"), customer.discount_pct}});
         } else {
             map.remove(customer.id);
         }
-        if (!writeCollectionMapInTransaction(tiers, map, error)) return false;
-        if (!tx.commit()) {
-            if (error) *error = QStringLiteral("The customer could not be saved.");
-            return false;
-        }
-    }
+        return writeCollectionMapInTransaction(tiers, map, err);
+    };
+    if (!runInWriteTransaction(write, error, QStringLiteral("The customer could not be saved."),
+                               QStringLiteral("The vault is busy; the customer was not saved.")))
+        return false;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Customer saved"));
     return true;

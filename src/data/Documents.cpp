@@ -163,23 +163,10 @@ bool Documents::writeDocumentInTransaction(const FinancialDocument &doc, bool en
 
 bool Documents::saveDocument(const FinancialDocument &doc, bool enqueue, QString *error)
 {
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) {
-            if (error) *error = QStringLiteral("The vault is not open.");
-            return false;
-        }
-        SqlTransaction tx(connection());
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The vault is busy; the document was not saved.");
-            return false;
-        }
-        if (!writeDocumentInTransaction(doc, enqueue, error)) return false;
-        if (!tx.commit()) {
-            if (error) *error = QStringLiteral("The document could not be saved.");
-            return false;
-        }
-    }
+    if (!runInWriteTransaction([&](QString *err) { return writeDocumentInTransaction(doc, enqueue, err); },
+                               error, QStringLiteral("The document could not be saved."),
+                               QStringLiteral("The vault is busy; the document was not saved.")))
+        return false;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Saved ") + doc.doc_number);
     return true;

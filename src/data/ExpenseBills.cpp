@@ -28,56 +28,10 @@ QString money(double value)
     return QString::number(value, 'f', 2);
 }
 
-} // namespace
-
-std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId, const QString &recordType)
+// One row of kSelectColumns; the notes stay sealed for the caller to open.
+ExpenseBill billFromRow(const SqlStatement &q)
 {
-    std::vector<ExpenseBill> out;
-    const QString type = recordType.trimmed();
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
-    QString sql = QString::fromLatin1(kSelectColumns) + QStringLiteral("WHERE tenant_id = ? ");
-    if (!type.isEmpty()) sql += QStringLiteral("AND record_type = ? ");
-    sql += QStringLiteral("ORDER BY expense_date DESC, updated_at DESC;");
-    SqlStatement q(connection(), sql);
-    q.bind(1, tenantId);
-    if (!type.isEmpty()) q.bind(2, type);
-    while (q.next()) {
-        ExpenseBill b;
-        b.id = q.text(0);
-        b.tenant_id = q.text(1);
-        b.record_type = q.text(2);
-        b.ref_number = q.text(3);
-        b.vendor_id = q.text(4);
-        b.vendor_name = q.text(5);
-        b.expense_account_code = q.text(6);
-        b.expense_account_name = q.text(7);
-        b.paid_from_account_code = q.text(8);
-        b.payment_method = q.text(9);
-        b.status = q.text(10);
-        b.currency = q.text(11);
-        b.subtotal = q.real(12);
-        b.tax_amount = q.real(13);
-        b.total_amount = q.real(14);
-        b.amount_paid = q.real(15);
-        b.expense_date = q.text(16);
-        b.due_date = q.text(17);
-        b.notes = decryptField(q.text(18), QStringLiteral("exp:") + b.id);
-        b.is_reconciled = q.integer(19) != 0;
-        b.updated_at = q.text(20);
-        out.push_back(std::move(b));
-    }
-    return out;
-}
-
-bool ExpenseBills::readExpenseBillRow(const QString &tenantId, const QString &recordId, ExpenseBill *out)
-{
-    if (!connection()) return false;
-    SqlStatement q(connection(),
-                   QString::fromLatin1(kSelectColumns) + QStringLiteral("WHERE tenant_id = ? AND id = ?;"));
-    q.bind(1, tenantId).bind(2, recordId);
-    if (!q.next()) return false;
-    ExpenseBill &b = *out;
+    ExpenseBill b;
     b.id = q.text(0);
     b.tenant_id = q.text(1);
     b.record_type = q.text(2);
@@ -96,9 +50,44 @@ bool ExpenseBills::readExpenseBillRow(const QString &tenantId, const QString &re
     b.amount_paid = q.real(15);
     b.expense_date = q.text(16);
     b.due_date = q.text(17);
-    b.notes = decryptField(q.text(18), QStringLiteral("exp:") + b.id);
+    b.notes = q.text(18);
     b.is_reconciled = q.integer(19) != 0;
     b.updated_at = q.text(20);
+    return b;
+}
+
+} // namespace
+
+std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId, const QString &recordType)
+{
+    std::vector<ExpenseBill> out;
+    const QString type = recordType.trimmed();
+    QMutexLocker lock(&mutex());
+    if (!connection()) return out;
+    QString sql = QString::fromLatin1(kSelectColumns) + QStringLiteral("WHERE tenant_id = ? ");
+    if (!type.isEmpty()) sql += QStringLiteral("AND record_type = ? ");
+    sql += QStringLiteral("ORDER BY expense_date DESC, updated_at DESC;");
+    SqlStatement q(connection(), sql);
+    q.bind(1, tenantId);
+    if (!type.isEmpty()) q.bind(2, type);
+    while (q.next()) {
+        ExpenseBill b = billFromRow(q);
+        b.notes = decryptField(b.notes, QStringLiteral("exp:") + b.id);
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+bool ExpenseBills::readExpenseBillRow(const QString &tenantId, const QString &recordId, ExpenseBill *out)
+{
+    if (!connection()) return false;
+    SqlStatement q(connection(),
+                   QString::fromLatin1(kSelectColumns) + QStringLiteral("WHERE tenant_id = ? AND id = ?;"));
+    q.bind(1, tenantId).bind(2, recordId);
+    if (!q.next()) return false;
+    ExpenseBill b = billFromRow(q);
+    b.notes = decryptField(b.notes, QStringLiteral("exp:") + b.id);
+    *out = std::move(b);
     return true;
 }
 
@@ -179,14 +168,9 @@ bool ExpenseBills::saveExpenseBill(const ExpenseBill &record, bool enqueue, QStr
 {
     ExpenseBill b = record;
     prepareExpenseBill(b);
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The record could not be saved."));
-        if (!writeExpenseBillRow(b, enqueue, error)) return false;
-        if (!tx.commit()) return fail(error, QStringLiteral("The record could not be saved."));
-    }
+    if (!runInWriteTransaction([&](QString *err) { return writeExpenseBillRow(b, enqueue, err); }, error,
+                               QStringLiteral("The record could not be saved.")))
+        return false;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Saved ") + b.ref_number);
     return true;
@@ -200,15 +184,10 @@ bool ExpenseBills::saveExpenseBillWithJournal(const ExpenseBill &record, const J
     if (!prepareJournalEntry(e, error)) return false;
     ExpenseBill b = record;
     prepareExpenseBill(b);
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The record could not be saved."));
-        if (!writeExpenseBillRow(b, enqueue, error)) return false;
-        if (!writeJournalRow(e, enqueue, error)) return false;
-        if (!tx.commit()) return fail(error, QStringLiteral("The record could not be saved."));
-    }
+    const auto write = [&](QString *err) {
+        return writeExpenseBillRow(b, enqueue, err) && writeJournalRow(e, enqueue, err);
+    };
+    if (!runInWriteTransaction(write, error, QStringLiteral("The record could not be saved."))) return false;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Saved ") + b.ref_number);
     return true;
@@ -227,17 +206,13 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
         if (!prepareJournalEntry(entry, error)) return false;
     }
     ExpenseBill b;
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        // The record is read inside the write transaction, so what is owed
-        // cannot change between the check and the write.
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The payment could not be saved."));
+    // The record is read inside the write transaction, so what is owed
+    // cannot change between the check and the write.
+    const auto write = [&](QString *err) {
         if (!readExpenseBillRow(tenant, recordId, &b))
-            return fail(error, QStringLiteral("The bill was not found."));
+            return fail(err, QStringLiteral("The bill was not found."));
         if (b.status == QLatin1String("void"))
-            return fail(error, QStringLiteral("A void bill takes no payments."));
+            return fail(err, QStringLiteral("A void bill takes no payments."));
         const double paid = b.status == QLatin1String("paid")
                                 ? b.total_amount
                                 : std::clamp(b.amount_paid, 0.0, std::max(0.0, b.total_amount));
@@ -246,19 +221,18 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
         // what is owed by no more than that is taken (and capped); anything
         // larger would vanish and is refused.
         if (amount > owed + 0.01 + 1e-9)
-            return fail(error,
-                        QStringLiteral("Payment of %1 %2 is more than the balance of %1 %3 owed on %4.")
-                            .arg(b.currency, money(amount), money(owed), b.ref_number));
+            return fail(err, QStringLiteral("Payment of %1 %2 is more than the balance of %1 %3 owed on %4.")
+                                 .arg(b.currency, money(amount), money(owed), b.ref_number));
         b.amount_paid = std::min(b.amount_paid + amount, b.total_amount);
         if (!paymentMethod.trimmed().isEmpty()) b.payment_method = paymentMethod;
         if (!payingAccountCode.trimmed().isEmpty()) b.paid_from_account_code = payingAccountCode;
         b.status =
             b.total_amount <= b.amount_paid + 0.01 ? QStringLiteral("paid") : QStringLiteral("partial");
         prepareExpenseBill(b);
-        if (!writeExpenseBillRow(b, true, error)) return false;
-        if (journal && !writeJournalRow(entry, true, error)) return false;
-        if (!tx.commit()) return fail(error, QStringLiteral("The payment could not be saved."));
-    }
+        if (!writeExpenseBillRow(b, true, err)) return false;
+        return !journal || writeJournalRow(entry, true, err);
+    };
+    if (!runInWriteTransaction(write, error, QStringLiteral("The payment could not be saved."))) return false;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Saved ") + b.ref_number);
     return true;

@@ -6,19 +6,18 @@ namespace solvanta {
 
 bool FxRates::saveFxRate(const FxRate &rate)
 {
-    QMutexLocker lock(&mutex());
-    if (!connection()) return false;
-    SqlTransaction tx(connection());
-    if (!tx.began()) return false;
-    SqlStatement stmt(
-        connection(),
-        "INSERT INTO fx_rates (base_currency, target_currency, rate, cached_at) VALUES (?, ?, ?, ?) "
-        "ON CONFLICT(base_currency, target_currency) DO UPDATE SET rate = excluded.rate, "
-        "cached_at = excluded.cached_at;");
-    stmt.bind(1, rate.base_currency).bind(2, rate.target_currency).bind(3, rate.rate);
-    stmt.bind(4, rate.cached_at.isEmpty() ? nowIso() : rate.cached_at);
-    if (!stmt.exec()) return false;
-    return tx.commit();
+    return runInWriteTransaction(
+        [&](QString *) {
+            SqlStatement stmt(
+                connection(),
+                "INSERT INTO fx_rates (base_currency, target_currency, rate, cached_at) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(base_currency, target_currency) DO UPDATE SET rate = excluded.rate, "
+                "cached_at = excluded.cached_at;");
+            stmt.bind(1, rate.base_currency).bind(2, rate.target_currency).bind(3, rate.rate);
+            stmt.bind(4, rate.cached_at.isEmpty() ? nowIso() : rate.cached_at);
+            return stmt.exec();
+        },
+        nullptr);
 }
 
 std::vector<FxRate> FxRates::listFxRates(const QString &baseCurrency)

@@ -151,23 +151,9 @@ bool Journals::postJournalEntry(const JournalEntry &entry, bool enqueue, QString
 {
     JournalEntry e = entry;
     if (!prepareJournalEntry(e, error)) return false;
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) {
-            if (error) *error = QStringLiteral("The vault is not open.");
-            return false;
-        }
-        SqlTransaction tx(connection());
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The journal entry could not be saved.");
-            return false;
-        }
-        if (!writeJournalRow(e, enqueue, error)) return false;
-        if (!tx.commit()) {
-            if (error) *error = QStringLiteral("The journal entry could not be saved.");
-            return false;
-        }
-    }
+    if (!runInWriteTransaction([&](QString *err) { return writeJournalRow(e, enqueue, err); }, error,
+                               QStringLiteral("The journal entry could not be saved.")))
+        return false;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Posted journal ") + e.entry_number);
     return true;

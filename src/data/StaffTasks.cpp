@@ -37,11 +37,7 @@ std::vector<StaffTask> StaffTasks::listStaffTasks(const QString &tenantId)
 
 bool StaffTasks::saveStaffTask(const StaffTask &t, bool enqueue)
 {
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
+    const auto write = [&](QString *) {
         const QString createdAt = t.created_at.isEmpty() ? nowIso() : t.created_at;
         SqlStatement stmt(
             connection(),
@@ -76,8 +72,9 @@ bool StaffTasks::saveStaffTask(const StaffTask &t, bool enqueue)
                                payload))
                 return false;
         }
-        if (!tx.commit()) return false;
-    }
+        return true;
+    };
+    if (!runInWriteTransaction(write, nullptr)) return false;
     notifyDataChanged();
     return true;
 }
@@ -110,11 +107,7 @@ std::vector<LeaveRequest> StaffTasks::listLeaveRequests(const QString &tenantId)
 
 bool StaffTasks::saveLeaveRequest(const LeaveRequest &r, bool enqueue)
 {
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
+    const auto write = [&](QString *) {
         SqlStatement stmt(
             connection(),
             "INSERT INTO leave_requests (id, tenant_id, staff_member_id, staff_name, leave_type, "
@@ -140,8 +133,9 @@ bool StaffTasks::saveLeaveRequest(const LeaveRequest &r, bool enqueue)
                                QStringLiteral("upsert"), payload))
                 return false;
         }
-        if (!tx.commit()) return false;
-    }
+        return true;
+    };
+    if (!runInWriteTransaction(write, nullptr)) return false;
     notifyDataChanged();
     return true;
 }

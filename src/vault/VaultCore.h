@@ -19,6 +19,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -145,6 +146,15 @@ protected:
     bool appendSecurityAuditEventInTransaction(const QString &tenantId, const QString &eventType,
                                                const QString &severity, const QString &summary,
                                                const QString &actorName = QString());
+
+    // One write in its own BEGIN IMMEDIATE transaction: takes the mutex, refuses
+    // a closed vault ("The vault is not open."), runs `write` and commits; any
+    // failure rolls everything back. `write` sets its own error text when it
+    // fails; a transaction that cannot begin reports `busyText` (or
+    // `failureText` when that is empty), a failed commit `failureText`. The
+    // caller sends its notifications after this returns, with the mutex free.
+    bool runInWriteTransaction(const std::function<bool(QString *error)> &write, QString *error,
+                               const QString &failureText = QString(), const QString &busyText = QString());
 
     // "DELETE FROM <table> WHERE tenant_id = ? AND id = ?" in its own
     // transaction; the table name is one of this program's own constants.

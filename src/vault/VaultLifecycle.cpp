@@ -375,4 +375,25 @@ bool VaultCore::restoreLatestVerifiedSnapshot(QString *error)
     return false;
 }
 
+bool VaultCore::runInWriteTransaction(const std::function<bool(QString *error)> &write, QString *error,
+                                      const QString &failureText, const QString &busyText)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) {
+        if (error) *error = QStringLiteral("The vault is not open.");
+        return false;
+    }
+    SqlTransaction tx(m_db);
+    if (!tx.began()) {
+        if (error) *error = busyText.isEmpty() ? failureText : busyText;
+        return false;
+    }
+    if (!write(error)) return false;
+    if (!tx.commit()) {
+        if (error) *error = failureText;
+        return false;
+    }
+    return true;
+}
+
 } // namespace solvanta

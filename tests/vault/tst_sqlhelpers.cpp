@@ -20,6 +20,8 @@ namespace {
 class CountingVault : public VaultCore {
 public:
     int dataChanges = 0;
+    using VaultCore::connection;
+    using VaultCore::runInWriteTransaction;
 
 protected:
     void notifyDataChanged() override { ++dataChanges; }
@@ -48,6 +50,9 @@ private slots:
     void deletesReportTheirRealResult_data();
     void deletesReportTheirRealResult();
     void deleteOfMissingRowSucceeds();
+    void writeTransactionCommitsOrRollsBackWhole_data();
+    void writeTransactionCommitsOrRollsBackWhole();
+    void writeTransactionRefusesClosedVault();
 };
 
 void TestSqlHelpers::quantityForBudget_data()
@@ -222,6 +227,68 @@ void TestSqlHelpers::deleteOfMissingRowSucceeds()
     QCOMPARE(fresh.open(), QString());
     QVERIFY(fresh->deleteVendor(QStringLiteral("t1"), QStringLiteral("nope")));
     QCOMPARE(fresh->dataChanges, 1);
+}
+
+void TestSqlHelpers::writeTransactionCommitsOrRollsBackWhole_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("rows");
+    QTest::addRow("committed") << "commit" << true << QString() << 2;
+    QTest::addRow("write fails") << "fail" << false << QStringLiteral("The second row was refused.") << 0;
+    QTest::addRow("commit fails") << "deferred" << false << QStringLiteral("The rows could not be saved.")
+                                  << 0;
+}
+
+void TestSqlHelpers::writeTransactionCommitsOrRollsBackWhole()
+{
+    QFETCH(QString, outcome);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    QFETCH(int, rows);
+    FreshVault<CountingVault> fresh;
+    QCOMPARE(fresh.open(), QString());
+    SqliteProbe probe(fresh->databasePath());
+    QVERIFY(probe.exec("CREATE TABLE parent (id TEXT PRIMARY KEY);"
+                       "CREATE TABLE child (pid TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"));
+    QString got;
+    const bool result = fresh->runInWriteTransaction(
+        [&](QString *err) {
+            sqlite3 *db = fresh->connection();
+            if (!execSql(db, "INSERT INTO parent VALUES('p');")) return false;
+            if (outcome == "fail") {
+                *err = QStringLiteral("The second row was refused.");
+                return false;
+            }
+            // A child without its parent is only refused at COMMIT.
+            return execSql(db, outcome == "deferred" ? "INSERT INTO child VALUES('missing');"
+                                                     : "INSERT INTO child VALUES('p');");
+        },
+        &got, QStringLiteral("The rows could not be saved."), QStringLiteral("The vault is busy."));
+    QCOMPARE(result, ok);
+    QCOMPARE(got, error);
+    QCOMPARE(probe.count("SELECT (SELECT COUNT(*) FROM parent) + (SELECT COUNT(*) FROM child);"), rows);
+    QVERIFY(sqlite3_get_autocommit(fresh->connection()) != 0);
+    // Notifications are the caller's, after the helper returns.
+    QCOMPARE(fresh->dataChanges, 0);
+}
+
+void TestSqlHelpers::writeTransactionRefusesClosedVault()
+{
+    FreshVault<CountingVault> fresh;
+    QCOMPARE(fresh.open(), QString());
+    fresh->close();
+    bool ran = false;
+    QString error;
+    QVERIFY(!fresh->runInWriteTransaction(
+        [&](QString *) {
+            ran = true;
+            return true;
+        },
+        &error, QStringLiteral("Not saved.")));
+    QVERIFY(!ran);
+    QCOMPARE(error, QStringLiteral("The vault is not open."));
 }
 
 QTEST_GUILESS_MAIN(TestSqlHelpers)
