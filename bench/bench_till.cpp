@@ -149,14 +149,16 @@ void BM_NextDocumentNumber(benchmark::State &state)
         benchmark::DoNotOptimize(g_shop->vault->nextDocumentNumber(g_shop->tenant, QStringLiteral("receipt")));
 }
 
-BENCHMARK(BM_PostTillSale_Cash5Lines)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
+// The read cases first, on the reference shop as generated; the posting cases
+// then add their sales, which main() removes again at the end of the run.
 BENCHMARK(BM_ListDocuments)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CustomerInvoiceBalance)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExpectedDrawerCash)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindCustomerByPhoneOrName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NextDocumentNumber)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostTillSale_Cash5Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
 
 // Prints every case as usual and remembers the times for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -179,6 +181,7 @@ int main(int argc, char **argv)
     g_shop = &shop;
     // Warm the customer lookup the till keeps, as a running till has it.
     shop.vault->findCustomer(shop.tenant, shop.customers.front().phone, QString());
+    const QString runStart = nowUtcIso();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double floor = reporter.times["BM_PostTillSale_Floor"];
@@ -188,6 +191,16 @@ int main(int argc, char **argv)
             if (it != reporter.times.end())
                 std::printf("%s / floor = %.2f\n", name, it->second / floor);
         }
+    }
+    {
+        // Keep the cached shop at reference scale for the next run.
+        QMutexLocker lock(&shop.vault->mutex());
+        SqlStatement docs(shop.vault->connection(), "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
+        docs.bind(1, shop.tenant).bind(2, runStart);
+        docs.exec();
+        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
+        outbox.bind(1, runStart);
+        outbox.exec();
     }
     benchmark::Shutdown();
     g_shop = nullptr;
