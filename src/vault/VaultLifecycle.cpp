@@ -242,11 +242,21 @@ bool VaultCore::recoverDamagedDatabase(QString *error)
 
     const QString corruptPath =
         m_databasePath + QStringLiteral(".corrupt.") + QString::number(QDateTime::currentSecsSinceEpoch());
-    QFile::rename(m_databasePath, corruptPath);
-    for (const char *suffix : {"-wal", "-shm"}) {
-        const QString side = m_databasePath + QLatin1String(suffix);
-        if (QFile::exists(side) && !QFile::rename(side, corruptPath + QLatin1String(suffix)))
-            QFile::remove(side);
+    // The damaged files are set aside, never lost: where a rename is refused a
+    // copy is kept instead, and when neither works the recovery stops before
+    // the restore replaces anything.
+    const auto setAside = [](const QString &from, const QString &to) {
+        if (!QFile::exists(from) || QFile::rename(from, to)) return true;
+        return QFile::copy(from, to) && QFile::remove(from);
+    };
+    bool keptAside = setAside(m_databasePath, corruptPath);
+    for (const char *suffix : {"-wal", "-shm"})
+        keptAside = keptAside
+                    && setAside(m_databasePath + QLatin1String(suffix), corruptPath + QLatin1String(suffix));
+    if (!keptAside) {
+        if (error)
+            *error = QStringLiteral("Vault recovery failed: the damaged database could not be kept aside.");
+        return false;
     }
 
     QString restoreMessage;

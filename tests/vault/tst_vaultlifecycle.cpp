@@ -81,6 +81,7 @@ private slots:
     void fourOpensLeaveThreeSlots();
     void damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored_data();
     void damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored();
+    void damagedDatabaseThatCannotBeSetAsideIsLeftInPlace();
     void sideFileDecidesWhichSnapshotIsTrusted_data();
     void sideFileDecidesWhichSnapshotIsTrusted();
     void noVerifiedSnapshotEndsWithEmptyVault();
@@ -277,6 +278,30 @@ void TestVaultLifecycle::damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored(
     }
     // The recovered open ends with a fresh snapshot of the restored vault.
     QVERIFY(QFileInfo::exists(snapshot(fresh, 3)));
+}
+
+void TestVaultLifecycle::damagedDatabaseThatCannotBeSetAsideIsLeftInPlace()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
+    QVERIFY(fresh->createRecoverySnapshot());
+    fresh->close();
+
+    const QString db = fresh.path(QStringLiteral("solvanta_vault.db"));
+    damageDatabase(db, true);
+    const QByteArray damaged = readAll(db);
+    // Folders standing where the damaged copy would go refuse both the rename
+    // and the copy, whichever second the recovery runs in.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (qint64 s = now; s < now + 30; ++s)
+        QVERIFY(QDir().mkpath(db + QStringLiteral(".corrupt.%1/blocker").arg(s)));
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(),
+             QStringLiteral("Vault recovery failed: the damaged database could not be kept aside."));
+    QCOMPARE(readAll(db), damaged);
 }
 
 void TestVaultLifecycle::sideFileDecidesWhichSnapshotIsTrusted_data()
