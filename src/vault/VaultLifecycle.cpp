@@ -251,8 +251,8 @@ bool VaultCore::recoverDamagedDatabase(QString *error)
     };
     bool keptAside = setAside(m_databasePath, corruptPath);
     for (const char *suffix : {"-wal", "-shm"})
-        keptAside = keptAside
-                    && setAside(m_databasePath + QLatin1String(suffix), corruptPath + QLatin1String(suffix));
+        keptAside = keptAside &&
+                    setAside(m_databasePath + QLatin1String(suffix), corruptPath + QLatin1String(suffix));
     if (!keptAside) {
         if (error)
             *error = QStringLiteral("Vault recovery failed: the damaged database could not be kept aside.");
