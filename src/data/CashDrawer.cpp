@@ -29,8 +29,8 @@ QDateTime parseTime(const QString &text)
 
 bool isUtcIsoStamp(const QString &t)
 {
-    return t.size() >= 20 && t.at(4) == QLatin1Char('-') && t.at(10) == QLatin1Char('T')
-           && t.endsWith(QLatin1Char('Z'));
+    return t.size() >= 20 && t.at(4) == QLatin1Char('-') && t.at(10) == QLatin1Char('T') &&
+           t.endsWith(QLatin1Char('Z'));
 }
 
 // Strictly after the period start; a time that does not parse counts. Two UTC
@@ -63,10 +63,12 @@ CashDrawerMovement CashDrawer::drawerMovement(const QString &type, double amount
     return m;
 }
 
-bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashDrawerMovement &m, QString *error)
+bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashDrawerMovement &m,
+                                                  QString *error)
 {
     const QString tenant = resolveTenantId(tenantId);
-    const StoredCollection loaded = readCollectionList(kCashDrawerMovementsPrefix, tenant, "cash drawer movements");
+    const StoredCollection loaded =
+        readCollectionList(kCashDrawerMovementsPrefix, tenant, "cash drawer movements");
     if (!loaded.readable) {
         if (error) *error = unreadableMessage(loaded);
         return false;
@@ -79,19 +81,18 @@ bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashD
         // One counter for every type, so references run on across prefixes.
         const char *prefix = m.movement_type == QLatin1String("cash_in")      ? "FLOAT-"
                              : m.movement_type == QLatin1String("petty_cash") ? "PAYOUT-"
-                                                                               : "DROP-";
+                                                                              : "DROP-";
         m.ref_number = sequenced(prefix, std::size_t(loaded.items.size()));
     }
     m.created_at = nowIso();
 
-    QJsonArray items = loaded.items;
-    items.prepend(writeRecord(m));
-    if (!writeCollectionInTransaction(loaded, items, error)) return false;
+    if (!prependToCollection(loaded, m, error)) return false;
 
     const QString reason = m.reason.trimmed().isEmpty() ? m.movement_type : m.reason.trimmed();
-    const QString summary = QStringLiteral("%1 (%2 %3) — %4").arg(m.ref_number, m.currency, money(m.amount), reason);
-    const QString severity = m.movement_type == QLatin1String("cash_in") ? QStringLiteral("info")
-                                                                          : QStringLiteral("warning");
+    const QString summary =
+        QStringLiteral("%1 (%2 %3) — %4").arg(m.ref_number, m.currency, money(m.amount), reason);
+    const QString severity =
+        m.movement_type == QLatin1String("cash_in") ? QStringLiteral("info") : QStringLiteral("warning");
     // The actor is whoever works the till now, never a typed name.
     if (!appendSecurityAuditEventInTransaction(tenant, m.movement_type, severity, summary, QString())) {
         if (error) *error = QStringLiteral("The drawer movement could not be added to the audit log.");
@@ -100,14 +101,16 @@ bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashD
     return true;
 }
 
-bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement, QString *error)
+bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement,
+                                          QString *error)
 {
     if (!(movement.amount > 0.005)) {
         if (error) *error = QStringLiteral("Enter an amount above 0.");
         return false;
     }
     CashDrawerMovement m = movement;
-    if (!inOneTransaction(error, [&] { return writeDrawerMovementInTransaction(tenantId, m, error); })) return false;
+    if (!inOneTransaction(error, [&] { return writeDrawerMovementInTransaction(tenantId, m, error); }))
+        return false;
     movement = m;
     notifyDataChanged();
     notifyVaultCommitted(QStringLiteral("Recorded ") + m.ref_number);
@@ -154,9 +157,7 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
             }
         }
         if (r.created_at.isEmpty()) r.created_at = nowIso();
-        QJsonArray items = loaded.items;
-        items.prepend(writeRecord(r));
-        return writeCollectionInTransaction(loaded, items, error);
+        return prependToCollection(loaded, r, error);
     });
     if (!done) return false;
     record = r;
@@ -203,18 +204,20 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
             if (amount > 0.005) {
                 r.deposit_refunded += amount;
                 if (isCash(paymentMethod)) {
-                    movement = drawerMovement(QStringLiteral("petty_payout"), amount, r.currency,
-                                              QStringLiteral("Empty Container Deposit Refund (%1 • %2x %3 — %4)")
-                                                  .arg(r.record_number)
-                                                  .arg(n)
-                                                  .arg(r.container_type, r.customer_name));
+                    movement =
+                        drawerMovement(QStringLiteral("petty_payout"), amount, r.currency,
+                                       QStringLiteral("Empty Container Deposit Refund (%1 • %2x %3 — %4)")
+                                           .arg(r.record_number)
+                                           .arg(n)
+                                           .arg(r.container_type, r.customer_name));
                     if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
                     movedCash = true;
                 } else {
-                    const QString summary = QStringLiteral("%1 refunded %2 %3 via %4 (%5x %6 returned by %7)")
-                                                .arg(r.record_number, r.currency, money(amount), paymentMethod)
-                                                .arg(n)
-                                                .arg(r.container_type, r.customer_name);
+                    const QString summary =
+                        QStringLiteral("%1 refunded %2 %3 via %4 (%5x %6 returned by %7)")
+                            .arg(r.record_number, r.currency, money(amount), paymentMethod)
+                            .arg(n)
+                            .arg(r.container_type, r.customer_name);
                     if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("container_refund"),
                                                                QStringLiteral("info"), summary, QString())) {
                         if (error) *error = QStringLiteral("The refund could not be added to the audit log.");
@@ -235,8 +238,8 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
     return true;
 }
 
-bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip, bool deductFromDrawer,
-                                       QString *error)
+bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip,
+                                       bool deductFromDrawer, QString *error)
 {
     const QString tenant = resolveTenantId(tenantId);
     const double total = slip.cash_amount + slip.cheque_amount;
@@ -250,14 +253,16 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
     CashDrawerMovement movement;
     bool movedCash = false;
     const bool done = inOneTransaction(error, [&] {
-        const StoredCollection loaded = readCollectionList(kBankDepositSlipsPrefix, tenant, "bank deposit slips");
+        const StoredCollection loaded =
+            readCollectionList(kBankDepositSlipsPrefix, tenant, "bank deposit slips");
         if (!loaded.readable) {
             if (error) *error = unreadableMessage(loaded);
             return false;
         }
         if (s.id.isEmpty()) s.id = newUuid();
         s.tenant_id = tenant;
-        if (s.deposit_number.isEmpty()) s.deposit_number = sequenced("BNK-DEP-", std::size_t(loaded.items.size()));
+        if (s.deposit_number.isEmpty())
+            s.deposit_number = sequenced("BNK-DEP-", std::size_t(loaded.items.size()));
         if (s.bank_account_code.isEmpty()) s.bank_account_code = QStringLiteral("1010");
         if (s.bank_account_name.isEmpty()) s.bank_account_name = QStringLiteral("Business Bank Account");
         if (s.deposited_by.isEmpty()) s.deposited_by = currentOperatorName();
@@ -268,10 +273,11 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         JournalEntry entry;
         entry.tenant_id = tenant;
         entry.entry_date = s.deposit_date;
-        entry.memo = QStringLiteral("Bank Deposit Slip %1%2")
-                         .arg(s.deposit_number, s.teller_or_agency_slip_ref.isEmpty()
-                                                    ? QString()
-                                                    : QStringLiteral(" · Ref ") + s.teller_or_agency_slip_ref);
+        entry.memo =
+            QStringLiteral("Bank Deposit Slip %1%2")
+                .arg(s.deposit_number, s.teller_or_agency_slip_ref.isEmpty()
+                                           ? QString()
+                                           : QStringLiteral(" · Ref ") + s.teller_or_agency_slip_ref);
         entry.source = QStringLiteral("manual");
         entry.created_at = s.created_at;
         JournalLine bank;
@@ -295,18 +301,16 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
             if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
             movedCash = true;
         }
-        const QString summary =
-            QStringLiteral("Recorded Bank Deposit %1 (%2 %3 · Ref: %4)")
-                .arg(s.deposit_number, s.currency, money(total),
-                     s.teller_or_agency_slip_ref.isEmpty() ? QStringLiteral("Teller") : s.teller_or_agency_slip_ref);
+        const QString summary = QStringLiteral("Recorded Bank Deposit %1 (%2 %3 · Ref: %4)")
+                                    .arg(s.deposit_number, s.currency, money(total),
+                                         s.teller_or_agency_slip_ref.isEmpty() ? QStringLiteral("Teller")
+                                                                               : s.teller_or_agency_slip_ref);
         if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("bank_deposit_slip"),
                                                    QStringLiteral("info"), summary, QString())) {
             if (error) *error = QStringLiteral("The deposit could not be added to the audit log.");
             return false;
         }
-        QJsonArray items = loaded.items;
-        items.prepend(writeRecord(s));
-        return writeCollectionInTransaction(loaded, items, error);
+        return prependToCollection(loaded, s, error);
     });
     if (!done) return false;
     slip = s;
@@ -332,9 +336,9 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
             // keeps this to the period's rows; the exact test is below. The
             // bound is cut to whole seconds so that text order cannot skip a
             // row stamped within the starting second.
-            SqlStatement q(connection(),
-                           "SELECT id, doc_type, status, payment_method, grand_total, created_at, metadata_enc, updated_at "
-                           "FROM documents WHERE tenant_id = ? AND updated_at >= ?;");
+            SqlStatement q(connection(), "SELECT id, doc_type, status, payment_method, grand_total, "
+                                         "created_at, metadata_enc, updated_at "
+                                         "FROM documents WHERE tenant_id = ? AND updated_at >= ?;");
             q.bind(1, tenant).bind(2, start.isValid() ? startText.left(19) : QString());
             while (q.next()) {
                 const QString docType = q.text(1);
@@ -355,8 +359,8 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
                 // Split tenders and invoice payments are only in the metadata:
                 // it is decrypted only for a split receipt of the period or a
                 // document changed after it was made (a payment changes it).
-                const bool split = inPeriod && receipt
-                                   && method.compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
+                const bool split =
+                    inPeriod && receipt && method.compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
                 if (!split && q.text(7) == q.text(5)) continue;
                 const QString meta = decryptField(q.text(6), QStringLiteral("doc:") + q.text(0));
                 if (meta.isEmpty()) continue;
@@ -370,8 +374,8 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
                 }
                 for (const QJsonValue &p : o.value(QLatin1String("payment_history")).toArray()) {
                     const QJsonObject pay = p.toObject();
-                    if (isCash(pay.value(QLatin1String("method")).toString())
-                        && afterStart(start, startText, pay.value(QLatin1String("paid_at")).toString()))
+                    if (isCash(pay.value(QLatin1String("method")).toString()) &&
+                        afterStart(start, startText, pay.value(QLatin1String("paid_at")).toString()))
                         cash += pay.value(QLatin1String("amount")).toDouble();
                 }
             }
@@ -383,8 +387,8 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
 
 double CashDrawer::countedCash(const ShiftCashCount &c)
 {
-    return 1000.0 * c.n1000 + 500.0 * c.n500 + 200.0 * c.n200 + 100.0 * c.n100 + 50.0 * c.n50 + 40.0 * c.c40
-           + 20.0 * c.c20 + 10.0 * c.c10 + 5.0 * c.c5 + double(c.c1);
+    return 1000.0 * c.n1000 + 500.0 * c.n500 + 200.0 * c.n200 + 100.0 * c.n100 + 50.0 * c.n50 + 40.0 * c.c40 +
+           20.0 * c.c20 + 10.0 * c.c10 + 5.0 * c.c5 + double(c.c1);
 }
 
 bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error)
@@ -393,14 +397,16 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
     ShiftCashCount c = count;
     if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);
     const bool done = inOneTransaction(error, [&] {
-        const StoredCollection loaded = readCollectionList(kShiftCashCountsPrefix, tenant, "shift cash counts");
+        const StoredCollection loaded =
+            readCollectionList(kShiftCashCountsPrefix, tenant, "shift cash counts");
         if (!loaded.readable) {
             if (error) *error = unreadableMessage(loaded);
             return false;
         }
         if (c.id.isEmpty()) c.id = newUuid();
         c.tenant_id = tenant;
-        if (c.count_number.isEmpty()) c.count_number = sequenced("CSH-CNT-", std::size_t(loaded.items.size()));
+        if (c.count_number.isEmpty())
+            c.count_number = sequenced("CSH-CNT-", std::size_t(loaded.items.size()));
         if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = currentOperatorName();
         if (c.currency.isEmpty()) c.currency = collectionCurrency();
         if (c.created_at.isEmpty()) c.created_at = nowIso();
@@ -408,20 +414,19 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
         const double counted = countedCash(c);
         const double variance = counted - c.system_expected_cash;
         const QString status = std::abs(variance) < 0.5 ? QStringLiteral("BALANCED")
-                               : variance > 0          ? QStringLiteral("OVER")
-                                                       : QStringLiteral("SHORT");
+                               : variance > 0           ? QStringLiteral("OVER")
+                                                        : QStringLiteral("SHORT");
         const QString severity = variance < -1.0 ? QStringLiteral("warning") : QStringLiteral("info");
-        const QString summary = QStringLiteral("Shift Cash Count %1 (%2): Counted %3 %4 vs Expected %3 %5 (%6 %3 %7)")
-                                    .arg(c.count_number, c.cashier_name, c.currency, money(counted),
-                                         money(c.system_expected_cash), status, money(variance));
-        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("shift_cash_count"), severity, summary,
-                                                   QString())) {
+        const QString summary =
+            QStringLiteral("Shift Cash Count %1 (%2): Counted %3 %4 vs Expected %3 %5 (%6 %3 %7)")
+                .arg(c.count_number, c.cashier_name, c.currency, money(counted),
+                     money(c.system_expected_cash), status, money(variance));
+        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("shift_cash_count"), severity,
+                                                   summary, QString())) {
             if (error) *error = QStringLiteral("The count could not be added to the audit log.");
             return false;
         }
-        QJsonArray items = loaded.items;
-        items.prepend(writeRecord(c));
-        return writeCollectionInTransaction(loaded, items, error);
+        return prependToCollection(loaded, c, error);
     });
     if (!done) return false;
     count = c;

@@ -47,14 +47,13 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
         a.status = QStringLiteral("active");
         if (a.created_at.isEmpty()) a.created_at = nowIso();
         if (sameMethod(a.payment_method, "Cash")) {
-            movement = drawerMovement(QStringLiteral("petty_payout"), a.principal_amount, a.currency,
-                                      QStringLiteral("Staff Salary Advance %1 — %2").arg(a.advance_number, a.staff_name));
+            movement = drawerMovement(
+                QStringLiteral("petty_payout"), a.principal_amount, a.currency,
+                QStringLiteral("Staff Salary Advance %1 — %2").arg(a.advance_number, a.staff_name));
             if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
             movedCash = true;
         }
-        QJsonArray items = loaded.items;
-        items.prepend(writeRecord(a));
-        return writeCollectionInTransaction(loaded, items, error);
+        return prependToCollection(loaded, a, error);
     });
     if (!done) return false;
     advance = a;
@@ -64,7 +63,8 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
 }
 
 bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId,
-                                            const QString &paymentMethod, ExpenseBill *expense, QString *error)
+                                            const QString &paymentMethod, ExpenseBill *expense,
+                                            QString *error)
 {
     const QString tenant = resolveTenantId(tenantId);
     ExpenseBill bill;
@@ -108,10 +108,11 @@ bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QStri
         bill.amount_paid = claim.amount;
         bill.expense_date = todayIso();
         bill.due_date = bill.expense_date;
-        bill.notes = QStringLiteral("Staff Claim %1%2%3")
-                         .arg(claim.claim_number,
-                              claim.receipt_ref.isEmpty() ? QString() : QStringLiteral(" · Ref ") + claim.receipt_ref,
-                              claim.notes.isEmpty() ? QString() : QStringLiteral(" — ") + claim.notes);
+        bill.notes =
+            QStringLiteral("Staff Claim %1%2%3")
+                .arg(claim.claim_number,
+                     claim.receipt_ref.isEmpty() ? QString() : QStringLiteral(" · Ref ") + claim.receipt_ref,
+                     claim.notes.isEmpty() ? QString() : QStringLiteral(" — ") + claim.notes);
         prepareExpenseBill(bill);
         if (!writeExpenseBillRow(bill, true, error)) return false;
         claim.expense_ref_number = bill.ref_number;

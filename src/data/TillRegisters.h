@@ -84,22 +84,19 @@ protected:
     // only when it returns true. Nothing is written when any step fails.
     template <class Body> bool inOneTransaction(QString *error, Body &&body)
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) {
-            if (error) *error = QStringLiteral("The vault is not open.");
-            return false;
-        }
-        SqlTransaction tx(connection());
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The vault is busy; nothing was saved.");
-            return false;
-        }
-        if (!body()) return false;
-        if (!tx.commit()) {
-            if (error) *error = QStringLiteral("The changes could not be saved to the vault.");
-            return false;
-        }
-        return true;
+        return runInWriteTransaction([&body](QString *) { return body(); }, error,
+                                     QStringLiteral("The changes could not be saved to the vault."),
+                                     QStringLiteral("The vault is busy; nothing was saved."));
+    }
+
+    // Puts `record` first in the register `loaded` read and writes it back,
+    // inside the caller's open transaction.
+    template <class T>
+    bool prependToCollection(const StoredCollection &loaded, const T &record, QString *error)
+    {
+        QJsonArray items = loaded.items;
+        items.prepend(writeRecord(record));
+        return writeCollectionInTransaction(loaded, items, error);
     }
 };
 
