@@ -1,7 +1,8 @@
 // The till's money path at reference-shop scale: posting a sale (cash, and on
 // credit to a known customer) beside a floor that writes the same rows with
 // bare prepared statements, the document list, a customer invoice's balance,
-// the expected drawer cash, finding a customer by phone and the next number.
+// the expected drawer cash, finding a customer by phone, the next number and
+// the catalogue read that follows a sale.
 #include "ReferenceShop.h"
 
 #include <benchmark/benchmark.h>
@@ -114,6 +115,21 @@ void BM_PostTillSale_Floor(benchmark::State &state)
     }
 }
 
+// The catalogue as a page reads it on the dataChanged that follows a sale.
+void BM_CatalogueReadAfterSale(benchmark::State &state)
+{
+    int seed = 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FinancialDocument doc;
+        doc.tenant_id = g_shop->tenant;
+        doc.payment_method = QStringLiteral("Cash");
+        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(g_shop->vault->listInventoryItems(g_shop->tenant, true));
+    }
+}
+
 void BM_ListDocuments(benchmark::State &state)
 {
     for (auto _ : state) benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, QString()));
@@ -159,6 +175,7 @@ BENCHMARK(BM_NextDocumentNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Cash5Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Prints every case as usual and remembers the times for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
