@@ -63,8 +63,8 @@ CashDrawerMovement CashDrawer::drawerMovement(const QString &type, double amount
     return m;
 }
 
-bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashDrawerMovement &m,
-                                                  QString *error)
+bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId, CashDrawerMovement &m,
+                                     QString *error)
 {
     const QString tenant = resolveTenantId(tenantId);
     const StoredCollection loaded =
@@ -86,7 +86,7 @@ bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashD
     }
     m.created_at = nowIso();
 
-    if (!prependToCollection(loaded, m, error)) return false;
+    if (!prependToCollection(scope, loaded, m, error)) return false;
 
     const QString reason = m.reason.trimmed().isEmpty() ? m.movement_type : m.reason.trimmed();
     const QString summary =
@@ -94,7 +94,7 @@ bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashD
     const QString severity =
         m.movement_type == QLatin1String("cash_in") ? QStringLiteral("info") : QStringLiteral("warning");
     // The actor is whoever works the till now, never a typed name.
-    if (!appendSecurityAuditEventInTransaction(tenant, m.movement_type, severity, summary, QString())) {
+    if (!scope.appendAudit(tenant, m.movement_type, severity, summary, QString())) {
         if (error) *error = QStringLiteral("The drawer movement could not be added to the audit log.");
         return false;
     }
@@ -109,11 +109,13 @@ bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMov
         return false;
     }
     CashDrawerMovement m = movement;
-    if (!inOneTransaction(error, [&] { return writeDrawerMovementInTransaction(tenantId, m, error); }))
-        return false;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    if (!writeDrawerMovement(scope, tenantId, m, error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Recorded ") + m.ref_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     movement = m;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Recorded ") + m.ref_number);
     return true;
 }
 
@@ -127,7 +129,9 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
     ReturnableContainer r = record;
     CashDrawerMovement movement;
     bool movedCash = false;
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
         if (!loaded.readable) {
@@ -152,17 +156,17 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
                                               .arg(r.record_number)
                                               .arg(r.qty_issued)
                                               .arg(r.container_type, r.customer_name));
-                if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+                if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
                 movedCash = true;
             }
         }
         if (r.created_at.isEmpty()) r.created_at = nowIso();
-        return prependToCollection(loaded, r, error);
-    });
-    if (!done) return false;
+        if (!prependToCollection(scope, loaded, r, error)) return false;
+    }
+    scope.dataChanged();
+    if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     record = r;
-    notifyDataChanged();
-    if (movedCash) notifyVaultCommitted(QStringLiteral("Recorded ") + movement.ref_number);
     return true;
 }
 
@@ -176,7 +180,9 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
     const QString tenant = resolveTenantId(tenantId);
     CashDrawerMovement movement;
     bool movedCash = false;
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
         if (!loaded.readable) {
@@ -210,7 +216,7 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
                                            .arg(r.record_number)
                                            .arg(n)
                                            .arg(r.container_type, r.customer_name));
-                    if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+                    if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
                     movedCash = true;
                 } else {
                     const QString summary =
@@ -218,8 +224,8 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
                             .arg(r.record_number, r.currency, money(amount), paymentMethod)
                             .arg(n)
                             .arg(r.container_type, r.customer_name);
-                    if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("container_refund"),
-                                                               QStringLiteral("info"), summary, QString())) {
+                    if (!scope.appendAudit(tenant, QStringLiteral("container_refund"), QStringLiteral("info"),
+                                           summary, QString())) {
                         if (error) *error = QStringLiteral("The refund could not be added to the audit log.");
                         return false;
                     }
@@ -230,12 +236,11 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
             r.status = QStringLiteral("returned");
             r.returned_at = nowIso();
         }
-        return writeCollectionInTransaction(loaded, arrayOf(records), error);
-    });
-    if (!done) return false;
-    notifyDataChanged();
-    if (movedCash) notifyVaultCommitted(QStringLiteral("Recorded ") + movement.ref_number);
-    return true;
+        if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
+    }
+    scope.dataChanged();
+    if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
+    return scope.commit(error, QStringLiteral("The changes could not be saved to the vault."));
 }
 
 bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip,
@@ -252,7 +257,9 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
     BankDepositSlipRecord s = slip;
     CashDrawerMovement movement;
     bool movedCash = false;
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kBankDepositSlipsPrefix, tenant, "bank deposit slips");
         if (!loaded.readable) {
@@ -291,32 +298,32 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         drawer.credit = total;
         drawer.memo = entry.memo;
         entry.lines = {bank, drawer};
-        if (!prepareJournalEntry(entry, error) || !writeJournalRow(entry, true, error)) return false;
+        if (!prepareJournalEntry(entry, error) || !writeJournalRow(scope, entry, true, error)) return false;
         s.journal_number = entry.entry_number;
 
         // Cheques never pass through the drawer.
         if (deductFromDrawer && s.cash_amount > 0.005) {
             movement = drawerMovement(QStringLiteral("safe_drop"), s.cash_amount, s.currency,
                                       QStringLiteral("Bank Cash-Up Deposit ") + s.deposit_number);
-            if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+            if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
             movedCash = true;
         }
         const QString summary = QStringLiteral("Recorded Bank Deposit %1 (%2 %3 · Ref: %4)")
                                     .arg(s.deposit_number, s.currency, money(total),
                                          s.teller_or_agency_slip_ref.isEmpty() ? QStringLiteral("Teller")
                                                                                : s.teller_or_agency_slip_ref);
-        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("bank_deposit_slip"),
-                                                   QStringLiteral("info"), summary, QString())) {
+        if (!scope.appendAudit(tenant, QStringLiteral("bank_deposit_slip"), QStringLiteral("info"), summary,
+                               QString())) {
             if (error) *error = QStringLiteral("The deposit could not be added to the audit log.");
             return false;
         }
-        return prependToCollection(loaded, s, error);
-    });
-    if (!done) return false;
+        if (!prependToCollection(scope, loaded, s, error)) return false;
+    }
+    scope.dataChanged();
+    scope.committed(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
+                              : QStringLiteral("Recorded ") + s.deposit_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     slip = s;
-    notifyDataChanged();
-    notifyVaultCommitted(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
-                                   : QStringLiteral("Recorded ") + s.deposit_number);
     return true;
 }
 
@@ -396,7 +403,9 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
     const QString tenant = resolveTenantId(tenantId);
     ShiftCashCount c = count;
     if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kShiftCashCountsPrefix, tenant, "shift cash counts");
         if (!loaded.readable) {
@@ -421,16 +430,15 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
             QStringLiteral("Shift Cash Count %1 (%2): Counted %3 %4 vs Expected %3 %5 (%6 %3 %7)")
                 .arg(c.count_number, c.cashier_name, c.currency, money(counted),
                      money(c.system_expected_cash), status, money(variance));
-        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("shift_cash_count"), severity,
-                                                   summary, QString())) {
+        if (!scope.appendAudit(tenant, QStringLiteral("shift_cash_count"), severity, summary, QString())) {
             if (error) *error = QStringLiteral("The count could not be added to the audit log.");
             return false;
         }
-        return prependToCollection(loaded, c, error);
-    });
-    if (!done) return false;
+        if (!prependToCollection(scope, loaded, c, error)) return false;
+    }
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     count = c;
-    notifyDataChanged();
     return true;
 }
 

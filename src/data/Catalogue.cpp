@@ -312,7 +312,7 @@ QHash<QString, QString> Catalogue::findInventoryItemIdsByName(const QString &ten
     return found;
 }
 
-bool Catalogue::writeInventoryItemInTransaction(InventoryItem &item, bool enqueue, QString *error)
+bool Catalogue::writeInventoryItem(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error)
 {
     const auto fail = [error](const QString &message) {
         if (error) *error = message;
@@ -324,8 +324,7 @@ bool Catalogue::writeInventoryItemInTransaction(InventoryItem &item, bool enqueu
         return fail(QStringLiteral("A product needs a business before it can be saved."));
     rollUpVariants(item);
     if (item.updated_at.isEmpty()) item.updated_at = nowIso();
-    sqlite3 *db = connection();
-    if (!db) return fail(QStringLiteral("The vault is not open."));
+    sqlite3 *db = scope.connection();
 
     SqlStatement stmt(
         db,
@@ -377,8 +376,8 @@ bool Catalogue::writeInventoryItemInTransaction(InventoryItem &item, bool enqueu
     // The update applies only to a row of the same business.
     if (sqlite3_changes(db) == 0)
         return fail(QStringLiteral("%1 belongs to another business and was not changed.").arg(item.name));
-    if (enqueue && !enqueueOutbox(item.tenant_id, QStringLiteral("inventory_item"), item.id, item.id,
-                                  QStringLiteral("upsert"), inventoryItemOutboxPayload(item)))
+    if (enqueue && !scope.enqueueOutbox(item.tenant_id, QStringLiteral("inventory_item"), item.id, item.id,
+                                        QStringLiteral("upsert"), inventoryItemOutboxPayload(item)))
         return fail(QStringLiteral("%1 could not be queued for sync.").arg(item.name));
     return true;
 }
@@ -398,24 +397,21 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
             return false;
         }
     }
-    const auto write = [&](QString *err) {
-        if (!writeInventoryItemInTransaction(item, enqueue, err)) return false;
-        if (label.isEmpty()) return true;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the product was not saved."))) return false;
+    if (!writeInventoryItem(scope, item, enqueue, error)) return false;
+    if (!label.isEmpty()) {
         QJsonObject map = bins.map;
         map.insert(item.id, label);
-        if (!writeSecureValueInTransaction(
-                bins.key, QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))) {
-            if (err) *err = QStringLiteral("The bin location of %1 could not be saved.").arg(item.name);
+        if (!scope.writeSetting(bins.key,
+                                QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))) {
+            if (error) *error = QStringLiteral("The bin location of %1 could not be saved.").arg(item.name);
             return false;
         }
-        return true;
-    };
-    if (!runInWriteTransaction(write, error, QStringLiteral("%1 could not be saved.").arg(item.name),
-                               QStringLiteral("The vault is busy; the product was not saved.")))
-        return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Inventory item saved"));
-    return true;
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Inventory item saved"));
+    return scope.commit(error, QStringLiteral("%1 could not be saved.").arg(item.name));
 }
 
 bool Catalogue::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)

@@ -7,7 +7,6 @@
 // the products they touch, by id, inside their own transaction.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "data/CollectionStore.h"
 #include "data/TableVersions.h"
 #include "records/Products.h"
@@ -37,7 +36,7 @@ template <class Line> bool binPickOrderLess(const Line &a, const Line &b)
     return binPickOrderLess(a.bin_location, a.name, b.bin_location, b.name);
 }
 
-class Catalogue : public virtual CollectionStore, public virtual TableVersions, public virtual BusinessClock {
+class Catalogue : public virtual CollectionStore, public virtual TableVersions {
 public:
     // The tenant's products by name (byte order), with variants, recipe and
     // bin location; only active ones when asked. Empty on failure.
@@ -68,9 +67,9 @@ protected:
     // Id of the first of the tenant's products whose name equals one of these,
     // ignoring letter case (key: the lower-cased name).
     QHash<QString, QString> findInventoryItemIdsByName(const QString &tenantId, const QStringList &names);
-    // The row (after the roll-up, applied to `item`) and its outbox entry
-    // inside the caller's open transaction. The bin location is not touched.
-    bool writeInventoryItemInTransaction(InventoryItem &item, bool enqueue, QString *error);
+    // The row (after the roll-up, applied to `item`) and its outbox entry in
+    // the caller's scope. The bin location is not touched.
+    bool writeInventoryItem(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error);
 
     // Message refusing a product-level stock change on a product whose
     // stock is kept per variant.

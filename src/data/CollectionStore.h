@@ -65,12 +65,11 @@ public:
     bool writeCollectionList(const StoredCollection &loaded, const QJsonArray &items, QString *error = nullptr);
     bool writeCollectionMap(const StoredCollection &loaded, const QJsonObject &map, QString *error = nullptr);
     // The same, for an operation that writes the collection together with
-    // table rows: the caller holds the mutex and an open transaction, and
-    // commits or rolls back the whole.
-    bool writeCollectionListInTransaction(const StoredCollection &loaded, const QJsonArray &items,
-                                          QString *error = nullptr);
-    bool writeCollectionMapInTransaction(const StoredCollection &loaded, const QJsonObject &map,
-                                         QString *error = nullptr);
+    // table rows in the caller's scope.
+    bool writeCollectionList(WriteScope &scope, const StoredCollection &loaded, const QJsonArray &items,
+                             QString *error = nullptr);
+    bool writeCollectionMap(WriteScope &scope, const StoredCollection &loaded, const QJsonObject &map,
+                            QString *error = nullptr);
 
     // The message given when a collection cannot be saved because its stored
     // text cannot be read.
@@ -106,7 +105,7 @@ public:
 
 private:
     StoredCollection readCollection(const char *prefix, const QString &tenantId, const char *label, bool asMap);
-    bool writeCollectionText(const StoredCollection &loaded, const QString &text, bool inTransaction,
+    bool writeCollectionText(WriteScope &scope, const StoredCollection &loaded, const QString &text,
                              QString *error);
 };
 
@@ -137,9 +136,10 @@ template <class T>
 bool CollectionStore::storeCollection(const CollectionSpec<T> &spec, const StoredCollection &loaded,
                                       const std::vector<T> &records, QString *error)
 {
-    if (!writeCollectionList(loaded, arrayOf(records), error)) return false;
-    if (spec.notify) notifyDataChanged();
-    return true;
+    WriteScope scope(*this);
+    if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
+    if (spec.notify) scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
 }
 
 template <class T>
@@ -168,7 +168,7 @@ bool CollectionStore::saveCollectionRecord(const CollectionSpec<T> &spec, const 
         filled.*spec.reference = format.arg(padSequence(highestSequenceIn(used, stem) + 1, spec.referenceWidth));
     }
     if (spec.currency && (filled.*spec.currency).isEmpty()) filled.*spec.currency = collectionCurrency();
-    if (spec.createdAt && (filled.*spec.createdAt).isEmpty()) filled.*spec.createdAt = nowUtcIso();
+    if (spec.createdAt && (filled.*spec.createdAt).isEmpty()) filled.*spec.createdAt = nowIso();
 
     bool replaced = false;
     if constexpr (requires { filled.id; }) {

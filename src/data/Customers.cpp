@@ -184,8 +184,11 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
         if (error) *error = unreadableMessage(tiers);
         return false;
     }
-    const auto write = [&](QString *err) {
-        sqlite3 *db = connection();
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the customer was not saved."))) return false;
+    QString *err = error;
+    {
+        sqlite3 *db = scope.connection();
         const QString context = QStringLiteral("cust:") + customer.id;
         bool sealed = true;
         auto seal = [&](const QString &text) {
@@ -250,8 +253,8 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
                 {QStringLiteral("price_tier"), customer.price_tier},
                 {QStringLiteral("tier_discount_percent"), customer.discount_pct},
             };
-            if (!enqueueOutbox(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
-                               QStringLiteral("upsert"), payload)) {
+            if (!scope.enqueueOutbox(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
+                                     QStringLiteral("upsert"), payload)) {
                 if (err) *err = QStringLiteral("The customer could not be queued for sync.");
                 return false;
             }
@@ -267,14 +270,11 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
         } else {
             map.remove(customer.id);
         }
-        return writeCollectionMapInTransaction(tiers, map, err);
-    };
-    if (!runInWriteTransaction(write, error, QStringLiteral("The customer could not be saved."),
-                               QStringLiteral("The vault is busy; the customer was not saved.")))
-        return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Customer saved"));
-    return true;
+        if (!writeCollectionMap(scope, tiers, map, err)) return false;
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Customer saved"));
+    return scope.commit(error, QStringLiteral("The customer could not be saved."));
 }
 
 } // namespace solvanta

@@ -7,14 +7,13 @@
 // brought in during the open register period.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "data/Documents.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class DocumentPayments : public virtual Documents, public virtual BusinessClock {
+class DocumentPayments : public virtual Documents {
 public:
     // Newest first; every kind when `docType` is empty (matched exactly). The
     // tenant id is used as given.

@@ -66,20 +66,15 @@ QJsonObject Documents::documentOutboxPayload(const FinancialDocument &doc)
     };
 }
 
-bool Documents::writeDocumentInTransaction(const FinancialDocument &doc, bool enqueue, QString *error)
+bool Documents::writeDocument(WriteScope &scope, const FinancialDocument &doc, bool enqueue, QString *error)
 {
-    QMutexLocker lock(&mutex());
-    sqlite3 *db = connection();
-    if (!db) {
-        if (error) *error = QStringLiteral("The vault is not open.");
-        return false;
-    }
+    sqlite3 *db = scope.connection();
     const QString context = QStringLiteral("doc:") + doc.id;
     QJsonArray lines;
     for (const DocumentLineItem &line : doc.line_items) lines.append(DocumentLineItem::toJson(line));
     const QString lineText = QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
-    const QString created = doc.created_at.isEmpty() ? nowUtcIso() : doc.created_at;
-    const QString updated = nowUtcIso();
+    const QString updated = nowIso();
+    const QString created = doc.created_at.isEmpty() ? updated : doc.created_at;
     const QString localId = doc.local_uuid.isEmpty() ? doc.id : doc.local_uuid;
 
     bool sealed = true;
@@ -153,8 +148,8 @@ bool Documents::writeDocumentInTransaction(const FinancialDocument &doc, bool en
         if (error) *error = QStringLiteral("This document belongs to another business and was not changed.");
         return false;
     }
-    if (enqueue && !enqueueOutbox(doc.tenant_id, QStringLiteral("document"), doc.id, localId, QStringLiteral("upsert"),
-                                  documentOutboxPayload(doc))) {
+    if (enqueue && !scope.enqueueOutbox(doc.tenant_id, QStringLiteral("document"), doc.id, localId,
+                                        QStringLiteral("upsert"), documentOutboxPayload(doc))) {
         if (error) *error = QStringLiteral("The document could not be queued for sync.");
         return false;
     }
@@ -163,20 +158,19 @@ bool Documents::writeDocumentInTransaction(const FinancialDocument &doc, bool en
 
 bool Documents::saveDocument(const FinancialDocument &doc, bool enqueue, QString *error)
 {
-    if (!runInWriteTransaction([&](QString *err) { return writeDocumentInTransaction(doc, enqueue, err); },
-                               error, QStringLiteral("The document could not be saved."),
-                               QStringLiteral("The vault is busy; the document was not saved.")))
-        return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + doc.doc_number);
-    return true;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the document was not saved."))) return false;
+    if (!writeDocument(scope, doc, enqueue, error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    return scope.commit(error, QStringLiteral("The document could not be saved."));
 }
 
 bool Documents::updateDocumentMetadata(const QString &key, const QString &metadataJson)
 {
-    QMutexLocker lock(&mutex());
-    sqlite3 *db = connection();
-    if (!db) return false;
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    sqlite3 *db = scope.connection();
     // Only the current tenant's documents: a key from another business (or
     // another business's cloud reply) never touches this one's rows.
     const QString tenantId = currentTenantId();
@@ -196,13 +190,11 @@ bool Documents::updateDocumentMetadata(const QString &key, const QString &metada
     bool sealed = false;
     const QString metaEnc = encryptField(metadataJson, QStringLiteral("doc:") + id, &sealed);
     if (!sealed) return false;
-    SqlTransaction tx(db);
-    if (!tx.began()) return false;
     SqlStatement update(db, "UPDATE documents SET metadata_enc = ?, is_synced = 1, updated_at = ? "
                             "WHERE id = ? AND tenant_id = ?;");
-    update.bind(1, metaEnc).bind(2, nowUtcIso()).bind(3, id).bind(4, tenantId);
+    update.bind(1, metaEnc).bind(2, nowIso()).bind(3, id).bind(4, tenantId);
     if (!update.exec()) return false;
-    return tx.commit();
+    return scope.commit();
 }
 
 } // namespace solvanta

@@ -3,7 +3,6 @@
 // signature).
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "records/Documents.h"
 #include "vault/VaultCore.h"
 
@@ -11,7 +10,7 @@
 
 namespace solvanta {
 
-class Documents : public virtual VaultCore, public virtual BusinessClock {
+class Documents : public virtual VaultCore {
 public:
     // "INV", "RCP", "QUO", … by document kind; "INV" for every other kind.
     static QString documentNumberPrefix(const QString &docType);
@@ -33,10 +32,10 @@ public:
     // local uuid or id, and marks it synced. No signal, no outbox entry.
     bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
 
-    // For posting code that writes several rows in one transaction: the row
-    // (and outbox entry) of saveDocument, with the mutex held and the
-    // transaction already open by the caller. Emits nothing.
-    bool writeDocumentInTransaction(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
+    // For posting code that writes several rows in one scope: the row (and
+    // outbox entry) of saveDocument, written in the caller's scope.
+    bool writeDocument(WriteScope &scope, const FinancialDocument &doc, bool enqueue,
+                       QString *error = nullptr);
 
     // The 13-key outbox payload of a document.
     static QJsonObject documentOutboxPayload(const FinancialDocument &doc);

@@ -46,10 +46,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
     FinancialDocument note;
     ExpenseBill bill;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The vault is busy; nothing was received."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; nothing was received."))) return false;
 
         // Only the products the lines name, read inside the transaction.
         QStringList ids;
@@ -164,15 +162,15 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                                   .toJson(QJsonDocument::Compact));
 
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !writeInventoryItemInTransaction(products[i], true, error)) return false;
+            if (touched[i] && !writeInventoryItem(scope, products[i], true, error)) return false;
         }
         // Serials only register the units; the received quantity is already in stock.
         for (const SerialBatch &batch : serialBatches) {
             const InventoryItem &product = products[batch.product];
-            insertSerialsInTransaction(tenant, product, batch.variantId, batch.serials,
-                                       product.warranty_months, now);
+            insertSerials(scope, tenant, product, batch.variantId, batch.serials, product.warranty_months,
+                          now);
         }
-        if (!writeDocumentInTransaction(note, true, error)) return false;
+        if (!writeDocument(scope, note, true, error)) return false;
 
         if (!order.id.isEmpty()) {
             FinancialDocument updated = order;
@@ -183,7 +181,7 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             meta.insert(QStringLiteral("received_status"),
                         receivedInFull ? QStringLiteral("received") : QStringLiteral("partial_grn"));
             updated.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-            if (!writeDocumentInTransaction(updated, true, error)) return false;
+            if (!writeDocument(scope, updated, true, error)) return false;
         }
 
         const QString supplierName = order.customer_name.trimmed();
@@ -207,7 +205,7 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             supplier.email = order.customer_email;
             supplier.payment_terms = QStringLiteral("Net 30");
             supplier.default_expense_code = QStringLiteral("1200");
-            if (!writeVendorInTransaction(supplier, true, error)) return false;
+            if (!writeVendor(scope, supplier, true, error)) return false;
             haveSupplier = true;
         }
 
@@ -234,14 +232,14 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                               reference.isEmpty() ? QString()
                                                   : QStringLiteral(" (Inv ") + reference + QLatin1Char(')'));
         prepareExpenseBill(bill);
-        if (!writeExpenseBillRow(bill, true, error)) return false;
+        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
 
-        if (!tx.commit()) return fail(error, QStringLiteral("The goods received note could not be saved."));
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Saved ") + note.doc_number);
+        if (!scope.commit(error, QStringLiteral("The goods received note could not be saved."))) return false;
     }
     if (noteOut) *noteOut = note;
     if (billOut) *billOut = bill;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + note.doc_number);
     return true;
 }
 

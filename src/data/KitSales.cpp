@@ -56,7 +56,9 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     doc.tax_total = 0;
     doc.discount_amt = 0;
 
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         QStringList ids;
         for (const ProductKitComponent &c : std::as_const(kit.components)) ids.append(c.item_id);
         QHash<QString, InventoryItem> products;
@@ -86,12 +88,12 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             const double before = p.stock_qty;
             const double delta = -quantity * c.qty_per_kit;
             p.stock_qty = std::max(0.0, before + delta);
-            if (!writeInventoryItemInTransaction(p, true, error)) return false;
+            if (!writeInventoryItem(scope, p, true, error)) return false;
             const QString summary = QStringLiteral("Manual stock adjustment on '%1': %2%3 (from %4 to %5 %6)")
                                         .arg(p.name, QString(), fixed(delta, 2), fixed(before, 2),
                                              fixed(p.stock_qty, 2), p.unit);
-            if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("stock_adjust"),
-                                                       QStringLiteral("warning"), summary, QString())) {
+            if (!scope.appendAudit(tenant, QStringLiteral("stock_adjust"), QStringLiteral("warning"), summary,
+                                   QString())) {
                 if (error) *error = QStringLiteral("The stock change could not be added to the audit log.");
                 return false;
             }
@@ -99,15 +101,14 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
         doc.notes = QStringLiteral("Bundle %1 (%2) — Includes: %3").arg(kit.kit_code, kit.kit_name, parts.join(QStringLiteral(", ")));
         doc.doc_number = nextDocumentNumber(tenant, doc.doc_type, today());
         doc.created_at = nowIso();
-        if (!writeDocumentInTransaction(doc, true, error)) {
+        if (!writeDocument(scope, doc, true, error)) {
             if (error) *error = QStringLiteral("Could not persist kit sale receipt.");
             return false;
         }
-        return true;
-    });
-    if (!done) return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + doc.doc_number);
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     if (receipt) *receipt = doc;
     return true;
 }

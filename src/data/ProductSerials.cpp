@@ -100,9 +100,9 @@ bool ProductSerials::findProductSerial(const QString &tenantId, const QString &s
     return true;
 }
 
-int ProductSerials::insertSerialsInTransaction(const QString &tenantId, const InventoryItem &item,
-                                               const QString &variantId, const QStringList &serialNumbers,
-                                               int months, const QString &receivedAt)
+int ProductSerials::insertSerials(WriteScope &scope, const QString &tenantId, const InventoryItem &item,
+                                  const QString &variantId, const QStringList &serialNumbers, int months,
+                                  const QString &receivedAt)
 {
     const QString variant = variantId.trimmed();
     QString itemName = item.name;
@@ -124,7 +124,7 @@ int ProductSerials::insertSerialsInTransaction(const QString &tenantId, const In
     // The serials the tenant already has among these, read once for the batch.
     QSet<QString> taken;
     {
-        SqlStatement existing(connection(),
+        SqlStatement existing(scope.connection(),
                               "SELECT LOWER(serial_number) FROM product_serials WHERE tenant_id = ? AND "
                               "LOWER(serial_number) IN (SELECT LOWER(value) FROM json_each(?));");
         const QString json = QString::fromUtf8(
@@ -140,7 +140,7 @@ int ProductSerials::insertSerialsInTransaction(const QString &tenantId, const In
         if (taken.contains(key)) continue; // also a repeat within the batch
         taken.insert(key);
         SqlStatement insert(
-            connection(),
+            scope.connection(),
             "INSERT INTO product_serials(id, tenant_id, item_id, variant_id, item_name, serial_number, "
             "status, warranty_months, sold_doc_id, sold_doc_number, customer_name_enc, "
             "customer_phone_enc, received_at, sold_at, warranty_expires_at) "
@@ -174,10 +174,8 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
     const QString receivedAt = nowIso();
     int inserted = 0;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(QStringLiteral("The vault is busy; no serials were registered."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; no serials were registered."))) return 0;
         std::vector<InventoryItem> found = readInventoryItemsById(tenant, {itemId});
         if (found.empty()) return fail(QStringLiteral("The product was not found."));
         InventoryItem item = found.front();
@@ -196,7 +194,7 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
             if (!target) return fail(missingVariantRefusal(item, variantId));
         }
         const int months = warrantyMonths >= 1 ? warrantyMonths : item.warranty_months;
-        inserted = insertSerialsInTransaction(tenant, item, variantId, serialNumbers, months, receivedAt);
+        inserted = insertSerials(scope, tenant, item, variantId, serialNumbers, months, receivedAt);
         if (inserted == 0)
             return fail(QStringLiteral("No new serial numbers: they are blank or already registered."));
         if (addToStock) {
@@ -207,12 +205,12 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
             item.track_serials = true;
             if (months > 0 && item.warranty_months < 1) item.warranty_months = months;
             item.updated_at = receivedAt;
-            if (!writeInventoryItemInTransaction(item, true, error)) return 0;
+            if (!writeInventoryItem(scope, item, true, error)) return 0;
         }
-        if (!tx.commit()) return fail(QStringLiteral("The serial numbers could not be saved."));
+        scope.dataChanged();
+        if (addToStock) scope.committed(QStringLiteral("Inventory item saved"));
+        if (!scope.commit(error, QStringLiteral("The serial numbers could not be saved."))) return 0;
     }
-    notifyDataChanged();
-    if (addToStock) notifyVaultCommitted(QStringLiteral("Inventory item saved"));
     return inserted;
 }
 

@@ -29,11 +29,11 @@ public:
                               QString *error = nullptr);
 
 protected:
-    // The insert step of a registration inside the caller's transaction;
-    // returns the number inserted.
-    int insertSerialsInTransaction(const QString &tenantId, const InventoryItem &item,
-                                   const QString &variantId, const QStringList &serialNumbers, int months,
-                                   const QString &receivedAt);
+    // The insert step of a registration in the caller's scope; returns the
+    // number inserted.
+    int insertSerials(WriteScope &scope, const QString &tenantId, const InventoryItem &item,
+                      const QString &variantId, const QStringList &serialNumbers, int months,
+                      const QString &receivedAt);
 };
 
 } // namespace solvanta

@@ -84,15 +84,13 @@ bool StaffDirectory::verifyMemberPin(StaffMember &member, const QString &pin)
     if (!verifyStaffPin(pin, member.login_pin_hash)) return false;
     if (!isPlainStoredPin(member.login_pin_hash)) return true;
     const QString upgraded = hashStaffPin(pin);
-    QMutexLocker lock(&mutex());
-    if (!connection()) return true;
-    SqlTransaction tx(connection());
-    if (!tx.began()) return true;
+    WriteScope scope(*this);
+    if (!scope.began()) return true;
     // Only the value just verified is replaced, so a PIN changed meanwhile stays as set.
-    SqlStatement stmt(connection(), "UPDATE staff_members SET login_pin_hash = ? "
-                                    "WHERE tenant_id = ? AND id = ? AND login_pin_hash = ?;");
+    SqlStatement stmt(scope.connection(), "UPDATE staff_members SET login_pin_hash = ? "
+                                          "WHERE tenant_id = ? AND id = ? AND login_pin_hash = ?;");
     stmt.bind(1, upgraded).bind(2, member.tenant_id).bind(3, member.id).bind(4, member.login_pin_hash);
-    if (stmt.exec() && tx.commit()) member.login_pin_hash = upgraded;
+    if (stmt.exec() && scope.commit()) member.login_pin_hash = upgraded;
     // The PIN was right either way; a failed upgrade is tried again at the next sign-in.
     return true;
 }
@@ -148,7 +146,7 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
     StaffMember m = member;
     if (m.id.isEmpty()) m.id = newUuid();
     if (m.tenant_id.isEmpty()) m.tenant_id = currentTenantId();
-    m.ensureCredentialDefaults();
+    m.ensureCredentialDefaults(today());
     if (m.position.trimmed().isEmpty() && !m.role_name.trimmed().isEmpty())
         m.position = m.role_name.trimmed();
     if (!m.login_password.trimmed().isEmpty() && m.login_pin_hash.trimmed().isEmpty())
@@ -157,8 +155,8 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
     const double commission = m.commission_rate > 0 ? m.commission_rate : 0.0;
 
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
+        WriteScope scope(*this);
+        if (!scope.began()) return false;
         const QString context = staffContext(m.id);
         bool sealed = true;
         auto seal = [&](const QString &text) {
@@ -174,10 +172,8 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
         const QString emergencyEnc = seal(m.emergency_contact);
         if (!sealed) return false;
 
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
         SqlStatement stmt(
-            connection(),
+            scope.connection(),
             "INSERT INTO staff_members(id, tenant_id, name, employee_id, position, department, phone_enc, "
             "salary_enc, salary_currency, status, role_id, role_name, email_enc, national_id_enc, "
             "blood_group, "
@@ -242,16 +238,15 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
             payload.insert(QStringLiteral("basic_salary"), m.salary);
             payload.insert(QStringLiteral("salary_currency"), m.salary_currency);
             payload.insert(QStringLiteral("status"), m.status);
-            if (!enqueueOutbox(m.tenant_id, QStringLiteral("staff_member"), m.id, m.id,
-                               QStringLiteral("upsert"), payload))
+            if (!scope.enqueueOutbox(m.tenant_id, QStringLiteral("staff_member"), m.id, m.id,
+                                     QStringLiteral("upsert"), payload))
                 return false;
         }
-        if (!tx.commit()) return false;
+        scope.dataChanged();
+        scope.permissionsChanged();
+        scope.committed(QStringLiteral("Team member saved"));
+        return scope.commit();
     }
-    notifyDataChanged();
-    notifyPermissionsChanged();
-    notifyVaultCommitted(QStringLiteral("Team member saved"));
-    return true;
 }
 
 bool StaffDirectory::isOwnerOrAdminUser()

@@ -65,12 +65,8 @@ QString staffSignInGuardKey(const QString &identifier)
 
 void StaffSignIn::setStaffSignInClock(std::function<QDateTime()> clock)
 {
-    m_signInClock = std::move(clock);
-}
-
-QDateTime StaffSignIn::signInNow() const
-{
-    return m_signInClock ? m_signInClock() : QDateTime::currentDateTimeUtc();
+    // The guard reads the vault's one clock; this gives it the caller's.
+    setClockSource(std::move(clock));
 }
 
 bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QString &pin,
@@ -86,7 +82,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
     if (!isOpen()) return fail(QStringLiteral("The workspace is not open."));
 
     auto &vault = static_cast<VaultDatabase &>(*this);
-    const qint64 now = signInNow().toMSecsSinceEpoch();
+    const qint64 now = clock().currentUtc().toMSecsSinceEpoch();
     // Entries are kept under a digest so the store never holds what was typed.
     const QString guardKey = sha256Hex(staffSignInGuardKey(id).toUtf8());
 

@@ -24,12 +24,9 @@ public:
                                 StaffMember *outMember = nullptr, QString *outTenantId = nullptr,
                                 QString *error = nullptr);
 
-    // The guard's clock (UTC); tests replace it to step through the lockout.
+    // The guard's clock (UTC), which is the vault's one clock; tests replace
+    // it to step through the lockout.
     void setStaffSignInClock(std::function<QDateTime()> clock);
-
-private:
-    QDateTime signInNow() const;
-    std::function<QDateTime()> m_signInClock;
 };
 
 // What the guard counts attempts against: phone-like entries by their last nine digits, anything

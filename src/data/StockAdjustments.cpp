@@ -41,11 +41,9 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
     JournalEntry entry;
     bool journalPosted = false;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began())
-            return fail(error, QStringLiteral("The vault is busy; the stock-take was not posted."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the stock-take was not posted.")))
+            return false;
 
         QStringList ids;
         for (const StockCountLine &line : lines)
@@ -77,7 +75,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
         }
         if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !writeInventoryItemInTransaction(products[i], true, error)) return false;
+            if (touched[i] && !writeInventoryItem(scope, products[i], true, error)) return false;
         }
 
         if (std::abs(net) >= 0.01) {
@@ -103,13 +101,13 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
                                            "Inventory surplus adjustment")};
             }
             if (!prepareJournalEntry(entry, error)) return false;
-            if (!writeJournalRow(entry, true, error)) return false;
+            if (!writeJournalRow(scope, entry, true, error)) return false;
             journalPosted = true;
         }
-        if (!tx.commit()) return fail(error, QStringLiteral("The stock-take could not be posted."));
+        scope.dataChanged();
+        if (!scope.commit(error, QStringLiteral("The stock-take could not be posted."))) return false;
     }
     if (journalPosted && posted) *posted = entry;
-    notifyDataChanged();
     return true;
 }
 
@@ -124,10 +122,8 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
     QString confirmation;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The vault is busy; nothing was converted."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; nothing was converted."))) return false;
         std::vector<InventoryItem> products = readInventoryItemsById(tenant, {sourceItemId, targetItemId});
         auto find = [&](const QString &id) {
             const auto it = std::find_if(products.begin(), products.end(),
@@ -155,16 +151,16 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
         }
         target->stock_qty = std::max(target->stock_qty + produced, 0.0);
         target->updated_at = source->updated_at;
-        if (!writeInventoryItemInTransaction(*source, true, error)) return false;
-        if (!writeInventoryItemInTransaction(*target, true, error)) return false;
-        if (!tx.commit()) return fail(error, QStringLiteral("The conversion could not be saved."));
+        if (!writeInventoryItem(scope, *source, true, error)) return false;
+        if (!writeInventoryItem(scope, *target, true, error)) return false;
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Break-bulk stock converted"));
+        if (!scope.commit(error, QStringLiteral("The conversion could not be saved."))) return false;
         confirmation = QStringLiteral("Converted %1 %2 of '%3' into +%4 %5 of '%6'.")
                            .arg(QString::number(quantity, 'f', 2), source->unit, source->name,
                                 QString::number(produced, 'f', 2), target->unit, target->name);
     }
     if (message) *message = confirmation;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Break-bulk stock converted"));
     return true;
 }
 

@@ -32,10 +32,9 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
     if (transfer.items.isEmpty()) return fail(QStringLiteral("A transfer needs at least one line."));
     StockTransfer t = transfer;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(QStringLiteral("The vault is busy; the transfer was not recorded."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the transfer was not recorded.")))
+            return false;
 
         const StoredCollection loaded = readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
         if (!loaded.readable) return fail(unreadableMessage(loaded));
@@ -79,17 +78,17 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
             touched[std::size_t(it - products.begin())] = true;
         }
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !writeInventoryItemInTransaction(products[i], true, error)) return false;
+            if (touched[i] && !writeInventoryItem(scope, products[i], true, error)) return false;
         }
 
         stored.insert(stored.begin(), t);
         const QString text = QString::fromUtf8(QJsonDocument(arrayOf(stored)).toJson(QJsonDocument::Compact));
-        if (!writeSecureValueInTransaction(loaded.key, text))
+        if (!scope.writeSetting(loaded.key, text))
             return fail(QStringLiteral("The stock transfers could not be saved to the vault."));
-        if (!tx.commit()) return fail(QStringLiteral("The transfer could not be recorded."));
+        scope.dataChanged();
+        if (!scope.commit(error, QStringLiteral("The transfer could not be recorded."))) return false;
     }
     transfer = t;
-    notifyDataChanged();
     return true;
 }
 

@@ -124,14 +124,18 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
     cn.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
 
     std::vector<InventoryItem> products = listInventoryItems(tenant, false);
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         cn.doc_number = nextDocumentNumber(tenant, cn.doc_type, today());
-        SqlStatement write(connection(), "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
-                                         "WHERE id = ? AND tenant_id = ?;");
-        SqlStatement serial(connection(), "UPDATE product_serials SET status = 'in_stock', sold_doc_id = '', "
-                                          "sold_doc_number = '', customer_name_enc = '', customer_phone_enc = '', "
-                                          "sold_at = '', warranty_expires_at = '' "
-                                          "WHERE tenant_id = ? AND serial_number = ?;");
+        SqlStatement write(scope.connection(),
+                           "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
+                           "WHERE id = ? AND tenant_id = ?;");
+        SqlStatement serial(scope.connection(),
+                            "UPDATE product_serials SET status = 'in_stock', sold_doc_id = '', "
+                            "sold_doc_number = '', customer_name_enc = '', customer_phone_enc = '', "
+                            "sold_at = '', warranty_expires_at = '' "
+                            "WHERE tenant_id = ? AND serial_number = ?;");
         for (const DocumentLineItem &l : std::as_const(cn.line_items)) {
             auto it = std::find_if(products.begin(), products.end(), [&](const InventoryItem &p) {
                 return l.item_id.isEmpty() ? p.name.compare(l.name, Qt::CaseInsensitive) == 0 : p.id == l.item_id;
@@ -159,9 +163,16 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
                     if (error) *error = QStringLiteral("The stock of %1 could not be updated.").arg(p.name);
                     return false;
                 }
-                enqueueOutbox(tenant, QStringLiteral("inventory_item"), p.id, p.id, QStringLiteral("update"),
-                              QJsonObject{{"id", p.id}, {"stock_qty", stock}, {"variants", variants},
-                                          {"name", p.name}, {"unit_price", p.unit_price}});
+                if (!scope.enqueueOutbox(tenant, QStringLiteral("inventory_item"), p.id, p.id,
+                                         QStringLiteral("update"),
+                                         QJsonObject{{"id", p.id},
+                                                     {"stock_qty", stock},
+                                                     {"variants", variants},
+                                                     {"name", p.name},
+                                                     {"unit_price", p.unit_price}})) {
+                    if (error) *error = QStringLiteral("The return could not be queued for sync.");
+                    return false;
+                }
             }
             for (const QString &s : l.serial_numbers) {
                 if (s.trimmed().isEmpty()) continue;
@@ -170,20 +181,19 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
                 serial.exec();
             }
         }
-        if (!writeDocumentInTransaction(cn, true, error)) return false;
+        if (!writeDocument(scope, cn, true, error)) return false;
         const QString summary = QStringLiteral("Issued Credit Note %1 (%2 %3) against %4 — Reason: %5")
                                     .arg(cn.doc_number, cn.currency, QString::number(cn.grand_total, 'f', 2),
                                          sale.doc_number, why.isEmpty() ? QStringLiteral("POS Return") : why);
-        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("pos_return"), QStringLiteral("warning"),
-                                                   summary, QString())) {
+        if (!scope.appendAudit(tenant, QStringLiteral("pos_return"), QStringLiteral("warning"), summary,
+                               QString())) {
             if (error) *error = QStringLiteral("The return could not be added to the audit log.");
             return false;
         }
-        return true;
-    });
-    if (!done) return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + cn.doc_number);
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + cn.doc_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     if (creditNote) *creditNote = cn;
     return true;
 }

@@ -73,17 +73,9 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     const bool credited = loyaltyCustomer(doc, meta, onCredit, &customer);
 
     {
-        QMutexLocker lock(&mutex());
-        sqlite3 *db = connection();
-        if (!db) {
-            if (error) *error = QStringLiteral("The vault is not open.");
-            return false;
-        }
-        SqlTransaction tx(db);
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The vault is busy; the sale was not saved.");
-            return false;
-        }
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
+        sqlite3 *db = scope.connection();
         auto failed = [&](const QString &why) {
             if (error) *error = why;
             return false;
@@ -215,9 +207,10 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
                 itemWrite.reset();
                 itemWrite.bind(1, newStock).bind(2, variantsText).bind(3, now).bind(4, item.id).bind(5, tenant);
                 if (!itemWrite.exec()) return failed(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
-                // A sync row that cannot be queued does not cost the sale.
-                enqueueOutbox(tenant, QStringLiteral("inventory_item"), item.id, item.id, QStringLiteral("upsert"),
-                              soldProductPayload(item, newStock, variants));
+                if (!scope.enqueueOutbox(tenant, QStringLiteral("inventory_item"), item.id, item.id,
+                                         QStringLiteral("upsert"),
+                                         soldProductPayload(item, newStock, variants)))
+                    return failed(QStringLiteral("The sale could not be queued for sync."));
             }
 
             const double gross = dl.qty * dl.unit_price;
@@ -282,16 +275,17 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
         QJsonObject payload = documentOutboxPayload(doc);
         payload.remove(QStringLiteral("customer_email"));
         payload.insert(QStringLiteral("payment_method"), doc.payment_method);
-        enqueueOutbox(tenant, QStringLiteral("document"), doc.id, doc.local_uuid, QStringLiteral("create"), payload);
-        SqlStatement dropDraft(db, "DELETE FROM secure_kv WHERE k = 'pos_cart_draft';");
-        dropDraft.exec();
-        if (!tx.commit()) return failed(QStringLiteral("The sale could not be saved to the vault."));
+        if (!scope.enqueueOutbox(tenant, QStringLiteral("document"), doc.id, doc.local_uuid,
+                                 QStringLiteral("create"), payload))
+            return failed(QStringLiteral("The sale could not be queued for sync."));
+        scope.deleteSetting(QStringLiteral("pos_cart_draft"));
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Sale ") + doc.doc_number + QStringLiteral(" saved"));
+        if (!scope.commit(error, QStringLiteral("The sale could not be saved to the vault."))) return false;
     }
 
     // The points cannot cost the sale: a failed customer save is ignored.
     if (credited) saveCustomer(customer, true);
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Sale ") + doc.doc_number + QStringLiteral(" saved"));
     return true;
 }
 

@@ -362,7 +362,7 @@ bool VaultCore::createRecoverySnapshot(QString *snapshotPathOut)
         QFile side(newest + QStringLiteral(".sha256"));
         if (side.open(QIODevice::WriteOnly | QIODevice::Truncate)) side.write(digest.toLatin1());
     }
-    m_lastSnapshotAt = nowUtcIso();
+    m_lastSnapshotAt = m_clock.nowIso();
     if (snapshotPathOut) *snapshotPathOut = newest;
     return true;
 }
@@ -383,27 +383,6 @@ bool VaultCore::restoreLatestVerifiedSnapshot(QString *error)
     }
     if (error) *error = QStringLiteral("No verified snapshot available.");
     return false;
-}
-
-bool VaultCore::runInWriteTransaction(const std::function<bool(QString *error)> &write, QString *error,
-                                      const QString &failureText, const QString &busyText)
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_db) {
-        if (error) *error = QStringLiteral("The vault is not open.");
-        return false;
-    }
-    SqlTransaction tx(m_db);
-    if (!tx.began()) {
-        if (error) *error = busyText.isEmpty() ? failureText : busyText;
-        return false;
-    }
-    if (!write(error)) return false;
-    if (!tx.commit()) {
-        if (error) *error = failureText;
-        return false;
-    }
-    return true;
 }
 
 } // namespace solvanta
