@@ -144,15 +144,15 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                 if (!line.serial_numbers.isEmpty())
                     serialBatches.push_back({index, line.variant_id, line.serial_numbers});
             }
-            const double net = line.received_qty * line.unit_cost;
-            subtotal += net;
-            tax += net * line.tax_rate / 100.0;
+            const LineFigures figures = docLine.figures();
+            subtotal += figures.net;
+            tax += figures.tax;
         }
         if (note.line_items.isEmpty())
             return fail(error, QStringLiteral("Nothing was received: enter a received quantity above 0."));
-        note.subtotal = subtotal;
-        note.tax_total = tax;
-        note.grand_total = subtotal + tax;
+        note.subtotal = roundToMinorUnit(subtotal, currency);
+        note.tax_total = roundToMinorUnit(tax, currency);
+        note.grand_total = note.subtotal + note.tax_total;
         note.metadata =
             QString::fromUtf8(QJsonDocument(QJsonObject{
                                                 {QStringLiteral("source_lpo_id"), order.id},

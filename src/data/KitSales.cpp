@@ -51,7 +51,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     line.unit_price = kit.bundle_price;
     line.tax_rate = 0; // the receipt carries no tax, so neither does its line
     doc.line_items = {line};
-    doc.subtotal = kit.bundle_price * quantity;
+    doc.subtotal = roundToMinorUnit(kit.bundle_price * quantity, doc.currency);
     doc.grand_total = doc.subtotal;
     doc.tax_total = 0;
     doc.discount_amt = 0;

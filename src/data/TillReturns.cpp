@@ -107,12 +107,14 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
             const int n = std::clamp(int(std::lround(r.qty)), 1, int(s->serials.size()));
             l.serial_numbers = s->serials.mid(0, n);
         }
-        const double net = l.qty * l.unit_price;
-        cn.subtotal += net;
-        cn.tax_total += net * l.tax_rate / 100.0;
+        const LineFigures figures = l.figures();
+        cn.subtotal += figures.net;
+        cn.tax_total += figures.tax;
         cn.line_items.append(l);
     }
     if (cn.line_items.isEmpty()) return refuse(QStringLiteral("Choose at least one line to return."));
+    cn.subtotal = roundToMinorUnit(cn.subtotal, cn.currency);
+    cn.tax_total = roundToMinorUnit(cn.tax_total, cn.currency);
     cn.grand_total = cn.subtotal + cn.tax_total;
     QJsonObject meta{{QStringLiteral("original_doc_id"), sale.id},
                      {QStringLiteral("original_doc_number"), sale.doc_number},

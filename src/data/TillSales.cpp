@@ -213,24 +213,24 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
                     return failed(QStringLiteral("The sale could not be queued for sync."));
             }
 
-            const double gross = dl.qty * dl.unit_price;
-            const double net = gross * (1.0 - dl.discount_percent / 100.0);
-            subtotal += net;
-            tax += net * dl.tax_rate / 100.0;
-            lineDiscounts += gross - net;
+            const LineFigures figures = dl.figures();
+            subtotal += figures.net;
+            tax += figures.tax;
+            lineDiscounts += figures.discount;
         }
 
-        double loyalty = std::max(loyaltyAmt, 0.0);
+        // The stored totals are in the currency's minor unit; the line figures
+        // above are exact so that their sum is rounded once.
+        const auto money = [&](double amount) { return roundToMinorUnit(amount, doc.currency); };
         const double spend = std::max(spendPerPoint, 1.0);
-        double promo = std::max(promoAmt, 0.0);
-        const double total = subtotal + tax;
-        promo = std::min(promo, total);
+        doc.subtotal = money(subtotal);
+        doc.tax_total = money(tax);
+        const double total = doc.subtotal + doc.tax_total;
+        const double promo = money(std::min(std::max(promoAmt, 0.0), total));
         const double after = std::max(0.0, total - promo);
-        loyalty = std::min(loyalty, after);
-        doc.subtotal = subtotal;
-        doc.tax_total = tax;
-        doc.grand_total = std::max(0.0, after - loyalty);
-        doc.discount_amt = promo + lineDiscounts + loyalty;
+        const double loyalty = money(std::min(std::max(loyaltyAmt, 0.0), after));
+        doc.grand_total = money(std::max(0.0, after - loyalty));
+        doc.discount_amt = money(promo + lineDiscounts + loyalty);
         const double basis = onCredit ? std::min(paid, doc.grand_total) : doc.grand_total;
         const qint64 points = qint64(std::trunc(basis / spend));
         if (points > 0) meta.insert(QStringLiteral("points_earned"), points);
