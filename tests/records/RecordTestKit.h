@@ -298,6 +298,83 @@ template <class Records, class Fn> QStringList runFor(int index, Fn &&fn)
 
 } // namespace solvanta::testkit
 
+namespace solvanta::testkit {
+
+// The four checks of one record as plain functions. A test whose records are
+// many builds these lists in several source files, one group of records each,
+// so that no single file has to instantiate the checks of every record.
+struct RecordChecks {
+    const char *name;
+    QStringList (*defaults)();
+    QStringList (*roundTrip)();
+    QStringList (*fallbacks)();
+    QStringList (*writer)();
+};
+
+template <class T> QStringList writerChecks()
+{
+    return checkWriter<T>(extraWrittenKeys<T>());
+}
+
+template <class... Records> QList<RecordChecks> checksFor()
+{
+    return {RecordChecks{recordName<Records>, &checkDefaults<Records>, &checkRoundTrip<Records>,
+                         &checkFallbacks<Records>, &writerChecks<Records>}...};
+}
+
+inline void checkRows(const QList<RecordChecks> &checks)
+{
+    QTest::addColumn<int>("record");
+    for (int i = 0; i < checks.size(); ++i)
+        QTest::newRow(checks.at(i).name) << i;
+}
+
+} // namespace solvanta::testkit
+
+// The four table-wide checks as test slots over a list of RecordChecks, given
+// by the expression CHECKS (evaluated for every row).
+#define SOLVANTA_RECORD_CHECK_TESTS(CHECKS)                                                                  \
+    void defaults_data()                                                                                     \
+    {                                                                                                        \
+        testkit::checkRows(CHECKS);                                                                          \
+    }                                                                                                        \
+    void defaults()                                                                                          \
+    {                                                                                                        \
+        QFETCH(int, record);                                                                                 \
+        const QStringList f = (CHECKS).at(record).defaults();                                                \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
+    }                                                                                                        \
+    void roundTrip_data()                                                                                    \
+    {                                                                                                        \
+        testkit::checkRows(CHECKS);                                                                          \
+    }                                                                                                        \
+    void roundTrip()                                                                                         \
+    {                                                                                                        \
+        QFETCH(int, record);                                                                                 \
+        const QStringList f = (CHECKS).at(record).roundTrip();                                               \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
+    }                                                                                                        \
+    void fallbacks_data()                                                                                    \
+    {                                                                                                        \
+        testkit::checkRows(CHECKS);                                                                          \
+    }                                                                                                        \
+    void fallbacks()                                                                                         \
+    {                                                                                                        \
+        QFETCH(int, record);                                                                                 \
+        const QStringList f = (CHECKS).at(record).fallbacks();                                               \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
+    }                                                                                                        \
+    void writer_data()                                                                                       \
+    {                                                                                                        \
+        testkit::checkRows(CHECKS);                                                                          \
+    }                                                                                                        \
+    void writer()                                                                                            \
+    {                                                                                                        \
+        QFETCH(int, record);                                                                                 \
+        const QStringList f = (CHECKS).at(record).writer();                                                  \
+        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
+    }
+
 // The four table-wide checks as test slots over the tuple RECORDS.
 #define SOLVANTA_RECORD_TABLE_TESTS(RECORDS)                                                                 \
     void defaults_data()                                                                                     \
