@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -30,6 +32,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The sign-in window is not built yet: say where the vault lives, then end.
+    std::printf("Solvanta Desk opened its vault in %s\n"
+                "(%s, %s and recovery snapshots under snapshots/).\n"
+                "The sign-in window is not built yet, so the program ends here.\n",
+                qPrintable(QDir::toNativeSeparators(dataFolder)), solvanta::kVaultDatabaseFileName,
+                solvanta::kVaultKeyFileName);
     vault->close();
     delete vault;
     return 0;
