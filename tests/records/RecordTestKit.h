@@ -272,30 +272,6 @@ namespace solvanta::testkit {
 // Keys a writer adds beyond its field table (figures for other readers).
 template <class T> QStringList extraWrittenKeys();
 
-// One data row per record of the tuple Records, named after the record.
-template <class Records> void recordRows()
-{
-    QTest::addColumn<int>("record");
-    [&]<std::size_t... I>(std::index_sequence<I...>)
-    {
-        ((QTest::newRow(recordName<std::tuple_element_t<I, Records>>) << int(I)), ...);
-    }
-    (std::make_index_sequence<std::tuple_size_v<Records>>());
-}
-
-// Runs fn.operator()<T>() for the record at index in Records.
-template <class Records, class Fn> QStringList runFor(int index, Fn &&fn)
-{
-    QStringList out;
-    [&]<std::size_t... I>(std::index_sequence<I...>)
-    {
-        ((index == int(I) ? void(out = fn.template operator()<std::tuple_element_t<I, Records>>()) : void()),
-         ...);
-    }
-    (std::make_index_sequence<std::tuple_size_v<Records>>());
-    return out;
-}
-
 } // namespace solvanta::testkit
 
 namespace solvanta::testkit {
@@ -372,52 +348,5 @@ inline void checkRows(const QList<RecordChecks> &checks)
     {                                                                                                        \
         QFETCH(int, record);                                                                                 \
         const QStringList f = (CHECKS).at(record).writer();                                                  \
-        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
-    }
-
-// The four table-wide checks as test slots over the tuple RECORDS.
-#define SOLVANTA_RECORD_TABLE_TESTS(RECORDS)                                                                 \
-    void defaults_data()                                                                                     \
-    {                                                                                                        \
-        testkit::recordRows<RECORDS>();                                                                      \
-    }                                                                                                        \
-    void defaults()                                                                                          \
-    {                                                                                                        \
-        QFETCH(int, record);                                                                                 \
-        const QStringList f =                                                                                \
-            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkDefaults<T>(); });         \
-        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
-    }                                                                                                        \
-    void roundTrip_data()                                                                                    \
-    {                                                                                                        \
-        testkit::recordRows<RECORDS>();                                                                      \
-    }                                                                                                        \
-    void roundTrip()                                                                                         \
-    {                                                                                                        \
-        QFETCH(int, record);                                                                                 \
-        const QStringList f =                                                                                \
-            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkRoundTrip<T>(); });        \
-        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
-    }                                                                                                        \
-    void fallbacks_data()                                                                                    \
-    {                                                                                                        \
-        testkit::recordRows<RECORDS>();                                                                      \
-    }                                                                                                        \
-    void fallbacks()                                                                                         \
-    {                                                                                                        \
-        QFETCH(int, record);                                                                                 \
-        const QStringList f =                                                                                \
-            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkFallbacks<T>(); });        \
-        QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
-    }                                                                                                        \
-    void writer_data()                                                                                       \
-    {                                                                                                        \
-        testkit::recordRows<RECORDS>();                                                                      \
-    }                                                                                                        \
-    void writer()                                                                                            \
-    {                                                                                                        \
-        QFETCH(int, record);                                                                                 \
-        const QStringList f = testkit::runFor<RECORDS>(                                                      \
-            record, []<class T>() { return testkit::checkWriter<T>(testkit::extraWrittenKeys<T>()); });      \
         QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
     }

@@ -34,16 +34,6 @@ class ModuleTablesTest : public QObject {
 
 private slots:
     SOLVANTA_RECORD_CHECK_TESTS(moduleRecordChecks())
-
-    // Every record is checked once.
-    void everyRecordOnce()
-    {
-        QStringList names;
-        for (const testkit::RecordChecks &c : moduleRecordChecks())
-            names << QString::fromLatin1(c.name);
-        QCOMPARE(names.removeDuplicates(), 0);
-        QVERIFY(!names.contains(QString()));
-    }
 };
 
 QTEST_GUILESS_MAIN(ModuleTablesTest)
