@@ -273,10 +273,9 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
             signedIn = member;
             return appendSecurityAuditEventInTransaction(
                 member.tenant_id, QStringLiteral("staff_login_success"), QStringLiteral("info"),
-                QStringLiteral("Staff sign-in: %1")
-                    .arg(member.employee_id.trimmed().isEmpty()
-                             ? member.name + QStringLiteral(" (no staff ID)")
-                             : describeMember(member)),
+                QStringLiteral("Staff sign-in: %1 (%2)")
+                    .arg(member.name, member.employee_id.trimmed().isEmpty() ? QStringLiteral("no staff ID")
+                                                                             : member.employee_id.trimmed()),
                 member.name);
         }
         if (verified.size() > 1) {

@@ -677,7 +677,7 @@ private slots:
         const auto success = f.events(kOtherTenant, QStringLiteral("staff_login_success"));
         QCOMPARE(success.size(), 1);
         QCOMPARE(success.front().actor_name, QStringLiteral("Faith"));
-        QCOMPARE(success.front().summary, QStringLiteral("Staff sign-in: EMP-0100 (Faith)"));
+        QCOMPARE(success.front().summary, QStringLiteral("Staff sign-in: Faith (EMP-0100)"));
         QVERIFY(f.fresh->verifySecurityAuditChain(kOtherTenant));
     }
 
