@@ -1,6 +1,7 @@
 // Program start: identity, then the vault in the application-data folder.
 // The application shell (single instance, sign-in, main window) builds on this.
 #include "data/VaultDatabase.h"
+#include "vault/VaultKeyFile.h"
 
 #include <QApplication>
 #include <QDir>
