@@ -50,11 +50,24 @@ Reply echo(const Call &call)
     for (auto it = call.query.begin(); it != call.query.end(); ++it)
         query.insert(it.key(), it.value());
     return Reply::json(200, QJsonObject{{QStringLiteral("method"), call.method},
+                                        {QStringLiteral("version"), QString::fromStdString(call.request->version)},
                                         {QStringLiteral("path"), call.path},
                                         {QStringLiteral("target"), QString::fromStdString(call.request->target)},
                                         {QStringLiteral("query"), query},
                                         {QStringLiteral("headers"), headers},
                                         {QStringLiteral("body"), QString::fromUtf8(call.body)}});
+}
+
+// Answers with the status, body and content type the caller names, so a
+// client can be shown every kind of answer a real server might give.
+Reply respond(const Call &call)
+{
+    bool ok = false;
+    const int status = call.query.value(QStringLiteral("status")).toInt(&ok);
+    if (!ok || status < 200 || status > 599)
+        return Reply::message(422, QStringLiteral("\"status\" must be an HTTP status from 200 to 599."));
+    const QString type = call.query.value(QStringLiteral("type"), QStringLiteral("application/json"));
+    return Reply::raw(status, call.query.value(QStringLiteral("body")).toUtf8(), type.toUtf8());
 }
 
 Reply settle(Store &store, const Call &call)
@@ -201,6 +214,19 @@ void addControlRoutes(Routes &routes, Store &store, FaultBook &faults)
     });
     routes.add("GET", base + QStringLiteral("/credentials"), [](const Call &) { return Reply::json(200, credentialsJson()); });
     routes.add("GET", base + QStringLiteral("/accounts"), [s](const Call &c) { return accounts(*s, c); });
+    // Where each party lives below the stand-in's root, by the desk's party names.
+    routes.add("GET", base + QStringLiteral("/parties"), [](const Call &) {
+        return Reply::json(200, QJsonObject{{QStringLiteral("cloud"), QLatin1String(kCloudPrefix)},
+                                            {QStringLiteral("cloud_web"), QString()},
+                                            {QStringLiteral("mspace"), QLatin1String(kMspacePrefix)},
+                                            {QStringLiteral("whatsapp"), QLatin1String(kWhatsAppPrefix)},
+                                            {QStringLiteral("paystack"), QLatin1String(kPaystackPrefix)},
+                                            {QStringLiteral("daraja_sandbox"), QLatin1String(kDarajaSandboxPrefix)},
+                                            {QStringLiteral("daraja_live"), QLatin1String(kDarajaLivePrefix)},
+                                            {QStringLiteral("fiscal"), QLatin1String(kFiscalPrefix)},
+                                            {QStringLiteral("release_api"), QLatin1String(kReleaseApiPrefix)},
+                                            {QStringLiteral("release_download"), QLatin1String(kReleaseDownloadPrefix)}});
+    });
 
     routes.add("GET", base + QStringLiteral("/faults"),
                [f](const Call &) { return Reply::json(200, QJsonObject{{QStringLiteral("faults"), f->list()}}); });
@@ -216,8 +242,10 @@ void addControlRoutes(Routes &routes, Store &store, FaultBook &faults)
         return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
     });
 
-    for (const char *method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+    for (const char *method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         routes.add(method, base + QStringLiteral("/echo(?:/.*)?"), [](const Call &c) { return echo(c); });
+        routes.add(method, base + QStringLiteral("/respond"), [](const Call &c) { return respond(c); });
+    }
 
     routes.add("POST", base + QStringLiteral("/mpesa/([^/]{1,128})/(complete|cancel)"),
                [s](const Call &c) { return settle(*s, c); });
