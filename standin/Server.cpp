@@ -140,6 +140,8 @@ Server::Server(Store &store) : m_store(store), m_http(std::make_unique<httplib::
     // One request per connection, as the desk's own peers answer: reply, then close.
     m_http->set_keep_alive_max_count(1);
     m_http->set_payload_max_length(kBodyLimit);
+    // Headers and body leave as two writes; nothing should wait between them.
+    m_http->set_tcp_nodelay(true);
     m_http->set_read_timeout(15, 0);
     m_http->set_write_timeout(30, 0);
     // Room for many held requests at once; fault tests park some on purpose.

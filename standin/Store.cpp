@@ -127,8 +127,27 @@ std::mutex &outputMutex()
 
 Store::~Store()
 {
+    for (auto &[sql, stmt] : m_statements)
+        sqlite3_finalize(stmt);
     if (m_db)
         sqlite3_close(m_db);
+}
+
+sqlite3_stmt *Store::prepared(const char *sql)
+{
+    const auto found = m_statements.find(sql);
+    if (found != m_statements.end()) {
+        sqlite3_reset(found->second);
+        sqlite3_clear_bindings(found->second);
+        return found->second;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "stand-in: SQL error: %s\n", sqlite3_errmsg(m_db));
+        return nullptr;
+    }
+    m_statements.emplace(sql, stmt);
+    return stmt;
 }
 
 bool Store::open(const QString &folder, QString *error)
@@ -170,29 +189,25 @@ bool Store::createSchema(QString *error)
 
 bool Store::exec(const char *sql, std::initializer_list<QVariant> args)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "stand-in: SQL error: %s\n", sqlite3_errmsg(m_db));
+    sqlite3_stmt *stmt = prepared(sql);
+    if (!stmt)
         return false;
-    }
     bindAll(stmt, args);
     int rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE)
         std::fprintf(stderr, "stand-in: SQL error: %s\n", sqlite3_errmsg(m_db));
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     return rc == SQLITE_DONE;
 }
 
 std::vector<std::vector<QVariant>> Store::rows(const char *sql, std::initializer_list<QVariant> args)
 {
     std::vector<std::vector<QVariant>> result;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "stand-in: SQL error: %s\n", sqlite3_errmsg(m_db));
+    sqlite3_stmt *stmt = prepared(sql);
+    if (!stmt)
         return result;
-    }
     bindAll(stmt, args);
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -202,7 +217,7 @@ std::vector<std::vector<QVariant>> Store::rows(const char *sql, std::initializer
             row.push_back(columnValue(stmt, c));
         result.push_back(std::move(row));
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     return result;
 }
 

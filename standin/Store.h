@@ -8,9 +8,12 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace standin {
 
@@ -53,10 +56,14 @@ public:
 
 private:
     bool createSchema(QString *error);
+    // Statements are prepared once per SQL text and kept: the handlers run the
+    // same few dozen over and over.
+    sqlite3_stmt *prepared(const char *sql);
 
     sqlite3 *m_db = nullptr;
     QString m_folder;
     QString m_lastStamp;
+    std::map<std::string, sqlite3_stmt *> m_statements;
 };
 
 } // namespace standin
