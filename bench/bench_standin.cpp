@@ -48,8 +48,9 @@ bool setUp(Peer &peer)
                               {QStringLiteral("password_confirmation"), kPassword},
                               {QStringLiteral("verification_code"), QStringLiteral("777000")}};
     apiPost(*peer.client, QStringLiteral("/auth/register"), account);
-    const ApiResult verified = apiPost(*peer.client, QStringLiteral("/auth/verify-email"),
-                                       QJsonObject{{QStringLiteral("email"), kEmail}, {QStringLiteral("code"), QStringLiteral("777000")}});
+    const ApiResult verified = apiPost(
+        *peer.client, QStringLiteral("/auth/verify-email"),
+        QJsonObject{{QStringLiteral("email"), kEmail}, {QStringLiteral("code"), QStringLiteral("777000")}});
     if (!verified.response.ok) {
         peer.error = verified.response.error;
         return false;
@@ -64,26 +65,28 @@ QJsonObject fiftyRowPush(int round)
 {
     QJsonArray mutations;
     for (int i = 0; i < 49; ++i)
-        mutations.append(QJsonObject{
-            {QStringLiteral("entity_type"), QStringLiteral("inventory_item")},
-            {QStringLiteral("entity_id"), QStringLiteral("item-%1").arg(i)},
-            {QStringLiteral("local_uuid"), QStringLiteral("u-%1-%2").arg(round).arg(i)},
-            {QStringLiteral("operation"), QStringLiteral("update")},
-            {QStringLiteral("payload"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Product %1").arg(i)},
-                                                    {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i)},
-                                                    {QStringLiteral("unit_price"), 120.0 + i},
-                                                    {QStringLiteral("stock_qty"), double(1000 - round)},
-                                                    {QStringLiteral("tax_rate"), 16.0}}},
-            {QStringLiteral("created_at"), QStringLiteral("2026-03-01T08:00:00.000Z")}});
-    mutations.append(QJsonObject{
-        {QStringLiteral("entity_type"), QStringLiteral("document")},
-        {QStringLiteral("entity_id"), QStringLiteral("doc-%1").arg(round)},
-        {QStringLiteral("local_uuid"), QStringLiteral("d-%1").arg(round)},
-        {QStringLiteral("operation"), QStringLiteral("update")},
-        {QStringLiteral("payload"), QJsonObject{{QStringLiteral("number"), QStringLiteral("RCP-%1").arg(round)},
-                                                {QStringLiteral("grand_total"), 1160.0}}},
-        {QStringLiteral("created_at"), QStringLiteral("2026-03-01T08:00:00.000Z")}});
-    return QJsonObject{{QStringLiteral("device_id"), QStringLiteral("desktop-bench")}, {QStringLiteral("mutations"), mutations}};
+        mutations.append(
+            QJsonObject{{QStringLiteral("entity_type"), QStringLiteral("inventory_item")},
+                        {QStringLiteral("entity_id"), QStringLiteral("item-%1").arg(i)},
+                        {QStringLiteral("local_uuid"), QStringLiteral("u-%1-%2").arg(round).arg(i)},
+                        {QStringLiteral("operation"), QStringLiteral("update")},
+                        {QStringLiteral("payload"),
+                         QJsonObject{{QStringLiteral("name"), QStringLiteral("Product %1").arg(i)},
+                                     {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i)},
+                                     {QStringLiteral("unit_price"), 120.0 + i},
+                                     {QStringLiteral("stock_qty"), double(1000 - round)},
+                                     {QStringLiteral("tax_rate"), 16.0}}},
+                        {QStringLiteral("created_at"), QStringLiteral("2026-03-01T08:00:00.000Z")}});
+    mutations.append(QJsonObject{{QStringLiteral("entity_type"), QStringLiteral("document")},
+                                 {QStringLiteral("entity_id"), QStringLiteral("doc-%1").arg(round)},
+                                 {QStringLiteral("local_uuid"), QStringLiteral("d-%1").arg(round)},
+                                 {QStringLiteral("operation"), QStringLiteral("update")},
+                                 {QStringLiteral("payload"),
+                                  QJsonObject{{QStringLiteral("number"), QStringLiteral("RCP-%1").arg(round)},
+                                              {QStringLiteral("grand_total"), 1160.0}}},
+                                 {QStringLiteral("created_at"), QStringLiteral("2026-03-01T08:00:00.000Z")}});
+    return QJsonObject{{QStringLiteral("device_id"), QStringLiteral("desktop-bench")},
+                       {QStringLiteral("mutations"), mutations}};
 }
 
 bool pushOnce(benchmark::State &state, int round)
@@ -104,15 +107,15 @@ void BM_LoginThenPush50Rows(benchmark::State &state)
     }
     int round = 0;
     for (auto _ : state) {
-        const ApiResult login = apiPost(*g_peer->client, QStringLiteral("/auth/login"),
-                                        QJsonObject{{QStringLiteral("email"), kEmail}, {QStringLiteral("password"), kPassword}});
+        const ApiResult login =
+            apiPost(*g_peer->client, QStringLiteral("/auth/login"),
+                    QJsonObject{{QStringLiteral("email"), kEmail}, {QStringLiteral("password"), kPassword}});
         if (!login.response.ok) {
             state.SkipWithError(qPrintable(QStringLiteral("login failed: ") + login.response.error));
             break;
         }
         g_peer->vault->setAuthToken(login.response.json.value(QStringLiteral("token")).toString());
-        if (!pushOnce(state, round++))
-            break;
+        if (!pushOnce(state, round++)) break;
     }
 }
 
@@ -124,8 +127,7 @@ void BM_Push50Rows(benchmark::State &state)
     }
     int round = 100000;
     for (auto _ : state)
-        if (!pushOnce(state, round++))
-            break;
+        if (!pushOnce(state, round++)) break;
 }
 
 } // namespace

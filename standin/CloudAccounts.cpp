@@ -25,9 +25,9 @@ constexpr int kResetCodeTries = 5;
 QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations)
 {
     QByteArray out(32, '\0');
-    PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                      int(salt.size()), iterations, EVP_sha256(), int(out.size()),
-                      reinterpret_cast<unsigned char *>(out.data()));
+    PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                      reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                      EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 
@@ -46,7 +46,8 @@ bool looksLikeEmail(const QString &email)
 Reply fieldErrors(const QJsonObject &errors)
 {
     const QString first = errors.begin()->toArray().first().toString();
-    return Reply::json(422, QJsonObject{{QStringLiteral("message"), first}, {QStringLiteral("errors"), errors}});
+    return Reply::json(422,
+                       QJsonObject{{QStringLiteral("message"), first}, {QStringLiteral("errors"), errors}});
 }
 
 QJsonArray one(const QString &text)
@@ -63,11 +64,11 @@ struct Account {
 Account findAccount(Store &store, const QString &email)
 {
     Account account;
-    const auto rows = store.rows("SELECT id, email, name, phone, password_hash, verified, pending_code, tenant_id "
-                                 "FROM accounts WHERE email = ?",
-                                 {email});
-    if (rows.empty())
-        return account;
+    const auto rows =
+        store.rows("SELECT id, email, name, phone, password_hash, verified, pending_code, tenant_id "
+                   "FROM accounts WHERE email = ?",
+                   {email});
+    if (rows.empty()) return account;
     const auto &r = rows.front();
     account.found = true;
     account.id = r[0].toString();
@@ -85,7 +86,8 @@ Account findAccount(Store &store, const QString &email)
 QString issueToken(Store &store, const Account &account, const QString &deviceId)
 {
     const QString token = QStringLiteral("sdc_") + randomToken(24);
-    store.exec("INSERT INTO tokens (token_hash, account_id, tenant_id, device_id, created_at) VALUES (?, ?, ?, ?, ?)",
+    store.exec("INSERT INTO tokens (token_hash, account_id, tenant_id, device_id, created_at) VALUES (?, ?, "
+               "?, ?, ?)",
                {tokenHash(token), account.id, account.tenantId, deviceId, utcStamp()});
     return token;
 }
@@ -99,9 +101,10 @@ Reply sessionReply(Store &store, const Account &account, const QString &deviceId
                            {QStringLiteral("email"), account.email},
                            {QStringLiteral("role"), QStringLiteral("owner")},
                            {QStringLiteral("permissions"), QJsonArray{QStringLiteral("*")}}};
-    return Reply::json(200, QJsonObject{{QStringLiteral("token"), issueToken(store, account, deviceId)},
-                                        {QStringLiteral("handshake"), QJsonObject{{QStringLiteral("tenant"), tenant}}},
-                                        {QStringLiteral("user"), user}});
+    return Reply::json(
+        200, QJsonObject{{QStringLiteral("token"), issueToken(store, account, deviceId)},
+                         {QStringLiteral("handshake"), QJsonObject{{QStringLiteral("tenant"), tenant}}},
+                         {QStringLiteral("user"), user}});
 }
 
 void mailVerificationCode(Store &store, const QString &email, const QString &code)
@@ -122,19 +125,20 @@ Reply registerAccount(Store &store, const Call &call)
     if (!looksLikeEmail(email))
         errors.insert(QStringLiteral("email"), one(QStringLiteral("Enter a valid e-mail address.")));
     if (password.size() < 8)
-        errors.insert(QStringLiteral("password"), one(QStringLiteral("The password must be at least 8 characters.")));
+        errors.insert(QStringLiteral("password"),
+                      one(QStringLiteral("The password must be at least 8 characters.")));
     else if (password != call.text("password_confirmation"))
-        errors.insert(QStringLiteral("password"), one(QStringLiteral("The password confirmation does not match.")));
-    if (!errors.isEmpty())
-        return fieldErrors(errors);
+        errors.insert(QStringLiteral("password"),
+                      one(QStringLiteral("The password confirmation does not match.")));
+    if (!errors.isEmpty()) return fieldErrors(errors);
 
     Account account = findAccount(store, email);
     if (account.found && account.verified)
-        return fieldErrors(QJsonObject{{QStringLiteral("email"), one(QStringLiteral("The email has already been taken."))}});
+        return fieldErrors(
+            QJsonObject{{QStringLiteral("email"), one(QStringLiteral("The email has already been taken."))}});
 
     QString code = call.trimmed("verification_code");
-    if (code.isEmpty())
-        code = randomDigits(6);
+    if (code.isEmpty()) code = randomDigits(6);
     const QString tenantId = account.found ? account.tenantId : newId();
     QJsonObject tenant{{QStringLiteral("id"), tenantId},
                        {QStringLiteral("name"), call.trimmed("company_name")},
@@ -154,20 +158,23 @@ Reply registerAccount(Store &store, const Call &call)
     if (account.found)
         ok = ok && store.exec("UPDATE accounts SET name = ?, phone = ?, password_hash = ?, pending_code = ? "
                               "WHERE id = ?",
-                              {call.trimmed("name"), call.trimmed("phone"), hashPassword(password), code, account.id});
+                              {call.trimmed("name"), call.trimmed("phone"), hashPassword(password), code,
+                               account.id});
     else
-        ok = ok && store.exec("INSERT INTO accounts (id, email, name, phone, password_hash, verified, pending_code, "
-                              "tenant_id, created_at) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?)",
-                              {newId(), email, call.trimmed("name"), call.trimmed("phone"), hashPassword(password),
-                               code, tenantId, utcStamp()});
+        ok = ok && store.exec(
+                       "INSERT INTO accounts (id, email, name, phone, password_hash, verified, pending_code, "
+                       "tenant_id, created_at) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?)",
+                       {newId(), email, call.trimmed("name"), call.trimmed("phone"), hashPassword(password),
+                        code, tenantId, utcStamp()});
     if (!ok || !store.commit()) {
         store.rollback();
         return Reply::message(500, QStringLiteral("The account could not be stored."));
     }
     mailVerificationCode(store, email, code);
-    return Reply::json(201, QJsonObject{{QStringLiteral("requires_email_verification"), true},
-                                        {QStringLiteral("message"),
-                                         QStringLiteral("Enter the verification code sent to %1.").arg(email)}});
+    return Reply::json(201,
+                       QJsonObject{{QStringLiteral("requires_email_verification"), true},
+                                   {QStringLiteral("message"),
+                                    QStringLiteral("Enter the verification code sent to %1.").arg(email)}});
 }
 
 Reply verifyEmail(Store &store, const Call &call)
@@ -189,10 +196,11 @@ Reply login(Store &store, const Call &call)
         return Reply::message(401, QStringLiteral("These credentials do not match our records."));
     if (!account.verified) {
         const QJsonObject tenant = tenantProfile(store, account.tenantId);
-        return Reply::json(403, QJsonObject{{QStringLiteral("requires_email_verification"), true},
-                                            {QStringLiteral("company_name"), tenant.value(QStringLiteral("name"))},
-                                            {QStringLiteral("message"),
-                                             QStringLiteral("Verify your e-mail address before signing in.")}});
+        return Reply::json(403,
+                           QJsonObject{{QStringLiteral("requires_email_verification"), true},
+                                       {QStringLiteral("company_name"), tenant.value(QStringLiteral("name"))},
+                                       {QStringLiteral("message"),
+                                        QStringLiteral("Verify your e-mail address before signing in.")}});
     }
     return sessionReply(store, account, call.trimmed("device_id"));
 }
@@ -200,13 +208,11 @@ Reply login(Store &store, const Call &call)
 Reply resendVerification(Store &store, const Call &call)
 {
     const Account account = findAccount(store, lowerEmail(call));
-    if (!account.found)
-        return Reply::message(404, QStringLiteral("No account uses this e-mail address."));
+    if (!account.found) return Reply::message(404, QStringLiteral("No account uses this e-mail address."));
     if (account.verified)
         return Reply::message(422, QStringLiteral("This e-mail address is already verified."));
     QString code = call.trimmed("verification_code");
-    if (code.isEmpty())
-        code = randomDigits(6);
+    if (code.isEmpty()) code = randomDigits(6);
     store.exec("UPDATE accounts SET pending_code = ? WHERE id = ?", {code, account.id});
     mailVerificationCode(store, account.email, code);
     return Reply::message(200, QStringLiteral("A new verification code was sent to %1.").arg(account.email));
@@ -217,20 +223,24 @@ Reply forgotPassword(Store &store, const Call &call)
     const Account account = findAccount(store, lowerEmail(call));
     if (account.found) {
         const QString code = randomDigits(6);
-        const QString expires = QDateTime::currentDateTimeUtc().addSecs(kResetCodeMinutes * 60).toString(Qt::ISODateWithMs);
-        store.exec("INSERT INTO reset_codes (email, code, expires_at, tries_left) VALUES (?, ?, ?, ?) "
-                   "ON CONFLICT (email) DO UPDATE SET code = excluded.code, expires_at = excluded.expires_at, "
-                   "tries_left = excluded.tries_left",
-                   {account.email, code, expires, kResetCodeTries});
-        const QString text = QStringLiteral("Your Solvanta Desk password reset code is %1. It expires in %2 minutes.")
-                                 .arg(code)
-                                 .arg(kResetCodeMinutes);
-        store.mail(QStringLiteral("email"), account.email, QStringLiteral("Reset your Solvanta Desk password"), text);
-        if (!account.phone.isEmpty())
-            store.mail(QStringLiteral("sms"), account.phone, QString(), text);
+        const QString expires =
+            QDateTime::currentDateTimeUtc().addSecs(kResetCodeMinutes * 60).toString(Qt::ISODateWithMs);
+        store.exec(
+            "INSERT INTO reset_codes (email, code, expires_at, tries_left) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (email) DO UPDATE SET code = excluded.code, expires_at = excluded.expires_at, "
+            "tries_left = excluded.tries_left",
+            {account.email, code, expires, kResetCodeTries});
+        const QString text =
+            QStringLiteral("Your Solvanta Desk password reset code is %1. It expires in %2 minutes.")
+                .arg(code)
+                .arg(kResetCodeMinutes);
+        store.mail(QStringLiteral("email"), account.email,
+                   QStringLiteral("Reset your Solvanta Desk password"), text);
+        if (!account.phone.isEmpty()) store.mail(QStringLiteral("sms"), account.phone, QString(), text);
     }
     // The same answer either way: the reply tells no one which addresses exist.
-    return Reply::message(200, QStringLiteral("If the address belongs to an account, a reset code is on its way."));
+    return Reply::message(
+        200, QStringLiteral("If the address belongs to an account, a reset code is on its way."));
 }
 
 Reply resetRefused(const QString &error)
@@ -250,12 +260,13 @@ Reply resetPassword(Store &store, const Call &call)
     if (password != call.text("password_confirmation"))
         return resetRefused(QStringLiteral("The password confirmation does not match."));
 
-    const auto rows = store.rows("SELECT code, expires_at, tries_left FROM reset_codes WHERE email = ?", {email});
+    const auto rows =
+        store.rows("SELECT code, expires_at, tries_left FROM reset_codes WHERE email = ?", {email});
     const QString invalid = QStringLiteral("The reset code is not valid or has expired.");
-    if (rows.empty())
-        return resetRefused(invalid);
+    if (rows.empty()) return resetRefused(invalid);
     const QDateTime expires = QDateTime::fromString(rows.front()[1].toString(), Qt::ISODateWithMs);
-    if (!expires.isValid() || expires < QDateTime::currentDateTimeUtc() || rows.front()[2].toLongLong() <= 0) {
+    if (!expires.isValid() || expires < QDateTime::currentDateTimeUtc() ||
+        rows.front()[2].toLongLong() <= 0) {
         store.exec("DELETE FROM reset_codes WHERE email = ?", {email});
         return resetRefused(invalid);
     }
@@ -267,17 +278,19 @@ Reply resetPassword(Store &store, const Call &call)
     const Account account = findAccount(store, email);
     store.begin();
     // A reset signs every device out: the old password's tokens go with it.
-    const bool ok = store.exec("UPDATE accounts SET password_hash = ? WHERE id = ?", {hashPassword(password), account.id}) &&
+    const bool ok = store.exec("UPDATE accounts SET password_hash = ? WHERE id = ?",
+                               {hashPassword(password), account.id}) &&
                     store.exec("DELETE FROM tokens WHERE account_id = ?", {account.id}) &&
                     store.exec("DELETE FROM reset_codes WHERE email = ?", {email});
     if (!ok || !store.commit()) {
         store.rollback();
         return Reply::message(500, QStringLiteral("The password could not be changed."));
     }
-    return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true},
-                                        {QStringLiteral("status"), QStringLiteral("reset")},
-                                        {QStringLiteral("message"),
-                                         QStringLiteral("Your password was reset. Sign in with the new password.")}});
+    return Reply::json(
+        200, QJsonObject{{QStringLiteral("ok"), true},
+                         {QStringLiteral("status"), QStringLiteral("reset")},
+                         {QStringLiteral("message"),
+                          QStringLiteral("Your password was reset. Sign in with the new password.")}});
 }
 
 } // namespace
@@ -301,13 +314,11 @@ QString hashPassword(const QString &password)
 bool passwordMatches(const QString &password, const QString &stored)
 {
     const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
-        return false;
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256")) return false;
     const int iterations = parts[1].toInt();
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
-    if (iterations < 1 || expected.size() != 32)
-        return false;
+    if (iterations < 1 || expected.size() != 32) return false;
     const QByteArray actual = pbkdf2(password.toUtf8(), salt, iterations);
     return CRYPTO_memcmp(actual.constData(), expected.constData(), 32) == 0;
 }
@@ -327,12 +338,14 @@ std::optional<Session> sessionOf(Store &store, const Call &call, Reply *refusal)
     }
     for (const char *local : {"local-owner-session-", "staff-local-session-", "offline-demo-session-"}) {
         if (token.startsWith(QLatin1String(local))) {
-            *refusal = Reply::message(401, QStringLiteral("An offline session of the desk is not a cloud sign-in."));
+            *refusal =
+                Reply::message(401, QStringLiteral("An offline session of the desk is not a cloud sign-in."));
             return std::nullopt;
         }
     }
     const QString hash = tokenHash(token);
-    const auto rows = store.rows("SELECT account_id, tenant_id, device_id FROM tokens WHERE token_hash = ?", {hash});
+    const auto rows =
+        store.rows("SELECT account_id, tenant_id, device_id FROM tokens WHERE token_hash = ?", {hash});
     if (rows.empty()) {
         *refusal = Reply::message(401, QStringLiteral("Unauthenticated."));
         return std::nullopt;
@@ -344,8 +357,10 @@ void addAccountRoutes(Routes &routes, Store &store)
 {
     const QString base = QLatin1String(kCloudPrefix) + QStringLiteral("/auth/");
     Store *s = &store;
-    routes.add("POST", base + QStringLiteral("register"), jsonBody([s](const Call &c) { return registerAccount(*s, c); }));
-    routes.add("POST", base + QStringLiteral("verify-email"), jsonBody([s](const Call &c) { return verifyEmail(*s, c); }));
+    routes.add("POST", base + QStringLiteral("register"),
+               jsonBody([s](const Call &c) { return registerAccount(*s, c); }));
+    routes.add("POST", base + QStringLiteral("verify-email"),
+               jsonBody([s](const Call &c) { return verifyEmail(*s, c); }));
     routes.add("POST", base + QStringLiteral("login"), jsonBody([s](const Call &c) { return login(*s, c); }));
     routes.add("POST", base + QStringLiteral("resend-verification"),
                jsonBody([s](const Call &c) { return resendVerification(*s, c); }));

@@ -33,18 +33,18 @@ const std::pair<const char *, const char *> kPulledTypes[] = {
     {"journal_entry", "journal_entries"},
 };
 
-const char *const kTransactionTypes[] = {"document", "attendance", "task", "leave_request",
+const char *const kTransactionTypes[] = {"document",        "attendance",   "task",         "leave_request",
                                          "payroll_payment", "expense_bill", "journal_entry"};
 const char *const kMasterTypes[] = {"inventory_item", "inventory_category", "customer", "vendor",
-                                    "staff_member", "department", "position"};
+                                    "staff_member",   "department",         "position"};
 
 // Target currency units for one US dollar; the rate between two currencies
 // is their quotient.
 const std::pair<const char *, double> kUnitsPerDollar[] = {
-    {"USD", 1.0},     {"KES", 129.5},  {"UGX", 3720.0}, {"TZS", 2650.0}, {"RWF", 1360.0},
-    {"ETB", 121.0},   {"NGN", 1540.0}, {"GHS", 15.4},   {"ZAR", 18.3},   {"EUR", 0.92},
-    {"GBP", 0.79},    {"AED", 3.6725}, {"INR", 83.4},   {"CNY", 7.24},   {"ZMW", 26.8},
-    {"BWP", 13.6},    {"MWK", 1735.0}, {"MZN", 63.9},   {"XOF", 603.5},  {"EGP", 48.3},
+    {"USD", 1.0},   {"KES", 129.5},  {"UGX", 3720.0}, {"TZS", 2650.0}, {"RWF", 1360.0},
+    {"ETB", 121.0}, {"NGN", 1540.0}, {"GHS", 15.4},   {"ZAR", 18.3},   {"EUR", 0.92},
+    {"GBP", 0.79},  {"AED", 3.6725}, {"INR", 83.4},   {"CNY", 7.24},   {"ZMW", 26.8},
+    {"BWP", 13.6},  {"MWK", 1735.0}, {"MZN", 63.9},   {"XOF", 603.5},  {"EGP", 48.3},
 };
 
 QString compact(const QJsonObject &object)
@@ -55,8 +55,7 @@ QString compact(const QJsonObject &object)
 double unitsPerDollar(const QString &code)
 {
     for (const auto &[name, units] : kUnitsPerDollar)
-        if (code == QLatin1String(name))
-            return units;
+        if (code == QLatin1String(name)) return units;
     return 0;
 }
 
@@ -64,14 +63,12 @@ Reply handshake(Store &store, const Call &call)
 {
     Reply refusal;
     const auto session = sessionOf(store, call, &refusal);
-    if (!session)
-        return refusal;
+    if (!session) return refusal;
     const auto flags =
         store.rows("SELECT flush_once, handshake_once FROM tenants WHERE id = ?", {session->tenantId});
     QJsonObject reply;
     if (!flags.empty()) {
-        if (flags.front()[0].toLongLong() != 0)
-            reply.insert(QStringLiteral("flush_local"), true);
+        if (flags.front()[0].toLongLong() != 0) reply.insert(QStringLiteral("flush_local"), true);
         if (flags.front()[1].toLongLong() != 0)
             reply.insert(QStringLiteral("handshake"),
                          QJsonObject{{QStringLiteral("tenant"), tenantProfile(store, session->tenantId)}});
@@ -85,27 +82,24 @@ Reply push(Store &store, const Call &call)
 {
     Reply refusal;
     const auto session = sessionOf(store, call, &refusal);
-    if (!session)
-        return refusal;
+    if (!session) return refusal;
     const QJsonValue mutations = call.json.value(QStringLiteral("mutations"));
-    if (!mutations.isArray())
-        return Reply::message(422, QStringLiteral("\"mutations\" must be an array."));
+    if (!mutations.isArray()) return Reply::message(422, QStringLiteral("\"mutations\" must be an array."));
     const QString deviceId = call.trimmed("device_id");
 
     QJsonArray results;
     int synced = 0;
-    if (!store.begin())
-        return Reply::message(503, QStringLiteral("The stand-in's store is busy."));
+    if (!store.begin()) return Reply::message(503, QStringLiteral("The stand-in's store is busy."));
     for (const QJsonValue &value : mutations.toArray()) {
         const QJsonObject mutation = value.toObject();
         const QString localUuid = mutation.value(QStringLiteral("local_uuid")).toString();
         const QString type = mutation.value(QStringLiteral("entity_type")).toString().trimmed();
         const QString entityId = mutation.value(QStringLiteral("entity_id")).toString().trimmed();
         if (type.isEmpty() || entityId.isEmpty()) {
-            results.append(QJsonObject{{QStringLiteral("status"), QStringLiteral("rejected")},
-                                       {QStringLiteral("local_uuid"), localUuid},
-                                       {QStringLiteral("message"),
-                                        QStringLiteral("entity_type and entity_id are required.")}});
+            results.append(QJsonObject{
+                {QStringLiteral("status"), QStringLiteral("rejected")},
+                {QStringLiteral("local_uuid"), localUuid},
+                {QStringLiteral("message"), QStringLiteral("entity_type and entity_id are required.")}});
             continue;
         }
         QJsonObject payload = mutation.value(QStringLiteral("payload")).toObject();
@@ -120,21 +114,26 @@ Reply push(Store &store, const Call &call)
 
         // Merge: some writers push only the keys they changed (a restock sends
         // five), and the pull replaces whole rows on the desk.
-        QJsonObject merged = QJsonDocument::fromJson(store.value("SELECT data_json FROM sync_rows WHERE tenant_id = ? "
-                                                                 "AND entity_type = ? AND entity_id = ?",
-                                                                 {session->tenantId, type, entityId})
-                                                         .toString()
-                                                         .toUtf8())
-                                 .object();
+        QJsonObject merged =
+            QJsonDocument::fromJson(store
+                                        .value("SELECT data_json FROM sync_rows WHERE tenant_id = ? "
+                                               "AND entity_type = ? AND entity_id = ?",
+                                               {session->tenantId, type, entityId})
+                                        .toString()
+                                        .toUtf8())
+                .object();
         for (auto it = payload.begin(); it != payload.end(); ++it)
             merged.insert(it.key(), it.value());
-        const bool deleted = mutation.value(QStringLiteral("operation")).toString() == QLatin1String("delete");
+        const bool deleted =
+            mutation.value(QStringLiteral("operation")).toString() == QLatin1String("delete");
         const bool stored = store.exec(
-            "INSERT INTO sync_rows (tenant_id, entity_type, entity_id, data_json, deleted, changed_at, device_id) "
+            "INSERT INTO sync_rows (tenant_id, entity_type, entity_id, data_json, deleted, changed_at, "
+            "device_id) "
             "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (tenant_id, entity_type, entity_id) DO UPDATE SET "
             "data_json = excluded.data_json, deleted = excluded.deleted, changed_at = excluded.changed_at, "
             "device_id = excluded.device_id",
-            {session->tenantId, type, entityId, compact(merged), deleted ? 1 : 0, store.nextStamp(), deviceId});
+            {session->tenantId, type, entityId, compact(merged), deleted ? 1 : 0, store.nextStamp(),
+             deviceId});
         if (!stored) {
             store.rollback();
             return Reply::message(500, QStringLiteral("The stand-in could not store the batch."));
@@ -151,15 +150,15 @@ Reply push(Store &store, const Call &call)
         store.rollback();
         return Reply::message(500, QStringLiteral("The stand-in could not store the batch."));
     }
-    return Reply::json(200, QJsonObject{{QStringLiteral("results"), results}, {QStringLiteral("synced"), synced}});
+    return Reply::json(200,
+                       QJsonObject{{QStringLiteral("results"), results}, {QStringLiteral("synced"), synced}});
 }
 
 Reply pull(Store &store, const Call &call)
 {
     Reply refusal;
     const auto session = sessionOf(store, call, &refusal);
-    if (!session)
-        return refusal;
+    if (!session) return refusal;
     QString cursor;
     const QString since = call.query.value(QStringLiteral("last_synced_at")).trimmed();
     if (!since.isEmpty()) {
@@ -191,16 +190,14 @@ Reply pull(Store &store, const Call &call)
 Reply fxRates(Store &store, const Call &call)
 {
     Reply refusal;
-    if (!sessionOf(store, call, &refusal))
-        return refusal;
+    if (!sessionOf(store, call, &refusal)) return refusal;
     const QString base = call.query.value(QStringLiteral("base"), QStringLiteral("KES")).trimmed().toUpper();
     const double baseUnits = unitsPerDollar(base);
     if (baseUnits <= 0)
         return Reply::message(422, QStringLiteral("No rates for the currency \"%1\".").arg(base));
     QJsonArray rates;
     for (const auto &[code, units] : kUnitsPerDollar) {
-        if (base == QLatin1String(code))
-            continue;
+        if (base == QLatin1String(code)) continue;
         rates.append(QJsonObject{{QStringLiteral("target_currency"), QLatin1String(code)},
                                  {QStringLiteral("rate"), units / baseUnits}});
     }
@@ -211,10 +208,10 @@ Reply tenantReset(Store &store, const Call &call)
 {
     Reply refusal;
     const auto session = sessionOf(store, call, &refusal);
-    if (!session)
-        return refusal;
+    if (!session) return refusal;
     const auto refuse = [](int status, const QString &text) {
-        return Reply::json(status, QJsonObject{{QStringLiteral("error"), text}, {QStringLiteral("message"), text}});
+        return Reply::json(status,
+                           QJsonObject{{QStringLiteral("error"), text}, {QStringLiteral("message"), text}});
     };
     if (call.text("confirmation") != QLatin1String("RESET"))
         return refuse(422, QStringLiteral("Type RESET to confirm the reset."));
@@ -237,7 +234,8 @@ Reply tenantReset(Store &store, const Call &call)
     int removed = 0;
     store.begin();
     for (const QString &type : std::as_const(types)) {
-        store.exec("DELETE FROM sync_rows WHERE tenant_id = ? AND entity_type = ?", {session->tenantId, type});
+        store.exec("DELETE FROM sync_rows WHERE tenant_id = ? AND entity_type = ?",
+                   {session->tenantId, type});
         removed += store.changes();
     }
     if (!store.commit()) {
@@ -257,11 +255,14 @@ void addSyncRoutes(Routes &routes, Store &store)
 {
     const QString base = QLatin1String(kCloudPrefix);
     Store *s = &store;
-    routes.add("POST", base + QStringLiteral("/sync/handshake"), [s](const Call &c) { return handshake(*s, c); });
-    routes.add("POST", base + QStringLiteral("/sync/push"), jsonBody([s](const Call &c) { return push(*s, c); }));
+    routes.add("POST", base + QStringLiteral("/sync/handshake"),
+               [s](const Call &c) { return handshake(*s, c); });
+    routes.add("POST", base + QStringLiteral("/sync/push"),
+               jsonBody([s](const Call &c) { return push(*s, c); }));
     routes.add("GET", base + QStringLiteral("/sync/pull"), [s](const Call &c) { return pull(*s, c); });
     routes.add("GET", base + QStringLiteral("/sync/fx-rates"), [s](const Call &c) { return fxRates(*s, c); });
-    routes.add("POST", base + QStringLiteral("/tenant/reset"), jsonBody([s](const Call &c) { return tenantReset(*s, c); }));
+    routes.add("POST", base + QStringLiteral("/tenant/reset"),
+               jsonBody([s](const Call &c) { return tenantReset(*s, c); }));
 }
 
 } // namespace standin

@@ -4,10 +4,8 @@ namespace standin {
 
 bool FaultRule::matches(const QString &requestMethod, const QString &requestPath) const
 {
-    if (!method.isEmpty() && method.compare(requestMethod, Qt::CaseInsensitive) != 0)
-        return false;
-    if (path.endsWith(QLatin1Char('*')))
-        return requestPath.startsWith(path.chopped(1));
+    if (!method.isEmpty() && method.compare(requestMethod, Qt::CaseInsensitive) != 0) return false;
+    if (path.endsWith(QLatin1Char('*'))) return requestPath.startsWith(path.chopped(1));
     return requestPath == path;
 }
 
@@ -28,7 +26,8 @@ std::optional<FaultRule> FaultBook::parse(const QJsonObject &body, QString *erro
     FaultRule rule;
     rule.path = body.value(QStringLiteral("path")).toString().trimmed();
     if (!rule.path.startsWith(QLatin1Char('/'))) {
-        *error = QStringLiteral("\"path\" must be a path starting with \"/\" (end it with \"*\" for a prefix).");
+        *error =
+            QStringLiteral("\"path\" must be a path starting with \"/\" (end it with \"*\" for a prefix).");
         return std::nullopt;
     }
     const QString mode = body.value(QStringLiteral("mode")).toString();
@@ -85,11 +84,9 @@ std::optional<FaultRule> FaultBook::take(const QString &method, const QString &p
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (FaultRule &rule : m_rules) {
-        if (rule.remaining == 0 || !rule.matches(method, path))
-            continue;
+        if (rule.remaining == 0 || !rule.matches(method, path)) continue;
         ++rule.hits;
-        if (rule.remaining > 0)
-            --rule.remaining;
+        if (rule.remaining > 0) --rule.remaining;
         return rule;
     }
     return std::nullopt;
@@ -107,14 +104,12 @@ bool FaultBook::hold(const std::function<bool()> &peerGone, std::chrono::millise
     std::unique_lock<std::mutex> lock(m_mutex);
     const quint64 generation = m_generation;
     while (!m_stopping && m_generation == generation) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         m_wake.wait_for(lock, std::chrono::milliseconds(50));
         lock.unlock();
         const bool gone = peerGone();
         lock.lock();
-        if (gone)
-            return false;
+        if (gone) return false;
     }
     return !m_stopping;
 }

@@ -18,10 +18,10 @@ namespace standin {
 struct FaultRule {
     enum class Mode { Delay, Hang, Drop };
     int id = 0;
-    QString method;   // empty: every method
-    QString path;     // exact path, or a prefix when it ends in "*"
+    QString method; // empty: every method
+    QString path;   // exact path, or a prefix when it ends in "*"
     Mode mode = Mode::Delay;
-    int delayMs = 0;  // Delay only
+    int delayMs = 0;    // Delay only
     int remaining = -1; // how many more requests it applies to; -1: until cleared
     int hits = 0;
 

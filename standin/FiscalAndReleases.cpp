@@ -34,21 +34,21 @@ bool signatureMatches(const QByteArray &body, const QString &key, const QString 
 Reply fiscalSubmit(Store &store, const Call &call)
 {
     const QString mode = store.meta(QStringLiteral("fiscal_mode"), QStringLiteral("ok"));
-    if (mode == QLatin1String("down"))
-        return Reply::dropped();
+    if (mode == QLatin1String("down")) return Reply::dropped();
     if (mode == QLatin1String("error"))
-        return fiscalError(500, QStringLiteral("999"), QStringLiteral("The fiscal device is not responding."));
+        return fiscalError(500, QStringLiteral("999"),
+                           QStringLiteral("The fiscal device is not responding."));
     if (!call.bodyIsObject)
         return fiscalError(400, QStringLiteral("900"), QStringLiteral("The body must be a JSON object."));
     const QString key = call.header("cmcKey").trimmed();
     if (!key.isEmpty() && !signatureMatches(call.body, key, call.header("X-KRA-SIGNATURE")))
-        return fiscalError(401, QStringLiteral("910"), QStringLiteral("The signature does not match the invoice."));
+        return fiscalError(401, QStringLiteral("910"),
+                           QStringLiteral("The signature does not match the invoice."));
     const QString invoice = call.json.value(QStringLiteral("invoiceNumber")).toVariant().toString().trimmed();
     if (invoice.isEmpty())
         return fiscalError(400, QStringLiteral("901"), QStringLiteral("invoiceNumber is required."));
     QString regime = call.trimmed("fiscalRegime");
-    if (regime.isEmpty())
-        regime = call.captures.value(0);
+    if (regime.isEmpty()) regime = call.captures.value(0);
 
     QString control, receipt, qr;
     const auto known = store.rows("SELECT control_code, receipt_number, qr_code FROM fiscal_submissions "
@@ -60,15 +60,17 @@ Reply fiscalSubmit(Store &store, const Call &call)
         receipt = known.front()[1].toString();
         qr = known.front()[2].toString();
     } else {
-        const int next = store.meta(QStringLiteral("fiscal_counter:") + regime, QStringLiteral("0")).toInt() + 1;
+        const int next =
+            store.meta(QStringLiteral("fiscal_counter:") + regime, QStringLiteral("0")).toInt() + 1;
         store.setMeta(QStringLiteral("fiscal_counter:") + regime, QString::number(next));
         control = regime.left(3).toUpper() + QLatin1Char('-') + randomToken(8).toUpper();
         receipt = QString::number(next);
         qr = QStringLiteral("http://%1%2/verify?code=%3")
                  .arg(call.header("Host"), QLatin1String(kFiscalPrefix), control);
-        store.exec("INSERT INTO fiscal_submissions (regime, invoice_number, control_code, receipt_number, qr_code, "
-                   "created_at) VALUES (?, ?, ?, ?, ?, ?)",
-                   {regime, invoice, control, receipt, qr, utcStamp()});
+        store.exec(
+            "INSERT INTO fiscal_submissions (regime, invoice_number, control_code, receipt_number, qr_code, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?)",
+            {regime, invoice, control, receipt, qr, utcStamp()});
     }
 
     QString variant = store.meta(QStringLiteral("fiscal_variant"), QStringLiteral("auto"));
@@ -81,19 +83,20 @@ Reply fiscalSubmit(Store &store, const Call &call)
                                             {QStringLiteral("intrlData"), control},
                                             {QStringLiteral("rcptSign"), control},
                                             {QStringLiteral("qr_code"), qr}});
-    return Reply::json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("signed")},
-                                        {QStringLiteral("data"), QJsonObject{{QStringLiteral("control_code"), control},
-                                                                             {QStringLiteral("invoice_number"), receipt},
-                                                                             {QStringLiteral("qr_code"), qr}}}});
+    return Reply::json(
+        200, QJsonObject{{QStringLiteral("status"), QStringLiteral("signed")},
+                         {QStringLiteral("data"), QJsonObject{{QStringLiteral("control_code"), control},
+                                                              {QStringLiteral("invoice_number"), receipt},
+                                                              {QStringLiteral("qr_code"), qr}}}});
 }
 
 Reply fiscalLookup(Store &store, const Call &call)
 {
-    const auto rows = store.rows("SELECT regime, invoice_number, receipt_number, created_at FROM fiscal_submissions "
-                                 "WHERE control_code = ?",
-                                 {call.query.value(QStringLiteral("code"))});
-    if (rows.empty())
-        return Reply::message(404, QStringLiteral("No fiscal receipt has this code."));
+    const auto rows =
+        store.rows("SELECT regime, invoice_number, receipt_number, created_at FROM fiscal_submissions "
+                   "WHERE control_code = ?",
+                   {call.query.value(QStringLiteral("code"))});
+    if (rows.empty()) return Reply::message(404, QStringLiteral("No fiscal receipt has this code."));
     return Reply::json(200, QJsonObject{{QStringLiteral("regime"), rows.front()[0].toString()},
                                         {QStringLiteral("invoice_number"), rows.front()[1].toString()},
                                         {QStringLiteral("receipt_number"), rows.front()[2].toString()},
@@ -131,27 +134,26 @@ QByteArray installer(const QString &version)
 Reply latestRelease(Store &store, const Call &)
 {
     const QString tag = releaseTag(store);
-    return Reply::json(200, QJsonObject{{QStringLiteral("tag_name"), tag},
-                                        {QStringLiteral("name"), QStringLiteral("Solvanta Desk ") + versionOf(tag)},
-                                        {QStringLiteral("draft"), false},
-                                        {QStringLiteral("prerelease"), false},
-                                        {QStringLiteral("published_at"), QStringLiteral("2026-01-15T09:00:00Z")}});
+    return Reply::json(
+        200, QJsonObject{{QStringLiteral("tag_name"), tag},
+                         {QStringLiteral("name"), QStringLiteral("Solvanta Desk ") + versionOf(tag)},
+                         {QStringLiteral("draft"), false},
+                         {QStringLiteral("prerelease"), false},
+                         {QStringLiteral("published_at"), QStringLiteral("2026-01-15T09:00:00Z")}});
 }
 
 Reply releaseFile(Store &store, const Call &call, bool redirected)
 {
     const QString version = call.captures.value(0);
     const QString file = call.captures.value(1);
-    if (QStringLiteral("v") + version != releaseTag(store))
-        return Reply::raw(404, "Not Found", "text/plain");
+    if (QStringLiteral("v") + version != releaseTag(store)) return Reply::raw(404, "Not Found", "text/plain");
     const QString variant = store.meta(QStringLiteral("release_variant"), QStringLiteral("ok"));
     const QByteArray good = installer(version);
     if (file == QLatin1String("SHA256SUMS.txt")) {
         const QByteArray sum = QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex();
         return Reply::raw(200, sum + "  " + installerName(version).toUtf8() + "\n", "text/plain");
     }
-    if (file != installerName(version))
-        return Reply::raw(404, "Not Found", "text/plain");
+    if (file != installerName(version)) return Reply::raw(404, "Not Found", "text/plain");
     if (variant == QLatin1String("redirect") && !redirected) {
         Reply reply = Reply::raw(302, QByteArray(), "text/plain");
         reply.headers.emplace_back("Location", QStringLiteral("%1/_files/v%2/%3")
@@ -160,8 +162,7 @@ Reply releaseFile(Store &store, const Call &call, bool redirected)
         return reply;
     }
     QByteArray bytes = good;
-    if (variant == QLatin1String("corrupt"))
-        bytes += "# damaged in transit\n";
+    if (variant == QLatin1String("corrupt")) bytes += "# damaged in transit\n";
     return Reply::raw(200, bytes, "application/octet-stream");
 }
 

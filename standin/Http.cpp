@@ -11,16 +11,14 @@ namespace standin {
 
 QString Call::header(const char *name) const
 {
-    if (!request || !request->has_header(name))
-        return QString();
+    if (!request || !request->has_header(name)) return QString();
     return QString::fromStdString(request->get_header_value(name));
 }
 
 QString Call::bearerToken() const
 {
     const QString value = header("Authorization");
-    if (!value.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))
-        return QString();
+    if (!value.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive)) return QString();
     return value.mid(7);
 }
 
@@ -99,8 +97,7 @@ QString digitsOnly(const QString &text)
 {
     QString digits;
     for (const QChar c : text)
-        if (c.isDigit())
-            digits += c;
+        if (c.isDigit()) digits += c;
     return digits;
 }
 

@@ -46,12 +46,11 @@ Reply relayVerify(Store &, const Call &call)
 // Whether this caller may see the backups kept for its e-mail address.
 bool mayAccess(Store &store, const QString &email, const QString &machineId, const QString &proof)
 {
-    const auto owner = store.rows("SELECT machine_id, vault_proof FROM backup_owners WHERE email = ?", {email});
-    if (owner.empty())
-        return true; // nothing kept yet
+    const auto owner =
+        store.rows("SELECT machine_id, vault_proof FROM backup_owners WHERE email = ?", {email});
+    if (owner.empty()) return true; // nothing kept yet
     const QString storedProof = owner.front()[1].toString();
-    if (!storedProof.isEmpty())
-        return !proof.isEmpty() && proof == storedProof;
+    if (!storedProof.isEmpty()) return !proof.isEmpty() && proof == storedProof;
     return !machineId.isEmpty() && machineId == owner.front()[0].toString();
 }
 
@@ -66,7 +65,8 @@ Caller callerOf(const Call &call)
 
 qint64 usedBytes(Store &store, const QString &email)
 {
-    return store.value("SELECT COALESCE(SUM(size_bytes), 0) FROM backups WHERE email = ?", {email}).toLongLong();
+    return store.value("SELECT COALESCE(SUM(size_bytes), 0) FROM backups WHERE email = ?", {email})
+        .toLongLong();
 }
 
 QString blobPath(Store &store, const QString &id)
@@ -77,27 +77,29 @@ QString blobPath(Store &store, const QString &id)
 Reply backupStatus(Store &store, const Call &call)
 {
     const Caller caller = callerOf(call);
-    if (caller.email.isEmpty())
-        return result(422, false, QStringLiteral("An e-mail address is required."));
+    if (caller.email.isEmpty()) return result(422, false, QStringLiteral("An e-mail address is required."));
     if (!mayAccess(store, caller.email, caller.machineId, caller.proof))
-        return result(200, false, QStringLiteral("Enter the vault password to see the backups of this account."),
+        return result(200, false,
+                      QStringLiteral("Enter the vault password to see the backups of this account."),
                       QJsonObject{{QStringLiteral("requires_vault_proof"), true},
                                   {QStringLiteral("backups"), QJsonArray()}});
     QJsonArray backups;
-    for (const auto &row : store.rows("SELECT id, filename, created_at, device_name, trigger, size_bytes FROM backups "
-                                      "WHERE email = ? ORDER BY created_at DESC",
-                                      {caller.email}))
+    for (const auto &row :
+         store.rows("SELECT id, filename, created_at, device_name, trigger, size_bytes FROM backups "
+                    "WHERE email = ? ORDER BY created_at DESC",
+                    {caller.email}))
         backups.append(QJsonObject{{QStringLiteral("id"), row[0].toString()},
                                    {QStringLiteral("filename"), row[1].toString()},
                                    {QStringLiteral("created_at"), row[2].toString()},
                                    {QStringLiteral("device_name"), row[3].toString()},
                                    {QStringLiteral("trigger"), row[4].toString()},
                                    {QStringLiteral("size_kb"), qRound64(row[5].toLongLong() / 1024.0)}});
-    return result(200, true, QString(),
-                  QJsonObject{{QStringLiteral("requires_vault_proof"), false},
-                              {QStringLiteral("backups"), backups},
-                              {QStringLiteral("used_mb"), double(usedBytes(store, caller.email)) / (1024.0 * 1024.0)},
-                              {QStringLiteral("max_mb"), 500}});
+    return result(
+        200, true, QString(),
+        QJsonObject{{QStringLiteral("requires_vault_proof"), false},
+                    {QStringLiteral("backups"), backups},
+                    {QStringLiteral("used_mb"), double(usedBytes(store, caller.email)) / (1024.0 * 1024.0)},
+                    {QStringLiteral("max_mb"), 500}});
 }
 
 Reply backupDownload(Store &store, const Call &call)
@@ -111,8 +113,9 @@ Reply backupDownload(Store &store, const Call &call)
     QFile file(blobPath(store, id));
     if (!file.open(QIODevice::ReadOnly))
         return result(500, false, QStringLiteral("The backup file is missing on the server."));
-    return result(200, true, QString(),
-                  QJsonObject{{QStringLiteral("backup_base64"), QString::fromLatin1(file.readAll().toBase64())}});
+    return result(
+        200, true, QString(),
+        QJsonObject{{QStringLiteral("backup_base64"), QString::fromLatin1(file.readAll().toBase64())}});
 }
 
 Reply backupUpload(Store &store, const Call &call)
@@ -138,14 +141,17 @@ Reply backupUpload(Store &store, const Call &call)
     store.begin();
     // The first upload names the owner; a proof arriving later from the same
     // machine is kept, so other machines can use it.
-    store.exec("INSERT INTO backup_owners (email, machine_id, vault_proof) VALUES (?, ?, ?) ON CONFLICT (email) DO "
-               "UPDATE SET vault_proof = CASE WHEN vault_proof = '' THEN excluded.vault_proof ELSE vault_proof END",
-               {caller.email, caller.machineId, caller.proof});
-    const bool stored = store.exec(
-        "INSERT INTO backups (id, email, machine_id, business_name, filename, trigger, device_name, app_version, "
-        "size_bytes, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {id, caller.email, caller.machineId, call.trimmed("business_name"), call.trimmed("filename"),
-         call.trimmed("trigger"), call.trimmed("device_name"), call.trimmed("app_version"), size, store.nextStamp()});
+    store.exec(
+        "INSERT INTO backup_owners (email, machine_id, vault_proof) VALUES (?, ?, ?) ON CONFLICT (email) DO "
+        "UPDATE SET vault_proof = CASE WHEN vault_proof = '' THEN excluded.vault_proof ELSE vault_proof END",
+        {caller.email, caller.machineId, caller.proof});
+    const bool stored =
+        store.exec("INSERT INTO backups (id, email, machine_id, business_name, filename, trigger, "
+                   "device_name, app_version, "
+                   "size_bytes, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {id, caller.email, caller.machineId, call.trimmed("business_name"),
+                    call.trimmed("filename"), call.trimmed("trigger"), call.trimmed("device_name"),
+                    call.trimmed("app_version"), size, store.nextStamp()});
     if (!stored || !store.commit()) {
         store.rollback();
         QFile::remove(blobPath(store, id));
@@ -160,7 +166,8 @@ void addMakerWebRoutes(Routes &routes, Store &store)
 {
     const QString base = QLatin1String(kMakerWebPrefix);
     Store *s = &store;
-    routes.add("POST", base + QStringLiteral("/register-send-otp"), jsonBody([s](const Call &c) { return relaySend(*s, c); }));
+    routes.add("POST", base + QStringLiteral("/register-send-otp"),
+               jsonBody([s](const Call &c) { return relaySend(*s, c); }));
     routes.add("POST", base + QStringLiteral("/register-verify-otp"),
                jsonBody([s](const Call &c) { return relayVerify(*s, c); }));
     routes.add("POST", base + QStringLiteral("/cloud-backup/status"),

@@ -65,7 +65,8 @@ struct Payment {
 // 1111 never settles, 2222 refuses the prompt, any other pays on the second check.
 bool phoneRefusesPrompt(const QString &phone);
 Payment createPayment(Store &store, const QString &provider, const QString &ref, const QString &tenantId,
-                      double amount, const QString &currency, const QString &phone, const QString &callbackUrl);
+                      double amount, const QString &currency, const QString &phone,
+                      const QString &callbackUrl);
 Payment findPayment(Store &store, const QString &ref);
 // One status check: counts it and applies the phone rule; the payment after it.
 Payment checkPayment(Store &store, const QString &ref);

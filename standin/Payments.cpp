@@ -28,10 +28,12 @@ void markPaid(Store &store, Payment &payment)
 {
     payment.state = QStringLiteral("paid");
     payment.receipt = receiptCode();
-    store.exec("UPDATE payments SET state = 'paid', receipt = ? WHERE ref = ?", {payment.receipt, payment.ref});
-    store.mail(QStringLiteral("sms"), payment.phone, QString(),
-               QStringLiteral("%1 Confirmed. %2 %3 paid to SOLVANTA STAND-IN SHOP. Transaction reference %4.")
-                   .arg(payment.receipt, payment.currency, QString::number(payment.amount, 'f', 2), payment.ref));
+    store.exec("UPDATE payments SET state = 'paid', receipt = ? WHERE ref = ?",
+               {payment.receipt, payment.ref});
+    store.mail(
+        QStringLiteral("sms"), payment.phone, QString(),
+        QStringLiteral("%1 Confirmed. %2 %3 paid to SOLVANTA STAND-IN SHOP. Transaction reference %4.")
+            .arg(payment.receipt, payment.currency, QString::number(payment.amount, 'f', 2), payment.ref));
 }
 
 void markCancelled(Store &store, Payment &payment)
@@ -42,8 +44,7 @@ void markCancelled(Store &store, Payment &payment)
 
 void reportCallback(const Payment &payment)
 {
-    if (payment.provider != QLatin1String("daraja") || payment.callbackUrl.isEmpty())
-        return;
+    if (payment.provider != QLatin1String("daraja") || payment.callbackUrl.isEmpty()) return;
     // The stand-in never calls out; it says what Safaricom would have posted.
     Store::say(QStringLiteral("[stand-in] Daraja would POST the result of %1 (%2) to %3")
                    .arg(payment.ref, payment.state, payment.callbackUrl));
@@ -59,11 +60,11 @@ bool phoneRefusesPrompt(const QString &phone)
 Payment findPayment(Store &store, const QString &ref)
 {
     Payment payment;
-    const auto rows = store.rows("SELECT ref, provider, tenant_id, phone, state, receipt, callback_url, currency, "
-                                 "amount, polls FROM payments WHERE ref = ?",
-                                 {ref});
-    if (rows.empty())
-        return payment;
+    const auto rows =
+        store.rows("SELECT ref, provider, tenant_id, phone, state, receipt, callback_url, currency, "
+                   "amount, polls FROM payments WHERE ref = ?",
+                   {ref});
+    if (rows.empty()) return payment;
     const auto &r = rows.front();
     payment.found = true;
     payment.ref = r[0].toString();
@@ -80,11 +81,13 @@ Payment findPayment(Store &store, const QString &ref)
 }
 
 Payment createPayment(Store &store, const QString &provider, const QString &ref, const QString &tenantId,
-                      double amount, const QString &currency, const QString &phone, const QString &callbackUrl)
+                      double amount, const QString &currency, const QString &phone,
+                      const QString &callbackUrl)
 {
-    store.exec("INSERT INTO payments (ref, provider, tenant_id, amount, currency, phone, state, callback_url, "
-               "created_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?)",
-               {ref, provider, tenantId, amount, currency, phone, callbackUrl, utcStamp()});
+    store.exec(
+        "INSERT INTO payments (ref, provider, tenant_id, amount, currency, phone, state, callback_url, "
+        "created_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?)",
+        {ref, provider, tenantId, amount, currency, phone, callbackUrl, utcStamp()});
     Store::say(QStringLiteral("[stand-in] payment prompt sent to %1 for %2 %3 (%4)")
                    .arg(phone, currency, QString::number(amount, 'f', 2), ref));
     return findPayment(store, ref);
@@ -93,8 +96,7 @@ Payment createPayment(Store &store, const QString &provider, const QString &ref,
 Payment checkPayment(Store &store, const QString &ref)
 {
     Payment payment = findPayment(store, ref);
-    if (!payment.found || payment.state != QLatin1String("pending"))
-        return payment;
+    if (!payment.found || payment.state != QLatin1String("pending")) return payment;
     store.exec("UPDATE payments SET polls = polls + 1 WHERE ref = ?", {ref});
     ++payment.polls;
     const QString suffix = lastFour(payment.phone);
@@ -104,16 +106,14 @@ Payment checkPayment(Store &store, const QString &ref)
         return payment; // never settles
     else if (payment.polls >= 2)
         markPaid(store, payment);
-    if (payment.state != QLatin1String("pending"))
-        reportCallback(payment);
+    if (payment.state != QLatin1String("pending")) reportCallback(payment);
     return payment;
 }
 
 Payment settlePayment(Store &store, const QString &ref, bool paid)
 {
     Payment payment = findPayment(store, ref);
-    if (!payment.found || payment.state != QLatin1String("pending"))
-        return payment;
+    if (!payment.found || payment.state != QLatin1String("pending")) return payment;
     if (paid)
         markPaid(store, payment);
     else
@@ -130,16 +130,20 @@ QJsonObject credentialsJson()
         {QStringLiteral("mspace"), QJsonObject{{QStringLiteral("username"), QLatin1String(kMspaceUser)},
                                                {QStringLiteral("api_key"), QLatin1String(kMspaceApiKey)},
                                                {QStringLiteral("sender_id"), QStringLiteral("any")}}},
-        {QStringLiteral("whatsapp"), QJsonObject{{QStringLiteral("phone_number_id"), QLatin1String(kWhatsAppPhoneId)},
-                                                 {QStringLiteral("access_token"), QLatin1String(kWhatsAppToken)}}},
-        {QStringLiteral("paystack"), QJsonObject{{QStringLiteral("public_key"), QLatin1String(kPaystackPublic)},
-                                                 {QStringLiteral("secret_key"), QLatin1String(kPaystackSecret)}}},
-        {QStringLiteral("daraja"), QJsonObject{{QStringLiteral("consumer_key"), QLatin1String(kDarajaKey)},
-                                               {QStringLiteral("consumer_secret"), QLatin1String(kDarajaSecret)},
-                                               {QStringLiteral("shortcode"), QLatin1String(kDarajaShortcode)},
-                                               {QStringLiteral("passkey"), QLatin1String(kDarajaPasskey)}}},
-        {QStringLiteral("fiscal"), QJsonObject{{QStringLiteral("taxpayer_pin"), QStringLiteral("any, e.g. P051234567X")},
-                                               {QStringLiteral("signing_key"), QStringLiteral("any")}}},
+        {QStringLiteral("whatsapp"),
+         QJsonObject{{QStringLiteral("phone_number_id"), QLatin1String(kWhatsAppPhoneId)},
+                     {QStringLiteral("access_token"), QLatin1String(kWhatsAppToken)}}},
+        {QStringLiteral("paystack"),
+         QJsonObject{{QStringLiteral("public_key"), QLatin1String(kPaystackPublic)},
+                     {QStringLiteral("secret_key"), QLatin1String(kPaystackSecret)}}},
+        {QStringLiteral("daraja"),
+         QJsonObject{{QStringLiteral("consumer_key"), QLatin1String(kDarajaKey)},
+                     {QStringLiteral("consumer_secret"), QLatin1String(kDarajaSecret)},
+                     {QStringLiteral("shortcode"), QLatin1String(kDarajaShortcode)},
+                     {QStringLiteral("passkey"), QLatin1String(kDarajaPasskey)}}},
+        {QStringLiteral("fiscal"),
+         QJsonObject{{QStringLiteral("taxpayer_pin"), QStringLiteral("any, e.g. P051234567X")},
+                     {QStringLiteral("signing_key"), QStringLiteral("any")}}},
         {QStringLiteral("phone_rules"),
          QJsonObject{{QStringLiteral("…0000"), QStringLiteral("the customer cancels")},
                      {QStringLiteral("…1111"), QStringLiteral("the payment never settles")},

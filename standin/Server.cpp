@@ -8,11 +8,11 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,8 +37,7 @@ QString addressText(const sockaddr_storage &address)
 
 int portOf(const sockaddr_storage &address)
 {
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
     if (address.ss_family == AF_INET6)
         return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
     return -1;
@@ -50,19 +49,16 @@ int portOf(const sockaddr_storage &address)
 int connectionSocket(const httplib::Request &request)
 {
     DIR *dir = opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
+    if (!dir) return -1;
     int found = -1;
     const QString remote = QString::fromStdString(request.remote_addr);
     while (dirent *entry = readdir(dir)) {
         bool ok = false;
         const int fd = QString::fromLatin1(entry->d_name).toInt(&ok);
-        if (!ok || fd == dirfd(dir))
-            continue;
+        if (!ok || fd == dirfd(dir)) continue;
         struct stat info {};
-        if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
-            continue;
-        sockaddr_storage local {}, peer {};
+        if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+        sockaddr_storage local{}, peer{};
         socklen_t localLength = sizeof local, peerLength = sizeof peer;
         if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0 ||
             getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
@@ -79,8 +75,7 @@ int connectionSocket(const httplib::Request &request)
 
 bool peerHasLeft(int fd)
 {
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     char byte = 0;
     const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
@@ -111,8 +106,7 @@ Call makeCall(const httplib::Request &request)
     call.path = QString::fromStdString(request.path);
     for (const auto &[key, value] : request.params) {
         const QString name = QString::fromStdString(key);
-        if (!call.query.contains(name))
-            call.query.insert(name, QString::fromStdString(value));
+        if (!call.query.contains(name)) call.query.insert(name, QString::fromStdString(value));
     }
     call.body = QByteArray::fromStdString(request.body);
     if (!call.body.isEmpty()) {
@@ -131,8 +125,7 @@ Call makeCall(const httplib::Request &request)
 void dropConnection(const httplib::Request &request)
 {
     const int fd = connectionSocket(request);
-    if (fd >= 0)
-        ::shutdown(fd, SHUT_RDWR);
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
 Server::Server(Store &store) : m_store(store), m_http(std::make_unique<httplib::Server>())
@@ -158,26 +151,26 @@ Server::Server(Store &store) : m_store(store), m_http(std::make_unique<httplib::
     m_http->Options(".*", handler);
     // Requests the library refuses itself (bad syntax, oversized body or
     // header, unknown method) still get a JSON body saying why.
-    m_http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &,
-                                                                      httplib::Response &response) {
-        if (!response.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        const QJsonObject body{{QStringLiteral("message"), refusalText(response.status)}};
-        response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    m_http->set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
-        response.status = 500;
-        response.set_content(R"({"message":"The stand-in failed on this request."})", "application/json");
-    });
+    m_http->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &response) {
+            if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            const QJsonObject body{{QStringLiteral("message"), refusalText(response.status)}};
+            response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                                 "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    m_http->set_exception_handler(
+        [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+            response.status = 500;
+            response.set_content(R"({"message":"The stand-in failed on this request."})", "application/json");
+        });
 }
 
 Server::~Server() = default;
 
 int Server::bind(int port)
 {
-    if (port == 0)
-        return m_http->bind_to_any_port("127.0.0.1");
+    if (port == 0) return m_http->bind_to_any_port("127.0.0.1");
     return m_http->bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
@@ -212,7 +205,8 @@ void Server::dispatch(const httplib::Request &request, httplib::Response &respon
                 break;
             }
             case FaultRule::Mode::Drop:
-                Store::say(QStringLiteral("[stand-in] %1 %2 -> connection dropped").arg(call.method, call.path));
+                Store::say(
+                    QStringLiteral("[stand-in] %1 %2 -> connection dropped").arg(call.method, call.path));
                 dropConnection(request);
                 return;
             }
@@ -241,13 +235,11 @@ Reply Server::route(const Call &call)
     bool pathKnown = false;
     for (const Routes::Route &route : m_routes.all()) {
         const QRegularExpressionMatch match = route.pattern.match(call.path);
-        if (!match.hasMatch())
-            continue;
+        if (!match.hasMatch()) continue;
         pathKnown = true;
-        const bool sameMethod = route.method == call.method ||
-                                (route.method == QLatin1String("GET") && call.method == QLatin1String("HEAD"));
-        if (!sameMethod)
-            continue;
+        const bool sameMethod = route.method == call.method || (route.method == QLatin1String("GET") &&
+                                                                call.method == QLatin1String("HEAD"));
+        if (!sameMethod) continue;
         Call matched = call;
         matched.captures = match.capturedTexts().mid(1);
         return route.handler(matched);

@@ -129,8 +129,7 @@ Store::~Store()
 {
     for (auto &[sql, stmt] : m_statements)
         sqlite3_finalize(stmt);
-    if (m_db)
-        sqlite3_close(m_db);
+    if (m_db) sqlite3_close(m_db);
 }
 
 sqlite3_stmt *Store::prepared(const char *sql)
@@ -158,15 +157,16 @@ bool Store::open(const QString &folder, QString *error)
         return false;
     }
     const QByteArray path = QDir(m_folder).filePath(QStringLiteral("standin.db")).toUtf8();
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         *error = QStringLiteral("cannot open %1: %2")
-                     .arg(QString::fromUtf8(path), QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory"));
+                     .arg(QString::fromUtf8(path),
+                          QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory"));
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
-    if (!createSchema(error))
-        return false;
+    if (!createSchema(error)) return false;
     m_lastStamp = meta(QStringLiteral("last_stamp"));
     return true;
 }
@@ -190,14 +190,12 @@ bool Store::createSchema(QString *error)
 bool Store::exec(const char *sql, std::initializer_list<QVariant> args)
 {
     sqlite3_stmt *stmt = prepared(sql);
-    if (!stmt)
-        return false;
+    if (!stmt) return false;
     bindAll(stmt, args);
     int rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE)
-        std::fprintf(stderr, "stand-in: SQL error: %s\n", sqlite3_errmsg(m_db));
+    if (rc != SQLITE_DONE) std::fprintf(stderr, "stand-in: SQL error: %s\n", sqlite3_errmsg(m_db));
     sqlite3_reset(stmt);
     return rc == SQLITE_DONE;
 }
@@ -206,8 +204,7 @@ std::vector<std::vector<QVariant>> Store::rows(const char *sql, std::initializer
 {
     std::vector<std::vector<QVariant>> result;
     sqlite3_stmt *stmt = prepared(sql);
-    if (!stmt)
-        return result;
+    if (!stmt) return result;
     bindAll(stmt, args);
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -224,8 +221,7 @@ std::vector<std::vector<QVariant>> Store::rows(const char *sql, std::initializer
 QVariant Store::value(const char *sql, std::initializer_list<QVariant> args)
 {
     const auto found = rows(sql, args);
-    if (found.empty() || found.front().empty())
-        return QVariant();
+    if (found.empty() || found.front().empty()) return QVariant();
     return found.front().front();
 }
 
@@ -253,8 +249,7 @@ QString Store::nextStamp()
 {
     QDateTime stamp = QDateTime::currentDateTimeUtc();
     const QDateTime last = QDateTime::fromString(m_lastStamp, Qt::ISODateWithMs);
-    if (last.isValid() && stamp <= last)
-        stamp = last.addMSecs(1);
+    if (last.isValid() && stamp <= last) stamp = last.addMSecs(1);
     m_lastStamp = stamp.toString(Qt::ISODateWithMs);
     setMeta(QStringLiteral("last_stamp"), m_lastStamp);
     return m_lastStamp;
@@ -272,7 +267,8 @@ void Store::setMeta(const QString &key, const QString &value)
          {key, value});
 }
 
-void Store::mail(const QString &channel, const QString &recipient, const QString &subject, const QString &body)
+void Store::mail(const QString &channel, const QString &recipient, const QString &subject,
+                 const QString &body)
 {
     exec("INSERT INTO mailbox (channel, recipient, subject, body, created_at) VALUES (?, ?, ?, ?, ?)",
          {channel, recipient, subject, body, utcStamp()});
@@ -284,8 +280,7 @@ void Store::mail(const QString &channel, const QString &recipient, const QString
     else if (channel == QLatin1String("whatsapp"))
         label = QStringLiteral("WhatsApp");
     QString line = QStringLiteral("[stand-in mailbox — not delivered] %1 to %2: ").arg(label, recipient);
-    if (!subject.isEmpty())
-        line += subject + QStringLiteral(" — ");
+    if (!subject.isEmpty()) line += subject + QStringLiteral(" — ");
     line += body;
     say(line);
 }
@@ -296,8 +291,7 @@ void Store::say(const QString &line)
     // theirs reaches the terminal.
     QString clean = line;
     for (QChar &c : clean)
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
     std::lock_guard<std::mutex> lock(outputMutex());
     const QByteArray bytes = clean.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);

@@ -29,8 +29,7 @@ void usage()
 QString defaultDataFolder()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = QDir::home().filePath(QStringLiteral(".local/share"));
+    if (base.isEmpty()) base = QDir::home().filePath(QStringLiteral(".local/share"));
     return QDir(base).filePath(QStringLiteral("solvanta-standin"));
 }
 
@@ -44,23 +43,31 @@ void banner(int port, const QString &data)
     Store::say(QStringLiteral("  MSpace           %1%2").arg(root, QLatin1String(standin::kMspacePrefix)));
     Store::say(QStringLiteral("  WhatsApp         %1%2").arg(root, QLatin1String(standin::kWhatsAppPrefix)));
     Store::say(QStringLiteral("  Paystack         %1%2").arg(root, QLatin1String(standin::kPaystackPrefix)));
-    Store::say(QStringLiteral("  Daraja sandbox   %1%2").arg(root, QLatin1String(standin::kDarajaSandboxPrefix)));
-    Store::say(QStringLiteral("  Daraja live      %1%2").arg(root, QLatin1String(standin::kDarajaLivePrefix)));
+    Store::say(
+        QStringLiteral("  Daraja sandbox   %1%2").arg(root, QLatin1String(standin::kDarajaSandboxPrefix)));
+    Store::say(
+        QStringLiteral("  Daraja live      %1%2").arg(root, QLatin1String(standin::kDarajaLivePrefix)));
     Store::say(QStringLiteral("  fiscal           %1%2").arg(root, QLatin1String(standin::kFiscalPrefix)));
     Store::say(QStringLiteral("  releases         %1%2 and %1%3")
-                   .arg(root, QLatin1String(standin::kReleaseApiPrefix), QLatin1String(standin::kReleaseDownloadPrefix)));
-    Store::say(QStringLiteral("  mailbox          %1%2/mailbox").arg(root, QLatin1String(standin::kControlPrefix)));
+                   .arg(root, QLatin1String(standin::kReleaseApiPrefix),
+                        QLatin1String(standin::kReleaseDownloadPrefix)));
+    Store::say(
+        QStringLiteral("  mailbox          %1%2/mailbox").arg(root, QLatin1String(standin::kControlPrefix)));
     using namespace standin::credentials;
-    Store::say(QStringLiteral("Test credentials (also at %1%2/credentials):").arg(root, QLatin1String(standin::kControlPrefix)));
-    Store::say(QStringLiteral("  MSpace    username %1, API key %2").arg(QLatin1String(kMspaceUser), QLatin1String(kMspaceApiKey)));
+    Store::say(QStringLiteral("Test credentials (also at %1%2/credentials):")
+                   .arg(root, QLatin1String(standin::kControlPrefix)));
+    Store::say(QStringLiteral("  MSpace    username %1, API key %2")
+                   .arg(QLatin1String(kMspaceUser), QLatin1String(kMspaceApiKey)));
     Store::say(QStringLiteral("  WhatsApp  phone number id %1, access token %2")
                    .arg(QLatin1String(kWhatsAppPhoneId), QLatin1String(kWhatsAppToken)));
-    Store::say(QStringLiteral("  Paystack  %1 / %2").arg(QLatin1String(kPaystackPublic), QLatin1String(kPaystackSecret)));
+    Store::say(QStringLiteral("  Paystack  %1 / %2")
+                   .arg(QLatin1String(kPaystackPublic), QLatin1String(kPaystackSecret)));
     Store::say(QStringLiteral("  Daraja    key %1, secret %2, shortcode %3, passkey %4")
-                   .arg(QLatin1String(kDarajaKey), QLatin1String(kDarajaSecret), QLatin1String(kDarajaShortcode),
-                        QLatin1String(kDarajaPasskey)));
-    Store::say(QStringLiteral("  M-Pesa phones ending 0000 cancel, 1111 never settle, 2222 refuse; others pay on "
-                              "the second check"));
+                   .arg(QLatin1String(kDarajaKey), QLatin1String(kDarajaSecret),
+                        QLatin1String(kDarajaShortcode), QLatin1String(kDarajaPasskey)));
+    Store::say(
+        QStringLiteral("  M-Pesa phones ending 0000 cancel, 1111 never settle, 2222 refuse; others pay on "
+                       "the second check"));
     Store::say(QStringLiteral("Messages are never delivered: they appear here and in the mailbox."));
 }
 
@@ -92,8 +99,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    if (data.isEmpty())
-        data = defaultDataFolder();
+    if (data.isEmpty()) data = defaultDataFolder();
 
     // Termination is taken by one thread with sigwait, before any other
     // thread exists, so every thread inherits the blocked mask.
@@ -123,7 +129,8 @@ int main(int argc, char *argv[])
 
     const int bound = server.bind(port);
     if (bound <= 0) {
-        std::fprintf(stderr, "solvanta-standin: cannot listen on 127.0.0.1:%d (is another stand-in running?)\n", port);
+        std::fprintf(
+            stderr, "solvanta-standin: cannot listen on 127.0.0.1:%d (is another stand-in running?)\n", port);
         return 1;
     }
     banner(bound, store.folder());

@@ -23,21 +23,21 @@ const PartyRow kParties[] = {
     {ServiceParty::Mspace, "mspace", "https://api.mspace.co.ke", SOLVANTA_BUILD_URL_MSPACE},
     {ServiceParty::WhatsApp, "whatsapp", "https://graph.facebook.com", SOLVANTA_BUILD_URL_WHATSAPP},
     {ServiceParty::Paystack, "paystack", "https://api.paystack.co", SOLVANTA_BUILD_URL_PAYSTACK},
-    {ServiceParty::DarajaSandbox, "daraja_sandbox", "https://sandbox.safaricom.co.ke", SOLVANTA_BUILD_URL_DARAJA_SANDBOX},
+    {ServiceParty::DarajaSandbox, "daraja_sandbox", "https://sandbox.safaricom.co.ke",
+     SOLVANTA_BUILD_URL_DARAJA_SANDBOX},
     {ServiceParty::DarajaLive, "daraja_live", "https://api.safaricom.co.ke", SOLVANTA_BUILD_URL_DARAJA_LIVE},
     // Fiscal middleware runs beside the till; the regimes' own endpoints build on it.
     {ServiceParty::Fiscal, "fiscal", "http://127.0.0.1:8088", SOLVANTA_BUILD_URL_FISCAL},
     {ServiceParty::ReleaseApi, "release_api", "https://api.github.com/repos/orvaneworks/solvanta-desk",
      SOLVANTA_BUILD_URL_RELEASE_API},
-    {ServiceParty::ReleaseDownload, "release_download", "https://github.com/orvaneworks/solvanta-desk/releases/download",
-     SOLVANTA_BUILD_URL_RELEASE_DOWNLOAD},
+    {ServiceParty::ReleaseDownload, "release_download",
+     "https://github.com/orvaneworks/solvanta-desk/releases/download", SOLVANTA_BUILD_URL_RELEASE_DOWNLOAD},
 };
 
 const PartyRow &rowOf(ServiceParty party)
 {
     for (const PartyRow &row : kParties)
-        if (row.party == party)
-            return row;
+        if (row.party == party) return row;
     return kParties[0];
 }
 
@@ -50,8 +50,7 @@ QString servicePartyName(ServiceParty party)
 
 QString serviceSettingKey(ServiceParty party)
 {
-    if (party == ServiceParty::Cloud)
-        return QStringLiteral("api_base_url");
+    if (party == ServiceParty::Cloud) return QStringLiteral("api_base_url");
     return QStringLiteral("service_url:") + servicePartyName(party);
 }
 
@@ -74,8 +73,7 @@ QString defaultServiceUrl(ServiceParty party)
 QString serviceBaseUrl(VaultCore *vault, ServiceParty party)
 {
     QString stored;
-    if (vault)
-        stored = normalizedServiceUrl(vault->readSecureValue(serviceSettingKey(party)));
+    if (vault) stored = normalizedServiceUrl(vault->readSecureValue(serviceSettingKey(party)));
     return stored.isEmpty() ? defaultServiceUrl(party) : stored;
 }
 
@@ -90,10 +88,8 @@ QString normalizedServiceUrl(const QString &text)
 bool isLoopbackHost(const QString &host)
 {
     QString name = host.toLower();
-    if (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    if (name == QLatin1String("localhost"))
-        return true;
+    if (name.endsWith(QLatin1Char('.'))) name.chop(1);
+    if (name == QLatin1String("localhost")) return true;
     const QHostAddress address(name);
     return !address.isNull() && address.isLoopback();
 }
@@ -104,16 +100,16 @@ QString outsideAddressRefusal(const QUrl &url)
         return QStringLiteral("Not sent: \"%1\" is not a full server address. Enter it with https://.")
             .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return QString();
+    if (scheme == QLatin1String("https")) return QString();
     if (scheme == QLatin1String("http")) {
-        if (isLoopbackHost(url.host()))
-            return QString();
-        return QStringLiteral("Not sent: %1 is reached over plain http://, which is allowed only on this computer. "
-                              "Use an https:// address.")
+        if (isLoopbackHost(url.host())) return QString();
+        return QStringLiteral(
+                   "Not sent: %1 is reached over plain http://, which is allowed only on this computer. "
+                   "Use an https:// address.")
             .arg(url.host());
     }
-    return QStringLiteral("Not sent: %1 addresses are not used for outside services. Use an https:// address.")
+    return QStringLiteral(
+               "Not sent: %1 addresses are not used for outside services. Use an https:// address.")
         .arg(scheme.isEmpty() ? QStringLiteral("scheme-less") : scheme + QStringLiteral("://"));
 }
 

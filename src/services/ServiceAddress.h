@@ -13,10 +13,10 @@ namespace solvanta {
 class VaultCore;
 
 enum class ServiceParty {
-    Cloud,           // the maker's cloud REST API
-    CloudWeb,        // the maker's web host: registration code relay, cloud backups
-    Mspace,          // SMS and e-mail gateway
-    WhatsApp,        // WhatsApp Cloud API
+    Cloud,    // the maker's cloud REST API
+    CloudWeb, // the maker's web host: registration code relay, cloud backups
+    Mspace,   // SMS and e-mail gateway
+    WhatsApp, // WhatsApp Cloud API
     Paystack,
     DarajaSandbox,   // Safaricom Daraja test environment
     DarajaLive,      // Safaricom Daraja production
@@ -26,9 +26,9 @@ enum class ServiceParty {
 };
 
 inline constexpr ServiceParty kServiceParties[] = {
-    ServiceParty::Cloud,         ServiceParty::CloudWeb,   ServiceParty::Mspace,     ServiceParty::WhatsApp,
-    ServiceParty::Paystack,      ServiceParty::DarajaSandbox, ServiceParty::DarajaLive, ServiceParty::Fiscal,
-    ServiceParty::ReleaseApi,    ServiceParty::ReleaseDownload,
+    ServiceParty::Cloud,      ServiceParty::CloudWeb,        ServiceParty::Mspace,     ServiceParty::WhatsApp,
+    ServiceParty::Paystack,   ServiceParty::DarajaSandbox,   ServiceParty::DarajaLive, ServiceParty::Fiscal,
+    ServiceParty::ReleaseApi, ServiceParty::ReleaseDownload,
 };
 
 // "cloud", "cloud_web", "mspace", … as the settings name them.

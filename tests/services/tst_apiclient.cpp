@@ -66,15 +66,16 @@ class TestApiClient : public QObject {
     QString expand(QString text) const
     {
         return text.replace(QLatin1String("{root}"), m_standin.root())
-            .replace(QLatin1String("{localhost}"), QStringLiteral("http://localhost:%1").arg(m_standin.port()))
+            .replace(QLatin1String("{localhost}"),
+                     QStringLiteral("http://localhost:%1").arg(m_standin.port()))
             .replace(QLatin1String("{other}"), m_otherPort.root())
             .replace(QLatin1String("{hostport}"), hostPort());
     }
-    void useBase(const QString &base) { m_vault->get()->writeSecureValue(QStringLiteral("api_base_url"), base); }
-    QJsonObject echoed(const ApiResult &result)
+    void useBase(const QString &base)
     {
-        return result.response.json;
+        m_vault->get()->writeSecureValue(QStringLiteral("api_base_url"), base);
     }
+    QJsonObject echoed(const ApiResult &result) { return result.response.json; }
 
 private slots:
     void initTestCase()
@@ -105,9 +106,12 @@ private slots:
         QTest::addColumn<QString>("expected"); // empty: the cloud's default address
         QTest::addRow("spaces and two trailing slashes") << "  https://cloud.example/solvanta/api//  "
                                                          << "https://cloud.example/solvanta/api";
-        QTest::addRow("only spaces") << "   " << "";
-        QTest::addRow("empty") << "" << "";
-        QTest::addRow("loopback stand-in") << "http://127.0.0.1:8977/solvanta/api/" << "http://127.0.0.1:8977/solvanta/api";
+        QTest::addRow("only spaces") << "   "
+                                     << "";
+        QTest::addRow("empty") << ""
+                               << "";
+        QTest::addRow("loopback stand-in") << "http://127.0.0.1:8977/solvanta/api/"
+                                           << "http://127.0.0.1:8977/solvanta/api";
     }
     void baseUrlFromSetting()
     {
@@ -121,8 +125,10 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("stored");
-        QTest::addRow("trimmed, slashes removed") << " https://cloud.example/api// " << "https://cloud.example/api";
-        QTest::addRow("empty restores the default") << "  " << "";
+        QTest::addRow("trimmed, slashes removed") << " https://cloud.example/api// "
+                                                  << "https://cloud.example/api";
+        QTest::addRow("empty restores the default") << "  "
+                                                    << "";
     }
     void setBaseUrlStoresTrimmed()
     {
@@ -147,13 +153,16 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<Query>("query");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("relative with slash") << "/sync/pull" << Query() << "https://cloud.example/api/sync/pull";
-        QTest::addRow("relative without slash") << "sync/pull" << Query() << "https://cloud.example/api/sync/pull";
+        QTest::addRow("relative with slash")
+            << "/sync/pull" << Query() << "https://cloud.example/api/sync/pull";
+        QTest::addRow("relative without slash")
+            << "sync/pull" << Query() << "https://cloud.example/api/sync/pull";
         QTest::addRow("absolute in capitals ignores the base, query replaced")
             << "HTTPS://relay.example/otp?old=1" << Query{{QStringLiteral("a"), QStringLiteral("1")}}
             << "https://relay.example/otp?a=1";
         QTest::addRow("query in key order")
-            << "/sync/pull" << Query{{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("a"), QStringLiteral("1")}}
+            << "/sync/pull"
+            << Query{{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("a"), QStringLiteral("1")}}
             << "https://cloud.example/api/sync/pull?a=1&b=2";
     }
     void requestAddress()
@@ -180,26 +189,32 @@ private slots:
         ApiResult result;
         if (verb == QLatin1String("GET"))
             result = apiGet(*m_client, QStringLiteral("sync/pull"),
-                            Query{{QStringLiteral("b"), QStringLiteral("2")}, {QStringLiteral("a"), QStringLiteral("1")}});
+                            Query{{QStringLiteral("b"), QStringLiteral("2")},
+                                  {QStringLiteral("a"), QStringLiteral("1")}});
         else if (verb == QLatin1String("POST"))
             result = apiPost(*m_client, QStringLiteral("/sync/pull"), body);
         else
-            result = waitForApi([&](ApiCallback done) { m_client->put(QStringLiteral("/sync/pull"), body, done); });
+            result = waitForApi(
+                [&](ApiCallback done) { m_client->put(QStringLiteral("/sync/pull"), body, done); });
         QVERIFY(result.finished);
         QVERIFY2(result.response.ok, qPrintable(result.response.error));
         const QJsonObject wire = result.response.json;
         QCOMPARE(wire.value(QStringLiteral("method")).toString(), verb);
         QCOMPARE(wire.value(QStringLiteral("version")).toString(), QStringLiteral("HTTP/1.1"));
         const QJsonObject headers = wire.value(QStringLiteral("headers")).toObject();
-        QCOMPARE(headers.value(QStringLiteral("user-agent")).toString(), QStringLiteral("SolvantaDesk-Desktop/1.7.9"));
-        QCOMPARE(headers.value(QStringLiteral("content-type")).toString(), QStringLiteral("application/json"));
+        QCOMPARE(headers.value(QStringLiteral("user-agent")).toString(),
+                 QStringLiteral("SolvantaDesk-Desktop/1.7.9"));
+        QCOMPARE(headers.value(QStringLiteral("content-type")).toString(),
+                 QStringLiteral("application/json"));
         QCOMPARE(headers.value(QStringLiteral("accept")).toString(), QStringLiteral("application/json"));
         QCOMPARE(headers.value(QStringLiteral("x-app-version")).toString(), QStringLiteral("1.7.9"));
         QVERIFY(!headers.value(QStringLiteral("x-client-platform")).toString().isEmpty());
         if (verb == QLatin1String("GET")) {
-            QCOMPARE(wire.value(QStringLiteral("target")).toString(), QStringLiteral("/_standin/echo/sync/pull?a=1&b=2"));
+            QCOMPARE(wire.value(QStringLiteral("target")).toString(),
+                     QStringLiteral("/_standin/echo/sync/pull?a=1&b=2"));
         } else {
-            QCOMPARE(wire.value(QStringLiteral("path")).toString(), QStringLiteral("/_standin/echo/sync/pull"));
+            QCOMPARE(wire.value(QStringLiteral("path")).toString(),
+                     QStringLiteral("/_standin/echo/sync/pull"));
             QCOMPARE(wire.value(QStringLiteral("body")).toString(), QStringLiteral(R"({"a":1,"b":"x y"})"));
         }
     }
@@ -211,15 +226,33 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("authorization"); // empty: no header at all
-        QTest::addRow("cloud session, relative path") << "sdc_abc" << "/x" << "Bearer sdc_abc";
-        QTest::addRow("sent as stored, inner space kept") << "sdc abc" << "/x" << "Bearer sdc abc";
-        QTest::addRow("no session") << "" << "/x" << "";
-        QTest::addRow("demo session") << "offline-demo-session-1" << "/x" << "";
-        QTest::addRow("offline owner session") << "local-owner-session-9f2" << "/x" << "";
-        QTest::addRow("offline staff session") << "staff-local-session-77" << "/x" << "";
-        QTest::addRow("absolute, the cloud's own origin") << "sdc_abc" << "{root}/_standin/echo/relay" << "Bearer sdc_abc";
-        QTest::addRow("absolute, another host name") << "sdc_abc" << "{localhost}/_standin/echo/relay" << "";
-        QTest::addRow("absolute, another port") << "sdc_abc" << "{other}/_standin/echo/relay" << "";
+        QTest::addRow("cloud session, relative path") << "sdc_abc"
+                                                      << "/x"
+                                                      << "Bearer sdc_abc";
+        QTest::addRow("sent as stored, inner space kept") << "sdc abc"
+                                                          << "/x"
+                                                          << "Bearer sdc abc";
+        QTest::addRow("no session") << ""
+                                    << "/x"
+                                    << "";
+        QTest::addRow("demo session") << "offline-demo-session-1"
+                                      << "/x"
+                                      << "";
+        QTest::addRow("offline owner session") << "local-owner-session-9f2"
+                                               << "/x"
+                                               << "";
+        QTest::addRow("offline staff session") << "staff-local-session-77"
+                                               << "/x"
+                                               << "";
+        QTest::addRow("absolute, the cloud's own origin") << "sdc_abc"
+                                                          << "{root}/_standin/echo/relay"
+                                                          << "Bearer sdc_abc";
+        QTest::addRow("absolute, another host name") << "sdc_abc"
+                                                     << "{localhost}/_standin/echo/relay"
+                                                     << "";
+        QTest::addRow("absolute, another port") << "sdc_abc"
+                                                << "{other}/_standin/echo/relay"
+                                                << "";
     }
     void tokenGoesOnlyToTheCloud()
     {
@@ -243,14 +276,21 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("refused");
-        QTest::addRow("http base on a remote name") << "http://cloud.example/solvanta/api" << "/sync/pull" << true;
-        QTest::addRow("http base on a LAN address") << "http://192.168.1.10:8977/solvanta/api" << "/sync/pull" << true;
+        QTest::addRow("http base on a remote name") << "http://cloud.example/solvanta/api"
+                                                    << "/sync/pull" << true;
+        QTest::addRow("http base on a LAN address") << "http://192.168.1.10:8977/solvanta/api"
+                                                    << "/sync/pull" << true;
         QTest::addRow("absolute http path to a remote name")
-            << "https://cloud.example/solvanta/api" << "http://relay.example/api/solvanta-desk/register-send-otp" << true;
-        QTest::addRow("base without scheme") << "cloud.example/solvanta/api" << "/sync/pull" << true;
-        QTest::addRow("file base") << "file:///etc" << "/passwd" << true;
-        QTest::addRow("https remote is sent") << "https://cloud.example/solvanta/api" << "/sync/pull" << false;
-        QTest::addRow("http on this computer is sent") << "http://localhost:1/solvanta/api" << "/sync/pull" << false;
+            << "https://cloud.example/solvanta/api"
+            << "http://relay.example/api/solvanta-desk/register-send-otp" << true;
+        QTest::addRow("base without scheme") << "cloud.example/solvanta/api"
+                                             << "/sync/pull" << true;
+        QTest::addRow("file base") << "file:///etc"
+                                   << "/passwd" << true;
+        QTest::addRow("https remote is sent") << "https://cloud.example/solvanta/api"
+                                              << "/sync/pull" << false;
+        QTest::addRow("http on this computer is sent") << "http://localhost:1/solvanta/api"
+                                                       << "/sync/pull" << false;
     }
     void plainHttpToAnotherComputerIsNeverSent()
     {
@@ -294,25 +334,28 @@ private slots:
         QTest::addColumn<bool>("hasJson");
         const QString json = QStringLiteral("application/json");
         QTest::addRow("422: first message of the first field in key order")
-            << 422 << R"({"errors":{"name":["Name missing"],"email":["Email taken","Too long"]},"message":"m"})" << json
-            << false << "Email taken" << true;
+            << 422
+            << R"({"errors":{"name":["Name missing"],"email":["Email taken","Too long"]},"message":"m"})"
+            << json << false << "Email taken" << true;
         QTest::addRow("errors entry that is not text falls to message")
-            << 422 << R"({"errors":{"a":[5]},"message":"Check the form"})" << json << false << "Check the form" << true;
+            << 422 << R"({"errors":{"a":[5]},"message":"Check the form"})" << json << false
+            << "Check the form" << true;
         QTest::addRow("400: errors as an array is not used")
             << 400 << R"({"errors":["x"],"message":"Bad input"})" << json << false << "Bad input" << true;
         QTest::addRow("500: error text beats message")
             << 500 << R"({"error":"Boom","message":"m"})" << json << false << "Boom" << true;
         QTest::addRow("500: error object falls to message")
             << 500 << R"({"error":{"code":1},"message":"Fallback"})" << json << false << "Fallback" << true;
-        QTest::addRow("404 JSON without a message") << 404 << "{}" << json << false
-                                                    << "{hostport} answered HTTP 404 (Not Found)." << false;
-        QTest::addRow("502 HTML page") << 502 << "<html>bad gateway</html>" << "text/html" << false
-                                       << "{hostport} answered HTTP 502 (Bad Gateway)." << false;
+        QTest::addRow("404 JSON without a message")
+            << 404 << "{}" << json << false << "{hostport} answered HTTP 404 (Not Found)." << false;
+        QTest::addRow("502 HTML page")
+            << 502 << "<html>bad gateway</html>"
+            << "text/html" << false << "{hostport} answered HTTP 502 (Bad Gateway)." << false;
         QTest::addRow("204 without a body") << 204 << "" << json << true << "" << false;
         QTest::addRow("200 JSON array: ok, no object") << 200 << "[1,2]" << json << true << "" << false;
         QTest::addRow("200 page that is not JSON")
-            << 200 << "<html>Sign in to the Wi-Fi</html>" << "text/html" << false
-            << "{hostport} answered with something other than JSON." << false;
+            << 200 << "<html>Sign in to the Wi-Fi</html>"
+            << "text/html" << false << "{hostport} answered with something other than JSON." << false;
     }
     void answersAndTheirErrorTexts()
     {
@@ -361,7 +404,8 @@ private slots:
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<QString>("error"); // empty: the call succeeds
         QTest::addRow("delay within the time-out") << "delay" << 300 << 5000 << "";
-        QTest::addRow("delay past the time-out") << "delay" << 4000 << 700 << "No answer from {hostport} within 1 second.";
+        QTest::addRow("delay past the time-out")
+            << "delay" << 4000 << 700 << "No answer from {hostport} within 1 second.";
         QTest::addRow("hang") << "hang" << 0 << 700 << "No answer from {hostport} within 1 second.";
     }
     void slowAndHungServers()
@@ -383,8 +427,7 @@ private slots:
         QVERIFY(result.finished);
         QCOMPARE(result.response.ok, error.isEmpty());
         QCOMPARE(result.response.error, expand(error));
-        if (!error.isEmpty())
-            QCOMPARE(result.response.httpStatus, 0);
+        if (!error.isEmpty()) QCOMPARE(result.response.httpStatus, 0);
         QTest::qWait(200);
         QCOMPARE(calls, 1);
     }
@@ -397,8 +440,10 @@ private slots:
         QVERIFY(result.finished);
         QVERIFY(!result.response.ok);
         QCOMPARE(result.response.httpStatus, 0);
-        QCOMPARE(result.response.error, expand(QStringLiteral("{hostport} closed the connection without an answer.")));
-        const QJsonArray rules = m_standin.call("GET", QStringLiteral("/_standin/faults")).json.value("faults").toArray();
+        QCOMPARE(result.response.error,
+                 expand(QStringLiteral("{hostport} closed the connection without an answer.")));
+        const QJsonArray rules =
+            m_standin.call("GET", QStringLiteral("/_standin/faults")).json.value("faults").toArray();
         QVERIFY(rules.first().toObject().value(QStringLiteral("hits")).toInt() >= 1);
         // The stand-in itself carries on.
         QVERIFY(m_standin.isRunning());
@@ -409,7 +454,8 @@ private slots:
     void refusedConnection()
     {
         const int port = freeClosedPort();
-        const ApiResult result = apiGet(*m_client, QStringLiteral("http://127.0.0.1:%1/solvanta/api/sync/pull").arg(port));
+        const ApiResult result =
+            apiGet(*m_client, QStringLiteral("http://127.0.0.1:%1/solvanta/api/sync/pull").arg(port));
         QVERIFY(result.finished);
         QVERIFY(!result.response.ok);
         QCOMPARE(result.response.httpStatus, 0);
@@ -424,7 +470,12 @@ private slots:
         bool called = false;
         m_client->get(m_standin.root() + path, Query(), [&called](const ApiResponse &) { called = true; });
         QTRY_VERIFY(m_standin.call("GET", QStringLiteral("/_standin/faults"))
-                        .json.value("faults").toArray().first().toObject().value("hits").toInt() == 1);
+                        .json.value("faults")
+                        .toArray()
+                        .first()
+                        .toObject()
+                        .value("hits")
+                        .toInt() == 1);
         m_client.reset();
         QTest::qWait(300);
         QVERIFY(!called);

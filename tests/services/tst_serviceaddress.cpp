@@ -56,13 +56,17 @@ private slots:
         QTest::addColumn<ServiceParty>("party");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected"); // empty: the default address
-        QTest::addRow("spaces and two slashes") << ServiceParty::Cloud << "  https://cloud.example/solvanta/api//  "
-                                                << "https://cloud.example/solvanta/api";
-        QTest::addRow("only spaces falls back") << ServiceParty::Cloud << "   " << "";
-        QTest::addRow("empty falls back") << ServiceParty::Mspace << "" << "";
+        QTest::addRow("spaces and two slashes")
+            << ServiceParty::Cloud << "  https://cloud.example/solvanta/api//  "
+            << "https://cloud.example/solvanta/api";
+        QTest::addRow("only spaces falls back") << ServiceParty::Cloud << "   "
+                                                << "";
+        QTest::addRow("empty falls back") << ServiceParty::Mspace << ""
+                                          << "";
         QTest::addRow("gateway override") << ServiceParty::Paystack << "http://127.0.0.1:8977/paystack/"
                                           << "http://127.0.0.1:8977/paystack";
-        QTest::addRow("only slashes falls back") << ServiceParty::ReleaseApi << "///" << "";
+        QTest::addRow("only slashes falls back") << ServiceParty::ReleaseApi << "///"
+                                                 << "";
     }
     void storedSettingWinsTrimmed()
     {
@@ -72,9 +76,11 @@ private slots:
         FreshVault<VaultCore> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         fresh->writeSecureValue(serviceSettingKey(party), stored);
-        QCOMPARE(serviceBaseUrl(fresh.get(), party), expected.isEmpty() ? defaultServiceUrl(party) : expected);
+        QCOMPARE(serviceBaseUrl(fresh.get(), party),
+                 expected.isEmpty() ? defaultServiceUrl(party) : expected);
         // Other parties keep their own addresses.
-        const ServiceParty other = party == ServiceParty::WhatsApp ? ServiceParty::Fiscal : ServiceParty::WhatsApp;
+        const ServiceParty other =
+            party == ServiceParty::WhatsApp ? ServiceParty::Fiscal : ServiceParty::WhatsApp;
         QCOMPARE(serviceBaseUrl(fresh.get(), other), defaultServiceUrl(other));
     }
 
@@ -123,7 +129,8 @@ private slots:
         const QString refusal = outsideAddressRefusal(QUrl(url));
         QCOMPARE(refusal.isEmpty(), allowed);
         if (!allowed)
-            QVERIFY2(refusal.startsWith(QLatin1String("Not sent: ")) && refusal.contains(QLatin1String("https://")),
+            QVERIFY2(refusal.startsWith(QLatin1String("Not sent: ")) &&
+                         refusal.contains(QLatin1String("https://")),
                      qPrintable(refusal));
     }
 };

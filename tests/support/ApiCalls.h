@@ -30,12 +30,10 @@ template <typename Start> ApiResult waitForApi(Start start, int timeoutMs = 3000
     start([state](const ApiResponse &response) {
         state->result.finished = true;
         state->result.response = response;
-        if (state->loop)
-            state->loop->quit();
+        if (state->loop) state->loop->quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!state->result.finished)
-        loop.exec();
+    if (!state->result.finished) loop.exec();
     state->loop = nullptr;
     return state->result;
 }
@@ -46,7 +44,8 @@ inline ApiResult apiGet(ApiClient &client, const QString &path, const QMap<QStri
     return waitForApi([&](ApiCallback done) { client.get(path, query, std::move(done)); }, timeoutMs);
 }
 
-inline ApiResult apiPost(ApiClient &client, const QString &path, const QJsonObject &body, int timeoutMs = 30000)
+inline ApiResult apiPost(ApiClient &client, const QString &path, const QJsonObject &body,
+                         int timeoutMs = 30000)
 {
     return waitForApi([&](ApiCallback done) { client.post(path, body, std::move(done)); }, timeoutMs);
 }

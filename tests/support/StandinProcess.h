@@ -30,6 +30,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace solvanta::test {
 
 class StandinProcess {
@@ -54,15 +57,19 @@ public:
             return false;
         }
         m_process.setProgram(QStringLiteral(SOLVANTA_STANDIN_EXE));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataFolder()});
+        m_process.setArguments(
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataFolder()});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(logPath());
+        // A test that crashes takes its stand-in with it.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted(10000)) {
             lastError = QStringLiteral("the stand-in did not start: ") + m_process.errorString();
             return false;
         }
-        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
+        static const QRegularExpression listening(
+            QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
         const QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
             const QRegularExpressionMatch match = listening.match(log());
@@ -83,8 +90,7 @@ public:
 
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
+        if (m_process.state() == QProcess::NotRunning) return;
         m_process.terminate();
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
@@ -126,14 +132,14 @@ public:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         for (const auto &[name, value] : headers)
             request.setRawHeader(name, value);
-        const QByteArray bytes = body.isEmpty() && method == "GET" ? QByteArray()
-                                                                   : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const QByteArray bytes = body.isEmpty() && method == "GET"
+                                     ? QByteArray()
+                                     : QJsonDocument(body).toJson(QJsonDocument::Compact);
         QNetworkReply *reply = network.sendCustomRequest(request, method, bytes);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        if (!reply->isFinished())
-            loop.exec();
+        if (!reply->isFinished()) loop.exec();
         Answer answer;
         if (reply->isFinished()) {
             answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -150,8 +156,7 @@ public:
     QJsonArray mailbox(const QString &to = QString()) const
     {
         QString path = QStringLiteral("/_standin/mailbox");
-        if (!to.isEmpty())
-            path += QStringLiteral("?to=") + QString::fromLatin1(QUrl::toPercentEncoding(to));
+        if (!to.isEmpty()) path += QStringLiteral("?to=") + QString::fromLatin1(QUrl::toPercentEncoding(to));
         return call("GET", path).json.value(QStringLiteral("messages")).toArray();
     }
 
@@ -159,10 +164,8 @@ public:
     bool addFault(const QString &path, const QString &mode, int delayMs = 0, int times = -1) const
     {
         QJsonObject rule{{QStringLiteral("path"), path}, {QStringLiteral("mode"), mode}};
-        if (delayMs > 0)
-            rule.insert(QStringLiteral("delay_ms"), delayMs);
-        if (times > 0)
-            rule.insert(QStringLiteral("times"), times);
+        if (delayMs > 0) rule.insert(QStringLiteral("delay_ms"), delayMs);
+        if (times > 0) rule.insert(QStringLiteral("times"), times);
         return call("POST", QStringLiteral("/_standin/faults"), rule).status == 201;
     }
     void clearFaults() const { call("DELETE", QStringLiteral("/_standin/faults")); }

@@ -47,8 +47,7 @@ QString networkErrorText(QNetworkReply *reply, int timeoutMs)
     const QUrl url = reply->request().url();
     switch (reply->error()) {
     case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the reply
-    case QNetworkReply::TimeoutError:
-    {
+    case QNetworkReply::TimeoutError: {
         const int seconds = (timeoutMs + 999) / 1000;
         return QStringLiteral("No answer from %1 within %2 %3.")
             .arg(hostAndPort(url))
@@ -70,8 +69,7 @@ QString httpStatusText(QNetworkReply *reply, int status)
 {
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
     const QString where = hostAndPort(reply->request().url());
-    if (reason.isEmpty())
-        return QStringLiteral("%1 answered HTTP %2.").arg(where).arg(status);
+    if (reason.isEmpty()) return QStringLiteral("%1 answered HTTP %2.").arg(where).arg(status);
     return QStringLiteral("%1 answered HTTP %2 (%3).").arg(where).arg(status).arg(reason);
 }
 
@@ -91,8 +89,7 @@ QString ApiClient::baseUrl() const
 
 void ApiClient::setBaseUrl(const QString &url)
 {
-    if (!m_vault)
-        return;
+    if (!m_vault) return;
     m_vault->writeSecureValue(serviceSettingKey(ServiceParty::Cloud), normalizedServiceUrl(url));
 }
 
@@ -102,7 +99,8 @@ bool ApiClient::tokenMayGoTo(const QUrl &url) const
     // host, not a relay, not an address someone typed into a path.
     const QUrl cloud(baseUrl());
     return url.scheme().compare(cloud.scheme(), Qt::CaseInsensitive) == 0 &&
-           url.host().compare(cloud.host(), Qt::CaseInsensitive) == 0 && effectivePort(url) == effectivePort(cloud);
+           url.host().compare(cloud.host(), Qt::CaseInsensitive) == 0 &&
+           effectivePort(url) == effectivePort(cloud);
 }
 
 QNetworkRequest ApiClient::buildRequest(const QString &path, const QMap<QString, QString> &query) const
@@ -164,13 +162,12 @@ void ApiClient::send(const QByteArray &verb, const QNetworkRequest &request, con
         QTimer::singleShot(0, this, [callback = std::move(callback), refusal]() {
             ApiResponse response;
             response.error = refusal;
-            if (callback)
-                callback(response);
+            if (callback) callback(response);
         });
         return;
     }
-    QNetworkReply *reply = verb == "GET" ? m_network->get(request)
-                                         : m_network->sendCustomRequest(request, verb, body);
+    QNetworkReply *reply =
+        verb == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, verb, body);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, callback = std::move(callback)]() { handleReplyFinished(reply, callback); });
 }
@@ -183,8 +180,7 @@ void ApiClient::handleReplyFinished(QNetworkReply *reply, const ApiCallback &cal
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     const bool bodyIsJson = parseError.error == QJsonParseError::NoError;
-    if (bodyIsJson && document.isObject())
-        response.json = document.object();
+    if (bodyIsJson && document.isObject()) response.json = document.object();
 
     const bool transferOk = reply->error() == QNetworkReply::NoError;
     if (transferOk && response.httpStatus >= 200 && response.httpStatus <= 299) {
@@ -193,12 +189,11 @@ void ApiClient::handleReplyFinished(QNetworkReply *reply, const ApiCallback &cal
         } else {
             // A 2xx page that is not JSON at all (a login portal, a proxy's
             // notice) is not the cloud answering.
-            response.error =
-                QStringLiteral("%1 answered with something other than JSON.").arg(hostAndPort(reply->request().url()));
+            response.error = QStringLiteral("%1 answered with something other than JSON.")
+                                 .arg(hostAndPort(reply->request().url()));
         }
     } else {
-        if (response.httpStatus == 401)
-            emit unauthorized();
+        if (response.httpStatus == 401) emit unauthorized();
         const QJsonValue errors = response.json.value(QStringLiteral("errors"));
         if (errors.isObject() && !errors.toObject().isEmpty()) {
             const QJsonValue first = errors.toObject().begin().value();
@@ -219,8 +214,7 @@ void ApiClient::handleReplyFinished(QNetworkReply *reply, const ApiCallback &cal
         }
     }
     reply->deleteLater();
-    if (callback)
-        callback(response);
+    if (callback) callback(response);
 }
 
 } // namespace solvanta

@@ -21,10 +21,10 @@ class VaultDatabase;
 
 // The result of one cloud call.
 struct ApiResponse {
-    bool ok = false;     // no network error and HTTP 2xx
-    int httpStatus = 0;  // 0 when no HTTP answer arrived
-    QJsonObject json;    // the body when it is a JSON object, else empty
-    QString error;       // empty when ok; otherwise why not, fit to show as plain text
+    bool ok = false;    // no network error and HTTP 2xx
+    int httpStatus = 0; // 0 when no HTTP answer arrived
+    QJsonObject json;   // the body when it is a JSON object, else empty
+    QString error;      // empty when ok; otherwise why not, fit to show as plain text
 };
 
 using ApiCallback = std::function<void(const ApiResponse &)>;
@@ -59,7 +59,8 @@ signals:
     void unauthorized();
 
 private:
-    void send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body, ApiCallback callback);
+    void send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
+              ApiCallback callback);
     void handleReplyFinished(QNetworkReply *reply, const ApiCallback &callback);
     bool tokenMayGoTo(const QUrl &url) const;
 
