@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QAbstractTextDocumentLayout>
 #include <QPrinter>
 #include <QTemporaryFile>
 #include <QTextDocument>
@@ -34,6 +35,26 @@ bool isCompletePdf(const QString &path)
 }
 
 } // namespace
+
+void printDocumentText(QTextDocument &text, QPrinter *printer)
+{
+    // Laid out for the printer's own page: the page's margins are the only
+    // margins, and no page numbers are added.
+    text.documentLayout()->setPaintDevice(printer);
+    text.setPageSize(printer->pageRect(QPrinter::DevicePixel).size());
+    text.print(printer);
+}
+
+QFont documentDefaultFont(int pointSize)
+{
+    QFont font(QStringLiteral("Inter"), pointSize);
+    // Inter swaps in raised forms of "-", ":", "(" and the like next to capitals
+    // and digits; those forms have no character behind them in a PDF, so
+    // "INV-0077" would copy and search as "INV 0077". Latin text needs no
+    // shaping, so it is turned off and the plain forms are printed.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
 
 DocumentPage documentPage(bool thermal, const QString &paperWidth)
 {
@@ -68,9 +89,9 @@ bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile,
         printer.setPageSize(page.size);
         printer.setPageMargins(page.margins, QPageLayout::Millimeter);
         QTextDocument text;
-        text.setDefaultFont(QFont(QStringLiteral("Inter"), 10));
+        text.setDefaultFont(documentDefaultFont(10));
         text.setHtml(renderDocumentHtml(doc, profile, footerText, page.thermalLayout, poweredBy, paperWidth));
-        text.print(&printer);
+        printDocumentText(text, &printer);
         if (printer.printerState() == QPrinter::Error) return fail(error, unwritable);
     }
     if (!isCompletePdf(partPath)) return fail(error, unwritable);
@@ -89,8 +110,11 @@ bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, cons
     printer.setPageSize(page.size);
     if (!execPrintDialog(&printer, parent, QStringLiteral("Print ") + doc.doc_number)) return false;
     QTextDocument text;
+    QFont font = text.defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    text.setDefaultFont(font);
     text.setHtml(renderDocumentHtml(doc, profile, footerText, page.thermalLayout, poweredBy, paperWidth));
-    text.print(&printer);
+    printDocumentText(text, &printer);
     return printer.printerState() != QPrinter::Error;
 }
 

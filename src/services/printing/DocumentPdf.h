@@ -5,11 +5,13 @@
 #include "records/Documents.h"
 #include "vault/SessionProfiles.h"
 
+#include <QFont>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QString>
 
 class QPrinter;
+class QTextDocument;
 class QWidget;
 
 namespace solvanta {
@@ -23,6 +25,13 @@ struct DocumentPage {
 // "58mm" always gives the 58 mm page; "80mm" or the thermal flag the 80 mm
 // page; anything else A4. Margins: 2.5/3 mm on 58 mm, 4 mm on 80 mm, 14 mm on A4.
 DocumentPage documentPage(bool thermal, const QString &paperWidth);
+
+// "Inter" at the size, printed without contextual letter forms so that the
+// text of a PDF reads back as it was written.
+QFont documentDefaultFont(int pointSize);
+
+// Prints rich text laid out for the printer's page and resolution.
+void printDocumentText(QTextDocument &text, QPrinter *printer);
 
 // Writes the document as a PDF at filePath. The file is written beside the
 // target under a temporary name and put in place only once it is complete, so

@@ -30,9 +30,9 @@ bool printOnQueue(const QString &queue, const QString &html, const QString &pape
     printer.setPageSize(page.size);
     if (thermal) printer.setPageMargins(page.margins, QPageLayout::Millimeter);
     QTextDocument text;
-    text.setDefaultFont(QFont(QStringLiteral("Inter"), thermal ? 8 : 10));
+    text.setDefaultFont(documentDefaultFont(thermal ? 8 : 10));
     text.setHtml(html);
-    text.print(&printer);
+    printDocumentText(text, &printer);
     if (printer.printerState() == QPrinter::Error) {
         *error = QStringLiteral("Printer %1 did not take the document.").arg(queue);
         return false;
