@@ -40,6 +40,11 @@ public:
             }
         });
     }
+    ~LoopbackPrinter() override
+    {
+        // The connections close after this object's lists are gone.
+        for (QTcpSocket *s : m_server.findChildren<QTcpSocket *>()) s->disconnect(this);
+    }
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
     QString uri() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(port()); }
