@@ -109,6 +109,15 @@ public:
         return run(QStringLiteral("lpadmin"), args) ? out : QString();
     }
 
+    // A queue whose jobs go to a raw-TCP printer on 127.0.0.1 (the print
+    // system's socket backend), as a network receipt printer's queue does.
+    bool addSocketQueue(const QString &name, quint16 port)
+    {
+        return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                                               QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"),
+                                               genericPdfPpd()});
+    }
+
     // A queue of the cups-pdf backend, when this machine can run it (the
     // backend runs as root only). Its files go to cups-pdf's own folder.
     bool addCupsPdfQueue(const QString &name)
