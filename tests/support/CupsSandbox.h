@@ -99,12 +99,16 @@ public:
         }
     }
 
-    // A file-backed PDF queue; returns the file its jobs are written to.
-    QString addPdfQueue(const QString &name, const QString &description = QString())
+    // A file-backed PDF queue; returns the file its jobs are written to. A
+    // roll-paper queue knows the 80 × 240 mm and 58 × 230 mm pages of
+    // receipt printers besides the office sizes.
+    QString addPdfQueue(const QString &name, const QString &description = QString(), bool rollPaper = false)
     {
         const QString out = m_dir.filePath(QStringLiteral("out/%1.pdf").arg(name));
+        const QString ppd = rollPaper ? rollPaperPpd() : genericPdfPpd();
+        if (ppd.isEmpty()) return QString();
         QStringList args{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                         QStringLiteral("file://") + out, QStringLiteral("-P"), genericPdfPpd()};
+                         QStringLiteral("file://") + out, QStringLiteral("-P"), ppd};
         if (!description.isEmpty()) args << QStringLiteral("-D") << description;
         return run(QStringLiteral("lpadmin"), args) ? out : QString();
     }
@@ -188,6 +192,31 @@ public:
     QString lastError;
 
 private:
+    // The generic PDF printer with two roll sizes added beside A6.
+    QString rollPaperPpd()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("roll-paper.ppd"));
+        if (QFileInfo::exists(path)) return path;
+        QFile generic(genericPdfPpd());
+        if (!generic.open(QIODevice::ReadOnly)) return QString();
+        QByteArray ppd;
+        const QList<QPair<QByteArray, QByteArray>> rolls = {{"Roll80/80 x 240 mm", "226.77 680.31"},
+                                                            {"Roll58/58 x 230 mm", "164.41 651.97"}};
+        for (const QByteArray &line : generic.readAll().split('\n')) {
+            ppd += line + '\n';
+            for (const char *key : {"*PageSize", "*PageRegion", "*ImageableArea", "*PaperDimension"}) {
+                if (!line.startsWith(QByteArray(key) + " A6/")) continue;
+                for (const auto &roll : rolls) {
+                    QByteArray value = "\"\"";
+                    if (QByteArray(key) == "*ImageableArea") value = "\"0 0 " + roll.second + "\"";
+                    if (QByteArray(key) == "*PaperDimension") value = "\"" + roll.second + "\"";
+                    ppd += QByteArray(key) + ' ' + roll.first + ": " + value + '\n';
+                }
+            }
+        }
+        return write(path, QString::fromUtf8(ppd)) ? path : QString();
+    }
+
     bool fail(const QString &text)
     {
         lastError = text;

@@ -21,10 +21,12 @@ namespace {
 
 // Prints the HTML page on a queue of the print system, on the page of the
 // paper: the thermal pages with their own margins, A4 with the printer's.
-bool printOnQueue(const QString &queue, const QString &html, const QString &paper, QString *error)
+bool printOnQueue(const QString &queue, const QString &title, const QString &html, const QString &paper,
+                  QString *error)
 {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setPrinterName(queue);
+    printer.setDocName(title); // the job's name in the queue
     const bool thermal = paper == QLatin1String("58mm") || paper == QLatin1String("80mm");
     const DocumentPage page = documentPage(thermal, paper);
     printer.setPageSize(page.size);
@@ -85,7 +87,7 @@ bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardwa
         if (printQueueInfo(queue).known) {
             QString error;
             const QString html = renderDocumentHtml(doc, profile, footer, thermal, poweredBy, paper);
-            if (printOnQueue(queue, html, paper, &error)) {
+            if (printOnQueue(queue, doc.doc_number, html, paper, &error)) {
                 if (status) *status = QStringLiteral("Printed to ") + queue;
                 return true;
             }
