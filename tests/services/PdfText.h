@@ -36,8 +36,8 @@ inline QSizeF pdfPageSizeMm(const QString &path)
 
 inline int pdfImageCount(const QString &path)
 {
-    const QStringList lines =
-        runPoppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = runPoppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return qMax(0, int(lines.size()) - 2); // two header lines
 }
 
@@ -47,12 +47,13 @@ inline QStringList pdfQrCodes(const QString &path)
 {
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("page"));
-    runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"),
-                                            QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                            QStringLiteral("-png"), QStringLiteral("-singlefile"), path, prefix});
-    return runPoppler(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"),
-                                                  QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"),
-                                                  prefix + QStringLiteral(".png")})
+    runPoppler(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"),
+                QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                QStringLiteral("-singlefile"), path, prefix});
+    return runPoppler(QStringLiteral("zbarimg"),
+                      {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+                       QStringLiteral("-Sqrcode.enable"), prefix + QStringLiteral(".png")})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

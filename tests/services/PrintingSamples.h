@@ -43,11 +43,13 @@ inline TenantProfile sampleShop()
     p.country_code = QStringLiteral("KE");
     p.phone = QStringLiteral("0711 222 333");
     p.email = QStringLiteral("shop@mamanjeri.co.ke");
-    p.business_logo_base64 = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(samplePng().toBase64());
+    p.business_logo_base64 =
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(samplePng().toBase64());
     return p;
 }
 
-inline DocumentLineItem sampleLine(const QString &name, double qty, double price, double tax, double discount = 0)
+inline DocumentLineItem sampleLine(const QString &name, double qty, double price, double tax,
+                                   double discount = 0)
 {
     DocumentLineItem line;
     line.name = name;
@@ -131,8 +133,10 @@ inline QString escPosDump(const QByteArray &bytes)
         else if (b >= 0x20 && b < 0x7F)
             out += QLatin1Char(char(b));
         else
-            out += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("\\X"),
-                                                                                             QLatin1String("\\x"));
+            out += QStringLiteral("\\x%1")
+                       .arg(b, 2, 16, QLatin1Char('0'))
+                       .toUpper()
+                       .replace(QLatin1String("\\X"), QLatin1String("\\x"));
     }
     return out;
 }

@@ -24,7 +24,8 @@ LocalIpv4Subnet subnet(const char *address, int prefix)
 QStringList texts(const QList<QHostAddress> &addresses)
 {
     QStringList out;
-    for (const QHostAddress &a : addresses) out << a.toString();
+    for (const QHostAddress &a : addresses)
+        out << a.toString();
     return out;
 }
 
@@ -32,7 +33,10 @@ QList<QHostAddress> loopbackRange(int count, int firstThird = 1)
 {
     QList<QHostAddress> out;
     for (int i = 0; i < count; ++i)
-        out << QHostAddress(QStringLiteral("127.%1.%2.%3").arg(firstThird + i / 60000).arg((i / 250) % 240 + 1).arg(i % 250 + 1));
+        out << QHostAddress(QStringLiteral("127.%1.%2.%3")
+                                .arg(firstThird + i / 60000)
+                                .arg((i / 250) % 240 + 1)
+                                .arg(i % 250 + 1));
     return out;
 }
 
@@ -61,28 +65,32 @@ private slots:
         QTest::addColumn<QStringList>("included");
         QTest::addColumn<QStringList>("excluded");
         QTest::addRow("home /24") << QList<LocalIpv4Subnet>{subnet("192.168.1.23", 24)} << 253
-                                  << QStringList{"192.168.1.1", "192.168.1.22", "192.168.1.24", "192.168.1.254"}
-                                  << QStringList{"192.168.1.23", "192.168.1.0", "192.168.1.255", "192.168.2.1"};
+                                  << QStringList{"192.168.1.1", "192.168.1.22", "192.168.1.24",
+                                                 "192.168.1.254"}
+                                  << QStringList{"192.168.1.23", "192.168.1.0", "192.168.1.255",
+                                                 "192.168.2.1"};
         QTest::addRow("172.16/12 range, /16 narrowed to own /24")
-            << QList<LocalIpv4Subnet>{subnet("172.20.5.9", 16)} << 253 << QStringList{"172.20.5.1", "172.20.5.254"}
-            << QStringList{"172.20.5.9", "172.20.6.1"};
-        QTest::addRow("172.32 is not private") << QList<LocalIpv4Subnet>{subnet("172.32.0.5", 24)} << 0 << QStringList()
-                                               << QStringList();
-        QTest::addRow("172.15 is not private") << QList<LocalIpv4Subnet>{subnet("172.15.0.5", 24)} << 0 << QStringList()
-                                               << QStringList();
-        QTest::addRow("carrier-grade NAT is not private") << QList<LocalIpv4Subnet>{subnet("100.64.0.5", 10)} << 0
-                                                          << QStringList() << QStringList();
-        QTest::addRow("small subnet by its mask") << QList<LocalIpv4Subnet>{subnet("10.0.5.40", 28)} << 13
-                                                  << QStringList{"10.0.5.33", "10.0.5.46"}
-                                                  << QStringList{"10.0.5.32", "10.0.5.40", "10.0.5.47", "10.0.5.48"};
-        QTest::addRow("mask wider than the private range") << QList<LocalIpv4Subnet>{subnet("192.168.7.7", 8)} << 253
-                                                           << QStringList{"192.168.7.1"} << QStringList{"192.168.8.1"};
+            << QList<LocalIpv4Subnet>{subnet("172.20.5.9", 16)} << 253
+            << QStringList{"172.20.5.1", "172.20.5.254"} << QStringList{"172.20.5.9", "172.20.6.1"};
+        QTest::addRow("172.32 is not private")
+            << QList<LocalIpv4Subnet>{subnet("172.32.0.5", 24)} << 0 << QStringList() << QStringList();
+        QTest::addRow("172.15 is not private")
+            << QList<LocalIpv4Subnet>{subnet("172.15.0.5", 24)} << 0 << QStringList() << QStringList();
+        QTest::addRow("carrier-grade NAT is not private")
+            << QList<LocalIpv4Subnet>{subnet("100.64.0.5", 10)} << 0 << QStringList() << QStringList();
+        QTest::addRow("small subnet by its mask")
+            << QList<LocalIpv4Subnet>{subnet("10.0.5.40", 28)} << 13 << QStringList{"10.0.5.33", "10.0.5.46"}
+            << QStringList{"10.0.5.32", "10.0.5.40", "10.0.5.47", "10.0.5.48"};
+        QTest::addRow("mask wider than the private range")
+            << QList<LocalIpv4Subnet>{subnet("192.168.7.7", 8)} << 253 << QStringList{"192.168.7.1"}
+            << QStringList{"192.168.8.1"};
         QTest::addRow("two addresses on one subnet")
             << QList<LocalIpv4Subnet>{subnet("192.168.1.23", 24), subnet("192.168.1.24", 24)} << 252
             << QStringList{"192.168.1.25"} << QStringList{"192.168.1.23", "192.168.1.24"};
-        QTest::addRow("point to point") << QList<LocalIpv4Subnet>{subnet("10.1.1.1", 32)} << 0 << QStringList()
-                                        << QStringList();
-        QTest::addRow("loopback") << QList<LocalIpv4Subnet>{subnet("127.0.0.1", 8)} << 0 << QStringList() << QStringList();
+        QTest::addRow("point to point")
+            << QList<LocalIpv4Subnet>{subnet("10.1.1.1", 32)} << 0 << QStringList() << QStringList();
+        QTest::addRow("loopback") << QList<LocalIpv4Subnet>{subnet("127.0.0.1", 8)} << 0 << QStringList()
+                                  << QStringList();
     }
     void scanAddresses()
     {
@@ -94,8 +102,10 @@ private slots:
         QCOMPARE(addresses.size(), count);
         QStringList unique = addresses;
         QCOMPARE(unique.removeDuplicates(), 0);
-        for (const QString &a : included) QVERIFY2(addresses.contains(a), qPrintable(a));
-        for (const QString &a : excluded) QVERIFY2(!addresses.contains(a), qPrintable(a));
+        for (const QString &a : included)
+            QVERIFY2(addresses.contains(a), qPrintable(a));
+        for (const QString &a : excluded)
+            QVERIFY2(!addresses.contains(a), qPrintable(a));
     }
 
     // A host answering on the port is listed as found, never as ready.
@@ -105,7 +115,8 @@ private slots:
         QVERIFY(printer.isListening());
         PosHardwareDeviceList list;
         probeLanPrinters(list,
-                         {QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.1")),
+                         {QHostAddress(QStringLiteral("127.0.0.2")),
+                          QHostAddress(QStringLiteral("127.0.0.1")),
                           QHostAddress(QStringLiteral("127.0.0.3"))},
                          printer.port(), std::make_shared<std::atomic_bool>(true));
         QCOMPARE(list.size(), std::size_t(1));
@@ -138,8 +149,9 @@ private slots:
         QTemporaryDir root;
         HardwareManager hw(vault.get());
         hw.setDeviceRoot(root.path());
-        hw.setLanProbeTargets({QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("127.0.0.4"))},
-                              printer.port());
+        hw.setLanProbeTargets(
+            {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("127.0.0.4"))},
+            printer.port());
         QSignalSpy started(&hw, &HardwareManager::discoveryStarted);
         QSignalSpy finished(&hw, &HardwareManager::discoveryFinished);
         hw.scanAllAsync(true);
@@ -187,7 +199,8 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().at(0).toInt(), 4);
         QStringList ids;
-        for (const PosHardwareDevice &d : hw.devices()) ids << d.id;
+        for (const PosHardwareDevice &d : hw.devices())
+            ids << d.id;
         QCOMPARE(ids, (QStringList{"hid://global", "rj11://receipt_printer", "tcp://127.0.0.1:9",
                                    "serial:///dev/ttyUSB0:9600"}));
     }
@@ -204,7 +217,8 @@ private slots:
             auto hw = std::make_unique<HardwareManager>(vault.get());
             hw->setDeviceRoot(root.path());
             hw->setLanProbeTargets(loopbackRange(64 * 60), 9); // every one refuses at once
-            connect(hw.get(), &HardwareManager::discoveryFinished, this, [&finishedCount]() { ++finishedCount; });
+            connect(hw.get(), &HardwareManager::discoveryFinished, this,
+                    [&finishedCount]() { ++finishedCount; });
             hw->scanAllAsync(true);
             QTest::qWait(30);
             hw.reset();

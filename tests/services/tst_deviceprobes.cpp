@@ -42,7 +42,8 @@ const PosHardwareDevice *byId(const PosHardwareDeviceList &list, const QString &
 QStringList sortedIds(const PosHardwareDeviceList &list, qsizetype from = 0)
 {
     QStringList out;
-    for (qsizetype i = from; i < qsizetype(list.size()); ++i) out << list[std::size_t(i)].id;
+    for (qsizetype i = from; i < qsizetype(list.size()); ++i)
+        out << list[std::size_t(i)].id;
     out.sort();
     return out;
 }
@@ -66,29 +67,56 @@ private slots:
         QTest::addColumn<QString>("brand");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("generic");
-        QTest::addRow("epson, no label") << 0x04B8 << 0x0E15 << "" << "" << "thermal_printer" << "Epson (TM Series)"
+        QTest::addRow("epson, no label") << 0x04B8 << 0x0E15 << ""
+                                         << ""
+                                         << "thermal_printer"
+                                         << "Epson (TM Series)"
                                          << "Epson (TM Series) (04B8:0E15)" << false;
-        QTest::addRow("epson with label") << 0x04B8 << 0x0E15 << " TM-T20II " << "" << "thermal_printer"
-                                          << "Epson (TM Series)" << "TM-T20II — Epson (TM Series)" << false;
-        QTest::addRow("xprinter product") << 0x0416 << 0x5011 << "" << "" << "thermal_printer"
-                                          << "Winbond / Xprinter POS-58/80" << "Winbond / Xprinter POS-58/80 (0416:5011)"
-                                          << true;
-        QTest::addRow("other 0416 product") << 0x0416 << 0x1234 << "" << "" << "thermal_printer"
-                                            << "Generic POS Thermal Printer" << "Generic POS Thermal Printer (0416:1234)"
-                                            << true;
-        QTest::addRow("ch340 drawer") << 0x1A86 << 0x7523 << "" << "" << "cash_drawer" << "CH340 POS Serial / Money Box"
+        QTest::addRow("epson with label") << 0x04B8 << 0x0E15 << " TM-T20II "
+                                          << ""
+                                          << "thermal_printer"
+                                          << "Epson (TM Series)"
+                                          << "TM-T20II — Epson (TM Series)" << false;
+        QTest::addRow("xprinter product") << 0x0416 << 0x5011 << ""
+                                          << ""
+                                          << "thermal_printer"
+                                          << "Winbond / Xprinter POS-58/80"
+                                          << "Winbond / Xprinter POS-58/80 (0416:5011)" << true;
+        QTest::addRow("other 0416 product") << 0x0416 << 0x1234 << ""
+                                            << ""
+                                            << "thermal_printer"
+                                            << "Generic POS Thermal Printer"
+                                            << "Generic POS Thermal Printer (0416:1234)" << true;
+        QTest::addRow("ch340 drawer") << 0x1A86 << 0x7523 << ""
+                                      << ""
+                                      << "cash_drawer"
+                                      << "CH340 POS Serial / Money Box"
                                       << "CH340 POS Serial / Money Box (1A86:7523)" << true;
-        QTest::addRow("usb serial of a known vendor, unknown product")
-            << 0x1A86 << 0x1234 << "USB Serial" << "" << "" << "" << "" << true;
-        QTest::addRow("sewoo only for its product") << 0x0525 << 0x1111 << "" << "" << "" << "" << "" << true;
-        QTest::addRow("scanner by its label") << 0xABCD << 0x0001 << "Acme 2D Barcode Reader" << "" << "barcode_scanner"
-                                              << "USB HID 2D/Barcode Scanner" << "Acme 2D Barcode Reader (ABCD:0001)"
-                                              << true;
-        QTest::addRow("printer by its label") << 0xABCD << 0x0002 << "XP-80C Receipt" << "" << "thermal_printer"
-                                              << "Generic USB POS Printer" << "XP-80C Receipt (ABCD:0002)" << true;
-        QTest::addRow("generic gun") << 0xFFFF << 0x0035 << "" << "" << "barcode_scanner"
-                                     << "Generic USB Laser/2D Barcode Gun" << "Generic USB Laser/2D Barcode Gun (FFFF:0035)"
-                                     << true;
+        QTest::addRow("usb serial of a known vendor, unknown product") << 0x1A86 << 0x1234 << "USB Serial"
+                                                                       << ""
+                                                                       << ""
+                                                                       << ""
+                                                                       << "" << true;
+        QTest::addRow("sewoo only for its product") << 0x0525 << 0x1111 << ""
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "" << true;
+        QTest::addRow("scanner by its label") << 0xABCD << 0x0001 << "Acme 2D Barcode Reader"
+                                              << ""
+                                              << "barcode_scanner"
+                                              << "USB HID 2D/Barcode Scanner"
+                                              << "Acme 2D Barcode Reader (ABCD:0001)" << true;
+        QTest::addRow("printer by its label") << 0xABCD << 0x0002 << "XP-80C Receipt"
+                                              << ""
+                                              << "thermal_printer"
+                                              << "Generic USB POS Printer"
+                                              << "XP-80C Receipt (ABCD:0002)" << true;
+        QTest::addRow("generic gun") << 0xFFFF << 0x0035 << ""
+                                     << ""
+                                     << "barcode_scanner"
+                                     << "Generic USB Laser/2D Barcode Gun"
+                                     << "Generic USB Laser/2D Barcode Gun (FFFF:0035)" << true;
     }
     void classify()
     {
@@ -103,7 +131,10 @@ private slots:
         const PosHardwareDevice d = classifyUsbDevice(quint16(vendor), quint16(product), label, node);
         QCOMPARE(d.category, category);
         QCOMPARE(d.transport, QStringLiteral("USB"));
-        const QString idText = QStringLiteral("%1:%2").arg(vendor, 4, 16, QLatin1Char('0')).arg(product, 4, 16, QLatin1Char('0')).toUpper();
+        const QString idText = QStringLiteral("%1:%2")
+                                   .arg(vendor, 4, 16, QLatin1Char('0'))
+                                   .arg(product, 4, 16, QLatin1Char('0'))
+                                   .toUpper();
         QCOMPARE(d.id, QStringLiteral("usb://") + idText);
         QCOMPARE(d.address, QStringLiteral("USB ") + idText);
         if (category.isEmpty()) return;
@@ -115,7 +146,8 @@ private slots:
 
     void classifyWithNode()
     {
-        const PosHardwareDevice d = classifyUsbDevice(0x04B8, 0x0202, QString(), QStringLiteral("/dev/usb/lp0"));
+        const PosHardwareDevice d =
+            classifyUsbDevice(0x04B8, 0x0202, QString(), QStringLiteral("/dev/usb/lp0"));
         QCOMPARE(d.id, QStringLiteral("usb:///dev/usb/lp0"));
         QCOMPARE(d.address, QStringLiteral("/dev/usb/lp0"));
     }
@@ -144,12 +176,16 @@ private slots:
         QCOMPARE(list[0].brand, QStringLiteral("USB Printer Class (ESC/POS Ready)"));
         QCOMPARE(list[0].address, QStringLiteral("/dev/usb/lp0"));
         QCOMPARE(list[1].id, QStringLiteral("usb:///dev/usb/lp2"));
-        QCOMPARE(sortedIds(list, 2), (QStringList{"usb://04B8:0E15", "usb://1A86:7523", "usb://ABCD:0001", "usb://DEAD:BEEF"}));
-        QCOMPARE(byId(list, QStringLiteral("usb://04B8:0E15"))->name, QStringLiteral("EPSON TM-T20II — Epson (TM Series)"));
+        QCOMPARE(sortedIds(list, 2),
+                 (QStringList{"usb://04B8:0E15", "usb://1A86:7523", "usb://ABCD:0001", "usb://DEAD:BEEF"}));
+        QCOMPARE(byId(list, QStringLiteral("usb://04B8:0E15"))->name,
+                 QStringLiteral("EPSON TM-T20II — Epson (TM Series)"));
         QCOMPARE(byId(list, QStringLiteral("usb://1A86:7523"))->category, QStringLiteral("cash_drawer"));
-        QCOMPARE(byId(list, QStringLiteral("usb://ABCD:0001"))->name, QStringLiteral("Acme 2D Barcode Scanner (ABCD:0001)"));
+        QCOMPARE(byId(list, QStringLiteral("usb://ABCD:0001"))->name,
+                 QStringLiteral("Acme 2D Barcode Scanner (ABCD:0001)"));
         // The maker already in the product name is not repeated.
-        QCOMPARE(byId(list, QStringLiteral("usb://DEAD:BEEF"))->name, QStringLiteral("ACME POS-80 Thermal (DEAD:BEEF)"));
+        QCOMPARE(byId(list, QStringLiteral("usb://DEAD:BEEF"))->name,
+                 QStringLiteral("ACME POS-80 Thermal (DEAD:BEEF)"));
 
         QTemporaryDir empty;
         QVERIFY(probeUsbDevices(empty.path()).empty());
@@ -158,16 +194,17 @@ private slots:
     void serialProbeOnAFakeTree()
     {
         QTemporaryDir root;
-        for (const char *node : {"ttyUSB0", "rfcomm0", "ttyACM0", "cu.usbserial-A1", "cu.Bluetooth-Incoming-Port",
-                                 "tty0", "ttyS0", "TTYUSB9"})
+        for (const char *node : {"ttyUSB0", "rfcomm0", "ttyACM0", "cu.usbserial-A1",
+                                 "cu.Bluetooth-Incoming-Port", "tty0", "ttyS0", "TTYUSB9"})
             writeFile(root.filePath(QStringLiteral("dev/") + QLatin1String(node)));
         // A node that cannot be opened is not listed.
-        QVERIFY(QFile::link(root.filePath(QStringLiteral("dev/gone")), root.filePath(QStringLiteral("dev/ttyACM1"))));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("dev/gone")),
+                            root.filePath(QStringLiteral("dev/ttyACM1"))));
 
         const PosHardwareDeviceList list = probeSerialPorts(root.path());
-        QCOMPARE(sortedIds(list), (QStringList{"bt:///dev/cu.Bluetooth-Incoming-Port:9600", "bt:///dev/rfcomm0:9600",
-                                               "serial:///dev/cu.usbserial-A1:9600", "serial:///dev/ttyACM0:9600",
-                                               "serial:///dev/ttyUSB0:9600"}));
+        QCOMPARE(sortedIds(list), (QStringList{"bt:///dev/cu.Bluetooth-Incoming-Port:9600",
+                                               "bt:///dev/rfcomm0:9600", "serial:///dev/cu.usbserial-A1:9600",
+                                               "serial:///dev/ttyACM0:9600", "serial:///dev/ttyUSB0:9600"}));
         const PosHardwareDevice *usb = byId(list, QStringLiteral("serial:///dev/ttyUSB0:9600"));
         QCOMPARE(usb->category, QStringLiteral("cash_drawer"));
         QCOMPARE(usb->name, QStringLiteral("Serial POS Device / Money Box / ETR (/dev/ttyUSB0)"));
@@ -185,13 +222,16 @@ private slots:
     void printQueues()
     {
         QVERIFY2(!m_cups.addPdfQueue(QStringLiteral("POS-80")).isEmpty(), qPrintable(m_cups.lastError));
-        QVERIFY2(!m_cups.addPdfQueue(QStringLiteral("Office_Laser"), QStringLiteral("Back office network laser")).isEmpty(),
-                 qPrintable(m_cups.lastError));
+        QVERIFY2(
+            !m_cups.addPdfQueue(QStringLiteral("Office_Laser"), QStringLiteral("Back office network laser"))
+                 .isEmpty(),
+            qPrintable(m_cups.lastError));
         QVERIFY2(!m_cups.addPdfQueue(QStringLiteral("Front_Desk")).isEmpty(), qPrintable(m_cups.lastError));
         QVERIFY2(m_cups.setDefault(QStringLiteral("Office_Laser")), qPrintable(m_cups.lastError));
 
         const PosHardwareDeviceList list = probeSystemPrinters(std::make_shared<std::atomic_bool>(true));
-        QCOMPARE(sortedIds(list), (QStringList{"spool://Front_Desk", "spool://Office_Laser", "spool://POS-80"}));
+        QCOMPARE(sortedIds(list),
+                 (QStringList{"spool://Front_Desk", "spool://Office_Laser", "spool://POS-80"}));
         const PosHardwareDevice *pos = byId(list, QStringLiteral("spool://POS-80"));
         QCOMPARE(pos->category, QStringLiteral("thermal_printer"));
         QCOMPARE(pos->brand, QStringLiteral("Generic POS / Thermal"));
@@ -209,7 +249,8 @@ private slots:
         // A scan that is being stopped reads no queue.
         QVERIFY(probeSystemPrinters(std::make_shared<std::atomic_bool>(false)).empty());
 
-        for (const char *q : {"POS-80", "Office_Laser", "Front_Desk"}) m_cups.removeQueue(QLatin1String(q));
+        for (const char *q : {"POS-80", "Office_Laser", "Front_Desk"})
+            m_cups.removeQueue(QLatin1String(q));
         QVERIFY(probeSystemPrinters(std::make_shared<std::atomic_bool>(true)).empty());
     }
 };

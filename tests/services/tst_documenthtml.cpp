@@ -30,7 +30,8 @@ QStringList blocks(const QString &page)
 
 QString imageData(const QString &dataUri)
 {
-    return QString::fromLatin1(QByteArray::fromBase64(dataUri.section(QLatin1Char(','), 1).toLatin1()).left(8).toHex());
+    return QString::fromLatin1(
+        QByteArray::fromBase64(dataUri.section(QLatin1Char(','), 1).toLatin1()).left(8).toHex());
 }
 
 QImage decoded(const QString &dataUri)
@@ -48,17 +49,39 @@ private slots:
         QTest::addColumn<QString>("docType");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("party");
-        QTest::addRow("purchase order") << "purchase_order" << "LOCAL PURCHASE ORDER (LPO)" << "SUPPLIER / VENDOR:";
-        QTest::addRow("proforma") << "proforma_invoice" << "PROFORMA INVOICE" << "BILL TO:";
-        QTest::addRow("quote") << "quote" << "QUOTATION / ESTIMATE" << "PREPARED FOR:";
-        QTest::addRow("delivery note") << "delivery_note" << "DELIVERY NOTE" << "DELIVER TO:";
-        QTest::addRow("grn") << "grn" << "GOODS RECEIVED NOTE (GRN)" << "RECEIVED FROM SUPPLIER:";
-        QTest::addRow("credit note") << "credit_note" << "CREDIT NOTE" << "BILL TO:";
-        QTest::addRow("debit note") << "debit_note" << "DEBIT NOTE" << "BILL TO:";
-        QTest::addRow("payment voucher") << "payment_voucher" << "PAYMENT VOUCHER" << "PAID TO:";
-        QTest::addRow("invoice") << "invoice" << "TAX INVOICE" << "BILL TO:";
-        QTest::addRow("receipt") << "receipt" << "OFFICIAL RECEIPT" << "BILL TO:";
-        QTest::addRow("other kind") << "job_card" << "JOB CARD" << "BILL TO:";
+        QTest::addRow("purchase order") << "purchase_order"
+                                        << "LOCAL PURCHASE ORDER (LPO)"
+                                        << "SUPPLIER / VENDOR:";
+        QTest::addRow("proforma") << "proforma_invoice"
+                                  << "PROFORMA INVOICE"
+                                  << "BILL TO:";
+        QTest::addRow("quote") << "quote"
+                               << "QUOTATION / ESTIMATE"
+                               << "PREPARED FOR:";
+        QTest::addRow("delivery note") << "delivery_note"
+                                       << "DELIVERY NOTE"
+                                       << "DELIVER TO:";
+        QTest::addRow("grn") << "grn"
+                             << "GOODS RECEIVED NOTE (GRN)"
+                             << "RECEIVED FROM SUPPLIER:";
+        QTest::addRow("credit note") << "credit_note"
+                                     << "CREDIT NOTE"
+                                     << "BILL TO:";
+        QTest::addRow("debit note") << "debit_note"
+                                    << "DEBIT NOTE"
+                                    << "BILL TO:";
+        QTest::addRow("payment voucher") << "payment_voucher"
+                                         << "PAYMENT VOUCHER"
+                                         << "PAID TO:";
+        QTest::addRow("invoice") << "invoice"
+                                 << "TAX INVOICE"
+                                 << "BILL TO:";
+        QTest::addRow("receipt") << "receipt"
+                                 << "OFFICIAL RECEIPT"
+                                 << "BILL TO:";
+        QTest::addRow("other kind") << "job_card"
+                                    << "JOB CARD"
+                                    << "BILL TO:";
     }
     void titles()
     {
@@ -97,8 +120,10 @@ private slots:
         QCOMPARE(page.contains(QLatin1String("ITEM / QTY")), thermalLayout);
         QCOMPARE(page.contains(QLatin1String("DESCRIPTION")), !thermalLayout);
         if (!thermalLayout) return;
-        QVERIFY(page.contains(small ? QLatin1String("font-size:8pt; color:#0F172A") : QLatin1String("font-size:9pt; color:#0F172A")));
-        QVERIFY(page.contains(small ? QLatin1String("width=\"78\" height=\"78\"") : QLatin1String("width=\"96\" height=\"96\"")));
+        QVERIFY(page.contains(small ? QLatin1String("font-size:8pt; color:#0F172A")
+                                    : QLatin1String("font-size:9pt; color:#0F172A")));
+        QVERIFY(page.contains(small ? QLatin1String("width=\"78\" height=\"78\"")
+                                    : QLatin1String("width=\"96\" height=\"96\"")));
         QVERIFY(page.contains(small ? QLatin1String("font-size:11.5pt; font-weight:800;")
                                     : QLatin1String("font-size:13pt; font-weight:800;")));
     }
@@ -146,8 +171,9 @@ private slots:
 
         FinancialDocument split = sampleReceipt();
         split.metadata = metadataText(QJsonObject{
-            {"split_tenders", QJsonArray{QJsonObject{{"amount", 100.0}},
-                                         QJsonObject{{"method", "M-Pesa"}, {"reference", "QGH7XK2P"}, {"amount", 210.4}}}},
+            {"split_tenders",
+             QJsonArray{QJsonObject{{"amount", 100.0}},
+                        QJsonObject{{"method", "M-Pesa"}, {"reference", "QGH7XK2P"}, {"amount", 210.4}}}},
             {"hospitality_space", "Table 4"},
             {"loyalty_discount_amt", 20.0},
             {"points_redeemed", 200},
@@ -155,26 +181,40 @@ private slots:
             {"cash_tendered", 100.0},
             {"change_due", -5.0}});
         QTest::addRow("thermal rows") << split << true
-                                      << QStringList{"Table / Space", "Table 4", "Paid via Cash", "KES 100.00",
-                                                     "Paid via M-Pesa (QGH7XK2P)", "KES 210.40",
-                                                     "Loyalty Redeemed (200 pts)", "-KES 20.00", "Cash Tendered",
-                                                     "Change / Balance Given", "KES 0.00", "★ Loyalty Points Earned",
+                                      << QStringList{"Table / Space",
+                                                     "Table 4",
+                                                     "Paid via Cash",
+                                                     "KES 100.00",
+                                                     "Paid via M-Pesa (QGH7XK2P)",
+                                                     "KES 210.40",
+                                                     "Loyalty Redeemed (200 pts)",
+                                                     "-KES 20.00",
+                                                     "Cash Tendered",
+                                                     "Change / Balance Given",
+                                                     "KES 0.00",
+                                                     "★ Loyalty Points Earned",
                                                      "+3 pts"}
                                       << QStringList{"CREDIT ('DENI') DUE"};
         QTest::addRow("a4 rows end in a colon")
-            << split << false
-            << QStringList{"Table / Space:", "Paid via Cash:", "Paid via M-Pesa (QGH7XK2P):", "Loyalty Redeemed (200 pts):",
-                           "Cash Tendered:", "Change / Balance Given:", "★ Loyalty Points Earned:"}
+            << split << false << QStringList{"Table / Space:",
+                                             "Paid via Cash:",
+                                             "Paid via M-Pesa (QGH7XK2P):",
+                                             "Loyalty Redeemed (200 pts):",
+                                             "Cash Tendered:",
+                                             "Change / Balance Given:",
+                                             "★ Loyalty Points Earned:"}
             << QStringList{"BALANCE DUE (CREDIT):"};
-        QTest::addRow("credit thermal") << sampleInvoice() << true
-                                        << QStringList{"CREDIT ('DENI') DUE", "KES 6,196.32"} << QStringList{"Cash Tendered"};
-        QTest::addRow("credit a4") << sampleInvoice() << false << QStringList{"BALANCE DUE (CREDIT):", "KES 6,196.32"}
+        QTest::addRow("credit thermal")
+            << sampleInvoice() << true << QStringList{"CREDIT ('DENI') DUE", "KES 6,196.32"}
+            << QStringList{"Cash Tendered"};
+        QTest::addRow("credit a4") << sampleInvoice() << false
+                                   << QStringList{"BALANCE DUE (CREDIT):", "KES 6,196.32"}
                                    << QStringList{"CREDIT ('DENI') DUE"};
         FinancialDocument broken = sampleReceipt();
         broken.metadata = QStringLiteral("{not json");
-        QTest::addRow("metadata not json") << broken << true << QStringList{"Scan to verify receipt"}
-                                           << QStringList{"Cash Tendered", "PIN: P051234567X",
-                                                          "KRA ETIMS FISCAL VERIFICATION"};
+        QTest::addRow("metadata not json")
+            << broken << true << QStringList{"Scan to verify receipt"}
+            << QStringList{"Cash Tendered", "PIN: P051234567X", "KRA ETIMS FISCAL VERIFICATION"};
     }
     void extraRows()
     {
@@ -182,9 +222,12 @@ private slots:
         QFETCH(bool, thermal);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, absent);
-        const QStringList lines = blocks(html(doc, thermal, thermal ? QStringLiteral("80mm") : QStringLiteral("a4")));
-        for (const QString &line : expected) QVERIFY2(lines.contains(line), qPrintable(line + " in\n" + lines.join('\n')));
-        for (const QString &line : absent) QVERIFY2(!lines.contains(line), qPrintable(line));
+        const QStringList lines =
+            blocks(html(doc, thermal, thermal ? QStringLiteral("80mm") : QStringLiteral("a4")));
+        for (const QString &line : expected)
+            QVERIFY2(lines.contains(line), qPrintable(line + " in\n" + lines.join('\n')));
+        for (const QString &line : absent)
+            QVERIFY2(!lines.contains(line), qPrintable(line));
     }
 
     void fiscalBox()
@@ -204,13 +247,21 @@ private slots:
         QTest::addColumn<QString>("docType");
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
-        QTest::addRow("purchase order") << "purchase_order" << "Authorized Purchasing Signature & Stamp"
+        QTest::addRow("purchase order") << "purchase_order"
+                                        << "Authorized Purchasing Signature & Stamp"
                                         << "Supplier Acceptance (Name, Sign & Date)";
-        QTest::addRow("voucher") << "payment_voucher" << "Approved By (Finance / Manager)" << "Payee Signature & ID";
-        QTest::addRow("delivery note") << "delivery_note" << "Dispatched / Checked By"
+        QTest::addRow("voucher") << "payment_voucher"
+                                 << "Approved By (Finance / Manager)"
+                                 << "Payee Signature & ID";
+        QTest::addRow("delivery note") << "delivery_note"
+                                       << "Dispatched / Checked By"
                                        << "Received in Good Order By (Sign & Stamp)";
-        QTest::addRow("grn") << "grn" << "Dispatched / Checked By" << "Received in Good Order By (Sign & Stamp)";
-        QTest::addRow("invoice") << "invoice" << "" << "";
+        QTest::addRow("grn") << "grn"
+                             << "Dispatched / Checked By"
+                             << "Received in Good Order By (Sign & Stamp)";
+        QTest::addRow("invoice") << "invoice"
+                                 << ""
+                                 << "";
     }
     void signaturesOnlyOnA4ForFourKinds()
     {
@@ -240,7 +291,8 @@ private slots:
         TenantProfile shop = sampleShop();
         shop.name = QStringLiteral("Shop <script>");
         for (bool thermal : {true, false}) {
-            const QString page = html(doc, thermal, thermal ? QStringLiteral("80mm") : QStringLiteral("a4"), shop);
+            const QString page =
+                html(doc, thermal, thermal ? QStringLiteral("80mm") : QStringLiteral("a4"), shop);
             QVERIFY(!page.contains(QLatin1String("<img src=x")));
             QVERIFY(!page.contains(QLatin1String("<b>Milk")));
             QVERIFY(!page.contains(QLatin1String("<script>")));
@@ -272,18 +324,23 @@ private slots:
         }
         QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
         QTest::addRow("png") << QStringLiteral("data:image/png;base64,") + png << true;
-        QTest::addRow("jpeg") << QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64()) << true;
-        QTest::addRow("gif") << QStringLiteral("data:image/gif;base64,") + QString::fromLatin1(gif.toBase64()) << true;
+        QTest::addRow("jpeg") << QStringLiteral("data:image/jpeg;base64,") +
+                                     QString::fromLatin1(jpeg.toBase64())
+                              << true;
+        QTest::addRow("gif") << QStringLiteral("data:image/gif;base64,") + QString::fromLatin1(gif.toBase64())
+                             << true;
         QTest::addRow("svg type") << QStringLiteral("data:image/svg+xml;base64,") +
                                          QString::fromLatin1(QByteArray("<svg onload=alert(1)/>").toBase64())
                                   << false;
-        QTest::addRow("png label, text inside") << QStringLiteral("data:image/png;base64,") +
-                                                       QString::fromLatin1(QByteArray("hello").toBase64())
-                                                << false;
-        QTest::addRow("not base64") << QStringLiteral("data:image/png;base64,\"><script>alert(1)</script>") << false;
+        QTest::addRow("png label, text inside")
+            << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray("hello").toBase64())
+            << false;
+        QTest::addRow("not base64") << QStringLiteral("data:image/png;base64,\"><script>alert(1)</script>")
+                                    << false;
         QTest::addRow("without base64") << QStringLiteral("data:image/png,") + png << false;
         QTest::addRow("other scheme") << QStringLiteral("https://example.com/logo.png") << false;
-        QTest::addRow("jpg spelling") << QStringLiteral("data:image/jpg;base64,") + QString::fromLatin1(jpeg.toBase64()) << false;
+        QTest::addRow("jpg spelling")
+            << QStringLiteral("data:image/jpg;base64,") + QString::fromLatin1(jpeg.toBase64()) << false;
     }
     void imageDataUris()
     {
@@ -316,7 +373,8 @@ private slots:
         QCOMPARE(businessLogoDataUri(shop), icon);
         FinancialDocument doc = sampleReceipt();
         for (bool thermal : {true, false}) {
-            const QString page = renderDocumentHtml(doc, shop, QString(), thermal, false, QStringLiteral("a4"));
+            const QString page =
+                renderDocumentHtml(doc, shop, QString(), thermal, false, QStringLiteral("a4"));
             QVERIFY(!page.contains(QLatin1String("onerror")));
         }
         QCOMPARE(imageData(icon), QStringLiteral("89504e470d0a1a0a"));
@@ -361,11 +419,12 @@ private slots:
 
     void footerText()
     {
-        const QStringList standard = blocks(renderDocumentHtml(sampleReceipt(), sampleShop(), QStringLiteral("  "),
-                                                               true, false, QStringLiteral("80mm")));
+        const QStringList standard = blocks(renderDocumentHtml(
+            sampleReceipt(), sampleShop(), QStringLiteral("  "), true, false, QStringLiteral("80mm")));
         QVERIFY(standard.contains(QStringLiteral("Thank you for your business!")));
-        const QStringList own = blocks(renderDocumentHtml(sampleReceipt(), sampleShop(), QStringLiteral(" Karibu tena! "),
-                                                          false, false, QStringLiteral("a4")));
+        const QStringList own =
+            blocks(renderDocumentHtml(sampleReceipt(), sampleShop(), QStringLiteral(" Karibu tena! "), false,
+                                      false, QStringLiteral("a4")));
         QVERIFY(own.contains(QStringLiteral("Karibu tena!")));
     }
 };

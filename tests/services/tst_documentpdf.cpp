@@ -43,8 +43,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("doc.pdf"));
         QString error;
-        QVERIFY2(saveDocumentPdf(sampleReceipt(), sampleShop(), QString(), thermal, path, true, paper, &error),
-                 qPrintable(error));
+        QVERIFY2(
+            saveDocumentPdf(sampleReceipt(), sampleShop(), QString(), thermal, path, true, paper, &error),
+            qPrintable(error));
         const QSizeF page = pdfPageSizeMm(path);
         QVERIFY2(qAbs(page.width() - sizeMm.width()) < 0.5 && qAbs(page.height() - sizeMm.height()) < 0.5,
                  qPrintable(QStringLiteral("%1 x %2 mm").arg(page.width()).arg(page.height())));
@@ -60,22 +61,37 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("INV-202603-0077.pdf"));
         QString error;
-        QVERIFY2(saveDocumentPdf(sampleInvoice(), sampleShop(), QStringLiteral("Asante sana"), false, path, true,
-                                 QStringLiteral("a4"), &error),
+        QVERIFY2(saveDocumentPdf(sampleInvoice(), sampleShop(), QStringLiteral("Asante sana"), false, path,
+                                 true, QStringLiteral("a4"), &error),
                  qPrintable(error));
         const QString text = pdfText(path).simplified();
-        for (const char *expected :
-             {"Mama Njeri Supermarket", "KE • 0711 222 333 • shop@mamanjeri.co.ke", "Tax / KRA PIN: P051234567X",
-              "TAX INVOICE", "#INV-202603-0077", "Date: 05 Mar 2026, 14:07", "Status: PARTIAL · Credit", "BILL TO:",
-              "Baraka Hardware Ltd", "Cement 50kg Bag 10 850.00 16% 9,860.00",
-              "Roofing Nails 1kg 4 320.00 16% 1,336.32", "KES 9,652.00", "KES 1,544.32", "GRAND TOTAL",
-              "KES 11,196.32", "BALANCE DUE (CREDIT): KES 6,196.32", "Notes / Terms: Payment due within 30 days.",
-              "Scan to verify receipt", "Asante sana", "Powered by Solvanta Desk"})
-            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n" + text));
+        for (const char *expected : {"Mama Njeri Supermarket",
+                                     "KE • 0711 222 333 • shop@mamanjeri.co.ke",
+                                     "Tax / KRA PIN: P051234567X",
+                                     "TAX INVOICE",
+                                     "#INV-202603-0077",
+                                     "Date: 05 Mar 2026, 14:07",
+                                     "Status: PARTIAL · Credit",
+                                     "BILL TO:",
+                                     "Baraka Hardware Ltd",
+                                     "Cement 50kg Bag 10 850.00 16% 9,860.00",
+                                     "Roofing Nails 1kg 4 320.00 16% 1,336.32",
+                                     "KES 9,652.00",
+                                     "KES 1,544.32",
+                                     "GRAND TOTAL",
+                                     "KES 11,196.32",
+                                     "BALANCE DUE (CREDIT): KES 6,196.32",
+                                     "Notes / Terms: Payment due within 30 days.",
+                                     "Scan to verify receipt",
+                                     "Asante sana",
+                                     "Powered by Solvanta Desk"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)),
+                     qPrintable(QString::fromUtf8(expected) + "\n" + text));
         // The logo and the verification QR (drawn with its transparency mask).
         QCOMPARE(pdfImageCount(path), 3);
-        QCOMPARE(pdfQrCodes(path), QStringList{QStringLiteral(
-                                       "https://verify.orvaneworks.co.ke/solvanta?doc=INV-202603-0077&amt=11196.32&cur=KES")});
+        QCOMPARE(pdfQrCodes(path),
+                 QStringList{QStringLiteral(
+                     "https://verify.orvaneworks.co.ke/solvanta?doc=INV-202603-0077&amt=11196.32&cur=KES")});
     }
 
     // A PDF is reported written only when it is there and whole.
@@ -89,8 +105,8 @@ private slots:
             blocker.close();
             QString error;
             QVERIFY(!saveDocumentPdf(sampleInvoice(), sampleShop(), QString(), false,
-                                     blocker.fileName() + QStringLiteral("/doc.pdf"), true, QStringLiteral("a4"),
-                                     &error));
+                                     blocker.fileName() + QStringLiteral("/doc.pdf"), true,
+                                     QStringLiteral("a4"), &error));
             QVERIFY(error.contains(QLatin1String("could not be written")));
             return;
         }
@@ -99,8 +115,8 @@ private slots:
         const QString locked = dir.filePath(QStringLiteral("locked"));
         ::chmod(QFile::encodeName(locked).constData(), 0555);
         QString error;
-        QVERIFY(!saveDocumentPdf(sampleInvoice(), sampleShop(), QString(), false, locked + QStringLiteral("/doc.pdf"),
-                                 true, QStringLiteral("a4"), &error));
+        QVERIFY(!saveDocumentPdf(sampleInvoice(), sampleShop(), QString(), false,
+                                 locked + QStringLiteral("/doc.pdf"), true, QStringLiteral("a4"), &error));
         QVERIFY(!QFile::exists(locked + QStringLiteral("/doc.pdf")));
         ::chmod(QFile::encodeName(locked).constData(), 0755);
     }
@@ -113,12 +129,15 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old contents");
         old.close();
-        QVERIFY(saveDocumentPdf(sampleReceipt(), sampleShop(), QString(), true, path, false, QStringLiteral("80mm")));
+        QVERIFY(saveDocumentPdf(sampleReceipt(), sampleShop(), QString(), true, path, false,
+                                QStringLiteral("80mm")));
         QVERIFY(pdfText(path).contains(QLatin1String("RCP-202603-0042")));
-        QCOMPARE(pdfQrCodes(path), QStringList{QStringLiteral(
-                                       "https://itax.kra.go.ke/KRA-Portal/invoiceChk.htm?invoiceNo=0040012345")});
+        QCOMPARE(pdfQrCodes(path),
+                 QStringList{QStringLiteral(
+                     "https://itax.kra.go.ke/KRA-Portal/invoiceChk.htm?invoiceNo=0040012345")});
         // Nothing but the finished file is left in the folder.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("doc.pdf")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("doc.pdf")});
         QVERIFY(!saveDocumentPdf(sampleReceipt(), sampleShop(), QString(), true, QStringLiteral("  "), false,
                                  QStringLiteral("80mm")));
     }
@@ -160,7 +179,8 @@ private slots:
             printer->setOutputFileName(path);
             return true;
         });
-        QVERIFY(printDocumentWithDialog(nullptr, sampleInvoice(), sampleShop(), QString(), thermal, true, paper));
+        QVERIFY(
+            printDocumentWithDialog(nullptr, sampleInvoice(), sampleShop(), QString(), thermal, true, paper));
         const QSizeF page = pdfPageSizeMm(path);
         QVERIFY(qAbs(page.width() - sizeMm.width()) < 0.5 && qAbs(page.height() - sizeMm.height()) < 0.5);
         QVERIFY(pdfText(path).contains(QLatin1String("INV-202603-0077")));

@@ -18,8 +18,9 @@ namespace {
 
 const QByteArray kPulse = QByteArray::fromHex("1B401B700019FA1B700119FA");
 const QByteArray kStandalonePulse = QByteArray::fromHex("071B401B700019FA1B700119FA");
-const QString kNoWay = QStringLiteral("Drawer pulse ready (connect a USB, Serial, Bluetooth, LAN, or CUPS/Windows POS "
-                                      "thermal printer to trigger RJ11 Pin 2/5).");
+const QString kNoWay =
+    QStringLiteral("Drawer pulse ready (connect a USB, Serial, Bluetooth, LAN, or CUPS/Windows POS "
+                   "thermal printer to trigger RJ11 Pin 2/5).");
 
 } // namespace
 
@@ -45,9 +46,10 @@ class TestDrawerPulse : public QObject {
     // A drawer the scan found on a serial port, standing in as a pseudo-terminal.
     void listSerialDrawer(const PtyPair &pty)
     {
-        const QJsonArray stored{QJsonObject{{"id", QStringLiteral("serial://") + pty.slavePath() + QStringLiteral(":9600")},
-                                            {"category", "cash_drawer"},
-                                            {"name", "Money box"}}};
+        const QJsonArray stored{
+            QJsonObject{{"id", QStringLiteral("serial://") + pty.slavePath() + QStringLiteral(":9600")},
+                        {"category", "cash_drawer"},
+                        {"name", "Money box"}}};
         (*m_vault)->writeSecureValue(QStringLiteral("pos_manual_devices"),
                                      QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         m_hw = std::make_unique<HardwareManager>(m_vault->get());
@@ -88,11 +90,17 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("uri");
         QTest::addColumn<QString>("status");
-        QTest::addRow("disabled") << "disabled" << "tcp://127.0.0.1:9" << "Cash drawer trigger is disabled in Settings.";
-        QTest::addRow("direct port without target") << "direct_port" << "  "
-                                                    << "Select a Serial/USB/Network target for your Money Box in Settings.";
-        QTest::addRow("network without target") << "network_escpos" << ""
-                                                << "Select a Serial/USB/Network target for your Money Box in Settings.";
+        QTest::addRow("disabled") << "disabled"
+                                  << "tcp://127.0.0.1:9"
+                                  << "Cash drawer trigger is disabled in Settings.";
+        QTest::addRow("direct port without target")
+            << "direct_port"
+            << "  "
+            << "Select a Serial/USB/Network target for your Money Box in Settings.";
+        QTest::addRow("network without target")
+            << "network_escpos"
+            << ""
+            << "Select a Serial/USB/Network target for your Money Box in Settings.";
     }
     void refusedWithoutTrying()
     {
@@ -165,7 +173,9 @@ private slots:
         configure(mode, dead, dead);
         QString status;
         QVERIFY(!m_hw->openCashDrawer(&status));
-        QCOMPARE(status, QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused").arg(closedPort));
+        QCOMPARE(status,
+                 QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused")
+                     .arg(closedPort));
         QCOMPARE(found.read(1, 300), QByteArray());
     }
 
@@ -191,8 +201,10 @@ private slots:
     {
         QTest::addColumn<QString>("receiptPrinter");
         QTest::addColumn<QString>("queue");
-        QTest::addRow("office queue chosen by hand") << "spool://Office_Laser" << "Office_Laser";
-        QTest::addRow("thermal queue chosen automatically") << "auto" << "POS-80";
+        QTest::addRow("office queue chosen by hand") << "spool://Office_Laser"
+                                                     << "Office_Laser";
+        QTest::addRow("thermal queue chosen automatically") << "auto"
+                                                            << "POS-80";
     }
     void pulseThroughPrintQueue()
     {
@@ -200,7 +212,8 @@ private slots:
         QFETCH(QString, queue);
         LoopbackPrinter *printer = &m_officePrinter;
         if (queue == QLatin1String("POS-80")) {
-            QVERIFY2(m_cups.addSocketQueue(QStringLiteral("POS-80"), m_posPrinter.port()), qPrintable(m_cups.lastError));
+            QVERIFY2(m_cups.addSocketQueue(QStringLiteral("POS-80"), m_posPrinter.port()),
+                     qPrintable(m_cups.lastError));
             m_posQueue = true;
             printer = &m_posPrinter;
         }
@@ -218,7 +231,8 @@ private slots:
         configure(QStringLiteral("printer_rj11"), QString(), QStringLiteral("spool://No_Such_Queue"));
         QString status;
         QVERIFY(!m_hw->openCashDrawer(&status));
-        QVERIFY2(status.startsWith(QLatin1String("Printer queue No_Such_Queue refused the drawer pulse")), qPrintable(status));
+        QVERIFY2(status.startsWith(QLatin1String("Printer queue No_Such_Queue refused the drawer pulse")),
+                 qPrintable(status));
     }
 };
 

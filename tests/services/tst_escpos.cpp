@@ -11,7 +11,10 @@ using namespace solvanta::test;
 
 namespace {
 
-QByteArray hex(const char *spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
+QByteArray hex(const char *spaced)
+{
+    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
 
 QByteArray receipt(const FinancialDocument &doc, bool is58mm = false, bool poweredBy = true, bool cut = true,
                    bool kick = false, const QString &footer = QString())
@@ -58,8 +61,10 @@ private slots:
         QTest::addColumn<QString>("right");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("fits") << "Subtotal:" << "KES 280.00" << 32 << "Subtotal:             KES 280.00";
-        QTest::addRow("left trimmed") << "  Date: " << "x" << 10 << "Date:    x";
+        QTest::addRow("fits") << "Subtotal:"
+                              << "KES 280.00" << 32 << "Subtotal:             KES 280.00";
+        QTest::addRow("left trimmed") << "  Date: "
+                                      << "x" << 10 << "Date:    x";
         QTest::addRow("20-char right leaves 11 on 58mm")
             << "Customer name here" << QString(20, QLatin1Char('R')) << 32
             << QStringLiteral("Customer n. ") + QString(20, QLatin1Char('R'));
@@ -67,7 +72,8 @@ private slots:
                                                 << QStringLiteral("Cus. ") + QString(30, QLatin1Char('R'));
         QTest::addRow("long right is never cut") << "Customer:" << QString(40, QLatin1Char('R')) << 32
                                                  << QStringLiteral("Cus. ") + QString(40, QLatin1Char('R'));
-        QTest::addRow("one space at least") << "ABCDEFG" << "12345678" << 10 << "ABC. 12345678";
+        QTest::addRow("one space at least") << "ABCDEFG"
+                                            << "12345678" << 10 << "ABC. 12345678";
     }
     void twoColumnLine()
     {
@@ -101,7 +107,8 @@ private slots:
             QFile out(keep.filePath(golden));
             out.open(QIODevice::WriteOnly);
             out.write(actual.toUtf8());
-            QFAIL(qPrintable(QStringLiteral("golden file missing; this build's stream is in ") + out.fileName()));
+            QFAIL(qPrintable(QStringLiteral("golden file missing; this build's stream is in ") +
+                             out.fileName()));
         }
         QCOMPARE(actual, QString::fromUtf8(file.readAll()));
     }
@@ -144,10 +151,12 @@ private slots:
         QTest::addColumn<QString>("nameLine");
         QTest::addColumn<QString>("amountLine");
         const QString sixty = QStringLiteral("Extra Long Product Name For Testing The Cut Off At Width 60");
-        QTest::addRow("name cut at 32") << true << 3.0 << sixty.left(32)
-                                        << QStringLiteral("3 x 10.00") + QString(18, QLatin1Char(' ')) + "34.80";
-        QTest::addRow("name cut at 48") << false << 0.5 << sixty.left(48)
-                                        << QStringLiteral("0.50 x 10.00") + QString(32, QLatin1Char(' ')) + "5.80";
+        QTest::addRow("name cut at 32")
+            << true << 3.0 << sixty.left(32)
+            << QStringLiteral("3 x 10.00") + QString(18, QLatin1Char(' ')) + "34.80";
+        QTest::addRow("name cut at 48")
+            << false << 0.5 << sixty.left(48)
+            << QStringLiteral("0.50 x 10.00") + QString(32, QLatin1Char(' ')) + "5.80";
     }
     void itemLines()
     {
@@ -156,8 +165,8 @@ private slots:
         QFETCH(QString, nameLine);
         QFETCH(QString, amountLine);
         FinancialDocument doc = sampleReceipt();
-        doc.line_items = {sampleLine(QStringLiteral("Extra Long Product Name For Testing The Cut Off At Width 60"),
-                                     qty, 10, 16)};
+        doc.line_items = {sampleLine(
+            QStringLiteral("Extra Long Product Name For Testing The Cut Off At Width 60"), qty, 10, 16)};
         const QStringList lines = textLines(receipt(doc, is58mm));
         const qsizetype at = lines.indexOf(nameLine);
         QVERIFY2(at > 0, qPrintable(lines.join(QLatin1Char('\n'))));
@@ -169,16 +178,18 @@ private slots:
         QTest::addColumn<QJsonObject>("meta");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("absent");
-        QTest::addRow("no tender, no cash lines") << QJsonObject{{"cash_tendered", 0.0}, {"change_due", 0.0}}
-                                                  << QStringList() << QStringList{"Cash Tendered:", "CHANGE GIVEN:"};
+        QTest::addRow("no tender, no cash lines")
+            << QJsonObject{{"cash_tendered", 0.0}, {"change_due", 0.0}} << QStringList()
+            << QStringList{"Cash Tendered:", "CHANGE GIVEN:"};
         QTest::addRow("negative change prints 0.00")
             << QJsonObject{{"cash_tendered", 300.0}, {"change_due", -10.4}}
             << QStringList{"Cash Tendered:                        KES 300.00",
                            "CHANGE GIVEN:                           KES 0.00"}
             << QStringList();
-        QTest::addRow("reference line") << QJsonObject{{"payment_reference", " QGH7XK2P "}}
-                                        << QStringList{QStringLiteral("Ref / Code:") + QString(29, QLatin1Char(' ')) + "QGH7XK2P"}
-                                        << QStringList{"Cash Tendered:"};
+        QTest::addRow("reference line")
+            << QJsonObject{{"payment_reference", " QGH7XK2P "}}
+            << QStringList{QStringLiteral("Ref / Code:") + QString(29, QLatin1Char(' ')) + "QGH7XK2P"}
+            << QStringList{"Cash Tendered:"};
         QTest::addRow("signed without invoice number")
             << QJsonObject{{"kra_control_code", "CU-77"}, {"fiscal_regime", "Tims"}}
             << QStringList{"TIMS VERIFIED", "CU Code: CU-77"} << QStringList{"CU Inv: "};
@@ -191,9 +202,11 @@ private slots:
         FinancialDocument doc = sampleReceipt();
         doc.metadata = metadataText(meta);
         const QStringList lines = textLines(receipt(doc));
-        for (const QString &line : expected) QVERIFY2(lines.contains(line), qPrintable(line));
+        for (const QString &line : expected)
+            QVERIFY2(lines.contains(line), qPrintable(line));
         for (const QString &text : absent)
-            for (const QString &line : lines) QVERIFY2(!line.startsWith(text), qPrintable(line));
+            for (const QString &line : lines)
+                QVERIFY2(!line.startsWith(text), qPrintable(line));
     }
 
     void walkInAndTitle()
@@ -236,7 +249,8 @@ private slots:
         doc.metadata = metadataText(QJsonObject{{"kra_qr_code_url", QString(701, QLatin1Char('q'))}});
         const QByteArray stream = receipt(doc);
         QVERIFY(!stream.contains(hex("1D286B")));
-        QVERIFY(stream.contains(QByteArray(48, '=') + "\n" + hex("1B6101") + "Thank you for your business!\n"));
+        QVERIFY(
+            stream.contains(QByteArray(48, '=') + "\n" + hex("1B6101") + "Thank you for your business!\n"));
     }
 
     void verificationLinkWithoutFiscalData()
@@ -265,8 +279,8 @@ private slots:
         QFETCH(QString, field);
         // A paper cut, a drawer kick and a code page switch inside a name. What
         // is left once the control bytes are gone is plain text.
-        const QString evil = QString::fromLatin1(QByteArray("Ev\x1D\x56\x42", 5) + QByteArray(1, '\0') + "il" +
-                                                 QByteArray("\x1B\x70", 2) + QByteArray(1, '\0') +
+        const QString evil = QString::fromLatin1(QByteArray("Ev\x1D\x56\x42", 5) + QByteArray(1, '\0') +
+                                                 "il" + QByteArray("\x1B\x70", 2) + QByteArray(1, '\0') +
                                                  "\x19\x19\x1B\x74\x10Name\x7F\x07");
         const QString cleaned = QStringLiteral("EvVBilptName");
         FinancialDocument doc = sampleReceipt();

@@ -15,7 +15,8 @@ namespace {
 QStringList ids(const PosHardwareDeviceList &list)
 {
     QStringList out;
-    for (const PosHardwareDevice &d : list) out << d.id;
+    for (const PosHardwareDevice &d : list)
+        out << d.id;
     return out;
 }
 
@@ -61,11 +62,13 @@ private slots:
         QTest::addRow("auto print off before the opt-out marker")
             << "{\"auto_print_pos_receipt\":false}" << true << "printer_rj11" << true;
         QTest::addRow("auto print off with the marker")
-            << "{\"auto_print_pos_receipt\":false,\"auto_print_default_v2\":true}" << false << "printer_rj11" << true;
+            << "{\"auto_print_pos_receipt\":false,\"auto_print_default_v2\":true}" << false << "printer_rj11"
+            << true;
         QTest::addRow("ill-typed values keep defaults")
             << "{\"cash_drawer_mode\":5,\"auto_cut_receipt\":\"no\"}" << true << "printer_rj11" << true;
-        QTest::addRow("well-typed values") << "{\"cash_drawer_mode\":\"direct_port\",\"auto_cut_receipt\":false}" << true
-                                           << "direct_port" << false;
+        QTest::addRow("well-typed values")
+            << "{\"cash_drawer_mode\":\"direct_port\",\"auto_cut_receipt\":false}" << true << "direct_port"
+            << false;
         QTest::addRow("not json") << "{broken" << true << "printer_rj11" << true;
         QTest::addRow("an array") << "[1,2]" << true << "printer_rj11" << true;
         QTest::addRow("blank") << "   " << true << "printer_rj11" << true;
@@ -90,10 +93,14 @@ private slots:
     {
         QTest::addColumn<QString>("paper");
         QTest::addColumn<QString>("format");
-        QTest::addRow("58mm") << "58mm" << "thermal80";
-        QTest::addRow("80mm") << "80mm" << "thermal80";
-        QTest::addRow("a4") << "a4" << "a4";
-        QTest::addRow("A4 in capitals") << "A4" << "thermal80";
+        QTest::addRow("58mm") << "58mm"
+                              << "thermal80";
+        QTest::addRow("80mm") << "80mm"
+                              << "thermal80";
+        QTest::addRow("a4") << "a4"
+                            << "a4";
+        QTest::addRow("A4 in capitals") << "A4"
+                                        << "thermal80";
     }
     void saveWritesConfigAndFormat()
     {
@@ -110,7 +117,8 @@ private slots:
         hw.saveConfig(c);
         QCOMPARE(vault->readSecureValue(QStringLiteral("receipt_format")), format);
         const QJsonObject stored =
-            QJsonDocument::fromJson(vault->readSecureValue(QStringLiteral("pos_hardware_config")).toUtf8()).object();
+            QJsonDocument::fromJson(vault->readSecureValue(QStringLiteral("pos_hardware_config")).toUtf8())
+                .object();
         QCOMPARE(stored.size(), 12);
         QCOMPARE(stored.value(QLatin1String("auto_print_default_v2")).toBool(), true);
         const PosHardwareConfig back = hw.loadConfig();
@@ -145,8 +153,8 @@ private slots:
         hw.addManualDevice(QStringLiteral(" 192.168.1.200 "), QStringLiteral("thermal_printer"), QString());
         hw.addManualDevice(QStringLiteral("192.168.1.201:9101"), QStringLiteral("thermal_printer"),
                            QStringLiteral(" Bar printer "));
-        QCOMPARE(ids(hw.devices()), (QStringList{"hid://global", "rj11://receipt_printer", "tcp://192.168.1.200:9100",
-                                                 "tcp://192.168.1.201:9101"}));
+        QCOMPARE(ids(hw.devices()), (QStringList{"hid://global", "rj11://receipt_printer",
+                                                 "tcp://192.168.1.200:9100", "tcp://192.168.1.201:9101"}));
         const PosHardwareDevice first = hw.devices().at(2);
         QCOMPARE(first.name, QStringLiteral("Network / Wi-Fi POS Device (192.168.1.200:9100)"));
         QCOMPARE(first.address, QStringLiteral("192.168.1.200:9100"));
@@ -161,7 +169,8 @@ private slots:
         // The same address again: one stored element, now last; the list
         // entry keeps its place; the count is unchanged.
         hw.addManualDevice(QStringLiteral("192.168.1.200:9100"), QStringLiteral("cash_drawer"), QString());
-        QCOMPARE(ids(hw.loadManualDevices()), (QStringList{"tcp://192.168.1.201:9101", "tcp://192.168.1.200:9100"}));
+        QCOMPARE(ids(hw.loadManualDevices()),
+                 (QStringList{"tcp://192.168.1.201:9101", "tcp://192.168.1.200:9100"}));
         QCOMPARE(ids(hw.devices()).at(2), QStringLiteral("tcp://192.168.1.200:9100"));
         QCOMPARE(hw.devices().at(2).category, QStringLiteral("cash_drawer"));
         QCOMPARE(finished.count(), 3);
@@ -172,21 +181,24 @@ private slots:
 
         // A new session reads them back.
         HardwareManager again(vault.get());
-        QCOMPARE(ids(again.devices()), (QStringList{"hid://global", "rj11://receipt_printer", "tcp://192.168.1.201:9101",
-                                                    "tcp://192.168.1.200:9100"}));
+        QCOMPARE(ids(again.devices()), (QStringList{"hid://global", "rj11://receipt_printer",
+                                                    "tcp://192.168.1.201:9101", "tcp://192.168.1.200:9100"}));
     }
 
     void storedManualDevicesWithDefaults()
     {
         FreshVault<VaultDatabase> vault;
         QVERIFY2(vault.open().isEmpty(), qPrintable(vault.lastError));
-        vault->writeSecureValue(QStringLiteral("pos_manual_devices"),
-                                QStringLiteral("[{\"id\":\"tcp://10.0.0.5:9100\"},{\"name\":\"no id\"},"
-                                               "{\"id\":\"hid://global\",\"name\":\"dup\"},"
-                                               "{\"id\":\"serial:///dev/ttyUSB0:9600\",\"category\":\"cash_drawer\",\"generic\":false}]"));
+        vault->writeSecureValue(
+            QStringLiteral("pos_manual_devices"),
+            QStringLiteral(
+                "[{\"id\":\"tcp://10.0.0.5:9100\"},{\"name\":\"no id\"},"
+                "{\"id\":\"hid://global\",\"name\":\"dup\"},"
+                "{\"id\":\"serial:///dev/ttyUSB0:9600\",\"category\":\"cash_drawer\",\"generic\":false}]"));
         HardwareManager hw(vault.get());
         const PosHardwareDeviceList manual = hw.loadManualDevices();
-        QCOMPARE(ids(manual), (QStringList{"tcp://10.0.0.5:9100", "hid://global", "serial:///dev/ttyUSB0:9600"}));
+        QCOMPARE(ids(manual),
+                 (QStringList{"tcp://10.0.0.5:9100", "hid://global", "serial:///dev/ttyUSB0:9600"}));
         QCOMPARE(manual.at(0).category, QStringLiteral("thermal_printer"));
         QCOMPARE(manual.at(0).transport, QStringLiteral("Network / Wi-Fi"));
         QCOMPARE(manual.at(0).brand, QStringLiteral("Network ESC/POS"));
@@ -194,18 +206,19 @@ private slots:
         QVERIFY(manual.at(0).ready);
         QVERIFY(!manual.at(2).generic);
         // The built-in scanner is not listed twice.
-        QCOMPARE(ids(hw.devices()), (QStringList{"hid://global", "rj11://receipt_printer", "tcp://10.0.0.5:9100",
-                                                 "serial:///dev/ttyUSB0:9600"}));
+        QCOMPARE(ids(hw.devices()), (QStringList{"hid://global", "rj11://receipt_printer",
+                                                 "tcp://10.0.0.5:9100", "serial:///dev/ttyUSB0:9600"}));
         QCOMPARE(hw.devices().at(0).name.left(9), QStringLiteral("Automatic"));
     }
 
     void appendNewDevicesKeepsFirstOfEachId()
     {
         PosHardwareDeviceList list{device(QStringLiteral("a")), device(QStringLiteral("b"))};
-        appendNewDevices(list, {device(QStringLiteral("B")), device(QStringLiteral("b")), device(QStringLiteral("c")),
-                                device(QStringLiteral("c"))});
+        appendNewDevices(list, {device(QStringLiteral("B")), device(QStringLiteral("b")),
+                                device(QStringLiteral("c")), device(QStringLiteral("c"))});
         QCOMPARE(ids(list), (QStringList{"a", "b", "B", "c"}));
-        QCOMPARE(ids(withBuiltInDevices({device(QStringLiteral("rj11://receipt_printer")), device(QStringLiteral("x"))})),
+        QCOMPARE(ids(withBuiltInDevices(
+                     {device(QStringLiteral("rj11://receipt_printer")), device(QStringLiteral("x"))})),
                  (QStringList{"hid://global", "rj11://receipt_printer", "x"}));
     }
 };

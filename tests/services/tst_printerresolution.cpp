@@ -20,7 +20,8 @@ class TestPrinterResolution : public QObject {
 
     void setQueues(const QStringList &queues, const QString &defaultQueue)
     {
-        for (const QString &q : queues) QVERIFY2(!m_cups.addPdfQueue(q).isEmpty(), qPrintable(m_cups.lastError));
+        for (const QString &q : queues)
+            QVERIFY2(!m_cups.addPdfQueue(q).isEmpty(), qPrintable(m_cups.lastError));
         if (!defaultQueue.isEmpty()) QVERIFY2(m_cups.setDefault(defaultQueue), qPrintable(m_cups.lastError));
         m_queues = queues;
     }
@@ -36,7 +37,8 @@ private slots:
     void initTestCase() { QVERIFY2(m_cups.start(), qPrintable(m_cups.lastError)); }
     void cleanup()
     {
-        for (const QString &q : std::as_const(m_queues)) m_cups.removeQueue(q);
+        for (const QString &q : std::as_const(m_queues))
+            m_cups.removeQueue(q);
         m_queues.clear();
     }
 
@@ -44,10 +46,14 @@ private slots:
     {
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("resolved");
-        QTest::addRow("explicit address, not looked up") << "tcp://192.168.1.50:9100" << "tcp://192.168.1.50:9100";
-        QTest::addRow("explicit queue, trimmed") << "  spool://Missing_Queue " << "spool://Missing_Queue";
-        QTest::addRow("disabled") << "disabled" << "";
-        QTest::addRow("AUTO in capitals is taken literally") << "AUTO" << "AUTO";
+        QTest::addRow("explicit address, not looked up") << "tcp://192.168.1.50:9100"
+                                                         << "tcp://192.168.1.50:9100";
+        QTest::addRow("explicit queue, trimmed") << "  spool://Missing_Queue "
+                                                 << "spool://Missing_Queue";
+        QTest::addRow("disabled") << "disabled"
+                                  << "";
+        QTest::addRow("AUTO in capitals is taken literally") << "AUTO"
+                                                             << "AUTO";
     }
     void explicitChoices()
     {
@@ -71,14 +77,24 @@ private slots:
         QTest::addColumn<QString>("defaultQueue");
         QTest::addColumn<QString>("receipt");
         QTest::addColumn<QString>("invoice");
-        QTest::addRow("no printers at all") << QStringList() << "" << "" << "";
-        QTest::addRow("only file and fax queues") << QStringList{"Solvanta_PDF", "Office_FAX", "cups-pdf"} << "Solvanta_PDF"
-                                                  << "" << "";
+        QTest::addRow("no printers at all") << QStringList() << ""
+                                            << ""
+                                            << "";
+        QTest::addRow("only file and fax queues")
+            << QStringList{"Solvanta_PDF", "Office_FAX", "cups-pdf"} << "Solvanta_PDF"
+            << ""
+            << "";
         QTest::addRow("thermal queue for receipts, default for invoices")
-            << QStringList{"Office_Laser", "POS-80"} << "Office_Laser" << "spool://POS-80" << "spool://Office_Laser";
-        QTest::addRow("file queue as default is passed by") << QStringList{"Save_as_PDF", "Back_Office"} << "Save_as_PDF"
-                                                            << "spool://Back_Office" << "spool://Back_Office";
-        QTest::addRow("thermal name but a file queue") << QStringList{"POS-80-pdf"} << "" << "" << "";
+            << QStringList{"Office_Laser", "POS-80"} << "Office_Laser"
+            << "spool://POS-80"
+            << "spool://Office_Laser";
+        QTest::addRow("file queue as default is passed by")
+            << QStringList{"Save_as_PDF", "Back_Office"} << "Save_as_PDF"
+            << "spool://Back_Office"
+            << "spool://Back_Office";
+        QTest::addRow("thermal name but a file queue") << QStringList{"POS-80-pdf"} << ""
+                                                       << ""
+                                                       << "";
     }
     void autoFromPrintQueues()
     {

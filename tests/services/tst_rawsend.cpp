@@ -18,7 +18,8 @@ namespace {
 QByteArray sampleBytes()
 {
     QByteArray bytes("\x1B\x40receipt\n\x1D\x56\x42\x00", 13);
-    for (int i = 0; i < 256; ++i) bytes += char(i); // every byte value passes unchanged
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i); // every byte value passes unchanged
     return bytes;
 }
 
@@ -80,12 +81,18 @@ private slots:
         QTest::addColumn<QString>("rest");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::addRow("no port") << "192.168.1.50" << "192.168.1.50" << 9100;
-        QTest::addRow("port") << "192.168.1.50:9101" << "192.168.1.50" << 9101;
-        QTest::addRow("port 0") << "192.168.1.50:0" << "192.168.1.50" << 9100;
-        QTest::addRow("port 70000") << "192.168.1.50:70000" << "192.168.1.50" << 9100;
-        QTest::addRow("not a number") << "printer.local:abc" << "printer.local" << 9100;
-        QTest::addRow("leading colon") << ":9100" << ":9100" << 9100;
+        QTest::addRow("no port") << "192.168.1.50"
+                                 << "192.168.1.50" << 9100;
+        QTest::addRow("port") << "192.168.1.50:9101"
+                              << "192.168.1.50" << 9101;
+        QTest::addRow("port 0") << "192.168.1.50:0"
+                                << "192.168.1.50" << 9100;
+        QTest::addRow("port 70000") << "192.168.1.50:70000"
+                                    << "192.168.1.50" << 9100;
+        QTest::addRow("not a number") << "printer.local:abc"
+                                      << "printer.local" << 9100;
+        QTest::addRow("leading colon") << ":9100"
+                                       << ":9100" << 9100;
     }
     void tcpTargets()
     {
@@ -118,7 +125,9 @@ private slots:
         const QString uri = QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort);
         QString error;
         QVERIFY(!sendRawToDevice(uri, sampleBytes(), &error));
-        QCOMPARE(error, QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused").arg(closedPort));
+        QCOMPARE(error,
+                 QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused")
+                     .arg(closedPort));
     }
 
     // A printer that takes the connection but not the data: success is only
@@ -138,9 +147,10 @@ private slots:
         QString error;
         const QByteArray huge(64 * 1024 * 1024, 'x'); // far more than the socket buffers hold
         QVERIFY(!sendRawToDevice(uri, huge, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("The network printer 127.0.0.1:%1 did not take the data in time")
-                                      .arg(ntohs(addr.sin_port))),
-                 qPrintable(error));
+        QVERIFY2(
+            error.startsWith(QStringLiteral("The network printer 127.0.0.1:%1 did not take the data in time")
+                                 .arg(ntohs(addr.sin_port))),
+            qPrintable(error));
         ::close(listener);
     }
 
@@ -149,11 +159,16 @@ private slots:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("speed");
-        QTest::addRow("serial default 9600") << "serial://" << "" << 9600;
-        QTest::addRow("serial 115200") << "serial://" << ":115200" << 115200;
-        QTest::addRow("serial 19200") << "serial://" << ":19200" << 19200;
-        QTest::addRow("serial 38400 falls back") << "serial://" << ":38400" << 9600;
-        QTest::addRow("bluetooth") << "bt://" << ":9600" << 9600;
+        QTest::addRow("serial default 9600") << "serial://"
+                                             << "" << 9600;
+        QTest::addRow("serial 115200") << "serial://"
+                                       << ":115200" << 115200;
+        QTest::addRow("serial 19200") << "serial://"
+                                      << ":19200" << 19200;
+        QTest::addRow("serial 38400 falls back") << "serial://"
+                                                 << ":38400" << 9600;
+        QTest::addRow("bluetooth") << "bt://"
+                                   << ":9600" << 9600;
     }
     void serialNodes()
     {
@@ -163,7 +178,8 @@ private slots:
         PtyPair pty;
         QVERIFY(pty.isValid());
         QString error;
-        QVERIFY2(sendRawToDevice(scheme + pty.slavePath() + suffix, sampleBytes(), &error), qPrintable(error));
+        QVERIFY2(sendRawToDevice(scheme + pty.slavePath() + suffix, sampleBytes(), &error),
+                 qPrintable(error));
         QCOMPARE(pty.read(sampleBytes().size()), sampleBytes());
         QCOMPARE(pty.outputSpeed(), speed);
     }
@@ -173,7 +189,8 @@ private slots:
         PtyPair pty; // a character device under /dev standing in for /dev/usb/lp0
         QVERIFY(pty.isValid());
         QString error;
-        QVERIFY2(sendRawToDevice(QStringLiteral("usb://") + pty.slavePath(), sampleBytes(), &error), qPrintable(error));
+        QVERIFY2(sendRawToDevice(QStringLiteral("usb://") + pty.slavePath(), sampleBytes(), &error),
+                 qPrintable(error));
         QCOMPARE(pty.read(sampleBytes().size()), sampleBytes());
     }
 
@@ -184,10 +201,14 @@ private slots:
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("how");
-        QTest::addRow("usb: dot-dot out of /dev") << "usb://" << "dotdot";
-        QTest::addRow("serial: a file outside /dev") << "serial://" << "outside";
-        QTest::addRow("bt: a link into a file") << "bt://" << "link";
-        QTest::addRow("serial: a folder under /dev") << "serial://" << "devfolder";
+        QTest::addRow("usb: dot-dot out of /dev") << "usb://"
+                                                  << "dotdot";
+        QTest::addRow("serial: a file outside /dev") << "serial://"
+                                                     << "outside";
+        QTest::addRow("bt: a link into a file") << "bt://"
+                                                << "link";
+        QTest::addRow("serial: a folder under /dev") << "serial://"
+                                                     << "devfolder";
     }
     void devicePathsStayDevices()
     {
@@ -224,7 +245,8 @@ private slots:
         const QString link = dir.filePath(QStringLiteral("drawer"));
         QVERIFY(QFile::link(pty.slavePath(), link));
         QString error;
-        QVERIFY2(sendRawToDevice(QStringLiteral("serial://") + link, sampleBytes(), &error), qPrintable(error));
+        QVERIFY2(sendRawToDevice(QStringLiteral("serial://") + link, sampleBytes(), &error),
+                 qPrintable(error));
         QCOMPARE(pty.read(sampleBytes().size()), sampleBytes());
     }
 
@@ -232,14 +254,18 @@ private slots:
     {
         QTest::addColumn<QString>("uri");
         QTest::addColumn<QString>("error");
-        QTest::addRow("usb node missing")
-            << "usb:///dev/usb/lp-solvanta-missing"
-            << "Cannot open USB device /dev/usb/lp-solvanta-missing (check permissions): No such file or directory";
-        QTest::addRow("serial node missing") << "serial:///dev/ttyUSB-solvanta-missing:9600"
-                                             << "Unable to open serial/Bluetooth node /dev/ttyUSB-solvanta-missing";
-        QTest::addRow("usb ids") << "usb://04B8:0E15" << "Unsupported direct hardware URI: usb://04B8:0E15";
-        QTest::addRow("upper-case tcp") << "TCP://127.0.0.1" << "Unsupported direct hardware URI: TCP://127.0.0.1";
-        QTest::addRow("spool") << "spool://POS-80" << "Unsupported direct hardware URI: spool://POS-80";
+        QTest::addRow("usb node missing") << "usb:///dev/usb/lp-solvanta-missing"
+                                          << "Cannot open USB device /dev/usb/lp-solvanta-missing (check "
+                                             "permissions): No such file or directory";
+        QTest::addRow("serial node missing")
+            << "serial:///dev/ttyUSB-solvanta-missing:9600"
+            << "Unable to open serial/Bluetooth node /dev/ttyUSB-solvanta-missing";
+        QTest::addRow("usb ids") << "usb://04B8:0E15"
+                                 << "Unsupported direct hardware URI: usb://04B8:0E15";
+        QTest::addRow("upper-case tcp") << "TCP://127.0.0.1"
+                                        << "Unsupported direct hardware URI: TCP://127.0.0.1";
+        QTest::addRow("spool") << "spool://POS-80"
+                               << "Unsupported direct hardware URI: spool://POS-80";
     }
     void missingAndUnsupported()
     {

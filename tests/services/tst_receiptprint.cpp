@@ -77,7 +77,8 @@ private slots:
         m_vault = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_vault->open().isEmpty(), qPrintable(m_vault->lastError));
         (*m_vault)->saveTenantProfile(sampleShop());
-        (*m_vault)->writeSecureValue(QStringLiteral("business_logo_base64"), sampleShop().business_logo_base64);
+        (*m_vault)->writeSecureValue(QStringLiteral("business_logo_base64"),
+                                     sampleShop().business_logo_base64);
         m_hw = std::make_unique<HardwareManager>(m_vault->get());
         m_hw->setDeviceRoot(m_root.path());
         // Nothing reaches the real dialog in a test.
@@ -96,8 +97,10 @@ private slots:
     {
         QTest::addColumn<QString>("paper");
         QTest::addColumn<QString>("goldenFile");
-        QTest::addRow("80 mm") << "80mm" << "receipt_80mm.escpos.txt";
-        QTest::addRow("58 mm") << "58mm" << "receipt_58mm.escpos.txt";
+        QTest::addRow("80 mm") << "80mm"
+                               << "receipt_80mm.escpos.txt";
+        QTest::addRow("58 mm") << "58mm"
+                               << "receipt_58mm.escpos.txt";
     }
     void directPrintMatchesGoldenStream()
     {
@@ -109,7 +112,8 @@ private slots:
         c.receipt_paper_width = paper;
         save(c);
         QString status;
-        QVERIFY2(printReceipt(nullptr, m_vault->get(), m_hw.get(), sampleReceipt(), true, false, &status), qPrintable(status));
+        QVERIFY2(printReceipt(nullptr, m_vault->get(), m_hw.get(), sampleReceipt(), true, false, &status),
+                 qPrintable(status));
         QCOMPARE(status, QStringLiteral("Printed directly to ") + printer.uri());
         QVERIFY(printer.waitForJobs(1));
         QString expected = golden(goldenFile);
@@ -126,15 +130,18 @@ private slots:
         QTest::addColumn<QString>("drawerMode");
         QTest::addColumn<bool>("openOnCash");
         QTest::addColumn<bool>("pulse");
-        QTest::addRow("cash in lower case") << true << "cash" << QJsonObject() << "printer_rj11" << true << true;
-        QTest::addRow("m-pesa with cash tendered") << true << "M-Pesa" << QJsonObject{{"cash_tendered", 200.0}}
-                                                   << "printer_rj11" << true << true;
-        QTest::addRow("m-pesa with change only") << true << "M-Pesa" << QJsonObject{{"change_due", 10.0}} << "printer_rj11"
-                                                 << true << true;
-        QTest::addRow("cash below half a cent") << true << "M-Pesa" << QJsonObject{{"cash_tendered", 0.004}}
-                                                << "printer_rj11" << true << false;
-        QTest::addRow("drawer on its own port") << true << "Cash" << QJsonObject() << "direct_port" << true << false;
-        QTest::addRow("open on cash switched off") << true << "Cash" << QJsonObject() << "printer_rj11" << false << false;
+        QTest::addRow("cash in lower case")
+            << true << "cash" << QJsonObject() << "printer_rj11" << true << true;
+        QTest::addRow("m-pesa with cash tendered")
+            << true << "M-Pesa" << QJsonObject{{"cash_tendered", 200.0}} << "printer_rj11" << true << true;
+        QTest::addRow("m-pesa with change only")
+            << true << "M-Pesa" << QJsonObject{{"change_due", 10.0}} << "printer_rj11" << true << true;
+        QTest::addRow("cash below half a cent")
+            << true << "M-Pesa" << QJsonObject{{"cash_tendered", 0.004}} << "printer_rj11" << true << false;
+        QTest::addRow("drawer on its own port")
+            << true << "Cash" << QJsonObject() << "direct_port" << true << false;
+        QTest::addRow("open on cash switched off")
+            << true << "Cash" << QJsonObject() << "printer_rj11" << false << false;
         QTest::addRow("invoice printer never opens the drawer")
             << false << "Cash" << QJsonObject() << "printer_rj11" << true << false;
     }
@@ -189,10 +196,16 @@ private slots:
         QTemporaryDir dir;
         answerDialog(acceptDialog, dir.filePath(QStringLiteral("fallback.pdf")));
         QString status;
-        QCOMPARE(printReceipt(nullptr, m_vault->get(), m_hw.get(), sampleReceipt(), true, allowDialog, &status), result);
-        QCOMPARE(status, QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused").arg(port));
+        QCOMPARE(
+            printReceipt(nullptr, m_vault->get(), m_hw.get(), sampleReceipt(), true, allowDialog, &status),
+            result);
+        QCOMPARE(status,
+                 QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused")
+                     .arg(port));
         QCOMPARE(m_dialogs, allowDialog ? 1 : 0);
-        if (acceptDialog) QVERIFY(pdfText(dir.filePath(QStringLiteral("fallback.pdf"))).contains(QLatin1String("RCP-202603-0042")));
+        if (acceptDialog)
+            QVERIFY(pdfText(dir.filePath(QStringLiteral("fallback.pdf")))
+                        .contains(QLatin1String("RCP-202603-0042")));
     }
 
     // Spooled printing through the real print system: the receipt on the
@@ -204,13 +217,18 @@ private slots:
         QTest::addColumn<QString>("queue");
         QTest::addColumn<QSizeF>("pageMm");
         QTest::addColumn<QStringList>("texts");
-        QTest::addRow("receipt on POS-80") << true << "POS-80" << QSizeF(80, 240)
-                                           << QStringList{"OFFICIAL RECEIPT · #RCP-202603-0042", "Fresh Milk 500ml",
-                                                          "KES 310.40", "CU Invoice: 0040012345", "Thank you for your business!"};
+        QTest::addRow("receipt on POS-80")
+            << true << "POS-80" << QSizeF(80, 240)
+            << QStringList{"OFFICIAL RECEIPT · #RCP-202603-0042", "Fresh Milk 500ml", "KES 310.40",
+                           "CU Invoice: 0040012345", "Thank you for your business!"};
         QTest::addRow("invoice on the office printer")
             << false << "Office_Laser" << QSizeF(210, 297)
-            << QStringList{"TAX INVOICE", "#INV-202603-0077", "Baraka Hardware Ltd", "Cement 50kg Bag",
-                           "BALANCE DUE (CREDIT): KES 6,196.32", "Notes / Terms: Payment due within 30 days."};
+            << QStringList{"TAX INVOICE",
+                           "#INV-202603-0077",
+                           "Baraka Hardware Ltd",
+                           "Cement 50kg Bag",
+                           "BALANCE DUE (CREDIT): KES 6,196.32",
+                           "Notes / Terms: Payment due within 30 days."};
     }
     void spooledThroughPrintSystem()
     {
@@ -224,7 +242,8 @@ private slots:
         save(c);
         QString status;
         const FinancialDocument doc = receiptMode ? sampleReceipt() : sampleInvoice();
-        QVERIFY2(printReceipt(nullptr, m_vault->get(), m_hw.get(), doc, receiptMode, false, &status), qPrintable(status));
+        QVERIFY2(printReceipt(nullptr, m_vault->get(), m_hw.get(), doc, receiptMode, false, &status),
+                 qPrintable(status));
         QCOMPARE(status, QStringLiteral("Printed to ") + queue);
         const QString out = receiptMode ? m_posOut : m_officeOut;
         QVERIFY2(m_cups.waitIdle(queue), qPrintable(m_cups.lastError));
@@ -233,7 +252,8 @@ private slots:
         QVERIFY2(qAbs(page.width() - pageMm.width()) < 1 && qAbs(page.height() - pageMm.height()) < 1,
                  qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
         const QString text = pdfText(out).simplified();
-        for (const QString &t : texts) QVERIFY2(text.contains(t), qPrintable(t + "\n" + text));
+        for (const QString &t : texts)
+            QVERIFY2(text.contains(t), qPrintable(t + "\n" + text));
         QCOMPARE(m_dialogs, 0);
     }
 
@@ -272,8 +292,9 @@ private slots:
         m_cups.removeQueue(QStringLiteral("Invoices"));
         QVERIFY2(qAbs(page.width() - 210) < 1 && qAbs(page.height() - 297) < 1,
                  qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
-        QCOMPARE(codes, QStringList{QStringLiteral(
-                            "https://verify.orvaneworks.co.ke/solvanta?doc=INV-202603-0077&amt=11196.32&cur=KES")});
+        QCOMPARE(codes,
+                 QStringList{QStringLiteral(
+                     "https://verify.orvaneworks.co.ke/solvanta?doc=INV-202603-0077&amt=11196.32&cur=KES")});
     }
 
     void noPrinterFallback_data()
@@ -305,15 +326,18 @@ private slots:
         QVERIFY(printReceipt(nullptr, m_vault->get(), hw, sampleReceipt(), true, true, &status));
         QCOMPARE(m_dialogs, 1);
         QCOMPARE(status, QStringLiteral("untouched"));
-        QVERIFY(pdfText(dir.filePath(QStringLiteral("chosen.pdf"))).contains(QLatin1String("RCP-202603-0042")));
+        QVERIFY(
+            pdfText(dir.filePath(QStringLiteral("chosen.pdf"))).contains(QLatin1String("RCP-202603-0042")));
     }
 
     void autoResolvesToConfirmedPrinter()
     {
         LoopbackPrinter printer;
-        m_hw->addManualDevice(QStringLiteral("127.0.0.1:%1").arg(printer.port()), QStringLiteral("thermal_printer"), QString());
+        m_hw->addManualDevice(QStringLiteral("127.0.0.1:%1").arg(printer.port()),
+                              QStringLiteral("thermal_printer"), QString());
         QString status;
-        QVERIFY2(printReceipt(nullptr, m_vault->get(), m_hw.get(), sampleReceipt(), true, false, &status), qPrintable(status));
+        QVERIFY2(printReceipt(nullptr, m_vault->get(), m_hw.get(), sampleReceipt(), true, false, &status),
+                 qPrintable(status));
         QCOMPARE(status, QStringLiteral("Printed directly to ") + printer.uri());
         QVERIFY(printer.waitForJobs(1));
         QVERIFY(printer.lastJob().contains("RECEIPT #RCP-202603-0042"));

@@ -18,7 +18,8 @@ namespace {
 // A focusable widget that keeps the keys it receives (a till button or table).
 class KeyRecorder : public QWidget {
 public:
-    explicit KeyRecorder(bool acceptsKeys, QWidget *parent = nullptr) : QWidget(parent), m_accepts(acceptsKeys)
+    explicit KeyRecorder(bool acceptsKeys, QWidget *parent = nullptr)
+        : QWidget(parent), m_accepts(acceptsKeys)
     {
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -136,9 +137,11 @@ private slots:
         if (!code.isEmpty()) QCOMPARE(scanned.first().at(0).toString(), code);
         // The characters always reach the focused widget; the ending key only
         // when no scan was recognised.
-        const bool terminatorReached = m_button->keys.contains(Qt::Key_Return) || m_button->keys.contains(Qt::Key_Tab);
+        const bool terminatorReached =
+            m_button->keys.contains(Qt::Key_Return) || m_button->keys.contains(Qt::Key_Tab);
         QCOMPARE(terminatorReached, code.isEmpty());
-        QVERIFY(m_button->text.contains(keys.at(0) == QLatin1Char(' ') ? QStringLiteral("  ABC") : keys.left(3)));
+        QVERIFY(
+            m_button->text.contains(keys.at(0) == QLatin1Char(' ') ? QStringLiteral("  ABC") : keys.left(3)));
         QVERIFY(!m_parentRecorder->keys.contains(Qt::Key_Return));
     }
 

@@ -32,7 +32,10 @@ public:
     static QString cupsd() { return QStringLiteral("/usr/sbin/cupsd"); }
     // The PPD of cups-filters' generic PDF printer: the job's PDF passes
     // through to the queue's device unchanged.
-    static QString genericPdfPpd() { return QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"); }
+    static QString genericPdfPpd()
+    {
+        return QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
+    }
 
     QString socketPath() const { return m_dir.filePath(QStringLiteral("cups.sock")); }
     QString folder() const { return m_dir.path(); }
@@ -40,22 +43,25 @@ public:
     bool start()
     {
         if (!QFileInfo::exists(cupsd()) || !QFileInfo::exists(genericPdfPpd()))
-            return fail(QStringLiteral("cupsd or the generic PDF printer driver is not installed (./desk installs "
-                                       "the packages cups and printer-driver-cups-pdf)"));
+            return fail(
+                QStringLiteral("cupsd or the generic PDF printer driver is not installed (./desk installs "
+                               "the packages cups and printer-driver-cups-pdf)"));
         if (!m_dir.isValid()) return fail(QStringLiteral("no temporary folder"));
         const QDir d(m_dir.path());
-        for (const char *sub : {"etc", "etc/ppd", "spool", "tmp", "cache", "run", "log", "out"}) d.mkpath(QLatin1String(sub));
+        for (const char *sub : {"etc", "etc/ppd", "spool", "tmp", "cache", "run", "log", "out"})
+            d.mkpath(QLatin1String(sub));
         // Filters run as the print system's own user and must write here.
         ::chmod(QFile::encodeName(d.filePath(QStringLiteral("tmp"))).constData(), 01777);
         ::chmod(QFile::encodeName(d.filePath(QStringLiteral("out"))).constData(), 01777);
         ::chmod(QFile::encodeName(d.path()).constData(), 0755);
 
-        const QString conf = QStringLiteral("Listen %1\nLogLevel warn\nBrowsing Off\nBrowseLocalProtocols none\n"
-                                            "DefaultAuthType None\nWebInterface No\n"
-                                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                            "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
-                                            "  </Limit>\n</Policy>\n")
-                                 .arg(socketPath());
+        const QString conf =
+            QStringLiteral("Listen %1\nLogLevel warn\nBrowsing Off\nBrowseLocalProtocols none\n"
+                           "DefaultAuthType None\nWebInterface No\n"
+                           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                           "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
+                           "  </Limit>\n</Policy>\n")
+                .arg(socketPath());
         const QString files = QStringLiteral("ServerRoot %1/etc\nRequestRoot %1/spool\nTempDir %1/tmp\n"
                                              "CacheDir %1/cache\nStateDir %1/run\nErrorLog %1/log/error_log\n"
                                              "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
@@ -66,11 +72,13 @@ public:
             return fail(QStringLiteral("cannot write the cupsd configuration"));
 
         m_daemon.setProgram(cupsd());
-        m_daemon.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), d.filePath(QStringLiteral("etc/cupsd.conf")),
-                               QStringLiteral("-s"), d.filePath(QStringLiteral("etc/cups-files.conf"))});
+        m_daemon.setArguments({QStringLiteral("-f"), QStringLiteral("-c"),
+                               d.filePath(QStringLiteral("etc/cupsd.conf")), QStringLiteral("-s"),
+                               d.filePath(QStringLiteral("etc/cups-files.conf"))});
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
         m_daemon.start();
-        if (!m_daemon.waitForStarted(5000)) return fail(QStringLiteral("cupsd did not start: ") + m_daemon.errorString());
+        if (!m_daemon.waitForStarted(5000))
+            return fail(QStringLiteral("cupsd did not start: ") + m_daemon.errorString());
 
         QElapsedTimer waited;
         waited.start();
@@ -107,8 +115,13 @@ public:
         const QString out = m_dir.filePath(QStringLiteral("out/%1.pdf").arg(name));
         const QString ppd = rollPaper ? rollPaperPpd() : genericPdfPpd();
         if (ppd.isEmpty()) return QString();
-        QStringList args{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                         QStringLiteral("file://") + out, QStringLiteral("-P"), ppd};
+        QStringList args{QStringLiteral("-p"),
+                         name,
+                         QStringLiteral("-E"),
+                         QStringLiteral("-v"),
+                         QStringLiteral("file://") + out,
+                         QStringLiteral("-P"),
+                         ppd};
         if (!description.isEmpty()) args << QStringLiteral("-D") << description;
         return run(QStringLiteral("lpadmin"), args) ? out : QString();
     }
@@ -117,9 +130,10 @@ public:
     // system's socket backend), as a network receipt printer's queue does.
     bool addSocketQueue(const QString &name, quint16 port)
     {
-        return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                                               QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"),
-                                               genericPdfPpd()});
+        return run(QStringLiteral("lpadmin"),
+                   {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                    QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"),
+                    genericPdfPpd()});
     }
 
     // A queue of the cups-pdf backend, when this machine can run it (the
@@ -128,10 +142,12 @@ public:
     {
         if (::geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf")) ||
             !QFileInfo::exists(QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")))
-            return fail(QStringLiteral("the cups-pdf backend needs root and the printer-driver-cups-pdf package"));
-        return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                                               QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
-                                               QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")});
+            return fail(
+                QStringLiteral("the cups-pdf backend needs root and the printer-driver-cups-pdf package"));
+        return run(QStringLiteral("lpadmin"),
+                   {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                    QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
+                    QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")});
     }
 
     // Where cups-pdf writes the jobs of this process's user.
@@ -148,8 +164,14 @@ public:
         return out.replace(QLatin1String("${HOME}"), QDir::homePath());
     }
 
-    bool removeQueue(const QString &name) { return run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
-    bool setDefault(const QString &name) { return run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}); }
+    bool removeQueue(const QString &name)
+    {
+        return run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
+    }
+    bool setDefault(const QString &name)
+    {
+        return run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
+    }
 
     // Waits until the queue has no job left that is not completed.
     bool waitIdle(const QString &name, int timeoutMs = 30000)
@@ -185,8 +207,9 @@ public:
     QString errorLog() const
     {
         QFile log(m_dir.filePath(QStringLiteral("log/error_log")));
-        return log.open(QIODevice::ReadOnly) ? QStringLiteral("\n") + QString::fromLocal8Bit(log.readAll().right(2000))
-                                             : QString();
+        return log.open(QIODevice::ReadOnly)
+                   ? QStringLiteral("\n") + QString::fromLocal8Bit(log.readAll().right(2000))
+                   : QString();
     }
 
     QString lastError;
@@ -225,7 +248,8 @@ private:
     static bool write(const QString &path, const QString &text)
     {
         QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) == text.toUtf8().size();
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               f.write(text.toUtf8()) == text.toUtf8().size();
     }
     bool run(const QString &program, const QStringList &args)
     {

@@ -31,7 +31,8 @@ public:
                 const qsizetype index = m_jobs.size();
                 m_jobs.append(QByteArray());
                 m_open.append(true);
-                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, index]() { m_jobs[index] += s->readAll(); });
+                QObject::connect(s, &QTcpSocket::readyRead, this,
+                                 [this, s, index]() { m_jobs[index] += s->readAll(); });
                 QObject::connect(s, &QTcpSocket::disconnected, this, [this, s, index]() {
                     m_jobs[index] += s->readAll();
                     m_open[index] = false;
@@ -43,7 +44,8 @@ public:
     ~LoopbackPrinter() override
     {
         // The connections close after this object's lists are gone.
-        for (QTcpSocket *s : m_server.findChildren<QTcpSocket *>()) s->disconnect(this);
+        for (QTcpSocket *s : m_server.findChildren<QTcpSocket *>())
+            s->disconnect(this);
     }
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }

@@ -17,9 +17,9 @@ constexpr int kLpTimeoutMs = 15000;
 
 const QString &noDrawerPathText()
 {
-    static const QString text =
-        QStringLiteral("Drawer pulse ready (connect a USB, Serial, Bluetooth, LAN, or CUPS/Windows POS thermal "
-                       "printer to trigger RJ11 Pin 2/5).");
+    static const QString text = QStringLiteral(
+        "Drawer pulse ready (connect a USB, Serial, Bluetooth, LAN, or CUPS/Windows POS thermal "
+        "printer to trigger RJ11 Pin 2/5).");
     return text;
 }
 
@@ -48,10 +48,11 @@ bool pulseThroughQueue(const QString &queue, QString *error)
     file.close();
 
     QProcess lp;
-    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw"),
-                                    file.fileName()});
+    lp.start(QStringLiteral("lp"),
+             {QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw"), file.fileName()});
     if (!lp.waitForStarted()) {
-        *error = QStringLiteral("The print system's lp command could not be started: %1").arg(lp.errorString());
+        *error =
+            QStringLiteral("The print system's lp command could not be started: %1").arg(lp.errorString());
         return false;
     }
     if (!lp.waitForFinished(kLpTimeoutMs)) {
@@ -71,11 +72,15 @@ bool pulseThroughQueue(const QString &queue, QString *error)
 
 QByteArray drawerPulseBytes()
 {
-    static const char bytes[] = {0x1B, 0x40, 0x1B, 0x70, 0x00, 0x19, char(0xFA), 0x1B, 0x70, 0x01, 0x19, char(0xFA)};
+    static const char bytes[] = {0x1B,       0x40, 0x1B, 0x70, 0x00, 0x19,
+                                 char(0xFA), 0x1B, 0x70, 0x01, 0x19, char(0xFA)};
     return QByteArray(bytes, sizeof bytes);
 }
 
-QByteArray standaloneDrawerPulseBytes() { return QByteArray(1, '\x07') + drawerPulseBytes(); }
+QByteArray standaloneDrawerPulseBytes()
+{
+    return QByteArray(1, '\x07') + drawerPulseBytes();
+}
 
 // The pulse goes to the drawer the settings name and nowhere else: a drawer
 // port of its own, or the receipt printer's RJ11 port. Serial ports a scan
@@ -90,8 +95,9 @@ bool HardwareManager::openCashDrawer(QString *status)
     if (mode == QLatin1String("direct_port") || mode == QLatin1String("network_escpos")) {
         const QString uri = config.cash_drawer_uri.trimmed();
         if (uri.isEmpty())
-            return report(status, QStringLiteral("Select a Serial/USB/Network target for your Money Box in Settings."),
-                          false);
+            return report(
+                status, QStringLiteral("Select a Serial/USB/Network target for your Money Box in Settings."),
+                false);
         QString error;
         if (!sendRawToDevice(uri, standaloneDrawerPulseBytes(), &error)) return report(status, error, false);
         return report(status, QStringLiteral("Cash drawer opened via ") + uri, true);
@@ -111,7 +117,8 @@ bool HardwareManager::openCashDrawer(QString *status)
         if (explicitChoice || isThermalPrinterName(printQueueLabel(queue))) {
             QString error;
             if (!pulseThroughQueue(queue, &error)) return report(status, error, false);
-            return report(status, QStringLiteral("Cash drawer RJ11 pulse sent to printer queue ") + queue, true);
+            return report(status, QStringLiteral("Cash drawer RJ11 pulse sent to printer queue ") + queue,
+                          true);
         }
     }
     return report(status, noDrawerPathText(), false);

@@ -35,7 +35,10 @@ quint32 maskOf(int prefixLength)
     return prefixLength <= 0 ? 0u : prefixLength >= 32 ? 0xFFFFFFFFu : ~((1u << (32 - prefixLength)) - 1u);
 }
 
-bool alive(const HardwareAliveToken &token) { return !token || token->load(); }
+bool alive(const HardwareAliveToken &token)
+{
+    return !token || token->load();
+}
 
 } // namespace
 

@@ -45,6 +45,7 @@ struct DeviceScanInputs {
 
 // The worker's body. True with the new list when the scan ran to its end;
 // false when the alive flag dropped on the way.
-bool runDeviceScan(const DeviceScanInputs &inputs, const HardwareAliveToken &alive, PosHardwareDeviceList *out);
+bool runDeviceScan(const DeviceScanInputs &inputs, const HardwareAliveToken &alive,
+                   PosHardwareDeviceList *out);
 
 } // namespace solvanta

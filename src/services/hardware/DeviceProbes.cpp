@@ -61,7 +61,8 @@ constexpr std::array<const char *, 14> kScannerKeywords = {
 QString underRoot(const QString &root, const QString &absolutePath)
 {
     QString base = root.isEmpty() ? QStringLiteral("/") : root;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     return base == QLatin1String("/") ? absolutePath : base + absolutePath;
 }
 
@@ -148,7 +149,8 @@ PosHardwareDeviceList probeUsbDevices(const QString &root)
     }
 
     const QDir bus(underRoot(root, QStringLiteral("/sys/bus/usb/devices")));
-    const QStringList entries = bus.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    const QStringList entries =
+        bus.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
     for (const QString &name : entries) {
         if (name.contains(QLatin1Char(':'))) continue; // an interface, not a device
         const QString folder = bus.filePath(name);
@@ -170,15 +172,17 @@ PosHardwareDeviceList probeSerialPorts(const QString &root)
 {
     PosHardwareDeviceList list;
     const QDir dev(underRoot(root, QStringLiteral("/dev")));
-    const QStringList patterns = {QStringLiteral("ttyUSB*"),       QStringLiteral("ttyACM*"),
-                                  QStringLiteral("rfcomm*"),       QStringLiteral("cu.usbserial*"),
+    const QStringList patterns = {QStringLiteral("ttyUSB*"),      QStringLiteral("ttyACM*"),
+                                  QStringLiteral("rfcomm*"),      QStringLiteral("cu.usbserial*"),
                                   QStringLiteral("cu.usbmodem*"), QStringLiteral("cu.*Bluetooth*")};
-    const QStringList names = dev.entryList(patterns, QDir::System | QDir::Files | QDir::Readable | QDir::Writable | QDir::CaseSensitive,
-                                            QDir::Unsorted);
+    const QStringList names = dev.entryList(
+        patterns, QDir::System | QDir::Files | QDir::Readable | QDir::Writable | QDir::CaseSensitive,
+        QDir::Unsorted);
     for (const QString &name : names) {
         const QString path = QStringLiteral("/dev/") + name;
         PosHardwareDevice device;
-        if (name.startsWith(QLatin1String("rfcomm")) || name.contains(QLatin1String("bluetooth"), Qt::CaseInsensitive)) {
+        if (name.startsWith(QLatin1String("rfcomm")) ||
+            name.contains(QLatin1String("bluetooth"), Qt::CaseInsensitive)) {
             device.id = QStringLiteral("bt://") + path + QStringLiteral(":9600");
             device.name = QStringLiteral("Bluetooth POS Printer / Scanner (%1)").arg(path);
             device.category = QStringLiteral("thermal_printer");
@@ -206,7 +210,8 @@ PosHardwareDeviceList probeSystemPrinters(const HardwareAliveToken &alive)
         if (alive && !alive->load()) break;
         if (queue.trimmed().isEmpty()) continue;
         const PrintQueueInfo info = printQueueInfo(queue);
-        const QString label = info.description + QLatin1Char(' ') + info.makeAndModel + QLatin1Char(' ') + queue;
+        const QString label =
+            info.description + QLatin1Char(' ') + info.makeAndModel + QLatin1Char(' ') + queue;
         const QString lower = label.toLower();
 
         PosHardwareDevice device;
@@ -233,7 +238,8 @@ PosHardwareDeviceList probeSystemPrinters(const HardwareAliveToken &alive)
             device.brand = QStringLiteral("Star Micronics");
         } else if (lower.contains(QLatin1String("bixolon"))) {
             device.brand = QStringLiteral("Bixolon");
-        } else if (hasAny({"xprinter", "xp-", "pos-58", "pos-80", "rongta", "gprinter", "hprt", "zjiang", "deli"})) {
+        } else if (hasAny({"xprinter", "xp-", "pos-58", "pos-80", "rongta", "gprinter", "hprt", "zjiang",
+                           "deli"})) {
             device.brand = QStringLiteral("Generic POS / Thermal");
             device.generic = true;
         } else {

@@ -22,14 +22,14 @@ constexpr int kConnectTimeoutMs = 2200;
 constexpr int kDrainTimeoutMs = 2000;
 
 constexpr std::array<const char *, 32> kThermalPrinterKeywords = {
-    "pos-58",  "pos58",  "pos-80",  "pos80",   "xp-58",   "xp-80",   "xp58",    "xp80",
+    "pos-58",   "pos58",  "pos-80",   "pos80",  "xp-58",   "xp-80",   "xp58",    "xp80",
     "xprinter", "rongta", "gprinter", "hprt",   "goojprt", "zjiang",  "zj-58",   "zj-80",
-    "mtp-ii",  "mtp-3",  "pt-210",  "tm-t20",  "tm-t88",  "tm-m30",  "tm-u220", "tsp100",
-    "tsp143",  "tsp650", "bixolon", "srp-",    "ct-s",    "thermal", "receipt", "deli"};
+    "mtp-ii",   "mtp-3",  "pt-210",   "tm-t20", "tm-t88",  "tm-m30",  "tm-u220", "tsp100",
+    "tsp143",   "tsp650", "bixolon",  "srp-",   "ct-s",    "thermal", "receipt", "deli"};
 
 constexpr std::array<const char *, 16> kVirtualPrinterKeywords = {
-    "print to pdf", "save as pdf", "cups-pdf",  "cups_pdf",     "adobe pdf", "foxit",   "cutepdf", "bullzip",
-    "novapdf",      "pdfcreator",  "pdf24",     "xps document", "onenote",   "fax",     "snagit",  "evernote"};
+    "print to pdf", "save as pdf", "cups-pdf", "cups_pdf",     "adobe pdf", "foxit", "cutepdf", "bullzip",
+    "novapdf",      "pdfcreator",  "pdf24",    "xps document", "onenote",   "fax",   "snagit",  "evernote"};
 
 bool fail(QString *error, const QString &text)
 {
@@ -37,7 +37,10 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 QString shortWriteText(qint64 written, qint64 total, const QString &where)
 {
@@ -50,8 +53,9 @@ bool sendTcp(const QString &rest, const QByteArray &data, QString *error)
     QTcpSocket socket;
     socket.connectToHost(target.host, target.port);
     if (!socket.waitForConnected(kConnectTimeoutMs))
-        return fail(error,
-                    QStringLiteral("Could not connect to network printer %1: %2").arg(rest, socket.errorString()));
+        return fail(
+            error,
+            QStringLiteral("Could not connect to network printer %1: %2").arg(rest, socket.errorString()));
 
     qint64 accepted = 0;
     while (accepted < data.size()) {
@@ -72,10 +76,11 @@ bool sendTcp(const QString &rest, const QByteArray &data, QString *error)
 
     if (accepted == data.size() && pending == 0) return true;
     if (accepted == data.size())
-        return fail(error, QStringLiteral("The network printer %1 did not take the data in time (%2 of %3 bytes "
-                                          "sent): %4")
-                               .arg(rest, QString::number(accepted - pending), QString::number(data.size()),
-                                    socketError));
+        return fail(
+            error,
+            QStringLiteral("The network printer %1 did not take the data in time (%2 of %3 bytes "
+                           "sent): %4")
+                .arg(rest, QString::number(accepted - pending), QString::number(data.size()), socketError));
     return fail(error, shortWriteText(accepted, data.size(), QStringLiteral("the network printer ") + rest));
 }
 
@@ -114,8 +119,8 @@ bool sendUsb(const QString &uri, const QByteArray &data, QString *error)
     // Write-only and never created or truncated: the address names a device.
     const int fd = ::open(QFile::encodeName(node).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return fail(error,
-                    QStringLiteral("Cannot open USB device %1 (check permissions): %2").arg(path, systemError(errno)));
+        return fail(error, QStringLiteral("Cannot open USB device %1 (check permissions): %2")
+                               .arg(path, systemError(errno)));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
         ::close(fd);

@@ -75,7 +75,8 @@ PosHardwareDeviceList builtInHardwareDevices()
 
     PosHardwareDevice drawer;
     drawer.id = QStringLiteral("rj11://receipt_printer");
-    drawer.name = QStringLiteral("POS Money Box / Cash Drawer via Receipt Printer RJ11 Cable (Pin 2 & Pin 5)");
+    drawer.name =
+        QStringLiteral("POS Money Box / Cash Drawer via Receipt Printer RJ11 Cable (Pin 2 & Pin 5)");
     drawer.category = QStringLiteral("cash_drawer");
     drawer.transport = QStringLiteral("RJ11 / ESC-POS Kick");
     drawer.brand = QStringLiteral("Universal 12V/24V POS Cash Drawer");
@@ -128,9 +129,9 @@ PosHardwareDeviceList manualDevicesFromText(const QString &storedText)
 
 QJsonObject manualDeviceToJson(const PosHardwareDevice &d)
 {
-    return QJsonObject{{"id", d.id},           {"name", d.name},       {"category", d.category},
-                       {"transport", d.transport}, {"brand", d.brand}, {"address", d.address},
-                       {"generic", d.generic}};
+    return QJsonObject{
+        {"id", d.id},       {"name", d.name},       {"category", d.category}, {"transport", d.transport},
+        {"brand", d.brand}, {"address", d.address}, {"generic", d.generic}};
 }
 
 } // namespace solvanta

@@ -29,7 +29,10 @@ HardwareManager::~HardwareManager()
     }
 }
 
-bool HardwareManager::vaultOpen() const { return m_vault && m_vault->isOpen(); }
+bool HardwareManager::vaultOpen() const
+{
+    return m_vault && m_vault->isOpen();
+}
 
 PosHardwareConfig HardwareManager::loadConfig() const
 {
@@ -44,8 +47,9 @@ void HardwareManager::saveConfig(const PosHardwareConfig &config) const
         QString::fromLatin1(kPosHardwareConfigKey),
         QString::fromUtf8(QJsonDocument(posHardwareConfigToJson(config)).toJson(QJsonDocument::Compact)));
     m_vault->writeSecureValue(QString::fromLatin1(kReceiptFormatKey),
-                              config.receipt_paper_width == QLatin1String("a4") ? QStringLiteral("a4")
-                                                                               : QStringLiteral("thermal80"));
+                              config.receipt_paper_width == QLatin1String("a4")
+                                  ? QStringLiteral("a4")
+                                  : QStringLiteral("thermal80"));
 }
 
 PosHardwareDeviceList HardwareManager::loadManualDevices() const

@@ -5,11 +5,11 @@
 
 #include "services/hardware/HardwareConfig.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>

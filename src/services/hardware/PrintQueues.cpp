@@ -4,9 +4,15 @@
 
 namespace solvanta {
 
-QStringList printQueueNames() { return QPrinterInfo::availablePrinterNames(); }
+QStringList printQueueNames()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
 
-QString defaultPrintQueueName() { return QPrinterInfo::defaultPrinterName(); }
+QString defaultPrintQueueName()
+{
+    return QPrinterInfo::defaultPrinterName();
+}
 
 PrintQueueInfo printQueueInfo(const QString &name)
 {

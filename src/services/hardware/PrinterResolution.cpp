@@ -13,7 +13,8 @@ namespace {
 QString nodeUnder(const QString &root, const QString &absolutePath)
 {
     QString base = root;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     return base.isEmpty() || base == QLatin1String("/") ? absolutePath : base + absolutePath;
 }
 
@@ -28,7 +29,8 @@ QString receiptCandidate(const HardwareManager *manager, const PosHardwareDevice
         if (QFileInfo::exists(nodeUnder(root, node))) return QStringLiteral("usb://") + node;
     }
     for (const PosHardwareDevice &d : devices) {
-        if (d.category != QLatin1String("thermal_printer") || !d.id.startsWith(QLatin1String("spool://"))) continue;
+        if (d.category != QLatin1String("thermal_printer") || !d.id.startsWith(QLatin1String("spool://")))
+            continue;
         const QString queue = d.id.mid(8);
         if (!isVirtualPrinterName(queue) && printQueueInfo(queue).known) return d.id;
     }
@@ -50,7 +52,8 @@ QString resolvePrinterUri(const HardwareManager *manager, bool receipt)
     if (!chosen.isEmpty() && chosen != QLatin1String("auto")) return chosen;
 
     if (receipt) {
-        const QString candidate = receiptCandidate(manager, manager ? manager->devices() : PosHardwareDeviceList());
+        const QString candidate =
+            receiptCandidate(manager, manager ? manager->devices() : PosHardwareDeviceList());
         if (!candidate.isEmpty()) return candidate;
     }
     const QString defaultQueue = defaultPrintQueueName().trimmed();
@@ -58,7 +61,8 @@ QString resolvePrinterUri(const HardwareManager *manager, bool receipt)
         return QStringLiteral("spool://") + defaultQueue;
     const QStringList queues = printQueueNames();
     for (const QString &queue : queues) {
-        if (!isVirtualPrinterName(queue) && printQueueInfo(queue).known) return QStringLiteral("spool://") + queue;
+        if (!isVirtualPrinterName(queue) && printQueueInfo(queue).known)
+            return QStringLiteral("spool://") + queue;
     }
     return QString();
 }

@@ -15,9 +15,9 @@ namespace solvanta {
 
 namespace {
 
-constexpr qint64 kBurstGapMs = 65;     // a longer pause starts a new burst
-constexpr qint64 kEndGapMs = 84;       // Enter or Tab must follow within this
-constexpr int kMinimumScanLength = 4;  // characters, counted before trimming
+constexpr qint64 kBurstGapMs = 65;    // a longer pause starts a new burst
+constexpr qint64 kEndGapMs = 84;      // Enter or Tab must follow within this
+constexpr int kMinimumScanLength = 4; // characters, counted before trimming
 constexpr qint64 kFirstKeyGapMs = 9999;
 
 bool isTextField(const QWidget *widget)

@@ -10,7 +10,10 @@ namespace solvanta {
 
 namespace {
 
-QString esc(const QString &text) { return text.toHtmlEscaped(); }
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
 const char *kFontFamily = "'Inter','Segoe UI','Ubuntu',sans-serif";
 
@@ -80,9 +83,10 @@ QList<ExtraRow> extraRows(const Page &p, bool a4)
         rows.append({a4 ? QStringLiteral("BALANCE DUE (CREDIT):") : QStringLiteral("CREDIT ('DENI') DUE"),
                      p.money(due), QStringLiteral("color:#DC2626; font-weight:800;"), QString()});
     if (m.points_earned > 0)
-        rows.append({label(QStringLiteral("★ Loyalty Points Earned")), QStringLiteral("+%1 pts").arg(m.points_earned),
-                     a4 ? QStringLiteral("color:#059669;") : QStringLiteral("color:#059669; font-size:7.8pt;"),
-                     QString()});
+        rows.append(
+            {label(QStringLiteral("★ Loyalty Points Earned")), QStringLiteral("+%1 pts").arg(m.points_earned),
+             a4 ? QStringLiteral("color:#059669;") : QStringLiteral("color:#059669; font-size:7.8pt;"),
+             QString()});
     return rows;
 }
 
@@ -90,7 +94,8 @@ QString extraRowsHtml(const Page &p, bool a4)
 {
     QString html;
     for (const ExtraRow &row : extraRows(p, a4)) {
-        html += QStringLiteral("<tr style=\"%1\"><td align=\"%2\">%3</td><td align=\"right\" style=\"%4\">%5</td></tr>")
+        html += QStringLiteral(
+                    "<tr style=\"%1\"><td align=\"%2\">%3</td><td align=\"right\" style=\"%4\">%5</td></tr>")
                     .arg(row.rowStyle, a4 ? QStringLiteral("right") : QStringLiteral("left"), row.label,
                          row.valueStyle, row.value);
     }
@@ -100,14 +105,16 @@ QString extraRowsHtml(const Page &p, bool a4)
 QString fiscalBox(const Page &p)
 {
     if (p.meta.kra_control_code.isEmpty()) return QString();
-    const QString invoice = p.meta.kra_invoice_number.isEmpty() ? p.doc.doc_number : p.meta.kra_invoice_number;
-    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" style=\"margin-top:10px; "
-                          "border:1px dashed #0F172A; border-radius:6px; background-color:#F8FAFC; "
-                          "font-size:%1;\"><tr><td>"
-                          "<div style=\"font-weight:800;\">%2 FISCAL VERIFICATION</div>"
-                          "<div>CU Invoice: <b>%3</b></div>"
-                          "<div>Control Code: <b style=\"font-family:monospace;\">%4</b></div>"
-                          "</td></tr></table>")
+    const QString invoice =
+        p.meta.kra_invoice_number.isEmpty() ? p.doc.doc_number : p.meta.kra_invoice_number;
+    return QStringLiteral(
+               "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" style=\"margin-top:10px; "
+               "border:1px dashed #0F172A; border-radius:6px; background-color:#F8FAFC; "
+               "font-size:%1;\"><tr><td>"
+               "<div style=\"font-weight:800;\">%2 FISCAL VERIFICATION</div>"
+               "<div>CU Invoice: <b>%3</b></div>"
+               "<div>Control Code: <b style=\"font-family:monospace;\">%4</b></div>"
+               "</td></tr></table>")
         .arg(p.small ? QStringLiteral("7.5pt") : QStringLiteral("8.5pt"), esc(p.meta.fiscal_regime.toUpper()),
              esc(invoice), esc(p.meta.kra_control_code));
 }
@@ -119,21 +126,23 @@ QString qrBlock(const Page &p)
     const QString image = qrImageDataUri(text);
     if (image.isEmpty()) return QString();
     const int side = p.small ? 78 : 96;
-    return QStringLiteral("<div align=\"center\" style=\"margin-top:10px;\"><img src=\"%1\" width=\"%2\" "
-                          "height=\"%2\" style=\"padding:3px; border:1px solid #E2E8F0; border-radius:6px;\"><br>"
-                          "<span style=\"font-size:7pt; color:#64748B;\">Scan to verify receipt</span></div>")
+    return QStringLiteral(
+               "<div align=\"center\" style=\"margin-top:10px;\"><img src=\"%1\" width=\"%2\" "
+               "height=\"%2\" style=\"padding:3px; border:1px solid #E2E8F0; border-radius:6px;\"><br>"
+               "<span style=\"font-size:7pt; color:#64748B;\">Scan to verify receipt</span></div>")
         .arg(image)
         .arg(side);
 }
 
 QString footerBlock(const Page &p, bool a4)
 {
-    QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:%1;\">"
-                                  "<tr><td align=\"center\" style=\"border-top:1px %2 #94A3B8; padding-top:6px;\">"
-                                  "<div style=\"font-size:%3; font-weight:600;\">%4</div>")
-                       .arg(a4 ? QStringLiteral("26px") : QStringLiteral("12px"),
-                            a4 ? QStringLiteral("solid") : QStringLiteral("dashed"),
-                            a4 ? QStringLiteral("9pt") : QStringLiteral("8pt"), esc(p.footer));
+    QString html =
+        QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:%1;\">"
+                       "<tr><td align=\"center\" style=\"border-top:1px %2 #94A3B8; padding-top:6px;\">"
+                       "<div style=\"font-size:%3; font-weight:600;\">%4</div>")
+            .arg(a4 ? QStringLiteral("26px") : QStringLiteral("12px"),
+                 a4 ? QStringLiteral("solid") : QStringLiteral("dashed"),
+                 a4 ? QStringLiteral("9pt") : QStringLiteral("8pt"), esc(p.footer));
     if (p.poweredBy)
         html += QStringLiteral("<div style=\"font-size:6.8pt; color:#64748B; letter-spacing:0.2px; "
                                "margin-top:6px;\">%1</div>")
@@ -145,11 +154,12 @@ QString itemRowsThermal(const Page &p)
 {
     QString html;
     for (const DocumentLineItem &line : p.doc.line_items) {
-        html += QStringLiteral("<tr><td colspan=\"3\" style=\"font-weight:600; padding-top:3px;\">%1</td></tr>"
-                               "<tr><td style=\"border-bottom:1px dotted #CBD5E1;\">%2 x %3</td>"
-                               "<td align=\"right\" style=\"border-bottom:1px dotted #CBD5E1;\">%4%</td>"
-                               "<td align=\"right\" style=\"font-weight:700; border-bottom:1px dotted #CBD5E1;\">%5"
-                               "</td></tr>")
+        html += QStringLiteral(
+                    "<tr><td colspan=\"3\" style=\"font-weight:600; padding-top:3px;\">%1</td></tr>"
+                    "<tr><td style=\"border-bottom:1px dotted #CBD5E1;\">%2 x %3</td>"
+                    "<td align=\"right\" style=\"border-bottom:1px dotted #CBD5E1;\">%4%</td>"
+                    "<td align=\"right\" style=\"font-weight:700; border-bottom:1px dotted #CBD5E1;\">%5"
+                    "</td></tr>")
                     .arg(esc(line.name), printedQuantity(p.locale, line.qty), p.number(line.unit_price),
                          p.locale.toString(line.tax_rate, 'f', 0), p.number(printedLineTotal(line)));
     }
@@ -159,26 +169,31 @@ QString itemRowsThermal(const Page &p)
 QString thermalPage(const Page &p)
 {
     const QString rule = QStringLiteral("border-top:1px solid #0F172A; border-bottom:1px solid #0F172A;");
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"font-family:%1; "
-                                  "font-size:%2; color:#0F172A; margin:0; padding:0;\">")
-                       .arg(QLatin1String(kFontFamily), p.small ? QStringLiteral("8pt") : QStringLiteral("9pt"));
+    QString html =
+        QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"font-family:%1; "
+                       "font-size:%2; color:#0F172A; margin:0; padding:0;\">")
+            .arg(QLatin1String(kFontFamily), p.small ? QStringLiteral("8pt") : QStringLiteral("9pt"));
 
     // Header: logo and name, contact, tax PIN, title and date over a rule.
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:8px;\">"
-                           "<tr><td align=\"center\" style=\"border-bottom:1.5px solid #0F172A; padding-bottom:8px;\">"
-                           "<div style=\"margin-bottom:5px;\"><img src=\"%1\" width=\"40\" height=\"40\"></div>"
-                           "<div style=\"font-size:%2; font-weight:800;\">%3</div>"
-                           "<div style=\"font-size:7.8pt;\">%4</div>")
-                .arg(businessLogoDataUri(p.profile), p.small ? QStringLiteral("11.5pt") : QStringLiteral("13pt"),
-                     esc(p.profile.name), p.contactLine());
+    html +=
+        QStringLiteral(
+            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:8px;\">"
+            "<tr><td align=\"center\" style=\"border-bottom:1.5px solid #0F172A; padding-bottom:8px;\">"
+            "<div style=\"margin-bottom:5px;\"><img src=\"%1\" width=\"40\" height=\"40\"></div>"
+            "<div style=\"font-size:%2; font-weight:800;\">%3</div>"
+            "<div style=\"font-size:7.8pt;\">%4</div>")
+            .arg(businessLogoDataUri(p.profile), p.small ? QStringLiteral("11.5pt") : QStringLiteral("13pt"),
+                 esc(p.profile.name), p.contactLine());
     if (!p.meta.seller_tax_id.isEmpty())
-        html += QStringLiteral("<div style=\"font-size:7.5pt;\">PIN: <b>%1</b></div>").arg(esc(p.meta.seller_tax_id));
+        html += QStringLiteral("<div style=\"font-size:7.5pt;\">PIN: <b>%1</b></div>")
+                    .arg(esc(p.meta.seller_tax_id));
     html += QStringLiteral("<div style=\"font-size:9.5pt; font-weight:800;\">%1 &middot; #%2</div>"
                            "<div style=\"font-size:7.8pt;\">%3</div></td></tr></table>")
                 .arg(esc(documentTitle(p.doc.doc_type)), esc(p.doc.doc_number), p.date());
 
     // Customer and payment.
-    html += QStringLiteral("<div style=\"font-size:8pt; margin-bottom:8px;\"><b>Customer:</b> %1").arg(p.customerName());
+    html += QStringLiteral("<div style=\"font-size:8pt; margin-bottom:8px;\"><b>Customer:</b> %1")
+                .arg(p.customerName());
     if (!p.doc.customer_phone.isEmpty()) html += QStringLiteral(" (%1)").arg(esc(p.doc.customer_phone));
     html += QStringLiteral("<br><b>Payment:</b> %1 &bull; <b>%2</b>")
                 .arg(p.doc.payment_method.isEmpty() ? QStringLiteral("Cash") : esc(p.doc.payment_method),
@@ -188,20 +203,23 @@ QString thermalPage(const Page &p)
     html += QStringLiteral("</div>");
 
     // Items.
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" style=\"border-collapse:collapse;\">"
-                           "<tr style=\"font-size:7.8pt;\"><th align=\"left\" style=\"%1\">ITEM / QTY</th>"
-                           "<th align=\"right\" style=\"%1\">VAT</th><th align=\"right\" style=\"%1\">AMOUNT</th></tr>")
-                .arg(rule);
+    html +=
+        QStringLiteral(
+            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" style=\"border-collapse:collapse;\">"
+            "<tr style=\"font-size:7.8pt;\"><th align=\"left\" style=\"%1\">ITEM / QTY</th>"
+            "<th align=\"right\" style=\"%1\">VAT</th><th align=\"right\" style=\"%1\">AMOUNT</th></tr>")
+            .arg(rule);
     html += itemRowsThermal(p) + QStringLiteral("</table>");
 
     // Totals.
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" style=\"margin-top:8px;\">"
-                           "<tr><td>Subtotal (Excl. Tax)</td><td align=\"right\">%1</td></tr>"
-                           "<tr><td>VAT / Tax</td><td align=\"right\">%2</td></tr>"
-                           "<tr style=\"font-size:10.5pt; font-weight:800;\">"
-                           "<td style=\"border-top:1.5px solid #0F172A;\">TOTAL</td>"
-                           "<td align=\"right\" style=\"border-top:1.5px solid #0F172A;\">%3</td></tr>")
-                .arg(p.money(p.doc.subtotal), p.money(p.doc.tax_total), p.money(p.doc.grand_total));
+    html +=
+        QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" style=\"margin-top:8px;\">"
+                       "<tr><td>Subtotal (Excl. Tax)</td><td align=\"right\">%1</td></tr>"
+                       "<tr><td>VAT / Tax</td><td align=\"right\">%2</td></tr>"
+                       "<tr style=\"font-size:10.5pt; font-weight:800;\">"
+                       "<td style=\"border-top:1.5px solid #0F172A;\">TOTAL</td>"
+                       "<td align=\"right\" style=\"border-top:1.5px solid #0F172A;\">%3</td></tr>")
+            .arg(p.money(p.doc.subtotal), p.money(p.doc.tax_total), p.money(p.doc.grand_total));
     html += extraRowsHtml(p, false) + QStringLiteral("</table>");
 
     html += fiscalBox(p) + qrBlock(p) + footerBlock(p, false);
@@ -217,12 +235,13 @@ QString a4Page(const Page &p)
                        .arg(QLatin1String(kFontFamily));
 
     // Letterhead.
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:16px;\"><tr>"
-                           "<td width=\"64\" valign=\"top\" style=\"padding-right:12px; %1\">"
-                           "<img src=\"%2\" width=\"54\" height=\"54\"></td>"
-                           "<td width=\"54%\" valign=\"top\" style=\"%1\">"
-                           "<div style=\"font-size:17pt; font-weight:800; color:#1E1B4B;\">%3</div>"
-                           "<div style=\"font-size:9pt;\">%4</div>")
+    html += QStringLiteral(
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:16px;\"><tr>"
+                "<td width=\"64\" valign=\"top\" style=\"padding-right:12px; %1\">"
+                "<img src=\"%2\" width=\"54\" height=\"54\"></td>"
+                "<td width=\"54%\" valign=\"top\" style=\"%1\">"
+                "<div style=\"font-size:17pt; font-weight:800; color:#1E1B4B;\">%3</div>"
+                "<div style=\"font-size:9pt;\">%4</div>")
                 .arg(letterRule, businessLogoDataUri(p.profile), esc(p.profile.name), p.contactLine());
     if (!p.meta.seller_tax_id.isEmpty())
         html += QStringLiteral("<div style=\"font-size:9pt;\">Tax / KRA PIN: <b>%1</b></div>")
@@ -238,11 +257,13 @@ QString a4Page(const Page &p)
                      doc.payment_method.isEmpty() ? QStringLiteral("Standard") : esc(doc.payment_method));
 
     // The party.
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"10\" style=\"background-color:#F8FAFC; "
-                           "border:1px solid #CBD5E1; margin-bottom:16px;\"><tr><td>"
-                           "<div style=\"font-size:8pt; font-weight:800; color:#64748B; letter-spacing:0.4px;\">%1</div>"
-                           "<div style=\"font-size:10.5pt; font-weight:700;\">%2</div>")
-                .arg(esc(documentPartyLabel(doc.doc_type)), p.customerName());
+    html +=
+        QStringLiteral(
+            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"10\" style=\"background-color:#F8FAFC; "
+            "border:1px solid #CBD5E1; margin-bottom:16px;\"><tr><td>"
+            "<div style=\"font-size:8pt; font-weight:800; color:#64748B; letter-spacing:0.4px;\">%1</div>"
+            "<div style=\"font-size:10.5pt; font-weight:700;\">%2</div>")
+            .arg(esc(documentPartyLabel(doc.doc_type)), p.customerName());
     QStringList reach;
     if (!doc.customer_phone.isEmpty()) reach << QStringLiteral("• ") + esc(doc.customer_phone);
     if (!doc.customer_email.isEmpty()) reach << QStringLiteral("• ") + esc(doc.customer_email);
@@ -251,38 +272,43 @@ QString a4Page(const Page &p)
 
     // Items.
     const QString head = QStringLiteral("padding:8px 6px; border-bottom:2px solid #2563EB;");
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"border:1px solid #CBD5E1; "
-                           "border-collapse:collapse;\"><tr style=\"background-color:#EFF6FF; font-size:9pt; "
-                           "color:#1E3A8A;\"><th width=\"46%\" align=\"left\" style=\"%1\">DESCRIPTION</th>"
-                           "<th width=\"10%\" align=\"right\" style=\"%1\">QTY</th>"
-                           "<th width=\"16%\" align=\"right\" style=\"%1\">UNIT PRICE</th>"
-                           "<th width=\"12%\" align=\"right\" style=\"%1\">VAT</th>"
-                           "<th width=\"16%\" align=\"right\" style=\"%1\">TOTAL</th></tr>")
+    html += QStringLiteral(
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"border:1px solid #CBD5E1; "
+                "border-collapse:collapse;\"><tr style=\"background-color:#EFF6FF; font-size:9pt; "
+                "color:#1E3A8A;\"><th width=\"46%\" align=\"left\" style=\"%1\">DESCRIPTION</th>"
+                "<th width=\"10%\" align=\"right\" style=\"%1\">QTY</th>"
+                "<th width=\"16%\" align=\"right\" style=\"%1\">UNIT PRICE</th>"
+                "<th width=\"12%\" align=\"right\" style=\"%1\">VAT</th>"
+                "<th width=\"16%\" align=\"right\" style=\"%1\">TOTAL</th></tr>")
                 .arg(head);
     const QString cell = QStringLiteral("padding:8px 6px; border-bottom:1px solid #E2E8F0;");
     for (const DocumentLineItem &line : doc.line_items) {
-        html += QStringLiteral("<tr><td style=\"%1 font-weight:600;\">%2</td><td align=\"right\" style=\"%1\">%3</td>"
-                               "<td align=\"right\" style=\"%1\">%4</td>"
-                               "<td align=\"right\" style=\"%1 color:#64748B;\">%5%</td>"
-                               "<td align=\"right\" style=\"%1 font-weight:700;\">%6</td></tr>")
+        html += QStringLiteral(
+                    "<tr><td style=\"%1 font-weight:600;\">%2</td><td align=\"right\" style=\"%1\">%3</td>"
+                    "<td align=\"right\" style=\"%1\">%4</td>"
+                    "<td align=\"right\" style=\"%1 color:#64748B;\">%5%</td>"
+                    "<td align=\"right\" style=\"%1 font-weight:700;\">%6</td></tr>")
                     .arg(cell, esc(line.name), printedQuantity(p.locale, line.qty), p.number(line.unit_price),
                          p.locale.toString(line.tax_rate, 'f', 0), p.number(printedLineTotal(line)));
     }
     html += QStringLiteral("</table>");
 
     // Verification on the left, totals on the right.
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:16px;\"><tr>"
-                           "<td width=\"52%\" valign=\"top\">%1%2</td><td width=\"48%\" valign=\"top\">")
+    html += QStringLiteral(
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:16px;\"><tr>"
+                "<td width=\"52%\" valign=\"top\">%1%2</td><td width=\"48%\" valign=\"top\">")
                 .arg(fiscalBox(p), qrBlock(p));
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" style=\"border:1px solid #CBD5E1; "
-                           "background-color:#F8FAFC;\">"
-                           "<tr style=\"font-size:9.5pt;\"><td>Subtotal (Excl. Tax)</td><td align=\"right\">%1</td></tr>"
-                           "<tr style=\"font-size:9.5pt;\"><td style=\"border-bottom:1px solid #CBD5E1;\">VAT / Sales Tax"
-                           "</td><td align=\"right\" style=\"border-bottom:1px solid #CBD5E1;\">%2</td></tr>"
-                           "<tr style=\"background-color:#EFF6FF; font-size:12pt; font-weight:800;\">"
-                           "<td style=\"color:#1E3A8A;\">GRAND TOTAL</td>"
-                           "<td align=\"right\" style=\"color:#059669;\">%3</td></tr>")
-                .arg(p.money(doc.subtotal), p.money(doc.tax_total), p.money(doc.grand_total));
+    html +=
+        QStringLiteral(
+            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" style=\"border:1px solid #CBD5E1; "
+            "background-color:#F8FAFC;\">"
+            "<tr style=\"font-size:9.5pt;\"><td>Subtotal (Excl. Tax)</td><td align=\"right\">%1</td></tr>"
+            "<tr style=\"font-size:9.5pt;\"><td style=\"border-bottom:1px solid #CBD5E1;\">VAT / Sales Tax"
+            "</td><td align=\"right\" style=\"border-bottom:1px solid #CBD5E1;\">%2</td></tr>"
+            "<tr style=\"background-color:#EFF6FF; font-size:12pt; font-weight:800;\">"
+            "<td style=\"color:#1E3A8A;\">GRAND TOTAL</td>"
+            "<td align=\"right\" style=\"color:#059669;\">%3</td></tr>")
+            .arg(p.money(doc.subtotal), p.money(doc.tax_total), p.money(doc.grand_total));
     html += extraRowsHtml(p, true) + QStringLiteral("</table></td></tr></table>");
 
     html += documentSignatureBlocks(doc) + footerBlock(p, true);
@@ -330,10 +356,12 @@ QString documentSignatureBlocks(const FinancialDocument &doc)
     QString html;
     const QString notes = doc.notes.trimmed();
     if (!notes.isEmpty())
-        html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:12px;\"><tr>"
-                               "<td style=\"padding:8px 10px; background-color:#F8FAFC; border-left:3px solid #4F46E5; "
-                               "font-size:8.8pt;\"><b>Notes / Terms:</b> %1</td></tr></table>")
-                    .arg(esc(doc.notes));
+        html +=
+            QStringLiteral(
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:12px;\"><tr>"
+                "<td style=\"padding:8px 10px; background-color:#F8FAFC; border-left:3px solid #4F46E5; "
+                "font-size:8.8pt;\"><b>Notes / Terms:</b> %1</td></tr></table>")
+                .arg(esc(doc.notes));
 
     QString left, right;
     if (doc.doc_type == QLatin1String("purchase_order")) {
@@ -350,21 +378,28 @@ QString documentSignatureBlocks(const FinancialDocument &doc)
     }
     const QString line = QStringLiteral("border-top:1px solid #475569; padding-top:6px; font-size:8.5pt; "
                                         "font-weight:700;");
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:22px;\"><tr>"
-                           "<td width=\"48%\" style=\"%1\">%2</td><td width=\"4%\"></td>"
-                           "<td width=\"48%\" style=\"%1\">%3</td></tr></table>")
+    html += QStringLiteral(
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:22px;\"><tr>"
+                "<td width=\"48%\" style=\"%1\">%2</td><td width=\"4%\"></td>"
+                "<td width=\"48%\" style=\"%1\">%3</td></tr></table>")
                 .arg(line, esc(left), esc(right));
     return html;
 }
 
-QString renderDocumentHtml(const FinancialDocument &doc, const TenantProfile &profile, const QString &footerText,
-                           bool thermal, bool poweredBy, const QString &paperWidth)
+QString renderDocumentHtml(const FinancialDocument &doc, const TenantProfile &profile,
+                           const QString &footerText, bool thermal, bool poweredBy, const QString &paperWidth)
 {
-    const QString footer =
-        footerText.trimmed().isEmpty() ? QStringLiteral("Thank you for your business!") : footerText.trimmed();
-    const Page page{doc,           profile, readPrintedMetadata(doc.metadata), printLocale(),
-                    paperWidth == QLatin1String("58mm"), footer, poweredBy};
-    const bool thermalLayout = thermal || paperWidth == QLatin1String("58mm") || paperWidth == QLatin1String("80mm");
+    const QString footer = footerText.trimmed().isEmpty() ? QStringLiteral("Thank you for your business!")
+                                                          : footerText.trimmed();
+    const Page page{doc,
+                    profile,
+                    readPrintedMetadata(doc.metadata),
+                    printLocale(),
+                    paperWidth == QLatin1String("58mm"),
+                    footer,
+                    poweredBy};
+    const bool thermalLayout =
+        thermal || paperWidth == QLatin1String("58mm") || paperWidth == QLatin1String("80mm");
     return thermalLayout ? thermalPage(page) : a4Page(page);
 }
 

@@ -15,8 +15,9 @@ namespace solvanta {
 // thermal: ask for the thermal layout (so do the papers "58mm" and "80mm");
 // poweredBy: end with the maker's credit line; paperWidth: "58mm" selects the
 // small print sizes.
-QString renderDocumentHtml(const FinancialDocument &doc, const TenantProfile &profile, const QString &footerText,
-                           bool thermal, bool poweredBy, const QString &paperWidth);
+QString renderDocumentHtml(const FinancialDocument &doc, const TenantProfile &profile,
+                           const QString &footerText, bool thermal, bool poweredBy,
+                           const QString &paperWidth);
 
 // The document's currency, a space and the amount with two decimals.
 QString documentMoneyText(const FinancialDocument &doc, const QLocale &locale, double amount);

@@ -83,12 +83,11 @@ QString businessLogoDataUri(const TenantProfile &profile)
     const QString stored = profile.business_logo_base64.trimmed();
     if (!stored.isEmpty()) {
         // A stored logo that is not a picture is dropped, as if there were none.
-        const QString logo = stored.startsWith(QLatin1String("data:image/"))
-                                 ? sanitizedImageDataUri(stored)
-                                 : [&stored]() {
-                                       const QImage image = decodeImage(stored, nullptr);
-                                       return image.isNull() ? QString() : pngDataUri(image);
-                                   }();
+        const QString logo =
+            stored.startsWith(QLatin1String("data:image/")) ? sanitizedImageDataUri(stored) : [&stored]() {
+                const QImage image = decodeImage(stored, nullptr);
+                return image.isNull() ? QString() : pngDataUri(image);
+            }();
         if (!logo.isEmpty()) return logo;
     }
     QFile icon(QStringLiteral(":/icons/solvanta-128.png"));

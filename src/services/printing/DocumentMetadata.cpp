@@ -61,7 +61,10 @@ PrintedDocumentMetadata readPrintedMetadata(const QString &metadataText)
     return m;
 }
 
-QLocale printLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+QLocale printLocale()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
 
 QString printedQuantity(const QLocale &locale, double qty)
 {
@@ -82,9 +85,9 @@ QDateTime printedDocumentTime(const QString &createdAt)
 
 QString verificationLink(const FinancialDocument &doc, bool withCurrency)
 {
-    QString link = QLatin1String(kMakerVerificationAddress) + QStringLiteral("/solvanta?doc=%1&amt=%2")
-                                                                  .arg(doc.doc_number,
-                                                                       QString::number(doc.grand_total, 'f', 2));
+    QString link = QLatin1String(kMakerVerificationAddress) +
+                   QStringLiteral("/solvanta?doc=%1&amt=%2")
+                       .arg(doc.doc_number, QString::number(doc.grand_total, 'f', 2));
     if (withCurrency) link += QStringLiteral("&cur=") + doc.currency;
     return link;
 }

@@ -3,11 +3,11 @@
 #include "services/printing/DocumentHtml.h"
 #include "uikit/LabelPrintDialog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QAbstractTextDocumentLayout>
 #include <QPrinter>
 #include <QTemporaryFile>
 #include <QTextDocument>
@@ -76,7 +76,8 @@ bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile,
     if (filePath.trimmed().isEmpty()) return fail(error, QStringLiteral("No file was chosen."));
     const QString unwritable = QStringLiteral("The PDF could not be written to %1.").arg(filePath);
     const QFileInfo target(filePath);
-    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
+    QTemporaryFile part(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
     if (!part.open()) return fail(error, unwritable);
     const QString partPath = part.fileName();
     part.close();
@@ -103,7 +104,8 @@ bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile,
 }
 
 bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, const TenantProfile &profile,
-                             const QString &footerText, bool thermal, bool poweredBy, const QString &paperWidth)
+                             const QString &footerText, bool thermal, bool poweredBy,
+                             const QString &paperWidth)
 {
     const DocumentPage page = documentPage(thermal, paperWidth);
     QPrinter printer(QPrinter::ScreenResolution);

@@ -44,6 +44,7 @@ bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile,
 // printer chosen there. False when the dialog is cancelled or the print system
 // reports an error.
 bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, const TenantProfile &profile,
-                             const QString &footerText, bool thermal, bool poweredBy, const QString &paperWidth);
+                             const QString &footerText, bool thermal, bool poweredBy,
+                             const QString &paperWidth);
 
 } // namespace solvanta

@@ -39,7 +39,10 @@ public:
         m_bytes += '\n';
         return *this;
     }
-    Stream &columns(const QString &left, const QString &right) { return line(escPosTwoColumnLine(left, right, m_width)); }
+    Stream &columns(const QString &left, const QString &right)
+    {
+        return line(escPosTwoColumnLine(left, right, m_width));
+    }
     Stream &separator(char c)
     {
         m_bytes += QByteArray(m_width, c);
@@ -96,8 +99,9 @@ QByteArray escPosQrBlock(const QString &text)
     return block;
 }
 
-QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile &profile, const QString &footerText,
-                              bool is58mm, bool showPoweredBy, bool autoCut, bool kickDrawer)
+QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile &profile,
+                              const QString &footerText, bool is58mm, bool showPoweredBy, bool autoCut,
+                              bool kickDrawer)
 {
     const auto clean = [](const QString &text) { return escPosPrintableText(text); };
     const QLocale locale = printLocale();
@@ -111,7 +115,12 @@ QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile 
     out.raw(kInitialise);
     if (kickDrawer) out.raw(drawerPulseBytes());
 
-    out.raw(kCentre).raw(kBoldOn).raw(kDoubleSize).line(clean(profile.name).trimmed()).raw(kNormalSize).raw(kBoldOff);
+    out.raw(kCentre)
+        .raw(kBoldOn)
+        .raw(kDoubleSize)
+        .line(clean(profile.name).trimmed())
+        .raw(kNormalSize)
+        .raw(kBoldOff);
     const QString phone = clean(profile.phone).trimmed();
     if (!phone.isEmpty()) out.line(QStringLiteral("Tel: ") + phone);
     const QString email = clean(profile.email).trimmed();
@@ -125,12 +134,13 @@ QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile 
                 locale.toString(printedDocumentTime(doc.created_at), QStringLiteral("yyyy-MM-dd HH:mm")));
     out.columns(QStringLiteral("Customer:"),
                 doc.customer_name.isEmpty() ? QStringLiteral("Walk-in") : clean(doc.customer_name));
-    out.columns(QStringLiteral("Payment:"),
-                clean(doc.payment_method) + QStringLiteral(" (") + clean(doc.status).toUpper() + QLatin1Char(')'));
+    out.columns(QStringLiteral("Payment:"), clean(doc.payment_method) + QStringLiteral(" (") +
+                                                clean(doc.status).toUpper() + QLatin1Char(')'));
     const QString reference = clean(meta.payment_reference).trimmed();
     if (hasMetadata && !reference.isEmpty()) out.columns(QStringLiteral("Ref / Code:"), reference);
 
-    out.separator('-').columns(QStringLiteral("ITEM"), QStringLiteral("TOTAL (") + currency + QLatin1Char(')'));
+    out.separator('-').columns(QStringLiteral("ITEM"),
+                               QStringLiteral("TOTAL (") + currency + QLatin1Char(')'));
     out.separator('-');
     for (const DocumentLineItem &item : doc.line_items) {
         out.line(clean(item.name).trimmed().left(out.width()));
@@ -144,7 +154,9 @@ QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile 
     out.raw(kBoldOn).columns(QStringLiteral("GRAND TOTAL:"), money(doc.grand_total)).raw(kBoldOff);
     if (hasMetadata && meta.cash_tendered > 0.001) {
         out.columns(QStringLiteral("Cash Tendered:"), money(meta.cash_tendered));
-        out.raw(kBoldOn).columns(QStringLiteral("CHANGE GIVEN:"), money(std::max(0.0, meta.change_due))).raw(kBoldOff);
+        out.raw(kBoldOn)
+            .columns(QStringLiteral("CHANGE GIVEN:"), money(std::max(0.0, meta.change_due)))
+            .raw(kBoldOff);
     }
     out.separator('=');
 

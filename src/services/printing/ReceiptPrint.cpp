@@ -52,13 +52,13 @@ bool isPaidInCash(const FinancialDocument &doc)
     return meta.cash_tendered > 0.005 || meta.change_due > 0.005;
 }
 
-bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardware, const FinancialDocument &doc,
-                  bool receiptMode, bool allowDialog, QString *status)
+bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardware,
+                  const FinancialDocument &doc, bool receiptMode, bool allowDialog, QString *status)
 {
     if (!vault) return false;
     const TenantProfile profile = vault->loadTenantProfile();
-    const QString footer =
-        vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!"));
+    const QString footer = vault->readSecureValue(QStringLiteral("receipt_footer"),
+                                                  QStringLiteral("Thank you for your business!"));
     const bool poweredBy = showPoweredByFooter(vault);
     const PosHardwareConfig config = hardware ? hardware->loadConfig() : PosHardwareConfig();
 
@@ -73,8 +73,8 @@ bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardwa
     if (isDirectDeviceUri(target)) {
         const bool kickDrawer = receiptMode && config.auto_open_on_cash &&
                                 config.cash_drawer_mode == QLatin1String("printer_rj11") && isPaidInCash(doc);
-        const QByteArray bytes = buildEscPosReceipt(doc, profile, footer, paper == QLatin1String("58mm"), poweredBy,
-                                                    config.auto_cut_receipt, kickDrawer);
+        const QByteArray bytes = buildEscPosReceipt(doc, profile, footer, paper == QLatin1String("58mm"),
+                                                    poweredBy, config.auto_cut_receipt, kickDrawer);
         QString error;
         if (sendRawToDevice(target, bytes, &error)) {
             if (status) *status = QStringLiteral("Printed directly to ") + target;

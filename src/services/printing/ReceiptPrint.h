@@ -18,8 +18,9 @@ class VaultDatabase;
 // allowDialog: fall back to the print dialog when no printer took the page.
 // True when the document went to a printer. The status, when given, tells what
 // happened.
-bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardware, const FinancialDocument &doc,
-                  bool receiptMode, bool allowDialog, QString *status = nullptr);
+bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardware,
+                  const FinancialDocument &doc, bool receiptMode, bool allowDialog,
+                  QString *status = nullptr);
 
 // A cash sale, or a split tender with a cash part: opens the drawer with the
 // receipt when the settings ask for it.
