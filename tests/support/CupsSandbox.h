@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +78,8 @@ public:
                                d.filePath(QStringLiteral("etc/cupsd.conf")), QStringLiteral("-s"),
                                d.filePath(QStringLiteral("etc/cups-files.conf"))});
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that dies takes its print system with it.
+        m_daemon.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start();
         if (!m_daemon.waitForStarted(5000))
             return fail(QStringLiteral("cupsd did not start: ") + m_daemon.errorString());
