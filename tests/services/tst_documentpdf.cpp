@@ -87,8 +87,8 @@ private slots:
                                      "Powered by Solvanta Desk"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)),
                      qPrintable(QString::fromUtf8(expected) + "\n" + text));
-        // The logo and the verification QR (drawn with its transparency mask).
-        QCOMPARE(pdfImageCount(path), 3);
+        // The logo and the verification QR.
+        QCOMPARE(pdfImageCount(path), 2);
         QCOMPARE(pdfQrCodes(path),
                  QStringList{QStringLiteral(
                      "https://verify.orvaneworks.co.ke/solvanta?doc=INV-202603-0077&amt=11196.32&cur=KES")});

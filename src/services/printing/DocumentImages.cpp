@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -82,13 +83,24 @@ QString businessLogoDataUri(const TenantProfile &profile)
 {
     const QString stored = profile.business_logo_base64.trimmed();
     if (!stored.isEmpty()) {
-        // A stored logo that is not a picture is dropped, as if there were none.
-        const QString logo =
-            stored.startsWith(QLatin1String("data:image/")) ? sanitizedImageDataUri(stored) : [&stored]() {
+        // Checking and re-encoding the stored picture is the costly part of a
+        // page; the last answer is kept for the same stored text, which is
+        // the same on every receipt of a shop.
+        static QMutex mutex;
+        static QString lastStored;
+        static QString lastLogo;
+        QMutexLocker lock(&mutex);
+        if (stored != lastStored) {
+            // A stored logo that is not a picture is dropped, as if there were none.
+            if (stored.startsWith(QLatin1String("data:image/"))) {
+                lastLogo = sanitizedImageDataUri(stored);
+            } else {
                 const QImage image = decodeImage(stored, nullptr);
-                return image.isNull() ? QString() : pngDataUri(image);
-            }();
-        if (!logo.isEmpty()) return logo;
+                lastLogo = image.isNull() ? QString() : pngDataUri(image);
+            }
+            lastStored = stored;
+        }
+        if (!lastLogo.isEmpty()) return lastLogo;
     }
     QFile icon(QStringLiteral(":/icons/solvanta-128.png"));
     if (icon.open(QIODevice::ReadOnly)) return kPngPrefix + QString::fromLatin1(icon.readAll().toBase64());
@@ -100,8 +112,14 @@ QString qrImageDataUri(const QString &text)
     if (text.trimmed().isEmpty()) return QString();
     const QrMatrix matrix = encodeQrText(text, QrLevelM);
     if (!matrix.isConsistent()) return QString();
-    return pngDataUri(
-        renderQrImage(matrix, 180, QColor(QStringLiteral("#0F172A")), QColor(QStringLiteral("#FFFFFF")), 2));
+    const QColor dark(QStringLiteral("#0F172A"));
+    const QColor light(QStringLiteral("#FFFFFF"));
+    // The symbol has two colours only; as a two-colour image the PNG is a
+    // fraction of the size and quick to write.
+    const QImage symbol = renderQrImage(matrix, 180, dark, light, 2)
+                              .convertToFormat(QImage::Format_Indexed8, {dark.rgb(), light.rgb()},
+                                               Qt::ThresholdDither | Qt::AvoidDither);
+    return pngDataUri(symbol);
 }
 
 bool showPoweredByFooter(VaultDatabase *vault)
