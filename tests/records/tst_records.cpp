@@ -4,7 +4,6 @@
 #include "RecordTestKit.h"
 
 #include "records/Accounting.h"
-#include "records/DimensionalCutOrder.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Plans.h"
@@ -17,7 +16,7 @@ using namespace solvanta;
 namespace {
 
 using CoreRecords = std::tuple<DocumentLineItem, FinancialDocument, ProductVariant, BomComponent,
-                               InventoryItem, DimensionalCutOrder, Customer, Vendor, ExpenseBill, JournalLine,
+                               InventoryItem, Customer, Vendor, ExpenseBill, JournalLine,
                                JournalEntry, LayawayPayment, LayawayPlan, ServiceJobCard, RecurringSchedule>;
 
 } // namespace
