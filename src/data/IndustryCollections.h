@@ -67,7 +67,8 @@ template <class T> std::vector<T> IndustryCollections::loadIndustryRecords(const
     const QList<QJsonObject> objects = storedObjects(spec.prefix, tenantId, spec.label);
     std::vector<T> records(std::size_t(objects.size()));
     for (std::size_t i = 0; i < records.size(); ++i)
-        detail::readFlatFields(&records[i], flatFields<T>.data(), flatFields<T>.size(), objects[qsizetype(i)]);
+        detail::readFlatFields(&records[i], flatFields<T>.data(), flatFields<T>.size(),
+                               objects[qsizetype(i)]);
     return records;
 }
 

@@ -207,7 +207,8 @@ struct FlatField {
     }
     constexpr FlatField readDefault(double value) const
     {
-        if (kind != FieldKind::Number && kind != FieldKind::Integer) throw "number default for a number field";
+        if (kind != FieldKind::Number && kind != FieldKind::Integer)
+            throw "number default for a number field";
         FlatField f = *this;
         f.hasReadDefault = true;
         f.numberReadDefault = value;
@@ -224,6 +225,17 @@ struct FlatField {
 
     QLatin1String jsonKey() const { return QLatin1String(key, keyLength); }
 };
+
+template <std::size_t N>
+constexpr FlatField flatField(const char (&key)[N], FieldKind kind, std::size_t offset)
+{
+    FlatField f;
+    f.key = key;
+    f.keyLength = qsizetype(N - 1);
+    f.kind = kind;
+    f.offset = offset;
+    return f;
+}
 
 template <class T> inline constexpr bool isFlatRecord = false;
 template <class T> inline constexpr auto flatFields = std::array<FlatField, 0>{};
@@ -461,14 +473,15 @@ requires isRecord<T> QJsonArray listToJson(const QList<T> &records)
     template <> inline constexpr const char *recordName<T> = #T;                                             \
     template <> inline constexpr auto recordFields<T> = std::tuple{__VA_ARGS__};
 
-// Inside a flat record with many text members: its default constructor, move
-// constructor and destructor are declared here and compiled once, beside its
-// reader (SOLVANTA_RECORD_LIFETIME_DEFINITIONS), instead of being expanded
-// wherever a list of the record is built. Copies stay inline.
+// Inside a flat record with many text members: its default constructor and
+// destructor are declared here and compiled once, beside its reader
+// (SOLVANTA_RECORD_LIFETIME_DEFINITIONS), instead of being expanded wherever a
+// list of the record is built. Copies and moves stay inline, compiled only
+// where they are used.
 #define SOLVANTA_RECORD_OUT_OF_LINE_LIFETIME(T)                                                              \
     T();                                                                                                     \
     T(const T &) = default;                                                                                  \
-    T(T &&) noexcept;                                                                                        \
+    T(T &&) noexcept = default;                                                                              \
     T &operator=(const T &) = default;                                                                       \
     T &operator=(T &&) noexcept = default;                                                                   \
     ~T();
@@ -477,7 +490,6 @@ requires isRecord<T> QJsonArray listToJson(const QList<T> &records)
 // SOLVANTA_RECORD_OUT_OF_LINE_LIFETIME.
 #define SOLVANTA_RECORD_LIFETIME_DEFINITIONS(T)                                                              \
     T::T() = default;                                                                                        \
-    T::T(T &&) noexcept = default;                                                                           \
     T::~T() = default;
 
 // After the struct, in namespace solvanta: the table of a flat record, whose
@@ -494,11 +506,7 @@ requires isRecord<T> QJsonArray listToJson(const QList<T> &records)
 
 // One member of a flat record's table, stored under the member's own name.
 #define SOLVANTA_FLAT_FIELD(T, member)                                                                       \
-    ::solvanta::FlatField                                                                                    \
-    {                                                                                                        \
-        #member, ::qsizetype(sizeof(#member) - 1), ::solvanta::flatKindOf<decltype(T::member)>(),            \
-            offsetof(T, member)                                                                              \
-    }
+    ::solvanta::flatField(#member, ::solvanta::flatKindOf<decltype(T::member)>(), offsetof(T, member))
 
 // After the struct, in namespace solvanta: the record's field table, with the
 // reader and writer compiled wherever the header is included. Fine for a

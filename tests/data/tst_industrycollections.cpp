@@ -178,7 +178,8 @@ void IndustryCollectionsTest::unreadableValueReadsEmptyAndStays()
     QVERIFY(probe.exec(QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) SELECT '%1', v_enc, "
                                       "updated_at FROM secure_kv WHERE k = '%2';")
                            .arg(key, donor)));
-    const QString before = probe.value(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = '%1';").arg(key));
+    const QString before =
+        probe.value(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = '%1';").arg(key));
     QVERIFY(before.startsWith(QLatin1String("ENC1:")));
     QVERIFY(loader.load(*m_vault, tenant).isEmpty());
     QCOMPARE(probe.value(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = '%1';").arg(key)), before);
@@ -267,9 +268,10 @@ void IndustryCollectionsTest::chamaTotals_data()
     QTest::newRow("nothing stored") << QString() << 0.0 << 0.0;
     QTest::newRow("empty ledger") << QStringLiteral("[]") << 0.0 << 0.0;
     QTest::newRow("unreadable ledger") << QStringLiteral("{{nope") << 0.0 << 0.0;
-    QTest::newRow("worked example") << ledger({entry("loan_repayment", a, 300),
-                                               entry("loan_disbursement", QStringLiteral(" achieng"), 1000, 100),
-                                               entry("share_contribution", b, 2000)})
+    QTest::newRow("worked example") << ledger(
+                                           {entry("loan_repayment", a, 300),
+                                            entry("loan_disbursement", QStringLiteral(" achieng"), 1000, 100),
+                                            entry("share_contribution", b, 2000)})
                                     << 1300.0 << 800.0;
     QTest::newRow("repayment beyond the balance")
         << ledger({entry("loan_repayment", a, 500), entry("loan_disbursement", a, 200),
@@ -279,20 +281,25 @@ void IndustryCollectionsTest::chamaTotals_data()
         << ledger({entry("loan_disbursement", a, 1000), entry("loan_repayment", a, 300),
                    entry("share_contribution", b, 2000)})
         << 1300.0 << 1000.0;
-    QTest::newRow("repayment without an advance") << ledger({entry("loan_repayment", b, 400)}) << 400.0 << 0.0;
+    QTest::newRow("repayment without an advance")
+        << ledger({entry("loan_repayment", b, 400)}) << 400.0 << 0.0;
     QTest::newRow("advances beyond the pool")
-        << ledger({entry("loan_disbursement", a, 5000), entry("share_contribution", b, 1000)}) << 0.0 << 5000.0;
+        << ledger({entry("loan_disbursement", a, 5000), entry("share_contribution", b, 1000)}) << 0.0
+        << 5000.0;
     QTest::newRow("fee counts in advances, not in the pool")
         << ledger({entry("loan_disbursement", a, 1000, 100), entry("share_contribution", b, 5000)}) << 4000.0
         << 1100.0;
     QTest::newRow("names match trimmed and in any case")
-        << ledger({entry("loan_repayment", QStringLiteral("ACHIENG "), 150), entry("loan_disbursement", a, 100)})
+        << ledger(
+               {entry("loan_repayment", QStringLiteral("ACHIENG "), 150), entry("loan_disbursement", a, 100)})
         << 50.0 << 0.0;
     QTest::newRow("a space inside a name is another member")
-        << ledger({entry("loan_repayment", QStringLiteral("Ach ieng"), 150), entry("loan_disbursement", a, 100)})
+        << ledger(
+               {entry("loan_repayment", QStringLiteral("Ach ieng"), 150), entry("loan_disbursement", a, 100)})
         << 50.0 << 100.0;
     QTest::newRow("blank names share one balance")
-        << ledger({entry("loan_repayment", QStringLiteral("   "), 60), entry("loan_disbursement", QString(), 100)})
+        << ledger({entry("loan_repayment", QStringLiteral("   "), 60),
+                   entry("loan_disbursement", QString(), 100)})
         << 0.0 << 40.0;
     QTest::newRow("entry types match exactly")
         << ledger({entry("Share_Contribution", a, 500), entry("loan_repayment ", a, 300),
@@ -310,7 +317,8 @@ void IndustryCollectionsTest::chamaTotals()
     QFETCH(double, poolCash);
     QFETCH(double, advances);
     const QString tenant = nextTenant();
-    if (!stored.isNull()) QVERIFY(m_vault->writeSecureValue(QStringLiteral("chama_welfare_ledger_") + tenant, stored));
+    if (!stored.isNull())
+        QVERIFY(m_vault->writeSecureValue(QStringLiteral("chama_welfare_ledger_") + tenant, stored));
     double pool = -1, out = -1; // both are written whatever the ledger holds
     m_vault->chamaWelfareTotals(tenant, &pool, &out);
     QCOMPARE(pool, poolCash);

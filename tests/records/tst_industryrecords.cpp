@@ -126,11 +126,18 @@ QList<QJsonValue> wrongTypesFor(FieldKind kind)
     case FieldKind::Number:
         return {QJsonValue(QStringLiteral("250")), QJsonValue(true), null, QJsonArray{3}, QJsonObject{}};
     case FieldKind::Integer:
-        return {QJsonValue(2.5), QJsonValue(QStringLiteral("3")), QJsonValue(5e9), QJsonValue(-3e9),
-                QJsonValue(true), null, QJsonArray{3}, QJsonObject{}};
+        return {QJsonValue(2.5),  QJsonValue(QStringLiteral("3")),
+                QJsonValue(5e9),  QJsonValue(-3e9),
+                QJsonValue(true), null,
+                QJsonArray{3},    QJsonObject{}};
     case FieldKind::Flag:
-        return {QJsonValue(1), QJsonValue(0), QJsonValue(QStringLiteral("true")),
-                QJsonValue(QStringLiteral("false")), null, QJsonArray{true}, QJsonObject{}};
+        return {QJsonValue(1),
+                QJsonValue(0),
+                QJsonValue(QStringLiteral("true")),
+                QJsonValue(QStringLiteral("false")),
+                null,
+                QJsonArray{true},
+                QJsonObject{}};
     }
     return {};
 }
@@ -285,7 +292,8 @@ void IndustryRecordsTest::floors()
         if (field.hasFloor) {
             const double lo = field.floor;
             cases = {{lo - 1, lo}, {lo - 1000, lo}, {lo, lo}, {lo + 2, lo + 2}, {0, std::max(0.0, lo)}};
-            if (field.kind == FieldKind::Number) cases << qMakePair(lo - 0.5, lo) << qMakePair(lo + 0.5, lo + 0.5);
+            if (field.kind == FieldKind::Number)
+                cases << qMakePair(lo - 0.5, lo) << qMakePair(lo + 0.5, lo + 0.5);
         } else {
             cases = {{-7, -7}, {0, 0}};
             if (field.kind == FieldKind::Number) cases << qMakePair(-7.25, -7.25) << qMakePair(1.2e3, 1200.0);
@@ -340,8 +348,8 @@ void IndustryRecordsTest::writer()
             failures << QStringLiteral("%1: written keys differ from the declared ones").arg(what);
         for (const IndustryMember &m : f.members) {
             if (!hasTypeOf(m.kind, o.value(QLatin1String(m.key))))
-                failures << QStringLiteral("%1: %2 written as %3").arg(what, QLatin1String(m.key),
-                                                                     jsonText(o.value(QLatin1String(m.key))));
+                failures << QStringLiteral("%1: %2 written as %3")
+                                .arg(what, QLatin1String(m.key), jsonText(o.value(QLatin1String(m.key))));
         }
     }
     REPORT(failures);
@@ -354,7 +362,8 @@ void IndustryRecordsTest::readingRules_data()
     QTest::addColumn<QString>("stored"); // JSON text; empty: the key is absent
     QTest::addColumn<QString>("read");   // JSON text
 
-    auto row = [](const char *name, const char *family, const char *key, const char *stored, const char *read) {
+    auto row = [](const char *name, const char *family, const char *key, const char *stored,
+                  const char *read) {
         QTest::newRow(name) << QString::fromLatin1(family) << QString::fromLatin1(key)
                             << QString::fromUtf8(stored) << QString::fromUtf8(read);
     };
@@ -456,7 +465,8 @@ void IndustryRecordsTest::gatesFailClosed()
             if (m.value != 0 && where != QLatin1String("ChurchNgoDonorEntry.restricted_fund"))
                 failures << where + QStringLiteral(" starts open");
             if (!m.gate) continue;
-            if (f.newRecord().value(key) != QJsonValue(false)) failures << where + QStringLiteral(" new record");
+            if (f.newRecord().value(key) != QJsonValue(false))
+                failures << where + QStringLiteral(" new record");
             if (f.readBack({}).value(key) != QJsonValue(false)) failures << where + QStringLiteral(" absent");
             if (f.readBack({{key, true}}).value(key) != QJsonValue(true))
                 failures << where + QStringLiteral(" true");
@@ -538,8 +548,9 @@ void IndustryRecordsTest::newRecordValuesThatReadingDoesNotGive()
         const IndustryFamily &f = familyNamed(QString::fromLatin1(family));
         QCOMPARE(f.newRecord().value(QLatin1String(key)).toDouble(), starts);
         QCOMPARE(f.readBack({}).value(QLatin1String(key)).toDouble(), 0.0);
-        QCOMPARE(f.readBack({{QLatin1String(key), QStringLiteral("6000")}}).value(QLatin1String(key)).toDouble(),
-                 0.0);
+        QCOMPARE(
+            f.readBack({{QLatin1String(key), QStringLiteral("6000")}}).value(QLatin1String(key)).toDouble(),
+            0.0);
         QCOMPARE(f.readBack(f.newRecord()).value(QLatin1String(key)).toDouble(), starts);
     }
 }
@@ -592,7 +603,8 @@ void IndustryRecordsTest::modelHoldsEveryMember()
             readDefaults += field.hasReadDefault;
             if (field.hasFloor)
                 floors[QStringLiteral("%1>=%2")
-                           .arg(field.kind == FieldKind::Integer ? QLatin1String("integer") : QLatin1String("number"))
+                           .arg(field.kind == FieldKind::Integer ? QLatin1String("integer")
+                                                                 : QLatin1String("number"))
                            .arg(field.floor)]++;
         }
     }
@@ -609,7 +621,8 @@ void IndustryRecordsTest::modelHoldsEveryMember()
                                            {QStringLiteral("integer>=7"), 1},
                                            {QStringLiteral("number>=1"), 1}};
     QCOMPARE(floors, wantFloors);
-    const QMap<QString, int> wantEnds = {{QStringLiteral("created_at"), 183}, {QStringLiteral("recorded_at"), 2}};
+    const QMap<QString, int> wantEnds = {{QStringLiteral("created_at"), 183},
+                                         {QStringLiteral("recorded_at"), 2}};
     QCOMPARE(ends, wantEnds);
 }
 
@@ -636,11 +649,11 @@ void IndustryRecordsTest::typedRecords()
     // Whole numbers in stored text, a list as one compact array in order.
     LaundryGarmentTicket second;
     second.tag_number = QStringLiteral("LND-TAG-0002");
-    const QByteArray text = QJsonDocument(listToJson(QList<LaundryGarmentTicket>{ticket, second}))
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray text =
+        QJsonDocument(listToJson(QList<LaundryGarmentTicket>{ticket, second})).toJson(QJsonDocument::Compact);
     QVERIFY(text.contains("\"piece_count\":3,"));
-    const QList<LaundryGarmentTicket> back = listFromJson<LaundryGarmentTicket>(
-        QJsonDocument::fromJson(text).array());
+    const QList<LaundryGarmentTicket> back =
+        listFromJson<LaundryGarmentTicket>(QJsonDocument::fromJson(text).array());
     QCOMPARE(back.size(), 2);
     QCOMPARE(back[0], ticket);
     QCOMPARE(back[1], second);

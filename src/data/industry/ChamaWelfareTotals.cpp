@@ -6,7 +6,8 @@
 
 namespace solvanta {
 
-void IndustryCollections::chamaWelfareTotals(const QString &tenantId, double *poolCash, double *outstandingAdvances)
+void IndustryCollections::chamaWelfareTotals(const QString &tenantId, double *poolCash,
+                                             double *outstandingAdvances)
 {
     const std::vector<ChamaWelfareLedgerEntry> ledger = loadChamaWelfareLedger(tenantId);
     double pool = 0;

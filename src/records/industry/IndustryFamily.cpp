@@ -15,7 +15,7 @@ std::span<const IndustryFamily> industryFamilies()
 {
     static const std::vector<IndustryFamily> all = [] {
         std::vector<IndustryFamily> v;
-#define SOLVANTA_APPEND_INDUSTRY_GROUP(group)                                                                 \
+#define SOLVANTA_APPEND_INDUSTRY_GROUP(group)                                                                \
     for (const IndustryFamily &f : industryGroup##group())                                                   \
         v.push_back(f);
         SOLVANTA_INDUSTRY_GROUPS(SOLVANTA_APPEND_INDUSTRY_GROUP)

@@ -52,7 +52,7 @@ struct IndustryFamily {
     const char *referenceFormat;
     std::span<const FlatField> fields;
     std::span<const IndustryMember> members;
-    QJsonObject (*newRecord)();                        // a default-constructed record, written
+    QJsonObject (*newRecord)();                         // a default-constructed record, written
     QJsonObject (*readBack)(const QJsonObject &object); // the object read, then written again
 };
 
