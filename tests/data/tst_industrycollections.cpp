@@ -11,7 +11,9 @@
 #include "records/industry/ApiaryHoneyExtractionBatch.h"
 #include "records/industry/BottledWaterFillingBatch.h"
 #include "records/industry/BottledWaterMicroplantBatch.h"
+#include "records/industry/ColdChainTempLog.h"
 #include "records/industry/ContainerDepotReleaseOrder.h"
+#include "records/industry/PharmaGmpContractBatch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +101,7 @@ private slots:
     void tenants_data();
     void tenants();
     void familiesWithSimilarNamesKeepApart();
+    void newRecordsNumberWithTheirOwnPrefix();
 
     void chamaTotals_data();
     void chamaTotals();
@@ -250,6 +253,34 @@ void IndustryCollectionsTest::familiesWithSimilarNamesKeepApart()
     const std::vector<ContainerDepotReleaseOrder> orders = m_vault->loadContainerDepotDemurrage(tenant);
     QCOMPARE(orders.size(), std::size_t(1));
     QCOMPARE(orders[0], order);
+}
+
+// The store's generic save completes a new record by its family's rules; the
+// two families that once shared a prefix with another number on their own.
+void IndustryCollectionsTest::newRecordsNumberWithTheirOwnPrefix()
+{
+    const QString tenant = nextTenant();
+    BottledWaterMicroplantBatch plant;
+    BottledWaterFillingBatch filling;
+    PharmaGmpContractBatch gmp;
+    ColdChainTempLog reading;
+    QVERIFY(
+        m_vault->saveCollectionRecord(industryCollectionSpec<BottledWaterMicroplantBatch>(), tenant, plant));
+    QVERIFY(
+        m_vault->saveCollectionRecord(industryCollectionSpec<BottledWaterFillingBatch>(), tenant, filling));
+    QVERIFY(m_vault->saveCollectionRecord(industryCollectionSpec<PharmaGmpContractBatch>(), tenant, gmp));
+    QVERIFY(m_vault->saveCollectionRecord(industryCollectionSpec<ColdChainTempLog>(), tenant, reading));
+    QCOMPARE(plant.batch_number, QStringLiteral("BTL-WTR-0001"));
+    QCOMPARE(filling.filling_batch_number, QStringLiteral("BTL-FIL-0001"));
+    QCOMPARE(gmp.gmp_batch_number, QStringLiteral("PHR-CMO-0001"));
+    QCOMPARE(reading.log_number, QStringLiteral("COLD-LOG-0001"));
+    QCOMPARE(filling.tenant_id, tenant);
+    QCOMPARE(filling.currency, QStringLiteral("KES"));
+    QVERIFY(!filling.created_at.isEmpty());
+    QVERIFY(!reading.recorded_at.isEmpty()); // the creation stamp of a reading
+    const std::vector<BottledWaterFillingBatch> stored = m_vault->loadBottledWaterFillingBatches(tenant);
+    QCOMPARE(stored.size(), std::size_t(1));
+    QCOMPARE(stored[0], filling);
 }
 
 void IndustryCollectionsTest::chamaTotals_data()
