@@ -6,7 +6,7 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
-#include "IndustryLoaderTable.h"
+#include "tst_industrycollections/IndustryLoaderTable.h"
 #include "records/industry/ApiaryHoneyBatch.h"
 #include "records/industry/ApiaryHoneyExtractionBatch.h"
 #include "records/industry/BottledWaterFillingBatch.h"
