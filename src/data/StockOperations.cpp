@@ -178,17 +178,6 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     return true;
 }
 
-std::vector<ColdChainTempLog> StockOperations::loadColdChainTempLogs(const QString &tenantId)
-{
-    return recordsOf<ColdChainTempLog>(
-        readCollectionList(kColdChainTempLogsPrefix, tenantId, "cold-chain temperature logs"));
-}
-
-std::vector<BulkTankDipLog> StockOperations::loadBulkTankDipLogs(const QString &tenantId)
-{
-    return recordsOf<BulkTankDipLog>(readCollectionList(kBulkTankDipLogsPrefix, tenantId, "tank dip logs"));
-}
-
 bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error)
 {
     const QString tenant = resolveTenantId(tenantId);

@@ -9,7 +9,8 @@
 #include "data/ChartOfAccounts.h"
 #include "data/ExpenseBills.h"
 #include "data/TillRegisters.h"
-#include "records/ComplianceLogs.h"
+#include "records/industry/BulkTankDipLog.h"
+#include "records/industry/ColdChainTempLog.h"
 
 #include <vector>
 
@@ -36,8 +37,6 @@ public:
     bool recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error = nullptr,
                             const QString &variantId = QString());
 
-    std::vector<ColdChainTempLog> loadColdChainTempLogs(const QString &tenantId);
-    std::vector<BulkTankDipLog> loadBulkTankDipLogs(const QString &tenantId);
     // Stores a reading (completed in place) and audits it as "COMPLIANT" or
     // "EXCURSION ALERT" against its band.
     bool recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error = nullptr);
