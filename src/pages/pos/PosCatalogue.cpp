@@ -24,6 +24,7 @@ namespace solvanta {
 void PosPage::reloadCatalog()
 {
     if (!m_vault || !m_vault->isOpen()) return;
+    m_checkoutLevel = checkoutLevel();
     reloadCategories();
     refreshPaymentMethodChips();
     refreshRecallBadge();
@@ -87,7 +88,8 @@ QString PosPage::salesRepId() const
 
 void PosPage::filterCatalog()
 {
-    m_catalogue->setCanAdd(checkoutLevel() == 2);
+    // The level as last applied: a keystroke never resolves the role again.
+    m_catalogue->setCanAdd(m_checkoutLevel == 2);
     m_catalogue->setFilter(m_searchEdit->text(), m_categoryCombo->currentData().toString(), m_categories);
     m_catalogStack->refreshEmptyState();
 }
@@ -114,6 +116,7 @@ void PosPage::applyPermissions()
     const PermissionMap perms = m_vault->currentPermissions();
     const int catalog = permissionLevel(perms, QStringLiteral("pos.catalog"));
     const int checkout = permissionLevel(perms, QStringLiteral("pos.checkout"));
+    m_checkoutLevel = checkout;
     m_catalogCard->setVisible(catalog > 0);
     m_cartCard->setVisible(checkout > 0);
     const bool canSell = checkout > 1;

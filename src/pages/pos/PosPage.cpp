@@ -84,6 +84,43 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     buildCatalogueCard(m_catalogCard);
     buildCartCard(m_cartCard);
 
+    // Parts a person (or a test) refers to by what they are; object names
+    // belong to the style sheet.
+    const std::pair<QWidget *, const char *> parts[] = {
+        {m_searchEdit, "search"},
+        {m_categoryCombo, "category"},
+        {m_itemCountLabel, "itemCount"},
+        {m_drawerButton, "drawer"},
+        {m_clearButton, "clear"},
+        {m_holdButton, "hold"},
+        {m_recallButton, "recall"},
+        {m_customerNameEdit, "customerName"},
+        {m_customerPhoneEdit, "customerPhone"},
+        {m_pickCustomerButton, "pick"},
+        {m_customerSummaryLabel, "customerSummary"},
+        {m_redeemPointsCheck, "redeemPoints"},
+        {m_salesRepCombo, "salesRep"},
+        {m_voucherEdit, "voucher"},
+        {m_applyVoucherButton, "applyVoucher"},
+        {m_cashTenderedEdit, "cashTendered"},
+        {m_subtotalLabel, "subtotal"},
+        {m_taxLabel, "tax"},
+        {m_totalLabel, "total"},
+        {m_loyaltyValueLabel, "loyaltyValue"},
+        {m_loyaltyRow, "loyaltyRow"},
+        {m_promoRow, "promoRow"},
+        {m_promoTitleLabel, "promoTitle"},
+        {m_promoValueLabel, "promoValue"},
+        {m_changeTitleLabel, "changeTitle"},
+        {m_changeValueLabel, "changeValue"},
+        {m_cashPanel, "cashPanel"},
+        {m_customerPanel, "customerPanel"},
+        {m_catalogCard, "catalogCard"},
+        {m_cartCard, "cartCard"},
+    };
+    for (const auto &[widget, name] : parts)
+        widget->setProperty("tillPart", QString::fromLatin1(name));
+
     // Every push button of the page points; Apply keeps the arrow.
     for (QPushButton *button : findChildren<QPushButton *>()) {
         if (button != m_applyVoucherButton) button->setCursor(Qt::PointingHandCursor);

@@ -168,6 +168,7 @@ private:
 
     std::vector<InventoryCategory> m_categories;
     std::vector<CartLine> m_cartLines;
+    int m_checkoutLevel = 2; // as last applied, for the catalogue's buttons
     bool m_restoringDraft = false;
     bool m_draftDirty = false;
     QString m_paymentMethod = QStringLiteral("Cash");
