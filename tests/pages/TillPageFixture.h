@@ -124,9 +124,9 @@ public:
         return ok;
     }
 
-    PosPage *openPage()
+    PosPage *openPage(HardwareManager *hardware = nullptr)
     {
-        m_page = std::make_unique<PosPage>(vault(), nullptr);
+        m_page = std::make_unique<PosPage>(vault(), hardware);
         m_page->setQuestions(&questions);
         m_page->resize(1440, 900);
         m_page->show();

@@ -54,6 +54,7 @@ QPushButton *rowButton(QWidget *parent, const QString &objectName, int glyph, co
 bool PosPage::addItemToCart(const InventoryItem &item, const ProductVariant *presetVariant,
                             const QString &presetSerial)
 {
+    m_addWarned = false;
     if (!canChangeCart(true)) return false;
 
     ProductVariant variant;
@@ -120,6 +121,7 @@ bool PosPage::addItemToCart(const InventoryItem &item, const ProductVariant *pre
             if (!questions().askYesNo(this, QStringLiteral("Expired Batch Alert (FEFO Protection)"), text))
                 return false;
         } else if (days <= 30) {
+            m_addWarned = true;
             showToast(this, QStringLiteral("Near-Expiry Batch (FEFO)"),
                       QStringLiteral("%1 expires in %2 day(s) (%3). Sell oldest stock first.")
                           .arg(item.name)

@@ -190,13 +190,13 @@ bool PosPage::handleScannedCode(const QString &code)
         const InventoryItem product = *hit.product;
         if (hit.variant) {
             const ProductVariant variant = *hit.variant;
-            if (addItemToCart(product, &variant, QString()))
+            if (addItemToCart(product, &variant, QString()) && !m_addWarned)
                 showToast(this, QStringLiteral("Scanned Variation Added"),
                           product.name + QStringLiteral(" (") + variant.name + QLatin1Char(')'), false);
             return true;
         }
         const bool added = addItemToCart(product, nullptr, QString());
-        if (added && product.variants.isEmpty() && !product.track_serials)
+        if (added && !m_addWarned && product.variants.isEmpty() && !product.track_serials)
             showToast(this, QStringLiteral("Scanned Item Added"), product.name, false);
         return true;
     }
@@ -217,7 +217,7 @@ bool PosPage::handleScannedCode(const QString &code)
                         }
                     }
                 }
-                if (addItemToCart(product, variant, serial.serial_number))
+                if (addItemToCart(product, variant, serial.serial_number) && !m_addWarned)
                     showToast(this, QStringLiteral("Scanned Serial / IMEI Added"),
                               QStringLiteral("%1 [SN/IMEI: %2]").arg(product.name, serial.serial_number),
                               false);

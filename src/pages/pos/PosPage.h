@@ -170,6 +170,7 @@ private:
     std::vector<CartLine> m_cartLines;
     int m_checkoutLevel = 2; // as last applied, for the catalogue's buttons
     bool m_restoringDraft = false;
+    bool m_addWarned = false; // the last add showed a warning a scan notice must not hide
     bool m_draftDirty = false;
     QString m_paymentMethod = QStringLiteral("Cash");
     Customer m_matchedCustomer;

@@ -87,10 +87,15 @@ void PosPage::selectPaymentMethod(const QString &method)
 {
     QPushButton *match = nullptr;
     QPushButton *firstShown = nullptr;
-    for (QAbstractButton *button : m_paymentChipGroup->buttons()) {
-        // Hidden means switched off here (a chip of a hidden page still counts).
-        if (button->isHidden()) continue;
-        auto *chip = static_cast<QPushButton *>(button);
+    // The method chips in their offered order, then Wallet and Split: a
+    // method that is switched off falls back to the first tender offered.
+    std::vector<QPushButton *> chips;
+    for (const char *key : {"Cash", "M-Pesa", "M-Pesa Manual", "Card", "Bank Transfer", "Credit"})
+        chips.push_back(m_paymentChips.value(QString::fromLatin1(key)));
+    chips.push_back(m_walletChip);
+    chips.push_back(m_splitChip);
+    for (QPushButton *chip : chips) {
+        if (!chip || chip->isHidden()) continue;
         if (!firstShown) firstShown = chip;
         if (!match && chip->property("payMethod").toString().compare(method, Qt::CaseInsensitive) == 0)
             match = chip;
