@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace solvanta {
 
@@ -56,17 +57,30 @@ QString CatalogueModel::haystackOf(const InventoryItem &item)
     return text;
 }
 
+namespace {
+
+// Texts read from one snapshot share their storage, so comparing where they
+// live settles almost every field (pictures are long) without reading them.
+bool sameValue(const QString &a, const QString &b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+template <class V> bool sameValue(const V &a, const V &b)
+{
+    return a == b;
+}
+
+} // namespace
+
 bool CatalogueModel::sameProduct(const InventoryItem &a, const InventoryItem &b)
 {
-    // Pictures are long texts: rows read from one snapshot share them, so
-    // comparing where they live settles almost every row at once.
-    if (a.image_data.size() != b.image_data.size()) return false;
-    if (a.image_data.constData() != b.image_data.constData() && a.image_data != b.image_data) return false;
-    InventoryItem left = a;
-    InventoryItem right = b;
-    left.image_data.clear();
-    right.image_data.clear();
-    return left == right;
+    bool same = true;
+    std::apply(
+        [&](const auto &...field) {
+            ((same = same && sameValue(a.*(field.member), b.*(field.member))), ...);
+        },
+        recordFields<InventoryItem>);
+    return same;
 }
 
 int CatalogueModel::setProducts(std::shared_ptr<const std::vector<InventoryItem>> products)
@@ -84,11 +98,13 @@ int CatalogueModel::setProducts(std::shared_ptr<const std::vector<InventoryItem>
         sameOrder = active[i]->id == m_rows[i].item->id;
     if (sameOrder && m_products) {
         std::vector<int> changed;
+        bool codesMoved = false;
         for (std::size_t i = 0; i < active.size(); ++i) {
             Row &row = m_rows[i];
             const bool same = sameProduct(*row.item, *active[i]);
             if (!same) {
                 m_icons.remove(row.item->id);
+                codesMoved = codesMoved || !sameCodes(*row.item, *active[i]);
                 row.haystack = haystackOf(*active[i]);
                 row.categoryId = active[i]->category_id;
                 changed.push_back(int(i));
@@ -96,7 +112,9 @@ int CatalogueModel::setProducts(std::shared_ptr<const std::vector<InventoryItem>
             row.item = active[i];
         }
         m_products = std::move(products);
-        rebuildIndex();
+        // The code index names rows, not copies: it holds while no code moved
+        // (a sale changes stock, not codes).
+        if (codesMoved) rebuildIndex();
         const std::vector<int> before = m_visible;
         applyFilter(false);
         if (m_visible == before && !changed.empty()) {
@@ -134,29 +152,44 @@ void CatalogueModel::rebuildIndex()
     m_byCode.clear();
     m_byId.reserve(qsizetype(m_rows.size()));
     m_byCode.reserve(qsizetype(m_rows.size()) * 2);
-    auto add = [this](const QString &code, const InventoryItem *item, const ProductVariant *variant) {
+    auto add = [this](const QString &code, int row, int variant) {
         if (code.isEmpty()) return;
         const QString key = code.toLower();
-        if (!m_byCode.contains(key)) m_byCode.insert(key, CodeHit{item, variant});
+        if (!m_byCode.contains(key)) m_byCode.insert(key, CodeRef{row, variant});
     };
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const InventoryItem *item = m_rows[std::size_t(i)].item;
         if (!m_byId.contains(item->id)) m_byId.insert(item->id, i);
         // The order a scan is matched in: each variant's barcode, then its
         // SKU, then the product's own barcode and SKU; the first wins.
-        for (const ProductVariant &v : item->variants) {
-            add(v.barcode, item, &v);
-            add(v.sku, item, &v);
+        for (int v = 0; v < item->variants.size(); ++v) {
+            add(item->variants.at(v).barcode, i, v);
+            add(item->variants.at(v).sku, i, v);
         }
-        add(item->barcode, item, nullptr);
-        add(item->sku, item, nullptr);
+        add(item->barcode, i, -1);
+        add(item->sku, i, -1);
     }
+}
+
+bool CatalogueModel::sameCodes(const InventoryItem &a, const InventoryItem &b)
+{
+    if (a.id != b.id || a.barcode != b.barcode || a.sku != b.sku || a.variants.size() != b.variants.size())
+        return false;
+    for (int v = 0; v < a.variants.size(); ++v) {
+        if (a.variants.at(v).barcode != b.variants.at(v).barcode ||
+            a.variants.at(v).sku != b.variants.at(v).sku)
+            return false;
+    }
+    return true;
 }
 
 CatalogueModel::CodeHit CatalogueModel::findCode(const QString &code) const
 {
     if (code.isEmpty()) return {};
-    return m_byCode.value(code.toLower());
+    const auto it = m_byCode.constFind(code.toLower());
+    if (it == m_byCode.constEnd()) return {};
+    const InventoryItem *item = m_rows[std::size_t(it->row)].item;
+    return CodeHit{item, it->variant < 0 ? nullptr : &item->variants.at(it->variant)};
 }
 
 void CatalogueModel::setFilter(const QString &search, const QString &categoryId,

@@ -89,8 +89,13 @@ private:
     std::shared_ptr<const std::vector<InventoryItem>> m_products;
     std::vector<Row> m_rows;    // active products, catalogue order
     std::vector<int> m_visible; // rows listed under the filter
+    struct CodeRef {
+        int row = -1;
+        int variant = -1; // -1: the product's own code
+    };
+    static bool sameCodes(const InventoryItem &a, const InventoryItem &b);
     QHash<QString, int> m_byId; // row by product id (first)
-    QHash<QString, CodeHit> m_byCode;
+    QHash<QString, CodeRef> m_byCode;
     QString m_search;
     QString m_categoryId;
     QHash<QString, bool> m_acceptedCategories; // the filter and its direct children

@@ -69,6 +69,9 @@ void PosPage::openCashDrawerSafeDropDialog()
     auto *reason = new QLineEdit(entry);
     reason->setObjectName(QStringLiteral("DrawerReason"));
     reason->setPlaceholderText(QStringLiteral("Reason / Reference (e.g. Afternoon safe drop to manager)"));
+    reason->setMinimumWidth(180);
+    type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    type->setMinimumContentsLength(16);
     auto *record = new QPushButton(QStringLiteral("  + Record Slip"), entry);
     record->setObjectName(QStringLiteral("PrimaryBtn"));
     record->setCursor(Qt::PointingHandCursor);
