@@ -422,6 +422,35 @@ private slots:
                  QStringLiteral("Bread  •  SKU: BRD-1"));
     }
 
+    void salesReps()
+    {
+        const std::pair<const char *, double> staff[] = {{"Amina", 2.5}, {"Baraka", 0}, {"Chege", 4}};
+        for (const auto &[name, rate] : staff) {
+            StaffMember m;
+            m.id = QStringLiteral("s-") + QString::fromLatin1(name).toLower();
+            m.tenant_id = kTillTenant;
+            m.name = QLatin1String(name);
+            m.commission_rate = rate;
+            m.status = QLatin1String(name) == QLatin1String("Chege") ? QStringLiteral("Active")
+                                                                     : QStringLiteral("active");
+            QVERIFY(f->vault()->saveStaffMember(m, false));
+        }
+        f->vault()->setActiveOperatorStaffId(QStringLiteral("s-baraka"));
+        f->closePage();
+        QVERIFY(f->openPage());
+        auto *reps = f->find<QComboBox>(QStringLiteral("salesRep"));
+        QStringList texts;
+        for (int i = 0; i < reps->count(); ++i)
+            texts << reps->itemText(i);
+        // "Active" with a capital A is not an active member.
+        QCOMPARE(texts, (QStringList{"Sales Rep: Counter / Default", "Rep: Amina (2.5%)", "Rep: Baraka"}));
+        QCOMPARE(f->page()->salesRepId(), QStringLiteral("s-baraka"));
+        // The cashier's choice outlives a reload.
+        reps->setCurrentIndex(1);
+        emit f->vault()->dataChanged();
+        QCOMPARE(f->page()->salesRepId(), QStringLiteral("s-amina"));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");
