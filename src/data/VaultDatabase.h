@@ -12,6 +12,7 @@
 #include "data/Documents.h"
 #include "data/Drafts.h"
 #include "data/HospitalityTabs.h"
+#include "data/IndustryCollections.h"
 #include "data/ParkedCarts.h"
 #include "data/PromoVouchers.h"
 #include "data/StaffDirectory.h"
@@ -59,7 +60,7 @@ class VaultDatabase : public QObject,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales,
+                      public virtual KitSales, public IndustryCollections,
                       public virtual PromoVouchers, public virtual CustomerWallets {
     Q_OBJECT
 public:
