@@ -175,6 +175,7 @@ bool PosPage::pickVariant(QWidget *parent, const InventoryItem &item, ProductVar
     auto *titles = new QVBoxLayout;
     auto *name = new QLabel(item.name, &dialog);
     name->setObjectName(QStringLiteral("SectionTitle"));
+    name->setTextFormat(Qt::PlainText);
     titles->addWidget(name);
     auto *caption = new QLabel(
         QStringLiteral("Choose a size, color, pack or variation to add to the current sale:"), &dialog);
