@@ -94,7 +94,18 @@ public:
     QString currentTenantId();
     QString authToken();
     void setAuthToken(const QString &token);
+    // Keeps the current business and owner profile (below) before it clears.
     void clearSession();
+    // Keeps the current business under "business_profile:" + its id and the
+    // signed-in owner's profile under "saved_user_profile:" + the lower-case
+    // e-mail. Staff logins and the demo business are not kept.
+    void rememberSessionProfiles();
+    // Makes a kept business the current one; false (nothing written) when this
+    // vault keeps none under that id.
+    bool restoreBusinessProfile(const QString &tenantId);
+    // The kept profile of an owner account; *found false (and a default
+    // profile) when none is kept for that e-mail.
+    UserProfile rememberedOwnerProfile(const QString &email, bool *found = nullptr);
     QString deviceId();
     QString activeRoleOverride();
     void setActiveRoleOverride(const QString &roleId);
