@@ -79,7 +79,7 @@ void AttemptGuard::audit(const QString &eventSuffix, const QString &summary)
 {
     if (!m_vault) return;
     const SecretNames names = namesOf(m_secret);
-    m_vault->appendSecurityAuditEvent(m_vault->currentTenantId(),
+    m_vault->appendSecurityAuditEvent(m_auditTenant.isEmpty() ? m_vault->currentTenantId() : m_auditTenant,
                                       QLatin1String(names.eventPrefix) + QLatin1Char('_') + eventSuffix,
                                       QStringLiteral("warning"), summary, QLatin1String(names.actor));
 }

@@ -35,6 +35,9 @@ public:
     // A right secret clears the count.
     void recordSuccess();
 
+    // The business whose audit chain gets the events; the current one unless set.
+    void setAuditTenant(const QString &tenantId) { m_auditTenant = tenantId; }
+
     int failures() const { return m_failures; }
     qint64 secondsLocked() const;
 
@@ -49,6 +52,7 @@ private:
     QString m_subject;
     std::function<QDateTime()> m_clock;
     QString m_key;
+    QString m_auditTenant;
     int m_failures = 0;
     qint64 m_lockedUntilMs = 0;
 };

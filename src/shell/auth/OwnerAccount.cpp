@@ -93,6 +93,16 @@ bool writeLocalOwnerAccount(VaultDatabase *vault, const QString &email, const QS
            vault->writeSecureValue(QLatin1String(kLocalOwnerPassHashKey), hash);
 }
 
+QString ownerBusinessId(VaultDatabase *vault, const QString &email)
+{
+    const QString key = email.trimmed().toLower();
+    if (vault->loadUserProfile().email.trimmed().toLower() == key) return vault->currentTenantId();
+    bool kept = false;
+    const UserProfile owner = vault->rememberedOwnerProfile(key, &kept);
+    if (kept && !owner.tenant_id.isEmpty()) return owner.tenant_id;
+    return vault->currentTenantId();
+}
+
 QString makeRecoveryCode()
 {
     unsigned char random[25];

@@ -35,6 +35,10 @@ OwnerSecretMatch matchOwnerSecret(const QString &secret, const QString &stored);
 // password. False when nothing could be written.
 bool writeLocalOwnerAccount(VaultDatabase *vault, const QString &email, const QString &password);
 
+// The business of an owner account: the signed-in user's when that is the
+// owner, else the business kept with the owner's profile, else the current one.
+QString ownerBusinessId(VaultDatabase *vault, const QString &email);
+
 // A new recovery code: 25 random characters of an alphabet without look-alike
 // letters, in five groups of five ("7KQ2M-…"), about 125 bits.
 QString makeRecoveryCode();
