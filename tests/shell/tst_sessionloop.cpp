@@ -9,6 +9,12 @@
 #include "shell/SessionWindow.h"
 #include "shell/auth/SessionStart.h"
 
+#include "shell/LockOverlay.h"
+#include "uikit/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -49,6 +55,7 @@ private slots:
     void storedSessionChecks();
     void signOutReturnsToSignIn();
     void refusedSignInEndsTheLoop();
+    void screenshots();
 };
 
 void TestSessionLoop::storedSessionChecks_data()
@@ -195,6 +202,48 @@ void TestSessionLoop::refusedSignInEndsTheLoop()
     QTRY_VERIFY(window.isNull());
     QVERIFY(!loop.currentWindow());
     QCOMPARE(vault->authToken(), QString());
+}
+
+// Grabs the signed-in window and the screen lock in the light and the dark
+// theme; with SOLVANTA_SHOT_DIR set, the images are written there to be looked at.
+void TestSessionLoop::screenshots()
+{
+    const QString folder = qEnvironmentVariable("SOLVANTA_SHOT_DIR");
+    for (const bool dark : {false, true}) {
+        applyTheme(qobject_cast<QApplication *>(qApp), dark);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        fresh->writeSecureValue(QLatin1String(kVaultPinHashKey), hashPin(QStringLiteral("2468")));
+        StaffMember member;
+        member.id = QStringLiteral("s-1");
+        member.name = QStringLiteral("Wanjiru Kamau");
+        member.role_name = QStringLiteral("Cashier");
+        startStaffSession(fresh.get(), member, QStringLiteral("biz-1"));
+        TenantProfile business = fresh->loadTenantProfile();
+        business.name = QStringLiteral("Baraka Stores");
+        fresh->saveTenantProfile(business);
+
+        SignedInWindow window(fresh.get(), nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        auto save = [&](const QString &name) {
+            const QImage image = window.grab().toImage();
+            QVERIFY(image.width() > 300 && image.height() > 200);
+            if (!folder.isEmpty())
+                image.save(QDir(folder).filePath(name + QLatin1Char('-') + theme + ".png"));
+        };
+        save(QStringLiteral("signed-in"));
+        QTest::mouseClick(buttonWithText(&window, QStringLiteral("  Lock Screen")), Qt::LeftButton);
+        QTRY_VERIFY(window.lockOverlay()->isLocked());
+        QTest::qWait(250);
+        QTest::keyClicks(window.lockOverlay()->findChild<QLineEdit *>(QStringLiteral("LockPinField")),
+                         QStringLiteral("1111"));
+        QTest::keyClick(window.lockOverlay()->findChild<QLineEdit *>(QStringLiteral("LockPinField")),
+                        Qt::Key_Return);
+        save(QStringLiteral("screen-lock"));
+    }
+    applyTheme(qobject_cast<QApplication *>(qApp), false);
 }
 
 QTEST_MAIN(TestSessionLoop)

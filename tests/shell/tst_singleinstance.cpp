@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QLocalServer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +63,8 @@ private slots:
     void staleSocketIsReplaced();
     void anotherUsersSocketTakesNothing();
     void fileOpenEvents();
+    void theProgramHandsItsArgumentOver_data();
+    void theProgramHandsItsArgumentOver();
     void cleanup();
 
 private:
@@ -277,6 +280,42 @@ void TestSingleInstance::fileOpenEvents()
     QVERIFY(QCoreApplication::sendEvent(app, &link));
     QCOMPARE(opened, (QStringList{"/tmp/backup.bkp", "solvanta://pos"}));
     app->fileOpenHandler = nullptr;
+}
+
+void TestSingleInstance::theProgramHandsItsArgumentOver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("passedOn");
+    QTest::addRow("--pos") << QStringList{"--pos"} << QStringList{"--pos"};
+    QTest::addRow("only the first argument")
+        << QStringList{"--inventory", "--pos"} << QStringList{"--inventory"};
+    QTest::addRow("no argument raises") << QStringList() << QStringList();
+}
+
+void TestSingleInstance::theProgramHandsItsArgumentOver()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, passedOn);
+    startRunningInstance();
+    m_window->showMinimized();
+    QTemporaryDir home;
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(SOLVANTA_DESK_EXE), arguments);
+    QVERIFY(second.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    if (passedOn.isEmpty()) QTRY_VERIFY(!(m_window->windowState() & Qt::WindowMinimized));
+    QTRY_COMPARE(m_window->received, passedOn);
+    // The second start opened no vault of its own.
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("data"))));
 }
 
 int main(int argc, char **argv)
