@@ -84,6 +84,7 @@ private slots:
     void offlineRegistrationActivatesLocally();
     void cloudRefusalOfTheDesksCodeStaysARefusal();
     void registrationCodeAttemptLimit();
+    void resendReplacesTheCode();
     void resetWithTheMailedCode();
     void offlineResetNeedsTheRecoveryCode_data();
     void offlineResetNeedsTheRecoveryCode();
@@ -133,6 +134,10 @@ void TestAuthRegistration::registrationWithTheMailedCode()
     QVERIFY(vaultHoldsBusiness(vault));
     // Return in the code field verified, and did nothing else (no new code).
     QCOMPARE(desk.standin.mailbox(QLatin1String(kOwner)).size(), 1);
+    // The maker's relay heard of the registration and of its verification.
+    QTRY_VERIFY(
+        desk.standin.log().contains(QStringLiteral("POST /api/solvanta-desk/register-verify-otp -> 200")));
+    QVERIFY(desk.standin.log().contains(QStringLiteral("POST /api/solvanta-desk/register-send-otp -> 200")));
 }
 
 void TestAuthRegistration::registrationFormChecks_data()
@@ -312,6 +317,42 @@ void TestAuthRegistration::registrationCodeAttemptLimit()
              QStringLiteral("Too many wrong attempts. Try again in 5 minutes."));
     QCOMPARE(banners.last(), QStringLiteral("Too many wrong attempts. Try again in 5 minutes."));
     QCOMPARE(desk.fresh->authToken(), QString());
+}
+
+void TestAuthRegistration::resendReplacesTheCode()
+{
+    SignInDesk desk;
+    QVERIFY(desk.open([&](VaultDatabase *) { desk.cutTheCloudOff(); }).isEmpty());
+    storePendingCode(desk.fresh.get(), QLatin1String(kOwner), QStringLiteral("123456"), desk.now);
+    QString oldCodeBanner;
+    std::unique_ptr<QTimer> inner;
+    auto watch = whenModal<EmailVerificationDialog>([&](EmailVerificationDialog *d) {
+        click(d, QStringLiteral("  Didn't receive the email? Resend 6-Digit Code"));
+        QTRY_VERIFY_WITH_TIMEOUT(banner(d, "VerificationBanner").startsWith(QStringLiteral("A new 6-digit")),
+                                 20000);
+        QCOMPARE(banner(d, "VerificationBanner"),
+                 QStringLiteral(
+                     "A new 6-digit verification code has been sent to njeri@duka.example. Please check "
+                     "your inbox and Spam folder."));
+        // The cloud could not take the resend, so the maker's relay mailed the new code.
+        QString fresh;
+        QTRY_VERIFY_WITH_TIMEOUT(!(fresh = codeFromMailbox(desk.standin, QLatin1String(kOwner))).isEmpty(),
+                                 20000);
+        QVERIFY(fresh != QStringLiteral("123456"));
+        enterCode(d, QStringLiteral("123456"));
+        QTRY_VERIFY_WITH_TIMEOUT(!banner(d, "VerificationBanner").startsWith(QStringLiteral("A new 6-digit")),
+                                 20000);
+        oldCodeBanner = banner(d, "VerificationBanner");
+        inner = whenModal<RecoveryCodeDialog>(
+            [](RecoveryCodeDialog *r) { click(r, QStringLiteral("  I Have Stored It Safely")); });
+        enterCode(d, fresh);
+    });
+    click(desk.window.get(), QStringLiteral("  Create Business..."));
+    typeInto(desk.window.get(), QStringLiteral("RegisterEmailField"), QLatin1String(kOwner));
+    click(desk.window.get(), QStringLiteral("Already received a 6-digit verification code? Enter Code"));
+    QTRY_VERIFY_WITH_TIMEOUT(desk.accepted(), 30000);
+    QVERIFY(!oldCodeBanner.isEmpty());
+    QVERIFY(desk.fresh->authToken().startsWith(QStringLiteral("local-owner-session-")));
 }
 
 void TestAuthRegistration::resetWithTheMailedCode()
