@@ -241,8 +241,8 @@ bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options,
     m_databasePath = QDir(dataFolder).filePath(QLatin1String(kVaultDatabaseFileName));
     if (openFolder(options, error)) return true;
     if (m_db) {
-        // A failed open leaves the files as they were: no checkpoint on the way out.
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // Nothing was written by the failed open; SQLite's own close removes
+        // the journal files it made for the attempt.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
