@@ -203,7 +203,10 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
                 if (cid.isEmpty() || !(c.qty_per_unit > 0)) continue;
                 itemRead.reset();
                 itemRead.bind(1, cid).bind(2, tenant);
-                if (!itemRead.next() || itemRead.integer(1) == 0) continue;
+                const int readRc = itemRead.step();
+                if (readRc != SQLITE_ROW && readRc != SQLITE_DONE)
+                    return failed(QStringLiteral("The stock of a recipe component could not be read."));
+                if (readRc == SQLITE_DONE || itemRead.integer(1) == 0) continue;
                 const double stock = std::max(0.0, itemRead.real(0) - c.qty_per_unit * line.qty);
                 componentWrite.reset();
                 componentWrite.bind(1, stock).bind(2, now).bind(3, cid).bind(4, tenant);
@@ -216,9 +219,14 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
                 QString variantsText = QStringLiteral("[]");
                 itemRead.reset();
                 itemRead.bind(1, item.id).bind(2, tenant);
-                if (itemRead.next()) {
+                // The stored stock, never the cart's copy of it, unless the
+                // product is not stored at all; a failed read fails the sale.
+                const int readRc = itemRead.step();
+                if (readRc == SQLITE_ROW) {
                     stock = itemRead.real(0);
                     variantsText = itemRead.text(2);
+                } else if (readRc != SQLITE_DONE) {
+                    return failed(QStringLiteral("The stock of %1 could not be read.").arg(item.name));
                 }
                 double newStock = std::max(0.0, stock - line.qty);
                 QJsonArray variants;

@@ -157,6 +157,9 @@ public:
 
     // --- settings store ---
     QString readSecureValue(const QString &key, const QString &defaultValue = QString());
+    // The same read, telling a value that is missing or sealed under another
+    // key (*value = defaultValue, true) from a store that could not be read (false).
+    bool tryReadSecureValue(const QString &key, QString *value, const QString &defaultValue = QString());
     bool writeSecureValue(const QString &key, const QString &value);
     bool deleteSecureValue(const QString &key);
 

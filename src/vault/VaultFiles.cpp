@@ -88,7 +88,7 @@ bool syncFolder(const QString &path)
     return ok;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &content)
+bool writeFileAtomically(const QString &path, const QByteArray &content, bool flushFolder)
 {
     const QString tmp = path + QStringLiteral(".tmp");
     ::unlink(local(tmp).constData());
@@ -102,7 +102,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &content)
         errno = saved;
         return false;
     }
-    return syncFolder(QFileInfo(path).absolutePath());
+    return !flushFolder || syncFolder(QFileInfo(path).absolutePath());
 }
 
 bool copyToPrivateFile(const QString &from, const QString &to)

@@ -18,8 +18,9 @@ bool makePrivateFolder(const QString &path);
 bool createPrivateFile(const QString &path);
 
 // Writes a small file whole: a fresh 0600 temporary beside it is written,
-// flushed to the disk and renamed over `path`, then the folder is flushed.
-bool writeFileAtomically(const QString &path, const QByteArray &content);
+// flushed to the disk and renamed over `path`, then the folder is flushed
+// (unless the caller flushes it once after several such writes).
+bool writeFileAtomically(const QString &path, const QByteArray &content, bool flushFolder = true);
 
 // Copies `from` into the new private file `to` (which must not exist) and
 // flushes it to the disk. A failed copy leaves no `to` behind.

@@ -74,6 +74,8 @@ bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QStri
         file.close();
         if (content.size() <= 81 || !content.startsWith(magic))
             return fail(error, QStringLiteral("Vault key file header is invalid or corrupted."));
+        // The same file unwraps to the same key: a reopen skips the slow derivation.
+        if (block.loaded && content == block.keyFileBytes) return true;
         const QByteArray salt = content.mid(6, 16);
         const QByteArray sealed = content.mid(22);
         WrappingKey wrapping;
@@ -87,6 +89,7 @@ bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QStri
         std::copy(master.constBegin(), master.constEnd(), reinterpret_cast<char *>(block.key.data()));
         OPENSSL_cleanse(master.data(), size_t(master.size()));
         block.loaded = true;
+        block.keyFileBytes = content;
         return true;
     }
 
@@ -154,6 +157,7 @@ bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QStri
     std::copy(master.constBegin(), master.constEnd(), reinterpret_cast<char *>(block.key.data()));
     cleanseMaster();
     block.loaded = true;
+    block.keyFileBytes = content;
     return true;
 }
 

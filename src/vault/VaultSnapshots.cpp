@@ -213,11 +213,10 @@ bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
     if (!m_db) return false;
     vaultfiles::makePrivateFolder(snapshotFolder());
     const QString newest = snapshotPath(1);
-    // Copied from a checkpointed file, so the file's stamp describes the whole content.
-    int walFrames = -1;
-    const int checkpointRc =
-        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &walFrames, nullptr);
-    if (onlyWhenChanged && checkpointRc == SQLITE_OK && snapshotHoldsCurrentContent()) {
+    // Copied from a checkpointed file, so the file's stamp describes the whole
+    // content; the stamp is only trusted (and only written) with an empty log.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (onlyWhenChanged && snapshotHoldsCurrentContent()) {
         m_snapshotStampLive = true;
         if (snapshotPathOut) *snapshotPathOut = newest;
         return true;
@@ -232,6 +231,9 @@ bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
         removeDatabaseFiles(tmpPath);
         return false;
     }
+    // No journal and no flushing inside the copy: a copy that does not finish
+    // is thrown away, and a finished one is checked and flushed once below.
+    sqlite3_exec(target, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
     bool copied = false;
     if (sqlite3_backup *backup = sqlite3_backup_init(target, "main", m_db, "main")) {
         int rc = SQLITE_OK;
@@ -273,15 +275,15 @@ bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
     }
     // Without its digest the snapshot would never be trusted; it still counts
     // as made, as before, and the next snapshot replaces it.
-    vaultfiles::writeFileAtomically(newest + kDigestSuffix, digest.toLatin1());
+    vaultfiles::writeFileAtomically(newest + kDigestSuffix, digest.toLatin1(), /*flushFolder=*/false);
     m_lastSnapshotAt = nowUtcIso();
     m_snapshotStampLive = false;
     const QFileInfo wal(m_databasePath + QStringLiteral("-wal"));
-    if (checkpointRc == SQLITE_OK && (!wal.exists() || wal.size() == 0)) {
+    if (!wal.exists() || wal.size() == 0) {
         const QByteArray stamp = "database " + vaultfiles::stampOf(m_databasePath).toText().toLatin1() +
                                  "\nsnapshot " + vaultfiles::stampOf(newest).toText().toLatin1() + "\ntaken " +
                                  m_lastSnapshotAt.toLatin1() + "\n";
-        m_snapshotStampLive = vaultfiles::writeFileAtomically(newest + kStampSuffix, stamp);
+        m_snapshotStampLive = vaultfiles::writeFileAtomically(newest + kStampSuffix, stamp, /*flushFolder=*/false);
     }
     vaultfiles::syncFolder(snapshotFolder());
     if (snapshotPathOut) *snapshotPathOut = newest;
