@@ -10,7 +10,9 @@ namespace {
 
 QString ceilingText(double ceiling)
 {
-    return QLocale::c().toString(qint64(ceiling));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::DefaultNumberOptions); // with group separators
+    return c.toString(qint64(ceiling));
 }
 
 } // namespace
