@@ -6,7 +6,6 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
-#include "data/MoneyInput.h"
 #include "data/VaultDatabase.h"
 
 #include <QJsonDocument>
