@@ -2,10 +2,17 @@
 // the moment they commit, so a number must never come back, not even after
 // the vault was restored from an older snapshot. A temporary trigger reports
 // every document number the connection writes; the commit hook raises the
-// record in "solvanta_vault.numbers" (written whole and flushed) before the
-// commit completes, and numbering starts above it. A record that cannot be
-// written fails the commit; a number recorded for a commit that then failed is
-// only a gap.
+// record in "solvanta_vault.numbers" and flushes it before the commit
+// completes, and numbering starts above it. A record that cannot be written
+// fails the commit; a number recorded for a commit that then failed is only a
+// gap.
+//
+// The file holds two slots written in turn, each a header line
+// "SDNM1 <generation> <length> <sha256 of the payload>" and a JSON payload
+// {tenant: {series: highest}}. A write goes to the older slot and is flushed
+// once (no rename, no folder flush), so a sale pays one flush for it; a write
+// torn by a crash leaves the other slot, which still holds every number whose
+// commit completed.
 #include "vault/VaultCore.h"
 
 #include <QDir>
@@ -17,6 +24,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace solvanta {
 
@@ -28,6 +37,24 @@ struct IssuedNumberHook {
 };
 
 namespace {
+
+constexpr qint64 kSlotBytes = 64 * 1024;
+constexpr char kSlotMagic[] = "SDNM1";
+
+// The payload of a slot, or nothing when the slot is empty or torn.
+bool readSlot(const QByteArray &slot, qint64 *generation, QByteArray *payload)
+{
+    const qsizetype lineEnd = slot.indexOf('\n');
+    if (lineEnd < 0) return false;
+    const QList<QByteArray> header = slot.left(lineEnd).split(' ');
+    if (header.size() != 4 || header[0] != kSlotMagic) return false;
+    bool okGeneration = false, okLength = false;
+    *generation = header[1].toLongLong(&okGeneration);
+    const qint64 length = header[2].toLongLong(&okLength);
+    if (!okGeneration || !okLength || length < 0 || lineEnd + 1 + length > slot.size()) return false;
+    *payload = slot.mid(lineEnd + 1, length);
+    return sha256Hex(*payload).toLatin1() == header[3];
+}
 
 QString numberKey(const QString &tenantId, const QString &series)
 {
@@ -68,10 +95,21 @@ QString VaultCore::numbersFilePath() const
 bool VaultCore::loadIssuedNumbers()
 {
     m_issuedNumbers.clear();
+    m_issuedGeneration = 0;
     QFile file(numbersFilePath());
     if (!file.exists()) return true;
     if (!file.open(QIODevice::ReadOnly)) return false;
-    const QJsonObject tenants = QJsonDocument::fromJson(file.readAll()).object();
+    QByteArray newest;
+    for (int slot = 0; slot < 2; ++slot) {
+        file.seek(slot * kSlotBytes);
+        qint64 generation = 0;
+        QByteArray payload;
+        if (readSlot(file.read(kSlotBytes), &generation, &payload) && generation > m_issuedGeneration) {
+            m_issuedGeneration = generation;
+            newest = payload;
+        }
+    }
+    const QJsonObject tenants = QJsonDocument::fromJson(newest).object();
     for (auto t = tenants.begin(); t != tenants.end(); ++t) {
         const QJsonObject series = t.value().toObject();
         for (auto s = series.begin(); s != series.end(); ++s) {
@@ -80,6 +118,40 @@ bool VaultCore::loadIssuedNumbers()
                 m_issuedNumbers.insert(numberKey(t.key(), s.key()), sequence);
         }
     }
+    return true;
+}
+
+bool VaultCore::writeIssuedNumbers(const QHash<QString, qint64> &numbers)
+{
+    QJsonObject tenants;
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        const qsizetype split = it.key().indexOf(QChar(0x1f));
+        const QString tenant = it.key().left(split);
+        QJsonObject series = tenants.value(tenant).toObject();
+        series.insert(it.key().mid(split + 1), double(it.value()));
+        tenants.insert(tenant, series);
+    }
+    const QByteArray payload = QJsonDocument(tenants).toJson(QJsonDocument::Compact);
+    const qint64 generation = m_issuedGeneration + 1;
+    const QByteArray slot = QByteArray(kSlotMagic) + ' ' + QByteArray::number(generation) + ' ' +
+                            QByteArray::number(payload.size()) + ' ' + sha256Hex(payload).toLatin1() + '\n' +
+                            payload;
+    if (slot.size() > kSlotBytes) return false;
+
+    const QByteArray path = QFile::encodeName(numbersFilePath());
+    bool created = false;
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        created = true;
+    else if (errno == EEXIST)
+        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const off_t offset = off_t((generation % 2) * kSlotBytes);
+    bool written = ::pwrite(fd, slot.constData(), size_t(slot.size()), offset) == slot.size();
+    written = written && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!written || (created && !vaultfiles::syncFolder(m_dataFolder))) return false;
+    m_issuedGeneration = generation;
     return true;
 }
 
@@ -118,18 +190,8 @@ int VaultCore::onCommit(void *self)
         }
         vault->m_pendingNumbers.clear();
         if (raised) {
-            QJsonObject tenants;
-            for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
-                const qsizetype split = it.key().indexOf(QChar(0x1f));
-                const QString tenant = it.key().left(split);
-                QJsonObject series = tenants.value(tenant).toObject();
-                series.insert(it.key().mid(split + 1), double(it.value()));
-                tenants.insert(tenant, series);
-            }
             // Not recorded, not committed: the commit turns into a rollback.
-            if (!vaultfiles::writeFileAtomically(vault->numbersFilePath(),
-                                                 QJsonDocument(tenants).toJson(QJsonDocument::Compact)))
-                return 1;
+            if (!vault->writeIssuedNumbers(merged)) return 1;
             vault->m_issuedNumbers = merged;
         }
     }

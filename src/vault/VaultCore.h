@@ -33,8 +33,9 @@
 //   already open in another Solvanta Desk window." unless the caller sets
 //   VaultOpenOptions::openAnyway.
 // - Numbers are never handed out twice: every document number committed is
-//   also recorded, before its commit completes, in "solvanta_vault.numbers"
-//   beside the vault, which outlives any restore; numbering starts above it.
+//   also recorded, and flushed, before its commit completes, in
+//   "solvanta_vault.numbers" beside the vault, which outlives any restore;
+//   numbering starts above it.
 // - Files and folders the vault creates are 0600 and 0700 from the start.
 #pragma once
 
@@ -285,6 +286,7 @@ private:
     friend struct IssuedNumberHook; // the SQL function behind the trigger
     void noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence);
     bool loadIssuedNumbers();
+    bool writeIssuedNumbers(const QHash<QString, qint64> &numbers);
     QString numbersFilePath() const;
 
     sqlite3 *m_db = nullptr;
@@ -299,6 +301,7 @@ private:
     VaultRecoveryReport m_recovery;
     QHash<QString, qint64> m_issuedNumbers;  // "tenant\x1fseries" -> highest committed sequence
     QHash<QString, qint64> m_pendingNumbers; // noted inside the open transaction
+    qint64 m_issuedGeneration = 0;           // of the newest slot of the numbers file
     bool m_snapshotStampLive = false;        // slot 1's stamp describes the database as it is
 };
 

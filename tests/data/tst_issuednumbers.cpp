@@ -122,15 +122,16 @@ void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver()
 }
 
 // The record of numbers is written before the sale commits; a record that
-// cannot be written (here a folder squats on its temporary file) keeps the sale
-// out of the vault, so a printed number is always on record.
+// cannot be written (here a folder stands in its place) keeps the sale out of
+// the vault, so a printed number is always on record.
 void TestIssuedNumbers::saleWhoseNumberCannotBeRecordedIsNotSaved()
 {
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->saveInventoryItem(bread(), false));
     QVERIFY(!sell(*fresh).isEmpty());
-    QVERIFY(QDir().mkpath(fresh.path(QStringLiteral("solvanta_vault.numbers.tmp/blocker"))));
+    QVERIFY(QFile::remove(fresh.path(QStringLiteral("solvanta_vault.numbers"))));
+    QVERIFY(QDir().mkpath(fresh.path(QStringLiteral("solvanta_vault.numbers/blocker"))));
     QString error;
     QCOMPARE(sell(*fresh, &error), QString());
     QCOMPARE(error, QStringLiteral("The sale could not be saved to the vault."));
@@ -138,7 +139,7 @@ void TestIssuedNumbers::saleWhoseNumberCannotBeRecordedIsNotSaved()
     SqliteProbe probe(fresh->databasePath());
     QCOMPARE(probe.value(QStringLiteral("SELECT stock_qty FROM inventory_items WHERE id = 'bread';")),
              QStringLiteral("999.0"));
-    QVERIFY(QDir(fresh.path(QStringLiteral("solvanta_vault.numbers.tmp"))).removeRecursively());
+    QVERIFY(QDir(fresh.path(QStringLiteral("solvanta_vault.numbers"))).removeRecursively());
     QVERIFY(!sell(*fresh).isEmpty());
 }
 
