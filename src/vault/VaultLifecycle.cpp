@@ -46,6 +46,7 @@ constexpr EncryptedColumn kEncryptedColumns[] = {
     {"staff_members", "email_enc"},
     {"staff_members", "national_id_enc"},
     {"staff_members", "emergency_contact_enc"},
+    {"staff_members", "login_pin_hash"},
     {"security_audit_log", "summary_enc"},
     {"payroll_payments", "payload_enc"},
     {"sync_outbox", "payload_enc"},
