@@ -123,7 +123,9 @@ bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMov
 
 bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error)
 {
-    if (MoneyInput().amount(record.deposit_per_unit, QStringLiteral("The deposit per container")).refused(error))
+    if (MoneyInput()
+            .amount(record.deposit_per_unit, QStringLiteral("The deposit per container"))
+            .refused(error))
         return false;
     const QString tenant = resolveTenantId(tenantId);
     if (record.customer_name.trimmed().isEmpty() || record.container_type.trimmed().isEmpty()) {
@@ -406,8 +408,9 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
 {
     MoneyInput check;
     const std::pair<int, const char *> pieces[] = {
-        {count.n1000, "1000"}, {count.n500, "500"}, {count.n200, "200"}, {count.n100, "100"}, {count.n50, "50"},
-        {count.c40, "40"},     {count.c20, "20"},   {count.c10, "10"},   {count.c5, "5"},     {count.c1, "1"}};
+        {count.n1000, "1000"}, {count.n500, "500"}, {count.n200, "200"}, {count.n100, "100"},
+        {count.n50, "50"},     {count.c40, "40"},   {count.c20, "20"},   {count.c10, "10"},
+        {count.c5, "5"},       {count.c1, "1"}};
     for (const auto &[pieceCount, face] : pieces)
         check.amount(pieceCount, QStringLiteral("The count of %1 pieces").arg(QLatin1String(face)));
     check.amount(count.system_expected_cash, QStringLiteral("The expected cash"));

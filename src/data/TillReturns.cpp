@@ -50,7 +50,8 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
     {
         // A line returned with 0 is a line not chosen; anything else must be a sane quantity.
         MoneyInput check;
-        for (const PosReturnLine &r : lines) check.amount(r.qty, QStringLiteral("The returned quantity of %1").arg(r.name));
+        for (const PosReturnLine &r : lines)
+            check.amount(r.qty, QStringLiteral("The returned quantity of %1").arg(r.name));
         if (check.refused(error)) return false;
     }
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;

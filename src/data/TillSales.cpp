@@ -77,7 +77,8 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
                 .percent(line.discount_percent, QStringLiteral("The discount on %1").arg(name))
                 .amount(taxRate, QStringLiteral("The tax rate of %1").arg(name));
             if (check.ok())
-                saleTotal += line.qty * price * (1.0 - line.discount_percent / 100.0) * (1.0 + taxRate / 100.0);
+                saleTotal +=
+                    line.qty * price * (1.0 - line.discount_percent / 100.0) * (1.0 + taxRate / 100.0);
         }
         // A negative amount paid or discount counts as none, as below; what is
         // left must still be a sane number.

@@ -31,15 +31,16 @@ int main(int argc, char *argv[])
     while (!opened) {
         const solvanta::VaultOpenRefusal refusal = vault->lastOpenRefusal();
         if (refusal == solvanta::VaultOpenRefusal::InUseByAnotherWindow && !options.openAnyway) {
-            if (QMessageBox::question(nullptr, QStringLiteral("Vault Already Open"),
-                                      error + QStringLiteral("\n\nOpen it anyway? Two windows writing to one vault "
-                                                             "can overwrite each other's work.")) !=
-                QMessageBox::Yes)
+            if (QMessageBox::question(
+                    nullptr, QStringLiteral("Vault Already Open"),
+                    error + QStringLiteral("\n\nOpen it anyway? Two windows writing to one vault "
+                                           "can overwrite each other's work.")) != QMessageBox::Yes)
                 break;
             options.openAnyway = true;
         } else if (refusal == solvanta::VaultOpenRefusal::DatabaseMissing &&
                    options.whenDatabaseMissing == solvanta::VaultOpenOptions::MissingDatabase::Refuse) {
-            if (QMessageBox::question(nullptr, QStringLiteral("Vault Database Missing"), error) != QMessageBox::Yes)
+            if (QMessageBox::question(nullptr, QStringLiteral("Vault Database Missing"), error) !=
+                QMessageBox::Yes)
                 break;
             options.whenDatabaseMissing = solvanta::VaultOpenOptions::MissingDatabase::RestoreNewestSnapshot;
         } else {
@@ -57,7 +58,8 @@ int main(int argc, char *argv[])
     }
     // What a recovery did is shown once, on this start; the audit chain keeps it.
     const solvanta::VaultRecoveryReport recovery = vault->takeRecoveryReport();
-    if (recovery.recovered) QMessageBox::warning(nullptr, QStringLiteral("Vault Recovered"), recovery.summary());
+    if (recovery.recovered)
+        QMessageBox::warning(nullptr, QStringLiteral("Vault Recovered"), recovery.summary());
 
     // The sign-in window is not built yet: say where the vault lives, then end.
     std::printf("Solvanta Desk opened its vault in %s\n"

@@ -81,8 +81,10 @@ constexpr const char *kWatchScript =
     "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_insert AFTER INSERT ON main.documents BEGIN "
     "SELECT solvanta_number_issued(NEW.tenant_id, substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') - 1), "
     "CAST(substr(NEW.doc_number, length(rtrim(NEW.doc_number, '0123456789')) + 1) AS INTEGER)); END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_update AFTER UPDATE OF doc_number ON main.documents "
-    "BEGIN SELECT solvanta_number_issued(NEW.tenant_id, substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') - 1), "
+    "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_update AFTER UPDATE OF doc_number ON "
+    "main.documents "
+    "BEGIN SELECT solvanta_number_issued(NEW.tenant_id, substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') "
+    "- 1), "
     "CAST(substr(NEW.doc_number, length(rtrim(NEW.doc_number, '0123456789')) + 1) AS INTEGER)); END;";
 
 } // namespace

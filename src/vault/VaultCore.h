@@ -111,10 +111,10 @@ enum class VaultOpenRefusal {
 // What an open that recovered did, shown once to the user when it starts.
 struct VaultRecoveryReport {
     bool recovered = false;
-    QString reason;               // what made the open recover
-    QString damagedCopyPath;      // where the damaged database went (empty when it was missing)
-    QString restoredSnapshotPath; // empty when no snapshot verified: the vault started empty
-    QString snapshotTakenAt;      // UTC ISO time of the restored snapshot
+    QString reason;                // what made the open recover
+    QString damagedCopyPath;       // where the damaged database went (empty when it was missing)
+    QString restoredSnapshotPath;  // empty when no snapshot verified: the vault started empty
+    QString snapshotTakenAt;       // UTC ISO time of the restored snapshot
     QStringList rejectedSnapshots; // snapshots that failed verification, kept aside
     // One paragraph for the user and the audit row.
     QString summary() const;
@@ -265,7 +265,8 @@ private:
     // The trigger that reports committed document numbers (the tables exist).
     bool watchIssuedNumbers();
     Integrity runIntegrityCheck(QString *detail, int *rc);
-    bool failOpen(QString *error, const QString &message, VaultOpenRefusal refusal = VaultOpenRefusal::Failed);
+    bool failOpen(QString *error, const QString &message,
+                  VaultOpenRefusal refusal = VaultOpenRefusal::Failed);
     QString sqliteFailureMessage(int rc, sqlite3 *db) const;
     bool recoverDamagedDatabase(const QString &reason, QString *error);
     QString missingDatabaseMessage(const QStringList &snapshots) const;

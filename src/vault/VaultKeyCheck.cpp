@@ -22,8 +22,10 @@ struct SealedProbe {
 };
 constexpr SealedProbe kSealedProbes[] = {
     {"secure_kv", "SELECT k, v_enc FROM secure_kv WHERE substr(v_enc, 1, 5) = 'ENC1:' LIMIT 1;", "kv:"},
-    {"customers", "SELECT id, name_enc FROM customers WHERE substr(name_enc, 1, 5) = 'ENC1:' LIMIT 1;", "cust:"},
-    {"documents", "SELECT id, line_items_enc FROM documents WHERE substr(line_items_enc, 1, 5) = 'ENC1:' LIMIT 1;",
+    {"customers", "SELECT id, name_enc FROM customers WHERE substr(name_enc, 1, 5) = 'ENC1:' LIMIT 1;",
+     "cust:"},
+    {"documents",
+     "SELECT id, line_items_enc FROM documents WHERE substr(line_items_enc, 1, 5) = 'ENC1:' LIMIT 1;",
      "doc:"},
 };
 
@@ -37,7 +39,8 @@ VaultCore::KeyCheck VaultCore::checkKeyAgainstDatabase(int *rc)
         SqlStatement q(m_db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
                              "('secure_kv', 'customers', 'documents');");
         int step;
-        while ((step = q.step()) == SQLITE_ROW) tables << q.text(0);
+        while ((step = q.step()) == SQLITE_ROW)
+            tables << q.text(0);
         if (step != SQLITE_DONE) {
             *rc = sqlite3_extended_errcode(m_db);
             return KeyCheck::Unreadable;
@@ -49,7 +52,8 @@ VaultCore::KeyCheck VaultCore::checkKeyAgainstDatabase(int *rc)
         const int step = q.step();
         if (step == SQLITE_ROW) {
             bool ok = false;
-            const QString text = decryptField(q.text(0), QStringLiteral("kv:") + QLatin1String(kKeyCheckKey), &ok);
+            const QString text =
+                decryptField(q.text(0), QStringLiteral("kv:") + QLatin1String(kKeyCheckKey), &ok);
             return ok && text == QLatin1String(kKeyCheckText) ? KeyCheck::Matches : KeyCheck::Foreign;
         }
         if (step != SQLITE_DONE) {

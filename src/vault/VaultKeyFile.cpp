@@ -145,7 +145,8 @@ bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QStri
         return fail(error, QStringLiteral("Unable to write vault key file."));
     }
     // Never over a key that appeared meanwhile: that one may already seal data.
-    int renamed = ::renameat2(AT_FDCWD, tmpName.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE);
+    int renamed =
+        ::renameat2(AT_FDCWD, tmpName.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE);
     if (renamed != 0 && (errno == EINVAL || errno == ENOSYS))
         renamed = ::rename(tmpName.constData(), finalName.constData()); // a file system without the flag
     if (renamed != 0) {

@@ -64,8 +64,8 @@ constexpr EncryptedColumn kEncryptedColumns[] = {
 
 // The settings of the vault connection, in the order they are applied.
 constexpr const char *kConnectionPragmas[] = {
-    "PRAGMA busy_timeout = 5000;",   "PRAGMA journal_mode = WAL;",    "PRAGMA synchronous = FULL;",
-    "PRAGMA foreign_keys = ON;",     "PRAGMA temp_store = MEMORY;",   "PRAGMA secure_delete = ON;",
+    "PRAGMA busy_timeout = 5000;",      "PRAGMA journal_mode = WAL;",  "PRAGMA synchronous = FULL;",
+    "PRAGMA foreign_keys = ON;",        "PRAGMA temp_store = MEMORY;", "PRAGMA secure_delete = ON;",
     "PRAGMA wal_autocheckpoint = 256;",
 };
 
@@ -91,9 +91,10 @@ QString VaultRecoveryReport::summary() const
     if (!damagedCopyPath.isEmpty())
         text += QStringLiteral(" The damaged database was kept as %1.").arg(damagedCopyPath);
     if (!restoredSnapshotPath.isEmpty())
-        text += QStringLiteral(" The snapshot %1 taken at %2 was restored; work saved after that time is not in "
-                               "it.")
-                    .arg(restoredSnapshotPath, snapshotTakenAt);
+        text +=
+            QStringLiteral(" The snapshot %1 taken at %2 was restored; work saved after that time is not in "
+                           "it.")
+                .arg(restoredSnapshotPath, snapshotTakenAt);
     else
         text += QStringLiteral(" No snapshot could be verified, so the vault starts empty.");
     if (!rejectedSnapshots.isEmpty())
@@ -181,8 +182,8 @@ int VaultCore::configureConnection(sqlite3 *db)
 
 QString VaultCore::sqliteFailureMessage(int rc, sqlite3 *db) const
 {
-    const QString reason = QString::fromUtf8(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db)
-                                                                                      : sqlite3_errstr(rc));
+    const QString reason =
+        QString::fromUtf8(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     QString headline;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
@@ -193,7 +194,8 @@ QString VaultCore::sqliteFailureMessage(int rc, sqlite3 *db) const
         headline = kDiskFull;
         break;
     case SQLITE_READONLY:
-        headline = kReadOnlyFolder + QStringLiteral(": allow writing to %1 and start again.").arg(m_dataFolder);
+        headline =
+            kReadOnlyFolder + QStringLiteral(": allow writing to %1 and start again.").arg(m_dataFolder);
         break;
     case SQLITE_IOERR:
         headline = QStringLiteral("The disk reported an error while reading or writing the vault: check the "
@@ -207,8 +209,9 @@ QString VaultCore::sqliteFailureMessage(int rc, sqlite3 *db) const
                        .arg(m_dataFolder);
         break;
     case SQLITE_NOMEM:
-        headline = QStringLiteral("There is not enough memory to open the vault: close other programs and start "
-                                  "again.");
+        headline =
+            QStringLiteral("There is not enough memory to open the vault: close other programs and start "
+                           "again.");
         break;
     default:
         headline = QStringLiteral("The vault could not be opened.");
@@ -254,16 +257,18 @@ bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options,
 QString VaultCore::missingDatabaseMessage(const QStringList &snapshots) const
 {
     if (snapshots.isEmpty())
-        return QStringLiteral("The vault database %1 is missing or empty, but its key file is still in the folder "
-                              "and there is no snapshot to restore. Start an empty vault only if the shop's data "
-                              "is gone for good.")
+        return QStringLiteral(
+                   "The vault database %1 is missing or empty, but its key file is still in the folder "
+                   "and there is no snapshot to restore. Start an empty vault only if the shop's data "
+                   "is gone for good.")
             .arg(m_databasePath);
     QStringList named;
     for (const QString &path : snapshots)
         named << QStringLiteral("%1 (taken %2)")
                      .arg(path, QFileInfo(path).lastModified().toUTC().toString(Qt::ISODate));
-    return QStringLiteral("The vault database %1 is missing or empty, but the folder holds snapshots of it: %2. "
-                          "Restore the newest snapshot that verifies?")
+    return QStringLiteral(
+               "The vault database %1 is missing or empty, but the folder holds snapshots of it: %2. "
+               "Restore the newest snapshot that verifies?")
         .arg(m_databasePath, named.join(QStringLiteral("; ")));
 }
 
@@ -271,7 +276,8 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
 {
     if (!QDir(m_dataFolder).exists() && !vaultfiles::makePrivateFolder(m_dataFolder))
         return failOpen(error, QStringLiteral("Failed to create data directory: ") + m_dataFolder);
-    const QString readOnly = kReadOnlyFolder + QStringLiteral(": allow writing to %1 and start again.").arg(m_dataFolder);
+    const QString readOnly =
+        kReadOnlyFolder + QStringLiteral(": allow writing to %1 and start again.").arg(m_dataFolder);
     // Asked with this process's own rights, so an administrator without
     // override rights sees the folder as other users do.
     if (::faccessat(AT_FDCWD, localName(m_dataFolder).constData(), W_OK, AT_EACCESS) != 0 &&
@@ -283,7 +289,8 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
         break;
     case vaultfiles::FolderLock::Result::HeldElsewhere:
         if (!options.openAnyway)
-            return failOpen(error, QStringLiteral("The vault is already open in another Solvanta Desk window."),
+            return failOpen(error,
+                            QStringLiteral("The vault is already open in another Solvanta Desk window."),
                             VaultOpenRefusal::InUseByAnotherWindow);
         break;
     case vaultfiles::FolderLock::Result::Failed:
@@ -328,8 +335,9 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
     if (!keyExists) {
         bool holds = false;
         if (!databaseHoldsEncryptedValues(&holds) || holds)
-            return failOpen(error, QStringLiteral("Vault key file is missing; the encrypted vault cannot be read "
-                                                  "without it."));
+            return failOpen(error,
+                            QStringLiteral("Vault key file is missing; the encrypted vault cannot be read "
+                                           "without it."));
     }
     if (!loadOrCreateVaultKey(m_key, m_dataFolder, error)) {
         m_openRefusal = VaultOpenRefusal::Failed;
@@ -342,13 +350,15 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
         if (errno == ENOSPC || errno == EDQUOT) return failOpen(error, kDiskFull);
         return failOpen(error, QStringLiteral("Unable to open SQLite vault database."));
     }
-    if (!openConnection(&m_db)) return failOpen(error, QStringLiteral("Unable to open SQLite vault database."));
+    if (!openConnection(&m_db))
+        return failOpen(error, QStringLiteral("Unable to open SQLite vault database."));
 
     // Only damage recovers; every other failure stops here with the files untouched.
     QString damage;
     const int configured = configureConnection(m_db);
     if (isDamageCode(configured)) {
-        damage = QStringLiteral("SQLite found the file damaged (%1)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        damage =
+            QStringLiteral("SQLite found the file damaged (%1)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
     } else if (configured != SQLITE_OK) {
         return failOpen(error, sqliteFailureMessage(configured, m_db));
     } else {
@@ -376,7 +386,8 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
     case KeyCheck::Matches:
         break;
     case KeyCheck::Foreign:
-        return failOpen(error, QStringLiteral("This vault key belongs to another vault."), VaultOpenRefusal::WrongKey);
+        return failOpen(error, QStringLiteral("This vault key belongs to another vault."),
+                        VaultOpenRefusal::WrongKey);
     case KeyCheck::Unreadable:
         return failOpen(error, sqliteFailureMessage(keyRc, m_db));
     }
@@ -385,9 +396,10 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
     if (!ensureSchema(&schemaError)) {
         const int rc = sqlite3_extended_errcode(m_db);
         const int primary = rc & 0xff;
-        const bool environment = primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
-                                 primary == SQLITE_READONLY || primary == SQLITE_IOERR ||
-                                 primary == SQLITE_CANTOPEN || primary == SQLITE_NOMEM;
+        const bool environment = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ||
+                                 primary == SQLITE_FULL || primary == SQLITE_READONLY ||
+                                 primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
+                                 primary == SQLITE_NOMEM;
         return failOpen(error, environment ? sqliteFailureMessage(rc, m_db) : schemaError);
     }
     if (!storeKeyCheck(/*replace=*/!keyExists) || !watchIssuedNumbers())
@@ -395,8 +407,8 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
 
     seedTenantAfterOpen(currentTenantId());
     if (m_recovery.recovered)
-        appendSecurityAuditEvent(currentTenantId(), QStringLiteral("vault_recovered"), QStringLiteral("critical"),
-                                 m_recovery.summary(), QStringLiteral("system"));
+        appendSecurityAuditEvent(currentTenantId(), QStringLiteral("vault_recovered"),
+                                 QStringLiteral("critical"), m_recovery.summary(), QStringLiteral("system"));
     makeSnapshot(/*onlyWhenChanged=*/true, nullptr);
     return true;
 }
@@ -408,7 +420,8 @@ bool VaultCore::databaseHoldsEncryptedValues(bool *holds) const
     if (!info.exists() || info.size() == 0) return true;
 
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(m_databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(m_databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         if (db) sqlite3_close_v2(db);
         return false;
     }
@@ -429,10 +442,11 @@ bool VaultCore::databaseHoldsEncryptedValues(bool *holds) const
             // Table and column names come from the constant list above, never from
             // the file. The key-check value guards nothing of its own.
             const bool settings = QLatin1String(c.table) == QLatin1String("secure_kv");
-            const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE substr(%2, 1, 5) = 'ENC1:'%3 LIMIT 1;")
-                                    .arg(QLatin1String(c.table), QLatin1String(c.column),
-                                         settings ? QStringLiteral(" AND k <> '%1'").arg(QLatin1String(kVaultKeyCheckKey))
-                                                  : QString());
+            const QString sql =
+                QStringLiteral("SELECT 1 FROM %1 WHERE substr(%2, 1, 5) = 'ENC1:'%3 LIMIT 1;")
+                    .arg(QLatin1String(c.table), QLatin1String(c.column),
+                         settings ? QStringLiteral(" AND k <> '%1'").arg(QLatin1String(kVaultKeyCheckKey))
+                                  : QString());
             SqlStatement probe(db, sql);
             const int probeRc = probe.step();
             if (probeRc == SQLITE_ROW)
@@ -467,7 +481,8 @@ bool VaultCore::recoverDamagedDatabase(const QString &reason, QString *error)
         keptAside = keptAside &&
                     setAside(m_databasePath + QLatin1String(suffix), corruptPath + QLatin1String(suffix));
     if (!keptAside) {
-        if (error) *error = QStringLiteral("Vault recovery failed: the damaged database could not be kept aside.");
+        if (error)
+            *error = QStringLiteral("Vault recovery failed: the damaged database could not be kept aside.");
         return false;
     }
     vaultfiles::syncFolder(m_dataFolder);

@@ -46,7 +46,8 @@ void removeWithSideFiles(const QString &path)
 void removeDatabaseFiles(const QString &path)
 {
     QFile::remove(path);
-    for (const char *suffix : {"-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
 }
 
 QString utcIso(const QDateTime &when)
@@ -66,7 +67,8 @@ int readFailureCode(const QStringList &problems)
             const int rc = m.captured(1).toInt();
             if ((rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_NOTADB) return rc;
         }
-        if (row.contains(QLatin1String("failed to get page")) || row.contains(QLatin1String("Failed to read ptrmap")))
+        if (row.contains(QLatin1String("failed to get page")) ||
+            row.contains(QLatin1String("Failed to read ptrmap")))
             return SQLITE_IOERR_READ;
     }
     return SQLITE_OK;
@@ -85,7 +87,7 @@ CheckResult runCheck(sqlite3 *db, const char *pragma, QString *detail, int *rc)
         if (detail) *detail = QString::fromUtf8(sqlite3_errmsg(db));
         const int primary = *rc & 0xff;
         return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? CheckResult::Damaged
-                                                                      : CheckResult::Unreadable;
+                                                                     : CheckResult::Unreadable;
     }
     QStringList problems;
     int step;
@@ -99,7 +101,7 @@ CheckResult runCheck(sqlite3 *db, const char *pragma, QString *detail, int *rc)
         if (detail) *detail = problems.join(QStringLiteral("; "));
         const int primary = *rc & 0xff;
         return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? CheckResult::Damaged
-                                                                      : CheckResult::Unreadable;
+                                                                     : CheckResult::Unreadable;
     }
     if (detail) *detail = problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "));
     if (problems.isEmpty()) return CheckResult::Sound;
@@ -195,14 +197,16 @@ bool VaultCore::snapshotHoldsCurrentContent()
     const QString newest = snapshotPath(1);
     QFile stampFile(newest + kStampSuffix);
     if (!stampFile.open(QIODevice::ReadOnly)) return false;
-    const QStringList lines = QString::fromLatin1(stampFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLatin1(stampFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.size() != 3 || !lines[0].startsWith(QLatin1String("database ")) ||
         !lines[1].startsWith(QLatin1String("snapshot ")) || !lines[2].startsWith(QLatin1String("taken ")))
         return false;
     if (QFileInfo(newest + kDigestSuffix).size() != 64) return false;
     const QFileInfo wal(m_databasePath + QStringLiteral("-wal"));
     if (wal.exists() && wal.size() != 0) return false;
-    if (!(vaultfiles::stampOf(m_databasePath) == vaultfiles::FileStamp::fromText(lines[0].mid(9)))) return false;
+    if (!(vaultfiles::stampOf(m_databasePath) == vaultfiles::FileStamp::fromText(lines[0].mid(9))))
+        return false;
     if (!(vaultfiles::stampOf(newest) == vaultfiles::FileStamp::fromText(lines[1].mid(9)))) return false;
     m_lastSnapshotAt = lines[2].mid(6).trimmed();
     return true;
@@ -267,7 +271,8 @@ bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
     removeWithSideFiles(snapshotPath(kSnapshotSlots));
     for (int slot = kSnapshotSlots - 1; slot >= 1; --slot) {
         QFile::remove(snapshotPath(slot) + kStampSuffix);
-        if (QFile::exists(snapshotPath(slot))) renameWithSideFiles(snapshotPath(slot), snapshotPath(slot + 1));
+        if (QFile::exists(snapshotPath(slot)))
+            renameWithSideFiles(snapshotPath(slot), snapshotPath(slot + 1));
     }
     if (!QFile::rename(tmpPath, newest)) {
         removeDatabaseFiles(tmpPath);
@@ -281,9 +286,10 @@ bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
     const QFileInfo wal(m_databasePath + QStringLiteral("-wal"));
     if (!wal.exists() || wal.size() == 0) {
         const QByteArray stamp = "database " + vaultfiles::stampOf(m_databasePath).toText().toLatin1() +
-                                 "\nsnapshot " + vaultfiles::stampOf(newest).toText().toLatin1() + "\ntaken " +
-                                 m_lastSnapshotAt.toLatin1() + "\n";
-        m_snapshotStampLive = vaultfiles::writeFileAtomically(newest + kStampSuffix, stamp, /*flushFolder=*/false);
+                                 "\nsnapshot " + vaultfiles::stampOf(newest).toText().toLatin1() +
+                                 "\ntaken " + m_lastSnapshotAt.toLatin1() + "\n";
+        m_snapshotStampLive =
+            vaultfiles::writeFileAtomically(newest + kStampSuffix, stamp, /*flushFolder=*/false);
     }
     vaultfiles::syncFolder(snapshotFolder());
     if (snapshotPathOut) *snapshotPathOut = newest;
@@ -293,7 +299,8 @@ bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
 void VaultCore::rejectSnapshot(int slot)
 {
     const QString path = snapshotPath(slot);
-    const QString kept = path + QStringLiteral(".rejected.") + QString::number(QDateTime::currentSecsSinceEpoch());
+    const QString kept =
+        path + QStringLiteral(".rejected.") + QString::number(QDateTime::currentSecsSinceEpoch());
     QFile::remove(path + kStampSuffix);
     renameWithSideFiles(path, kept);
     m_recovery.rejectedSnapshots << kept;
@@ -333,8 +340,7 @@ bool VaultCore::restoreLatestVerifiedSnapshot(QString *error)
         }
         QFile::remove(restorePath + QStringLiteral("-wal"));
         QFile::remove(restorePath + QStringLiteral("-shm"));
-        if (!vaultfiles::syncFile(restorePath) ||
-            !QFile::rename(restorePath, m_databasePath)) {
+        if (!vaultfiles::syncFile(restorePath) || !QFile::rename(restorePath, m_databasePath)) {
             removeDatabaseFiles(restorePath);
             continue;
         }

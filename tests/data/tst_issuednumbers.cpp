@@ -67,7 +67,8 @@ void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0003"));
     fresh->close();
     QCOMPARE(QFileInfo(fresh.path(QStringLiteral("solvanta_vault.numbers"))).permissions(),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                 QFileDevice::WriteUser);
 
     // The last two receipts now live only in the damaged copy.
     solvanta::test::damageDatabase(fresh.path(QStringLiteral("solvanta_vault.db")), false);
@@ -79,17 +80,22 @@ void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
     QCOMPARE(docs.size(), std::size_t(1));
     QCOMPARE(docs.front().doc_number, QStringLiteral("RCP-202601-0001"));
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0004"));
-    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("receipt")), QStringLiteral("RCP-202601-0005"));
+    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("receipt")),
+             QStringLiteral("RCP-202601-0005"));
 }
 
 void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("first");
-    QTest::addRow("fifteen nines") << "RCP-202601-999999999999999" << "RCP-202601-0008";
-    QTest::addRow("ten digits") << "RCP-202601-1000000000" << "RCP-202601-0008";
-    QTest::addRow("too long for an integer") << "RCP-202601-123456789012345678901234567890" << "RCP-202601-0008";
-    QTest::addRow("the last number of the series") << "RCP-202601-999999998" << "RCP-202601-999999999";
+    QTest::addRow("fifteen nines") << "RCP-202601-999999999999999"
+                                   << "RCP-202601-0008";
+    QTest::addRow("ten digits") << "RCP-202601-1000000000"
+                                << "RCP-202601-0008";
+    QTest::addRow("too long for an integer") << "RCP-202601-123456789012345678901234567890"
+                                             << "RCP-202601-0008";
+    QTest::addRow("the last number of the series") << "RCP-202601-999999998"
+                                                   << "RCP-202601-999999999";
 }
 
 // One stored number that does not fit the series (typed in, imported) made
@@ -104,13 +110,15 @@ void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver()
     QVERIFY(fresh->saveInventoryItem(bread(), false));
     {
         SqliteProbe probe(fresh->databasePath());
-        QVERIFY(probe.exec(QStringLiteral("INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, "
-                                          "created_at, updated_at) VALUES ('old-7', 't-numbers', 'receipt', "
-                                          "'RCP-202601-0007', 'paid', '2026-01-01', '2026-01-01');")));
-        QVERIFY(probe.exec(QStringLiteral("INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, "
-                                          "created_at, updated_at) VALUES ('odd', 't-numbers', 'receipt', '%1', "
-                                          "'paid', '2026-01-01', '2026-01-01');")
-                               .arg(stored)));
+        QVERIFY(
+            probe.exec(QStringLiteral("INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, "
+                                      "created_at, updated_at) VALUES ('old-7', 't-numbers', 'receipt', "
+                                      "'RCP-202601-0007', 'paid', '2026-01-01', '2026-01-01');")));
+        QVERIFY(
+            probe.exec(QStringLiteral("INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, "
+                                      "created_at, updated_at) VALUES ('odd', 't-numbers', 'receipt', '%1', "
+                                      "'paid', '2026-01-01', '2026-01-01');")
+                           .arg(stored)));
     }
     QString error;
     QCOMPARE(sell(*fresh, &error), first);

@@ -84,22 +84,29 @@ void TestMoneyInput::saleRefusesBadFigures_data()
     QTest::addColumn<double>("taxRate");
     QTest::addColumn<QString>("metadata");
     QTest::addColumn<QString>("message");
-    QTest::addRow("quantity -5") << -5.0 << 180.0 << 0.0 << 16.0 << QString()
-                                 << "The quantity of Sugar 1kg must be more than 0; a return goes through Returns.";
-    QTest::addRow("quantity 0") << 0.0 << 180.0 << 0.0 << 16.0 << QString()
-                                << "The quantity of Sugar 1kg must be more than 0; a return goes through Returns.";
-    QTest::addRow("quantity 1e300") << 1e300 << 180.0 << 0.0 << 16.0 << QString()
-                                    << "The quantity of Sugar 1kg is above the largest quantity the till accepts (1,000,000,000).";
-    QTest::addRow("infinite quantity") << kInf << 180.0 << 0.0 << 16.0 << QString() << "The quantity of Sugar 1kg must be a number.";
-    QTest::addRow("NaN quantity") << kNaN << 180.0 << 0.0 << 16.0 << QString() << "The quantity of Sugar 1kg must be a number.";
-    QTest::addRow("price -100") << 1.0 << -100.0 << 0.0 << 16.0 << QString() << "The price of Sugar 1kg cannot be negative.";
-    QTest::addRow("NaN price") << 1.0 << kNaN << 0.0 << 16.0 << QString() << "The price of Sugar 1kg must be a number.";
+    QTest::addRow("quantity -5")
+        << -5.0 << 180.0 << 0.0 << 16.0 << QString()
+        << "The quantity of Sugar 1kg must be more than 0; a return goes through Returns.";
+    QTest::addRow("quantity 0")
+        << 0.0 << 180.0 << 0.0 << 16.0 << QString()
+        << "The quantity of Sugar 1kg must be more than 0; a return goes through Returns.";
+    QTest::addRow("quantity 1e300")
+        << 1e300 << 180.0 << 0.0 << 16.0 << QString()
+        << "The quantity of Sugar 1kg is above the largest quantity the till accepts (1,000,000,000).";
+    QTest::addRow("infinite quantity")
+        << kInf << 180.0 << 0.0 << 16.0 << QString() << "The quantity of Sugar 1kg must be a number.";
+    QTest::addRow("NaN quantity") << kNaN << 180.0 << 0.0 << 16.0 << QString()
+                                  << "The quantity of Sugar 1kg must be a number.";
+    QTest::addRow("price -100") << 1.0 << -100.0 << 0.0 << 16.0 << QString()
+                                << "The price of Sugar 1kg cannot be negative.";
+    QTest::addRow("NaN price") << 1.0 << kNaN << 0.0 << 16.0 << QString()
+                               << "The price of Sugar 1kg must be a number.";
     QTest::addRow("discount 150 %%") << 1.0 << 180.0 << 150.0 << 16.0 << QString()
-                                    << "The discount on Sugar 1kg must be between 0 and 100 %.";
+                                     << "The discount on Sugar 1kg must be between 0 and 100 %.";
     QTest::addRow("discount -10 %%") << 1.0 << 180.0 << -10.0 << 16.0 << QString()
-                                    << "The discount on Sugar 1kg must be between 0 and 100 %.";
-    QTest::addRow("infinite tax rate") << 1.0 << 180.0 << 0.0 << kInf << QString()
-                                       << "The tax rate of Sugar 1kg must be a number.";
+                                     << "The discount on Sugar 1kg must be between 0 and 100 %.";
+    QTest::addRow("infinite tax rate")
+        << 1.0 << 180.0 << 0.0 << kInf << QString() << "The tax rate of Sugar 1kg must be a number.";
     QTest::addRow("total above the ceiling") << 1e6 << 1e7 << 0.0 << 0.0 << QString()
                                              << "The sale total is above the largest amount the till accepts "
                                                 "(1,000,000,000,000).";
@@ -149,19 +156,23 @@ void TestMoneyInput::moneyOperationsRefuseBadFigures_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("message");
-    const QString above = QStringLiteral(" is above the largest amount the till accepts (1,000,000,000,000).");
+    const QString above =
+        QStringLiteral(" is above the largest amount the till accepts (1,000,000,000,000).");
     QTest::addRow("drawer amount infinite") << "drawer" << kInf << "The amount must be a number.";
     QTest::addRow("drawer amount NaN") << "drawer" << kNaN << "The amount must be a number.";
     QTest::addRow("drawer amount 1e13") << "drawer" << 1e13 << "The amount" + above;
     QTest::addRow("advance NaN") << "advance" << kNaN << "The advance must be a number.";
-    QTest::addRow("advance installment infinite") << "installment" << kInf
-                                                  << "The monthly installment must be a number.";
+    QTest::addRow("advance installment infinite")
+        << "installment" << kInf << "The monthly installment must be a number.";
     QTest::addRow("payment infinite") << "payment" << kInf << "The payment must be a number.";
     QTest::addRow("payment 1e300") << "payment" << 1e300 << "The payment" + above;
-    QTest::addRow("return quantity NaN") << "return" << kNaN << "The returned quantity of Sugar 1kg must be a number.";
-    QTest::addRow("return quantity -1") << "return" << -1.0 << "The returned quantity of Sugar 1kg cannot be negative.";
+    QTest::addRow("return quantity NaN")
+        << "return" << kNaN << "The returned quantity of Sugar 1kg must be a number.";
+    QTest::addRow("return quantity -1")
+        << "return" << -1.0 << "The returned quantity of Sugar 1kg cannot be negative.";
     QTest::addRow("kit quantity infinite") << "kit" << kInf << "The kit quantity must be a number.";
-    QTest::addRow("container deposit -5") << "container" << -5.0 << "The deposit per container cannot be negative.";
+    QTest::addRow("container deposit -5")
+        << "container" << -5.0 << "The deposit per container cannot be negative.";
     QTest::addRow("bank slip cash -100") << "slip" << -100.0 << "The cash amount cannot be negative.";
     QTest::addRow("cash count NaN expected") << "count" << kNaN << "The expected cash must be a number.";
     QTest::addRow("cash count -3 notes") << "notes" << -3.0 << "The count of 1000 pieces cannot be negative.";
@@ -206,8 +217,8 @@ void TestMoneyInput::moneyOperationsRefuseBadFigures()
         r.qty = value;
         done = v.recordPosReturn(kTenant, sale, {r}, QStringLiteral("Cash"), QString(), nullptr, &error);
     } else if (operation == QLatin1String("kit")) {
-        done = v.sellKitBundle(kTenant, QStringLiteral("kit-1"), QStringLiteral("Cash"), QString(), nullptr, value,
-                               &error);
+        done = v.sellKitBundle(kTenant, QStringLiteral("kit-1"), QStringLiteral("Cash"), QString(), nullptr,
+                               value, &error);
     } else if (operation == QLatin1String("container")) {
         ReturnableContainer c;
         c.customer_name = QStringLiteral("Achieng");
@@ -261,11 +272,14 @@ void TestMoneyInput::saleTotalsAreStoredInTheMinorUnit()
     doc.currency = currency;
     doc.payment_method = QStringLiteral("Cash");
     QVERIFY(v.postTillSale(doc, {line}));
-    QCOMPARE(m_probe->value(QStringLiteral("SELECT subtotal FROM documents WHERE id = ?;"), {doc.id}).toDouble(),
-             subtotal);
-    QCOMPARE(m_probe->value(QStringLiteral("SELECT tax_total FROM documents WHERE id = ?;"), {doc.id}).toDouble(),
-             tax);
-    QCOMPARE(m_probe->value(QStringLiteral("SELECT grand_total FROM documents WHERE id = ?;"), {doc.id}).toDouble(),
+    QCOMPARE(
+        m_probe->value(QStringLiteral("SELECT subtotal FROM documents WHERE id = ?;"), {doc.id}).toDouble(),
+        subtotal);
+    QCOMPARE(
+        m_probe->value(QStringLiteral("SELECT tax_total FROM documents WHERE id = ?;"), {doc.id}).toDouble(),
+        tax);
+    QCOMPARE(m_probe->value(QStringLiteral("SELECT grand_total FROM documents WHERE id = ?;"), {doc.id})
+                 .toDouble(),
              total);
 }
 

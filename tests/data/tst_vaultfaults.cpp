@@ -52,7 +52,6 @@ QString slotStamp(const QString &folder, int slot)
     return QFileInfo::exists(path) ? vaultfiles::stampOf(path).toText() : QStringLiteral("-");
 }
 
-
 // The snapshot slots as they stand: each existing file's inode, size and
 // change times (any write changes them; a rename keeps the inode).
 QStringList slotState(const QString &folder)
@@ -119,17 +118,19 @@ void checkShop(const QString &folder, const QStringList &committed)
     const QSet<QString> storedSet(stored.begin(), stored.end());
     QCOMPARE(storedSet.size(), stored.size());
     for (const QString &number : committed)
-        QVERIFY2(storedSet.contains(number), qPrintable(number + QStringLiteral(" was committed and is lost")));
+        QVERIFY2(storedSet.contains(number),
+                 qPrintable(number + QStringLiteral(" was committed and is lost")));
     const double stock =
-        probe.value(QStringLiteral("SELECT stock_qty FROM inventory_items WHERE id = ?;"), {kProductId}).toDouble();
+        probe.value(QStringLiteral("SELECT stock_qty FROM inventory_items WHERE id = ?;"), {kProductId})
+            .toDouble();
     QCOMPARE(stock, kStartStock - double(stored.size()));
 }
 
 bool isCleanFailure(const QString &error)
 {
-    for (const char *start :
-         {"The vault is in use by another program", "The disk is full", "The disk reported an error",
-          "The vault folder is read-only", "The vault files cannot be opened", "Unable to open SQLite vault database"})
+    for (const char *start : {"The vault is in use by another program", "The disk is full",
+                              "The disk reported an error", "The vault folder is read-only",
+                              "The vault files cannot be opened", "Unable to open SQLite vault database"})
         if (error.startsWith(QLatin1String(start))) return true;
     return false;
 }
@@ -194,7 +195,8 @@ void TestVaultFaults::faultsWhileOpening()
             QVERIFY2(isCleanFailure(error), qPrintable(QStringLiteral("fault %1: %2").arg(n).arg(error)));
             QVERIFY(!fresh->isOpen());
         }
-        const QString at = QStringLiteral("fault %1 (%2)").arg(n).arg(error.isEmpty() ? QStringLiteral("opened") : error);
+        const QString at =
+            QStringLiteral("fault %1 (%2)").arg(n).arg(error.isEmpty() ? QStringLiteral("opened") : error);
         QVERIFY2(!fresh->takeRecoveryReport().recovered, qPrintable(at));
         QVERIFY2(inodeOf(fresh.path(QStringLiteral("solvanta_vault.db"))) == database, qPrintable(at));
         QVERIFY2(slotState(fresh.folder()) == slotsAtStart, qPrintable(at));
@@ -261,7 +263,8 @@ void TestVaultFaults::faultsWhileOpeningAfterACrash()
         for (const QString &name : QDir(from).entryList(QDir::Files))
             QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
         for (const QString &name : QDir(from + QStringLiteral("/snapshots")).entryList(QDir::Files))
-            QFile::copy(from + QStringLiteral("/snapshots/") + name, to + QStringLiteral("/snapshots/") + name);
+            QFile::copy(from + QStringLiteral("/snapshots/") + name,
+                        to + QStringLiteral("/snapshots/") + name);
     };
     copyFolder(fresh.folder(), keep.path());
     vfs.count();
@@ -278,7 +281,8 @@ void TestVaultFaults::faultsWhileOpeningAfterACrash()
         vfs.arm(FaultVfs::Call(call), n, result);
         const QString error = fresh.open();
         vfs.disarm();
-        const QString at = QStringLiteral("fault %1 (%2)").arg(n).arg(error.isEmpty() ? QStringLiteral("opened") : error);
+        const QString at =
+            QStringLiteral("fault %1 (%2)").arg(n).arg(error.isEmpty() ? QStringLiteral("opened") : error);
         if (error.isEmpty()) {
             fresh->close();
         } else {
@@ -288,7 +292,8 @@ void TestVaultFaults::faultsWhileOpeningAfterACrash()
         QVERIFY2(inodeOf(fresh.path(QStringLiteral("solvanta_vault.db"))) == database, qPrintable(at));
         // A new snapshot pushes the others down only once it has verified.
         if (slotInode(fresh.folder(), 1) != before.at(0)) {
-            QVERIFY2(slotInode(fresh.folder(), 2) == before.at(0) && slotInode(fresh.folder(), 3) == before.at(1),
+            QVERIFY2(slotInode(fresh.folder(), 2) == before.at(0) &&
+                         slotInode(fresh.folder(), 3) == before.at(1),
                      qPrintable(at));
         } else {
             QVERIFY2(slotState(fresh.folder()) == slotsBefore, qPrintable(at));
@@ -326,7 +331,8 @@ void TestVaultFaults::faultsWhilePostingASale()
         if (posted)
             committed << number;
         else
-            QVERIFY2(!error.isEmpty(), qPrintable(QStringLiteral("fault %1 failed the sale without a message").arg(n)));
+            QVERIFY2(!error.isEmpty(),
+                     qPrintable(QStringLiteral("fault %1 failed the sale without a message").arg(n)));
         // The till goes on working once the fault has passed.
         QVERIFY2(postOne(*fresh, item, &number, &error),
                  qPrintable(QStringLiteral("after fault %1: %2").arg(n).arg(error)));

@@ -93,12 +93,14 @@ void TestVaultGuards::heldDatabaseLockFailsOpenAndTouchesNothing()
     {
         SqliteProbe holder(fresh.path(QStringLiteral("solvanta_vault.db")));
         QVERIFY(holder.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE;")));
-        QCOMPARE(holder.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE k = 'business_tax_pin';")), 1);
+        QCOMPARE(holder.count(QStringLiteral("SELECT COUNT(*) FROM secure_kv WHERE k = 'business_tax_pin';")),
+                 1);
 
         fresh.recreate();
         const QString error = fresh.open();
-        QVERIFY2(error.startsWith(QLatin1String("The vault is in use by another program: close it and start again. "
-                                                "(SQLite: ")),
+        QVERIFY2(error.startsWith(
+                     QLatin1String("The vault is in use by another program: close it and start again. "
+                                   "(SQLite: ")),
                  qPrintable(error));
         QVERIFY(!fresh->isOpen());
         QCOMPARE(fresh->lastOpenRefusal(), VaultOpenRefusal::Failed);
@@ -121,8 +123,9 @@ void TestVaultGuards::readOnlyFolderFailsOpenAndTouchesNothing()
         WithoutOverrideRights asPlainUser;
         QVERIFY(asPlainUser.effective());
         fresh.recreate();
-        QCOMPARE(fresh.open(), QStringLiteral("The vault folder is read-only: allow writing to %1 and start again.")
-                                   .arg(fresh.folder()));
+        QCOMPARE(fresh.open(),
+                 QStringLiteral("The vault folder is read-only: allow writing to %1 and start again.")
+                     .arg(fresh.folder()));
         QVERIFY(!fresh->isOpen());
     }
     QVERIFY(QFile::setPermissions(fresh.folder(),
@@ -166,7 +169,8 @@ void TestVaultGuards::missingDatabaseIsAskedAbout()
         QVERIFY2(error.startsWith(QStringLiteral("The vault database %1 is missing or empty, ").arg(db)),
                  qPrintable(error));
         if (withSnapshots) {
-            QVERIFY2(error.contains(snapshot(fresh, 1)) && error.contains(snapshot(fresh, 2)), qPrintable(error));
+            QVERIFY2(error.contains(snapshot(fresh, 1)) && error.contains(snapshot(fresh, 2)),
+                     qPrintable(error));
             QVERIFY(error.endsWith(QLatin1String("Restore the newest snapshot that verifies?")));
         } else {
             QVERIFY(error.contains(QLatin1String("there is no snapshot to restore")));
@@ -269,8 +273,9 @@ void TestVaultGuards::keyOfAnotherVaultIsRefused()
     QCOMPARE(shop.open(), QString());
     QCOMPARE(shop->readSecureValue(QStringLiteral("business_tax_pin")), QStringLiteral("P051234567X"));
     SqliteProbe probe(shop.path(QStringLiteral("solvanta_vault.db")));
-    QCOMPARE(probe.value(QStringLiteral("SELECT substr(v_enc, 1, 5) FROM secure_kv WHERE k = 'vault_key_check';")),
-             QStringLiteral("ENC1:"));
+    QCOMPARE(
+        probe.value(QStringLiteral("SELECT substr(v_enc, 1, 5) FROM secure_kv WHERE k = 'vault_key_check';")),
+        QStringLiteral("ENC1:"));
 }
 
 void TestVaultGuards::secondHolderInThisProcessIsRefusedUnlessOpeningAnyway()
@@ -312,7 +317,8 @@ void TestVaultGuards::secondProcessIsRefusedUntilTheHolderIsGone()
         VaultCore vault;
         const char state = vault.open(fresh.folder()) ? 'y' : 'n';
         if (::write(ready[1], &state, 1) != 1) ::_exit(2);
-        for (;;) ::pause(); // holds the vault until it is killed
+        for (;;)
+            ::pause(); // holds the vault until it is killed
     }
     ::close(ready[1]);
     char state = 0;
@@ -366,7 +372,8 @@ void TestVaultGuards::filesAndFoldersArePrivateFromTheStart()
         }
     }
     ::close(watch);
-    QVERIFY2(!changed.contains(QLatin1String("vault.key")) && !changed.contains(QLatin1String("vault.key.tmp")),
+    QVERIFY2(!changed.contains(QLatin1String("vault.key")) &&
+                 !changed.contains(QLatin1String("vault.key.tmp")),
              qPrintable(changed.join(QLatin1Char(' '))));
 
     QCOMPARE(modeOf(fresh.path(QStringLiteral("snapshots"))), mode_t(0700));

@@ -498,11 +498,12 @@ void TestVaultLifecycle::recoveredConnectionHasTheSameSettings()
     QCOMPARE(fresh.open(), QString());
     QCOMPARE(fresh->takeRecoveryReport().recovered, recovered);
     const QStringList expected{"5000", "wal", "2", "1", "2", "1", "256"};
-    const char *pragmas[] = {"busy_timeout", "journal_mode", "synchronous", "foreign_keys",
-                             "temp_store", "secure_delete", "wal_autocheckpoint"};
+    const char *pragmas[] = {"busy_timeout", "journal_mode",  "synchronous",       "foreign_keys",
+                             "temp_store",   "secure_delete", "wal_autocheckpoint"};
     for (int i = 0; i < 7; ++i)
-        QVERIFY2(fresh->pragma(pragmas[i]) == expected.at(i),
-                 qPrintable(QStringLiteral("%1 = %2").arg(QLatin1String(pragmas[i]), fresh->pragma(pragmas[i]))));
+        QVERIFY2(
+            fresh->pragma(pragmas[i]) == expected.at(i),
+            qPrintable(QStringLiteral("%1 = %2").arg(QLatin1String(pragmas[i]), fresh->pragma(pragmas[i]))));
 }
 
 void TestVaultLifecycle::missingKeyBesideEncryptedDataRefusesToOpen()
