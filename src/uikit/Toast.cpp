@@ -38,12 +38,16 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
+    // Toast texts often carry a server's or a gateway's reply: they are shown
+    // as the characters they are, never interpreted as markup.
     auto *titleLabel = new QLabel(title, card);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setStyleSheet(
         QStringLiteral("color: #F8FAFC; font-size: 13px; font-weight: 700; background: transparent;"));
     texts->addWidget(titleLabel);
     if (!message.isEmpty()) {
         auto *messageLabel = new QLabel(message, card);
+        messageLabel->setTextFormat(Qt::PlainText);
         messageLabel->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11.5px; background: transparent;"));
         texts->addWidget(messageLabel);
     }

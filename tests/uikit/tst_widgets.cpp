@@ -64,6 +64,37 @@ private slots:
         QCOMPARE(texts, QStringList{QStringLiteral("View-only access")});
     }
 
+    // A server's reply text reaches the toast as it came: markup in it is shown
+    // as characters, never rendered (no bold, no remote image, no link).
+    void toastShowsReplyTextsAsPlainText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("bold tags") << "<b>Refused</b>" << "<i>try again</i>";
+        QTest::addRow("remote image") << "Sync paused" << "<img src=\"http://203.0.113.9/x.png\">";
+        QTest::addRow("link") << "<a href=\"https://example.invalid\">Open</a>" << "Sent";
+        QTest::addRow("entities") << "A &amp; B" << "1 &lt; 2";
+    }
+    void toastShowsReplyTextsAsPlainText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QVERIFY(Qt::mightBeRichText(title) || Qt::mightBeRichText(message));
+        QWidget window;
+        window.resize(900, 600);
+        showToast(&window, title, message, true);
+        QFrame *card = toastsOf(&window).value(0);
+        QVERIFY(card);
+        QStringList shown;
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue; // the glyph icon
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            shown << label->text();
+        }
+        QCOMPARE(shown, (QStringList{title, message}));
+    }
+
     void toastGeometry_data()
     {
         QTest::addColumn<int>("windowWidth");
