@@ -156,7 +156,9 @@ void InstallerDownload::fetchInstaller()
     }
     emit stepChanged(QStringLiteral("Step 2/3: Downloading ") + m_plan.assetFileName + QStringLiteral("..."));
     QNetworkReply *reply = get(m_plan.installerUrl, 0);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply]() { m_part.write(reply->readAll()); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply]() {
+        if (reply->isOpen()) m_part.write(reply->readAll());
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total > 0) emit progress(received, total);
     });
@@ -168,7 +170,7 @@ void InstallerDownload::onInstallerFinished()
     QNetworkReply *reply = m_reply;
     if (!reply) return;
     reply->deleteLater();
-    m_part.write(reply->readAll());
+    if (reply->isOpen()) m_part.write(reply->readAll());
     m_part.flush();
     m_part.close();
     if (reply->error() != QNetworkReply::NoError) {
