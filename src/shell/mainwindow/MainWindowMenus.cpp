@@ -69,7 +69,8 @@ QString MainWindow::menuSignature() const
            QLatin1Char('|') + (isDarkTheme() ? QLatin1Char('d') : QLatin1Char('l')) + QLatin1Char('|') +
            (enterpriseVerticalsEnabled(m_vault) ? QLatin1Char('e') : QLatin1Char('-')) + QLatin1Char('|') +
            activeBusinessModules(m_vault).join(QLatin1Char(',')) + QLatin1Char('|') +
-           m_vault->loadUserProfile().role.trimmed().toLower();
+           m_vault->loadUserProfile().role.trimmed().toLower() + QLatin1Char('|') + m_vault->activeOperatorStaffId() +
+           QLatin1Char('|') + m_vault->activeRoleOverride();
 }
 
 void MainWindow::rebuildMenuBar()
@@ -85,7 +86,10 @@ void MainWindow::rebuildMenuBar()
     auto lvl = [&](const char *key) { return permissionLevel(perms, QLatin1String(key)); };
     const QString lang = interfaceLanguage();
     auto tr = [&](const char *text) { return translateUi(QString::fromUtf8(text), lang); };
-    const bool owner = m_vault->loadUserProfile().role.trimmed().toLower() == QLatin1String("owner");
+    // The shop reset is offered to the owner working the till, not to staff
+    // handed the till or a role being previewed on the owner's account.
+    const bool owner = m_vault->loadUserProfile().role.trimmed().toLower() == QLatin1String("owner") &&
+                       m_vault->activeOperatorStaffId().isEmpty() && m_vault->activeRoleOverride().isEmpty();
     auto page = [&](const char *key) { return hasPage(QLatin1String(key)); };
     auto go = [this](const char *key) {
         const QString k = QLatin1String(key);
@@ -279,10 +283,8 @@ void MainWindow::rebuildMenuBar()
     tools->addSeparator();
     const bool dark = isDarkTheme();
     addMenuAction(tools, tr(dark ? "Switch to Light Mode" : "Switch to Dark Mode"), dark ? 0xF185 : 0xF186,
-                  QColor(QStringLiteral("#F59E0B")), QKeySequence(QStringLiteral("Ctrl+D")), [this]() {
-                      toggleTheme();
-                      rebuildMenuBar();
-                  });
+                  QColor(QStringLiteral("#F59E0B")), QKeySequence(QStringLiteral("Ctrl+D")),
+                  [this]() { toggleTheme(); });
     if (page("settings") && lvl("settings") > 0)
         addMenuAction(tools, tr("Language, Country & Currency..."), 0xF0AC, QColor(QStringLiteral("#10B981")), {},
                       go("settings"));

@@ -167,6 +167,8 @@ void MainWindow::toggleTheme()
     runPageAction(QStringLiteral("settings"), QLatin1String(page_action::kDarkModeSilently),
                   dark ? QStringLiteral("false") : QStringLiteral("true"));
     refreshThemeIcons();
+    // The theme entry of the menu names the other theme.
+    rebuildMenuBar();
 }
 
 } // namespace solvanta
