@@ -108,7 +108,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.checkButton()->isEnabled(), 15000);
         QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("✓ New update found! Click Download & Install below."));
         QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("Update Available: Solvanta Desk v1.8.0  (Installed: v1.7.9)"));
-        QCOMPARE(dialog.downloadButton()->text(), QStringLiteral("  Download & Install v1.8.0"));
+        QCOMPARE(dialog.downloadButton()->text(), QStringLiteral("  Download && Install v1.8.0"));
         // The window's banner follows the check.
         QVERIFY(window.findChild<QFrame *>(QStringLiteral("UpdateBanner"))->isVisibleTo(&window));
 

@@ -144,10 +144,14 @@ void MainWindow::refreshUserDock()
 {
     if (!m_vault || !m_userName) return;
     const QString name = m_vault->currentOperatorName();
-    m_userName->setText(name);
+    const QString subtitle = m_vault->currentOperatorSubtitle();
+    // The dock is narrow: long names end in an ellipsis and show whole in the tool tip.
+    m_userName->setText(m_userName->fontMetrics().elidedText(name, Qt::ElideRight, 96));
+    m_userName->setToolTip(name);
     const QString trimmed = name.trimmed();
     m_avatar->setText(trimmed.isEmpty() ? QStringLiteral("SD") : trimmed.left(2).toUpper());
-    m_userSubtitle->setText(m_vault->currentOperatorSubtitle());
+    m_userSubtitle->setText(m_userSubtitle->fontMetrics().elidedText(subtitle, Qt::ElideRight, 96));
+    m_userSubtitle->setToolTip(subtitle);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -77,6 +77,7 @@ void MainWindow::buildFrame()
     m_workspaceRole = new QLabel(m_vault ? m_vault->currentRoleLabel() : QString(), pill);
     m_workspaceRole->setObjectName(QStringLiteral("WorkspaceRole"));
     m_workspaceRole->setTextFormat(Qt::PlainText);
+    m_workspaceRole->setWordWrap(true);
     pillText->addWidget(m_workspaceTitle);
     pillText->addWidget(m_workspaceRole);
     pillLayout->addLayout(pillText, 1);
@@ -243,7 +244,7 @@ void MainWindow::buildUserDock(QVBoxLayout *sidebarLayout)
     dock->setObjectName(QStringLiteral("UserDock"));
     auto *layout = new QHBoxLayout(dock);
     layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(8);
+    layout->setSpacing(6);
     m_avatar = new QLabel(dock);
     m_avatar->setObjectName(QStringLiteral("UserAvatar"));
     m_avatar->setFixedSize(32, 32);
@@ -257,7 +258,9 @@ void MainWindow::buildUserDock(QVBoxLayout *sidebarLayout)
     m_userName = new QLabel(dock);
     m_userName->setObjectName(QStringLiteral("UserDockName"));
     m_userName->setTextFormat(Qt::PlainText);
+    m_userName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_userSubtitle = new QLabel(dock);
+    m_userSubtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_userSubtitle->setObjectName(QStringLiteral("Caption"));
     m_userSubtitle->setTextFormat(Qt::PlainText);
     m_userSubtitle->setMaximumWidth(104);
@@ -298,6 +301,8 @@ void MainWindow::addPage(const PageEntry &entry, QWidget *page)
     m_pages.insert(entry.key, page);
     auto *item = new SidebarNavItem(entry.title, entry.glyph, entry.shortcutHint, m_navColumn);
     item->setObjectName(QStringLiteral("nav:") + entry.key);
+    // The sidebar keeps its width; a long label is cut, not the scroll area widened.
+    item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     const QString key = entry.key;
     connect(item, &SidebarNavItem::clicked, this, [this, key]() { navigateTo(key); });
     m_navLayout->addWidget(item);
@@ -339,10 +344,13 @@ void MainWindow::registerPages()
     m_moduleHeader = new QWidget(m_navColumn);
     m_moduleHeader->setObjectName(QStringLiteral("TransparentWrap"));
     auto *headerLayout = new QHBoxLayout(m_moduleHeader);
-    headerLayout->setContentsMargins(12, 10, 4, 2);
+    headerLayout->setContentsMargins(12, 10, 0, 2);
     headerLayout->setSpacing(4);
     auto *caption = new QLabel(QStringLiteral("MY BUSINESS MODULES"), m_moduleHeader);
     caption->setObjectName(QStringLiteral("NavGroupLabel"));
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Tighter than the other captions, so it fits beside "Edit" even with the scroll bar.
+    caption->setStyleSheet(QStringLiteral("letter-spacing: 0.2px;"));
     headerLayout->addWidget(caption, 1);
     m_moduleEditButton = new QPushButton(QStringLiteral("Edit"), m_moduleHeader);
     m_moduleEditButton->setObjectName(QStringLiteral("ModuleEditButton"));

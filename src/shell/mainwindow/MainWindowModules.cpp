@@ -234,6 +234,9 @@ void MainWindow::openQuickLauncher()
     layout->addWidget(search);
     auto *list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("QuickLauncherList"));
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSpacing(3);
     layout->addWidget(list, 1);
     auto *buttons = new QHBoxLayout;
     auto *manage = new QPushButton(QStringLiteral("  Manage Business Modules..."), &dialog);

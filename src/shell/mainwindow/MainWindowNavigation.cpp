@@ -157,6 +157,15 @@ void MainWindow::refreshThemeIcons()
     if (m_lockButton)
         m_lockButton->setIcon(
             glyphIcon(0xF023, QColor(dark ? QStringLiteral("#CBD5E1") : QStringLiteral("#334155")), 14));
+    // The banner's light green reads poorly on the dark theme; there it is a deep green.
+    if (m_updateBanner)
+        m_updateBanner->setStyleSheet(
+            dark ? QStringLiteral("#UpdateBanner { background-color: #064E3B; border-bottom: 2px solid #10B981; }")
+                 : QStringLiteral("#UpdateBanner { background-color: #ECFDF5; border-bottom: 2px solid #10B981; }"));
+    if (m_updateBannerText)
+        m_updateBannerText->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12.5px; font-weight: 800; background: transparent; border: none;")
+                .arg(dark ? QStringLiteral("#D1FAE5") : QStringLiteral("#065F46")));
 }
 
 void MainWindow::toggleTheme()

@@ -53,6 +53,7 @@ SoftwareUpdaterDialog::SoftwareUpdaterDialog(UpdateChecker *updates, QWidget *pa
                                    QLatin1String(maker::kWebDomain),
                                this);
     caption->setObjectName(QStringLiteral("Caption"));
+    caption->setWordWrap(true);
     titles->addWidget(caption);
     header->addLayout(titles, 1);
     m_check = new QPushButton(QStringLiteral("  Check Live"), this);
@@ -152,7 +153,7 @@ void SoftwareUpdaterDialog::refreshUpdaterView()
                              .arg(status.latestVersion, QLatin1String(kInstalledVersion)));
         m_title->setStyleSheet(
             QStringLiteral("font-size: 15px; font-weight: 800; color: #059669; background: transparent;"));
-        m_download->setText(QStringLiteral("  Download & Install v%1").arg(status.latestVersion));
+        m_download->setText(QStringLiteral("  Download && Install v%1").arg(status.latestVersion));
     } else {
         m_title->setText(
             QStringLiteral("✓ Solvanta Desk is Up to Date (v%1)").arg(QLatin1String(kInstalledVersion)));

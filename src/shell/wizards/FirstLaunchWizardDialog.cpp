@@ -7,6 +7,7 @@
 #include "platform/localisation/UiLanguages.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Retranslation.h"
+#include "uikit/Theme.h"
 #include "uikit/about/AboutOverlay.h"
 
 #include <QBuffer>
@@ -180,6 +181,7 @@ QWidget *FirstLaunchWizardDialog::buildLanguagePage()
 
     auto *form = new QFormLayout;
     form->setVerticalSpacing(14);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_language = new QComboBox(card);
     m_language->setObjectName(QStringLiteral("WizardLanguage"));
     m_language->setMinimumHeight(38);
@@ -241,6 +243,7 @@ QWidget *FirstLaunchWizardDialog::buildIdentityPage()
     row->setSpacing(18);
     auto *form = new QFormLayout;
     form->setVerticalSpacing(10);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto edit = [card](const QString &name, const QString &text, const QString &placeholder) {
         auto *e = new QLineEdit(text, card);
         e->setObjectName(name);
@@ -342,30 +345,41 @@ QWidget *FirstLaunchWizardDialog::buildModulesPage()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setMinimumHeight(195);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *grid = new QWidget(scroll);
     auto *gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 4, 0);
     gridLayout->setSpacing(8);
     const QStringList active = activeBusinessModules(m_vault);
     const auto &types = businessTypeCatalog();
+    const bool dark = isDarkTheme();
     for (int k = 0; k < int(types.size()); ++k) {
         const BusinessType &type = types[size_t(k)];
         auto *typeCard = new QFrame(grid);
         typeCard->setObjectName(QStringLiteral("ModuleTypeCard"));
-        typeCard->setStyleSheet(QStringLiteral(
-            "QFrame#ModuleTypeCard { background: #F8FAFC; border: 1px solid #CBD5E1; border-radius: 10px; }"));
+        typeCard->setStyleSheet(
+            dark ? QStringLiteral("QFrame#ModuleTypeCard { background: #1E293B; border: 1px solid #334155; "
+                                  "border-radius: 10px; }")
+                 : QStringLiteral("QFrame#ModuleTypeCard { background: #F8FAFC; border: 1px solid #CBD5E1; "
+                                  "border-radius: 10px; }"));
         auto *cardLayout = new QVBoxLayout(typeCard);
         cardLayout->setContentsMargins(10, 8, 10, 8);
         cardLayout->setSpacing(2);
-        auto *box = new QCheckBox(QStringLiteral(" ") + type.title, typeCard);
+        // A check box reads "&" as a mnemonic marker; the titles carry real ones.
+        auto *box = new QCheckBox(QStringLiteral(" ") + QString(type.title).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                  typeCard);
+        box->setMinimumWidth(1);
         box->setObjectName(QStringLiteral("module-type:") + type.id);
-        box->setStyleSheet(QStringLiteral("font-weight: 700; color: #0F172A; background: transparent;"));
+        box->setStyleSheet(QStringLiteral("font-weight: 700; color: %1; background: transparent;")
+                               .arg(dark ? QStringLiteral("#E2E8F0") : QStringLiteral("#0F172A")));
         box->setChecked(active.contains(type.id));
         cardLayout->addWidget(box);
         auto *description = new QLabel(type.description, typeCard);
         description->setWordWrap(true);
-        description->setStyleSheet(QStringLiteral(
-            "font-size: 11px; color: #475569; margin-left: 22px; background: transparent; border: none;"));
+        description->setMinimumWidth(1);
+        description->setStyleSheet(
+            QStringLiteral("font-size: 11px; color: %1; margin-left: 22px; background: transparent; border: none;")
+                .arg(dark ? QStringLiteral("#94A3B8") : QStringLiteral("#475569")));
         cardLayout->addWidget(description);
         gridLayout->addWidget(typeCard, k / 2, k % 2);
         m_moduleBoxes.insert(type.id, box);
@@ -376,9 +390,10 @@ QWidget *FirstLaunchWizardDialog::buildModulesPage()
     }
     const int n = int(types.size());
     m_enterprise = new QCheckBox(QStringLiteral("  Unlock Advanced Enterprise Verticals (200+ niche industrial packs: "
-                                                "Aviation, Marine, Mining, Energy, ISO Labs — adds Industry Hub & "
+                                                "Aviation, Marine, Mining, Energy, ISO Labs — adds Industry Hub && "
                                                 "Ctrl+K)"),
                                  grid);
+    m_enterprise->setMinimumWidth(1);
     m_enterprise->setObjectName(QStringLiteral("WizardEnterpriseVerticals"));
     m_enterprise->setStyleSheet(QStringLiteral("font-size: 11.5px; font-weight: 700; color: #4F46E5;"));
     m_enterprise->setChecked(enterpriseVerticalsEnabled(m_vault));
@@ -464,8 +479,10 @@ QWidget *FirstLaunchWizardDialog::buildReviewPage()
     m_review->setWordWrap(true);
     m_review->setTextFormat(Qt::RichText);
     m_review->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_review->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; background: #F8FAFC; color: #0F172A; "
-                                           "border-radius: 10px; padding: 10px; }"));
+    m_review->setStyleSheet(isDarkTheme() ? QStringLiteral("QLabel { font-size: 13px; background: #1E293B; color: "
+                                                           "#E2E8F0; border-radius: 10px; padding: 10px; }")
+                                          : QStringLiteral("QLabel { font-size: 13px; background: #F8FAFC; color: "
+                                                           "#0F172A; border-radius: 10px; padding: 10px; }"));
     layout->addWidget(m_review, 1);
     auto *termsFrame = new QFrame(card);
     termsFrame->setObjectName(QStringLiteral("TermsFrame"));

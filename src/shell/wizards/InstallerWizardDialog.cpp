@@ -30,7 +30,7 @@ const QString kStatusReady = QStringLiteral("font-size: 12px; color: #059669; fo
 QString installerAgreementHtml()
 {
     return QStringLiteral(
-        "<div style='font-family: sans-serif; font-size: 12px; color: #1E293B; line-height: 1.45;'>"
+        "<div style='font-size: 12px; color: #1E293B;'>"
         "<h3 style='color:#0F172A; margin:0 0 6px 0;'>Solvanta Desk — Terms &amp; Conditions</h3>"
         "<p>Solvanta Desk is licensed, not sold, to the business that installs it. You may install it on the "
         "computers of your business and use it to run your shop, your stock, your documents and your books. "
