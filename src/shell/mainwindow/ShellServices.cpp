@@ -14,6 +14,8 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     // Order of creation: hardware, payments gateway, fiscal manager, update
     // check; then the LAN host and its beacon. Only the update check is built.
     m_updates = new UpdateChecker(vault, window);
+    // The LAN host, when it is built, listens and announces itself only when
+    // lanHostMayListen(vault) says so: a disabled host opens no port at all.
 }
 
 void ShellServices::connectToWindow(MainWindow *window)
