@@ -99,6 +99,22 @@ void BM_ColdStart_VaultOpenToWindowShown(benchmark::State &state)
     }
 }
 
+// The vault's share of the cold start: the open alone (integrity check and
+// recovery snapshot of the reference shop included).
+void BM_ColdStart_VaultOpenOnly(benchmark::State &state)
+{
+    for (auto _ : state) {
+        BenchVault vault;
+        if (!vault.open(kFolder)) {
+            state.SkipWithError("cannot open the reference shop");
+            break;
+        }
+        state.PauseTiming();
+        vault.close();
+        state.ResumeTiming();
+    }
+}
+
 // The window alone, over an open workspace.
 void BM_MainWindow_BuildAndShow(benchmark::State &state)
 {
@@ -154,6 +170,7 @@ void BM_MainWindow_RefreshAfterDataChanged(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ColdStart_VaultOpenToWindowShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColdStart_VaultOpenOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MainWindow_BuildAndShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_SwitchPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindow_RefreshAfterDataChanged)->Unit(benchmark::kMillisecond);
