@@ -1,5 +1,7 @@
 #include "data/DocumentPayments.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,6 +104,7 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
                                             const QString &paymentMethod, const QString &paymentReference,
                                             double amount, QString *error)
 {
+    if (MoneyInput().amount(amount, QStringLiteral("The payment")).refused(error)) return false;
     if (!(amount > 0)) {
         if (error) *error = QStringLiteral("Enter a payment amount above 0.");
         return false;
@@ -125,7 +128,7 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
                          .arg(doc.currency, money(amount), doc.doc_number, money(balance));
         return false;
     }
-    const double paid = std::min(before + amount, doc.grand_total);
+    const double paid = roundToMinorUnit(std::min(before + amount, doc.grand_total), doc.currency);
 
     QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
     const QString now = nowIso();

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace solvanta {
 
 QString Documents::documentNumberPrefix(const QString &docType)
@@ -38,8 +40,10 @@ QString Documents::nextDocumentNumber(const QString &tenantId, const QString &do
     qint64 highest = 0;
     {
         QMutexLocker lock(&mutex());
-        // A closed vault or a failed query counts as no number used yet.
-        highest = highestSequence(connection(), "documents", "doc_number", tenantId, prefix);
+        // A closed vault or a failed query counts as no number used yet. The
+        // issued mark remembers numbers a restore may have taken back.
+        highest = std::max(highestSequence(connection(), "documents", "doc_number", tenantId, prefix),
+                           issuedNumberMark(tenantId, prefix));
     }
     return QStringLiteral("%1-%2-%3").arg(prefix, localDate.toString(QStringLiteral("yyyyMM")),
                                           padSequence(highest + 1));

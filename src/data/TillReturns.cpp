@@ -1,5 +1,7 @@
 #include "data/TillReturns.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,6 +47,13 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
         return false;
     };
     if (lines.empty()) return refuse(QStringLiteral("Choose at least one line to return."));
+    {
+        // A line returned with 0 is a line not chosen; anything else must be a sane quantity.
+        MoneyInput check;
+        for (const PosReturnLine &r : lines)
+            check.amount(r.qty, QStringLiteral("The returned quantity of %1").arg(r.name));
+        if (check.refused(error)) return false;
+    }
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
 
     // What was sold on each line, at the net price paid, and what is still returnable.
@@ -113,7 +122,9 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
         cn.line_items.append(l);
     }
     if (cn.line_items.isEmpty()) return refuse(QStringLiteral("Choose at least one line to return."));
-    cn.grand_total = cn.subtotal + cn.tax_total;
+    cn.grand_total = roundToMinorUnit(cn.subtotal + cn.tax_total, cn.currency);
+    cn.subtotal = roundToMinorUnit(cn.subtotal, cn.currency);
+    cn.tax_total = roundToMinorUnit(cn.tax_total, cn.currency);
     QJsonObject meta{{QStringLiteral("original_doc_id"), sale.id},
                      {QStringLiteral("original_doc_number"), sale.doc_number},
                      {QStringLiteral("refund_method"), cn.payment_method},

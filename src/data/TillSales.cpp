@@ -1,5 +1,7 @@
 #include "data/TillSales.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,9 +64,33 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     const double loyaltyAmt = metaNumber(meta, "loyalty_discount_amt");
     const double amountPaid = metaNumber(meta, "amount_paid");
     const double promoAmt = metaNumber(meta, "promo_discount_amt");
+    {
+        // Every figure is checked before anything is read or written.
+        MoneyInput check;
+        double saleTotal = 0;
+        for (const CartLine &line : cart) {
+            const QString name = line.displayName();
+            const double price = line.effectiveUnitPrice();
+            const double taxRate = line.item.is_taxable ? line.item.tax_rate : 0.0;
+            check.quantity(line.qty, QStringLiteral("The quantity of %1").arg(name))
+                .amount(price, QStringLiteral("The price of %1").arg(name))
+                .percent(line.discount_percent, QStringLiteral("The discount on %1").arg(name))
+                .amount(taxRate, QStringLiteral("The tax rate of %1").arg(name));
+            if (check.ok())
+                saleTotal +=
+                    line.qty * price * (1.0 - line.discount_percent / 100.0) * (1.0 + taxRate / 100.0);
+        }
+        // A negative amount paid or discount counts as none, as below; what is
+        // left must still be a sane number.
+        check.amount(saleTotal, QStringLiteral("The sale total"))
+            .amount(std::max(amountPaid, 0.0), QStringLiteral("The amount paid"))
+            .amount(std::max(loyaltyAmt, 0.0), QStringLiteral("The loyalty discount"))
+            .amount(std::max(promoAmt, 0.0), QStringLiteral("The promotion discount"));
+        if (check.refused(error)) return false;
+    }
     bool numeric = false;
     double spendPerPoint = readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
-    if (!numeric) spendPerPoint = 0;
+    if (!numeric || !std::isfinite(spendPerPoint)) spendPerPoint = 0;
     const QDate today = this->today();
     const QString tenant = doc.tenant_id;
     // Found before the transaction (the lookups use their caches), so the
@@ -178,7 +204,10 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
                 if (cid.isEmpty() || !(c.qty_per_unit > 0)) continue;
                 itemRead.reset();
                 itemRead.bind(1, cid).bind(2, tenant);
-                if (!itemRead.next() || itemRead.integer(1) == 0) continue;
+                const int readRc = itemRead.step();
+                if (readRc != SQLITE_ROW && readRc != SQLITE_DONE)
+                    return failed(QStringLiteral("The stock of a recipe component could not be read."));
+                if (readRc == SQLITE_DONE || itemRead.integer(1) == 0) continue;
                 const double stock = std::max(0.0, itemRead.real(0) - c.qty_per_unit * line.qty);
                 componentWrite.reset();
                 componentWrite.bind(1, stock).bind(2, now).bind(3, cid).bind(4, tenant);
@@ -191,9 +220,14 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
                 QString variantsText = QStringLiteral("[]");
                 itemRead.reset();
                 itemRead.bind(1, item.id).bind(2, tenant);
-                if (itemRead.next()) {
+                // The stored stock, never the cart's copy of it, unless the
+                // product is not stored at all; a failed read fails the sale.
+                const int readRc = itemRead.step();
+                if (readRc == SQLITE_ROW) {
                     stock = itemRead.real(0);
                     variantsText = itemRead.text(2);
+                } else if (readRc != SQLITE_DONE) {
+                    return failed(QStringLiteral("The stock of %1 could not be read.").arg(item.name));
                 }
                 double newStock = std::max(0.0, stock - line.qty);
                 QJsonArray variants;
@@ -234,10 +268,11 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
         promo = std::min(promo, total);
         const double after = std::max(0.0, total - promo);
         loyalty = std::min(loyalty, after);
-        doc.subtotal = subtotal;
-        doc.tax_total = tax;
-        doc.grand_total = std::max(0.0, after - loyalty);
-        doc.discount_amt = promo + lineDiscounts + loyalty;
+        // Stored in the currency's minor unit.
+        doc.subtotal = roundToMinorUnit(subtotal, doc.currency);
+        doc.tax_total = roundToMinorUnit(tax, doc.currency);
+        doc.grand_total = roundToMinorUnit(std::max(0.0, after - loyalty), doc.currency);
+        doc.discount_amt = roundToMinorUnit(promo + lineDiscounts + loyalty, doc.currency);
         const double basis = onCredit ? std::min(paid, doc.grand_total) : doc.grand_total;
         const qint64 points = qint64(std::trunc(basis / spend));
         if (points > 0) meta.insert(QStringLiteral("points_earned"), points);

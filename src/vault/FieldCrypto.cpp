@@ -48,6 +48,7 @@ void VaultKeyBlock::wipe()
 {
     OPENSSL_cleanse(key.data(), key.size());
     loaded = false;
+    keyFileBytes.clear();
 }
 
 QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, const QByteArray &aad)
