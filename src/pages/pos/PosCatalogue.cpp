@@ -33,6 +33,13 @@ void PosPage::reloadCatalog()
     filterCatalog();
 }
 
+void PosPage::refresh()
+{
+    reloadCatalog();
+    renderCart();
+    m_catalogTable->viewport()->update();
+}
+
 void PosPage::reloadProducts()
 {
     // The rows are shared with the model, never copied per keystroke; a

@@ -75,8 +75,9 @@ public:
     double amountDue() const;
 
 public slots:
-    // The registry's refresh: the catalogue, categories, reps and chips.
-    void refresh() { reloadCatalog(); }
+    // The registry's refresh: the catalogue, categories, reps and chips, and
+    // the cart drawn again (its icons follow the theme).
+    void refresh();
     void reloadCatalog();
     void applyPermissions();
     // A code from the search field, a scanner burst or a capture: a variant,
