@@ -9,7 +9,11 @@
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
+#include "uikit/Theme.h"
 #include "vault/FieldCrypto.h"
+
+#include <QDir>
+#include <QFrame>
 
 #include <QLineEdit>
 #include <QTableView>
@@ -82,6 +86,33 @@ private slots:
         QTest::keyClick(table, Qt::Key_Return);
         QCOMPARE(till()->cartLines().size(), std::size_t(1));
         QCOMPARE(till()->cartLines()[0].item.name, QStringLiteral("Bread"));
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    // The till inside the window frame, saved next to the test program
+    // (screenshots/) to be looked at.
+    void pictures()
+    {
+        QFETCH(bool, dark);
+        applyTheme(qApp, dark);
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
+        for (QFrame *toast : m_window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard")))
+            delete toast;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QImage shot = m_window->grab().toImage();
+        const QString folder =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        QVERIFY(shot.save(QDir(folder).filePath(dark ? QStringLiteral("window-till-dark.png")
+                                                     : QStringLiteral("window-till-light.png"))));
+        applyTheme(qApp, false);
     }
 
     void lockingWritesTheDraft()

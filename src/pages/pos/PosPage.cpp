@@ -282,6 +282,9 @@ void PosPage::buildCartCard(QFrame *card)
     titles->setSpacing(1);
     titles->addWidget(label(QStringLiteral("Current Sale"), QStringLiteral("SectionTitle"), card));
     m_itemCountLabel = label(QStringLiteral("0 items"), QStringLiteral("Caption"), card);
+    // On a narrow till the count gives way before the drawer and clear buttons.
+    m_itemCountLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_itemCountLabel->setMinimumWidth(60);
     titles->addWidget(m_itemCountLabel);
     header->addLayout(titles);
     header->addStretch(1);
@@ -459,6 +462,8 @@ void PosPage::buildCartCard(QFrame *card)
     m_changeValueLabel =
         styledLabel(QStringLiteral("0.00"),
                     QStringLiteral("font-size: 14.5px; font-weight: 800; color: #059669;"), totals);
+    // On a narrow till the title stays whole; a long hint gives way.
+    m_changeValueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_changeRow = new QWidget(totals);
     auto *change = new QHBoxLayout(m_changeRow);
     change->setContentsMargins(0, 3, 0, 0);
