@@ -32,6 +32,15 @@ using solvanta::test::SqliteProbe;
 namespace {
 
 constexpr double kStartStock = 100000;
+
+// The loops flush thousands of times; on a memory-backed folder, where there is
+// one, a flush costs nothing and the loops stay quick. The faults come from the
+// VFS either way.
+QString scratchParent()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+}
 const QString kProductId = QStringLiteral("fault-product");
 
 ino_t inodeOf(const QString &path)
@@ -169,7 +178,7 @@ void TestVaultFaults::faultsWhileOpening()
     QFETCH(int, call);
     QFETCH(int, result);
     FaultVfs &vfs = FaultVfs::install();
-    FreshVault<VaultDatabase> fresh;
+    FreshVault<VaultDatabase> fresh(scratchParent());
     QStringList committed;
     prepareShop(fresh, &committed);
     fresh->close();
@@ -226,7 +235,7 @@ void TestVaultFaults::faultsWhileOpeningAfterACrash()
     QFETCH(int, call);
     QFETCH(int, result);
     FaultVfs &vfs = FaultVfs::install();
-    FreshVault<VaultDatabase> fresh;
+    FreshVault<VaultDatabase> fresh(scratchParent());
     QStringList committed;
     prepareShop(fresh, &committed);
     fresh->close();
@@ -256,7 +265,7 @@ void TestVaultFaults::faultsWhileOpeningAfterACrash()
     QVERIFY(QFileInfo(fresh.path(QStringLiteral("solvanta_vault.db-wal"))).size() > 0);
 
     // The folder as the crash left it, put back before every attempt.
-    QTemporaryDir keep;
+    QTemporaryDir keep(QDir(scratchParent()).filePath(QStringLiteral("solvanta-keep-XXXXXX")));
     const auto copyFolder = [](const QString &from, const QString &to) {
         QDir(to).removeRecursively();
         QDir().mkpath(to + QStringLiteral("/snapshots"));
@@ -310,7 +319,7 @@ void TestVaultFaults::faultsWhilePostingASale()
     QFETCH(int, call);
     QFETCH(int, result);
     FaultVfs &vfs = FaultVfs::install();
-    FreshVault<VaultDatabase> fresh;
+    FreshVault<VaultDatabase> fresh(scratchParent());
     QStringList committed;
     prepareShop(fresh, &committed);
 
@@ -355,7 +364,7 @@ void TestVaultFaults::faultsWhileTakingASnapshot()
     QFETCH(int, call);
     QFETCH(int, result);
     FaultVfs &vfs = FaultVfs::install();
-    FreshVault<VaultDatabase> fresh;
+    FreshVault<VaultDatabase> fresh(scratchParent());
     QStringList committed;
     prepareShop(fresh, &committed);
 
