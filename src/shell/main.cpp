@@ -9,6 +9,7 @@
 #include "shell/SolvantaApplication.h"
 #include "shell/WorkspaceOpen.h"
 #include "shell/auth/AuthWindow.h"
+#include "shell/modes/ScreenshotModes.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Theme.h"
 
@@ -36,6 +37,15 @@ int main(int argc, char *argv[])
     registerBundledFonts();
 
     const QStringList arguments = QCoreApplication::arguments();
+    // The installer wizard and the two picture modes do their work and end here.
+    // A picture option without its folder is no mode: it is a launch argument.
+    const QString first = arguments.value(1);
+    const bool pictureMode =
+        first == QLatin1String("--capture-help-shots") || first == QLatin1String("--verify-ui-screenshots");
+    int modeExitCode = 0;
+    if ((first == QLatin1String("--setup-wizard") || (pictureMode && arguments.size() >= 3)) &&
+        runCommandLineMode(arguments, &modeExitCode))
+        return modeExitCode;
     const QString pendingLaunchArgument = arguments.size() >= 2 ? arguments.at(1) : QString();
 
     // A running instance of this user takes the launch argument; this start ends.
