@@ -50,9 +50,8 @@ private slots:
         QVERIFY(!isDarkTheme());
         QVERIFY(fresh->activeOperatorStaffId().isEmpty());
         QVERIFY(fresh->activeRoleOverride().isEmpty());
-        QVERIFY(window.findChildren<QDialog *>().isEmpty() ||
-                std::none_of(window.findChildren<QDialog *>().cbegin(), window.findChildren<QDialog *>().cend(),
-                             [](QDialog *d) { return d->isVisible(); }));
+        const QList<QDialog *> dialogs = window.findChildren<QDialog *>();
+        QVERIFY(std::none_of(dialogs.cbegin(), dialogs.cend(), [](QDialog *d) { return d->isVisible(); }));
     }
 
     void mode_data()
