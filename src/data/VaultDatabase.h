@@ -11,6 +11,7 @@
 #include "data/Documents.h"
 #include "data/Drafts.h"
 #include "data/HospitalityTabs.h"
+#include "data/IndustryCollections.h"
 #include "data/ParkedCarts.h"
 #include "data/StaffDirectory.h"
 #include "data/StaffNumbering.h"
@@ -57,7 +58,7 @@ class VaultDatabase : public QObject,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales {
+                      public virtual KitSales, public IndustryCollections {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

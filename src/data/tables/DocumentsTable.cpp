@@ -88,8 +88,10 @@ QString DocumentsTable::numberPrefix(const QString &docType)
 qint64 DocumentsTable::highestSequence(const QString &tenantId, const QString &prefix)
 {
     QMutexLocker lock(&mutex());
-    // A closed vault or a failed query counts as no number used yet.
-    return solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix);
+    // A closed vault or a failed query counts as no number used yet. The
+    // issued mark remembers numbers a restore may have taken back.
+    return std::max(solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix),
+                    issuedNumberMark(tenantId, prefix));
 }
 
 QString DocumentsTable::nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
