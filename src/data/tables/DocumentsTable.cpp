@@ -340,7 +340,11 @@ bool DocumentsTable::writeMetadata(WriteScope &scope, const QString &tenantId, c
 
 void DocumentsTable::ensureIndexes()
 {
-    if (core().readSecureValue(QLatin1String(kLinksBuiltKey)) == QLatin1String("true")) return;
+    // Rebuilt only when the mark is known to be absent: a read that fails (a
+    // held lock, an I/O error) leaves the file as it is.
+    QString built;
+    if (!core().tryReadSecureValue(QLatin1String(kLinksBuiltKey), &built) || built == QLatin1String("true"))
+        return;
     WriteScope scope(core());
     if (!scope.began()) return;
     struct Pending {
