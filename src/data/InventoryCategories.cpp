@@ -17,11 +17,10 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
     InventoryCategory c = category;
     if (!c.parent_id.isEmpty() && c.parent_id == c.id) c.parent_id.clear();
     {
-        QMutexLocker lock(&mutex());
-        sqlite3 *db = connection();
-        if (!db) return fail(QStringLiteral("The vault is not open."));
-        SqlTransaction tx(db);
-        if (!tx.began()) return fail(QStringLiteral("The vault is busy; the category was not saved."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the category was not saved.")))
+            return false;
+        sqlite3 *db = scope.connection();
         // An existing row keeps its business; another business's id is never overwritten.
         SqlStatement stmt(db, "INSERT INTO inventory_categories(id, tenant_id, name, color, parent_id) "
                               "VALUES(?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET name=excluded.name, "
@@ -39,15 +38,14 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
                 {QStringLiteral("parent_id"),
                  c.parent_id.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(c.parent_id)},
             };
-            if (!enqueueOutbox(c.tenant_id, QStringLiteral("inventory_category"), c.id, c.id,
-                               QStringLiteral("upsert"), payload))
+            if (!scope.enqueueOutbox(c.tenant_id, QStringLiteral("inventory_category"), c.id, c.id,
+                                     QStringLiteral("upsert"), payload))
                 return fail(QStringLiteral("The category could not be queued for sync."));
         }
-        if (!tx.commit()) return fail(QStringLiteral("The category could not be saved."));
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Category saved"));
+        return scope.commit(error, QStringLiteral("The category could not be saved."));
     }
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Category saved"));
-    return true;
 }
 
 bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const QString &categoryId,
@@ -56,31 +54,25 @@ bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const
     if (categoryId.trimmed().isEmpty()) return false;
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
     {
-        QMutexLocker lock(&mutex());
-        sqlite3 *db = connection();
-        if (!db) return false;
-        SqlTransaction tx(db);
-        if (!tx.began()) return false;
+        WriteScope scope(*this);
+        if (!scope.began()) return false;
+        sqlite3 *db = scope.connection();
         SqlStatement children(
             db, "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;");
         children.bind(1, tenant).bind(2, categoryId);
         if (!children.exec()) return false;
-        SqlStatement products(
-            db, "UPDATE inventory_items SET category_id = '' WHERE tenant_id = ? AND category_id = ?;");
-        products.bind(1, tenant).bind(2, categoryId);
-        if (!products.exec()) return false;
+        if (!tables().inventory.clearCategory(scope, tenant, categoryId)) return false;
         SqlStatement remove(db, "DELETE FROM inventory_categories WHERE tenant_id = ? AND id = ?;");
         remove.bind(1, tenant).bind(2, categoryId);
         if (!remove.exec()) return false;
         if (enqueue &&
-            !enqueueOutbox(tenant, QStringLiteral("inventory_category"), categoryId, categoryId,
-                           QStringLiteral("delete"), QJsonObject{{QStringLiteral("id"), categoryId}}))
+            !scope.enqueueOutbox(tenant, QStringLiteral("inventory_category"), categoryId, categoryId,
+                                 QStringLiteral("delete"), QJsonObject{{QStringLiteral("id"), categoryId}}))
             return false;
-        if (!tx.commit()) return false;
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Category deleted"));
+        return scope.commit();
     }
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Category deleted"));
-    return true;
 }
 
 bool InventoryCategories::categoryMatchesFilter(const QString &productCategoryId,
