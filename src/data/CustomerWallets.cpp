@@ -89,10 +89,11 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
     doc.grand_total = amount;
     doc.created_at = nowIso();
 
-    const bool ok = runInWriteTransaction(
-        [&](QString *why) {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the wallet was not topped up."))) return false;
+    const auto write = [&](QString *why) {
             // Balance, ledger and the receipt's number are read inside the
-            // transaction that writes them.
+            // scope that writes them.
             const StoredCollection wallets = readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
             const StoredCollection ledger =
                 readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
@@ -107,7 +108,8 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
             map.insert(id, balance);
 
             doc.doc_number = nextDocumentNumber(tenant, doc.doc_type);
-            if (!writeDocumentInTransaction(doc, true, why)) return false;
+            if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), why))
+                return false;
 
             std::vector<CustomerWalletLedgerEntry> entries = recordsOf<CustomerWalletLedgerEntry>(ledger);
             CustomerWalletLedgerEntry entry;
@@ -124,15 +126,15 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
             entry.currency = currency;
             entry.created_at = nowIso();
             entries.insert(entries.begin(), entry);
-            return writeCollectionMapInTransaction(wallets, map, why) &&
-                   writeCollectionListInTransaction(ledger, arrayOf(entries), why);
-        },
-        error, QStringLiteral("The wallet top-up could not be saved; nothing was changed."),
-        QStringLiteral("The vault is busy; the wallet was not topped up."));
-    if (!ok) return false;
+            return writeCollectionMap(scope, wallets, map, why) &&
+                   writeCollectionList(scope, ledger, arrayOf(entries), why);
+    };
+    if (!write(error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    if (!scope.commit(error, QStringLiteral("The wallet top-up could not be saved; nothing was changed.")))
+        return false;
     if (receipt) *receipt = doc;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + doc.doc_number);
     return true;
 }
 
@@ -154,8 +156,9 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
     }
     const QString currency = collectionCurrency();
 
-    const bool ok = runInWriteTransaction(
-        [&](QString *why) {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the wallet was not drawn."))) return false;
+    const auto write = [&](QString *why) {
             const StoredCollection wallets = readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
             const StoredCollection ledger =
                 readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
@@ -192,14 +195,12 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
             entry.currency = currency;
             entry.created_at = nowIso();
             entries.insert(entries.begin(), entry);
-            return writeCollectionMapInTransaction(wallets, map, why) &&
-                   writeCollectionListInTransaction(ledger, arrayOf(entries), why);
-        },
-        error, QStringLiteral("The wallet drawdown could not be saved; nothing was changed."),
-        QStringLiteral("The vault is busy; the wallet was not drawn."));
-    if (!ok) return false;
-    notifyDataChanged();
-    return true;
+            return writeCollectionMap(scope, wallets, map, why) &&
+                   writeCollectionList(scope, ledger, arrayOf(entries), why);
+    };
+    if (!write(error)) return false;
+    scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The wallet drawdown could not be saved; nothing was changed."));
 }
 
 } // namespace solvanta

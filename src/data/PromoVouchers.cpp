@@ -67,8 +67,9 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
 
     // The code check reads the rules inside the write, so two tills cannot
     // both give the same code to different rules.
-    const bool saved = runInWriteTransaction(
-        [&](QString *why) {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the promotion was not saved."))) return false;
+    const auto write = [&](QString *why) {
             const StoredCollection loaded = readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
             if (!loaded.readable) {
                 if (why) *why = unreadableMessage(loaded);
@@ -91,13 +92,12 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
                 *same = filled;
             else
                 rules.insert(rules.begin(), filled);
-            return writeCollectionListInTransaction(loaded, arrayOf(rules), why);
-        },
-        error, QStringLiteral("The promotion could not be saved to the vault."),
-        QStringLiteral("The vault is busy; the promotion was not saved."));
-    if (!saved) return false;
+            return writeCollectionList(scope, loaded, arrayOf(rules), why);
+    };
+    if (!write(error)) return false;
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The promotion could not be saved to the vault."))) return false;
     rule = filled;
-    notifyDataChanged();
     return true;
 }
 
@@ -112,9 +112,7 @@ bool PromoVouchers::deletePromoVoucherRule(const QString &tenantId, const QStrin
         return false;
     }
     rules.erase(kept, rules.end());
-    if (!writeCollectionList(loaded, arrayOf(rules), error)) return false;
-    notifyDataChanged();
-    return true;
+    return writeCollectionList(loaded, arrayOf(rules), error);
 }
 
 bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
@@ -130,17 +128,17 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
     bool written = false;
     // Finds the rule and works out its discount; with redemption the voucher's
     // new balance is written from what was read inside the same transaction.
-    auto evaluate = [&](const StoredCollection &loaded, QString *why) {
+    auto evaluate = [&](WriteScope *scope, const StoredCollection &loaded, QString *why) {
         std::vector<PromoVoucherRule> rules = recordsOf<PromoVoucherRule>(loaded);
         for (PromoVoucherRule &r : rules) {
             if (!isLiveRule(r) || normalizedPromoCode(r.code) != typed) continue;
             if (isVoucher(r.rule_type)) {
                 if (r.remaining_balance <= kCounts) return true; // exhausted: the scan stops
                 given = std::min(r.remaining_balance, due);
-                if (redeem) {
+                if (scope) {
                     r.remaining_balance = std::max(0.0, r.remaining_balance - given);
                     if (r.remaining_balance <= kCounts) r.is_active = false;
-                    if (!writeCollectionListInTransaction(loaded, arrayOf(rules), why)) return false;
+                    if (!writeCollectionList(*scope, loaded, arrayOf(rules), why)) return false;
                     written = true;
                 }
             } else if (r.rule_type == QLatin1String("percent_code")) {
@@ -158,22 +156,19 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
     };
 
     if (redeem) {
-        const bool ok = runInWriteTransaction(
-            [&](QString *why) {
-                const StoredCollection loaded =
-                    readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
-                if (!loaded.readable) {
-                    if (why) *why = unreadableMessage(loaded);
-                    return false;
-                }
-                return evaluate(loaded, why);
-            },
-            error, QStringLiteral("The voucher could not be redeemed."),
-            QStringLiteral("The vault is busy; the voucher was not redeemed."));
-        if (!ok) return false;
-        if (written) notifyDataChanged();
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the voucher was not redeemed.")))
+            return false;
+        const StoredCollection loaded = readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        if (!evaluate(&scope, loaded, error)) return false;
+        if (written) scope.dataChanged();
+        if (!scope.commit(error, QStringLiteral("The voucher could not be redeemed."))) return false;
     } else {
-        evaluate(readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel), nullptr);
+        evaluate(nullptr, readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel), nullptr);
     }
     if (!handled) return false;
     if (discount) *discount = given;
@@ -189,7 +184,7 @@ double PromoVouchers::computePromotionDiscount(const QString &tenantId, const st
     const std::vector<PromoVoucherRule> rules = loadPromoVoucherRules(tenantId);
     if (rules.empty()) return 0;
 
-    const int hour = currentUtc().toLocalTime().time().hour();
+    const int hour = clock().currentUtc().toLocalTime().time().hour();
     QStringList labels;
     double total = 0;
     for (const PromoVoucherRule &rule : rules) {

@@ -9,7 +9,6 @@
 // over another voucher's balance.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "data/CollectionStore.h"
 #include "records/CartLine.h"
 #include "records/SalesModules.h"
@@ -20,7 +19,7 @@ namespace solvanta {
 
 inline constexpr char kPromoVoucherRulesPrefix[] = "promo_voucher_rules_";
 
-class PromoVouchers : public virtual CollectionStore, public virtual BusinessClock {
+class PromoVouchers : public virtual CollectionStore {
 public:
     std::vector<PromoVoucherRule> loadPromoVoucherRules(const QString &tenantId);
     // Fills id, tenant, code (trimmed, upper-case), created_at and a new

@@ -107,7 +107,7 @@ bool PosPage::addItemToCart(const InventoryItem &item, const ProductVariant *pre
         }
     }
 
-    const QDate today = m_vault ? m_vault->today() : QDate::currentDate();
+    const QDate today = m_vault ? m_vault->clock().today() : QDate::currentDate();
     if (item.hasValidExpiry()) {
         const int days = item.daysUntilExpiry(today);
         if (days < 0) {

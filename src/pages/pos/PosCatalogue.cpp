@@ -233,7 +233,7 @@ bool PosPage::handleScannedCode(const QString &code)
         } else {
             QString suffix;
             if (serial.status == QLatin1String("sold") && !serial.warranty_expires_at.trimmed().isEmpty()) {
-                const int days = ProductSerial::warrantyDaysRemaining(serial, m_vault->today());
+                const int days = ProductSerial::warrantyDaysRemaining(serial, m_vault->clock().today());
                 if (days >= 0 && days != -999999)
                     suffix = QStringLiteral(" • Under Warranty (%1d left)").arg(days);
             }

@@ -88,7 +88,7 @@ void PosPage::holdCurrentSale()
     const QString fallback =
         !name.isEmpty() ? name
                         : QStringLiteral("Counter Hold · %1")
-                              .arg(m_vault->currentUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
+                              .arg(m_vault->clock().currentUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
     const std::optional<QString> answer =
         questions().askText(this, QStringLiteral("Hold / Park Current Sale (F4)"),
                             QStringLiteral("Reference label for this parked customer cart:"), fallback);
@@ -100,7 +100,7 @@ void PosPage::holdCurrentSale()
     cart.label = labelText;
     cart.customer_name = name;
     cart.customer_phone = m_customerPhoneEdit->text().trimmed();
-    cart.created_at = m_vault->nowIso();
+    cart.created_at = m_vault->clock().nowIso();
     double units = 0;
     for (const CartLine &line : m_cartLines)
         units += std::round(line.qty);
