@@ -46,10 +46,10 @@ bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,
         InventoryItem product;
         if (!tables().inventory.readById(tenantId, line.item_id, &product) || !product.track_inventory)
             continue;
-        InventoryItem after;
+        InventoryTable::StockLevel level;
         switch (tables().inventory.moveStock(scope, tenantId, line.item_id, line.variant_id.trimmed(),
                                              sign * line.qty, InventoryTable::VariantRule::Required,
-                                             &after)) {
+                                             &level)) {
         case InventoryTable::Move::Moved:
             break;
         case InventoryTable::Move::NotFound:
@@ -62,6 +62,10 @@ bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,
         case InventoryTable::Move::Failed:
             return fail(error, QStringLiteral("The stock of %1 could not be updated.").arg(product.name));
         }
+        InventoryItem after = product;
+        after.stock_qty = level.stock_qty;
+        after.variants = level.variants;
+        after.updated_at = level.updated_at;
         if (!tables().inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
                                             InventoryTable::outboxPayload(after)))
             return fail(error, QStringLiteral("%1 could not be queued for sync.").arg(after.name));

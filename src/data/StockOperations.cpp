@@ -54,9 +54,9 @@ bool StockOperations::adjustStockIn(WriteScope &scope, const QString &tenantId, 
     InventoryItem before;
     if (!tables().inventory.readById(tenantId, itemId, &before))
         return fail(error, QStringLiteral("Selected product not found."));
-    InventoryItem after;
+    InventoryTable::StockLevel level;
     switch (tables().inventory.moveStock(scope, tenantId, itemId, variantId.trimmed(), delta,
-                                         InventoryTable::VariantRule::Required, &after)) {
+                                         InventoryTable::VariantRule::Required, &level)) {
     case InventoryTable::Move::Moved:
     case InventoryTable::Move::NotTracked:
         break;
@@ -69,6 +69,10 @@ bool StockOperations::adjustStockIn(WriteScope &scope, const QString &tenantId, 
     case InventoryTable::Move::Failed:
         return fail(error, QStringLiteral("The stock of %1 could not be updated.").arg(before.name));
     }
+    InventoryItem after = before;
+    after.stock_qty = level.stock_qty;
+    after.variants = level.variants;
+    after.updated_at = level.updated_at;
     if (!tables().inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
                                         InventoryTable::outboxPayload(after)))
         return fail(error, QStringLiteral("%1 could not be queued for sync.").arg(after.name));
