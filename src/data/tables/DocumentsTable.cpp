@@ -57,6 +57,10 @@ Filter filterFor(const QString &tenantId, const DocumentQuery &q)
         f.where += QStringLiteral(" AND created_at < ?");
         f.values << q.until;
     }
+    if (!q.updatedFrom.isEmpty()) {
+        f.where += QStringLiteral(" AND updated_at >= ?");
+        f.values << q.updatedFrom;
+    }
     return f;
 }
 

@@ -48,6 +48,7 @@ struct DocumentQuery {
     QString sourceDocId; // the document a credit note returns against (its metadata's original_doc_id)
     QString from;        // created_at at or after (UTC ISO text)
     QString until;       // created_at before
+    QString updatedFrom; // updated_at at or after (UTC ISO text)
     int limit = 0;       // the newest N; 0 for all
 };
 
