@@ -182,6 +182,101 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     return true;
 }
 
+bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret,
+                                                   QString *error, const QString &variantId)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    if (ret.vendor_name.trimmed().isEmpty() || ret.item_id.trimmed().isEmpty() || !(ret.qty_returned > 0))
+        return fail(error,
+                    QStringLiteral("Select a supplier, product, and return quantity greater than zero."));
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was returned."))) return false;
+    InventoryItem product;
+    if (!tables().inventory.readById(tenant, ret.item_id, &product))
+        return fail(error, QStringLiteral("Selected product not found."));
+    const QString variant = variantId.trimmed();
+    if (product.track_inventory && !product.variants.isEmpty()) {
+        if (variant.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(product));
+        const bool known = std::any_of(product.variants.cbegin(), product.variants.cend(),
+                                       [&](const ProductVariant &v) { return v.id == variant; });
+        if (!known) return fail(error, InventoryTable::missingVariantRefusal(product, variant));
+    }
+    if (product.track_inventory && ret.qty_returned > stockBefore(product, variant) + 0.000001)
+        return fail(error, QStringLiteral("Return quantity exceeds current stock on hand."));
+    if (!adjustStockIn(scope, tenant, product.id, variant, -ret.qty_returned, error)) return false;
+
+    const StoredCollection loaded =
+        readCollectionList(kSupplierPurchaseReturnsPrefix, tenant, "supplier purchase returns");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    SupplierPurchaseReturn r = ret;
+    if (r.id.isEmpty()) r.id = newUuid();
+    r.tenant_id = tenant;
+    if (r.return_number.isEmpty())
+        r.return_number =
+            nextReference(loaded, "return_number", QStringLiteral("PRN-"), QStringLiteral("PRN-"));
+    r.item_name = variantLabel(product, variant);
+    r.sku = product.sku;
+    r.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
+    if (!(r.unit_cost > 0))
+        r.unit_cost = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
+    r.total_return_amount = r.unit_cost * r.qty_returned;
+    if (r.currency.isEmpty()) r.currency = collectionCurrency();
+    if (r.created_at.isEmpty()) r.created_at = nowIso();
+
+    const bool refund = r.settlement_mode == QLatin1String("cash_refund");
+    if (r.settlement_mode == QLatin1String("ap_credit_offset") && r.total_return_amount > 0.005) {
+        double left = r.total_return_amount;
+        for (ExpenseBill bill : listExpenseBills(tenant, QStringLiteral("bill"))) {
+            if (!(left > 0.005)) break;
+            if (bill.status == QLatin1String("paid") || bill.status == QLatin1String("void")) continue;
+            const bool ours = (!r.vendor_id.isEmpty() && r.vendor_id == bill.vendor_id) ||
+                              bill.vendor_name.compare(r.vendor_name, Qt::CaseInsensitive) == 0;
+            if (!ours) continue;
+            const double open = std::max(bill.total_amount - bill.amount_paid, 0.0);
+            if (!(open > 0.005)) continue;
+            const double applied = std::min(open, left);
+            bill.amount_paid += applied;
+            bill.status = bill.total_amount <= bill.amount_paid + 0.01 ? QStringLiteral("paid")
+                                                                       : QStringLiteral("partial");
+            bill.notes += QStringLiteral(" [Credit Offset %1: -%2]").arg(r.return_number, fixed(applied, 2));
+            bill.updated_at = nowIso();
+            if (!writeExpenseBillRow(scope, bill, true, error)) return false;
+            left -= applied;
+        }
+    }
+    if (r.total_return_amount > 0.005) {
+        ensureDefaultChartOfAccounts(tenant);
+        JournalEntry j;
+        j.id = newUuid();
+        j.tenant_id = tenant;
+        j.entry_date = todayIso();
+        j.memo = QStringLiteral("Supplier Purchase Return %1 to %2 (%3 %4 %5)")
+                     .arg(r.return_number, r.vendor_name, fixed(r.qty_returned, 2), r.unit, r.item_name);
+        j.source = QStringLiteral("manual");
+        j.total_debit = r.total_return_amount;
+        j.total_credit = r.total_return_amount;
+        j.created_at = r.created_at;
+        j.lines = {refund
+                       ? journalLine("1010", "Business Bank / Cash Refund", r.total_return_amount, 0, j.memo)
+                       : journalLine("2000", "Accounts Payable (Supplier Debit Note)", r.total_return_amount,
+                                     0, j.memo),
+                   journalLine("1200", "Merchandise Inventory Asset", 0, r.total_return_amount, j.memo)};
+        if (!prepareJournalEntry(j, error) || !writeJournalRow(scope, j, true, error)) return false;
+        r.journal_number = j.entry_number;
+    }
+    const QString summary = QStringLiteral("Issued Supplier Debit Note %1 to %2 (%3 %4 of %5 = %6 %7)")
+                                .arg(r.return_number, r.vendor_name, fixed(r.qty_returned, 2), r.unit,
+                                     r.item_name, r.currency, fixed(r.total_return_amount, 2));
+    if (!scope.appendAudit(tenant, QStringLiteral("supplier_purchase_return"), QStringLiteral("info"),
+                           summary))
+        return fail(error, QStringLiteral("The return could not be added to the audit log."));
+    if (!prependToCollection(scope, loaded, r, error)) return false;
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The return could not be saved."))) return false;
+    ret = r;
+    return true;
+}
+
 bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error)
 {
     const QString tenant = resolveTenantId(tenantId);

@@ -37,6 +37,14 @@ public:
     bool recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error = nullptr,
                             const QString &variantId = QString());
 
+    // Sends goods back to their supplier (the return is completed in place):
+    // takes them out of stock, offsets the value against the supplier's open
+    // bills (newest first) or records a cash refund, posts the journal
+    // (2000 or 1010 Dr / 1200 Cr), audits it and stores the return; all
+    // together or nothing. More than the stock on hand is refused.
+    bool recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret,
+                                      QString *error = nullptr, const QString &variantId = QString());
+
     // Stores a reading (completed in place) and audits it as "COMPLIANT" or
     // "EXCURSION ALERT" against its band.
     bool recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error = nullptr);
