@@ -4,45 +4,45 @@
 #pragma once
 
 #include "data/AccessRoles.h"
-#include "data/Attendance.h"
-#include "data/BankReconciliation.h"
 #include "data/ChartOfAccounts.h"
 #include "data/CurrentOperator.h"
-#include "data/CustomerAccounts.h"
 #include "data/CustomerMessages.h"
 #include "data/CustomerWallets.h"
 #include "data/Customers.h"
-#include "data/DocumentPayments.h"
 #include "data/Documents.h"
 #include "data/Drafts.h"
-#include "data/ExpenseBills.h"
-#include "data/FxRates.h"
-#include "data/GoodsReceived.h"
 #include "data/HospitalityTabs.h"
 #include "data/IndustryCollections.h"
-#include "data/InventoryCategories.h"
-#include "data/KitSales.h"
 #include "data/ParkedCarts.h"
-#include "data/Payroll.h"
-#include "data/ProductSerials.h"
 #include "data/PromoVouchers.h"
-#include "data/Reorders.h"
-#include "data/ServiceDesks.h"
-#include "data/ServicePlans.h"
 #include "data/StaffDirectory.h"
-#include "data/StaffMoney.h"
 #include "data/StaffNumbering.h"
 #include "data/StaffSignIn.h"
+#include "data/TenantReset.h"
+#include "data/ZReports.h"
+#include "data/Attendance.h"
+#include "data/BankReconciliation.h"
+#include "data/ExpenseBills.h"
+#include "data/FxRates.h"
+#include "data/Payroll.h"
 #include "data/StaffTasks.h"
+#include "data/Suppliers.h"
+#include "data/SupplierStatements.h"
+#include "data/InventoryCategories.h"
+#include "data/ProductSerials.h"
 #include "data/StockAdjustments.h"
 #include "data/StockOperations.h"
+#include "data/Reorders.h"
+#include "data/ServicePlans.h"
+#include "data/CustomerAccounts.h"
+#include "data/ServiceDesks.h"
 #include "data/StockTransfers.h"
-#include "data/SupplierStatements.h"
-#include "data/Suppliers.h"
-#include "data/TenantReset.h"
+#include "data/GoodsReceived.h"
+#include "data/DocumentPayments.h"
+#include "data/StaffMoney.h"
+#include "data/KitSales.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
-#include "data/ZReports.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -59,38 +59,14 @@ class VaultDatabase : public QObject,
                       public virtual ZReports,
                       public CustomerMessages,
                       public Drafts,
-                      public virtual StaffDirectory,
-                      public StaffSignIn,
-                      public StaffNumbering,
-                      public virtual AccessRoles,
-                      public virtual CurrentOperator,
-                      public TenantReset,
-                      public virtual ExpenseBills,
-                      public virtual Suppliers,
-                      public BankReconciliation,
-                      public SupplierStatements,
-                      public Attendance,
-                      public StaffTasks,
-                      public Payroll,
-                      public FxRates,
-                      public virtual InventoryCategories,
-                      public virtual ProductSerials,
-                      public virtual StockTransfers,
-                      public virtual StockAdjustments,
-                      public virtual StockOperations,
-                      public virtual Reorders,
-                      public virtual ServicePlans,
-                      public virtual CustomerAccounts,
-                      public virtual ServiceDesks,
-                      public virtual GoodsReceived,
-                      public virtual StaffMoney,
-                      public virtual DocumentPayments,
-                      public virtual TillSales,
-                      public virtual TillReturns,
-                      public virtual KitSales,
-                      public IndustryCollections,
-                      public virtual PromoVouchers,
-                      public virtual CustomerWallets {
+                      public virtual StaffDirectory, public StaffSignIn, public StaffNumbering, public virtual AccessRoles, public virtual CurrentOperator, public TenantReset,
+                      public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
+                      public Attendance, public StaffTasks, public Payroll, public FxRates,
+                      public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
+                      public virtual StockAdjustments, public virtual StockOperations, public virtual Reorders, public virtual ServicePlans, public virtual CustomerAccounts, public virtual ServiceDesks, public virtual GoodsReceived,
+                      public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
+                      public virtual KitSales, public IndustryCollections,
+                      public virtual PromoVouchers, public virtual CustomerWallets {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
