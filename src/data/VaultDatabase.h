@@ -36,6 +36,7 @@
 #include "data/ServicePlans.h"
 #include "data/CustomerAccounts.h"
 #include "data/ServiceDesks.h"
+#include "data/Settlements.h"
 #include "data/StockTransfers.h"
 #include "data/GoodsReceived.h"
 #include "data/DocumentPayments.h"
@@ -63,7 +64,7 @@ class VaultDatabase : public QObject,
                       public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
                       public Attendance, public StaffTasks, public Payroll, public FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
-                      public virtual StockAdjustments, public virtual StockOperations, public virtual Reorders, public virtual ServicePlans, public virtual CustomerAccounts, public virtual ServiceDesks, public virtual GoodsReceived,
+                      public virtual StockAdjustments, public virtual StockOperations, public virtual Reorders, public virtual ServicePlans, public virtual CustomerAccounts, public virtual ServiceDesks, public virtual Settlements, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public IndustryCollections,
                       public virtual PromoVouchers, public virtual CustomerWallets {
