@@ -42,7 +42,7 @@ bool isCreditSale(const QString &method)
            method.compare(QLatin1String("On Credit"), Qt::CaseInsensitive) == 0;
 }
 
-CustomerAccounts::AccountDoc summarise(const FinancialDocument &doc)
+CustomerAccounts::AccountDoc summarise(const FinancialDocument &doc, int lineCount)
 {
     CustomerAccounts::AccountDoc a;
     a.id = doc.id;
@@ -62,7 +62,7 @@ CustomerAccounts::AccountDoc summarise(const FinancialDocument &doc)
     a.balanceDue = doc.balanceDue();
     const QJsonValue credit = meta.value(QLatin1String("account_credit"));
     a.accountCredit = credit.isDouble() ? credit.toDouble() : doc.grand_total;
-    a.lineCount = int(doc.line_items.size());
+    a.lineCount = lineCount;
     return a;
 }
 
@@ -112,8 +112,8 @@ void CustomerAccounts::refreshAccountIndex(const QString &tenantId)
     const TableStamp stamp = tables().versions.tableStamp("documents");
     if (a.tenantId == tenantId && a.stampValid && stamp == a.stamp) return;
 
-    const auto keep = [&](const FinancialDocument &doc) {
-        AccountDoc d = summarise(doc);
+    const auto keep = [&](const FinancialDocument &doc, int lineCount) {
+        AccountDoc d = summarise(doc, lineCount);
         if (!countedOnAccount(doc)) d.docType.clear(); // kept only so that a later change finds it
         if (d.updatedAt > a.newestUpdate) a.newestUpdate = d.updatedAt;
         return d;
@@ -125,10 +125,11 @@ void CustomerAccounts::refreshAccountIndex(const QString &tenantId)
             FinancialDocument doc;
             const auto it = a.byId.constFind(id);
             const bool stored = tables().documents.find(tenantId, id, &doc) && doc.id == id;
+            const int lines = int(doc.line_items.size());
             if (it == a.byId.constEnd()) {
-                if (stored) a.docs.push_back(keep(doc));
+                if (stored) a.docs.push_back(keep(doc, lines));
             } else if (stored) {
-                a.docs[std::size_t(*it)] = keep(doc);
+                a.docs[std::size_t(*it)] = keep(doc, lines);
             } else {
                 a.docs[std::size_t(*it)].id.clear(); // gone: dropped below
             }
@@ -146,12 +147,11 @@ void CustomerAccounts::refreshAccountIndex(const QString &tenantId)
     if (a.tenantId == tenantId && !a.newestUpdate.isEmpty() && !a.wholeSuspect && !clockBehind) {
         // Only what was written since the last read (the newest stamp itself
         // again: two writes may share a millisecond).
-        DocumentQuery since;
-        since.updatedFrom = a.newestUpdate;
         bool moved = false;
         std::vector<AccountDoc> added;
-        for (const FinancialDocument &doc : tables().documents.list(tenantId, since)) {
-            AccountDoc d = keep(doc);
+        for (const DocumentsTable::AccountRow &row :
+             tables().documents.listForAccounts(tenantId, a.newestUpdate)) {
+            AccountDoc d = keep(row.doc, row.lineCount);
             if (!stamp.valid) a.suspectIds.insert(d.id);
             const auto it = a.byId.constFind(d.id);
             if (it == a.byId.constEnd()) {
@@ -166,7 +166,7 @@ void CustomerAccounts::refreshAccountIndex(const QString &tenantId)
         for (AccountDoc &d : added)
             a.docs.push_back(std::move(d));
         // A deleted document cannot be seen by its stamp: the count tells.
-        if (tables().documents.totals(tenantId, DocumentQuery()).count == int(a.docs.size())) {
+        if (tables().documents.count(tenantId) == int(a.docs.size())) {
             if (moved || !added.empty()) reindexAccountDocs();
             rebuilt = true;
         }
@@ -176,8 +176,11 @@ void CustomerAccounts::refreshAccountIndex(const QString &tenantId)
         a.newestUpdate.clear();
         a.docs.clear();
         a.suspectIds.clear();
-        for (const FinancialDocument &doc : tables().documents.list(tenantId, DocumentQuery()))
-            a.docs.push_back(keep(doc));
+        const std::vector<DocumentsTable::AccountRow> rows =
+            tables().documents.listForAccounts(tenantId, QString());
+        a.docs.reserve(rows.size());
+        for (const DocumentsTable::AccountRow &row : rows)
+            a.docs.push_back(keep(row.doc, row.lineCount));
         reindexAccountDocs();
         a.wholeSuspect = !stamp.valid;
     }

@@ -57,10 +57,6 @@ Filter filterFor(const QString &tenantId, const DocumentQuery &q)
         f.where += QStringLiteral(" AND created_at < ?");
         f.values << q.until;
     }
-    if (!q.updatedFrom.isEmpty()) {
-        f.where += QStringLiteral(" AND updated_at >= ?");
-        f.values << q.updatedFrom;
-    }
     return f;
 }
 
@@ -121,6 +117,100 @@ std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, con
     while (q.next())
         docs.push_back(readRow(q));
     return docs;
+}
+
+int DocumentsTable::count(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return 0;
+    CachedStatement q = prepared(QStringLiteral("SELECT COUNT(*) FROM documents WHERE tenant_id = ?;"));
+    q->bind(1, tenantId);
+    return q->next() ? q->integer(0) : 0;
+}
+
+namespace {
+
+// Elements of a JSON array text, counted without parsing them.
+int topLevelElements(const QString &json)
+{
+    int depth = 0, commas = 0;
+    bool inString = false, escaped = false, any = false;
+    for (const QChar ch : json) {
+        const char16_t c = ch.unicode();
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case u'"':
+            inString = true;
+            any = any || depth == 1;
+            break;
+        case u'[':
+        case u'{':
+            any = any || depth == 1;
+            ++depth;
+            break;
+        case u']':
+        case u'}':
+            --depth;
+            break;
+        case u',':
+            if (depth == 1) ++commas;
+            break;
+        case u' ':
+        case u'\n':
+        case u'\t':
+        case u'\r':
+            break;
+        default:
+            any = any || depth == 1;
+        }
+    }
+    return any ? commas + 1 : 0;
+}
+
+} // namespace
+
+std::vector<DocumentsTable::AccountRow> DocumentsTable::listForAccounts(const QString &tenantId,
+                                                                        const QString &updatedFrom)
+{
+    std::vector<AccountRow> rows;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return rows;
+    QString sql = QStringLiteral(
+        "SELECT id, doc_type, doc_number, status, grand_total, payment_method, created_at, updated_at, "
+        "customer_name_enc, customer_phone_enc, metadata_enc, line_items_enc FROM documents WHERE tenant_id "
+        "= ?");
+    if (!updatedFrom.isEmpty()) sql += QStringLiteral(" AND updated_at >= ?");
+    SqlStatement q(connection(), sql);
+    q.bind(1, tenantId);
+    if (!updatedFrom.isEmpty()) q.bind(2, updatedFrom);
+    while (q.next()) {
+        AccountRow r;
+        FinancialDocument &d = r.doc;
+        d.id = q.text(0);
+        d.tenant_id = tenantId;
+        d.doc_type = q.text(1);
+        d.doc_number = q.text(2);
+        d.status = q.text(3);
+        d.grand_total = q.real(4);
+        d.payment_method = q.text(5);
+        d.created_at = q.text(6);
+        d.updated_at = q.text(7);
+        const QString context = sealContext(d.id);
+        d.customer_name = open(q.text(8), context);
+        d.customer_phone = open(q.text(9), context);
+        d.metadata = open(q.text(10), context);
+        r.lineCount = topLevelElements(open(q.text(11), context));
+        rows.push_back(std::move(r));
+    }
+    return rows;
 }
 
 DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQuery &query)

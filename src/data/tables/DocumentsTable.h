@@ -48,7 +48,6 @@ struct DocumentQuery {
     QString sourceDocId; // the document a credit note returns against (its metadata's original_doc_id)
     QString from;        // created_at at or after (UTC ISO text)
     QString until;       // created_at before
-    QString updatedFrom; // updated_at at or after (UTC ISO text)
     int limit = 0;       // the newest N; 0 for all
 };
 
@@ -68,6 +67,17 @@ public:
     // Newest first (created_at), as the query asks.
     std::vector<FinancialDocument> list(const QString &tenantId, const DocumentQuery &query);
     DocumentTotals totals(const QString &tenantId, const DocumentQuery &query);
+    // How many documents the tenant has.
+    int count(const QString &tenantId);
+    // The tenant's documents (updated at or after `updatedFrom` when it is not
+    // empty) with only what an account statement reads: the plain columns and
+    // the customer's name, phone and metadata opened; the lines are only
+    // counted and the notes and e-mail stay sealed.
+    struct AccountRow {
+        FinancialDocument doc;
+        int lineCount = 0;
+    };
+    std::vector<AccountRow> listForAccounts(const QString &tenantId, const QString &updatedFrom);
     // The tenant's document whose id or local uuid is `key` (the newest when
     // several match).
     bool find(const QString &tenantId, const QString &key, FinancialDocument *out);
