@@ -165,8 +165,9 @@ void CustomerAccounts::refreshAccountIndex(const QString &tenantId)
         }
         for (AccountDoc &d : added)
             a.docs.push_back(std::move(d));
-        // A deleted document cannot be seen by its stamp: the count tells.
-        if (tables().documents.count(tenantId) == int(a.docs.size())) {
+        // A deleted document is not among the rows read: when one may have
+        // gone, the count tells.
+        if (stamp.nothingDeletedSince(a.stamp) || tables().documents.count(tenantId) == int(a.docs.size())) {
             if (moved || !added.empty()) reindexAccountDocs();
             rebuilt = true;
         }

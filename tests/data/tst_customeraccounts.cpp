@@ -48,6 +48,7 @@ private slots:
     void creditNoteOffsetCountsOnce();
     void balanceFollowsChanges();
     void balanceAfterRolledBackWrite();
+    void balanceAfterDeletionHere();
 
     void debtPaymentSpreads_data();
     void debtPaymentSpreads();
@@ -300,6 +301,19 @@ void TestCustomerAccounts::balanceFollowsChanges()
         RawVaultFile raw(dbPath());
         QVERIFY(raw.exec(QStringLiteral("DELETE FROM documents WHERE id <> '%1';").arg(id)));
     }
+    QCOMPARE(vault()->customerBalanceDue(kTenant, c), 0.0);
+}
+
+void TestCustomerAccounts::balanceAfterDeletionHere()
+{
+    // Documents deleted on the vault's own connection (a reset of the
+    // business's transactions) leave the balance too.
+    const Customer c = customer(QStringLiteral("c1"), QStringLiteral("Wanjiru"));
+    doc({QStringLiteral("invoice"), QStringLiteral("sent"), 1000});
+    QCOMPARE(vault()->customerBalanceDue(kTenant, c), 1000.0);
+    QString error;
+    QVERIFY2(vault()->resetTenantData(kTenant, QStringLiteral("transactions"), &error), qPrintable(error));
+    QVERIFY(vault()->listDocuments(kTenant, QString()).empty());
     QCOMPARE(vault()->customerBalanceDue(kTenant, c), 0.0);
 }
 
