@@ -47,10 +47,14 @@ std::vector<ReorderForecastRow> Reorders::buildStockOutForecast(const QString &t
     const int cover = std::max(coverDays, 7);
     const QDate start = today().addDays(-lookback);
 
-    // Only the kinds the forecast reads: sales and purchase documents.
+    // Only the kinds the forecast reads, and only the sales of the lookback
+    // days (a document's day is the date part of its created_at text).
     QHash<QString, double> sold;
     for (const char *kind : {"receipt", "invoice"}) {
-        for (const FinancialDocument &doc : listDocuments(tenant, QString::fromLatin1(kind))) {
+        DocumentQuery sales;
+        sales.docType = QString::fromLatin1(kind);
+        sales.from = start.toString(Qt::ISODate);
+        for (const FinancialDocument &doc : listDocuments(tenant, sales)) {
             if (doc.status == QLatin1String("void")) continue;
             const QDate d = documentDate(doc);
             if (d.isValid() && d < start) continue;
