@@ -422,6 +422,21 @@ private slots:
                  QStringLiteral("Bread  •  SKU: BRD-1"));
     }
 
+    // The bin location is kept beside the product, not in the catalogue the
+    // till reads: its tag follows a save, and a line added to the cart keeps it.
+    void binLocation()
+    {
+        QAbstractItemModel *model = catalogue()->model();
+        InventoryItem bread = *static_cast<CatalogueModel *>(model)->productById(QStringLiteral("p-bread"));
+        bread.bin_location = QStringLiteral(" A-03 ");
+        QVERIFY(f->save(bread));
+        QCOMPARE(model->index(rowOf(QStringLiteral("Bread")), 0).data().toString(),
+                 QStringLiteral("Bread\nBin: A-03"));
+        QVERIFY(f->page()->handleScannedCode(QStringLiteral("6001234500017")));
+        QCOMPARE(f->page()->cartLines().size(), std::size_t(1));
+        QCOMPARE(f->page()->cartLines()[0].item.bin_location.trimmed(), QStringLiteral("A-03"));
+    }
+
     void salesReps()
     {
         const std::pair<const char *, double> staff[] = {{"Amina", 2.5}, {"Baraka", 0}, {"Chege", 4}};
