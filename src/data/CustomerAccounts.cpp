@@ -111,6 +111,11 @@ void CustomerAccounts::refreshAccountIndex(const QString &tenantId)
     AccountIndex &a = m_accounts;
     const TableStamp stamp = tables().versions.tableStamp("documents");
     if (a.tenantId == tenantId && a.stampValid && stamp == a.stamp) return;
+    if (stamp.valid) {
+        // Another connection, perhaps to another vault file: start again.
+        if (a.generation != 0 && stamp.generation != a.generation) a.tenantId.clear();
+        a.generation = stamp.generation;
+    }
 
     const auto keep = [&](const FinancialDocument &doc, int lineCount) {
         AccountDoc d = summarise(doc, lineCount);

@@ -84,6 +84,7 @@ private:
         QString tenantId;
         TableStamp stamp;
         bool stampValid = false;
+        quint64 generation = 0; // of the last valid stamp
         QString newestUpdate;
         QSet<QString> suspectIds;  // read inside a transaction
         bool wholeSuspect = false; // built inside a transaction
