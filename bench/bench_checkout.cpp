@@ -60,7 +60,8 @@ void BM_CheckoutF9ToTillReady_Cash3Lines(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         for (int k = 0; k < 3; ++k) {
-            const InventoryItem &p = g_shop->products[std::size_t((seed * 3 + k) % int(g_shop->products.size()))];
+            const InventoryItem &p =
+                g_shop->products[std::size_t((seed * 3 + k) % int(g_shop->products.size()))];
             if (!g_page->handleScannedCode(p.barcode.isEmpty() ? p.sku : p.barcode))
                 state.SkipWithError("scan not used");
         }
@@ -133,7 +134,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     ReferenceShop shop = openReferenceShop();
     g_shop = &shop;
-    const QString runStart = shop.vault->nowIso();
+    const QString runStart = QDateTime::currentDateTimeUtc().addSecs(-1).toString(Qt::ISODateWithMs);
     {
         QMutexLocker lock(&shop.vault->mutex());
         SqlStatement numbers(shop.vault->connection(),

@@ -244,7 +244,7 @@ private slots:
                              QStringLiteral("0712345678"));
             QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("MpesaCode")),
                              QStringLiteral("QWE12RT45Y"));
-            QTest::mouseClick(buttonByText(d, QStringLiteral("  Confirm & Complete Sale")), Qt::LeftButton);
+            QTest::mouseClick(buttonByText(d, QStringLiteral("  Confirm && Complete Sale")), Qt::LeftButton);
             return d->result();
         };
         pressF9();
@@ -474,6 +474,33 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Note: well done")));
         QVERIFY(!text.contains(QStringLiteral("Tusker")));
         QVERIFY(text.contains(QStringLiteral("Total Lines: 1")));
+    }
+
+    void deskPieces()
+    {
+        QWidget desk;
+        QLabel *value = nullptr;
+        QFrame *panel = createCounterPanel(&desk, QStringLiteral("OCCUPIED TABLES / ROOMS"), &value,
+                                           QStringLiteral("#8B5CF6"));
+        QCOMPARE(panel->objectName(), QStringLiteral("SubtlePanel"));
+        QVERIFY(value);
+        QCOMPARE(value->text(), QStringLiteral("0"));
+        QVERIFY(value->styleSheet().contains(QStringLiteral("color: #8B5CF6;")));
+
+        QComboBox trip(&desk);
+        trip.addItem(QStringLiteral("Two-Way (Morning & Evening)"), QStringLiteral("two_way"));
+        trip.addItem(QStringLiteral("One-Way Only"), QStringLiteral("one_way"));
+        QDoubleSpinBox tariff(&desk), paid(&desk);
+        tariff.setRange(0, 1e9);
+        paid.setRange(0, 1e9);
+        paid.setValue(5000); // typed by the cashier, overwritten below
+        QObject::connect(&trip, &QComboBox::currentIndexChanged, &desk,
+                         [&]() { applySchoolBusTripMode(&trip, &tariff, &paid); });
+        trip.setCurrentIndex(1);
+        QCOMPARE(tariff.value(), 11000.0);
+        QCOMPARE(paid.value(), 11000.0);
+        trip.setCurrentIndex(0);
+        QCOMPARE(paid.value(), 18000.0);
     }
 
     void screenshots_data()

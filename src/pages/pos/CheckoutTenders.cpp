@@ -312,8 +312,8 @@ bool PosPage::promptMpesaManualPayment(const QString &currency, bool printAfter,
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setAutoDefault(false);
-    auto *confirm = new QPushButton(printAfter ? QStringLiteral("  Confirm & Print Receipt")
-                                               : QStringLiteral("  Confirm & Complete Sale"),
+    auto *confirm = new QPushButton(printAfter ? QStringLiteral("  Confirm && Print Receipt")
+                                               : QStringLiteral("  Confirm && Complete Sale"),
                                     &dialog);
     confirm->setObjectName(QStringLiteral("PrimaryBtn"));
     confirm->setIcon(glyphIcon(0xF00C, QColor("#FFFFFF"), 13));
@@ -492,7 +492,7 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     layout->addWidget(status);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setText(printAfter ? QStringLiteral("Complete & Print Receipt")
+    ok->setText(printAfter ? QStringLiteral("Complete && Print Receipt")
                            : QStringLiteral("Complete Split Sale"));
     ok->setObjectName(QStringLiteral("PrimaryBtn"));
     layout->addWidget(buttons);
