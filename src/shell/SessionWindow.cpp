@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "shell/LockOverlay.h"
+#include "shell/mainwindow/MainWindow.h"
 #include "uikit/Glyphs.h"
 
 #include <QCloseEvent>
@@ -16,7 +17,7 @@ namespace solvanta {
 
 QWidget *createSessionWindow(VaultDatabase *vault, ApiClient *api)
 {
-    return new SignedInWindow(vault, api);
+    return new MainWindow(vault, api);
 }
 
 SignedInWindow::SignedInWindow(VaultDatabase *vault, ApiClient *api, QWidget *parent)

@@ -3,8 +3,9 @@
 // handleLaunchArgument(QString); the session loop and the single-instance
 // socket reach it only through those two.
 //
-// Until the full main window exists this is the signed-in window below: who is
-// signed in, in which business, a lock and a sign-out.
+// A session gets the main window. SignedInWindow below is a light signed-in
+// window (who is signed in, in which business, a lock and a sign-out) that the
+// session loop's own tests use in place of the whole main window.
 #pragma once
 
 #include <QString>

@@ -8,6 +8,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/SolvantaApplication.h"
 #include "shell/auth/AuthWindow.h"
+#include "shell/modes/ScreenshotModes.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Theme.h"
 
@@ -36,6 +37,10 @@ int main(int argc, char *argv[])
     registerBundledFonts();
 
     const QStringList arguments = QCoreApplication::arguments();
+    // The installer's wizard and the two picture modes run on their own: no
+    // single instance, no user vault, no session.
+    int modeExitCode = 0;
+    if (runCommandLineMode(arguments, &modeExitCode)) return modeExitCode;
     const QString pendingLaunchArgument = arguments.size() >= 2 ? arguments.at(1) : QString();
 
     // A running instance of this user takes the launch argument; this start ends.

@@ -554,6 +554,9 @@ void TestAuthSignIn::sessionLoopWithTheRealWindow()
         AuthWindow window(vault, desk.api.get());
         return window.exec() == QDialog::Accepted;
     });
+    // The sign-in is under test: a light window stands in for the main window.
+    ApiClient *api = desk.api.get();
+    loop.setWindowFactory([vault, api] { return new SignedInWindow(vault, api); });
     QVERIFY(loop.runSession());
     QCOMPARE(windowsShown, 1);
     QPointer<QWidget> first = loop.currentWindow();

@@ -8,6 +8,9 @@
 #include "platform/access/RoleTemplates.h"
 #include "platform/business/BusinessTypes.h"
 #include "services/updates/UpdateCheck.h"
+#include "shell/SessionLoop.h"
+#include "shell/SessionWindow.h"
+#include "shell/SingleInstance.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Navigation.h"
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QLocalServer>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -710,6 +714,59 @@ private slots:
         });
         w->openQuickLauncher();
         QVERIFY(seen);
+    }
+
+    // A stored session opens the main window; signing out of it returns to the sign-in.
+    void sessionOpensTheMainWindow()
+    {
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        VaultDatabase *vault = f.fresh.get();
+        // The update check of a new window asks this computer only.
+        vault->writeSecureValue(QStringLiteral("service_url:release_api"), QStringLiteral("http://127.0.0.1:9"));
+        int signIns = 0;
+        SessionLoop loop(vault, nullptr, QStringLiteral("--pos"), [&] {
+            ++signIns;
+            seedBusiness(vault);
+            return true;
+        });
+        QVERIFY(loop.runSession());
+        QPointer<MainWindow> first = qobject_cast<MainWindow *>(loop.currentWindow());
+        QVERIFY(first);
+        QCOMPARE(signIns, 0);
+        QTRY_VERIFY(first->isVisible());
+        first->signOut();
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(signIns, 1);
+        QVERIFY(qobject_cast<MainWindow *>(loop.currentWindow()));
+        QCOMPARE(vault->authToken(), QStringLiteral("local-owner-session-u-owner"));
+    }
+
+    // A second start hands its launch argument to the running window.
+    void launchArgumentFromASecondInstance()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        auto w = f.window();
+        std::unique_ptr<QLocalServer> server(listenForOtherInstances());
+        QLocalServer *listener = server.get();
+        MainWindow *window = w.get();
+        QObject::connect(listener, &QLocalServer::newConnection, window, [listener, window] {
+            onSingleInstanceConnection(listener, window, [window]() -> QWidget * { return window; });
+        });
+        f.log->calls.clear();
+        QVERIFY(handOverToRunningInstance(QStringLiteral("solvanta://pos")));
+        QTRY_COMPARE(w->currentPageKey(), QStringLiteral("pos"));
+        QVERIFY(handOverToRunningInstance(QStringLiteral("--sync; rm -rf ~")));
+        QTest::qWait(100);
+        QCOMPARE(w->currentPageKey(), QStringLiteral("pos"));
+        server.reset();
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     void moduleGroupsFold()

@@ -143,6 +143,8 @@ void TestSessionLoop::storedSessionChecks()
         ++signIns;
         return false;
     });
+    // The loop, not the window, is under test: a light window stands in for the main window.
+    loop.setWindowFactory([&fresh] { return new SignedInWindow(fresh.get(), nullptr); });
     const bool running = loop.runSession();
     QCOMPARE(running, keepsToken);
     QCOMPARE(signIns, keepsToken ? 0 : 1);
@@ -168,6 +170,7 @@ void TestSessionLoop::signOutReturnsToSignIn()
         startStaffSession(vault, member, QStringLiteral("biz-1"));
         return true;
     });
+    loop.setWindowFactory([vault] { return new SignedInWindow(vault, nullptr); });
     QVERIFY(loop.runSession());
     QCOMPARE(signIns, 0);
     QPointer<QWidget> first = loop.currentWindow();
@@ -196,6 +199,7 @@ void TestSessionLoop::refusedSignInEndsTheLoop()
     member.name = QStringLiteral("Wanjiru Kamau");
     startStaffSession(vault, member, QStringLiteral("biz-1"));
     SessionLoop loop(vault, nullptr, QString(), [] { return false; });
+    loop.setWindowFactory([vault] { return new SignedInWindow(vault, nullptr); });
     QVERIFY(loop.runSession());
     QPointer<QWidget> window = loop.currentWindow();
     qobject_cast<SignedInWindow *>(window.data())->signOut();

@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace solvanta {
 
 class ApiClient;
+class ElidingLabel;
 class LockOverlay;
 class ShellServices;
 class SidebarNavItem;
@@ -172,8 +173,8 @@ private:
     QPushButton *m_themeButton = nullptr;
     QPushButton *m_lockButton = nullptr;
     QLabel *m_avatar = nullptr;
-    QLabel *m_userName = nullptr;
-    QLabel *m_userSubtitle = nullptr;
+    ElidingLabel *m_userName = nullptr;
+    ElidingLabel *m_userSubtitle = nullptr;
     QWidget *m_groupCaption[3] = {nullptr, nullptr, nullptr};
 
     QWidget *m_hubContainer = nullptr;

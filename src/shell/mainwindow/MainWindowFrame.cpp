@@ -3,6 +3,8 @@
 // page stack.
 #include "shell/mainwindow/MainWindow.h"
 
+#include "shell/mainwindow/ElidingLabel.h"
+
 #include "data/VaultDatabase.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
@@ -255,11 +257,11 @@ void MainWindow::buildUserDock(QVBoxLayout *sidebarLayout)
     layout->addWidget(m_avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
-    m_userName = new QLabel(dock);
+    m_userName = new ElidingLabel(dock);
     m_userName->setObjectName(QStringLiteral("UserDockName"));
     m_userName->setTextFormat(Qt::PlainText);
     m_userName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_userSubtitle = new QLabel(dock);
+    m_userSubtitle = new ElidingLabel(dock);
     m_userSubtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_userSubtitle->setObjectName(QStringLiteral("Caption"));
     m_userSubtitle->setTextFormat(Qt::PlainText);
