@@ -7,6 +7,7 @@
 #include "shell/SessionLoop.h"
 #include "shell/SingleInstance.h"
 #include "shell/SolvantaApplication.h"
+#include "shell/WorkspaceOpen.h"
 #include "shell/auth/AuthWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "uikit/Glyphs.h"
@@ -15,7 +16,6 @@
 #include <QDialog>
 #include <QIcon>
 #include <QLocalServer>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QStandardPaths>
 
@@ -37,10 +37,15 @@ int main(int argc, char *argv[])
     registerBundledFonts();
 
     const QStringList arguments = QCoreApplication::arguments();
-    // The installer's wizard and the two picture modes run on their own: no
-    // single instance, no user vault, no session.
+    // The installer wizard and the two picture modes do their work and end here.
+    // A picture option without its folder is no mode: it is a launch argument.
+    const QString first = arguments.value(1);
+    const bool pictureMode =
+        first == QLatin1String("--capture-help-shots") || first == QLatin1String("--verify-ui-screenshots");
     int modeExitCode = 0;
-    if (runCommandLineMode(arguments, &modeExitCode)) return modeExitCode;
+    if ((first == QLatin1String("--setup-wizard") || (pictureMode && arguments.size() >= 3)) &&
+        runCommandLineMode(arguments, &modeExitCode))
+        return modeExitCode;
     const QString pendingLaunchArgument = arguments.size() >= 2 ? arguments.at(1) : QString();
 
     // A running instance of this user takes the launch argument; this start ends.
@@ -49,45 +54,12 @@ int main(int argc, char *argv[])
 
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     auto vault = std::make_unique<VaultDatabase>();
-    QString error;
-    solvanta::VaultOpenOptions options;
-    bool opened = vault->open(dataFolder, options, &error);
-    // Two refusals are questions for the user: another window holds the vault,
-    // or its database is gone while its snapshots remain.
-    while (!opened) {
-        const solvanta::VaultOpenRefusal refusal = vault->lastOpenRefusal();
-        if (refusal == solvanta::VaultOpenRefusal::InUseByAnotherWindow && !options.openAnyway) {
-            if (QMessageBox::question(
-                    nullptr, QStringLiteral("Vault Already Open"),
-                    error + QStringLiteral("\n\nOpen it anyway? Two windows writing to one vault "
-                                           "can overwrite each other's work.")) != QMessageBox::Yes)
-                break;
-            options.openAnyway = true;
-        } else if (refusal == solvanta::VaultOpenRefusal::DatabaseMissing &&
-                   options.whenDatabaseMissing == solvanta::VaultOpenOptions::MissingDatabase::Refuse) {
-            if (QMessageBox::question(nullptr, QStringLiteral("Vault Database Missing"), error) !=
-                QMessageBox::Yes)
-                break;
-            options.whenDatabaseMissing = solvanta::VaultOpenOptions::MissingDatabase::RestoreNewestSnapshot;
-        } else {
-            break;
-        }
-        opened = vault->open(dataFolder, options, &error);
-    }
-    if (!opened) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Unable to Open Workspace"),
-                        QStringLiteral("Solvanta Desk could not open your local workspace folder:\n") + error,
-                        QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+    MessageBoxQuestions questions;
+    if (!openWorkspace(vault.get(), dataFolder, questions)) {
         vault.reset();
         server.reset();
         return 1;
     }
-    // What a recovery did is shown once, on this start; the audit chain keeps it.
-    const solvanta::VaultRecoveryReport recovery = vault->takeRecoveryReport();
-    if (recovery.recovered)
-        QMessageBox::warning(nullptr, QStringLiteral("Vault Recovered"), recovery.summary());
 
     VaultDatabase *openVault = vault.get();
     installCrashGuard(dataFolder, [openVault] { openVault->checkpoint(); });

@@ -6,14 +6,15 @@
 #include "AuthTestKit.h"
 
 #include "shell/SessionLoop.h"
-#include "shell/SessionWindow.h"
 #include "shell/auth/AttemptGuard.h"
 #include "shell/auth/OwnerAccount.h"
 #include "shell/auth/RecoveryCodeDialog.h"
 #include "shell/auth/ServerAddress.h"
 #include "shell/auth/SessionStart.h"
+#include "shell/mainwindow/MainWindow.h"
 
 #include <QComboBox>
+#include <QMenuBar>
 #include <QStackedWidget>
 
 using namespace solvanta;
@@ -529,6 +530,8 @@ void TestAuthSignIn::countryChoosesCurrency()
     QCOMPARE(desk.window->findChild<QComboBox *>(QStringLiteral("CurrencyCombo"))->currentText(), currency);
 }
 
+// The program's loop: the real sign-in window, then the main window; its Sign
+// Out brings the sign-in window back.
 void TestAuthSignIn::sessionLoopWithTheRealWindow()
 {
     SignInDesk desk;
@@ -539,13 +542,15 @@ void TestAuthSignIn::sessionLoopWithTheRealWindow()
                     vault->saveTenantProfile(business);
                     addStaff(vault, business.id);
                     vault->clearSession();
+                    vault->writeSecureValue(QStringLiteral("first_launch_wizard_completed"),
+                                            QStringLiteral("true"));
                 })
                 .isEmpty());
     desk.window.reset();
     VaultDatabase *vault = desk.fresh.get();
-    int windowsShown = 0;
+    int signInWindows = 0;
     SessionLoop loop(vault, desk.api.get(), QStringLiteral("--pos"), [&] {
-        ++windowsShown;
+        ++signInWindows;
         auto watch = whenModal<AuthWindow>([](AuthWindow *w) {
             typeInto(w, QStringLiteral("IdentifierField"), QStringLiteral("EMP-0002"));
             typeInto(w, QStringLiteral("SecretField"), QStringLiteral("4321"));
@@ -554,19 +559,22 @@ void TestAuthSignIn::sessionLoopWithTheRealWindow()
         AuthWindow window(vault, desk.api.get());
         return window.exec() == QDialog::Accepted;
     });
-    // The sign-in is under test: a light window stands in for the main window.
-    ApiClient *api = desk.api.get();
-    loop.setWindowFactory([vault, api] { return new SignedInWindow(vault, api); });
     QVERIFY(loop.runSession());
-    QCOMPARE(windowsShown, 1);
-    QPointer<QWidget> first = loop.currentWindow();
+    QCOMPARE(signInWindows, 1);
+    QPointer<MainWindow> first = qobject_cast<MainWindow *>(loop.currentWindow());
     QVERIFY(first);
-    click(first, QStringLiteral("  Sign Out"));
+    QVERIFY(first->windowTitle().contains(QStringLiteral("Baraka Stores")));
+    QAction *signOut = nullptr;
+    for (QAction *top : first->menuBar()->actions())
+        if (top->menu())
+            for (QAction *a : top->menu()->actions())
+                if (a->text() == QStringLiteral("Sign Out")) signOut = a;
+    QVERIFY(signOut);
+    signOut->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && loop.currentWindow(), 20000);
-    QCOMPARE(windowsShown, 2);
+    QCOMPARE(signInWindows, 2);
     QCOMPARE(vault->authToken(), QStringLiteral("staff-local-session-s-2"));
-    QCOMPARE(qobject_cast<SignedInWindow *>(loop.currentWindow())->lastLaunchArgument(),
-             QStringLiteral("--pos"));
+    QVERIFY(qobject_cast<MainWindow *>(loop.currentWindow()));
 }
 
 QTEST_MAIN(TestAuthSignIn)

@@ -6,7 +6,10 @@
 #include "data/VaultDatabase.h"
 #include "shell/LockOverlay.h"
 #include "shell/auth/AttemptGuard.h"
+#include "uikit/Theme.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,6 +78,7 @@ private slots:
     void fiveWrongPinsThenWait();
     void coveredWorkspaceGetsNoInput();
     void noPinNoLock();
+    void screenshots();
 };
 
 void TestLockOverlay::idleInterval_data()
@@ -248,6 +252,28 @@ void TestLockOverlay::noPinNoLock()
     w.nowMs = 10 * 60000;
     QTest::qWait(40);
     QVERIFY(!w.overlay->isLocked());
+}
+
+// Grabs the lock in the light and the dark theme; with SOLVANTA_SHOT_DIR set,
+// the images are written there to be looked at.
+void TestLockOverlay::screenshots()
+{
+    const QString folder = qEnvironmentVariable("SOLVANTA_SHOT_DIR");
+    for (const bool dark : {false, true}) {
+        applyTheme(qobject_cast<QApplication *>(qApp), dark);
+        LockedWorkspace w;
+        QVERIFY(w.open(QStringLiteral("5")));
+        w.window.resize(1040, 680);
+        w.overlay->lockNow();
+        QTest::qWait(250);
+        w.typePin(QStringLiteral("1111"));
+        const QImage image = w.window.grab().toImage();
+        QCOMPARE(image.size(), QSize(1040, 680));
+        if (!folder.isEmpty())
+            image.save(
+                QDir(folder).filePath(QStringLiteral("screen-lock-%1.png").arg(dark ? "dark" : "light")));
+    }
+    applyTheme(qobject_cast<QApplication *>(qApp), false);
 }
 
 QTEST_MAIN(TestLockOverlay)

@@ -8,8 +8,6 @@
 #include "platform/access/RoleTemplates.h"
 #include "platform/business/BusinessTypes.h"
 #include "services/updates/UpdateCheck.h"
-#include "shell/SessionLoop.h"
-#include "shell/SessionWindow.h"
 #include "shell/SingleInstance.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
@@ -20,8 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QLocalServer>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -286,6 +284,20 @@ private slots:
                                                 "Inventory/Low Stock Items"}
                                  << QStringList{"Sales & POS/New Invoice...", "File/New Invoice / Document...",
                                                 "File/Point of Sale"};
+        // View-only: it reads stock, reports and the team, and reaches no entry that writes.
+        QTest::addRow("auditor") << "auditor"
+                                 << QStringList{"Inventory/Products & Stock", "Inventory/Low Stock Items",
+                                                "Finance & Team/Reports Center", "Finance & Team/Team & Payroll",
+                                                "File/Switch Operator / Role...", "File/Sign Out"}
+                                 << QStringList{"File/Point of Sale", "Sales & POS/Point of Sale",
+                                                "File/New Invoice / Document...", "Sales & POS/New Invoice...",
+                                                "Sales & POS/New Quotation...", "Sales & POS/New Purchase Order (LPO)...",
+                                                "File/Export Encrypted Backup (.bkp)...",
+                                                "File/Business Setup Wizard...", "File/Settings",
+                                                "Modules/Manage Business Modules...",
+                                                "Tools/SMS, WhatsApp, Paystack & QuickBooks...",
+                                                "Finance & Team/KRA eTIMS & Fiscal Settings...",
+                                                "Tools/Reset Shop Data (Start Afresh)..."};
     }
     void menusFollowTheRole()
     {
@@ -361,6 +373,11 @@ private slots:
                                                      << "Access restricted|Only the Business Owner can restore "
                                                         "encrypted backups.";
         QTest::addRow("missing backup file") << "" << "/no/such/file.bkp" << "dashboard" << "" << "";
+        QTest::addRow("invoice for a view-only auditor") << "auditor" << "solvanta://invoice" << "inventory" << ""
+                                                         << "";
+        QTest::addRow("backup restore by a view-only auditor")
+            << "auditor" << "@BACKUP@" << "inventory" << ""
+            << "Access restricted|Only the Business Owner can restore encrypted backups.";
     }
     void launchArguments()
     {
@@ -714,32 +731,6 @@ private slots:
         });
         w->openQuickLauncher();
         QVERIFY(seen);
-    }
-
-    // A stored session opens the main window; signing out of it returns to the sign-in.
-    void sessionOpensTheMainWindow()
-    {
-        Fixture f;
-        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
-        VaultDatabase *vault = f.fresh.get();
-        // The update check of a new window asks this computer only.
-        vault->writeSecureValue(QStringLiteral("service_url:release_api"), QStringLiteral("http://127.0.0.1:9"));
-        int signIns = 0;
-        SessionLoop loop(vault, nullptr, QStringLiteral("--pos"), [&] {
-            ++signIns;
-            seedBusiness(vault);
-            return true;
-        });
-        QVERIFY(loop.runSession());
-        QPointer<MainWindow> first = qobject_cast<MainWindow *>(loop.currentWindow());
-        QVERIFY(first);
-        QCOMPARE(signIns, 0);
-        QTRY_VERIFY(first->isVisible());
-        first->signOut();
-        QTRY_VERIFY(first.isNull());
-        QCOMPARE(signIns, 1);
-        QVERIFY(qobject_cast<MainWindow *>(loop.currentWindow()));
-        QCOMPARE(vault->authToken(), QStringLiteral("local-owner-session-u-owner"));
     }
 
     // A second start hands its launch argument to the running window.

@@ -9,12 +9,9 @@
 #include "shell/SessionWindow.h"
 #include "shell/auth/SessionStart.h"
 
-#include "shell/LockOverlay.h"
-#include "uikit/Theme.h"
+#include "shell/mainwindow/MainWindow.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -46,6 +43,47 @@ QPushButton *buttonWithText(QWidget *root, const QString &text)
     return nullptr;
 }
 
+// A session window as the loop sees one: the sign-out signal and the launch
+// argument, and a Sign Out button that clears the session first.
+class TestSessionWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TestSessionWindow(VaultDatabase *vault) : m_vault(vault)
+    {
+        auto *signOut = new QPushButton(QStringLiteral("Sign Out"), this);
+        connect(signOut, &QPushButton::clicked, this, [this] {
+            m_vault->clearSession();
+            emit sessionLoggedOut();
+        });
+    }
+    Q_INVOKABLE void handleLaunchArgument(const QString &argument) { launchArguments << argument; }
+    QStringList launchArguments;
+
+signals:
+    void sessionLoggedOut();
+
+private:
+    VaultDatabase *m_vault;
+};
+
+QAction *menuAction(QMainWindow *window, const QString &text)
+{
+    for (QAction *top : window->menuBar()->actions())
+        if (top->menu())
+            for (QAction *a : top->menu()->actions())
+                if (a->text() == text) return a;
+    return nullptr;
+}
+
+// Nothing of the main window's start may leave this machine: its update check
+// goes to a loopback port where nothing answers.
+void keepUpdatesLocal(VaultDatabase *vault)
+{
+    for (const char *key : {"service_url:release_api", "service_url:release_download"})
+        vault->writeSecureValue(QLatin1String(key), QStringLiteral("http://127.0.0.1:9/none"));
+    vault->writeSecureValue(QStringLiteral("first_launch_wizard_completed"), QStringLiteral("true"));
+}
+
 } // namespace
 
 class TestSessionLoop : public QObject {
@@ -55,7 +93,7 @@ private slots:
     void storedSessionChecks();
     void signOutReturnsToSignIn();
     void refusedSignInEndsTheLoop();
-    void screenshots();
+    void theMainWindowIsTheSessionWindow();
 };
 
 void TestSessionLoop::storedSessionChecks_data()
@@ -143,8 +181,7 @@ void TestSessionLoop::storedSessionChecks()
         ++signIns;
         return false;
     });
-    // The loop, not the window, is under test: a light window stands in for the main window.
-    loop.setWindowFactory([&fresh] { return new SignedInWindow(fresh.get(), nullptr); });
+    loop.setWindowFactory([&fresh]() -> QWidget * { return new TestSessionWindow(fresh.get()); });
     const bool running = loop.runSession();
     QCOMPARE(running, keepsToken);
     QCOMPARE(signIns, keepsToken ? 0 : 1);
@@ -170,22 +207,20 @@ void TestSessionLoop::signOutReturnsToSignIn()
         startStaffSession(vault, member, QStringLiteral("biz-1"));
         return true;
     });
-    loop.setWindowFactory([vault] { return new SignedInWindow(vault, nullptr); });
+    loop.setWindowFactory([vault]() -> QWidget * { return new TestSessionWindow(vault); });
     QVERIFY(loop.runSession());
     QCOMPARE(signIns, 0);
     QPointer<QWidget> first = loop.currentWindow();
     QVERIFY(first);
     QTRY_VERIFY(first->isVisible());
-    QCOMPARE(qobject_cast<SignedInWindow *>(first.data())->lastLaunchArgument(), QStringLiteral("--pos"));
+    QCOMPARE(qobject_cast<TestSessionWindow *>(first.data())->launchArguments, QStringList{"--pos"});
 
-    QPushButton *signOut = buttonWithText(first, QStringLiteral("  Sign Out"));
-    QVERIFY(signOut);
-    QTest::mouseClick(signOut, Qt::LeftButton);
+    QTest::mouseClick(buttonWithText(first, QStringLiteral("Sign Out")), Qt::LeftButton);
     QTRY_VERIFY(first.isNull());
     QCOMPARE(signIns, 1);
     QVERIFY(loop.currentWindow());
-    QCOMPARE(qobject_cast<SignedInWindow *>(loop.currentWindow())->lastLaunchArgument(),
-             QStringLiteral("--pos"));
+    // Every new window gets the same launch argument again.
+    QCOMPARE(qobject_cast<TestSessionWindow *>(loop.currentWindow())->launchArguments, QStringList{"--pos"});
     QCOMPARE(vault->authToken(), QStringLiteral("staff-local-session-s-1"));
 }
 
@@ -199,55 +234,50 @@ void TestSessionLoop::refusedSignInEndsTheLoop()
     member.name = QStringLiteral("Wanjiru Kamau");
     startStaffSession(vault, member, QStringLiteral("biz-1"));
     SessionLoop loop(vault, nullptr, QString(), [] { return false; });
-    loop.setWindowFactory([vault] { return new SignedInWindow(vault, nullptr); });
+    loop.setWindowFactory([vault]() -> QWidget * { return new TestSessionWindow(vault); });
     QVERIFY(loop.runSession());
     QPointer<QWidget> window = loop.currentWindow();
-    qobject_cast<SignedInWindow *>(window.data())->signOut();
+    QTest::mouseClick(buttonWithText(window, QStringLiteral("Sign Out")), Qt::LeftButton);
     QTRY_VERIFY(window.isNull());
     QVERIFY(!loop.currentWindow());
     QCOMPARE(vault->authToken(), QString());
 }
 
-// Grabs the signed-in window and the screen lock in the light and the dark
-// theme; with SOLVANTA_SHOT_DIR set, the images are written there to be looked at.
-void TestSessionLoop::screenshots()
+// Without a factory of its own the loop opens the main window, and the main
+// window's Sign Out brings the sign-in back.
+void TestSessionLoop::theMainWindowIsTheSessionWindow()
 {
-    const QString folder = qEnvironmentVariable("SOLVANTA_SHOT_DIR");
-    for (const bool dark : {false, true}) {
-        applyTheme(qobject_cast<QApplication *>(qApp), dark);
-        FreshVault<VaultDatabase> fresh;
-        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-        fresh->writeSecureValue(QLatin1String(kVaultPinHashKey), hashPin(QStringLiteral("2468")));
-        StaffMember member;
-        member.id = QStringLiteral("s-1");
-        member.name = QStringLiteral("Wanjiru Kamau");
-        member.role_name = QStringLiteral("Cashier");
-        startStaffSession(fresh.get(), member, QStringLiteral("biz-1"));
-        TenantProfile business = fresh->loadTenantProfile();
-        business.name = QStringLiteral("Baraka Stores");
-        fresh->saveTenantProfile(business);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase *vault = fresh.get();
+    keepUpdatesLocal(vault);
+    StaffMember member;
+    member.id = QStringLiteral("s-1");
+    member.name = QStringLiteral("Wanjiru Kamau");
+    member.role_name = QStringLiteral("Cashier");
+    startStaffSession(vault, member, QStringLiteral("biz-1"));
+    TenantProfile business = vault->loadTenantProfile();
+    business.name = QStringLiteral("Baraka Stores");
+    vault->saveTenantProfile(business);
 
-        SignedInWindow window(fresh.get(), nullptr);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        auto save = [&](const QString &name) {
-            const QImage image = window.grab().toImage();
-            QVERIFY(image.width() > 300 && image.height() > 200);
-            if (!folder.isEmpty())
-                image.save(QDir(folder).filePath(name + QLatin1Char('-') + theme + ".png"));
-        };
-        save(QStringLiteral("signed-in"));
-        QTest::mouseClick(buttonWithText(&window, QStringLiteral("  Lock Screen")), Qt::LeftButton);
-        QTRY_VERIFY(window.lockOverlay()->isLocked());
-        QTest::qWait(250);
-        QTest::keyClicks(window.lockOverlay()->findChild<QLineEdit *>(QStringLiteral("LockPinField")),
-                         QStringLiteral("1111"));
-        QTest::keyClick(window.lockOverlay()->findChild<QLineEdit *>(QStringLiteral("LockPinField")),
-                        Qt::Key_Return);
-        save(QStringLiteral("screen-lock"));
-    }
-    applyTheme(qobject_cast<QApplication *>(qApp), false);
+    int signIns = 0;
+    SessionLoop loop(vault, nullptr, QString(), [&] {
+        ++signIns;
+        startStaffSession(vault, member, QStringLiteral("biz-1"));
+        return true;
+    });
+    QVERIFY(loop.runSession());
+    QPointer<MainWindow> first = qobject_cast<MainWindow *>(loop.currentWindow());
+    QVERIFY(first);
+    QTRY_VERIFY(first->isVisible());
+    QVERIFY(first->windowTitle().contains(QStringLiteral("Baraka Stores")));
+
+    QAction *signOut = menuAction(first, QStringLiteral("Sign Out"));
+    QVERIFY(signOut);
+    signOut->trigger();
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(signIns, 1);
+    QVERIFY(qobject_cast<MainWindow *>(loop.currentWindow()));
 }
 
 QTEST_MAIN(TestSessionLoop)

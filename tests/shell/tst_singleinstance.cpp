@@ -290,6 +290,8 @@ void TestSingleInstance::theProgramHandsItsArgumentOver_data()
     QTest::addRow("only the first argument")
         << QStringList{"--inventory", "--pos"} << QStringList{"--inventory"};
     QTest::addRow("no argument raises") << QStringList() << QStringList();
+    QTest::addRow("picture option without its folder")
+        << QStringList{"--capture-help-shots"} << QStringList{"--capture-help-shots"};
 }
 
 void TestSingleInstance::theProgramHandsItsArgumentOver()
