@@ -167,6 +167,7 @@ private:
     QPushButton *m_aboutButton = nullptr;
     QFrame *m_updateBanner = nullptr;
     QLabel *m_updateBannerText = nullptr;
+    QPushButton *m_updateDismissButton = nullptr;
     QPushButton *m_updateInstallButton = nullptr;
     bool m_updateBannerDismissed = false;
     QPushButton *m_switchUserButton = nullptr;
