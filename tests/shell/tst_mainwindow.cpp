@@ -496,6 +496,38 @@ private slots:
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("UserAvatar"))->text(), avatar);
     }
 
+    // The dock is narrow: a usual name shows whole, a long one ends in an ellipsis and shows whole in the tip.
+    void userDockName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::addRow("a usual name") << "Grace Wanjiku" << true;
+        QTest::addRow("a long name") << "Wanjiru Kamau-Odhiambo Wairimu Njeri Achieng" << false;
+    }
+    void userDockName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        UserProfile user = f.fresh->loadUserProfile();
+        user.name = name;
+        f.fresh->saveUserProfile(user);
+        auto w = f.window();
+        w->resize(1360, 860);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *label = w->findChild<QLabel *>(QStringLiteral("UserDockName"));
+        QTRY_VERIFY(label->width() > 0);
+        QCOMPARE(label->toolTip(), name);
+        if (whole) {
+            QCOMPARE(label->text(), name);
+        } else {
+            QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+            QVERIFY(name.startsWith(label->text().chopped(1)));
+        }
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    }
+
     void shiftButton()
     {
         Fixture f;
