@@ -33,8 +33,8 @@ inline constexpr int kDocuments = 200000;
 class BenchVault : public VaultDatabase {
 public:
     using VaultCore::connection;
+    using VaultCore::decryptField;
     using VaultCore::encryptField;
-    using VaultCore::enqueueOutbox;
     using VaultCore::mutex;
 };
 
@@ -49,6 +49,12 @@ struct ReferenceShop {
 inline QString productId(int i) { return QStringLiteral("prod-%1").arg(i, 5, 10, QLatin1Char('0')); }
 inline QString customerId(int i) { return QStringLiteral("cust-%1").arg(i, 4, 10, QLatin1Char('0')); }
 inline QString customerPhone(int i) { return QStringLiteral("07%1").arg(10000000 + i * 13, 8, 10, QLatin1Char('0')); }
+
+// The M-Pesa transaction code of the i-th document (ten letters and digits).
+inline QString mpesaCode(int i)
+{
+    return QStringLiteral("SB%1K").arg(i, 7, 36, QLatin1Char('0')).toUpper();
+}
 
 inline bool exec(sqlite3 *db, const char *sql)
 {
@@ -125,14 +131,21 @@ inline void generate(BenchVault &v, const QString &tenant)
                                      {"qty", 1.0}, {"unit_price", net / 3}, {"tax_rate", 16.0}});
         const QString number = invoice ? QStringLiteral("INV-%1-%2").arg(at.toString("yyyyMM")).arg(++invSeq, 4, 10, QLatin1Char('0'))
                                        : QStringLiteral("RCP-%1-%2").arg(at.toString("yyyyMM")).arg(++rcpSeq, 4, 10, QLatin1Char('0'));
-        const QJsonObject meta = invoice ? QJsonObject{{"customer_id", customerId(c)}, {"amount_paid", net / 2}}
-                                         : QJsonObject{{"points_earned", int(net / 100)}};
+        QJsonObject meta = invoice ? QJsonObject{{"customer_id", customerId(c)}, {"amount_paid", net / 2}}
+                                   : QJsonObject{{"points_earned", int(net / 100)}};
+        const bool mpesa = !invoice && i % 3 == 0;
+        const bool split = !invoice && i % 3 == 1 && i % 10 == 1;
+        if (mpesa) meta.insert("payment_reference", mpesaCode(i));
+        if (split)
+            meta.insert("split_tenders",
+                        QJsonArray{QJsonObject{{"method", "Cash"}, {"amount", net * 0.5}},
+                                   QJsonObject{{"method", "M-Pesa"}, {"reference", mpesaCode(i)}, {"amount", net * 0.66}}});
         doc.reset();
         doc.bind(1, id).bind(2, tenant).bind(3, invoice ? "invoice" : "receipt").bind(4, number);
         doc.bind(5, invoice ? "partial" : "paid").bind(6, net).bind(7, net * 0.16).bind(8, net * 1.16);
         doc.bind(9, v.encryptField(QStringLiteral("Customer %1").arg(c), ctx));
         doc.bind(10, v.encryptField(customerPhone(c), ctx));
-        doc.bind(11, invoice ? "Credit" : (i % 3 == 0 ? "M-Pesa" : "Cash"));
+        doc.bind(11, invoice ? "Credit" : (mpesa ? "M-Pesa" : (split ? "Split" : "Cash")));
         doc.bind(12, v.encryptField(QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)), ctx));
         doc.bind(13, at.toString(Qt::ISODateWithMs)).bind(14, at.toString(Qt::ISODateWithMs)).bind(15, id);
         doc.bind(16, v.encryptField(QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact)), ctx));
@@ -159,6 +172,17 @@ inline ReferenceShop openReferenceShop()
     if (!cached) {
         std::fprintf(stderr, "Building the reference shop (once)...\n");
         generate(*shop.vault, shop.tenant);
+        {
+            // The documents went in behind the owner's back: the next open
+            // builds their payment references and links, as for an older file.
+            QMutexLocker lock(&shop.vault->mutex());
+            exec(shop.vault->connection(), "DELETE FROM secure_kv WHERE k = 'document_links_built_v1';");
+        }
+        shop.vault->close();
+        if (!shop.vault->open(folder, &error)) {
+            std::fprintf(stderr, "cannot reopen the reference shop: %s\n", qPrintable(error));
+            std::exit(1);
+        }
         QFile f(marker);
         f.open(QIODevice::WriteOnly);
     }

@@ -51,17 +51,19 @@ bool AccessRoles::saveRoleRow(const StaffRole &role, bool enqueue, bool trustBui
     StaffRole r = role;
     if (r.id.isEmpty()) r.id = newUuid();
     if (r.tenant_id.isEmpty()) r.tenant_id = currentTenantId();
-    if (r.updated_at.isEmpty()) r.updated_at = nowUtcIso();
-    const auto write = [&](QString *) {
+    if (r.updated_at.isEmpty()) r.updated_at = nowIso();
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    {
         if (!trustBuiltIn) {
-            // Built in only when this desk stored it so; read inside the transaction.
-            SqlStatement stored(connection(), "SELECT is_system FROM roles WHERE id = ? LIMIT 1;");
+            // Built in only when this desk stored it so; read inside the scope.
+            SqlStatement stored(scope.connection(), "SELECT is_system FROM roles WHERE id = ? LIMIT 1;");
             stored.bind(1, r.id);
             r.is_system = stored.next() && stored.integer(0) != 0;
         }
         r.slug = storedRoleSlug(r);
         SqlStatement stmt(
-            connection(),
+            scope.connection(),
             "INSERT INTO roles(id, tenant_id, name, slug, description, is_system, permissions_json, "
             "updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?) "
             "ON CONFLICT(id) DO UPDATE SET name = excluded.name, slug = excluded.slug, "
@@ -77,32 +79,32 @@ bool AccessRoles::saveRoleRow(const StaffRole &role, bool enqueue, bool trustBui
             payload.insert(QStringLiteral("description"), r.description);
             payload.insert(QStringLiteral("is_system"), r.is_system);
             payload.insert(QStringLiteral("permissions_json"), r.permissions_json);
-            if (!enqueueOutbox(r.tenant_id, QStringLiteral("role"), r.id, r.id, QStringLiteral("upsert"),
-                               payload))
+            if (!scope.enqueueOutbox(r.tenant_id, QStringLiteral("role"), r.id, r.id,
+                                     QStringLiteral("upsert"), payload))
                 return false;
         }
-        return true;
-    };
-    if (!runInWriteTransaction(write, nullptr)) return false;
-    notifyDataChanged();
-    notifyPermissionsChanged();
-    notifyVaultCommitted(QStringLiteral("Role permissions saved"));
-    return true;
+    }
+    scope.dataChanged();
+    scope.permissionsChanged();
+    scope.committed(QStringLiteral("Role permissions saved"));
+    return scope.commit();
 }
 
 bool AccessRoles::deleteRole(const QString &tenantId, const QString &roleId)
 {
-    const auto write = [&](QString *) {
-        SqlStatement stmt(connection(),
+    {
+        WriteScope scope(*this);
+        if (!scope.began()) return false;
+        SqlStatement stmt(scope.connection(),
                           "DELETE FROM roles WHERE tenant_id = ? AND id = ? AND is_system = 0;");
         stmt.bind(1, tenantId).bind(2, roleId);
-        return stmt.exec();
-    };
-    if (!runInWriteTransaction(write, nullptr)) return false;
+        if (!stmt.exec()) return false;
+        scope.dataChanged();
+        scope.permissionsChanged();
+        if (!scope.commit()) return false;
+    }
     // A preview of a role that no longer exists ends with it.
     if (activeRoleOverride() == roleId) setActiveRoleOverride(QString());
-    notifyDataChanged();
-    notifyPermissionsChanged();
     return true;
 }
 
@@ -125,24 +127,25 @@ bool AccessRoles::saveNamedRow(const char *table, const char *entityType, const 
     // Callers give the id; a row without one would collide with every other such row.
     if (row.id.trimmed().isEmpty()) return false;
     const QString tenantId = row.tenant_id.isEmpty() ? currentTenantId() : row.tenant_id;
-    const auto write = [&](QString *) {
-        SqlStatement stmt(connection(), QStringLiteral("INSERT INTO %1(id, tenant_id, name) VALUES(?, ?, ?) "
-                                                       "ON CONFLICT(id) DO UPDATE SET name = excluded.name;")
-                                            .arg(QLatin1String(table)));
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    {
+        SqlStatement stmt(scope.connection(),
+                          QStringLiteral("INSERT INTO %1(id, tenant_id, name) VALUES(?, ?, ?) "
+                                         "ON CONFLICT(id) DO UPDATE SET name = excluded.name;")
+                              .arg(QLatin1String(table)));
         stmt.bind(1, row.id).bind(2, tenantId).bind(3, row.name);
         if (!stmt.exec()) return false;
         if (enqueue) {
             QJsonObject payload;
             payload.insert(QStringLiteral("name"), row.name);
-            if (!enqueueOutbox(tenantId, QString::fromLatin1(entityType), row.id, row.id,
-                               QStringLiteral("upsert"), payload))
+            if (!scope.enqueueOutbox(tenantId, QString::fromLatin1(entityType), row.id, row.id,
+                                     QStringLiteral("upsert"), payload))
                 return false;
         }
-        return true;
-    };
-    if (!runInWriteTransaction(write, nullptr)) return false;
-    notifyDataChanged();
-    return true;
+    }
+    scope.dataChanged();
+    return scope.commit();
 }
 
 std::vector<Department> AccessRoles::listDepartments(const QString &tenantId)

@@ -33,11 +33,13 @@ std::vector<AttendanceRecord> Attendance::listAttendances(const QString &tenantI
 
 bool Attendance::saveAttendance(const AttendanceRecord &r, bool enqueue)
 {
-    const auto write = [&](QString *) {
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    {
         // The opening data of a shift never changes; a later save only closes
         // (or reopens) it.
         SqlStatement stmt(
-            connection(),
+            scope.connection(),
             "INSERT INTO attendances (id, tenant_id, staff_member_id, staff_name, check_in, check_out, "
             "status, approval_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
             "ON CONFLICT(id) DO UPDATE SET check_out = excluded.check_out, status = excluded.status, "
@@ -54,16 +56,14 @@ bool Attendance::saveAttendance(const AttendanceRecord &r, bool enqueue)
                            r.check_out.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(r.check_out));
             payload.insert(QStringLiteral("status"), r.status);
             payload.insert(QStringLiteral("approval_status"), r.approval_status);
-            if (!enqueueOutbox(r.tenant_id, QStringLiteral("attendance"), r.id, r.id,
-                               QStringLiteral("upsert"), payload))
+            if (!scope.enqueueOutbox(r.tenant_id, QStringLiteral("attendance"), r.id, r.id,
+                                     QStringLiteral("upsert"), payload))
                 return false;
         }
-        return true;
-    };
-    if (!runInWriteTransaction(write, nullptr)) return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Attendance logged"));
-    return true;
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Attendance logged"));
+    return scope.commit();
 }
 
 } // namespace solvanta

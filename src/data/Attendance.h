@@ -3,7 +3,6 @@
 // the start-of-day check-in).
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "data/StaffDirectory.h"
 #include "data/ZReports.h"
 #include "records/RecordFields.h"
@@ -43,7 +42,7 @@ SOLVANTA_RECORD_FIELDS(AttendanceRecord,
 inline constexpr char kActiveShiftAttendanceKey[] = "active_shift_attendance_id";
 
 // Shifts name the staff member clocking in and set the till's opening float.
-class Attendance : public virtual StaffDirectory, public virtual ZReports, public virtual BusinessClock {
+class Attendance : public virtual StaffDirectory, public virtual ZReports {
 public:
     // Newest check_in first.
     std::vector<AttendanceRecord> listAttendances(const QString &tenantId);

@@ -3,7 +3,6 @@
 // expenses, bills and journal entries that appear on it, in one transaction.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "vault/VaultCore.h"
 
 #include <QString>
@@ -11,7 +10,7 @@
 
 namespace solvanta {
 
-class BankReconciliation : public virtual VaultCore, public virtual BusinessClock {
+class BankReconciliation : public virtual VaultCore {
 public:
     bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                 const QString &statementDate, const QStringList &expenseBillIds,

@@ -47,11 +47,6 @@ bool afterStart(const QDateTime &start, const QString &startText, const QString 
     return !start.isValid() || !t.isValid() || t > start;
 }
 
-QString sequenced(const char *prefix, std::size_t stored)
-{
-    return QString::fromLatin1(prefix) + padSequence(qint64(stored) + 1);
-}
-
 } // namespace
 
 CashDrawerMovement CashDrawer::drawerMovement(const QString &type, double amount, const QString &currency,
@@ -65,8 +60,8 @@ CashDrawerMovement CashDrawer::drawerMovement(const QString &type, double amount
     return m;
 }
 
-bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashDrawerMovement &m,
-                                                  QString *error)
+bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId, CashDrawerMovement &m,
+                                     QString *error)
 {
     const QString tenant = resolveTenantId(tenantId);
     const StoredCollection loaded =
@@ -85,11 +80,11 @@ bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashD
         const char *prefix = m.movement_type == QLatin1String("cash_in")      ? "FLOAT-"
                              : m.movement_type == QLatin1String("petty_cash") ? "PAYOUT-"
                                                                               : "DROP-";
-        m.ref_number = sequenced(prefix, std::size_t(loaded.items.size()));
+        m.ref_number = nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
     }
     m.created_at = nowIso();
 
-    if (!prependToCollection(loaded, m, error)) return false;
+    if (!prependToCollection(scope, loaded, m, error)) return false;
 
     const QString reason = m.reason.trimmed().isEmpty() ? m.movement_type : m.reason.trimmed();
     const QString summary =
@@ -97,7 +92,7 @@ bool CashDrawer::writeDrawerMovementInTransaction(const QString &tenantId, CashD
     const QString severity =
         m.movement_type == QLatin1String("cash_in") ? QStringLiteral("info") : QStringLiteral("warning");
     // The actor is whoever works the till now, never a typed name.
-    if (!appendSecurityAuditEventInTransaction(tenant, m.movement_type, severity, summary, QString())) {
+    if (!scope.appendAudit(tenant, m.movement_type, severity, summary, QString())) {
         if (error) *error = QStringLiteral("The drawer movement could not be added to the audit log.");
         return false;
     }
@@ -113,11 +108,13 @@ bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMov
         return false;
     }
     CashDrawerMovement m = movement;
-    if (!inOneTransaction(error, [&] { return writeDrawerMovementInTransaction(tenantId, m, error); }))
-        return false;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    if (!writeDrawerMovement(scope, tenantId, m, error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Recorded ") + m.ref_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     movement = m;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Recorded ") + m.ref_number);
     return true;
 }
 
@@ -135,7 +132,9 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
     ReturnableContainer r = record;
     CashDrawerMovement movement;
     bool movedCash = false;
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
         if (!loaded.readable) {
@@ -144,7 +143,9 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
         }
         if (r.id.isEmpty()) r.id = newUuid();
         r.tenant_id = tenant;
-        if (r.record_number.isEmpty()) r.record_number = sequenced("DEP-", std::size_t(loaded.items.size()));
+        if (r.record_number.isEmpty())
+            r.record_number =
+                nextReference(loaded, "record_number", QStringLiteral("DEP-"), QStringLiteral("DEP-"));
         if (r.qty_issued < 1) r.qty_issued = 1;
         if (r.currency.isEmpty()) r.currency = collectionCurrency();
         if (r.mode == QLatin1String("empty_swapped")) {
@@ -160,17 +161,17 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
                                               .arg(r.record_number)
                                               .arg(r.qty_issued)
                                               .arg(r.container_type, r.customer_name));
-                if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+                if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
                 movedCash = true;
             }
         }
         if (r.created_at.isEmpty()) r.created_at = nowIso();
-        return prependToCollection(loaded, r, error);
-    });
-    if (!done) return false;
+        if (!prependToCollection(scope, loaded, r, error)) return false;
+    }
+    scope.dataChanged();
+    if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     record = r;
-    notifyDataChanged();
-    if (movedCash) notifyVaultCommitted(QStringLiteral("Recorded ") + movement.ref_number);
     return true;
 }
 
@@ -184,7 +185,9 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
     const QString tenant = resolveTenantId(tenantId);
     CashDrawerMovement movement;
     bool movedCash = false;
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
         if (!loaded.readable) {
@@ -218,7 +221,7 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
                                            .arg(r.record_number)
                                            .arg(n)
                                            .arg(r.container_type, r.customer_name));
-                    if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+                    if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
                     movedCash = true;
                 } else {
                     const QString summary =
@@ -226,8 +229,8 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
                             .arg(r.record_number, r.currency, money(amount), paymentMethod)
                             .arg(n)
                             .arg(r.container_type, r.customer_name);
-                    if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("container_refund"),
-                                                               QStringLiteral("info"), summary, QString())) {
+                    if (!scope.appendAudit(tenant, QStringLiteral("container_refund"), QStringLiteral("info"),
+                                           summary, QString())) {
                         if (error) *error = QStringLiteral("The refund could not be added to the audit log.");
                         return false;
                     }
@@ -238,12 +241,11 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
             r.status = QStringLiteral("returned");
             r.returned_at = nowIso();
         }
-        return writeCollectionInTransaction(loaded, arrayOf(records), error);
-    });
-    if (!done) return false;
-    notifyDataChanged();
-    if (movedCash) notifyVaultCommitted(QStringLiteral("Recorded ") + movement.ref_number);
-    return true;
+        if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
+    }
+    scope.dataChanged();
+    if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
+    return scope.commit(error, QStringLiteral("The changes could not be saved to the vault."));
 }
 
 bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip,
@@ -265,7 +267,9 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
     BankDepositSlipRecord s = slip;
     CashDrawerMovement movement;
     bool movedCash = false;
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kBankDepositSlipsPrefix, tenant, "bank deposit slips");
         if (!loaded.readable) {
@@ -275,7 +279,8 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         if (s.id.isEmpty()) s.id = newUuid();
         s.tenant_id = tenant;
         if (s.deposit_number.isEmpty())
-            s.deposit_number = sequenced("BNK-DEP-", std::size_t(loaded.items.size()));
+            s.deposit_number = nextReference(loaded, "deposit_number", QStringLiteral("BNK-DEP-"),
+                                             QStringLiteral("BNK-DEP-"));
         if (s.bank_account_code.isEmpty()) s.bank_account_code = QStringLiteral("1010");
         if (s.bank_account_name.isEmpty()) s.bank_account_name = QStringLiteral("Business Bank Account");
         if (s.deposited_by.isEmpty()) s.deposited_by = currentOperatorName();
@@ -304,32 +309,32 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         drawer.credit = total;
         drawer.memo = entry.memo;
         entry.lines = {bank, drawer};
-        if (!prepareJournalEntry(entry, error) || !writeJournalRow(entry, true, error)) return false;
+        if (!prepareJournalEntry(entry, error) || !writeJournalRow(scope, entry, true, error)) return false;
         s.journal_number = entry.entry_number;
 
         // Cheques never pass through the drawer.
         if (deductFromDrawer && s.cash_amount > 0.005) {
             movement = drawerMovement(QStringLiteral("safe_drop"), s.cash_amount, s.currency,
                                       QStringLiteral("Bank Cash-Up Deposit ") + s.deposit_number);
-            if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+            if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
             movedCash = true;
         }
         const QString summary = QStringLiteral("Recorded Bank Deposit %1 (%2 %3 · Ref: %4)")
                                     .arg(s.deposit_number, s.currency, money(total),
                                          s.teller_or_agency_slip_ref.isEmpty() ? QStringLiteral("Teller")
                                                                                : s.teller_or_agency_slip_ref);
-        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("bank_deposit_slip"),
-                                                   QStringLiteral("info"), summary, QString())) {
+        if (!scope.appendAudit(tenant, QStringLiteral("bank_deposit_slip"), QStringLiteral("info"), summary,
+                               QString())) {
             if (error) *error = QStringLiteral("The deposit could not be added to the audit log.");
             return false;
         }
-        return prependToCollection(loaded, s, error);
-    });
-    if (!done) return false;
+        if (!prependToCollection(scope, loaded, s, error)) return false;
+    }
+    scope.dataChanged();
+    scope.committed(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
+                              : QStringLiteral("Recorded ") + s.deposit_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     slip = s;
-    notifyDataChanged();
-    notifyVaultCommitted(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
-                                   : QStringLiteral("Recorded ") + s.deposit_number);
     return true;
 }
 
@@ -418,7 +423,9 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
     const QString tenant = resolveTenantId(tenantId);
     ShiftCashCount c = count;
     if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kShiftCashCountsPrefix, tenant, "shift cash counts");
         if (!loaded.readable) {
@@ -428,7 +435,8 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
         if (c.id.isEmpty()) c.id = newUuid();
         c.tenant_id = tenant;
         if (c.count_number.isEmpty())
-            c.count_number = sequenced("CSH-CNT-", std::size_t(loaded.items.size()));
+            c.count_number =
+                nextReference(loaded, "count_number", QStringLiteral("CSH-CNT-"), QStringLiteral("CSH-CNT-"));
         if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = currentOperatorName();
         if (c.currency.isEmpty()) c.currency = collectionCurrency();
         if (c.created_at.isEmpty()) c.created_at = nowIso();
@@ -443,16 +451,15 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
             QStringLiteral("Shift Cash Count %1 (%2): Counted %3 %4 vs Expected %3 %5 (%6 %3 %7)")
                 .arg(c.count_number, c.cashier_name, c.currency, money(counted),
                      money(c.system_expected_cash), status, money(variance));
-        if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("shift_cash_count"), severity,
-                                                   summary, QString())) {
+        if (!scope.appendAudit(tenant, QStringLiteral("shift_cash_count"), severity, summary, QString())) {
             if (error) *error = QStringLiteral("The count could not be added to the audit log.");
             return false;
         }
-        return prependToCollection(loaded, c, error);
-    });
-    if (!done) return false;
+        if (!prependToCollection(scope, loaded, c, error)) return false;
+    }
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     count = c;
-    notifyDataChanged();
     return true;
 }
 

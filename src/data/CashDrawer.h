@@ -43,9 +43,10 @@ public:
     static double countedCash(const ShiftCashCount &count);
 
 protected:
-    // The movement's register row and audit row, inside the caller's open
-    // transaction. The amount has been checked by the caller.
-    bool writeDrawerMovementInTransaction(const QString &tenantId, CashDrawerMovement &movement, QString *error);
+    // The movement's register row and audit row, in the caller's scope. The
+    // amount has been checked by the caller.
+    bool writeDrawerMovement(WriteScope &scope, const QString &tenantId, CashDrawerMovement &movement,
+                             QString *error);
     // Fills the defaults of a movement the operations below take out of or put
     // into the drawer.
     static CashDrawerMovement drawerMovement(const QString &type, double amount, const QString &currency,

@@ -45,7 +45,8 @@ constexpr DefaultAccount kDefaultChart[] = {
 };
 
 LedgerAccount systemAccount(const QString &tenantId, const QString &code, const QString &name,
-                            const QString &type, const QString &subType, const QString &currency)
+                            const QString &type, const QString &subType, const QString &currency,
+                            const QString &now)
 {
     LedgerAccount a;
     a.id = VaultCore::newUuid();
@@ -57,7 +58,7 @@ LedgerAccount systemAccount(const QString &tenantId, const QString &code, const 
     a.currency = currency.isEmpty() ? QStringLiteral("KES") : currency;
     a.is_system = true;
     a.is_active = true;
-    a.updated_at = nowUtcIso();
+    a.updated_at = now;
     return a;
 }
 
@@ -108,10 +109,10 @@ std::vector<LedgerAccount> ChartOfAccounts::listLedgerAccounts(const QString &te
     return accounts;
 }
 
-bool ChartOfAccounts::upsertLedgerAccountRow(const LedgerAccount &a, bool enqueue)
+bool ChartOfAccounts::upsertLedgerAccountRow(WriteScope &scope, const LedgerAccount &a, bool enqueue)
 {
     SqlStatement stmt(
-        connection(),
+        scope.connection(),
         "INSERT INTO ledger_accounts(id, tenant_id, code, name, account_type, sub_type, currency, "
         "opening_balance, reconciled_balance, last_reconciled_date, is_system, is_active, updated_at) "
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
@@ -132,8 +133,8 @@ bool ChartOfAccounts::upsertLedgerAccountRow(const LedgerAccount &a, bool enqueu
     payload.insert(QStringLiteral("account_type"), a.account_type);
     payload.insert(QStringLiteral("sub_type"), a.sub_type);
     payload.insert(QStringLiteral("opening_balance"), a.opening_balance);
-    return enqueueOutbox(a.tenant_id, QStringLiteral("ledger_account"), a.id, a.id, QStringLiteral("upsert"),
-                         payload);
+    return scope.enqueueOutbox(a.tenant_id, QStringLiteral("ledger_account"), a.id, a.id,
+                               QStringLiteral("upsert"), payload);
 }
 
 bool ChartOfAccounts::saveLedgerAccount(const LedgerAccount &account, bool enqueue)
@@ -152,17 +153,11 @@ bool ChartOfAccounts::saveLedgerAccount(const LedgerAccount &account, bool enque
         }
         if (a.id.isEmpty()) a.id = newUuid();
     }
-    if (a.updated_at.isEmpty()) a.updated_at = nowUtcIso();
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
-        if (!upsertLedgerAccountRow(a, enqueue)) return false;
-        if (!tx.commit()) return false;
-    }
-    notifyDataChanged();
-    return true;
+    if (a.updated_at.isEmpty()) a.updated_at = nowIso();
+    WriteScope scope(*this);
+    if (!scope.began() || !upsertLedgerAccountRow(scope, a, enqueue)) return false;
+    scope.dataChanged();
+    return scope.commit();
 }
 
 void ChartOfAccounts::ensureDefaultChartOfAccounts(const QString &tenantId)
@@ -178,21 +173,24 @@ void ChartOfAccounts::ensureDefaultChartOfAccounts(const QString &tenantId)
     }
     QString currency = loadTenantProfile().base_currency;
     if (currency.isEmpty()) currency = QStringLiteral("KES");
+    // One scope for the whole chart: a business never ends up with a partial
+    // chart that would not be seeded again. The count is read again inside it,
+    // so two seedings at once give one chart.
+    WriteScope scope(*this);
+    if (!scope.began()) return;
     {
-        // One transaction for the whole chart: a business never ends up with a
-        // partial chart that would not be seeded again.
-        QMutexLocker lock(&mutex());
-        if (!connection()) return;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return;
-        for (const DefaultAccount &d : kDefaultChart) {
-            const LedgerAccount a = systemAccount(tenantId, QLatin1String(d.code), QString::fromUtf8(d.name),
-                                                  QLatin1String(d.type), QLatin1String(d.subType), currency);
-            if (!upsertLedgerAccountRow(a, false)) return;
-        }
-        if (!tx.commit()) return;
+        SqlStatement count(scope.connection(), "SELECT COUNT(*) FROM ledger_accounts WHERE tenant_id = ?;");
+        count.bind(1, tenantId);
+        if (count.next() && count.integer(0) >= 1) return;
     }
-    notifyDataChanged();
+    const QString now = nowIso();
+    for (const DefaultAccount &d : kDefaultChart) {
+        const LedgerAccount a = systemAccount(tenantId, QLatin1String(d.code), QString::fromUtf8(d.name),
+                                              QLatin1String(d.type), QLatin1String(d.subType), currency, now);
+        if (!upsertLedgerAccountRow(scope, a, false)) return;
+    }
+    scope.dataChanged();
+    scope.commit();
 }
 
 void ChartOfAccounts::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
@@ -201,7 +199,7 @@ void ChartOfAccounts::ensureLedgerAccount(const QString &tenantId, const QString
 {
     for (const LedgerAccount &existing : listLedgerAccounts(tenantId, false))
         if (existing.code == code) return;
-    saveLedgerAccount(systemAccount(tenantId, code, name, accountType, subType, currency), false);
+    saveLedgerAccount(systemAccount(tenantId, code, name, accountType, subType, currency, nowIso()), false);
 }
 
 } // namespace solvanta

@@ -41,7 +41,7 @@ public:
 
 private:
     // Upsert of one completed account inside the caller's transaction.
-    bool upsertLedgerAccountRow(const LedgerAccount &account, bool enqueue);
+    bool upsertLedgerAccountRow(WriteScope &scope, const LedgerAccount &account, bool enqueue);
 };
 
 } // namespace solvanta

@@ -83,20 +83,16 @@ QString CollectionStore::unreadableMessage(const StoredCollection &loaded)
         .arg(loaded.label, loaded.problem);
 }
 
-bool CollectionStore::writeCollectionText(const StoredCollection &loaded, const QString &text, bool inTransaction,
-                                          QString *error)
+bool CollectionStore::writeCollectionText(WriteScope &scope, const StoredCollection &loaded,
+                                          const QString &text, QString *error)
 {
     if (!loaded.readable) {
         if (error) *error = unreadableMessage(loaded);
         return false;
     }
-    if (!isOpen()) {
-        if (error) *error = QStringLiteral("The vault is not open.");
+    if (!scope.began(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label)))
         return false;
-    }
-    const bool written = inTransaction ? writeSecureValueInTransaction(loaded.key, text)
-                                       : writeSecureValue(loaded.key, text);
-    if (!written) {
+    if (!scope.writeSetting(loaded.key, text)) {
         if (error) *error = QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label);
         return false;
     }
@@ -114,24 +110,38 @@ QString compactText(const QJsonDocument &doc)
 
 bool CollectionStore::writeCollectionList(const StoredCollection &loaded, const QJsonArray &items, QString *error)
 {
-    return writeCollectionText(loaded, compactText(QJsonDocument(items)), false, error);
+    WriteScope scope(*this);
+    return writeCollectionList(scope, loaded, items, error) &&
+           scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
 }
 
 bool CollectionStore::writeCollectionMap(const StoredCollection &loaded, const QJsonObject &map, QString *error)
 {
-    return writeCollectionText(loaded, compactText(QJsonDocument(map)), false, error);
+    WriteScope scope(*this);
+    return writeCollectionMap(scope, loaded, map, error) &&
+           scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
 }
 
-bool CollectionStore::writeCollectionListInTransaction(const StoredCollection &loaded, const QJsonArray &items,
-                                                       QString *error)
+bool CollectionStore::writeCollectionList(WriteScope &scope, const StoredCollection &loaded,
+                                          const QJsonArray &items, QString *error)
 {
-    return writeCollectionText(loaded, compactText(QJsonDocument(items)), true, error);
+    return writeCollectionText(scope, loaded, compactText(QJsonDocument(items)), error);
 }
 
-bool CollectionStore::writeCollectionMapInTransaction(const StoredCollection &loaded, const QJsonObject &map,
-                                                      QString *error)
+bool CollectionStore::writeCollectionMap(WriteScope &scope, const StoredCollection &loaded,
+                                         const QJsonObject &map, QString *error)
 {
-    return writeCollectionText(loaded, compactText(QJsonDocument(map)), true, error);
+    return writeCollectionText(scope, loaded, compactText(QJsonDocument(map)), error);
+}
+
+QString CollectionStore::nextReference(const StoredCollection &loaded, const char *field,
+                                       const QString &prefix, const QString &stem, int width)
+{
+    QStringList used;
+    used.reserve(loaded.items.size());
+    for (const QJsonValue &v : loaded.items)
+        used.append(v.toObject().value(QLatin1String(field)).toString());
+    return prefix + padSequence(highestSequenceIn(used, stem) + 1, width);
 }
 
 QString CollectionStore::collectionCurrency()

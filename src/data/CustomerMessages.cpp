@@ -32,14 +32,12 @@ bool CustomerMessages::saveCustomerFeedback(const CustomerFeedback &feedback, QS
 {
     CustomerFeedback f = feedback;
     if (f.id.isEmpty()) f.id = newUuid();
-    if (f.created_at.isEmpty()) f.created_at = nowUtcIso();
+    if (f.created_at.isEmpty()) f.created_at = nowIso();
     {
-        QMutexLocker lock(&mutex());
-        sqlite3 *db = connection();
-        if (!db) {
-            if (error) *error = QStringLiteral("The vault is not open.");
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the feedback was not saved.")))
             return false;
-        }
+        sqlite3 *db = scope.connection();
         const QJsonObject payload{
             {QStringLiteral("customer_name"), f.customer_name},   {QStringLiteral("customer_phone"), f.customer_phone},
             {QStringLiteral("customer_email"), f.customer_email}, {QStringLiteral("message"), f.message},
@@ -50,11 +48,6 @@ bool CustomerMessages::saveCustomerFeedback(const CustomerFeedback &feedback, QS
                                                 QStringLiteral("fb:") + f.id, &sealed);
         if (!sealed) {
             if (error) *error = QStringLiteral("The feedback could not be encrypted.");
-            return false;
-        }
-        SqlTransaction tx(db);
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The vault is busy; the feedback was not saved.");
             return false;
         }
         SqlStatement stmt(db, "INSERT INTO customer_feedback(id, tenant_id, customer_id, channel, direction, sentiment, "
@@ -73,14 +66,10 @@ bool CustomerMessages::saveCustomerFeedback(const CustomerFeedback &feedback, QS
             .bind(8, payloadEnc)
             .bind(9, f.created_at);
         if (!runWrite(db, stmt, "feedback", error)) return false;
-        if (!tx.commit()) {
-            if (error) *error = QStringLiteral("The feedback could not be saved.");
-            return false;
-        }
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Customer feedback saved"));
+        return scope.commit(error, QStringLiteral("The feedback could not be saved."));
     }
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Customer feedback saved"));
-    return true;
 }
 
 std::vector<CustomerFeedback> CustomerMessages::listCustomerFeedback(const QString &tenantId)
@@ -120,23 +109,16 @@ bool CustomerMessages::savePromotionCampaign(const PromotionCampaign &campaign, 
 {
     PromotionCampaign c = campaign;
     if (c.id.isEmpty()) c.id = newUuid();
-    if (c.created_at.isEmpty()) c.created_at = nowUtcIso();
+    if (c.created_at.isEmpty()) c.created_at = nowIso();
     {
-        QMutexLocker lock(&mutex());
-        sqlite3 *db = connection();
-        if (!db) {
-            if (error) *error = QStringLiteral("The vault is not open.");
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the promotion was not saved.")))
             return false;
-        }
+        sqlite3 *db = scope.connection();
         bool sealed = false;
         const QString messageEnc = encryptField(c.message, QStringLiteral("camp:") + c.id, &sealed);
         if (!sealed) {
             if (error) *error = QStringLiteral("The promotion could not be encrypted.");
-            return false;
-        }
-        SqlTransaction tx(db);
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The vault is busy; the promotion was not saved.");
             return false;
         }
         SqlStatement stmt(db, "INSERT INTO campaigns(id, tenant_id, title, channel, audience, message_enc, "
@@ -158,14 +140,10 @@ bool CustomerMessages::savePromotionCampaign(const PromotionCampaign &campaign, 
             .bind(10, c.status)
             .bind(11, c.created_at);
         if (!runWrite(db, stmt, "promotion", error)) return false;
-        if (!tx.commit()) {
-            if (error) *error = QStringLiteral("The promotion could not be saved.");
-            return false;
-        }
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Promotion saved"));
+        return scope.commit(error, QStringLiteral("The promotion could not be saved."));
     }
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Promotion saved"));
-    return true;
 }
 
 std::vector<PromotionCampaign> CustomerMessages::listPromotionCampaigns(const QString &tenantId)

@@ -109,13 +109,13 @@ void ExpenseBills::prepareExpenseBill(ExpenseBill &b)
     b.updated_at = nowIso();
 }
 
-bool ExpenseBills::writeExpenseBillRow(const ExpenseBill &b, bool enqueue, QString *error)
+bool ExpenseBills::writeExpenseBillRow(WriteScope &scope, const ExpenseBill &b, bool enqueue, QString *error)
 {
     bool ok = true;
     const QString notes = encryptField(b.notes, QStringLiteral("exp:") + b.id, &ok);
     if (!ok) return fail(error, QStringLiteral("The record could not be encrypted."));
     SqlStatement stmt(
-        connection(),
+        scope.connection(),
         "INSERT INTO expenses_bills (id, tenant_id, record_type, ref_number, vendor_id, vendor_name, "
         "expense_account_code, expense_account_name, paid_from_account_code, payment_method, status, "
         "currency, subtotal, tax_amount, total_amount, amount_paid, expense_date, due_date, notes_enc, "
@@ -157,8 +157,8 @@ bool ExpenseBills::writeExpenseBillRow(const ExpenseBill &b, bool enqueue, QStri
         payload.insert(QStringLiteral("amount_paid"), b.amount_paid);
         payload.insert(QStringLiteral("expense_date"), b.expense_date);
         payload.insert(QStringLiteral("due_date"), b.due_date);
-        if (!enqueueOutbox(b.tenant_id, QStringLiteral("expense_bill"), b.id, b.id, QStringLiteral("upsert"),
-                           payload))
+        if (!scope.enqueueOutbox(b.tenant_id, QStringLiteral("expense_bill"), b.id, b.id,
+                                 QStringLiteral("upsert"), payload))
             return fail(error, QStringLiteral("The record could not be queued for sync."));
     }
     return true;
@@ -168,12 +168,12 @@ bool ExpenseBills::saveExpenseBill(const ExpenseBill &record, bool enqueue, QStr
 {
     ExpenseBill b = record;
     prepareExpenseBill(b);
-    if (!runInWriteTransaction([&](QString *err) { return writeExpenseBillRow(b, enqueue, err); }, error,
-                               QStringLiteral("The record could not be saved.")))
-        return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + b.ref_number);
-    return true;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
+    if (!writeExpenseBillRow(scope, b, enqueue, error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + b.ref_number);
+    return scope.commit(error, QStringLiteral("The record could not be saved."));
 }
 
 bool ExpenseBills::saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal,
@@ -184,13 +184,13 @@ bool ExpenseBills::saveExpenseBillWithJournal(const ExpenseBill &record, const J
     if (!prepareJournalEntry(e, error)) return false;
     ExpenseBill b = record;
     prepareExpenseBill(b);
-    const auto write = [&](QString *err) {
-        return writeExpenseBillRow(b, enqueue, err) && writeJournalRow(e, enqueue, err);
-    };
-    if (!runInWriteTransaction(write, error, QStringLiteral("The record could not be saved."))) return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + b.ref_number);
-    return true;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
+    if (!writeExpenseBillRow(scope, b, enqueue, error) || !writeJournalRow(scope, e, enqueue, error))
+        return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + b.ref_number);
+    return scope.commit(error, QStringLiteral("The record could not be saved."));
 }
 
 bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &recordId,
@@ -206,9 +206,12 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
         if (!prepareJournalEntry(entry, error)) return false;
     }
     ExpenseBill b;
-    // The record is read inside the write transaction, so what is owed
-    // cannot change between the check and the write.
-    const auto write = [&](QString *err) {
+    // The record is read inside the write scope, so what is owed cannot
+    // change between the check and the write.
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The payment could not be saved."))) return false;
+    QString *err = error;
+    {
         if (!readExpenseBillRow(tenant, recordId, &b))
             return fail(err, QStringLiteral("The bill was not found."));
         if (b.status == QLatin1String("void"))
@@ -229,13 +232,12 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
         b.status =
             b.total_amount <= b.amount_paid + 0.01 ? QStringLiteral("paid") : QStringLiteral("partial");
         prepareExpenseBill(b);
-        if (!writeExpenseBillRow(b, true, err)) return false;
-        return !journal || writeJournalRow(entry, true, err);
-    };
-    if (!runInWriteTransaction(write, error, QStringLiteral("The payment could not be saved."))) return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + b.ref_number);
-    return true;
+        if (!writeExpenseBillRow(scope, b, true, err)) return false;
+        if (journal && !writeJournalRow(scope, entry, true, err)) return false;
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + b.ref_number);
+    return scope.commit(error, QStringLiteral("The payment could not be saved."));
 }
 
 } // namespace solvanta

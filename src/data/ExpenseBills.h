@@ -36,7 +36,7 @@ public:
 
 protected:
     void prepareExpenseBill(ExpenseBill &record);
-    bool writeExpenseBillRow(const ExpenseBill &record, bool enqueue, QString *error);
+    bool writeExpenseBillRow(WriteScope &scope, const ExpenseBill &record, bool enqueue, QString *error);
     // Reads one record of the tenant with the mutex held; false when absent.
     bool readExpenseBillRow(const QString &tenantId, const QString &recordId, ExpenseBill *out);
 };

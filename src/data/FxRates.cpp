@@ -6,18 +6,16 @@ namespace solvanta {
 
 bool FxRates::saveFxRate(const FxRate &rate)
 {
-    return runInWriteTransaction(
-        [&](QString *) {
-            SqlStatement stmt(
-                connection(),
-                "INSERT INTO fx_rates (base_currency, target_currency, rate, cached_at) VALUES (?, ?, ?, ?) "
-                "ON CONFLICT(base_currency, target_currency) DO UPDATE SET rate = excluded.rate, "
-                "cached_at = excluded.cached_at;");
-            stmt.bind(1, rate.base_currency).bind(2, rate.target_currency).bind(3, rate.rate);
-            stmt.bind(4, rate.cached_at.isEmpty() ? nowIso() : rate.cached_at);
-            return stmt.exec();
-        },
-        nullptr);
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    SqlStatement stmt(
+        scope.connection(),
+        "INSERT INTO fx_rates (base_currency, target_currency, rate, cached_at) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT(base_currency, target_currency) DO UPDATE SET rate = excluded.rate, "
+        "cached_at = excluded.cached_at;");
+    stmt.bind(1, rate.base_currency).bind(2, rate.target_currency).bind(3, rate.rate);
+    stmt.bind(4, rate.cached_at.isEmpty() ? nowIso() : rate.cached_at);
+    return stmt.exec() && scope.commit();
 }
 
 std::vector<FxRate> FxRates::listFxRates(const QString &baseCurrency)

@@ -2,7 +2,6 @@
 // one rate per (base, target) pair. Currency codes are used exactly as given.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "records/RecordFields.h"
 #include "vault/VaultCore.h"
 
@@ -27,7 +26,7 @@ SOLVANTA_RECORD_FIELDS(FxRate,
     field("rate", &FxRate::rate),
     field("cached_at", &FxRate::cached_at))
 
-class FxRates : public virtual VaultCore, public virtual BusinessClock {
+class FxRates : public virtual VaultCore {
 public:
     // Insert, or replace the rate and time of an existing pair; an empty
     // cached_at is stamped now.

@@ -46,10 +46,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
     FinancialDocument note;
     ExpenseBill bill;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The vault is busy; nothing was received."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; nothing was received."))) return false;
 
         // Only the products the lines name, read inside the transaction.
         QStringList ids;
@@ -60,10 +58,10 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             else
                 names.append(line.name);
         }
-        const QHash<QString, QString> idsByName = findInventoryItemIdsByName(tenant, names);
+        const QHash<QString, QString> idsByName = tables().inventory.idsByName(tenant, names);
         for (const QString &id : idsByName)
             ids.append(id);
-        std::vector<InventoryItem> products = readInventoryItemsById(tenant, ids);
+        std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
         std::vector<bool> touched(products.size(), false);
         std::vector<SerialBatch> serialBatches;
 
@@ -116,14 +114,16 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                     // Stock of a product with variants lives on its variants;
                     // a line that names none (or an unknown one) would be
                     // undone by the roll-up, so the receipt is refused.
-                    if (line.variant_id.isEmpty()) return fail(error, variantStockRefusal(product));
+                    if (line.variant_id.isEmpty())
+                        return fail(error, InventoryTable::variantStockRefusal(product));
                     for (ProductVariant &v : product.variants) {
                         if (v.id == line.variant_id) {
                             variant = &v;
                             break;
                         }
                     }
-                    if (!variant) return fail(error, missingVariantRefusal(product, line.variant_id));
+                    if (!variant)
+                        return fail(error, InventoryTable::missingVariantRefusal(product, line.variant_id));
                 }
                 const double existing = std::max(product.stock_qty, 0.0);
                 if (line.unit_cost > 0.001 && line.received_qty + existing > 0.0001) {
@@ -146,15 +146,15 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                 if (!line.serial_numbers.isEmpty())
                     serialBatches.push_back({index, line.variant_id, line.serial_numbers});
             }
-            const double net = line.received_qty * line.unit_cost;
-            subtotal += net;
-            tax += net * line.tax_rate / 100.0;
+            const LineFigures figures = docLine.figures();
+            subtotal += figures.net;
+            tax += figures.tax;
         }
         if (note.line_items.isEmpty())
             return fail(error, QStringLiteral("Nothing was received: enter a received quantity above 0."));
-        note.subtotal = subtotal;
-        note.tax_total = tax;
-        note.grand_total = subtotal + tax;
+        note.subtotal = roundToMinorUnit(subtotal, currency);
+        note.tax_total = roundToMinorUnit(tax, currency);
+        note.grand_total = note.subtotal + note.tax_total;
         note.metadata =
             QString::fromUtf8(QJsonDocument(QJsonObject{
                                                 {QStringLiteral("source_lpo_id"), order.id},
@@ -164,15 +164,17 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                                   .toJson(QJsonDocument::Compact));
 
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !writeInventoryItemInTransaction(products[i], true, error)) return false;
+            if (touched[i] && !tables().inventory.upsert(scope, products[i], true, error)) return false;
         }
         // Serials only register the units; the received quantity is already in stock.
         for (const SerialBatch &batch : serialBatches) {
             const InventoryItem &product = products[batch.product];
-            insertSerialsInTransaction(tenant, product, batch.variantId, batch.serials,
+            tables().serials.insertNew(scope, tenant, product, batch.variantId, batch.serials,
                                        product.warranty_months, now);
         }
-        if (!writeDocumentInTransaction(note, true, error)) return false;
+        if (!tables().documents.write(scope, note, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+                                      error))
+            return false;
 
         if (!order.id.isEmpty()) {
             FinancialDocument updated = order;
@@ -183,7 +185,9 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             meta.insert(QStringLiteral("received_status"),
                         receivedInFull ? QStringLiteral("received") : QStringLiteral("partial_grn"));
             updated.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-            if (!writeDocumentInTransaction(updated, true, error)) return false;
+            if (!tables().documents.write(scope, updated, DocumentsTable::Write::Upsert,
+                                          QStringLiteral("upsert"), error))
+                return false;
         }
 
         const QString supplierName = order.customer_name.trimmed();
@@ -207,7 +211,7 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             supplier.email = order.customer_email;
             supplier.payment_terms = QStringLiteral("Net 30");
             supplier.default_expense_code = QStringLiteral("1200");
-            if (!writeVendorInTransaction(supplier, true, error)) return false;
+            if (!writeVendor(scope, supplier, true, error)) return false;
             haveSupplier = true;
         }
 
@@ -234,14 +238,14 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                               reference.isEmpty() ? QString()
                                                   : QStringLiteral(" (Inv ") + reference + QLatin1Char(')'));
         prepareExpenseBill(bill);
-        if (!writeExpenseBillRow(bill, true, error)) return false;
+        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
 
-        if (!tx.commit()) return fail(error, QStringLiteral("The goods received note could not be saved."));
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Saved ") + note.doc_number);
+        if (!scope.commit(error, QStringLiteral("The goods received note could not be saved."))) return false;
     }
     if (noteOut) *noteOut = note;
     if (billOut) *billOut = bill;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + note.doc_number);
     return true;
 }
 

@@ -81,9 +81,11 @@ HospitalityTabs::LoadedTabs HospitalityTabs::loadTabs(const QString &tenantId)
 
 bool HospitalityTabs::writeTabs(const LoadedTabs &loaded, QString *error)
 {
-    if (!writeCollectionList(loaded.stored, hospitalityTabsToJson(loaded.tabs), error)) return false;
-    notifyDataChanged();
-    return true;
+    WriteScope scope(*this);
+    if (!writeCollectionList(scope, loaded.stored, hospitalityTabsToJson(loaded.tabs), error)) return false;
+    scope.dataChanged();
+    return scope.commit(error,
+                        QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.stored.label));
 }
 
 std::vector<HospitalityTab> HospitalityTabs::loadHospitalityTabs(const QString &tenantId)
@@ -102,7 +104,7 @@ bool HospitalityTabs::saveHospitalityTab(const QString &tenantId, const Hospital
     copy.tenant_id = loaded.stored.tenantId;
     if (copy.id.isEmpty()) copy.id = newUuid();
     settleStatus(copy);
-    copy.updated_at = nowUtcIso();
+    copy.updated_at = nowIso();
     bool replaced = false;
     for (HospitalityTab &t : loaded.tabs) {
         if (t.id == copy.id) {
@@ -120,7 +122,7 @@ bool HospitalityTabs::releaseHospitalityTab(const QString &tenantId, const QStri
     LoadedTabs loaded = loadTabs(tenantId);
     for (HospitalityTab &t : loaded.tabs) {
         if (t.id != tabId) continue;
-        emptyTab(t, nowUtcIso());
+        emptyTab(t, nowIso());
         return writeTabs(loaded, error);
     }
     if (error) *error = QStringLiteral("That table or room was not found.");
@@ -190,7 +192,7 @@ bool HospitalityTabs::mergeHospitalityTabs(const QString &tenantId, const QStrin
         else
             target->items.append(line);
     }
-    const QString now = nowUtcIso();
+    const QString now = nowIso();
     if (target->guest_name.isEmpty() && !source->guest_name.isEmpty()) target->guest_name = source->guest_name;
     if (target->guest_phone.isEmpty() && !source->guest_phone.isEmpty()) target->guest_phone = source->guest_phone;
     if (target->waiter_name.isEmpty() && !source->waiter_name.isEmpty()) target->waiter_name = source->waiter_name;
@@ -215,7 +217,7 @@ int HospitalityTabs::markKitchenLinesPrinted(const QString &tenantId, const QStr
             ++marked;
         }
         if (marked == 0) return 0;
-        t.updated_at = nowUtcIso();
+        t.updated_at = nowIso();
         return writeTabs(loaded, error) ? marked : 0;
     }
     return 0;

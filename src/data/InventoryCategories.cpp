@@ -17,11 +17,10 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
     InventoryCategory c = category;
     if (!c.parent_id.isEmpty() && c.parent_id == c.id) c.parent_id.clear();
     {
-        QMutexLocker lock(&mutex());
-        sqlite3 *db = connection();
-        if (!db) return fail(QStringLiteral("The vault is not open."));
-        SqlTransaction tx(db);
-        if (!tx.began()) return fail(QStringLiteral("The vault is busy; the category was not saved."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the category was not saved.")))
+            return false;
+        sqlite3 *db = scope.connection();
         // An existing row keeps its business; another business's id is never overwritten.
         SqlStatement stmt(db, "INSERT INTO inventory_categories(id, tenant_id, name, color, parent_id) "
                               "VALUES(?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET name=excluded.name, "
@@ -39,15 +38,14 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
                 {QStringLiteral("parent_id"),
                  c.parent_id.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(c.parent_id)},
             };
-            if (!enqueueOutbox(c.tenant_id, QStringLiteral("inventory_category"), c.id, c.id,
-                               QStringLiteral("upsert"), payload))
+            if (!scope.enqueueOutbox(c.tenant_id, QStringLiteral("inventory_category"), c.id, c.id,
+                                     QStringLiteral("upsert"), payload))
                 return fail(QStringLiteral("The category could not be queued for sync."));
         }
-        if (!tx.commit()) return fail(QStringLiteral("The category could not be saved."));
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Category saved"));
+        return scope.commit(error, QStringLiteral("The category could not be saved."));
     }
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Category saved"));
-    return true;
 }
 
 bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const QString &categoryId,
@@ -56,31 +54,25 @@ bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const
     if (categoryId.trimmed().isEmpty()) return false;
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
     {
-        QMutexLocker lock(&mutex());
-        sqlite3 *db = connection();
-        if (!db) return false;
-        SqlTransaction tx(db);
-        if (!tx.began()) return false;
+        WriteScope scope(*this);
+        if (!scope.began()) return false;
+        sqlite3 *db = scope.connection();
         SqlStatement children(
             db, "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;");
         children.bind(1, tenant).bind(2, categoryId);
         if (!children.exec()) return false;
-        SqlStatement products(
-            db, "UPDATE inventory_items SET category_id = '' WHERE tenant_id = ? AND category_id = ?;");
-        products.bind(1, tenant).bind(2, categoryId);
-        if (!products.exec()) return false;
+        if (!tables().inventory.clearCategory(scope, tenant, categoryId)) return false;
         SqlStatement remove(db, "DELETE FROM inventory_categories WHERE tenant_id = ? AND id = ?;");
         remove.bind(1, tenant).bind(2, categoryId);
         if (!remove.exec()) return false;
         if (enqueue &&
-            !enqueueOutbox(tenant, QStringLiteral("inventory_category"), categoryId, categoryId,
-                           QStringLiteral("delete"), QJsonObject{{QStringLiteral("id"), categoryId}}))
+            !scope.enqueueOutbox(tenant, QStringLiteral("inventory_category"), categoryId, categoryId,
+                                 QStringLiteral("delete"), QJsonObject{{QStringLiteral("id"), categoryId}}))
             return false;
-        if (!tx.commit()) return false;
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Category deleted"));
+        return scope.commit();
     }
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Category deleted"));
-    return true;
 }
 
 bool InventoryCategories::categoryMatchesFilter(const QString &productCategoryId,
@@ -105,6 +97,45 @@ QString InventoryCategories::categoryPathLabel(const InventoryCategory &category
         }
     }
     return category.name;
+}
+
+std::vector<InventoryCategory> InventoryCategories::listInventoryCategories(const QString &tenantId)
+{
+    std::vector<InventoryCategory> byName;
+    {
+        QMutexLocker lock(&mutex());
+        if (!connection()) return byName;
+        SqlStatement q(connection(), "SELECT id, tenant_id, name, color, COALESCE(parent_id, '') "
+                                     "FROM inventory_categories WHERE tenant_id = ? ORDER BY name;");
+        q.bind(1, tenantId);
+        while (q.next()) {
+            InventoryCategory c;
+            c.id = q.text(0);
+            c.tenant_id = q.text(1);
+            c.name = q.text(2);
+            c.color = q.text(3);
+            c.parent_id = q.text(4);
+            if (c.parent_id == c.id) c.parent_id.clear();
+            byName.push_back(std::move(c));
+        }
+    }
+    std::vector<InventoryCategory> ordered;
+    ordered.reserve(byName.size());
+    std::vector<bool> placed(byName.size(), false);
+    for (std::size_t i = 0; i < byName.size(); ++i) {
+        if (!byName[i].parent_id.trimmed().isEmpty()) continue;
+        ordered.push_back(byName[i]);
+        placed[i] = true;
+        for (std::size_t k = 0; k < byName.size(); ++k) {
+            if (placed[k] || byName[k].parent_id != byName[i].id) continue;
+            ordered.push_back(byName[k]);
+            placed[k] = true;
+        }
+    }
+    for (std::size_t i = 0; i < byName.size(); ++i) {
+        if (!placed[i]) ordered.push_back(byName[i]);
+    }
+    return ordered;
 }
 
 } // namespace solvanta

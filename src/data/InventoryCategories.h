@@ -3,14 +3,14 @@
 // catalogue view uses to filter and label by category.
 #pragma once
 
+#include "data/TableOwners.h"
 #include "records/CatalogueRecords.h"
-#include "vault/VaultCore.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class InventoryCategories : public virtual VaultCore {
+class InventoryCategories : public virtual TableOwners {
 public:
     // Upserts the category (and its outbox entry when asked) in one
     // transaction; a category is never its own parent. An id that belongs to
@@ -21,6 +21,11 @@ public:
     // direct subcategories become top-level and its products uncategorised,
     // in the same transaction. A blank id is refused.
     bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue);
+
+    // The tenant's categories in display order: each top-level category (by
+    // name, byte order) followed by its direct subcategories, then every
+    // category not placed so (deeper levels, lost parents, cycles) by name.
+    std::vector<InventoryCategory> listInventoryCategories(const QString &tenantId);
 
     // A filter selects its own products and those of its direct subcategories.
     static bool categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,

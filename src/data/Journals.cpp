@@ -97,7 +97,7 @@ bool Journals::prepareJournalEntry(JournalEntry &e, QString *error)
     return true;
 }
 
-bool Journals::writeJournalRow(const JournalEntry &e, bool enqueue, QString *error)
+bool Journals::writeJournalRow(WriteScope &scope, const JournalEntry &e, bool enqueue, QString *error)
 {
     const QJsonArray lines = linesToJson(e.lines);
     const QString context = QStringLiteral("jrn:") + e.id;
@@ -111,7 +111,7 @@ bool Journals::writeJournalRow(const JournalEntry &e, bool enqueue, QString *err
         return false;
     }
     SqlStatement stmt(
-        connection(),
+        scope.connection(),
         "INSERT INTO journal_entries (id, tenant_id, entry_number, entry_date, memo_enc, source, "
         "lines_enc, total_debit, total_credit, is_reconciled, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -138,8 +138,8 @@ bool Journals::writeJournalRow(const JournalEntry &e, bool enqueue, QString *err
         payload.insert(QStringLiteral("total_debit"), e.total_debit);
         payload.insert(QStringLiteral("total_credit"), e.total_credit);
         payload.insert(QStringLiteral("lines"), lines);
-        if (!enqueueOutbox(e.tenant_id, QStringLiteral("journal_entry"), e.id, e.id, QStringLiteral("upsert"),
-                           payload)) {
+        if (!scope.enqueueOutbox(e.tenant_id, QStringLiteral("journal_entry"), e.id, e.id,
+                                 QStringLiteral("upsert"), payload)) {
             if (error) *error = QStringLiteral("The journal entry could not be queued for sync.");
             return false;
         }
@@ -151,12 +151,12 @@ bool Journals::postJournalEntry(const JournalEntry &entry, bool enqueue, QString
 {
     JournalEntry e = entry;
     if (!prepareJournalEntry(e, error)) return false;
-    if (!runInWriteTransaction([&](QString *err) { return writeJournalRow(e, enqueue, err); }, error,
-                               QStringLiteral("The journal entry could not be saved.")))
-        return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Posted journal ") + e.entry_number);
-    return true;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The journal entry could not be saved."))) return false;
+    if (!writeJournalRow(scope, e, enqueue, error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Posted journal ") + e.entry_number);
+    return scope.commit(error, QStringLiteral("The journal entry could not be saved."));
 }
 
 std::vector<JournalEntry> Journals::listJournalEntries(const QString &tenantId)

@@ -3,7 +3,6 @@
 // (EXP-202612-0001, BILL-202612-0001).
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
 
@@ -17,7 +16,7 @@ namespace solvanta {
 // balanced (rounding of the amounts typed in).
 inline constexpr double kJournalBalanceTolerance = 0.02;
 
-class Journals : public virtual VaultCore, public virtual BusinessClock {
+class Journals : public virtual VaultCore {
 public:
     // Validates (at least two lines, debits and credits within the tolerance,
     // a debit total above 0) before anything is written, then stores the entry
@@ -37,9 +36,9 @@ protected:
     // when the entry cannot be posted. Takes no lock of its own beyond the
     // number lookup.
     bool prepareJournalEntry(JournalEntry &entry, QString *error);
-    // Writes one prepared entry, and its outbox row when asked, inside the
-    // caller's open transaction with the mutex held.
-    bool writeJournalRow(const JournalEntry &entry, bool enqueue, QString *error);
+    // Writes one prepared entry, and its outbox row when asked, in the
+    // caller's scope.
+    bool writeJournalRow(WriteScope &scope, const JournalEntry &entry, bool enqueue, QString *error);
 };
 
 } // namespace solvanta

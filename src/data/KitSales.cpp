@@ -54,16 +54,19 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     line.unit_price = kit.bundle_price;
     line.tax_rate = 0; // the receipt carries no tax, so neither does its line
     doc.line_items = {line};
-    doc.subtotal = kit.bundle_price * quantity;
+    doc.subtotal = roundToMinorUnit(kit.bundle_price * quantity, doc.currency);
     doc.grand_total = doc.subtotal;
     doc.tax_total = 0;
     doc.discount_amt = 0;
 
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         QStringList ids;
         for (const ProductKitComponent &c : std::as_const(kit.components)) ids.append(c.item_id);
         QHash<QString, InventoryItem> products;
-        for (InventoryItem &p : readInventoryItemsById(tenant, ids)) products.insert(p.id, p);
+        for (InventoryItem &p : tables().inventory.readByIds(tenant, ids))
+            products.insert(p.id, p);
 
         for (const ProductKitComponent &c : std::as_const(kit.components)) {
             const auto it = products.constFind(c.item_id);
@@ -76,7 +79,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
                 return false;
             }
             if (!it->variants.isEmpty()) {
-                if (error) *error = variantStockRefusal(*it);
+                if (error) *error = InventoryTable::variantStockRefusal(*it);
                 return false;
             }
         }
@@ -85,32 +88,44 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             parts.append(QStringLiteral("%1 x%2").arg(c.item_name, fixed(quantity * c.qty_per_kit, 0)));
             const auto it = products.find(c.item_id);
             if (it == products.end() || !it->track_inventory) continue;
-            InventoryItem &p = *it;
-            const double before = p.stock_qty;
+            const double before = it->stock_qty;
             const double delta = -quantity * c.qty_per_kit;
-            p.stock_qty = std::max(0.0, before + delta);
-            if (!writeInventoryItemInTransaction(p, true, error)) return false;
+            InventoryItem p = *it;
+            InventoryTable::StockLevel level;
+            if (tables().inventory.moveStock(scope, tenant, c.item_id, QString(), delta,
+                                             InventoryTable::VariantRule::Required,
+                                             &level) != InventoryTable::Move::Moved) {
+                if (error) *error = QStringLiteral("The stock of %1 could not be updated.").arg(it->name);
+                return false;
+            }
+            p.stock_qty = level.stock_qty;
+            p.updated_at = level.updated_at;
+            if (!tables().inventory.queueOutbox(scope, p, QStringLiteral("upsert"),
+                                                InventoryTable::outboxPayload(p))) {
+                if (error) *error = QStringLiteral("%1 could not be queued for sync.").arg(p.name);
+                return false;
+            }
             const QString summary = QStringLiteral("Manual stock adjustment on '%1': %2%3 (from %4 to %5 %6)")
                                         .arg(p.name, QString(), fixed(delta, 2), fixed(before, 2),
                                              fixed(p.stock_qty, 2), p.unit);
-            if (!appendSecurityAuditEventInTransaction(tenant, QStringLiteral("stock_adjust"),
-                                                       QStringLiteral("warning"), summary, QString())) {
+            if (!scope.appendAudit(tenant, QStringLiteral("stock_adjust"), QStringLiteral("warning"), summary,
+                                   QString())) {
                 if (error) *error = QStringLiteral("The stock change could not be added to the audit log.");
                 return false;
             }
         }
         doc.notes = QStringLiteral("Bundle %1 (%2) — Includes: %3").arg(kit.kit_code, kit.kit_name, parts.join(QStringLiteral(", ")));
-        doc.doc_number = nextDocumentNumber(tenant, doc.doc_type, today());
+        doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
         doc.created_at = nowIso();
-        if (!writeDocumentInTransaction(doc, true, error)) {
+        if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+                                      error)) {
             if (error) *error = QStringLiteral("Could not persist kit sale receipt.");
             return false;
         }
-        return true;
-    });
-    if (!done) return false;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved ") + doc.doc_number);
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     if (receipt) *receipt = doc;
     return true;
 }

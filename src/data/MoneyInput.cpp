@@ -61,24 +61,4 @@ bool MoneyInput::refused(QString *error) const
     return true;
 }
 
-int currencyMinorDigits(const QString &currency)
-{
-    static const char *const kWhole[] = {"BIF", "CLP", "DJF", "GNF", "ISK", "JPY", "KMF", "KRW", "PYG",
-                                         "RWF", "UGX", "UYI", "VND", "VUV", "XAF", "XOF", "XPF"};
-    static const char *const kThousandths[] = {"BHD", "IQD", "JOD", "KWD", "LYD", "OMR", "TND"};
-    const QString code = currency.trimmed().toUpper();
-    for (const char *c : kWhole)
-        if (code == QLatin1String(c)) return 0;
-    for (const char *c : kThousandths)
-        if (code == QLatin1String(c)) return 3;
-    return 2;
-}
-
-double roundToMinorUnit(double amount, const QString &currency)
-{
-    if (!std::isfinite(amount)) return amount;
-    const double scale = std::pow(10.0, currencyMinorDigits(currency));
-    return std::round(amount * scale) / scale;
-}
-
 } // namespace solvanta

@@ -11,6 +11,8 @@
 //     if (check.refused(error)) return false;
 #pragma once
 
+#include "records/LineFigures.h"
+
 #include <QString>
 
 namespace solvanta {
@@ -37,12 +39,5 @@ private:
     bool finite(double value, const QString &what);
     QString m_error;
 };
-
-// Decimal places of the currency's minor unit (ISO 4217): 0 for currencies
-// without one (UGX, RWF, JPY, ...), 3 for the dinars and rials that have
-// thousandths, 2 for every other.
-int currencyMinorDigits(const QString &currency);
-// The amount rounded half away from zero to the currency's minor unit.
-double roundToMinorUnit(double amount, const QString &currency);
 
 } // namespace solvanta

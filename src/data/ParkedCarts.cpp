@@ -4,8 +4,10 @@ namespace solvanta {
 
 namespace {
 
-constexpr CollectionSpec<ParkedCart> kParkedCarts{
-    .prefix = "pos_parked_carts_", .label = "parked carts", .createdAt = &ParkedCart::created_at, .notify = false};
+constexpr CollectionRules<ParkedCart> kParkedCarts{.prefix = "pos_parked_carts_",
+                                                   .label = "parked carts",
+                                                   .createdAt = &ParkedCart::created_at,
+                                                   .notify = false};
 
 } // namespace
 
@@ -40,7 +42,7 @@ bool ParkedCarts::saveParkedCart(const QString &tenantId, const ParkedCart &cart
     std::vector<ParkedCart> carts = parkedCartsOf(loaded);
     ParkedCart copy = cart;
     if (copy.id.isEmpty()) copy.id = newUuid();
-    if (copy.created_at.isEmpty()) copy.created_at = nowUtcIso();
+    if (copy.created_at.isEmpty()) copy.created_at = nowIso();
     bool replaced = false;
     for (ParkedCart &c : carts) {
         if (c.id == copy.id) {

@@ -58,8 +58,8 @@ std::vector<PayrollPayment> Payroll::listPayrollPayments(const QString &tenantId
 bool Payroll::savePayrollPayment(const PayrollPayment &p, bool enqueue, QString *error)
 {
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The payroll payment could not be saved."))) return false;
         QJsonObject amounts;
         amounts.insert(QStringLiteral("basic_salary"), p.basic_salary);
         amounts.insert(QStringLiteral("allowances"), p.allowances);
@@ -73,10 +73,8 @@ bool Payroll::savePayrollPayment(const PayrollPayment &p, bool enqueue, QString 
         if (!ok || payloadEnc.isEmpty())
             return fail(error, QStringLiteral("The payroll payment could not be encrypted."));
 
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The payroll payment could not be saved."));
         SqlStatement stmt(
-            connection(),
+            scope.connection(),
             "INSERT INTO payroll_payments (id, tenant_id, staff_member_id, staff_name, pay_period, "
             "payload_enc, status, paid_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
             "ON CONFLICT(id) DO UPDATE SET payload_enc = excluded.payload_enc, "
@@ -96,14 +94,13 @@ bool Payroll::savePayrollPayment(const PayrollPayment &p, bool enqueue, QString 
             payload.insert(QStringLiteral("status"), p.status);
             payload.insert(QStringLiteral("paid_at"),
                            p.paid_at.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(p.paid_at));
-            if (!enqueueOutbox(p.tenant_id, QStringLiteral("payroll_payment"), p.id, p.id,
-                               QStringLiteral("upsert"), payload))
+            if (!scope.enqueueOutbox(p.tenant_id, QStringLiteral("payroll_payment"), p.id, p.id,
+                                     QStringLiteral("upsert"), payload))
                 return fail(error, QStringLiteral("The payroll payment could not be queued for sync."));
         }
-        if (!tx.commit()) return fail(error, QStringLiteral("The payroll payment could not be saved."));
+        scope.dataChanged();
+        return scope.commit(error, QStringLiteral("The payroll payment could not be saved."));
     }
-    notifyDataChanged();
-    return true;
 }
 
 } // namespace solvanta

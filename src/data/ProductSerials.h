@@ -27,13 +27,6 @@ public:
     int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId,
                               const QStringList &serialNumbers, int warrantyMonths, bool addToStock,
                               QString *error = nullptr);
-
-protected:
-    // The insert step of a registration inside the caller's transaction;
-    // returns the number inserted.
-    int insertSerialsInTransaction(const QString &tenantId, const InventoryItem &item,
-                                   const QString &variantId, const QStringList &serialNumbers, int months,
-                                   const QString &receivedAt);
 };
 
 } // namespace solvanta

@@ -42,18 +42,17 @@ bool StaffDirectory::verifyStaffPin(const QString &pin, const QString &storedHas
     return checkStaffPin(pin, storedHash);
 }
 
-bool StaffDirectory::replaceStaffPinHashInTransaction(const QString &tenantId, const QString &memberId,
-                                                      const QString &hash)
+bool StaffDirectory::replaceStaffPinHash(WriteScope &scope, const QString &tenantId, const QString &memberId,
+                                         const QString &hash)
 {
-    QMutexLocker lock(&mutex());
-    if (!connection() || hash.trimmed().isEmpty()) return false;
+    if (hash.trimmed().isEmpty()) return false;
     bool sealed = false;
     const QString stored = encryptField(hash, pinContext(memberId), &sealed);
     if (!sealed) return false;
-    SqlStatement stmt(connection(),
+    SqlStatement stmt(scope.connection(),
                       "UPDATE staff_members SET login_pin_hash = ? WHERE tenant_id = ? AND id = ?;");
     stmt.bind(1, stored).bind(2, tenantId).bind(3, memberId);
-    return stmt.exec() && sqlite3_changes(connection()) == 1;
+    return stmt.exec() && sqlite3_changes(scope.connection()) == 1;
 }
 
 std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantId)
@@ -108,7 +107,7 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
     StaffMember m = member;
     if (m.id.isEmpty()) m.id = newUuid();
     if (m.tenant_id.isEmpty()) m.tenant_id = currentTenantId();
-    m.ensureCredentialDefaults();
+    m.ensureCredentialDefaults(today());
     if (m.position.trimmed().isEmpty() && !m.role_name.trimmed().isEmpty())
         m.position = m.role_name.trimmed();
     if (!m.login_password.trimmed().isEmpty() && m.login_pin_hash.trimmed().isEmpty())
@@ -117,8 +116,8 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
     const double commission = m.commission_rate > 0 ? m.commission_rate : 0.0;
 
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
+        WriteScope scope(*this);
+        if (!scope.began()) return false;
         const QString context = staffContext(m.id);
         bool sealed = true;
         auto seal = [&](const QString &text) {
@@ -138,10 +137,8 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
                                        : encryptField(m.login_pin_hash, pinContext(m.id), &pinSealed);
         if (!sealed || !pinSealed) return false;
 
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
         SqlStatement stmt(
-            connection(),
+            scope.connection(),
             "INSERT INTO staff_members(id, tenant_id, name, employee_id, position, department, phone_enc, "
             "salary_enc, salary_currency, status, role_id, role_name, email_enc, national_id_enc, "
             "blood_group, "
@@ -206,16 +203,15 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
             payload.insert(QStringLiteral("basic_salary"), m.salary);
             payload.insert(QStringLiteral("salary_currency"), m.salary_currency);
             payload.insert(QStringLiteral("status"), m.status);
-            if (!enqueueOutbox(m.tenant_id, QStringLiteral("staff_member"), m.id, m.id,
-                               QStringLiteral("upsert"), payload))
+            if (!scope.enqueueOutbox(m.tenant_id, QStringLiteral("staff_member"), m.id, m.id,
+                                     QStringLiteral("upsert"), payload))
                 return false;
         }
-        if (!tx.commit()) return false;
+        scope.dataChanged();
+        scope.permissionsChanged();
+        scope.committed(QStringLiteral("Team member saved"));
+        return scope.commit();
     }
-    notifyDataChanged();
-    notifyPermissionsChanged();
-    notifyVaultCommitted(QStringLiteral("Team member saved"));
-    return true;
 }
 
 bool StaffDirectory::isOwnerOrAdminUser()

@@ -27,9 +27,9 @@ public:
     QString currentOperatorName() override;
 
 protected:
-    // Replaces a member's stored PIN hash inside the caller's open write transaction (mutex held).
-    bool replaceStaffPinHashInTransaction(const QString &tenantId, const QString &memberId,
-                                          const QString &hash);
+    // Replaces a member's stored PIN hash in the caller's scope.
+    bool replaceStaffPinHash(WriteScope &scope, const QString &tenantId, const QString &memberId,
+                             const QString &hash);
 };
 
 } // namespace solvanta

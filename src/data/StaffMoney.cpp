@@ -38,7 +38,9 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
     }
     CashDrawerMovement movement;
     bool movedCash = false;
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded = readCollectionList(kStaffAdvancesPrefix, tenant, "staff advances");
         if (!loaded.readable) {
             if (error) *error = unreadableMessage(loaded);
@@ -47,7 +49,8 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
         if (a.id.isEmpty()) a.id = newUuid();
         a.tenant_id = tenant;
         if (a.advance_number.isEmpty())
-            a.advance_number = QStringLiteral("ADV-") + padSequence(qint64(loaded.items.size()) + 1);
+            a.advance_number =
+                nextReference(loaded, "advance_number", QStringLiteral("ADV-"), QStringLiteral("ADV-"));
         if (a.monthly_installment <= 0.005 || a.monthly_installment > a.principal_amount)
             a.monthly_installment = a.principal_amount;
         if (a.currency.isEmpty()) a.currency = collectionCurrency();
@@ -59,15 +62,15 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
             movement = drawerMovement(
                 QStringLiteral("petty_payout"), a.principal_amount, a.currency,
                 QStringLiteral("Staff Salary Advance %1 — %2").arg(a.advance_number, a.staff_name));
-            if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+            if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
             movedCash = true;
         }
-        return prependToCollection(loaded, a, error);
-    });
-    if (!done) return false;
+        if (!prependToCollection(scope, loaded, a, error)) return false;
+    }
+    scope.dataChanged();
+    if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     advance = a;
-    notifyDataChanged();
-    if (movedCash) notifyVaultCommitted(QStringLiteral("Recorded ") + movement.ref_number);
     return true;
 }
 
@@ -79,7 +82,9 @@ bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QStri
     ExpenseBill bill;
     CashDrawerMovement movement;
     bool movedCash = false;
-    const bool done = inOneTransaction(error, [&] {
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
         const StoredCollection loaded =
             readCollectionList(kStaffExpenseClaimsPrefix, tenant, "staff expense claims");
         if (!loaded.readable) {
@@ -123,23 +128,23 @@ bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QStri
                      claim.receipt_ref.isEmpty() ? QString() : QStringLiteral(" · Ref ") + claim.receipt_ref,
                      claim.notes.isEmpty() ? QString() : QStringLiteral(" — ") + claim.notes);
         prepareExpenseBill(bill);
-        if (!writeExpenseBillRow(bill, true, error)) return false;
+        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
         claim.expense_ref_number = bill.ref_number;
 
         if (sameMethod(claim.payment_method, "Cash")) {
             movement = drawerMovement(QStringLiteral("petty_payout"), claim.amount, claim.currency,
                                       QStringLiteral("Staff Expense Reimbursement %1 (%2)")
                                           .arg(claim.claim_number, claim.staff_name));
-            if (!writeDrawerMovementInTransaction(tenant, movement, error)) return false;
+            if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
             movedCash = true;
         }
-        return writeCollectionInTransaction(loaded, arrayOf(claims), error);
-    });
-    if (!done) return false;
+        if (!writeCollectionList(scope, loaded, arrayOf(claims), error)) return false;
+    }
+    scope.dataChanged();
+    scope.committed(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
+                              : QStringLiteral("Saved ") + bill.ref_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
     if (expense) *expense = bill;
-    notifyDataChanged();
-    notifyVaultCommitted(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
-                                   : QStringLiteral("Saved ") + bill.ref_number);
     return true;
 }
 

@@ -3,13 +3,12 @@
 // live in platform/staffids; this reads the business's staff IDs and count for them.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "platform/staffids/EmployeeNumbering.h"
 #include "vault/VaultCore.h"
 
 namespace solvanta {
 
-class StaffNumbering : public virtual VaultCore, public virtual BusinessClock {
+class StaffNumbering : public virtual VaultCore {
 public:
     // The next staff ID that no team member of the current business holds, for a member of that
     // department and role joining on that date (an invalid date counts as today). Stores nothing,

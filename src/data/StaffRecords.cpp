@@ -5,23 +5,22 @@
 
 namespace solvanta {
 
-QString newCredentialSerial()
+QString newCredentialSerial(const QDate &today)
 {
     QRandomGenerator *rng = QRandomGenerator::system();
     const quint32 high = rng->bounded(0x10000u);
     const quint32 low = rng->bounded(0x100u);
     return QStringLiteral("SDN-%1-%2%3")
-        .arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0'))
+        .arg(today.year() % 100, 2, 10, QLatin1Char('0'))
         .arg(high, 4, 16, QLatin1Char('0'))
         .arg(low, 2, 16, QLatin1Char('0'))
         .toUpper();
 }
 
-void StaffMember::ensureCredentialDefaults()
+void StaffMember::ensureCredentialDefaults(const QDate &today)
 {
-    if (card_serial.trimmed().isEmpty()) card_serial = newCredentialSerial();
+    if (card_serial.trimmed().isEmpty()) card_serial = newCredentialSerial(today);
     if (card_version <= 0) card_version = 1;
-    const QDate today = QDate::currentDate();
     if (join_date.trimmed().isEmpty()) join_date = today.toString(QStringLiteral("yyyy-MM-dd"));
     if (card_expiry_date.trimmed().isEmpty())
         card_expiry_date = today.addYears(2).toString(QStringLiteral("yyyy-MM-dd"));

@@ -1,6 +1,7 @@
 // The staff register's plain records: team members, departments and job titles.
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace solvanta {
@@ -33,9 +34,9 @@ struct StaffMember {
     QString login_password;    // a PIN typed for one save; never stored, never read back
     double commission_rate = 0.0;
 
-    // Fills the missing card fields: a serial, version 1 or more, issue date today and
+    // Fills the missing card fields: a serial, version 1 or more, issue date `today` and
     // expiry two years on.
-    void ensureCredentialDefaults();
+    void ensureCredentialDefaults(const QDate &today);
 };
 
 struct Department {
@@ -51,6 +52,6 @@ struct StaffPosition {
 };
 
 // "SDN-" + two-digit local year + "-" + six upper-case hex digits from the system generator.
-QString newCredentialSerial();
+QString newCredentialSerial(const QDate &today);
 
 } // namespace solvanta

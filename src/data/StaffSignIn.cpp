@@ -186,10 +186,10 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
     qint64 lockRemaining = 0;
     StaffMember signedIn;
 
-    const auto write = [&](QString *) -> bool {
+    const auto write = [&](WriteScope &scope) -> bool {
         // The time of the attempt is when it holds the write lock, after any wait for another
         // window: a lock another window just set must not read as longer than it is.
-        const qint64 now = currentUtc().toMSecsSinceEpoch();
+        const qint64 now = clock().currentUtc().toMSecsSinceEpoch();
         // Who the entry could name, read under the write lock so another window's change is seen.
         QStringList tenants;
         if (!tenantNow.isEmpty()) tenants << tenantNow;
@@ -221,7 +221,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         if (device.lockedUntil > now) {
             outcome = Outcome::DeviceLocked;
             lockRemaining = device.lockedUntil - now;
-            return appendSecurityAuditEventInTransaction(
+            return scope.appendAudit(
                 tenantNow, QStringLiteral("staff_login_failed"), QStringLiteral("warning"),
                 QStringLiteral(
                     "Staff sign-in refused for %1: this computer is locked after repeated failures")
@@ -241,7 +241,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         if (!candidates.empty() && open.empty()) {
             outcome = Outcome::MemberLocked;
             lockRemaining = latestLock - now;
-            return appendSecurityAuditEventInTransaction(
+            return scope.appendAudit(
                 tenantNow, QStringLiteral("staff_login_failed"), QStringLiteral("warning"),
                 QStringLiteral("Staff sign-in refused for %1: locked after repeated failures").arg(who),
                 attempt);
@@ -264,14 +264,14 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
                 // A replacement that cannot be made now is made at the next success.
                 const QString renewed = makeStaffPinHash(p);
                 if (!renewed.isEmpty() &&
-                    replaceStaffPinHashInTransaction(member.tenant_id, member.id, renewed))
+                    replaceStaffPinHash(scope, member.tenant_id, member.id, renewed))
                     member.login_pin_hash = renewed;
             }
-            if (!writeSecureValueInTransaction(QLatin1String(kStaffSignInGuardKey), guard.text()))
+            if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text()))
                 return false;
             outcome = Outcome::SignedIn;
             signedIn = member;
-            return appendSecurityAuditEventInTransaction(
+            return scope.appendAudit(
                 member.tenant_id, QStringLiteral("staff_login_success"), QStringLiteral("info"),
                 QStringLiteral("Staff sign-in: %1 (%2)")
                     .arg(member.name, member.employee_id.trimmed().isEmpty() ? QStringLiteral("no staff ID")
@@ -281,7 +281,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         if (verified.size() > 1) {
             // The PIN is right, so this is no guess to count; but it cannot say who is signing in.
             outcome = Outcome::Shared;
-            return appendSecurityAuditEventInTransaction(
+            return scope.appendAudit(
                 tenantNow, QStringLiteral("staff_login_failed"), QStringLiteral("warning"),
                 QStringLiteral("Staff sign-in refused for ") + who +
                     QStringLiteral(": the PIN fits %1 of them").arg(verified.size()),
@@ -297,13 +297,13 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         }
         const bool deviceLocking = device.fail(now, kStaffSignInDeviceMaxFailures);
         guard.set(deviceKey, device);
-        if (!writeSecureValueInTransaction(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
-        if (!appendSecurityAuditEventInTransaction(
+        if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
+        if (!scope.appendAudit(
                 tenantNow, QStringLiteral("staff_login_failed"), QStringLiteral("warning"),
                 QStringLiteral("Failed staff sign-in for %1").arg(who), attempt))
             return false;
         for (const StaffMember *m : lockedNow) {
-            if (!appendSecurityAuditEventInTransaction(
+            if (!scope.appendAudit(
                     m->tenant_id, QStringLiteral("staff_login_locked"), QStringLiteral("warning"),
                     QStringLiteral("Staff sign-in for ") + describeMember(*m) +
                         QStringLiteral(" locked for %1 minutes after %2 failed attempts")
@@ -315,7 +315,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         if (deviceLocking) {
             outcome = Outcome::DeviceLocked;
             lockRemaining = kLockMs;
-            return appendSecurityAuditEventInTransaction(
+            return scope.appendAudit(
                 tenantNow, QStringLiteral("staff_login_locked"), QStringLiteral("warning"),
                 QStringLiteral(
                     "Staff sign-in on this computer locked for %1 minutes after %2 failed attempts")
@@ -332,9 +332,10 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
 
     // Without the attempt on record there is no sign-in: the count must never be skipped.
     QString failure;
-    if (!runInWriteTransaction(
-            write, &failure, QStringLiteral("The sign-in could not be recorded in the workspace. Try again."),
-            QStringLiteral("The workspace is busy in another window. Try again in a moment.")))
+    WriteScope scope(*this);
+    if (!scope.began(&failure, QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
+        !write(scope) ||
+        !scope.commit(&failure, QStringLiteral("The sign-in could not be recorded in the workspace. Try again.")))
         return fail(failure.isEmpty() ? QStringLiteral("The sign-in could not be recorded in the workspace. "
                                                        "Try again.")
                                       : failure);
@@ -385,15 +386,15 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
     Outcome outcome = Outcome::Wrong;
     qint64 lockRemaining = 0;
 
-    const auto write = [&](QString *) -> bool {
-        const qint64 now = currentUtc().toMSecsSinceEpoch();
+    const auto write = [&](WriteScope &scope) -> bool {
+        const qint64 now = clock().currentUtc().toMSecsSinceEpoch();
         SignInGuard guard(readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
         GuardEntry device = guard.entry(deviceKey);
         GuardEntry entry = guard.entry(subject);
         if (device.lockedUntil > now || entry.lockedUntil > now) {
             outcome = device.lockedUntil > now ? Outcome::DeviceLocked : Outcome::MemberLocked;
             lockRemaining = std::max(device.lockedUntil, entry.lockedUntil) - now;
-            return appendSecurityAuditEventInTransaction(
+            return scope.appendAudit(
                 member.tenant_id, QStringLiteral("operator_switch_failed"), QStringLiteral("warning"),
                 QStringLiteral("Operator switch to %1 refused: locked after repeated failures")
                     .arg(describeMember(member)),
@@ -403,9 +404,9 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
         if (p.isEmpty()) verifyAgainstDummyStaffPinHash(p);
         if (fits) {
             guard.clear(subject);
-            if (!writeSecureValueInTransaction(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
+            if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
             outcome = Outcome::SignedIn;
-            return appendSecurityAuditEventInTransaction(
+            return scope.appendAudit(
                 member.tenant_id, QStringLiteral("operator_switch"), QStringLiteral("info"),
                 QStringLiteral("Till handed to %1").arg(describeMember(member)), member.name);
         }
@@ -413,15 +414,15 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
         guard.set(subject, entry);
         const bool deviceLocking = device.fail(now, kStaffSignInDeviceMaxFailures);
         guard.set(deviceKey, device);
-        if (!writeSecureValueInTransaction(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
-        if (!appendSecurityAuditEventInTransaction(
+        if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
+        if (!scope.appendAudit(
                 member.tenant_id, QStringLiteral("operator_switch_failed"), QStringLiteral("warning"),
                 QStringLiteral("Wrong PIN for the operator switch to %1").arg(describeMember(member)), attempt))
             return false;
         if (memberLocking || deviceLocking) {
             outcome = deviceLocking ? Outcome::DeviceLocked : Outcome::MemberLocked;
             lockRemaining = kLockMs;
-            return appendSecurityAuditEventInTransaction(
+            return scope.appendAudit(
                 member.tenant_id, QStringLiteral("staff_login_locked"), QStringLiteral("warning"),
                 deviceLocking
                     ? QStringLiteral("Staff sign-in on this computer locked for %1 minutes after %2 failed "
@@ -437,9 +438,10 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
         return true;
     };
     QString failure;
-    if (!runInWriteTransaction(
-            write, &failure, QStringLiteral("The switch could not be recorded in the workspace. Try again."),
-            QStringLiteral("The workspace is busy in another window. Try again in a moment.")))
+    WriteScope scope(*this);
+    if (!scope.began(&failure, QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
+        !write(scope) ||
+        !scope.commit(&failure, QStringLiteral("The switch could not be recorded in the workspace. Try again.")))
         return fail(failure.isEmpty() ? QStringLiteral("The switch could not be recorded in the workspace. Try "
                                                        "again.")
                                       : failure);
@@ -459,7 +461,7 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
 QDateTime StaffSignIn::staffSignInLockedUntil(const QString &tenantId, const QString &memberId)
 {
     if (!isOpen()) return QDateTime();
-    const qint64 now = currentUtc().toMSecsSinceEpoch();
+    const qint64 now = clock().currentUtc().toMSecsSinceEpoch();
     const QString deviceKey = deviceSubject(deviceId());
     const SignInGuard guard(readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
     const qint64 until = std::max(guard.entry(memberSubject(tenantId, memberId)).lockedUntil,
@@ -490,24 +492,25 @@ bool StaffSignIn::unlockStaffSignIn(const QString &tenantId, const QString &memb
 
     const QString deviceKey = deviceSubject(deviceId());
     const QString actor = currentOperatorName();
-    const auto write = [&](QString *) -> bool {
+    const auto write = [&](WriteScope &scope) -> bool {
         SignInGuard guard(readSecureValue(QLatin1String(kStaffSignInGuardKey)),
-                          currentUtc().toMSecsSinceEpoch());
+                          clock().currentUtc().toMSecsSinceEpoch());
         guard.clear(memberSubject(member.tenant_id, member.id));
         guard.clear(deviceKey);
-        if (!writeSecureValueInTransaction(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
-        return appendSecurityAuditEventInTransaction(
+        if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
+        return scope.appendAudit(
             member.tenant_id, QStringLiteral("staff_login_unlocked"), QStringLiteral("info"),
             QStringLiteral("Staff sign-in unlocked for %1 by %2").arg(describeMember(member), actor), actor);
     };
     const QString failure = QStringLiteral("The sign-in could not be unlocked: the workspace could not be "
                                            "written. Try again.");
-    if (!runInWriteTransaction(write, error, failure)) {
+    WriteScope scope(*this);
+    if (!scope.began(error, failure) || !write(scope)) {
         if (error && error->isEmpty()) *error = failure;
         return false;
     }
-    notifyDataChanged();
-    return true;
+    scope.dataChanged();
+    return scope.commit(error, failure);
 }
 
 } // namespace solvanta

@@ -4,7 +4,6 @@
 // transaction, so every program window on the machine shares it.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "data/CurrentOperator.h"
 #include "data/StaffDirectory.h"
 
@@ -18,9 +17,7 @@ inline constexpr int kStaffSignInWindowMinutes = 15;     // failures older than 
 inline constexpr int kStaffSignInLockMinutes = 30;
 inline constexpr char kStaffSignInGuardKey[] = "staff_signin_guard";
 
-class StaffSignIn : public virtual StaffDirectory,
-                    public virtual CurrentOperator,
-                    public virtual BusinessClock {
+class StaffSignIn : public virtual StaffDirectory, public virtual CurrentOperator {
 public:
     // True when exactly one active member with an unrevoked card and a PIN matches the identifier
     // and the PIN verifies for that member alone. On failure the outputs are untouched and

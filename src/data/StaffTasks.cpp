@@ -37,10 +37,12 @@ std::vector<StaffTask> StaffTasks::listStaffTasks(const QString &tenantId)
 
 bool StaffTasks::saveStaffTask(const StaffTask &t, bool enqueue)
 {
-    const auto write = [&](QString *) {
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    {
         const QString createdAt = t.created_at.isEmpty() ? nowIso() : t.created_at;
         SqlStatement stmt(
-            connection(),
+            scope.connection(),
             "INSERT INTO tasks (id, tenant_id, staff_member_id, staff_name, title, description, due_date, "
             "priority, status, sla_hours, created_at, completed_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -68,15 +70,13 @@ bool StaffTasks::saveStaffTask(const StaffTask &t, bool enqueue)
             payload.insert(QStringLiteral("completed_at"), t.completed_at.isEmpty()
                                                                ? QJsonValue(QJsonValue::Null)
                                                                : QJsonValue(t.completed_at));
-            if (!enqueueOutbox(t.tenant_id, QStringLiteral("task"), t.id, t.id, QStringLiteral("upsert"),
-                               payload))
+            if (!scope.enqueueOutbox(t.tenant_id, QStringLiteral("task"), t.id, t.id,
+                                     QStringLiteral("upsert"), payload))
                 return false;
         }
-        return true;
-    };
-    if (!runInWriteTransaction(write, nullptr)) return false;
-    notifyDataChanged();
-    return true;
+    }
+    scope.dataChanged();
+    return scope.commit();
 }
 
 std::vector<LeaveRequest> StaffTasks::listLeaveRequests(const QString &tenantId)
@@ -107,9 +107,11 @@ std::vector<LeaveRequest> StaffTasks::listLeaveRequests(const QString &tenantId)
 
 bool StaffTasks::saveLeaveRequest(const LeaveRequest &r, bool enqueue)
 {
-    const auto write = [&](QString *) {
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    {
         SqlStatement stmt(
-            connection(),
+            scope.connection(),
             "INSERT INTO leave_requests (id, tenant_id, staff_member_id, staff_name, leave_type, "
             "start_date, end_date, reason, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
             "ON CONFLICT(id) DO UPDATE SET status = excluded.status, reason = excluded.reason;");
@@ -129,15 +131,13 @@ bool StaffTasks::saveLeaveRequest(const LeaveRequest &r, bool enqueue)
             payload.insert(QStringLiteral("end_date"), r.end_date);
             payload.insert(QStringLiteral("reason"), r.reason);
             payload.insert(QStringLiteral("status"), r.status);
-            if (!enqueueOutbox(r.tenant_id, QStringLiteral("leave_request"), r.id, r.id,
-                               QStringLiteral("upsert"), payload))
+            if (!scope.enqueueOutbox(r.tenant_id, QStringLiteral("leave_request"), r.id, r.id,
+                                     QStringLiteral("upsert"), payload))
                 return false;
         }
-        return true;
-    };
-    if (!runInWriteTransaction(write, nullptr)) return false;
-    notifyDataChanged();
-    return true;
+    }
+    scope.dataChanged();
+    return scope.commit();
 }
 
 } // namespace solvanta

@@ -1,7 +1,6 @@
 // Staff tasks (`tasks`) and leave requests (`leave_requests`).
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "records/RecordFields.h"
 #include "vault/VaultCore.h"
 
@@ -67,7 +66,7 @@ SOLVANTA_RECORD_FIELDS(LeaveRequest,
     field("reason", &LeaveRequest::reason),
     field("status", &LeaveRequest::status))
 
-class StaffTasks : public virtual VaultCore, public virtual BusinessClock {
+class StaffTasks : public virtual VaultCore {
 public:
     // Newest created_at first.
     std::vector<StaffTask> listStaffTasks(const QString &tenantId);

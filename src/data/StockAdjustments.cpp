@@ -41,16 +41,14 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
     JournalEntry entry;
     bool journalPosted = false;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began())
-            return fail(error, QStringLiteral("The vault is busy; the stock-take was not posted."));
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the stock-take was not posted.")))
+            return false;
 
         QStringList ids;
         for (const StockCountLine &line : lines)
             ids.append(line.item_id);
-        std::vector<InventoryItem> products = readInventoryItemsById(tenant, ids);
+        std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
         std::vector<bool> touched(products.size(), false);
         const QString now = nowIso();
         double net = 0;
@@ -62,7 +60,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
             if (it == products.end()) continue;
             // The sheet counts products, not variants; a product-level count
             // would be undone by the roll-up, so the sheet is refused.
-            if (!it->variants.isEmpty()) return fail(error, variantStockRefusal(*it));
+            if (!it->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*it));
             double unitCost = 0.7 * it->unit_price;
             if (line.unit_cost > 0.001)
                 unitCost = line.unit_cost;
@@ -77,7 +75,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
         }
         if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !writeInventoryItemInTransaction(products[i], true, error)) return false;
+            if (touched[i] && !tables().inventory.upsert(scope, products[i], true, error)) return false;
         }
 
         if (std::abs(net) >= 0.01) {
@@ -103,13 +101,13 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
                                            "Inventory surplus adjustment")};
             }
             if (!prepareJournalEntry(entry, error)) return false;
-            if (!writeJournalRow(entry, true, error)) return false;
+            if (!writeJournalRow(scope, entry, true, error)) return false;
             journalPosted = true;
         }
-        if (!tx.commit()) return fail(error, QStringLiteral("The stock-take could not be posted."));
+        scope.dataChanged();
+        if (!scope.commit(error, QStringLiteral("The stock-take could not be posted."))) return false;
     }
     if (journalPosted && posted) *posted = entry;
-    notifyDataChanged();
     return true;
 }
 
@@ -124,11 +122,10 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
     QString confirmation;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(error, QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(error, QStringLiteral("The vault is busy; nothing was converted."));
-        std::vector<InventoryItem> products = readInventoryItemsById(tenant, {sourceItemId, targetItemId});
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; nothing was converted."))) return false;
+        std::vector<InventoryItem> products =
+            tables().inventory.readByIds(tenant, {sourceItemId, targetItemId});
         auto find = [&](const QString &id) {
             const auto it = std::find_if(products.begin(), products.end(),
                                          [&](const InventoryItem &p) { return p.id == id; });
@@ -137,8 +134,8 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
         InventoryItem *source = find(sourceItemId);
         InventoryItem *target = find(targetItemId);
         if (!source || !target) return fail(error, QStringLiteral("The product was not found."));
-        if (!source->variants.isEmpty()) return fail(error, variantStockRefusal(*source));
-        if (!target->variants.isEmpty()) return fail(error, variantStockRefusal(*target));
+        if (!source->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*source));
+        if (!target->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*target));
         if (source->track_inventory && quantity > source->stock_qty + 0.000001)
             return fail(error, QStringLiteral("Not enough stock of %1 to convert.").arg(source->name));
 
@@ -155,16 +152,16 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
         }
         target->stock_qty = std::max(target->stock_qty + produced, 0.0);
         target->updated_at = source->updated_at;
-        if (!writeInventoryItemInTransaction(*source, true, error)) return false;
-        if (!writeInventoryItemInTransaction(*target, true, error)) return false;
-        if (!tx.commit()) return fail(error, QStringLiteral("The conversion could not be saved."));
+        if (!tables().inventory.upsert(scope, *source, true, error)) return false;
+        if (!tables().inventory.upsert(scope, *target, true, error)) return false;
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Break-bulk stock converted"));
+        if (!scope.commit(error, QStringLiteral("The conversion could not be saved."))) return false;
         confirmation = QStringLiteral("Converted %1 %2 of '%3' into +%4 %5 of '%6'.")
                            .arg(QString::number(quantity, 'f', 2), source->unit, source->name,
                                 QString::number(produced, 'f', 2), target->unit, target->name);
     }
     if (message) *message = confirmation;
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Break-bulk stock converted"));
     return true;
 }
 

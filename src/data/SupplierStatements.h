@@ -2,7 +2,6 @@
 // opening balance and the tenant's expenses and bills.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "data/ExpenseBills.h"
 #include "records/Parties.h"
 #include "records/StatementLine.h"

@@ -38,17 +38,16 @@ std::vector<Vendor> Suppliers::listVendors(const QString &tenantId)
     return out;
 }
 
-bool Suppliers::writeVendorInTransaction(Vendor &v, bool enqueue, QString *error)
+bool Suppliers::writeVendor(WriteScope &scope, Vendor &v, bool enqueue, QString *error)
 {
     const auto fail = [error](const QString &message) {
         if (error) *error = message;
         return false;
     };
     if (v.tenant_id.isEmpty()) v.tenant_id = currentTenantId();
-    if (!connection()) return fail(QStringLiteral("The vault is not open."));
     if (v.id.isEmpty() && !v.name.isEmpty()) {
         // Names are plain columns: the lookup needs no decryption.
-        SqlStatement q(connection(),
+        SqlStatement q(scope.connection(),
                        "SELECT id, name FROM vendors WHERE tenant_id = ? ORDER BY name COLLATE NOCASE ASC;");
         q.bind(1, v.tenant_id);
         while (q.next()) {
@@ -69,7 +68,7 @@ bool Suppliers::writeVendorInTransaction(Vendor &v, bool enqueue, QString *error
     const QString notes = encryptField(v.notes, context, &ok4);
     if (!ok1 || !ok2 || !ok3 || !ok4) return fail(QStringLiteral("The supplier could not be encrypted."));
     SqlStatement stmt(
-        connection(),
+        scope.connection(),
         "INSERT INTO vendors (id, tenant_id, name, contact_person, phone_enc, email_enc, "
         "tax_id_enc, payment_terms, default_expense_code, opening_balance, notes_enc, updated_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -94,8 +93,8 @@ bool Suppliers::writeVendorInTransaction(Vendor &v, bool enqueue, QString *error
         payload.insert(QStringLiteral("payment_terms"), v.payment_terms);
         payload.insert(QStringLiteral("default_expense_code"), v.default_expense_code);
         payload.insert(QStringLiteral("opening_balance"), v.opening_balance);
-        if (!enqueueOutbox(v.tenant_id, QStringLiteral("vendor"), v.id, v.id, QStringLiteral("upsert"),
-                           payload))
+        if (!scope.enqueueOutbox(v.tenant_id, QStringLiteral("vendor"), v.id, v.id, QStringLiteral("upsert"),
+                                 payload))
             return fail(QStringLiteral("The supplier could not be queued for sync."));
     }
     return true;
@@ -103,22 +102,13 @@ bool Suppliers::writeVendorInTransaction(Vendor &v, bool enqueue, QString *error
 
 bool Suppliers::saveVendor(const Vendor &vendor, bool enqueue, QString *error)
 {
-    const auto fail = [error](const QString &message) {
-        if (error) *error = message;
-        return false;
-    };
     Vendor v = vendor;
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(QStringLiteral("The vault is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(QStringLiteral("The supplier could not be saved."));
-        if (!writeVendorInTransaction(v, enqueue, error)) return false;
-        if (!tx.commit()) return fail(QStringLiteral("The supplier could not be saved."));
-    }
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Saved supplier ") + v.name);
-    return true;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The supplier could not be saved."))) return false;
+    if (!writeVendor(scope, v, enqueue, error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved supplier ") + v.name);
+    return scope.commit(error, QStringLiteral("The supplier could not be saved."));
 }
 
 } // namespace solvanta

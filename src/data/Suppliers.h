@@ -1,7 +1,6 @@
 // The suppliers of each business (`vendors`), contact details encrypted.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "records/Parties.h"
 #include "vault/VaultCore.h"
 
@@ -11,7 +10,7 @@
 
 namespace solvanta {
 
-class Suppliers : public virtual VaultCore, public virtual BusinessClock {
+class Suppliers : public virtual VaultCore {
 public:
     // Name order, ignoring ASCII letter case.
     std::vector<Vendor> listVendors(const QString &tenantId);
@@ -20,9 +19,9 @@ public:
     bool saveVendor(const Vendor &vendor, bool enqueue, QString *error = nullptr);
 
 protected:
-    // The row (and outbox entry) of saveVendor inside the caller's open
-    // transaction, with the mutex held; completes `vendor` in place.
-    bool writeVendorInTransaction(Vendor &vendor, bool enqueue, QString *error);
+    // The row (and outbox entry) of saveVendor in the caller's scope;
+    // completes `vendor` in place.
+    bool writeVendor(WriteScope &scope, Vendor &vendor, bool enqueue, QString *error);
 };
 
 } // namespace solvanta

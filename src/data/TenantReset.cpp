@@ -1,15 +1,15 @@
 #include "data/TenantReset.h"
 
-#include <QMutexLocker>
 #include <QStringList>
 
 namespace solvanta {
 
 namespace {
 
-const char *const kTransactionTables[] = {
-    "documents", "sync_outbox", "attendances",       "tasks",          "leave_requests", "payroll_payments",
-    "z_reports", "campaigns",   "customer_feedback", "expenses_bills", "journal_entries"};
+const char *const kTransactionTables[] = {"documents",      "sync_outbox",     "attendances",
+                                          "tasks",          "leave_requests",  "payroll_payments",
+                                          "z_reports",      "campaigns",       "customer_feedback",
+                                          "expenses_bills", "journal_entries", "document_payment_refs"};
 const char *const kMasterDataTables[] = {
     "inventory_items", "inventory_categories", "product_serials", "customers",
     "vendors",         "staff_members",        "departments",     "positions"};
@@ -37,14 +37,14 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
     if (tenant.isEmpty()) return fail(QStringLiteral("No business is selected to reset."));
     const bool full = scope == QLatin1String("full");
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return fail(QStringLiteral("The workspace is not open."));
-        SqlTransaction tx(connection());
-        if (!tx.began()) return fail(QStringLiteral("The workspace is busy; the reset did not start."));
+        WriteScope write(*this);
+        if (!write.began())
+            return fail(write.connection() ? QStringLiteral("The workspace is busy; the reset did not start.")
+                                           : QStringLiteral("The workspace is not open."));
 
         auto deleteRows = [&](const char *table) {
             SqlStatement stmt(
-                connection(),
+                write.connection(),
                 QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
             stmt.bind(1, tenant);
             return stmt.exec();
@@ -67,8 +67,8 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
         const QString suffix = QLatin1Char('_') + tenant;
         QStringList keys;
         {
-            SqlStatement stmt(connection(), "SELECT k FROM secure_kv WHERE length(k) >= length(?1) "
-                                            "AND substr(k, -length(?1)) = ?1;");
+            SqlStatement stmt(write.connection(), "SELECT k FROM secure_kv WHERE length(k) >= length(?1) "
+                                                  "AND substr(k, -length(?1)) = ?1;");
             stmt.bind(1, suffix);
             while (stmt.next())
                 keys << stmt.text(0);
@@ -81,7 +81,7 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
                     keep = keep || key.startsWith(QLatin1String(prefix));
             }
             if (keep) continue;
-            SqlStatement stmt(connection(), "DELETE FROM secure_kv WHERE k = ?;");
+            SqlStatement stmt(write.connection(), "DELETE FROM secure_kv WHERE k = ?;");
             stmt.bind(1, key);
             if (!stmt.exec())
                 return fail(QStringLiteral("Could not clear the setting %1; nothing was reset.").arg(key));
@@ -91,14 +91,14 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
             exactKeys << QString::fromLatin1(key);
         exactKeys << QLatin1String(kSyncCursorPrefix) + tenant;
         for (const QString &key : std::as_const(exactKeys)) {
-            SqlStatement stmt(connection(), "DELETE FROM secure_kv WHERE k = ?;");
+            SqlStatement stmt(write.connection(), "DELETE FROM secure_kv WHERE k = ?;");
             stmt.bind(1, key);
             if (!stmt.exec())
                 return fail(QStringLiteral("Could not clear the setting %1; nothing was reset.").arg(key));
         }
-        if (!tx.commit()) return fail(QStringLiteral("The reset could not be saved; nothing was reset."));
+        write.dataChanged();
+        if (!write.commit()) return fail(QStringLiteral("The reset could not be saved; nothing was reset."));
     }
-    notifyDataChanged();
     return true;
 }
 

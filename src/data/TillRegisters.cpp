@@ -22,10 +22,10 @@ QDateTime parseIsoTime(const QString &text)
     return t;
 }
 
-QString budgetMonth(const QString &month)
+QString budgetMonth(const QString &month, const QDate &today)
 {
     const QString trimmed = month.trimmed();
-    if (trimmed.isEmpty()) return QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    if (trimmed.isEmpty()) return today.toString(QStringLiteral("yyyy-MM"));
     return trimmed.left(7);
 }
 
@@ -132,7 +132,7 @@ QMap<QString, double> TillRegisters::loadMonthlyBudgets(const QString &tenantId,
             budgets.insert(it.key(), it.value().isDouble() ? it.value().toDouble() : 0.0);
     };
     overlay(QStringLiteral("monthly_budgets_default_") + tenant);
-    overlay(QStringLiteral("monthly_budgets_") + tenant + QLatin1Char('_') + budgetMonth(month));
+    overlay(QStringLiteral("monthly_budgets_") + tenant + QLatin1Char('_') + budgetMonth(month, today()));
     return budgets;
 }
 
@@ -150,21 +150,6 @@ double TillRegisters::staffSalesQuotaTarget(const QString &tenantId, const QStri
     const QJsonObject entry = quotas.value(key).toObject();
     if (bonusPct) *bonusPct = entry.value(QLatin1String("accelerator_bonus_pct")).toDouble();
     return entry.value(QLatin1String("target_revenue")).toDouble();
-}
-
-bool TillRegisters::writeCollectionInTransaction(const StoredCollection &loaded, const QJsonArray &items,
-                                                 QString *error)
-{
-    if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
-        return false;
-    }
-    const QString text = QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
-    if (!writeSecureValueInTransaction(loaded.key, text)) {
-        if (error) *error = QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label);
-        return false;
-    }
-    return true;
 }
 
 } // namespace solvanta

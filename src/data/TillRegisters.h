@@ -5,8 +5,8 @@
 // the monthly budget and sales-quota maps. Loaders only; the operations that
 // write these registers live with their own domains.
 //
-// Operations that must commit a register change together with table rows use
-// the in-transaction write below instead of the collection store's own write.
+// Operations that must commit a register change together with table rows
+// write it in their own scope.
 #pragma once
 
 #include "data/CollectionStore.h"
@@ -72,31 +72,18 @@ public:
                                  double *bonusPct = nullptr);
 
 protected:
-    // Writes a list collection back over what `loaded` read, inside the
-    // caller's open transaction (mutex held). Refuses an unreadable register.
-    bool writeCollectionInTransaction(const StoredCollection &loaded, const QJsonArray &items,
-                                      QString *error = nullptr);
-
     // The tenant's period start parsed; invalid when it does not parse.
     QDateTime zPeriodStartTime(const QString &tenantId);
 
-    // Runs `body` under the vault lock inside one write transaction; commits
-    // only when it returns true. Nothing is written when any step fails.
-    template <class Body> bool inOneTransaction(QString *error, Body &&body)
-    {
-        return runInWriteTransaction([&body](QString *) { return body(); }, error,
-                                     QStringLiteral("The changes could not be saved to the vault."),
-                                     QStringLiteral("The vault is busy; nothing was saved."));
-    }
-
-    // Puts `record` first in the register `loaded` read and writes it back,
-    // inside the caller's open transaction.
+    // Puts `record` first in the register `loaded` read and writes it back in
+    // the caller's scope.
     template <class T>
-    bool prependToCollection(const StoredCollection &loaded, const T &record, QString *error)
+    bool prependToCollection(WriteScope &scope, const StoredCollection &loaded, const T &record,
+                             QString *error)
     {
         QJsonArray items = loaded.items;
         items.prepend(writeRecord(record));
-        return writeCollectionInTransaction(loaded, items, error);
+        return writeCollectionList(scope, loaded, items, error);
     }
 };
 

@@ -7,12 +7,14 @@
 #include "data/ChartOfAccounts.h"
 #include "data/CurrentOperator.h"
 #include "data/CustomerMessages.h"
+#include "data/CustomerWallets.h"
 #include "data/Customers.h"
 #include "data/Documents.h"
 #include "data/Drafts.h"
 #include "data/HospitalityTabs.h"
 #include "data/IndustryCollections.h"
 #include "data/ParkedCarts.h"
+#include "data/PromoVouchers.h"
 #include "data/StaffDirectory.h"
 #include "data/StaffNumbering.h"
 #include "data/StaffSignIn.h"
@@ -58,7 +60,8 @@ class VaultDatabase : public QObject,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales, public IndustryCollections {
+                      public virtual KitSales, public IndustryCollections,
+                      public virtual PromoVouchers, public virtual CustomerWallets {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

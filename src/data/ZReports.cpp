@@ -80,15 +80,15 @@ QString ZReports::currentZPeriodStart(const QString &tenantId, const QDate &loca
 bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
 {
     {
-        QMutexLocker lock(&mutex());
-        sqlite3 *db = connection();
-        if (!db) {
-            if (error) *error = QStringLiteral("The vault is not open.");
+        // The chain's last report is read inside the scope, so two closings at
+        // once cannot both continue from the same one.
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the Z report was not sealed.")))
             return false;
-        }
+        sqlite3 *db = scope.connection();
         if (report.id.isEmpty()) report.id = newUuid();
         if (report.tenant_id.isEmpty()) report.tenant_id = currentTenantId();
-        if (report.created_at.isEmpty()) report.created_at = nowUtcIso();
+        if (report.created_at.isEmpty()) report.created_at = nowIso();
         if (report.period_end.isEmpty()) report.period_end = report.created_at;
 
         // The chain continues from the report with the highest z_seq.
@@ -120,11 +120,6 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
             if (error) *error = QStringLiteral("The Z report could not be encrypted.");
             return false;
         }
-        SqlTransaction tx(db);
-        if (!tx.began()) {
-            if (error) *error = QStringLiteral("The vault is busy; the Z report was not sealed.");
-            return false;
-        }
         SqlStatement insert(db, "INSERT INTO z_reports(id, tenant_id, z_seq, z_number, period_start, period_end, "
                                 "closed_by, currency, payload_enc, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
         insert.bind(1, report.id)
@@ -147,19 +142,15 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
             }
             return false;
         }
-        if (enqueue && !enqueueOutbox(report.tenant_id, QStringLiteral("z_report"), report.id, report.id,
-                                      QStringLiteral("create"), payload)) {
+        if (enqueue && !scope.enqueueOutbox(report.tenant_id, QStringLiteral("z_report"), report.id,
+                                            report.id, QStringLiteral("create"), payload)) {
             if (error) *error = QStringLiteral("The Z report could not be queued for sync.");
             return false;
         }
-        if (!tx.commit()) {
-            if (error) *error = QStringLiteral("The Z report could not be sealed.");
-            return false;
-        }
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Fiscal ") + report.z_number + QStringLiteral(" closed & sealed"));
+        return scope.commit(error, QStringLiteral("The Z report could not be sealed."));
     }
-    notifyDataChanged();
-    notifyVaultCommitted(QStringLiteral("Fiscal ") + report.z_number + QStringLiteral(" closed & sealed"));
-    return true;
 }
 
 double ZReports::openingFloat()

@@ -1,7 +1,6 @@
 // Sealed Z reports (end of a register period) and the register opening float.
 #pragma once
 
-#include "data/BusinessClock.h"
 #include "records/ZReport.h"
 #include "vault/VaultCore.h"
 
@@ -11,7 +10,7 @@
 
 namespace solvanta {
 
-class ZReports : public virtual VaultCore, public virtual BusinessClock {
+class ZReports : public virtual VaultCore {
 public:
     // The tenant's reports (tenant id used as given), highest z_seq first.
     std::vector<ZReport> listZReports(const QString &tenantId);

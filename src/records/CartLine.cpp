@@ -64,19 +64,24 @@ QString CartLine::documentLineText(const QDate &today) const
     return name + QStringLiteral(" [") + parts.join(QStringLiteral(" • ")) + QLatin1Char(']');
 }
 
+LineFigures CartLine::figures(double unitPrice) const
+{
+    return lineFigures(qty, unitPrice, discount_percent, item.is_taxable ? item.tax_rate : 0.0);
+}
+
 double CartLine::lineNet(double unitPrice) const
 {
-    return unitPrice * qty * (1.0 - discount_percent / 100.0);
+    return figures(unitPrice).net;
 }
 
 double CartLine::lineTax(double unitPrice) const
 {
-    return item.is_taxable ? lineNet(unitPrice) * item.tax_rate / 100.0 : 0.0;
+    return figures(unitPrice).tax;
 }
 
 double CartLine::lineTotal(double unitPrice) const
 {
-    return lineNet(unitPrice) + lineTax(unitPrice);
+    return figures(unitPrice).total;
 }
 
 } // namespace solvanta

@@ -5,6 +5,7 @@
 // and the pricing arithmetic every view of the cart and the sale posting share.
 // Prices are tax-exclusive; nothing is rounded while computing.
 
+#include "LineFigures.h"
 #include "Products.h"
 
 #include <QDate>
@@ -27,9 +28,10 @@ struct CartLine {
     QString displayName() const;
     // The name written on the sales document: the display name with the
     // serials and the warranty expiry (counted from `today`) in brackets.
-    QString documentLineText(const QDate &today = QDate::currentDate()) const;
+    QString documentLineText(const QDate &today) const;
 
     // Line amounts at a given unit price (the effective one, or a tier price).
+    LineFigures figures(double unitPrice) const;
     double lineNet(double unitPrice) const;
     double lineTax(double unitPrice) const; // 0 for an untaxed product
     double lineTotal(double unitPrice) const;

@@ -16,30 +16,34 @@ bool settledWithoutPayment(const QString &docType)
 
 } // namespace
 
+LineFigures DocumentLineItem::figures() const
+{
+    return lineFigures(qty, unit_price, discount_percent, tax_rate);
+}
+
 double DocumentLineItem::grossAmount() const
 {
-    return qty * unit_price;
+    return figures().gross;
 }
 
 double DocumentLineItem::netAmount() const
 {
-    return (qty * unit_price) * (1.0 - discount_percent / 100.0);
+    return figures().net;
 }
 
 double DocumentLineItem::discountAmount() const
 {
-    return (qty * unit_price) - (1.0 - discount_percent / 100.0) * (qty * unit_price);
+    return figures().discount;
 }
 
 double DocumentLineItem::taxAmount() const
 {
-    return netAmount() * (tax_rate / 100.0);
+    return figures().tax;
 }
 
 double DocumentLineItem::lineTotal() const
 {
-    const double net = netAmount();
-    return (tax_rate / 100.0) * net + net;
+    return figures().total;
 }
 
 void recordAfterRead(DocumentLineItem &line, const QJsonObject &)
@@ -55,13 +59,14 @@ void recordAfterRead(DocumentLineItem &line, const QJsonObject &)
 
 void recordAfterWrite(const DocumentLineItem &line, QJsonObject &object)
 {
+    const LineFigures f = line.figures();
     object.insert(QLatin1String("description"), line.name);
     object.insert(QLatin1String("quantity"), line.qty);
-    object.insert(QLatin1String("discount_amount"), line.discountAmount());
+    object.insert(QLatin1String("discount_amount"), f.discount);
     object.insert(QLatin1String("tax_name"), QStringLiteral("VAT"));
-    object.insert(QLatin1String("tax_amount"), line.taxAmount());
-    object.insert(QLatin1String("subtotal"), line.netAmount());
-    object.insert(QLatin1String("total"), line.lineTotal());
+    object.insert(QLatin1String("tax_amount"), f.tax);
+    object.insert(QLatin1String("subtotal"), f.net);
+    object.insert(QLatin1String("total"), f.total);
 }
 
 double FinancialDocument::amountPaid() const

@@ -3,6 +3,7 @@
 // Sales and purchase papers (invoices, receipts, quotes, orders, notes,
 // statements) and their lines.
 
+#include "LineFigures.h"
 #include "RecordFields.h"
 
 namespace solvanta {
@@ -25,6 +26,7 @@ struct DocumentLineItem {
     int warranty_months = 0;
     QString warranty_expires_at;
 
+    LineFigures figures() const;   // all of the below at once
     double grossAmount() const;    // qty × unit price
     double netAmount() const;      // after the line discount: the line's subtotal
     double discountAmount() const; // gross less net

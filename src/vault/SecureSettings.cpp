@@ -2,7 +2,10 @@
 // encryption, and the plain single-row deletes.
 #include "vault/VaultCore.h"
 
+#include <QMessageAuthenticationCode>
 #include <QMutexLocker>
+
+#include <openssl/crypto.h>
 
 #include <sqlite3.h>
 
@@ -27,6 +30,19 @@ QString VaultCore::decryptField(const QString &stored, const QString &context, b
 {
     QMutexLocker lock(&m_mutex);
     return solvanta::decryptField(m_key, stored, context.toUtf8(), ok);
+}
+
+QString VaultCore::keyedDigest(const QString &purpose, const QString &value) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_key.loaded) return QString();
+    QByteArray key(reinterpret_cast<const char *>(m_key.key.data()), int(m_key.key.size()));
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    mac.addData(purpose.toUtf8());
+    mac.addData("\0", 1);
+    mac.addData(value.toUtf8());
+    return QString::fromLatin1(mac.result().toHex());
 }
 
 QByteArray VaultCore::encryptWithVaultKey(const QByteArray &plaintext, const QByteArray &aad) const
@@ -71,17 +87,12 @@ bool VaultCore::tryReadSecureValue(const QString &key, QString *value, const QSt
 
 bool VaultCore::writeSecureValue(const QString &key, const QString &value)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_db) return false;
-    SqlTransaction tx(m_db);
-    if (!tx.began()) return false;
-    if (!writeSecureValueInTransaction(key, value)) return false;
-    return tx.commit();
+    WriteScope scope(*this);
+    return scope.began() && scope.writeSetting(key, value) && scope.commit();
 }
 
-bool VaultCore::writeSecureValueInTransaction(const QString &key, const QString &value)
+bool VaultCore::upsertSecureValueRow(const QString &key, const QString &value)
 {
-    QMutexLocker lock(&m_mutex);
     if (!m_db) return false;
     bool sealed = false;
     const QString stored = encryptField(value, kvContext(key), &sealed);
@@ -89,75 +100,64 @@ bool VaultCore::writeSecureValueInTransaction(const QString &key, const QString 
     SqlStatement stmt(m_db,
                       "INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
                       "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;");
-    stmt.bind(1, key).bind(2, stored).bind(3, nowUtcIso());
+    stmt.bind(1, key).bind(2, stored).bind(3, m_clock.nowIso());
     return stmt.exec();
 }
 
 bool VaultCore::deleteSecureValue(const QString &key)
 {
-    QMutexLocker lock(&m_mutex);
+    WriteScope scope(*this);
+    return scope.began() && scope.deleteSetting(key) && scope.commit();
+}
+
+bool VaultCore::deleteSecureValueRow(const QString &key)
+{
     if (!m_db) return false;
-    SqlTransaction tx(m_db);
-    if (!tx.began()) return false;
     SqlStatement stmt(m_db, "DELETE FROM secure_kv WHERE k = ?;");
     stmt.bind(1, key);
-    if (!stmt.exec()) return false;
-    return tx.commit();
+    return stmt.exec();
 }
 
 bool VaultCore::deleteTenantRow(const char *table, const QString &tenantId, const QString &id)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_db) return false;
-    SqlTransaction tx(m_db);
-    if (!tx.began()) return false;
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
     SqlStatement stmt(
         m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ? AND id = ?;").arg(QLatin1String(table)));
     stmt.bind(1, tenantId).bind(2, id);
     if (!stmt.exec()) return false;
-    return tx.commit();
+    scope.dataChanged();
+    return scope.commit();
 }
 
 bool VaultCore::deleteCustomer(const QString &tenantId, const QString &id)
 {
-    if (!deleteTenantRow("customers", tenantId, id)) return false;
-    notifyDataChanged();
-    return true;
+    return deleteTenantRow("customers", tenantId, id);
 }
 
 bool VaultCore::deleteStaffMember(const QString &tenantId, const QString &id)
 {
-    if (!deleteTenantRow("staff_members", tenantId, id)) return false;
-    notifyDataChanged();
-    return true;
+    return deleteTenantRow("staff_members", tenantId, id);
 }
 
 bool VaultCore::deleteDepartment(const QString &tenantId, const QString &id)
 {
-    if (!deleteTenantRow("departments", tenantId, id)) return false;
-    notifyDataChanged();
-    return true;
+    return deleteTenantRow("departments", tenantId, id);
 }
 
 bool VaultCore::deleteVendor(const QString &tenantId, const QString &id)
 {
-    if (!deleteTenantRow("vendors", tenantId, id)) return false;
-    notifyDataChanged();
-    return true;
+    return deleteTenantRow("vendors", tenantId, id);
 }
 
 bool VaultCore::deleteExpenseBill(const QString &tenantId, const QString &id)
 {
-    if (!deleteTenantRow("expenses_bills", tenantId, id)) return false;
-    notifyDataChanged();
-    return true;
+    return deleteTenantRow("expenses_bills", tenantId, id);
 }
 
 bool VaultCore::deleteJournalEntry(const QString &tenantId, const QString &id)
 {
-    if (!deleteTenantRow("journal_entries", tenantId, id)) return false;
-    notifyDataChanged();
-    return true;
+    return deleteTenantRow("journal_entries", tenantId, id);
 }
 
 } // namespace solvanta

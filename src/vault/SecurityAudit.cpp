@@ -33,18 +33,13 @@ bool VaultCore::appendSecurityAuditEvent(const QString &tenantId, const QString 
                                          const QString &severity, const QString &summary,
                                          const QString &actorName)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_db) return false;
-    SqlTransaction tx(m_db);
-    if (!tx.began()) return false;
-    if (!appendSecurityAuditEventInTransaction(tenantId, eventType, severity, summary, actorName))
-        return false;
-    return tx.commit();
+    WriteScope scope(*this);
+    return scope.began() && scope.appendAudit(tenantId, eventType, severity, summary, actorName) &&
+           scope.commit();
 }
 
-bool VaultCore::appendSecurityAuditEventInTransaction(const QString &tenantIdIn, const QString &eventTypeIn,
-                                                      const QString &severityIn, const QString &summary,
-                                                      const QString &actorNameIn)
+bool VaultCore::insertAuditRow(const QString &tenantIdIn, const QString &eventTypeIn,
+                               const QString &severityIn, const QString &summary, const QString &actorNameIn)
 {
     const QString tenantId = tenantIdIn.isEmpty() ? currentTenantId() : tenantIdIn;
     if (tenantId.isEmpty()) return false;
@@ -52,7 +47,7 @@ bool VaultCore::appendSecurityAuditEventInTransaction(const QString &tenantIdIn,
     if (eventType.isEmpty()) return false;
     QString actorName = actorNameIn.trimmed();
     if (actorName.isEmpty()) actorName = currentOperatorName();
-    const QString createdAt = nowUtcIso();
+    const QString createdAt = m_clock.nowIso();
 
     QMutexLocker lock(&m_mutex);
     if (!m_db) return false;

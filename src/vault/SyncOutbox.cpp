@@ -18,16 +18,31 @@ constexpr char kOutboxColumns[] =
 
 // Tables of one business that the sync handshake may flush, in order.
 constexpr const char *kWipedTables[] = {
-    "inventory_categories", "inventory_items",  "documents",       "customers",   "staff_members",
-    "departments",          "positions",        "roles",           "attendances", "tasks",
-    "leave_requests",       "payroll_payments", "ledger_accounts", "vendors",     "expenses_bills",
-    "journal_entries",      "sync_outbox",
+    "inventory_categories",
+    "inventory_items",
+    "documents",
+    "customers",
+    "staff_members",
+    "departments",
+    "positions",
+    "roles",
+    "attendances",
+    "tasks",
+    "leave_requests",
+    "payroll_payments",
+    "ledger_accounts",
+    "vendors",
+    "expenses_bills",
+    "journal_entries",
+    "sync_outbox",
+    "document_payment_refs",
 };
 
 } // namespace
 
-bool VaultCore::enqueueOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
-                              const QString &localUuid, const QString &operation, const QJsonObject &payload)
+bool VaultCore::insertOutboxRow(const QString &tenantId, const QString &entityType, const QString &entityId,
+                                const QString &localUuid, const QString &operation,
+                                const QJsonObject &payload)
 {
     if (!m_db) return false;
     const QString keyId = localUuid.isEmpty() ? entityId : localUuid;
@@ -35,12 +50,15 @@ bool VaultCore::enqueueOutbox(const QString &tenantId, const QString &entityType
     const QString payloadText = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
     const QString stored = encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
     if (!sealed) return false;
-    SqlStatement stmt(
-        m_db, "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
-              "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);");
+    // Prepared once: every posting queues a row per product and per document.
+    SqlStatement &stmt = preparedStatement(QStringLiteral(
+        "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
+        "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);"));
     stmt.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
-    stmt.bind(6, stored).bind(7, nowUtcIso());
-    return stmt.exec();
+    stmt.bind(6, stored).bind(7, m_clock.nowIso());
+    const bool written = stmt.exec();
+    stmt.reset();
+    return written;
 }
 
 std::vector<SyncOutboxEntry> VaultCore::listOutbox(const QString &tenantId, bool pendingOnly)
@@ -84,34 +102,27 @@ int VaultCore::pendingOutboxCount(const QString &tenantId)
 
 bool VaultCore::markOutboxSynced(qint64 rowId)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_db) return false;
-    SqlTransaction tx(m_db);
-    if (!tx.began()) return false;
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
     SqlStatement stmt(m_db, "UPDATE sync_outbox SET status = 'synced', synced_at = ? WHERE id = ?;");
-    stmt.bind(1, nowUtcIso()).bind(2, rowId);
+    stmt.bind(1, m_clock.nowIso()).bind(2, rowId);
     if (!stmt.exec()) return false;
-    return tx.commit();
+    return scope.commit();
 }
 
 bool VaultCore::wipeTenantTables(const QString &tenantId)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_db) return false;
-        SqlTransaction tx(m_db);
-        if (!tx.began()) return false;
-        for (const char *table : kWipedTables) {
-            SqlStatement stmt(
-                m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
-            stmt.bind(1, tenantId);
-            // A flush that leaves rows behind is not a flush: the whole wipe rolls back.
-            if (!stmt.exec()) return false;
-        }
-        if (!tx.commit()) return false;
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    for (const char *table : kWipedTables) {
+        SqlStatement stmt(m_db,
+                          QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
+        stmt.bind(1, tenantId);
+        // A flush that leaves rows behind is not a flush: the whole wipe rolls back.
+        if (!stmt.exec()) return false;
     }
-    notifyDataChanged();
-    return true;
+    scope.dataChanged();
+    return scope.commit();
 }
 
 } // namespace solvanta

@@ -1,12 +1,12 @@
 // The vault storage core: the SQLite file with its pragmas, integrity check,
 // snapshots and recovery; the schema; the master key and field encryption; the
-// encrypted settings store; the sync outbox; the security audit chain; and the
-// session profiles. VaultDatabase (src/data) adds the business operations on
-// top of this class through domain base classes that derive virtually from it.
+// encrypted settings store; the sync outbox; the security audit chain; the
+// session profiles; the one clock; and the one way to write (WriteScope).
+// VaultDatabase (src/data) adds the business operations on top of it.
 //
 // Every public operation locks the one recursive mutex for its whole duration.
-// Operations that change data call the notify hooks after their commit and
-// after their lock is released; VaultDatabase turns the hooks into signals.
+// Every write runs in a WriteScope, which sends the notify hooks after its
+// commit with the lock released; VaultDatabase turns the hooks into signals.
 //
 // What the open guarantees:
 // - Only damage starts a recovery: SQLite reporting a corrupt file or "not a
@@ -44,6 +44,8 @@
 #include "vault/SessionProfiles.h"
 #include "vault/SqlHelpers.h"
 #include "vault/SyncOutbox.h"
+#include "vault/VaultClock.h"
+#include "vault/WriteScope.h"
 #include "vault/VaultFiles.h"
 
 #include <QHash>
@@ -52,7 +54,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -142,6 +147,16 @@ public:
     // A new newest snapshot: copied in steps, checked, its digest written; the
     // older ones move down a slot only after the new one has verified.
     bool createRecoverySnapshot(QString *snapshotPath = nullptr);
+    // The one clock every "now" of the vault and the data layer reads.
+    const VaultClock &clock() const { return m_clock; }
+    // Pins the clock (an invalid moment returns to the system clock).
+    void setFixedNow(const QDateTime &moment) { m_clock.setFixedNow(moment); }
+    void setClockSource(std::function<QDateTime()> source) { m_clock.setSource(std::move(source)); }
+
+    // Encrypted columns of the tables above the core (table, column), for the
+    // check of a file opened without its key. The core's own are known.
+    void addSealedColumns(const std::vector<std::pair<QString, QString>> &columns);
+
     // Only called by open(), with the connection closed and the mutex held.
     bool restoreLatestVerifiedSnapshot(QString *error = nullptr);
     QString dataFolder() const;
@@ -235,27 +250,10 @@ protected:
     QString decryptField(const QString &stored, const QString &context, bool *ok = nullptr) const;
     VaultKeyBlock &masterKeyBlock() { return m_key; }
 
-    // Adds one pending outbox row inside the caller's open transaction, with
-    // the mutex held by the caller. A false result must fail the caller.
-    bool enqueueOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
-                       const QString &localUuid, const QString &operation, const QJsonObject &payload);
-
-    // The settings write and the audit append of the public operations, for
-    // operations that write several things in one transaction: the caller holds
-    // the mutex and has the transaction open. Nothing is committed here.
-    bool writeSecureValueInTransaction(const QString &key, const QString &value);
-    bool appendSecurityAuditEventInTransaction(const QString &tenantId, const QString &eventType,
-                                               const QString &severity, const QString &summary,
-                                               const QString &actorName = QString());
-
-    // One write in its own BEGIN IMMEDIATE transaction: takes the mutex, refuses
-    // a closed vault ("The vault is not open."), runs `write` and commits; any
-    // failure rolls everything back. `write` sets its own error text when it
-    // fails; a transaction that cannot begin reports `busyText` (or
-    // `failureText` when that is empty), a failed commit `failureText`. The
-    // caller sends its notifications after this returns, with the mutex free.
-    bool runInWriteTransaction(const std::function<bool(QString *error)> &write, QString *error,
-                               const QString &failureText = QString(), const QString &busyText = QString());
+    // The clock's today, today as "yyyy-MM-dd", and now as a row stamp.
+    QDate today() const { return m_clock.today(); }
+    QString todayIso() const { return m_clock.todayIso(); }
+    QString nowIso() const { return m_clock.nowIso(); }
 
     // "DELETE FROM <table> WHERE tenant_id = ? AND id = ?" in its own
     // transaction; the table name is one of this program's own constants.
@@ -266,6 +264,22 @@ protected:
     qint64 issuedNumberMark(const QString &tenantId, const QString &series) const;
 
 private:
+    friend class WriteScope;
+    friend class TableAccess;
+
+    // A statement on the open connection prepared once and kept until close,
+    // reset and ready to bind; for the statements of the hot paths.
+    SqlStatement &preparedStatement(const QString &sql);
+    QString keyedDigest(const QString &purpose, const QString &value) const;
+
+    // The rows of the core's own tables, written inside an open scope.
+    bool insertOutboxRow(const QString &tenantId, const QString &entityType, const QString &entityId,
+                         const QString &localUuid, const QString &operation, const QJsonObject &payload);
+    bool upsertSecureValueRow(const QString &key, const QString &value);
+    bool deleteSecureValueRow(const QString &key);
+    bool insertAuditRow(const QString &tenantId, const QString &eventType, const QString &severity,
+                        const QString &summary, const QString &actorName);
+
     enum class Integrity { Sound, Damaged, Unreadable };
 
     bool openFolder(const VaultOpenOptions &options, QString *error);
@@ -307,6 +321,10 @@ private:
     QString m_databasePath;
     QString m_lastSnapshotAt;
     mutable QRecursiveMutex m_mutex;
+    VaultClock m_clock;
+    WriteScope *m_openScope = nullptr; // the innermost open scope, under the mutex
+    QHash<QString, std::shared_ptr<SqlStatement>> m_prepared;
+    std::vector<std::pair<QString, QString>> m_sealedColumns;
 
     vaultfiles::FolderLock m_folderLock;
     VaultOpenRefusal m_openRefusal = VaultOpenRefusal::None;

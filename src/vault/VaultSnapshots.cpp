@@ -281,7 +281,7 @@ bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
     // Without its digest the snapshot would never be trusted; it still counts
     // as made, as before, and the next snapshot replaces it.
     vaultfiles::writeFileAtomically(newest + kDigestSuffix, digest.toLatin1(), /*flushFolder=*/false);
-    m_lastSnapshotAt = nowUtcIso();
+    m_lastSnapshotAt = m_clock.nowIso();
     m_snapshotStampLive = false;
     const QFileInfo wal(m_databasePath + QStringLiteral("-wal"));
     if (!wal.exists() || wal.size() == 0) {

@@ -67,6 +67,8 @@ private slots:
     void pointsEarned_data();
     void pointsEarned();
     void promotionAndLoyaltyCaps();
+    void totalsInTheMinorUnit_data();
+    void totalsInTheMinorUnit();
     void stockVariantsAndRecipes();
     void serialUpsert();
     void outboxRowsAndSignals();
@@ -174,6 +176,42 @@ void TestTillSale::promotionAndLoyaltyCaps()
     QCOMPARE(d.line_items.size(), 1);
     QCOMPARE(d.line_items[0].tax_rate, 16.0);
     QCOMPARE(d.line_items[0].unit_price, 100.0);
+}
+
+void TestTillSale::totalsInTheMinorUnit_data()
+{
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("subtotal");
+    QTest::addColumn<double>("tax");
+    QTest::addColumn<double>("total");
+    // Three lines of 33.333: exact figures 99.999 and 15.99984.
+    QTest::addRow("cents") << "KES" << 33.333 << 100.0 << 16.0 << 116.0;
+    QTest::addRow("whole shillings") << "UGX" << 333.5 << 1001.0 << 160.0 << 1161.0;
+}
+
+void TestTillSale::totalsInTheMinorUnit()
+{
+    QFETCH(QString, currency);
+    QFETCH(double, price);
+    QFETCH(double, subtotal);
+    QFETCH(double, tax);
+    QFETCH(double, total);
+    InventoryItem p = product(QStringLiteral("p1"), price, 0);
+    p.track_inventory = false;
+    p.is_taxable = true;
+    p.tax_rate = 16;
+    FinancialDocument d = sale(QStringLiteral("Cash"));
+    d.currency = currency;
+    QVERIFY(v().postTillSale(d, {lineOf(p, 1), lineOf(p, 1), lineOf(p, 1)}));
+    QCOMPARE(d.subtotal, subtotal);
+    QCOMPARE(d.tax_total, tax);
+    QCOMPARE(d.grand_total, total);
+    FinancialDocument stored;
+    QVERIFY(v().findDocument(kTenant, d.id, &stored));
+    QCOMPARE(stored.grand_total, total);
+    // The lines keep their exact prices.
+    QCOMPARE(stored.line_items[0].unit_price, price);
 }
 
 void TestTillSale::stockVariantsAndRecipes()

@@ -5,11 +5,14 @@
 #include "vault/SqlHelpers.h"
 #include "vault/VaultCore.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -20,12 +23,25 @@ namespace {
 class CountingVault : public VaultCore {
 public:
     int dataChanges = 0;
+    int permissionChanges = 0;
+    QStringList summaries;
     using VaultCore::connection;
-    using VaultCore::runInWriteTransaction;
 
 protected:
     void notifyDataChanged() override { ++dataChanges; }
+    void notifyPermissionsChanged() override { ++permissionChanges; }
+    void notifyVaultCommitted(const QString &summary) override { summaries << summary; }
 };
+
+// One write the way every writer runs it: a scope, the rows, the commit.
+bool writeInScope(VaultCore &vault, const std::function<bool(sqlite3 *, QString *)> &write, QString *error,
+                  const QString &failureText, const QString &busyText = QString())
+{
+    WriteScope scope(vault);
+    if (!scope.began(error, busyText)) return false;
+    if (!write(scope.connection(), error)) return false;
+    return scope.commit(error, failureText);
+}
 
 struct MemoryDb {
     sqlite3 *db = nullptr;
@@ -253,9 +269,9 @@ void TestSqlHelpers::writeTransactionCommitsOrRollsBackWhole()
     QVERIFY(probe.exec("CREATE TABLE parent (id TEXT PRIMARY KEY);"
                        "CREATE TABLE child (pid TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"));
     QString got;
-    const bool result = fresh->runInWriteTransaction(
-        [&](QString *err) {
-            sqlite3 *db = fresh->connection();
+    const bool result = writeInScope(
+        *fresh,
+        [&](sqlite3 *db, QString *err) {
             if (!execSql(db, "INSERT INTO parent VALUES('p');")) return false;
             if (outcome == "fail") {
                 *err = QStringLiteral("The second row was refused.");
@@ -281,8 +297,9 @@ void TestSqlHelpers::writeTransactionRefusesClosedVault()
     fresh->close();
     bool ran = false;
     QString error;
-    QVERIFY(!fresh->runInWriteTransaction(
-        [&](QString *) {
+    QVERIFY(!writeInScope(
+        *fresh,
+        [&](sqlite3 *, QString *) {
             ran = true;
             return true;
         },

@@ -16,24 +16,23 @@ using solvanta::test::SqliteProbe;
 namespace {
 
 // A minimal table writer following the vault's write pattern: one department
-// row and its outbox entry in one transaction.
+// row and its outbox entry in one write scope.
 class DepartmentWriter : public VaultCore {
 public:
     bool saveDepartment(const QString &tenantId, const QString &id, const QString &name,
                         const QString &localUuid)
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlTransaction tx(connection());
-        if (!tx.began()) return false;
-        SqlStatement stmt(connection(), "INSERT INTO departments(id, tenant_id, name) VALUES(?, ?, ?);");
+        WriteScope scope(*this);
+        if (!scope.began()) return false;
+        SqlStatement stmt(scope.connection(),
+                          "INSERT INTO departments(id, tenant_id, name) VALUES(?, ?, ?);");
         stmt.bind(1, id).bind(2, tenantId).bind(3, name);
         if (!stmt.exec()) return false;
         QJsonObject payload{{"id", id}, {"name", name}};
-        if (!enqueueOutbox(tenantId, QStringLiteral("department"), id, localUuid, QStringLiteral("upsert"),
-                           payload))
+        if (!scope.enqueueOutbox(tenantId, QStringLiteral("department"), id, localUuid,
+                                 QStringLiteral("upsert"), payload))
             return false;
-        return tx.commit();
+        return scope.commit();
     }
     QString decrypt(const QString &stored, const QString &context) { return decryptField(stored, context); }
 };

@@ -1,9 +1,11 @@
 #include "shell/mainwindow/ShellServices.h"
 
 #include "data/VaultDatabase.h"
+#include "services/hardware/HardwareManager.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace solvanta {
@@ -12,7 +14,11 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     : QObject(window), m_vault(vault), m_api(api)
 {
     // Order of creation: hardware, payments gateway, fiscal manager, update
-    // check; then the LAN host and its beacon. Only the update check is built.
+    // check; then the LAN host and its beacon. Hardware and the update check
+    // are built. The hardware manager watches every key of the program for
+    // scanner bursts (it never takes keys meant for a text field).
+    m_hardware = new HardwareManager(vault, window);
+    qApp->installEventFilter(m_hardware);
     m_updates = new UpdateChecker(vault, window);
     // The LAN host, when it is built, listens and announces itself only when
     // lanHostMayListen(vault) says so: a disabled host opens no port at all.
@@ -20,6 +26,8 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
 
 void ShellServices::connectToWindow(MainWindow *window)
 {
+    if (m_hardware)
+        connect(m_hardware, &HardwareManager::barcodeScanned, window, &MainWindow::routeScannedCode);
     if (m_updates)
         connect(m_updates, &UpdateChecker::statusChanged, window, &MainWindow::refreshUpdateBanner);
 }

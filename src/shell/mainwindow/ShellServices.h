@@ -8,6 +8,7 @@
 namespace solvanta {
 
 class ApiClient;
+class HardwareManager;
 class MainWindow;
 class UpdateChecker;
 class VaultDatabase;
@@ -20,6 +21,7 @@ public:
     ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window);
 
     UpdateChecker *updateChecker() const { return m_updates; }
+    HardwareManager *hardware() const { return m_hardware; }
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
@@ -34,6 +36,7 @@ private:
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
     UpdateChecker *m_updates = nullptr;
+    HardwareManager *m_hardware = nullptr;
 };
 
 } // namespace solvanta

@@ -1,0 +1,109 @@
+// The reads the pages to come lean on, at reference-shop scale: the newest
+// documents, one month of them, a payment reference (M-Pesa code) among all
+// sales, and the sealing and opening of one short field.
+#include "ReferenceShop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+ReferenceShop *g_shop = nullptr;
+
+// The index of a document paid by M-Pesa, spread over the whole year.
+int mpesaDocument(int pick)
+{
+    int i = (pick * 7919 % (kDocuments / 3)) * 3;
+    if (i % 7 == 0) i += 3; // every seventh document is an invoice
+    return i;
+}
+
+void BM_ListDocuments_Newest50(benchmark::State &state)
+{
+    DocumentQuery newest;
+    newest.limit = 50;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, newest));
+}
+
+void BM_ListDocuments_OneMonth(benchmark::State &state)
+{
+    const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
+    DocumentQuery month;
+    month.from = to.addMonths(-1).toString(Qt::ISODateWithMs);
+    month.until = to.toString(Qt::ISODateWithMs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, month));
+}
+
+void BM_DocumentTotals_OneMonth(benchmark::State &state)
+{
+    const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
+    DocumentQuery month;
+    month.from = to.addMonths(-1).toString(Qt::ISODateWithMs);
+    month.until = to.toString(Qt::ISODateWithMs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->documentTotals(g_shop->tenant, month));
+}
+
+// The till's duplicate check: a code among every sale, split-tender legs included.
+void BM_PaymentReferenceLookup(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state) {
+        if (!g_shop->vault->findDocumentByPaymentReference(g_shop->tenant, mpesaCode(mpesaDocument(i++))))
+            state.SkipWithError("code not found");
+    }
+}
+
+void BM_PaymentReferenceLookup_SplitLeg(benchmark::State &state)
+{
+    for (auto _ : state) {
+        // Document 1 is a split sale (every tenth of the thirds after the invoices).
+        if (!g_shop->vault->findDocumentByPaymentReference(g_shop->tenant, mpesaCode(1)))
+            state.SkipWithError("code not found");
+    }
+}
+
+void BM_SealField32(benchmark::State &state)
+{
+    const QString text(32, QLatin1Char('x'));
+    const QString context = QStringLiteral("doc:bench");
+    for (auto _ : state) benchmark::DoNotOptimize(g_shop->vault->encryptField(text, context));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_OpenField32(benchmark::State &state)
+{
+    const QString context = QStringLiteral("doc:bench");
+    const QString sealed = g_shop->vault->encryptField(QString(32, QLatin1Char('x')), context);
+    for (auto _ : state) benchmark::DoNotOptimize(g_shop->vault->decryptField(sealed, context));
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ListDocuments_Newest50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListDocuments_OneMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentTotals_OneMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentReferenceLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaymentReferenceLookup_SplitLeg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SealField32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenField32)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    g_shop = &shop;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_shop = nullptr;
+    shop.vault->close();
+    return 0;
+}

@@ -1,0 +1,101 @@
+// The one way anything writes to the vault. A scope takes the vault lock and
+// begins a write transaction (BEGIN IMMEDIATE, so a check read inside it
+// cannot be overtaken by another writer, in this process or another); a scope
+// opened while another is open on the same vault becomes a savepoint inside
+// it. Every table writer takes the scope it writes in.
+//
+// Leaving a scope without commit() rolls back everything written in it. The
+// outermost commit() releases the lock and then sends the notifications asked
+// for in the scope and in every scope nested in it, once each: one dataChanged
+// per action, however many tables it touched.
+//
+// The core's own rows (settings, outbox, audit) are written through the scope;
+// a row that cannot be written fails the whole scope, so a change never
+// commits without its sync row or its audit line.
+#pragma once
+
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QJsonObject;
+struct sqlite3;
+
+namespace solvanta {
+
+class VaultCore;
+class VaultClock;
+
+class WriteScope {
+public:
+    explicit WriteScope(VaultCore &core);
+    ~WriteScope();
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+    // False when the vault is closed or the transaction could not begin; the
+    // caller then writes nothing.
+    bool began() const { return m_began; }
+    // Why it did not begin: "The vault is not open." for a closed vault,
+    // `busyText` otherwise.
+    QString beginError(const QString &busyText) const;
+    // began(), with the reason in *error when it did not.
+    bool began(QString *error, const QString &busyText) const;
+
+    bool isNested() const { return m_parent != nullptr; }
+    sqlite3 *connection() const { return m_db; }
+    VaultCore &core() const { return m_core; }
+    const VaultClock &clock() const;
+
+    // Marks the whole scope (and the one it is nested in) as failed: commit()
+    // refuses and everything rolls back.
+    void fail();
+    bool failed() const;
+
+    // Notifications to send once after the outermost commit. A later summary
+    // replaces an earlier one, so the action that opened the scope names it.
+    void dataChanged() { m_dataChanged = true; }
+    void permissionsChanged() { m_permissionsChanged = true; }
+    void committed(const QString &summary) { m_summary = summary; }
+    // Runs once the outermost scope has committed (still under the lock,
+    // before the notifications): how a cache keeps in step with rows written
+    // here. Dropped when the scope rolls back.
+    void afterCommit(std::function<void()> action);
+
+    // Commits (or releases the savepoint). False when the scope failed or
+    // SQLite refused; then *error (when given) receives `failureText` and
+    // nothing of the scope stays.
+    bool commit(QString *error = nullptr, const QString &failureText = QString());
+
+    // --- the core's own rows, written in this scope ---
+    // A false result has already failed the scope.
+    bool enqueueOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
+                       const QString &localUuid, const QString &operation, const QJsonObject &payload);
+    bool writeSetting(const QString &key, const QString &value);
+    bool deleteSetting(const QString &key);
+    bool appendAudit(const QString &tenantId, const QString &eventType, const QString &severity,
+                     const QString &summary, const QString &actorName = QString());
+
+private:
+    WriteScope &root();
+    void finish(bool committed);
+
+    VaultCore &m_core;
+    QMutexLocker<QRecursiveMutex> m_lock;
+    sqlite3 *m_db = nullptr;
+    WriteScope *m_parent = nullptr;
+    int m_depth = 0;
+    bool m_began = false;
+    bool m_closed = false;
+    bool m_done = false;
+    bool m_failed = false;
+    bool m_dataChanged = false;
+    bool m_permissionsChanged = false;
+    QString m_summary;
+    std::vector<std::function<void()>> m_afterCommit;
+};
+
+} // namespace solvanta

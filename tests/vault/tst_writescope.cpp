@@ -1,0 +1,243 @@
+// The one write scope and the one clock of the vault: a nested scope is a
+// savepoint that rolls back alone, the notifications go out once after the
+// outermost commit and never after a rollback, a core row that cannot be
+// written fails the whole scope, and every stamp follows the pinned clock.
+#include "FreshVault.h"
+#include "SqliteProbe.h"
+
+#include "vault/VaultCore.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
+
+namespace {
+
+class CountingVault : public VaultCore {
+public:
+    int dataChanges = 0;
+    int permissionChanges = 0;
+    QStringList summaries;
+
+protected:
+    void notifyDataChanged() override { ++dataChanges; }
+    void notifyPermissionsChanged() override { ++permissionChanges; }
+    void notifyVaultCommitted(const QString &summary) override { summaries << summary; }
+};
+
+bool insert(WriteScope &scope, const char *value)
+{
+    return execSql(scope.connection(), QByteArray("INSERT INTO t VALUES('") + value + "');");
+}
+
+} // namespace
+
+class TestWriteScope : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void nestedScopeIsASavepoint_data();
+    void nestedScopeIsASavepoint();
+    void notificationsOnceAfterOutermostCommit();
+    void rolledBackScopeSendsNothing();
+    void failedCoreRowFailsTheWholeScope_data();
+    void failedCoreRowFailsTheWholeScope();
+    void closedVaultBeginsNothing();
+    void stampsFollowThePinnedClock();
+
+private:
+    FreshVault<CountingVault> *m_fresh = nullptr;
+    CountingVault &v() { return **m_fresh; }
+    int rows(const QString &sql);
+};
+
+void TestWriteScope::init()
+{
+    m_fresh = new FreshVault<CountingVault>;
+    QCOMPARE(m_fresh->open(), QString());
+    SqliteProbe probe(v().databasePath());
+    QVERIFY(probe.exec("CREATE TABLE t (v TEXT);"));
+}
+
+void TestWriteScope::cleanup()
+{
+    delete m_fresh;
+    m_fresh = nullptr;
+}
+
+int TestWriteScope::rows(const QString &sql)
+{
+    SqliteProbe probe(v().databasePath());
+    return probe.count(sql);
+}
+
+void TestWriteScope::nestedScopeIsASavepoint_data()
+{
+    QTest::addColumn<bool>("innerCommits");
+    QTest::addColumn<bool>("outerCommits");
+    QTest::addColumn<int>("kept");
+    QTest::addRow("both commit") << true << true << 2;
+    QTest::addRow("inner dropped") << false << true << 1;
+    QTest::addRow("outer dropped") << true << false << 0;
+}
+
+void TestWriteScope::nestedScopeIsASavepoint()
+{
+    QFETCH(bool, innerCommits);
+    QFETCH(bool, outerCommits);
+    QFETCH(int, kept);
+    {
+        WriteScope outer(v());
+        QVERIFY(outer.began());
+        QVERIFY(!outer.isNested());
+        QVERIFY(insert(outer, "outer"));
+        {
+            WriteScope inner(v());
+            QVERIFY(inner.began());
+            QVERIFY(inner.isNested());
+            QVERIFY(insert(inner, "inner"));
+            if (innerCommits) QVERIFY(inner.commit());
+        }
+        if (outerCommits) QVERIFY(outer.commit());
+    }
+    QCOMPARE(rows("SELECT COUNT(*) FROM t;"), kept);
+    // The vault is free again: a new scope begins at the outermost level.
+    WriteScope after(v());
+    QVERIFY(after.began());
+    QVERIFY(!after.isNested());
+}
+
+void TestWriteScope::notificationsOnceAfterOutermostCommit()
+{
+    WriteScope outer(v());
+    QVERIFY(outer.began());
+    QVERIFY(insert(outer, "a"));
+    {
+        WriteScope inner(v());
+        QVERIFY(insert(inner, "b"));
+        inner.dataChanged();
+        inner.permissionsChanged();
+        inner.committed(QStringLiteral("Inner saved"));
+        QVERIFY(inner.commit());
+    }
+    QCOMPARE(v().dataChanges, 0); // nothing before the outer commit
+    outer.dataChanged();
+    outer.committed(QStringLiteral("Outer saved"));
+    QVERIFY(outer.commit());
+    QCOMPARE(v().dataChanges, 1);
+    QCOMPARE(v().permissionChanges, 1);
+    QCOMPARE(v().summaries, QStringList{QStringLiteral("Outer saved")});
+}
+
+void TestWriteScope::rolledBackScopeSendsNothing()
+{
+    {
+        WriteScope scope(v());
+        QVERIFY(insert(scope, "a"));
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Never"));
+    }
+    QCOMPARE(v().dataChanges, 0);
+    QVERIFY(v().summaries.isEmpty());
+    QCOMPARE(rows("SELECT COUNT(*) FROM t;"), 0);
+}
+
+void TestWriteScope::failedCoreRowFailsTheWholeScope_data()
+{
+    QTest::addColumn<QString>("refusedTable");
+    QTest::addColumn<bool>("nested");
+    QTest::addRow("outbox") << "sync_outbox" << false;
+    QTest::addRow("outbox, in a nested scope") << "sync_outbox" << true;
+    QTest::addRow("settings") << "secure_kv" << false;
+    QTest::addRow("audit") << "security_audit_log" << false;
+}
+
+void TestWriteScope::failedCoreRowFailsTheWholeScope()
+{
+    QFETCH(QString, refusedTable);
+    QFETCH(bool, nested);
+    {
+        SqliteProbe probe(v().databasePath());
+        QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                               .arg(refusedTable)));
+    }
+    WriteScope outer(v());
+    QVERIFY(insert(outer, "row"));
+    const auto writeCoreRow = [&](WriteScope &scope) {
+        if (refusedTable == QLatin1String("sync_outbox"))
+            return scope.enqueueOutbox(QStringLiteral("t1"), QStringLiteral("thing"), QStringLiteral("id-1"),
+                                       QString(), QStringLiteral("upsert"), QJsonObject{{"a", 1}});
+        if (refusedTable == QLatin1String("secure_kv"))
+            return scope.writeSetting(QStringLiteral("k"), QStringLiteral("v"));
+        return scope.appendAudit(QStringLiteral("t1"), QStringLiteral("thing"), QStringLiteral("info"),
+                                 QStringLiteral("summary"));
+    };
+    if (nested) {
+        WriteScope inner(v());
+        QVERIFY(!writeCoreRow(inner));
+        QVERIFY(!inner.commit());
+    } else {
+        QVERIFY(!writeCoreRow(outer));
+    }
+    QVERIFY(outer.failed());
+    outer.dataChanged();
+    QString error;
+    QVERIFY(!outer.commit(&error, QStringLiteral("Nothing was saved.")));
+    QCOMPARE(error, QStringLiteral("Nothing was saved."));
+    QCOMPARE(rows("SELECT COUNT(*) FROM t;"), 0);
+    QCOMPARE(v().dataChanges, 0);
+}
+
+void TestWriteScope::closedVaultBeginsNothing()
+{
+    v().close();
+    WriteScope scope(v());
+    QVERIFY(!scope.began());
+    QString error;
+    QVERIFY(!scope.began(&error, QStringLiteral("Busy.")));
+    QCOMPARE(error, QStringLiteral("The vault is not open."));
+    QVERIFY(!scope.commit());
+    QVERIFY(!scope.enqueueOutbox(QStringLiteral("t1"), QStringLiteral("x"), QStringLiteral("1"), QString(),
+                                 QStringLiteral("upsert"), QJsonObject()));
+}
+
+void TestWriteScope::stampsFollowThePinnedClock()
+{
+    const QDateTime pinned(QDate(2026, 2, 28), QTime(23, 59, 58, 125), Qt::UTC);
+    v().setFixedNow(pinned);
+    QCOMPARE(v().clock().nowIso(), QStringLiteral("2026-02-28T23:59:58.125Z"));
+    {
+        WriteScope scope(v());
+        QVERIFY(scope.enqueueOutbox(QStringLiteral("t1"), QStringLiteral("thing"), QStringLiteral("id-1"),
+                                    QString(), QStringLiteral("upsert"), QJsonObject{{"a", 1}}));
+        QVERIFY(scope.writeSetting(QStringLiteral("k"), QStringLiteral("v")));
+        QVERIFY(scope.appendAudit(QStringLiteral("t1"), QStringLiteral("thing"), QStringLiteral("info"),
+                                  QStringLiteral("summary"), QStringLiteral("Tester")));
+        QVERIFY(scope.commit());
+    }
+    SqliteProbe probe(v().databasePath());
+    const QString stamp = QStringLiteral("2026-02-28T23:59:58.125Z");
+    QCOMPARE(probe.column("SELECT created_at FROM sync_outbox;"), QStringList{stamp});
+    QCOMPARE(probe.column("SELECT updated_at FROM secure_kv WHERE k = 'k';"), QStringList{stamp});
+    QCOMPARE(probe.column("SELECT created_at FROM security_audit_log;"), QStringList{stamp});
+
+    // A clock of the caller's, read afresh at every stamp.
+    QDateTime moving = pinned;
+    v().setClockSource([&moving] { return moving; });
+    moving = moving.addSecs(2);
+    QCOMPARE(v().clock().nowIso(), QStringLiteral("2026-03-01T00:00:00.125Z"));
+    v().setFixedNow(QDateTime());
+    QVERIFY(qAbs(v().clock().currentUtc().secsTo(QDateTime::currentDateTimeUtc())) < 60);
+}
+
+QTEST_GUILESS_MAIN(TestWriteScope)
+#include "tst_writescope.moc"
