@@ -294,6 +294,15 @@ double CustomerAccounts::customerBalanceDue(const QString &tenantId, const Custo
     return std::max(closing, 0.0);
 }
 
+double CustomerAccounts::customerBalanceDue(const QString &tenantId, const QString &customerId)
+{
+    const QString id = customerId.trimmed();
+    if (id.isEmpty()) return 0;
+    Customer customer;
+    if (!findCustomerById(tenantId, id, &customer)) customer.id = id;
+    return customerBalanceDue(tenantId, customer);
+}
+
 // ---- debt payments ----
 
 bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer &customer,

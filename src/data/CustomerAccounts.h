@@ -38,6 +38,9 @@ public:
                                                       double *closingBalance = nullptr);
     // The closing balance of the statement, never below 0.
     double customerBalanceDue(const QString &tenantId, const Customer &customer);
+    // The same for the customer with this id (what the till's checkout has);
+    // a customer no longer stored still owes the documents naming the id.
+    double customerBalanceDue(const QString &tenantId, const QString &customerId);
 
     // Spreads a payment over the opening debt (a paid repayment receipt), then
     // the customer's open documents oldest first, and adds its loyalty points;

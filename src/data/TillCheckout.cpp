@@ -62,23 +62,6 @@ bool TillCheckout::completeTillSale(FinancialDocument &doc, const std::vector<Ca
     return true;
 }
 
-double TillCheckout::customerBalanceDue(const QString &tenantId, const QString &customerId)
-{
-    const QString id = customerId.trimmed();
-    if (id.isEmpty()) return 0;
-    double owed = 0;
-    Customer customer;
-    if (findCustomerById(tenantId, id, &customer)) owed += std::max(0.0, customer.opening_debt);
-    DocumentQuery query;
-    query.docType = QStringLiteral("invoice");
-    query.customerId = id;
-    for (const FinancialDocument &d : tables().documents.list(tenantId, query)) {
-        if (d.status == QLatin1String("void")) continue;
-        owed += std::max(0.0, d.grand_total - d.amountPaid());
-    }
-    return owed;
-}
-
 bool TillCheckout::findDocumentByNumber(const QString &tenantId, const QString &number,
                                         FinancialDocument *out)
 {
