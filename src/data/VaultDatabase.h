@@ -34,6 +34,8 @@
 #include "data/KitSales.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
+#include "data/DemoBusiness.h"
+#include "data/SalesAnalytics.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -48,15 +50,15 @@ class VaultDatabase : public QObject,
                       public HospitalityTabs,
                       public virtual Customers,
                       public virtual ZReports,
-                      public CustomerMessages,
+                      public virtual CustomerMessages,
                       public Drafts,
-                      public virtual StaffDirectory, public StaffSignIn, public AccessRoles, public CurrentOperator, public TenantReset,
+                      public virtual StaffDirectory, public StaffSignIn, public virtual AccessRoles, public CurrentOperator, public TenantReset,
                       public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
-                      public Attendance, public StaffTasks, public Payroll, public FxRates,
+                      public Attendance, public StaffTasks, public virtual Payroll, public virtual FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales {
+                      public virtual KitSales, public virtual SalesAnalytics, public virtual DemoBusiness {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

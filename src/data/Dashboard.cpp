@@ -1,0 +1,107 @@
+// The overview page's figures, read from one window of documents (from the
+// earlier of this month's first day and six days ago), the open invoices and
+// the eight newest documents, rather than from every document of the business.
+#include "data/BusinessFigures.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+// "Mon" … "Sun" in English, whatever the interface language.
+QString shortWeekday(const QDate &day)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(day, QStringLiteral("ddd"));
+}
+
+// The local calendar day of a stored timestamp: a trailing "Z" or offset is
+// honoured, a time without one counts as local. Invalid when it does not parse.
+//
+// Stored stamps are nearly always UTC text with a "Z"; those are placed among
+// the UTC starts of the window's local days by comparing text, which orders
+// them exactly as their instants, so only other forms are parsed.
+class LocalDays {
+public:
+    LocalDays(const QDate &first, const QDate &last) : m_first(first)
+    {
+        for (QDate d = first; d <= last.addDays(1); d = d.addDays(1))
+            m_starts.push_back(QDateTime(d, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs));
+    }
+
+    QDate dayOf(const QString &stamp) const
+    {
+        if (isPlainUtc(stamp) && !m_starts.empty() && stamp >= m_starts.front() && stamp < m_starts.back()) {
+            const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), stamp);
+            return m_first.addDays(qint64(after - m_starts.begin()) - 1);
+        }
+        const QDateTime at = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+        return at.isValid() ? at.toLocalTime().date() : QDate();
+    }
+
+private:
+    // "yyyy-MM-ddTHH:mm:ssZ" or "yyyy-MM-ddTHH:mm:ss.zzzZ".
+    static bool isPlainUtc(const QString &s)
+    {
+        if (s.size() != 20 && s.size() != 24) return false;
+        if (!s.endsWith(QLatin1Char('Z')) || s.at(10) != QLatin1Char('T')) return false;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+            if (!s.at(i).isDigit()) return false;
+        return s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') && s.at(13) == QLatin1Char(':') &&
+               s.at(16) == QLatin1Char(':') && (s.size() == 20 || s.at(19) == QLatin1Char('.'));
+    }
+
+    QDate m_first;
+    std::vector<QString> m_starts; // UTC text of each local day's first instant
+};
+
+} // namespace
+
+DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
+{
+    DashboardSnapshot s;
+    const QDate today = clock().today();
+    const QDate monthStart(today.year(), today.month(), 1);
+    const QDate windowStart = std::min(monthStart, today.addDays(-6));
+
+    s.revenue_last_7_days.reserve(7);
+    for (int k = -6; k <= 0; ++k)
+        s.revenue_last_7_days.push_back({shortWeekday(today.addDays(k)), 0.0});
+    if (tenantId.isEmpty()) return s;
+
+    s.low_stock_items = listLowStockItems(tenantId);
+    s.low_stock_count = int(s.low_stock_items.size());
+    s.pending_sync_count = pendingOutboxCount(tenantId);
+
+    // Two days before the window's first local midnight covers any offset a
+    // stamp may carry; each row is then dated exactly.
+    const QString from = QDateTime(windowStart.addDays(-2), QTime(0, 0)).toUTC().toString(Qt::ISODate);
+    const LocalDays days(windowStart, today);
+    for (const DocumentFigureRow &row :
+         readFigureRows(tenantId, QStringLiteral("created_at >= ?2"), {from})) {
+        const QDate day = days.dayOf(row.created_at);
+        if (!day.isValid()) continue;
+        if (row.doc_type == QLatin1String("invoice") && day >= monthStart) ++s.month_invoice_count;
+        if (!countsAsTakings(row)) continue;
+        if (day == today) s.today_revenue += row.grand_total;
+        if (day >= monthStart) s.month_revenue += row.grand_total;
+        const qint64 back = day.daysTo(today);
+        if (back >= 0 && back <= 6) s.revenue_last_7_days[std::size_t(6 - back)].revenue += row.grand_total;
+    }
+
+    // Credit sales still open: sent, draft, partly paid and unpaid invoices.
+    for (const DocumentFigureRow &row : readFigureRows(
+             tenantId, QStringLiteral("doc_type = 'invoice' AND status IN ('sent', 'draft', 'partial', "
+                                      "'unpaid')")))
+        s.outstanding_amount += figureBalanceDue(row);
+
+    s.recent_documents = listDocuments(tenantId, QString());
+    if (s.recent_documents.size() > 8) s.recent_documents.resize(8);
+    return s;
+}
+
+} // namespace solvanta

@@ -1,0 +1,105 @@
+#include "data/FigureRows.h"
+
+#include "data/BusinessFigures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+namespace solvanta {
+
+bool countsAsTakings(const DocumentFigureRow &row)
+{
+    if (row.deferred || row.status == QLatin1String("void")) return false;
+    if (row.doc_type == QLatin1String("receipt")) return true;
+    return row.status == QLatin1String("paid") &&
+           (row.doc_type == QLatin1String("invoice") || row.doc_type == QLatin1String("debit_note"));
+}
+
+double figureAmountPaid(const DocumentFigureRow &row)
+{
+    if (row.status == QLatin1String("paid") || row.doc_type == QLatin1String("receipt"))
+        return row.grand_total;
+    if (row.status == QLatin1String("void")) return 0;
+    if (row.doc_type == QLatin1String("quote") || row.doc_type == QLatin1String("delivery_note")) return 0;
+    return std::min(std::max(row.recorded_paid, 0.0), row.grand_total);
+}
+
+double figureBalanceDue(const DocumentFigureRow &row)
+{
+    if (row.status == QLatin1String("paid") || row.status == QLatin1String("void")) return 0;
+    if (row.doc_type == QLatin1String("receipt") || row.doc_type == QLatin1String("quote") ||
+        row.doc_type == QLatin1String("delivery_note"))
+        return 0;
+    const double due = row.grand_total - figureAmountPaid(row);
+    return due > 0 ? due : 0;
+}
+
+std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &tenantId, const QString &where,
+                                                               const QStringList &values)
+{
+    std::vector<DocumentFigureRow> rows;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return rows;
+    SqlStatement q(
+        connection(),
+        QStringLiteral("SELECT id, doc_type, status, payment_method, created_at, subtotal, tax_total, "
+                       "grand_total, metadata_enc FROM documents WHERE tenant_id = ?1%1 "
+                       "ORDER BY created_at DESC;")
+            .arg(where.isEmpty() ? QString() : QStringLiteral(" AND ") + where));
+    q.bind(1, tenantId);
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i + 2, values.at(i));
+    while (q.next()) {
+        DocumentFigureRow r;
+        r.id = q.text(0);
+        r.doc_type = q.text(1);
+        r.status = q.text(2);
+        r.payment_method = q.text(3);
+        r.created_at = q.text(4);
+        r.subtotal = q.real(5);
+        r.tax_total = q.real(6);
+        r.grand_total = q.real(7);
+        const QString metadata = decryptField(q.text(8), QStringLiteral("doc:") + r.id);
+        if (!metadata.isEmpty()) {
+            const QJsonObject meta = QJsonDocument::fromJson(metadata.toUtf8()).object();
+            r.recorded_paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
+            r.deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenantId, const QString &datePrefix,
+                                                           QSet<QString> *entryNumbers)
+{
+    std::vector<JournalLine> lines;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return lines;
+    // A prefix is matched as a range of the dated index (every text that
+    // starts with it sorts between the prefix and the prefix followed by the
+    // last code point), then exactly.
+    SqlStatement q(connection(),
+                   datePrefix.isEmpty()
+                       ? QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
+                                        "WHERE tenant_id = ?1;")
+                       : QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
+                                        "WHERE tenant_id = ?1 AND entry_date >= ?2 AND entry_date < ?3 "
+                                        "AND substr(entry_date, 1, length(?2)) = ?2;"));
+    q.bind(1, tenantId);
+    if (!datePrefix.isEmpty()) q.bind(2, datePrefix).bind(3, datePrefix + QString::fromUcs4(U"\U0010FFFF"));
+    while (q.next()) {
+        if (entryNumbers) entryNumbers->insert(q.text(1));
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(decryptField(q.text(2), QStringLiteral("jrn:") + q.text(0)).toUtf8());
+        for (const QJsonValue &v : doc.array())
+            lines.push_back(JournalLine::fromJson(v.toObject()));
+    }
+    return lines;
+}
+
+} // namespace solvanta
