@@ -44,15 +44,27 @@ public:
     }
 
 private:
-    // "yyyy-MM-ddTHH:mm:ssZ" or "yyyy-MM-ddTHH:mm:ss.zzzZ".
+    // A valid "yyyy-MM-ddTHH:mm:ssZ" or "yyyy-MM-ddTHH:mm:ss.zzzZ".
     static bool isPlainUtc(const QString &s)
     {
         if (s.size() != 20 && s.size() != 24) return false;
         if (!s.endsWith(QLatin1Char('Z')) || s.at(10) != QLatin1Char('T')) return false;
-        for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-            if (!s.at(i).isDigit()) return false;
-        return s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') && s.at(13) == QLatin1Char(':') &&
-               s.at(16) == QLatin1Char(':') && (s.size() == 20 || s.at(19) == QLatin1Char('.'));
+        if (s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-') || s.at(13) != QLatin1Char(':') ||
+            s.at(16) != QLatin1Char(':') || (s.size() == 24 && s.at(19) != QLatin1Char('.')))
+            return false;
+        const auto number = [&s](int from, int digits) {
+            int n = 0;
+            for (int i = from; i < from + digits; ++i) {
+                const char16_t c = s.at(i).unicode();
+                if (c < u'0' || c > u'9') return -1;
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        if (s.size() == 24 && number(20, 3) < 0) return false;
+        const int year = number(0, 4), hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+        return year >= 0 && QDate::isValid(year, number(5, 2), number(8, 2)) && hour >= 0 && hour < 24 &&
+               minute >= 0 && minute < 60 && second >= 0 && second < 60;
     }
 
     QDate m_first;
