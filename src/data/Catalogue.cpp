@@ -16,49 +16,6 @@ namespace {
 constexpr const char *kBinPrefix = "item_bin_locations_";
 constexpr const char *kBinLabel = "bin locations";
 
-constexpr char kItemColumns[] = "SELECT id, tenant_id, category_id, sku, barcode, name, unit, stock_qty, "
-                                "low_stock_threshold, unit_price, "
-                                "wholesale_price, wholesale_min_qty, cost_price, currency, tax_rate, "
-                                "is_taxable, track_inventory, is_active, "
-                                "image_data, batch_number, expiry_date, variants_json, track_serials, "
-                                "warranty_months, bom_json, updated_at "
-                                "FROM inventory_items WHERE tenant_id = ?";
-
-QJsonArray parsedArray(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("[]")) return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8());
-    return doc.isArray() ? doc.array() : QJsonArray();
-}
-
-QString compactArray(const QJsonArray &array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-QJsonArray variantsArray(const InventoryItem &item)
-{
-    QJsonArray array;
-    for (const ProductVariant &v : item.variants)
-        array.append(ProductVariant::toJson(v));
-    return array;
-}
-
-QJsonArray bomArray(const InventoryItem &item)
-{
-    QJsonArray array;
-    for (const BomComponent &c : item.bom) {
-        if (!c.component_item_id.trimmed().isEmpty()) array.append(BomComponent::toJson(c));
-    }
-    return array;
-}
-
-QString idsJson(const QStringList &ids)
-{
-    return compactArray(QJsonArray::fromStringList(ids));
-}
-
 } // namespace
 
 bool binPickOrderLess(const QString &binA, const QString &nameA, const QString &binB, const QString &nameB)
@@ -107,164 +64,95 @@ ScaleBarcode Catalogue::parseScaleBarcode(const QString &text)
 
 void Catalogue::rollUpVariants(InventoryItem &item)
 {
-    if (item.variants.isEmpty()) return;
-    double stock = 0;
-    double lowest = std::numeric_limits<double>::infinity();
-    for (ProductVariant &v : item.variants) {
-        if (v.id.trimmed().isEmpty()) v.id = newUuid();
-        stock += std::max(v.stock_qty, 0.0);
-        if (v.unit_price > 0 && v.unit_price < lowest) lowest = v.unit_price;
-    }
-    item.stock_qty = stock;
-    if (lowest != std::numeric_limits<double>::infinity()) item.unit_price = lowest;
+    InventoryTable::rollUpVariants(item);
 }
 
 QJsonObject Catalogue::inventoryItemOutboxPayload(const InventoryItem &item)
 {
-    return QJsonObject{
-        {QStringLiteral("category_id"),
-         item.category_id.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(item.category_id)},
-        {QStringLiteral("sku"), item.sku},
-        {QStringLiteral("barcode"), item.barcode},
-        {QStringLiteral("name"), item.name},
-        {QStringLiteral("unit"), item.unit},
-        {QStringLiteral("currency"), item.currency},
-        {QStringLiteral("batch_number"), item.batch_number},
-        {QStringLiteral("expiry_date"), item.expiry_date},
-        {QStringLiteral("image_data"), item.image_data},
-        {QStringLiteral("stock_qty"), item.stock_qty},
-        {QStringLiteral("low_stock_threshold"), item.low_stock_threshold},
-        {QStringLiteral("unit_price"), item.unit_price},
-        {QStringLiteral("wholesale_price"), item.wholesale_price},
-        {QStringLiteral("wholesale_min_qty"), item.wholesale_min_qty},
-        {QStringLiteral("cost_price"), item.cost_price},
-        {QStringLiteral("tax_rate"), item.tax_rate},
-        {QStringLiteral("is_taxable"), item.is_taxable},
-        {QStringLiteral("track_inventory"), item.track_inventory},
-        {QStringLiteral("is_active"), item.is_active},
-        {QStringLiteral("track_serials"), item.track_serials},
-        {QStringLiteral("warranty_months"), qint64(item.warranty_months)},
-        {QStringLiteral("variants"), variantsArray(item)},
-        {QStringLiteral("bom_components"), bomArray(item)},
-    };
+    return InventoryTable::outboxPayload(item);
 }
 
-QString Catalogue::variantStockRefusal(const InventoryItem &item)
+const QHash<QString, QString> &Catalogue::binLocations(const QString &tenantId)
 {
-    return QStringLiteral("%1 has variants: its stock is kept per variant, so choose the variant to change.")
-        .arg(item.name);
-}
-
-QString Catalogue::missingVariantRefusal(const InventoryItem &item, const QString &variantId)
-{
-    return QStringLiteral("%1 has no variant %2; nothing was changed.").arg(item.name, variantId);
-}
-
-std::vector<InventoryItem> Catalogue::readInventoryRows(const QString &tenantId, const QString &whereExtra,
-                                                        const QString &boundJson)
-{
-    std::vector<InventoryItem> rows;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return rows;
-    SqlStatement q(connection(),
-                   QString::fromLatin1(kItemColumns) + whereExtra + QStringLiteral(" ORDER BY name ASC;"));
-    q.bind(1, tenantId);
-    if (!whereExtra.isEmpty()) q.bind(2, boundJson);
-    while (q.next()) {
-        InventoryItem item;
-        item.id = q.text(0);
-        item.tenant_id = q.text(1);
-        item.category_id = q.text(2);
-        item.sku = q.text(3);
-        item.barcode = q.text(4);
-        item.name = q.text(5);
-        item.unit = q.text(6);
-        item.stock_qty = q.real(7);
-        item.low_stock_threshold = q.real(8);
-        item.unit_price = q.real(9);
-        item.wholesale_price = q.real(10);
-        item.wholesale_min_qty = q.real(11);
-        item.cost_price = q.real(12);
-        item.currency = q.text(13);
-        item.tax_rate = q.real(14);
-        item.is_taxable = q.integer(15) != 0;
-        item.track_inventory = q.integer(16) != 0;
-        item.is_active = q.integer(17) != 0;
-        item.image_data = q.text(18);
-        item.batch_number = q.text(19);
-        item.expiry_date = q.text(20);
-        for (const QJsonValue &v : parsedArray(q.text(21))) {
-            ProductVariant variant = ProductVariant::fromJson(v.toObject());
-            if (variant.name.trimmed().isEmpty()) continue;
-            item.variants.append(variant);
-        }
-        item.track_serials = q.integer(22) != 0;
-        item.warranty_months = q.integer(23);
-        for (const QJsonValue &v : parsedArray(q.text(24))) {
-            BomComponent component = BomComponent::fromJson(v.toObject());
-            if (component.component_item_id.trimmed().isEmpty()) continue;
-            item.bom.append(component);
-        }
-        item.updated_at = q.text(25);
-        rows.push_back(std::move(item));
-    }
-    return rows;
-}
-
-std::vector<InventoryItem> Catalogue::listInventoryItems(const QString &tenantId, bool activeOnly)
-{
-    QMutexLocker lock(&mutex());
-    if (!connection()) return {};
-    CatalogueCache &c = m_catalogueCache;
-
-    TableStamp rowsStamp = tableStamp("inventory_items");
-    const TableStamp binStamp = tableStamp("secure_kv");
-    // Installing the second counter starts a new generation; take the first again.
-    if (rowsStamp.generation != binStamp.generation) rowsStamp = tableStamp("inventory_items");
-
-    if (c.tenantId != tenantId || !(rowsStamp == c.rowsStamp)) {
-        c.tenantId = tenantId;
-        c.rows = readInventoryRows(tenantId, QString(), QString());
-        c.rowsStamp = rowsStamp;
-        c.withBlankVariantIds.clear();
-        for (std::size_t i = 0; i < c.rows.size(); ++i) {
-            const auto &variants = c.rows[i].variants;
-            if (std::any_of(variants.begin(), variants.end(),
-                            [](const ProductVariant &v) { return v.id.isEmpty(); }))
-                c.withBlankVariantIds.push_back(i);
-        }
-    }
-    if (c.binTenantId != tenantId || !(binStamp == c.binStamp)) {
+    BinCache &c = m_binCache;
+    const TableStamp stamp = tables().versions.tableStamp("secure_kv");
+    if (c.tenantId != tenantId || !(stamp == c.stamp)) {
         // Anything that is not a readable JSON object counts as no bins.
         const StoredCollection map = readCollectionMap(kBinPrefix, tenantId, kBinLabel);
         c.bins.clear();
         for (auto it = map.map.constBegin(); it != map.map.constEnd(); ++it) {
             if (it.value().isString()) c.bins.insert(it.key(), it.value().toString());
         }
-        c.binTenantId = tenantId;
-        c.binStamp = binStamp;
+        c.tenantId = tenantId;
+        c.stamp = stamp;
     }
+    return c.bins;
+}
 
+std::shared_ptr<const CatalogueSnapshot> Catalogue::catalogueSnapshot(const QString &tenantId)
+{
+    return tables().inventory.snapshot(tenantId);
+}
+
+std::vector<InventoryItem> Catalogue::listInventoryItems(const QString &tenantId, bool activeOnly)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return {};
+    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    const QHash<QString, QString> &bins = binLocations(tenantId);
     std::vector<InventoryItem> out;
-    out.reserve(c.rows.size());
-    std::size_t blank = 0;
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-        const InventoryItem &row = c.rows[i];
-        const bool needsIds = blank < c.withBlankVariantIds.size() && c.withBlankVariantIds[blank] == i;
-        if (needsIds) ++blank;
+    out.reserve(snap->rows.size());
+    for (const InventoryItem &row : snap->rows) {
         if (activeOnly && !row.is_active) continue;
         out.push_back(row);
         InventoryItem &item = out.back();
-        if (needsIds) {
-            // Not written back: the id stays unsaved until the product is.
-            for (ProductVariant &v : item.variants) {
-                if (v.id.isEmpty()) v.id = newUuid();
-            }
+        // Not written back: a blank variant id stays unsaved until the
+        // product is, and is given afresh on every read.
+        for (ProductVariant &v : item.variants) {
+            if (v.id.isEmpty()) v.id = newUuid();
         }
-        const auto bin = c.bins.constFind(item.id);
-        if (bin != c.bins.constEnd()) item.bin_location = *bin;
+        const auto bin = bins.constFind(item.id);
+        if (bin != bins.constEnd()) item.bin_location = *bin;
     }
     return out;
+}
+
+std::vector<InventoryItem> Catalogue::searchInventoryItems(const QString &tenantId, const QString &text,
+                                                           bool activeOnly, int limit)
+{
+    const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    std::vector<InventoryItem> out;
+    for (std::size_t i = 0; i < snap->rows.size(); ++i) {
+        const InventoryItem &row = snap->rows[i];
+        if (activeOnly && !row.is_active) continue;
+        const QString &hay = snap->searchText[i];
+        bool all = true;
+        for (const QString &w : words) {
+            if (!hay.contains(w)) {
+                all = false;
+                break;
+            }
+        }
+        if (!all) continue;
+        out.push_back(row);
+        if (limit > 0 && int(out.size()) >= limit) break;
+    }
+    return out;
+}
+
+bool Catalogue::findInventoryItemByBarcode(const QString &tenantId, const QString &barcode,
+                                           InventoryItem *found, QString *variantId)
+{
+    const QString code = barcode.trimmed();
+    if (code.isEmpty()) return false;
+    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    const auto it = snap->byBarcode.constFind(code);
+    if (it == snap->byBarcode.constEnd()) return false;
+    const InventoryItem &row = snap->rows[it->row];
+    if (found) *found = row;
+    if (variantId) *variantId = it->variantId;
+    return true;
 }
 
 std::vector<InventoryItem> Catalogue::listLowStockItems(const QString &tenantId)
@@ -275,111 +163,6 @@ std::vector<InventoryItem> Catalogue::listLowStockItems(const QString &tenantId)
             out.push_back(std::move(item));
     }
     return out;
-}
-
-std::vector<InventoryItem> Catalogue::readInventoryItemsById(const QString &tenantId, const QStringList &ids)
-{
-    if (ids.isEmpty()) return {};
-    std::vector<InventoryItem> rows = readInventoryRows(
-        tenantId, QStringLiteral(" AND id IN (SELECT value FROM json_each(?))"), idsJson(ids));
-    for (InventoryItem &item : rows) {
-        for (ProductVariant &v : item.variants) {
-            if (v.id.isEmpty()) v.id = newUuid();
-        }
-    }
-    return rows;
-}
-
-QHash<QString, QString> Catalogue::findInventoryItemIdsByName(const QString &tenantId,
-                                                              const QStringList &names)
-{
-    QHash<QString, QString> found;
-    if (names.isEmpty()) return found;
-    QHash<QString, bool> wanted;
-    for (const QString &n : names)
-        wanted.insert(n.toLower(), true);
-    QMutexLocker lock(&mutex());
-    if (!connection()) return found;
-    // Only two plain columns; letter case is folded here rather than by
-    // SQLite, which folds ASCII letters only.
-    SqlStatement q(connection(),
-                   "SELECT id, name FROM inventory_items WHERE tenant_id = ? ORDER BY name ASC;");
-    q.bind(1, tenantId);
-    while (q.next()) {
-        const QString key = q.text(1).toLower();
-        if (wanted.contains(key) && !found.contains(key)) found.insert(key, q.text(0));
-    }
-    return found;
-}
-
-bool Catalogue::writeInventoryItem(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error)
-{
-    const auto fail = [error](const QString &message) {
-        if (error) *error = message;
-        return false;
-    };
-    if (item.id.trimmed().isEmpty())
-        return fail(QStringLiteral("A product needs an id before it can be saved."));
-    if (item.tenant_id.trimmed().isEmpty())
-        return fail(QStringLiteral("A product needs a business before it can be saved."));
-    rollUpVariants(item);
-    if (item.updated_at.isEmpty()) item.updated_at = nowIso();
-    sqlite3 *db = scope.connection();
-
-    SqlStatement stmt(
-        db,
-        "INSERT INTO inventory_items(id, tenant_id, category_id, sku, barcode, name, unit, stock_qty, "
-        "low_stock_threshold, unit_price, wholesale_price, wholesale_min_qty, cost_price, currency, "
-        "tax_rate, "
-        "is_taxable, track_inventory, is_active, image_data, batch_number, expiry_date, variants_json, "
-        "track_serials, warranty_months, bom_json, updated_at) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT(id) DO UPDATE SET category_id=excluded.category_id, sku=excluded.sku, "
-        "barcode=excluded.barcode, name=excluded.name, unit=excluded.unit, stock_qty=excluded.stock_qty, "
-        "low_stock_threshold=excluded.low_stock_threshold, unit_price=excluded.unit_price, "
-        "wholesale_price=excluded.wholesale_price, wholesale_min_qty=excluded.wholesale_min_qty, "
-        "cost_price=excluded.cost_price, currency=excluded.currency, tax_rate=excluded.tax_rate, "
-        "is_taxable=excluded.is_taxable, track_inventory=excluded.track_inventory, "
-        "is_active=excluded.is_active, image_data=excluded.image_data, batch_number=excluded.batch_number, "
-        "expiry_date=excluded.expiry_date, variants_json=excluded.variants_json, "
-        "track_serials=excluded.track_serials, warranty_months=excluded.warranty_months, "
-        "bom_json=excluded.bom_json, updated_at=excluded.updated_at "
-        "WHERE inventory_items.tenant_id = excluded.tenant_id;");
-    stmt.bind(1, item.id)
-        .bind(2, item.tenant_id)
-        .bind(3, item.category_id)
-        .bind(4, item.sku)
-        .bind(5, item.barcode)
-        .bind(6, item.name)
-        .bind(7, item.unit)
-        .bind(8, item.stock_qty)
-        .bind(9, item.low_stock_threshold)
-        .bind(10, item.unit_price)
-        .bind(11, item.wholesale_price)
-        .bind(12, item.wholesale_min_qty)
-        .bind(13, item.cost_price)
-        .bind(14, item.currency)
-        .bind(15, item.tax_rate)
-        .bind(16, item.is_taxable)
-        .bind(17, item.track_inventory)
-        .bind(18, item.is_active)
-        .bind(19, item.image_data)
-        .bind(20, item.batch_number)
-        .bind(21, item.expiry_date)
-        .bind(22, compactArray(variantsArray(item)))
-        .bind(23, item.track_serials)
-        .bind(24, std::max(item.warranty_months, 0))
-        .bind(25, compactArray(bomArray(item)))
-        .bind(26, item.updated_at);
-    if (stmt.step() != SQLITE_DONE)
-        return fail(QStringLiteral("%1 could not be saved: %2").arg(item.name, stmt.errorText()));
-    // The update applies only to a row of the same business.
-    if (sqlite3_changes(db) == 0)
-        return fail(QStringLiteral("%1 belongs to another business and was not changed.").arg(item.name));
-    if (enqueue && !scope.enqueueOutbox(item.tenant_id, QStringLiteral("inventory_item"), item.id, item.id,
-                                        QStringLiteral("upsert"), inventoryItemOutboxPayload(item)))
-        return fail(QStringLiteral("%1 could not be queued for sync.").arg(item.name));
-    return true;
 }
 
 bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QString *error)
@@ -399,7 +182,7 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
     }
     WriteScope scope(*this);
     if (!scope.began(error, QStringLiteral("The vault is busy; the product was not saved."))) return false;
-    if (!writeInventoryItem(scope, item, enqueue, error)) return false;
+    if (!tables().inventory.upsert(scope, item, enqueue, error)) return false;
     if (!label.isEmpty()) {
         QJsonObject map = bins.map;
         map.insert(item.id, label);
@@ -416,16 +199,13 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
 
 bool Catalogue::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)
 {
-    std::vector<InventoryItem> found;
-    {
-        QMutexLocker lock(&mutex());
-        found = readInventoryItemsById(tenantId, {itemId});
-    }
-    if (found.empty()) {
+    InventoryItem item;
+    if (!tables().inventory.readById(tenantId, itemId, &item)) {
         if (error) *error = QStringLiteral("The product was not found.");
         return false;
     }
-    InventoryItem item = found.front();
+    for (ProductVariant &v : item.variants)
+        if (v.id.isEmpty()) v.id = newUuid();
     // The bin label is kept as stored; only the row changes.
     item.bin_location.clear();
     item.is_active = false;

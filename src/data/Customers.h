@@ -8,7 +8,7 @@
 #pragma once
 
 #include "data/CollectionStore.h"
-#include "data/TableVersions.h"
+#include "data/TableOwners.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 
@@ -18,12 +18,12 @@
 
 namespace solvanta {
 
-class Customers : public virtual CollectionStore, public virtual TableVersions {
+class Customers : public virtual CollectionStore, public virtual TableOwners {
 public:
     // The tenant's customers in the table's natural order, with their tiers.
     std::vector<Customer> listCustomers(const QString &tenantId);
 
-    // Upserts the row (and its outbox entry when asked) in one transaction,
+    // Upserts the row (and its outbox entry when asked) in one scope,
     // then stores the tier entry. The caller provides the id. A customer id
     // that belongs to another business is refused. A tier map that cannot be
     // read stops the save before anything is written.
@@ -41,18 +41,25 @@ public:
     static double customerTierPrice(const InventoryItem &item, const Customer &customer,
                                     bool *tierApplied = nullptr, double qty = 1.0);
 
+    // The customer with this id, read now, with its tier.
+    bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr);
+
+protected:
+    // The row, its outbox entry and its tier entry, in the caller's scope.
+    bool writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error);
+    // The tier of one customer as stored in the tier map.
+    void applyTier(const QString &tenantId, Customer &customer);
+
 private:
     struct CustomerCache {
         QString tenantId;
         TableStamp rowsStamp;
         TableStamp tiersStamp;
-        std::vector<Customer> rows; // decrypted, without tiers
         std::vector<Customer> withTiers;
         QHash<QString, int> byPhoneKey; // first index per phone key
         QHash<QString, int> byName;     // first index per trimmed lower-case name
     };
     const CustomerCache &customerCache(const QString &tenantId);
-    std::vector<Customer> readCustomerRows(const QString &tenantId);
     CustomerCache m_customerCache;
 };
 

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutexLocker>
 
 namespace solvanta {
 
@@ -16,115 +15,60 @@ QString money(double value)
 
 } // namespace
 
-const char *DocumentPayments::documentColumns()
+std::vector<FinancialDocument> DocumentPayments::listDocuments(const QString &tenantId,
+                                                               const QString &docType)
 {
-    return "id, tenant_id, doc_type, doc_number, status, currency, subtotal, tax_total, discount_amt, grand_total, "
-           "customer_name_enc, customer_phone_enc, customer_email_enc, payment_method, notes_enc, line_items_enc, "
-           "created_at, updated_at, is_synced, local_uuid, metadata_enc";
+    DocumentQuery query;
+    query.docType = docType;
+    return tables().documents.list(tenantId, query);
 }
 
-FinancialDocument DocumentPayments::readDocumentRow(SqlStatement &q) const
+std::vector<FinancialDocument> DocumentPayments::listDocuments(const QString &tenantId,
+                                                               const DocumentQuery &query)
 {
-    FinancialDocument d;
-    d.id = q.text(0);
-    d.tenant_id = q.text(1);
-    d.doc_type = q.text(2);
-    d.doc_number = q.text(3);
-    d.status = q.text(4);
-    d.currency = q.text(5);
-    d.subtotal = q.real(6);
-    d.tax_total = q.real(7);
-    d.discount_amt = q.real(8);
-    d.grand_total = q.real(9);
-    const QString context = QStringLiteral("doc:") + d.id;
-    d.customer_name = decryptField(q.text(10), context);
-    d.customer_phone = decryptField(q.text(11), context);
-    d.customer_email = decryptField(q.text(12), context);
-    d.payment_method = q.text(13);
-    d.notes = decryptField(q.text(14), context);
-    const QJsonDocument lines = QJsonDocument::fromJson(decryptField(q.text(15), context).toUtf8());
-    d.line_items.clear();
-    if (lines.isArray()) {
-        for (const QJsonValue &v : lines.array()) d.line_items.append(DocumentLineItem::fromJson(v.toObject()));
-    }
-    d.created_at = q.text(16);
-    d.updated_at = q.text(17);
-    d.is_synced = q.integer(18) != 0;
-    d.local_uuid = q.text(19);
-    d.metadata = decryptField(q.text(20), context);
-    return d;
+    return tables().documents.list(tenantId, query);
 }
 
-std::vector<FinancialDocument> DocumentPayments::listDocuments(const QString &tenantId, const QString &docType)
+DocumentTotals DocumentPayments::documentTotals(const QString &tenantId, const DocumentQuery &query)
 {
-    std::vector<FinancialDocument> docs;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return docs;
-    const QString sql = QStringLiteral("SELECT %1 FROM documents WHERE tenant_id = ?%2 ORDER BY created_at DESC;")
-                            .arg(QLatin1String(documentColumns()),
-                                 docType.isEmpty() ? QString() : QStringLiteral(" AND doc_type = ?"));
-    SqlStatement q(connection(), sql);
-    q.bind(1, tenantId);
-    if (!docType.isEmpty()) q.bind(2, docType);
-    while (q.next()) docs.push_back(readDocumentRow(q));
-    return docs;
+    return tables().documents.totals(tenantId, query);
 }
 
 bool DocumentPayments::findDocument(const QString &tenantId, const QString &key, FinancialDocument *out)
 {
-    QMutexLocker lock(&mutex());
-    if (!connection() || key.isEmpty()) return false;
-    // Two indexed probes (the id, then the local uuid) rather than a pass over
-    // the tenant's documents; the newest match wins, as in the listing.
-    const QString columns = QLatin1String(documentColumns());
-    bool found = false;
-    FinancialDocument best;
-    SqlStatement byId(connection(), QStringLiteral("SELECT %1 FROM documents WHERE id = ? AND tenant_id = ?;").arg(columns));
-    byId.bind(1, key).bind(2, tenantId);
-    if (byId.next()) {
-        best = readDocumentRow(byId);
-        found = true;
-    }
-    SqlStatement byLocal(connection(),
-                         QStringLiteral("SELECT %1 FROM documents WHERE tenant_id = ? AND local_uuid = ? AND id <> ?;")
-                             .arg(columns));
-    byLocal.bind(1, tenantId).bind(2, key).bind(3, key);
-    while (byLocal.next()) {
-        if (found && byLocal.text(16) <= best.created_at) continue;
-        best = readDocumentRow(byLocal);
-        found = true;
-    }
-    if (found && out) *out = best;
-    return found;
+    return tables().documents.find(tenantId, key, out);
+}
+
+bool DocumentPayments::findDocumentByPaymentReference(const QString &tenantId, const QString &reference,
+                                                      FinancialDocument *out)
+{
+    return tables().documents.findByPaymentReference(tenantId, reference, out);
 }
 
 bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QString &documentKey,
                                             const QString &paymentMethod, const QString &paymentReference,
                                             double amount, QString *error)
 {
-    if (!(amount > 0)) {
-        if (error) *error = QStringLiteral("Enter a payment amount above 0.");
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
         return false;
-    }
+    };
+    if (!(amount > 0)) return fail(QStringLiteral("Enter a payment amount above 0."));
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the document was not saved."))) return false;
+    // Read inside the scope: the balance checked is the balance written over.
     FinancialDocument doc;
-    if (!findDocument(tenantId, documentKey, &doc)) {
-        if (error) *error = QStringLiteral("The document was not found.");
-        return false;
-    }
-    if (doc.status == QLatin1String("void")) {
-        if (error) *error = QStringLiteral("%1 is void and takes no payment.").arg(doc.doc_number);
-        return false;
-    }
+    if (!tables().documents.find(tenantId, documentKey, &doc))
+        return fail(QStringLiteral("The document was not found."));
+    if (doc.status == QLatin1String("void"))
+        return fail(QStringLiteral("%1 is void and takes no payment.").arg(doc.doc_number));
     const double before = doc.amountPaid();
     const double balance = std::max(0.0, doc.grand_total - before);
     // Within a cent counts as the balance itself (rounding of typed amounts).
-    if (amount > balance + 0.01) {
-        if (error)
-            *error = QStringLiteral("The payment of %1 %2 is more than the balance due on %3 (%1 %4). "
-                                    "Nothing was recorded.")
-                         .arg(doc.currency, money(amount), doc.doc_number, money(balance));
-        return false;
-    }
+    if (amount > balance + 0.01)
+        return fail(QStringLiteral("The payment of %1 %2 is more than the balance due on %3 (%1 %4). "
+                                   "Nothing was recorded.")
+                        .arg(doc.currency, money(amount), doc.doc_number, money(balance)));
     const double paid = std::min(before + amount, doc.grand_total);
 
     QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
@@ -143,7 +87,11 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
     meta.insert(QStringLiteral("payment_history"), history);
     doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
     doc.status = paid + 0.01 >= doc.grand_total ? QStringLiteral("paid") : QStringLiteral("partial");
-    return saveDocument(doc, true, error);
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
+        return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    return scope.commit(error, QStringLiteral("The document could not be saved."));
 }
 
 } // namespace solvanta

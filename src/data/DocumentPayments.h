@@ -1,10 +1,12 @@
-// Listing a business's documents and applying payments to them.
+// Reading a business's documents and applying payments to them.
 //
 // A payment is refused when it is larger than what is still owed (the message
-// names the balance), so no money is ever dropped. Each applied payment is
-// also kept in the document's metadata ("payment_history": amount, method,
-// reference, paid_at), which is how the drawer knows the cash an older invoice
-// brought in during the open register period.
+// names the balance), so no money is ever dropped; what is owed is read inside
+// the payment's own write scope, so two payments at once cannot both take the
+// same balance. Each applied payment is also kept in the document's metadata
+// ("payment_history": amount, method, reference, paid_at), which is how the
+// drawer knows the cash an older invoice brought in during the open register
+// period.
 #pragma once
 
 #include "data/Documents.h"
@@ -18,17 +20,21 @@ public:
     // Newest first; every kind when `docType` is empty (matched exactly). The
     // tenant id is used as given.
     std::vector<FinancialDocument> listDocuments(const QString &tenantId, const QString &docType);
+    // Newest first, limited, ranged, by kind or by customer, as the query asks.
+    std::vector<FinancialDocument> listDocuments(const QString &tenantId, const DocumentQuery &query);
+    // Count and sums of the documents the query names.
+    DocumentTotals documentTotals(const QString &tenantId, const DocumentQuery &query);
     // The tenant's document whose id or local uuid is `key` (the newest when
     // several match). False when there is none.
     bool findDocument(const QString &tenantId, const QString &key, FinancialDocument *out);
+    // The newest document that was paid with this reference (an M-Pesa code),
+    // on its own or as one leg of a split tender; letter case is ignored.
+    bool findDocumentByPaymentReference(const QString &tenantId, const QString &reference,
+                                        FinancialDocument *out = nullptr);
     // Records a payment against the document with that id or local uuid.
-    bool applyDocumentPayment(const QString &tenantId, const QString &documentKey, const QString &paymentMethod,
-                              const QString &paymentReference, double amount, QString *error = nullptr);
-
-protected:
-    // The select list read by readDocumentRow, in column order.
-    static const char *documentColumns();
-    FinancialDocument readDocumentRow(SqlStatement &row) const;
+    bool applyDocumentPayment(const QString &tenantId, const QString &documentKey,
+                              const QString &paymentMethod, const QString &paymentReference, double amount,
+                              QString *error = nullptr);
 };
 
 } // namespace solvanta

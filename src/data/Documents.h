@@ -3,14 +3,14 @@
 // signature).
 #pragma once
 
+#include "data/TableOwners.h"
 #include "records/Documents.h"
-#include "vault/VaultCore.h"
 
 #include <QDate>
 
 namespace solvanta {
 
-class Documents : public virtual VaultCore {
+class Documents : public virtual TableOwners {
 public:
     // "INV", "RCP", "QUO", … by document kind; "INV" for every other kind.
     static QString documentNumberPrefix(const QString &docType);
@@ -18,24 +18,19 @@ public:
     // PREFIX-yyyyMM-NNNN: NNNN is one more than the highest sequence the
     // tenant already used with the same prefix (kinds sharing "INV" share the
     // series), so a deleted document or a shared prefix never repeats a number.
-    // The month only dates the number (the business clock's today unless a
-    // date is given). Reads only.
+    // The month only dates the number (the clock's today unless a date is
+    // given). Reads only.
     QString nextDocumentNumber(const QString &tenantId, const QString &docType);
     QString nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
 
-    // Upserts the row by id in one transaction (with its outbox entry when
-    // asked). A number already used by another document of the tenant is
-    // refused. Emits dataChanged and vaultCommitted ("Saved " + number).
+    // Upserts the row by id in one scope (with its outbox entry when asked).
+    // A number already used by another document of the tenant is refused.
+    // Emits dataChanged and vaultCommitted ("Saved " + number).
     bool saveDocument(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
 
     // Replaces the whole metadata of the current tenant's document found by
     // local uuid or id, and marks it synced. No signal, no outbox entry.
     bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
-
-    // For posting code that writes several rows in one scope: the row (and
-    // outbox entry) of saveDocument, written in the caller's scope.
-    bool writeDocument(WriteScope &scope, const FinancialDocument &doc, bool enqueue,
-                       QString *error = nullptr);
 
     // The 13-key outbox payload of a document.
     static QJsonObject documentOutboxPayload(const FinancialDocument &doc);

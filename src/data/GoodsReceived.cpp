@@ -58,10 +58,10 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             else
                 names.append(line.name);
         }
-        const QHash<QString, QString> idsByName = findInventoryItemIdsByName(tenant, names);
+        const QHash<QString, QString> idsByName = tables().inventory.idsByName(tenant, names);
         for (const QString &id : idsByName)
             ids.append(id);
-        std::vector<InventoryItem> products = readInventoryItemsById(tenant, ids);
+        std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
         std::vector<bool> touched(products.size(), false);
         std::vector<SerialBatch> serialBatches;
 
@@ -114,14 +114,16 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                     // Stock of a product with variants lives on its variants;
                     // a line that names none (or an unknown one) would be
                     // undone by the roll-up, so the receipt is refused.
-                    if (line.variant_id.isEmpty()) return fail(error, variantStockRefusal(product));
+                    if (line.variant_id.isEmpty())
+                        return fail(error, InventoryTable::variantStockRefusal(product));
                     for (ProductVariant &v : product.variants) {
                         if (v.id == line.variant_id) {
                             variant = &v;
                             break;
                         }
                     }
-                    if (!variant) return fail(error, missingVariantRefusal(product, line.variant_id));
+                    if (!variant)
+                        return fail(error, InventoryTable::missingVariantRefusal(product, line.variant_id));
                 }
                 const double existing = std::max(product.stock_qty, 0.0);
                 if (line.unit_cost > 0.001 && line.received_qty + existing > 0.0001) {
@@ -162,15 +164,17 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                                   .toJson(QJsonDocument::Compact));
 
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !writeInventoryItem(scope, products[i], true, error)) return false;
+            if (touched[i] && !tables().inventory.upsert(scope, products[i], true, error)) return false;
         }
         // Serials only register the units; the received quantity is already in stock.
         for (const SerialBatch &batch : serialBatches) {
             const InventoryItem &product = products[batch.product];
-            insertSerials(scope, tenant, product, batch.variantId, batch.serials, product.warranty_months,
-                          now);
+            tables().serials.insertNew(scope, tenant, product, batch.variantId, batch.serials,
+                                       product.warranty_months, now);
         }
-        if (!writeDocument(scope, note, true, error)) return false;
+        if (!tables().documents.write(scope, note, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+                                      error))
+            return false;
 
         if (!order.id.isEmpty()) {
             FinancialDocument updated = order;
@@ -181,7 +185,9 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             meta.insert(QStringLiteral("received_status"),
                         receivedInFull ? QStringLiteral("received") : QStringLiteral("partial_grn"));
             updated.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-            if (!writeDocument(scope, updated, true, error)) return false;
+            if (!tables().documents.write(scope, updated, DocumentsTable::Write::Upsert,
+                                          QStringLiteral("upsert"), error))
+                return false;
         }
 
         const QString supplierName = order.customer_name.trimmed();

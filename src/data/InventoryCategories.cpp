@@ -61,10 +61,7 @@ bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const
             db, "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;");
         children.bind(1, tenant).bind(2, categoryId);
         if (!children.exec()) return false;
-        SqlStatement products(
-            db, "UPDATE inventory_items SET category_id = '' WHERE tenant_id = ? AND category_id = ?;");
-        products.bind(1, tenant).bind(2, categoryId);
-        if (!products.exec()) return false;
+        if (!tables().inventory.clearCategory(scope, tenant, categoryId)) return false;
         SqlStatement remove(db, "DELETE FROM inventory_categories WHERE tenant_id = ? AND id = ?;");
         remove.bind(1, tenant).bind(2, categoryId);
         if (!remove.exec()) return false;

@@ -3,14 +3,14 @@
 // catalogue view uses to filter and label by category.
 #pragma once
 
+#include "data/TableOwners.h"
 #include "records/CatalogueRecords.h"
-#include "vault/VaultCore.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class InventoryCategories : public virtual VaultCore {
+class InventoryCategories : public virtual TableOwners {
 public:
     // Upserts the category (and its outbox entry when asked) in one
     // transaction; a category is never its own parent. An id that belongs to

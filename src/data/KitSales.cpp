@@ -62,7 +62,8 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
         QStringList ids;
         for (const ProductKitComponent &c : std::as_const(kit.components)) ids.append(c.item_id);
         QHash<QString, InventoryItem> products;
-        for (InventoryItem &p : readInventoryItemsById(tenant, ids)) products.insert(p.id, p);
+        for (InventoryItem &p : tables().inventory.readByIds(tenant, ids))
+            products.insert(p.id, p);
 
         for (const ProductKitComponent &c : std::as_const(kit.components)) {
             const auto it = products.constFind(c.item_id);
@@ -75,7 +76,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
                 return false;
             }
             if (!it->variants.isEmpty()) {
-                if (error) *error = variantStockRefusal(*it);
+                if (error) *error = InventoryTable::variantStockRefusal(*it);
                 return false;
             }
         }
@@ -84,11 +85,17 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             parts.append(QStringLiteral("%1 x%2").arg(c.item_name, fixed(quantity * c.qty_per_kit, 0)));
             const auto it = products.find(c.item_id);
             if (it == products.end() || !it->track_inventory) continue;
-            InventoryItem &p = *it;
-            const double before = p.stock_qty;
+            const double before = it->stock_qty;
             const double delta = -quantity * c.qty_per_kit;
-            p.stock_qty = std::max(0.0, before + delta);
-            if (!writeInventoryItem(scope, p, true, error)) return false;
+            InventoryItem p;
+            if (tables().inventory.moveStock(scope, tenant, c.item_id, QString(), delta,
+                                             InventoryTable::VariantRule::Required,
+                                             &p) != InventoryTable::Move::Moved ||
+                !tables().inventory.queueOutbox(scope, p, QStringLiteral("upsert"),
+                                                InventoryTable::outboxPayload(p))) {
+                if (error) *error = QStringLiteral("The stock of %1 could not be updated.").arg(it->name);
+                return false;
+            }
             const QString summary = QStringLiteral("Manual stock adjustment on '%1': %2%3 (from %4 to %5 %6)")
                                         .arg(p.name, QString(), fixed(delta, 2), fixed(before, 2),
                                              fixed(p.stock_qty, 2), p.unit);
@@ -99,9 +106,10 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             }
         }
         doc.notes = QStringLiteral("Bundle %1 (%2) — Includes: %3").arg(kit.kit_code, kit.kit_name, parts.join(QStringLiteral(", ")));
-        doc.doc_number = nextDocumentNumber(tenant, doc.doc_type, today());
+        doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
         doc.created_at = nowIso();
-        if (!writeDocument(scope, doc, true, error)) {
+        if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+                                      error)) {
             if (error) *error = QStringLiteral("Could not persist kit sale receipt.");
             return false;
         }

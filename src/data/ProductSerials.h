@@ -27,13 +27,6 @@ public:
     int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId,
                               const QStringList &serialNumbers, int warrantyMonths, bool addToStock,
                               QString *error = nullptr);
-
-protected:
-    // The insert step of a registration in the caller's scope; returns the
-    // number inserted.
-    int insertSerials(WriteScope &scope, const QString &tenantId, const InventoryItem &item,
-                      const QString &variantId, const QStringList &serialNumbers, int months,
-                      const QString &receivedAt);
 };
 
 } // namespace solvanta

@@ -48,7 +48,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
         QStringList ids;
         for (const StockCountLine &line : lines)
             ids.append(line.item_id);
-        std::vector<InventoryItem> products = readInventoryItemsById(tenant, ids);
+        std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
         std::vector<bool> touched(products.size(), false);
         const QString now = nowIso();
         double net = 0;
@@ -60,7 +60,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
             if (it == products.end()) continue;
             // The sheet counts products, not variants; a product-level count
             // would be undone by the roll-up, so the sheet is refused.
-            if (!it->variants.isEmpty()) return fail(error, variantStockRefusal(*it));
+            if (!it->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*it));
             double unitCost = 0.7 * it->unit_price;
             if (line.unit_cost > 0.001)
                 unitCost = line.unit_cost;
@@ -75,7 +75,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
         }
         if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !writeInventoryItem(scope, products[i], true, error)) return false;
+            if (touched[i] && !tables().inventory.upsert(scope, products[i], true, error)) return false;
         }
 
         if (std::abs(net) >= 0.01) {
@@ -124,7 +124,8 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
     {
         WriteScope scope(*this);
         if (!scope.began(error, QStringLiteral("The vault is busy; nothing was converted."))) return false;
-        std::vector<InventoryItem> products = readInventoryItemsById(tenant, {sourceItemId, targetItemId});
+        std::vector<InventoryItem> products =
+            tables().inventory.readByIds(tenant, {sourceItemId, targetItemId});
         auto find = [&](const QString &id) {
             const auto it = std::find_if(products.begin(), products.end(),
                                          [&](const InventoryItem &p) { return p.id == id; });
@@ -133,8 +134,8 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
         InventoryItem *source = find(sourceItemId);
         InventoryItem *target = find(targetItemId);
         if (!source || !target) return fail(error, QStringLiteral("The product was not found."));
-        if (!source->variants.isEmpty()) return fail(error, variantStockRefusal(*source));
-        if (!target->variants.isEmpty()) return fail(error, variantStockRefusal(*target));
+        if (!source->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*source));
+        if (!target->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*target));
         if (source->track_inventory && quantity > source->stock_qty + 0.000001)
             return fail(error, QStringLiteral("Not enough stock of %1 to convert.").arg(source->name));
 
@@ -151,8 +152,8 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
         }
         target->stock_qty = std::max(target->stock_qty + produced, 0.0);
         target->updated_at = source->updated_at;
-        if (!writeInventoryItem(scope, *source, true, error)) return false;
-        if (!writeInventoryItem(scope, *target, true, error)) return false;
+        if (!tables().inventory.upsert(scope, *source, true, error)) return false;
+        if (!tables().inventory.upsert(scope, *target, true, error)) return false;
         scope.dataChanged();
         scope.committed(QStringLiteral("Break-bulk stock converted"));
         if (!scope.commit(error, QStringLiteral("The conversion could not be saved."))) return false;

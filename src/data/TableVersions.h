@@ -6,7 +6,7 @@
 // wrote the rows (sale postings, imports, resets, deletes).
 #pragma once
 
-#include "vault/VaultCore.h"
+#include "vault/TableAccess.h"
 
 namespace solvanta {
 
@@ -23,8 +23,10 @@ struct TableStamp {
     }
 };
 
-class TableVersions : public virtual VaultCore {
+class TableVersions : public TableAccess {
 public:
+    using TableAccess::TableAccess;
+
     // `table` is one of this program's own table names. Call with the mutex
     // held. Inside an open transaction the stamp is invalid, so nothing read
     // there (and perhaps rolled back later) is ever cached.

@@ -6,9 +6,10 @@ namespace solvanta {
 
 namespace {
 
-const char *const kTransactionTables[] = {
-    "documents", "sync_outbox", "attendances",       "tasks",          "leave_requests", "payroll_payments",
-    "z_reports", "campaigns",   "customer_feedback", "expenses_bills", "journal_entries"};
+const char *const kTransactionTables[] = {"documents",      "sync_outbox",     "attendances",
+                                          "tasks",          "leave_requests",  "payroll_payments",
+                                          "z_reports",      "campaigns",       "customer_feedback",
+                                          "expenses_bills", "journal_entries", "document_payment_refs"};
 const char *const kMasterDataTables[] = {
     "inventory_items", "inventory_categories", "product_serials", "customers",
     "vendors",         "staff_members",        "departments",     "positions"};

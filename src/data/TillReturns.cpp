@@ -3,11 +3,24 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutexLocker>
 
 #include <cmath>
 
 namespace solvanta {
+
+namespace {
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+bool isReturnableSale(const QString &docType)
+{
+    return docType == QLatin1String("receipt") || docType == QLatin1String("invoice");
+}
+
+} // namespace
 
 QString TillReturns::returnKey(const QString &itemId, const QString &variantId, const QString &name)
 {
@@ -15,28 +28,27 @@ QString TillReturns::returnKey(const QString &itemId, const QString &variantId, 
                             : itemId + QLatin1Char('|') + variantId;
 }
 
+std::vector<FinancialDocument> TillReturns::creditNotesOf(const QString &tenantId, const QString &saleId)
+{
+    DocumentQuery query;
+    query.docType = QStringLiteral("credit_note");
+    query.sourceDocId = saleId;
+    std::vector<FinancialDocument> notes = tables().documents.list(tenantId, query);
+    std::erase_if(notes, [](const FinancialDocument &d) { return d.status == QLatin1String("void"); });
+    return notes;
+}
+
 QHash<QString, double> TillReturns::returnedQuantities(const QString &tenantId, const QString &saleId)
 {
     QHash<QString, double> returned;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return returned;
-    SqlStatement q(connection(), "SELECT id, metadata_enc, line_items_enc FROM documents "
-                                 "WHERE tenant_id = ? AND doc_type = 'credit_note' AND status <> 'void';");
-    q.bind(1, tenantId);
-    while (q.next()) {
-        const QString context = QStringLiteral("doc:") + q.text(0);
-        const QJsonObject meta = QJsonDocument::fromJson(decryptField(q.text(1), context).toUtf8()).object();
-        if (meta.value(QLatin1String("original_doc_id")).toString() != saleId) continue;
-        const QJsonArray lines = QJsonDocument::fromJson(decryptField(q.text(2), context).toUtf8()).array();
-        for (const QJsonValue &v : lines) {
-            const DocumentLineItem l = DocumentLineItem::fromJson(v.toObject());
+    for (const FinancialDocument &note : creditNotesOf(tenantId, saleId)) {
+        for (const DocumentLineItem &l : note.line_items)
             returned[returnKey(l.item_id, l.variant_id, l.name)] += l.qty;
-        }
     }
     return returned;
 }
 
-bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocument &sale,
+bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocument &saleCopy,
                                   const std::vector<PosReturnLine> &lines, const QString &refundMethod,
                                   const QString &reason, FinancialDocument *creditNote, QString *error)
 {
@@ -46,23 +58,87 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
     };
     if (lines.empty()) return refuse(QStringLiteral("Choose at least one line to return."));
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
 
-    // What was sold on each line, at the net price paid, and what is still returnable.
+    // The sale as stored, read inside the scope: the caller's copy is not
+    // trusted, and a return at another till cannot come in between.
+    FinancialDocument sale;
+    if (saleCopy.id.isEmpty() || !tables().documents.find(tenant, saleCopy.id, &sale) ||
+        sale.id != saleCopy.id)
+        return refuse(QStringLiteral("The sale was not found."));
+    if (!isReturnableSale(sale.doc_type))
+        return refuse(QStringLiteral("%1 is not a sale: only receipts and invoices can be returned.")
+                          .arg(sale.doc_number));
+    if (sale.status == QLatin1String("void"))
+        return refuse(QStringLiteral("%1 is void.").arg(sale.doc_number));
+
+    FinancialDocument cn;
+    if (!buildCreditNote(tenant, sale, lines, refundMethod, reason, &cn, error)) return false;
+    cn.doc_number = tables().documents.nextNumber(tenant, cn.doc_type, today());
+
+    for (const DocumentLineItem &l : std::as_const(cn.line_items)) {
+        if (!restock(scope, tenant, l))
+            return refuse(QStringLiteral("The stock of %1 could not be updated.").arg(l.name));
+        for (const QString &s : l.serial_numbers)
+            if (!tables().serials.returnToStock(scope, tenant, s))
+                return refuse(QStringLiteral("Serial %1 could not be put back in stock.").arg(s.trimmed()));
+    }
+    if (!tables().documents.write(scope, cn, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
+        return false;
+    const QString why = reason.trimmed();
+    const QString summary = QStringLiteral("Issued Credit Note %1 (%2 %3) against %4 — Reason: %5")
+                                .arg(cn.doc_number, cn.currency, money(cn.grand_total), sale.doc_number,
+                                     why.isEmpty() ? QStringLiteral("POS Return") : why);
+    if (!scope.appendAudit(tenant, QStringLiteral("pos_return"), QStringLiteral("warning"), summary,
+                           QString()))
+        return refuse(QStringLiteral("The return could not be added to the audit log."));
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + cn.doc_number);
+    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
+    if (creditNote) *creditNote = cn;
+    return true;
+}
+
+bool TillReturns::buildCreditNote(const QString &tenant, const FinancialDocument &sale,
+                                  const std::vector<PosReturnLine> &lines, const QString &refundMethod,
+                                  const QString &reason, FinancialDocument *out, QString *error)
+{
+    auto refuse = [&](const QString &why) {
+        if (error) *error = why;
+        return false;
+    };
+    // What was sold under each key, at the net price paid: the lines' own net
+    // (after their discounts), with the document's promotion and loyalty
+    // discount spread over them in proportion.
     struct Sold {
         double qty = 0;
-        double netPrice = 0;
+        double net = 0;
         double taxRate = 0;
         QStringList serials;
     };
     QHash<QString, Sold> sold;
+    double beforeDocumentDiscounts = 0;
     for (const DocumentLineItem &l : sale.line_items) {
         Sold &s = sold[returnKey(l.item_id, l.variant_id, l.name)];
+        const LineFigures f = l.figures();
         s.qty += l.qty;
-        s.netPrice = l.unit_price * (1.0 - l.discount_percent / 100.0);
+        s.net += f.net;
         s.taxRate = l.tax_rate;
         if (s.serials.isEmpty()) s.serials = l.serial_numbers;
+        beforeDocumentDiscounts += f.total;
     }
-    QHash<QString, double> already = returnedQuantities(tenant, sale.id);
+    const double share = beforeDocumentDiscounts > 0.005
+                             ? std::clamp(sale.grand_total / beforeDocumentDiscounts, 0.0, 1.0)
+                             : 1.0;
+    const std::vector<FinancialDocument> earlier = creditNotesOf(tenant, sale.id);
+    QHash<QString, double> already;
+    double refunded = 0;
+    for (const FinancialDocument &note : earlier) {
+        refunded += note.grand_total;
+        for (const DocumentLineItem &l : note.line_items)
+            already[returnKey(l.item_id, l.variant_id, l.name)] += l.qty;
+    }
 
     FinancialDocument cn;
     cn.id = newUuid();
@@ -100,22 +176,33 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
         l.name = r.name;
         l.unit = r.unit.isEmpty() ? QStringLiteral("pcs") : r.unit;
         l.qty = r.qty;
-        l.unit_price = s->netPrice;
+        // The caller's prices are not used: the unit is valued at what was paid.
+        l.unit_price = s->qty > 0 ? s->net / s->qty * share : 0.0;
         l.tax_rate = s->taxRate;
         l.serial_numbers = r.serial_numbers;
         if (l.serial_numbers.isEmpty() && !s->serials.isEmpty()) {
             const int n = std::clamp(int(std::lround(r.qty)), 1, int(s->serials.size()));
             l.serial_numbers = s->serials.mid(0, n);
         }
-        const LineFigures figures = l.figures();
-        cn.subtotal += figures.net;
-        cn.tax_total += figures.tax;
         cn.line_items.append(l);
     }
     if (cn.line_items.isEmpty()) return refuse(QStringLiteral("Choose at least one line to return."));
-    cn.subtotal = roundToMinorUnit(cn.subtotal, cn.currency);
-    cn.tax_total = roundToMinorUnit(cn.tax_total, cn.currency);
-    cn.grand_total = cn.subtotal + cn.tax_total;
+    totalCreditNote(cn);
+
+    // Never more back than was paid for the sale, across all its credit notes.
+    const double left = roundToMinorUnit(sale.amountPaid() - refunded, cn.currency);
+    if (left <= 0.005)
+        return refuse(
+            QStringLiteral("Nothing more can be refunded on %1: %2 %3 was paid and %2 %4 has been refunded.")
+                .arg(sale.doc_number, cn.currency, money(sale.amountPaid()), money(refunded)));
+    if (cn.grand_total > left + 0.005) {
+        const double scale = left / cn.grand_total;
+        for (DocumentLineItem &l : cn.line_items)
+            l.unit_price *= scale;
+        totalCreditNote(cn);
+        cn.grand_total = std::min(cn.grand_total, left);
+    }
+
     QJsonObject meta{{QStringLiteral("original_doc_id"), sale.id},
                      {QStringLiteral("original_doc_number"), sale.doc_number},
                      {QStringLiteral("refund_method"), cn.payment_method},
@@ -124,80 +211,50 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
         QJsonDocument::fromJson(sale.metadata.toUtf8()).object().value(QLatin1String("customer_id")).toString();
     if (!customerId.isEmpty()) meta.insert(QStringLiteral("customer_id"), customerId);
     cn.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-
-    std::vector<InventoryItem> products = listInventoryItems(tenant, false);
-    WriteScope scope(*this);
-    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
-    {
-        cn.doc_number = nextDocumentNumber(tenant, cn.doc_type, today());
-        SqlStatement write(scope.connection(),
-                           "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
-                           "WHERE id = ? AND tenant_id = ?;");
-        SqlStatement serial(scope.connection(),
-                            "UPDATE product_serials SET status = 'in_stock', sold_doc_id = '', "
-                            "sold_doc_number = '', customer_name_enc = '', customer_phone_enc = '', "
-                            "sold_at = '', warranty_expires_at = '' "
-                            "WHERE tenant_id = ? AND serial_number = ?;");
-        for (const DocumentLineItem &l : std::as_const(cn.line_items)) {
-            auto it = std::find_if(products.begin(), products.end(), [&](const InventoryItem &p) {
-                return l.item_id.isEmpty() ? p.name.compare(l.name, Qt::CaseInsensitive) == 0 : p.id == l.item_id;
-            });
-            if (it != products.end() && it->track_inventory) {
-                InventoryItem &p = *it;
-                double stock = p.stock_qty + l.qty;
-                if (!l.variant_id.isEmpty() && !p.variants.isEmpty()) {
-                    stock = 0;
-                    for (ProductVariant &pv : p.variants) {
-                        if (pv.id == l.variant_id) pv.stock_qty += l.qty;
-                        stock += std::max(0.0, pv.stock_qty);
-                    }
-                }
-                p.stock_qty = stock;
-                QJsonArray variants;
-                for (const ProductVariant &pv : std::as_const(p.variants)) variants.append(ProductVariant::toJson(pv));
-                write.reset();
-                write.bind(1, stock)
-                    .bind(2, QString::fromUtf8(QJsonDocument(variants).toJson(QJsonDocument::Compact)))
-                    .bind(3, cn.created_at)
-                    .bind(4, p.id)
-                    .bind(5, tenant);
-                if (!write.exec()) {
-                    if (error) *error = QStringLiteral("The stock of %1 could not be updated.").arg(p.name);
-                    return false;
-                }
-                if (!scope.enqueueOutbox(tenant, QStringLiteral("inventory_item"), p.id, p.id,
-                                         QStringLiteral("update"),
-                                         QJsonObject{{"id", p.id},
-                                                     {"stock_qty", stock},
-                                                     {"variants", variants},
-                                                     {"name", p.name},
-                                                     {"unit_price", p.unit_price}})) {
-                    if (error) *error = QStringLiteral("The return could not be queued for sync.");
-                    return false;
-                }
-            }
-            for (const QString &s : l.serial_numbers) {
-                if (s.trimmed().isEmpty()) continue;
-                serial.reset();
-                serial.bind(1, tenant).bind(2, s.trimmed());
-                serial.exec();
-            }
-        }
-        if (!writeDocument(scope, cn, true, error)) return false;
-        const QString summary = QStringLiteral("Issued Credit Note %1 (%2 %3) against %4 — Reason: %5")
-                                    .arg(cn.doc_number, cn.currency, QString::number(cn.grand_total, 'f', 2),
-                                         sale.doc_number, why.isEmpty() ? QStringLiteral("POS Return") : why);
-        if (!scope.appendAudit(tenant, QStringLiteral("pos_return"), QStringLiteral("warning"), summary,
-                               QString())) {
-            if (error) *error = QStringLiteral("The return could not be added to the audit log.");
-            return false;
-        }
-    }
-    scope.dataChanged();
-    scope.committed(QStringLiteral("Saved ") + cn.doc_number);
-    if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;
-    if (creditNote) *creditNote = cn;
+    *out = cn;
     return true;
+}
+
+void TillReturns::totalCreditNote(FinancialDocument &cn)
+{
+    double subtotal = 0, tax = 0;
+    for (const DocumentLineItem &l : std::as_const(cn.line_items)) {
+        const LineFigures f = l.figures();
+        subtotal += f.net;
+        tax += f.tax;
+    }
+    cn.subtotal = roundToMinorUnit(subtotal, cn.currency);
+    cn.tax_total = roundToMinorUnit(tax, cn.currency);
+    cn.grand_total = cn.subtotal + cn.tax_total;
+}
+
+bool TillReturns::restock(WriteScope &scope, const QString &tenant, const DocumentLineItem &l)
+{
+    QString itemId = l.item_id;
+    if (itemId.isEmpty()) {
+        // A free-text line goes back to the product of that name, if any.
+        itemId = tables().inventory.idsByName(tenant, {l.name}).value(l.name.toLower());
+        if (itemId.isEmpty()) return true;
+    }
+    InventoryItem after;
+    switch (tables().inventory.moveStock(scope, tenant, itemId, l.variant_id, l.qty,
+                                         InventoryTable::VariantRule::AsSold, &after)) {
+    case InventoryTable::Move::Moved: {
+        QJsonArray variants;
+        for (const ProductVariant &pv : std::as_const(after.variants))
+            variants.append(ProductVariant::toJson(pv));
+        return tables().inventory.queueOutbox(scope, after, QStringLiteral("update"),
+                                              QJsonObject{{"id", after.id},
+                                                          {"stock_qty", after.stock_qty},
+                                                          {"variants", variants},
+                                                          {"name", after.name},
+                                                          {"unit_price", after.unit_price}});
+    }
+    case InventoryTable::Move::Failed:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace solvanta

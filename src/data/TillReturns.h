@@ -2,9 +2,13 @@
 // quantities back on stock (variant stock too), sold serials back in stock and
 // an audit row, committed together.
 //
-// A sale cannot be refunded twice: what its earlier credit notes returned is
-// subtracted from what can still be returned, and a returned line is valued at
-// the net unit price the customer paid (after the line discount).
+// A return pays back what was paid and no more. The sale is read again, by id
+// and tenant, inside the return's scope; only receipts and invoices can be
+// returned; a returned unit is valued at the net price paid for it (its line's
+// own net, with the document's promotion and loyalty discount spread over the
+// lines in proportion); what earlier credit notes returned is subtracted from
+// what can still be returned, and the total refunded on a sale never passes
+// what was paid for it.
 #pragma once
 
 #include "data/Catalogue.h"
@@ -38,6 +42,15 @@ public:
     // item id and variant id (or the line name for a free-text line).
     QHash<QString, double> returnedQuantities(const QString &tenantId, const QString &saleId);
     static QString returnKey(const QString &itemId, const QString &variantId, const QString &name);
+
+private:
+    // The sale's credit notes that are not void.
+    std::vector<FinancialDocument> creditNotesOf(const QString &tenantId, const QString &saleId);
+    bool buildCreditNote(const QString &tenant, const FinancialDocument &sale,
+                         const std::vector<PosReturnLine> &lines, const QString &refundMethod,
+                         const QString &reason, FinancialDocument *out, QString *error);
+    static void totalCreditNote(FinancialDocument &creditNote);
+    bool restock(WriteScope &scope, const QString &tenant, const DocumentLineItem &line);
 };
 
 } // namespace solvanta

@@ -3,9 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutexLocker>
-
-#include <sqlite3.h>
 
 #include <cmath>
 
@@ -24,315 +21,223 @@ QString compact(const QJsonObject &o)
     return o.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+bool onCreditMethod(const QString &method)
+{
+    return method.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0 ||
+           method.compare(QLatin1String("On Credit"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QJsonObject TillSales::soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants)
 {
-    return QJsonObject{
-        {QStringLiteral("category_id"), item.category_id.isEmpty() ? QJsonValue() : QJsonValue(item.category_id)},
-        {QStringLiteral("sku"), item.sku},
-        {QStringLiteral("barcode"), item.barcode},
-        {QStringLiteral("name"), item.name},
-        {QStringLiteral("unit"), item.unit},
-        {QStringLiteral("stock_qty"), newStock},
-        {QStringLiteral("low_stock_threshold"), item.low_stock_threshold},
-        {QStringLiteral("unit_price"), item.unit_price},
-        {QStringLiteral("wholesale_price"), item.wholesale_price},
-        {QStringLiteral("wholesale_min_qty"), item.wholesale_min_qty},
-        {QStringLiteral("variants"), variants},
-        {QStringLiteral("cost_price"), item.cost_price},
-        {QStringLiteral("currency"), item.currency},
-        {QStringLiteral("is_taxable"), item.is_taxable},
-        {QStringLiteral("tax_rate"), item.tax_rate},
-        {QStringLiteral("is_active"), item.is_active},
-        {QStringLiteral("track_inventory"), item.track_inventory},
-        {QStringLiteral("image_data"), item.image_data},
-    };
+    InventoryItem sold = item;
+    sold.stock_qty = newStock;
+    sold.variants.clear();
+    for (const QJsonValue &v : variants)
+        sold.variants.append(ProductVariant::fromJson(v.toObject()));
+    return InventoryTable::soldPayload(sold);
 }
 
 bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error)
 {
-    if (cart.empty()) {
-        if (error) *error = QStringLiteral("The cart is empty.");
+    const auto fail = [error](const QString &why) {
+        if (error) *error = why;
         return false;
-    }
-    const bool onCredit = doc.payment_method.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0
-                          || doc.payment_method.compare(QLatin1String("On Credit"), Qt::CaseInsensitive) == 0;
-    QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
-    const double loyaltyAmt = metaNumber(meta, "loyalty_discount_amt");
-    const double amountPaid = metaNumber(meta, "amount_paid");
-    const double promoAmt = metaNumber(meta, "promo_discount_amt");
-    bool numeric = false;
-    double spendPerPoint = readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
-    if (!numeric) spendPerPoint = 0;
-    const QDate today = this->today();
-    const QString tenant = doc.tenant_id;
-    // Found before the transaction (the lookups use their caches), so the
-    // document is written once with its final metadata.
+    };
+    if (cart.empty()) return fail(QStringLiteral("The cart is empty."));
+    SaleTerms terms = saleTerms(doc);
+    // Found before the scope through the lookups' caches; read again inside it.
     Customer customer;
-    const bool credited = loyaltyCustomer(doc, meta, onCredit, &customer);
+    const bool credited = loyaltyCustomer(doc, terms, &customer);
 
-    {
-        WriteScope scope(*this);
-        if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
-        sqlite3 *db = scope.connection();
-        auto failed = [&](const QString &why) {
-            if (error) *error = why;
-            return false;
-        };
-
-        if (doc.id.isEmpty()) doc.id = newUuid();
-        const double paid = std::max(amountPaid, 0.0);
-        if (doc.local_uuid.isEmpty()) doc.local_uuid = doc.id;
-        if (onCredit) {
-            doc.doc_type = QStringLiteral("invoice");
-            doc.status = paid > 0.01 ? QStringLiteral("partial") : QStringLiteral("unpaid");
-        } else {
-            doc.doc_type = QStringLiteral("receipt");
-            doc.status = QStringLiteral("paid");
-        }
-        if (doc.doc_number.isEmpty()) doc.doc_number = nextDocumentNumber(tenant, doc.doc_type, today);
-        const QString now = nowIso();
-        doc.created_at = now;
-        doc.updated_at = now;
-        doc.line_items.clear();
-
-        // One prepared statement per kind of row, reused for every line.
-        SqlStatement serialLookup(db, "SELECT id, warranty_months FROM product_serials "
-                                      "WHERE tenant_id = ? AND serial_number = ? LIMIT 1;");
-        SqlStatement serialUpsert(
-            db, "INSERT INTO product_serials(id, tenant_id, item_id, variant_id, item_name, serial_number, status, "
-                "warranty_months, sold_doc_id, sold_doc_number, customer_name_enc, customer_phone_enc, received_at, "
-                "sold_at, warranty_expires_at) VALUES(?, ?, ?, ?, ?, ?, 'sold', ?, ?, ?, ?, ?, ?, ?, ?) "
-                "ON CONFLICT(tenant_id, serial_number) DO UPDATE SET status = 'sold', "
-                "warranty_months = excluded.warranty_months, sold_doc_id = excluded.sold_doc_id, "
-                "sold_doc_number = excluded.sold_doc_number, customer_name_enc = excluded.customer_name_enc, "
-                "customer_phone_enc = excluded.customer_phone_enc, sold_at = excluded.sold_at, "
-                "warranty_expires_at = excluded.warranty_expires_at;");
-        SqlStatement itemRead(db, "SELECT stock_qty, track_inventory, COALESCE(variants_json, '[]') "
-                                  "FROM inventory_items WHERE id = ? AND tenant_id = ?;");
-        SqlStatement componentWrite(db, "UPDATE inventory_items SET stock_qty = ?, updated_at = ? "
-                                        "WHERE id = ? AND tenant_id = ?;");
-        SqlStatement itemWrite(db, "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
-                                   "WHERE id = ? AND tenant_id = ?;");
-
-        double subtotal = 0;
-        double tax = 0;
-        double lineDiscounts = 0;
-        for (const CartLine &line : cart) {
-            const InventoryItem &item = line.item;
-            DocumentLineItem dl;
-            dl.item_id = item.id;
-            dl.variant_id = line.variant_id;
-            dl.name = line.documentLineText(today);
-            dl.unit = item.unit;
-            dl.qty = line.qty;
-            dl.unit_price = line.effectiveUnitPrice();
-            dl.discount_percent = line.discount_percent;
-            dl.tax_rate = item.is_taxable ? item.tax_rate : 0.0;
-            dl.serial_numbers = line.serial_numbers;
-            dl.warranty_months = item.warranty_months;
-            if (item.warranty_months > 0)
-                dl.warranty_expires_at =
-                    today.addMonths(item.warranty_months).toString(QStringLiteral("yyyy-MM-dd"));
-            doc.line_items.append(dl);
-
-            for (const QString &rawSerial : line.serial_numbers) {
-                const QString serial = rawSerial.trimmed();
-                if (serial.isEmpty()) continue;
-                QString rowId;
-                int months = item.warranty_months;
-                serialLookup.reset();
-                serialLookup.bind(1, tenant).bind(2, serial);
-                if (serialLookup.next()) {
-                    rowId = serialLookup.text(0);
-                    if (months < 1) months = serialLookup.integer(1);
-                }
-                if (rowId.isEmpty()) rowId = newUuid();
-                const QString expires =
-                    months > 0 ? today.addMonths(months).toString(QStringLiteral("yyyy-MM-dd")) : QString();
-                bool sealedName = false, sealedPhone = false;
-                const QString context = QStringLiteral("serial:") + rowId;
-                const QString nameEnc = encryptField(doc.customer_name, context, &sealedName);
-                const QString phoneEnc = encryptField(doc.customer_phone, context, &sealedPhone);
-                if (!sealedName || !sealedPhone) return failed(QStringLiteral("A serial could not be encrypted."));
-                serialUpsert.reset();
-                serialUpsert.bind(1, rowId).bind(2, tenant).bind(3, item.id).bind(4, line.variant_id);
-                serialUpsert.bind(5, line.displayName()).bind(6, serial).bind(7, months).bind(8, doc.id);
-                serialUpsert.bind(9, doc.doc_number).bind(10, nameEnc).bind(11, phoneEnc).bind(12, now);
-                serialUpsert.bind(13, now).bind(14, expires);
-                if (!serialUpsert.exec())
-                    return failed(QStringLiteral("Serial %1 could not be marked sold.").arg(serial));
-            }
-
-            for (const BomComponent &c : item.bom) {
-                const QString cid = c.component_item_id.trimmed();
-                if (cid.isEmpty() || !(c.qty_per_unit > 0)) continue;
-                itemRead.reset();
-                itemRead.bind(1, cid).bind(2, tenant);
-                if (!itemRead.next() || itemRead.integer(1) == 0) continue;
-                const double stock = std::max(0.0, itemRead.real(0) - c.qty_per_unit * line.qty);
-                componentWrite.reset();
-                componentWrite.bind(1, stock).bind(2, now).bind(3, cid).bind(4, tenant);
-                if (!componentWrite.exec())
-                    return failed(QStringLiteral("The stock of a recipe component could not be updated."));
-            }
-
-            if (item.track_inventory) {
-                double stock = item.stock_qty;
-                QString variantsText = QStringLiteral("[]");
-                itemRead.reset();
-                itemRead.bind(1, item.id).bind(2, tenant);
-                if (itemRead.next()) {
-                    stock = itemRead.real(0);
-                    variantsText = itemRead.text(2);
-                }
-                double newStock = std::max(0.0, stock - line.qty);
-                QJsonArray variants;
-                const bool hasVariants = variantsText.trimmed() != QLatin1String("[]");
-                if (hasVariants) variants = QJsonDocument::fromJson(variantsText.toUtf8()).array();
-                if (!line.variant_id.trimmed().isEmpty() && hasVariants) {
-                    QJsonArray rebuilt;
-                    double sum = 0;
-                    for (const QJsonValue &v : std::as_const(variants)) {
-                        ProductVariant pv = ProductVariant::fromJson(v.toObject());
-                        if (pv.id == line.variant_id) pv.stock_qty = std::max(0.0, pv.stock_qty - line.qty);
-                        sum += std::max(0.0, pv.stock_qty);
-                        rebuilt.append(ProductVariant::toJson(pv));
-                    }
-                    variants = rebuilt;
-                    variantsText = QString::fromUtf8(QJsonDocument(variants).toJson(QJsonDocument::Compact));
-                    newStock = sum;
-                }
-                itemWrite.reset();
-                itemWrite.bind(1, newStock).bind(2, variantsText).bind(3, now).bind(4, item.id).bind(5, tenant);
-                if (!itemWrite.exec()) return failed(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
-                if (!scope.enqueueOutbox(tenant, QStringLiteral("inventory_item"), item.id, item.id,
-                                         QStringLiteral("upsert"),
-                                         soldProductPayload(item, newStock, variants)))
-                    return failed(QStringLiteral("The sale could not be queued for sync."));
-            }
-
-            const LineFigures figures = dl.figures();
-            subtotal += figures.net;
-            tax += figures.tax;
-            lineDiscounts += figures.discount;
-        }
-
-        // The stored totals are in the currency's minor unit; the line figures
-        // above are exact so that their sum is rounded once.
-        const auto money = [&](double amount) { return roundToMinorUnit(amount, doc.currency); };
-        const double spend = std::max(spendPerPoint, 1.0);
-        doc.subtotal = money(subtotal);
-        doc.tax_total = money(tax);
-        const double total = doc.subtotal + doc.tax_total;
-        const double promo = money(std::min(std::max(promoAmt, 0.0), total));
-        const double after = std::max(0.0, total - promo);
-        const double loyalty = money(std::min(std::max(loyaltyAmt, 0.0), after));
-        doc.grand_total = money(std::max(0.0, after - loyalty));
-        doc.discount_amt = money(promo + lineDiscounts + loyalty);
-        const double basis = onCredit ? std::min(paid, doc.grand_total) : doc.grand_total;
-        const qint64 points = qint64(std::trunc(basis / spend));
-        if (points > 0) meta.insert(QStringLiteral("points_earned"), points);
-        if (credited) {
-            const int redeemed = std::max(0, meta.value(QLatin1String("points_redeemed")).toInt());
-            customer.loyalty_points = std::max(0, customer.loyalty_points - redeemed + int(points));
-            if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();
-            meta.insert(QStringLiteral("customer_id"), customer.id);
-            meta.insert(QStringLiteral("customer_points_balance"), customer.loyalty_points);
-        }
-        doc.metadata = compact(meta);
-
-        const QString context = QStringLiteral("doc:") + doc.id;
-        QJsonArray lines;
-        for (const DocumentLineItem &l : std::as_const(doc.line_items)) lines.append(DocumentLineItem::toJson(l));
-        bool sealed = true;
-        auto seal = [&](const QString &text) {
-            bool ok = true;
-            const QString out = encryptField(text, context, &ok);
-            sealed = sealed && ok;
-            return out;
-        };
-        const QString nameEnc = seal(doc.customer_name);
-        const QString phoneEnc = seal(doc.customer_phone);
-        const QString emailEnc = seal(doc.customer_email);
-        const QString notesEnc = seal(doc.notes);
-        const QString linesEnc = seal(QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)));
-        const QString metaEnc = seal(doc.metadata);
-        if (!sealed) return failed(QStringLiteral("The sale could not be encrypted."));
-        SqlStatement insert(db, "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, "
-                                "subtotal, tax_total, discount_amt, grand_total, customer_name_enc, customer_phone_enc, "
-                                "customer_email_enc, payment_method, notes_enc, line_items_enc, created_at, updated_at, "
-                                "is_synced, local_uuid, metadata_enc) "
-                                "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?);");
-        insert.bind(1, doc.id).bind(2, tenant).bind(3, doc.doc_type).bind(4, doc.doc_number).bind(5, doc.status);
-        insert.bind(6, doc.currency).bind(7, doc.subtotal).bind(8, doc.tax_total).bind(9, doc.discount_amt);
-        insert.bind(10, doc.grand_total).bind(11, nameEnc).bind(12, phoneEnc).bind(13, emailEnc);
-        insert.bind(14, doc.payment_method).bind(15, notesEnc).bind(16, linesEnc).bind(17, now).bind(18, now);
-        insert.bind(19, doc.local_uuid).bind(20, metaEnc);
-        if (!insert.exec()) return failed(QStringLiteral("The sale could not be saved: %1").arg(insert.errorText()));
-
-        QJsonObject payload = documentOutboxPayload(doc);
-        payload.remove(QStringLiteral("customer_email"));
-        payload.insert(QStringLiteral("payment_method"), doc.payment_method);
-        if (!scope.enqueueOutbox(tenant, QStringLiteral("document"), doc.id, doc.local_uuid,
-                                 QStringLiteral("create"), payload))
-            return failed(QStringLiteral("The sale could not be queued for sync."));
-        scope.deleteSetting(QStringLiteral("pos_cart_draft"));
-        scope.dataChanged();
-        scope.committed(QStringLiteral("Sale ") + doc.doc_number + QStringLiteral(" saved"));
-        if (!scope.commit(error, QStringLiteral("The sale could not be saved to the vault."))) return false;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
+    const QDate today = this->today();
+    stampSale(doc, terms, today);
+    for (const CartLine &line : cart) {
+        doc.line_items.append(saleLine(line, today));
+        if (!markSerialsSold(scope, doc, line, today))
+            return fail(QStringLiteral("The serials of %1 could not be marked sold.").arg(line.item.name));
+        if (!takeOffStock(scope, doc.tenant_id, line))
+            return fail(QStringLiteral("The stock of %1 could not be updated.").arg(line.item.name));
     }
-
-    // The points cannot cost the sale: a failed customer save is ignored.
-    if (credited) saveCustomer(customer, true);
-    return true;
+    priceSale(doc, terms);
+    if (credited && !creditLoyalty(scope, doc, terms, customer, error)) return false;
+    doc.metadata = compact(terms.meta);
+    QJsonObject payload = documentOutboxPayload(doc);
+    payload.remove(QStringLiteral("customer_email"));
+    payload.insert(QStringLiteral("payment_method"), doc.payment_method);
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
+                                  error, payload))
+        return false;
+    scope.deleteSetting(QStringLiteral("pos_cart_draft"));
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Sale ") + doc.doc_number + QStringLiteral(" saved"));
+    return scope.commit(error, QStringLiteral("The sale could not be saved to the vault."));
 }
 
-bool TillSales::readCustomerById(const QString &tenantId, const QString &id, Customer *out)
+TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
 {
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return false;
-        SqlStatement q(connection(), "SELECT name_enc, phone_enc, email_enc, tax_id_enc, bank_account_enc, vehicle_no, "
-                                     "lpo_no, COALESCE(credit_limit, 0), COALESCE(loyalty_points, 0), "
-                                     "COALESCE(opening_debt, 0) FROM customers WHERE id = ? AND tenant_id = ?;");
-        q.bind(1, id).bind(2, tenantId);
-        if (!q.next()) return false;
-        const QString context = QStringLiteral("cust:") + id;
-        out->id = id;
-        out->tenant_id = tenantId;
-        out->name = decryptField(q.text(0), context);
-        out->phone = decryptField(q.text(1), context);
-        out->email = decryptField(q.text(2), context);
-        out->tax_id = decryptField(q.text(3), context);
-        out->bank_account = decryptField(q.text(4), context);
-        out->vehicle_no = q.text(5);
-        out->lpo_no = q.text(6);
-        out->credit_limit = q.real(7);
-        out->loyalty_points = q.integer(8);
-        out->opening_debt = q.real(9);
+    SaleTerms t;
+    t.onCredit = onCreditMethod(doc.payment_method);
+    t.meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
+    t.loyaltyAmt = metaNumber(t.meta, "loyalty_discount_amt");
+    t.amountPaid = std::max(metaNumber(t.meta, "amount_paid"), 0.0);
+    t.promoAmt = metaNumber(t.meta, "promo_discount_amt");
+    bool numeric = false;
+    t.spendPerPoint =
+        readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
+    if (!numeric) t.spendPerPoint = 0;
+    return t;
+}
+
+void TillSales::stampSale(FinancialDocument &doc, const SaleTerms &terms, const QDate &today)
+{
+    if (doc.id.isEmpty()) doc.id = newUuid();
+    if (doc.local_uuid.isEmpty()) doc.local_uuid = doc.id;
+    if (terms.onCredit) {
+        doc.doc_type = QStringLiteral("invoice");
+        doc.status = terms.amountPaid > 0.01 ? QStringLiteral("partial") : QStringLiteral("unpaid");
+    } else {
+        doc.doc_type = QStringLiteral("receipt");
+        doc.status = QStringLiteral("paid");
     }
-    // The tier travels with the save, so it is read as well.
-    const StoredCollection tiers = readCollectionMap("customer_price_tiers_", tenantId, "customer price tiers");
-    const QJsonObject entry = tiers.map.value(id).toObject();
-    if (entry.value(QLatin1String("price_tier")).isString())
-        out->price_tier = entry.value(QLatin1String("price_tier")).toString();
-    if (entry.value(QLatin1String("discount_pct")).isDouble())
-        out->discount_pct = entry.value(QLatin1String("discount_pct")).toDouble();
+    // Numbered inside the scope: the highest number cannot move before the insert.
+    if (doc.doc_number.isEmpty())
+        doc.doc_number = tables().documents.nextNumber(doc.tenant_id, doc.doc_type, today);
+    doc.created_at = nowIso();
+    doc.updated_at = doc.created_at;
+    doc.line_items.clear();
+}
+
+DocumentLineItem TillSales::saleLine(const CartLine &line, const QDate &today)
+{
+    const InventoryItem &item = line.item;
+    DocumentLineItem dl;
+    dl.item_id = item.id;
+    dl.variant_id = line.variant_id;
+    dl.name = line.documentLineText(today);
+    dl.unit = item.unit;
+    dl.qty = line.qty;
+    dl.unit_price = line.effectiveUnitPrice();
+    dl.discount_percent = line.discount_percent;
+    dl.tax_rate = item.is_taxable ? item.tax_rate : 0.0;
+    dl.serial_numbers = line.serial_numbers;
+    dl.warranty_months = item.warranty_months;
+    if (item.warranty_months > 0)
+        dl.warranty_expires_at = today.addMonths(item.warranty_months).toString(QStringLiteral("yyyy-MM-dd"));
+    return dl;
+}
+
+bool TillSales::markSerialsSold(WriteScope &scope, const FinancialDocument &doc, const CartLine &line,
+                                const QDate &today)
+{
+    SerialSale sale;
+    sale.tenantId = doc.tenant_id;
+    sale.itemId = line.item.id;
+    sale.variantId = line.variant_id;
+    sale.itemName = line.displayName();
+    sale.warrantyMonths = line.item.warranty_months;
+    sale.docId = doc.id;
+    sale.docNumber = doc.doc_number;
+    sale.customerName = doc.customer_name;
+    sale.customerPhone = doc.customer_phone;
+    sale.soldAt = doc.created_at;
+    sale.today = today;
+    for (const QString &serial : line.serial_numbers)
+        if (!tables().serials.markSold(scope, sale, serial)) return false;
     return true;
 }
 
-bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const QJsonObject &meta, bool onCredit, Customer *out)
+bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const CartLine &line)
+{
+    InventoryTable &inventory = tables().inventory;
+    // The recipe's components first; they get no sync row of their own.
+    for (const BomComponent &c : line.item.bom) {
+        const QString cid = c.component_item_id.trimmed();
+        if (cid.isEmpty() || !(c.qty_per_unit > 0)) continue;
+        if (inventory.moveStock(scope, tenantId, cid, QString(), -c.qty_per_unit * line.qty,
+                                InventoryTable::VariantRule::AsSold) == InventoryTable::Move::Failed)
+            return false;
+    }
+    if (!line.item.track_inventory) return true;
+    InventoryItem after;
+    switch (inventory.moveStock(scope, tenantId, line.item.id, line.variant_id, -line.qty,
+                                InventoryTable::VariantRule::AsSold, &after)) {
+    case InventoryTable::Move::Moved:
+        return inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
+                                     InventoryTable::soldPayload(after));
+    case InventoryTable::Move::Failed:
+        return false;
+    default:
+        return true; // a product no longer stored or not tracking stock moves nothing
+    }
+}
+
+void TillSales::priceSale(FinancialDocument &doc, SaleTerms &terms)
+{
+    double subtotal = 0, tax = 0, lineDiscounts = 0;
+    for (const DocumentLineItem &l : std::as_const(doc.line_items)) {
+        const LineFigures figures = l.figures();
+        subtotal += figures.net;
+        tax += figures.tax;
+        lineDiscounts += figures.discount;
+    }
+    // The stored totals are in the currency's minor unit; the line figures
+    // above are exact so that their sum is rounded once.
+    const auto money = [&](double amount) { return roundToMinorUnit(amount, doc.currency); };
+    doc.subtotal = money(subtotal);
+    doc.tax_total = money(tax);
+    const double total = doc.subtotal + doc.tax_total;
+    const double promo = money(std::min(std::max(terms.promoAmt, 0.0), total));
+    const double after = std::max(0.0, total - promo);
+    const double loyalty = money(std::min(std::max(terms.loyaltyAmt, 0.0), after));
+    doc.grand_total = money(std::max(0.0, after - loyalty));
+    doc.discount_amt = money(promo + lineDiscounts + loyalty);
+    // Points are earned only on what is paid now.
+    const double basis = terms.onCredit ? std::min(terms.amountPaid, doc.grand_total) : doc.grand_total;
+    terms.pointsEarned = qint64(std::trunc(basis / std::max(terms.spendPerPoint, 1.0)));
+    if (terms.pointsEarned > 0) terms.meta.insert(QStringLiteral("points_earned"), terms.pointsEarned);
+}
+
+bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, SaleTerms &terms,
+                              Customer &customer, QString *error)
+{
+    const int redeemed = std::max(0, terms.meta.value(QLatin1String("points_redeemed")).toInt());
+    const int delta = int(terms.pointsEarned) - redeemed;
+    Customer stored;
+    if (findCustomerById(doc.tenant_id, customer.id, &stored)) {
+        // The balance moves relative to what is stored now, inside the sale's
+        // own scope: a sale at another till in between is never lost.
+        customer = stored;
+        if (!tables().customers.addLoyaltyPoints(scope, doc.tenant_id, customer.id, delta,
+                                                 &customer.loyalty_points)) {
+            if (error) *error = QStringLiteral("The customer's points could not be saved.");
+            return false;
+        }
+        if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();
+        if (!tables().customers.upsert(scope, customer, true, error)) return false;
+    } else {
+        customer.loyalty_points = std::max(0, delta);
+        if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();
+        if (!writeCustomer(scope, customer, true, error)) return false;
+    }
+    terms.meta.insert(QStringLiteral("customer_id"), customer.id);
+    terms.meta.insert(QStringLiteral("customer_points_balance"), customer.loyalty_points);
+    return true;
+}
+
+bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out)
 {
     const QString phone = doc.customer_phone.trimmed();
     const QString name = doc.customer_name.trimmed();
-    const QString cid = meta.value(QLatin1String("customer_id")).toString().trimmed();
+    const QString cid = terms.meta.value(QLatin1String("customer_id")).toString().trimmed();
     if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return false;
     // An indexed read by id rather than a pass over every customer.
-    if (!cid.isEmpty() && readCustomerById(doc.tenant_id, cid, out)) return true;
+    if (!cid.isEmpty() && findCustomerById(doc.tenant_id, cid, out)) return true;
     if (findCustomer(doc.tenant_id, doc.customer_phone, doc.customer_name, out)) return true;
-    if (name.isEmpty() && !onCredit) return false; // a cash sale to an unknown phone credits nobody
+    if (name.isEmpty() && !terms.onCredit) return false; // a cash sale to an unknown phone credits nobody
     *out = Customer();
     out->id = newUuid();
     out->tenant_id = doc.tenant_id;

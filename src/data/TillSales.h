@@ -1,11 +1,13 @@
 // Posting a till sale: numbering, lines and totals, sold serials, stock of the
-// products and their recipe components, loyalty points earned, the outbox rows
-// and the cart draft, all in one transaction; then the customer's points.
+// products and their recipe components, loyalty points earned and credited to
+// the customer, the outbox rows and the cart draft, all in one write scope.
 #pragma once
 
 #include "data/Customers.h"
 #include "data/DocumentPayments.h"
 #include "records/CartLine.h"
+
+#include <QJsonObject>
 
 #include <vector>
 
@@ -14,18 +16,37 @@ namespace solvanta {
 class TillSales : public virtual DocumentPayments, public virtual Customers {
 public:
     // Completes `doc` in place (id, number, type, status, lines, totals,
-    // metadata). True when the sale committed; the customer step after it
-    // never turns the result into false.
+    // metadata). True when the sale, with the customer's points, committed.
     bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error = nullptr);
 
     // The 18-key outbox payload of a sold product.
     static QJsonObject soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants);
 
 private:
-    bool readCustomerById(const QString &tenantId, const QString &id, Customer *out);
+    // What the till's metadata and settings say about the sale.
+    struct SaleTerms {
+        bool onCredit = false;
+        QJsonObject meta;
+        double loyaltyAmt = 0;
+        double amountPaid = 0; // never below 0
+        double promoAmt = 0;
+        double spendPerPoint = 0;
+        qint64 pointsEarned = 0;
+    };
+    SaleTerms saleTerms(const FinancialDocument &doc);
+    // Id, local uuid, kind, status, number and stamps; the lines cleared.
+    void stampSale(FinancialDocument &doc, const SaleTerms &terms, const QDate &today);
+    static DocumentLineItem saleLine(const CartLine &line, const QDate &today);
+    bool markSerialsSold(WriteScope &scope, const FinancialDocument &doc, const CartLine &line,
+                         const QDate &today);
+    bool takeOffStock(WriteScope &scope, const QString &tenantId, const CartLine &line);
+    // Totals from the line figures, promotion and loyalty caps, points earned.
+    static void priceSale(FinancialDocument &doc, SaleTerms &terms);
+    bool creditLoyalty(WriteScope &scope, const FinancialDocument &doc, SaleTerms &terms, Customer &customer,
+                       QString *error);
     // The customer the sale's points go to: by id, else by phone or name, else
     // a new one (named, or on credit). False when nobody is credited.
-    bool loyaltyCustomer(const FinancialDocument &doc, const QJsonObject &meta, bool onCredit, Customer *out);
+    bool loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out);
 };
 
 } // namespace solvanta

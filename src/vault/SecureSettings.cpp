@@ -2,7 +2,10 @@
 // encryption, and the plain single-row deletes.
 #include "vault/VaultCore.h"
 
+#include <QMessageAuthenticationCode>
 #include <QMutexLocker>
+
+#include <openssl/crypto.h>
 
 #include <sqlite3.h>
 
@@ -27,6 +30,19 @@ QString VaultCore::decryptField(const QString &stored, const QString &context, b
 {
     QMutexLocker lock(&m_mutex);
     return solvanta::decryptField(m_key, stored, context.toUtf8(), ok);
+}
+
+QString VaultCore::keyedDigest(const QString &purpose, const QString &value) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_key.loaded) return QString();
+    QByteArray key(reinterpret_cast<const char *>(m_key.key.data()), int(m_key.key.size()));
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    mac.addData(purpose.toUtf8());
+    mac.addData("\0", 1);
+    mac.addData(value.toUtf8());
+    return QString::fromLatin1(mac.result().toHex());
 }
 
 QByteArray VaultCore::encryptWithVaultKey(const QByteArray &plaintext, const QByteArray &aad) const

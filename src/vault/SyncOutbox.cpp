@@ -18,10 +18,24 @@ constexpr char kOutboxColumns[] =
 
 // Tables of one business that the sync handshake may flush, in order.
 constexpr const char *kWipedTables[] = {
-    "inventory_categories", "inventory_items",  "documents",       "customers",   "staff_members",
-    "departments",          "positions",        "roles",           "attendances", "tasks",
-    "leave_requests",       "payroll_payments", "ledger_accounts", "vendors",     "expenses_bills",
-    "journal_entries",      "sync_outbox",
+    "inventory_categories",
+    "inventory_items",
+    "documents",
+    "customers",
+    "staff_members",
+    "departments",
+    "positions",
+    "roles",
+    "attendances",
+    "tasks",
+    "leave_requests",
+    "payroll_payments",
+    "ledger_accounts",
+    "vendors",
+    "expenses_bills",
+    "journal_entries",
+    "sync_outbox",
+    "document_payment_refs",
 };
 
 } // namespace
@@ -36,12 +50,15 @@ bool VaultCore::insertOutboxRow(const QString &tenantId, const QString &entityTy
     const QString payloadText = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
     const QString stored = encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
     if (!sealed) return false;
-    SqlStatement stmt(
-        m_db, "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
-              "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);");
+    // Prepared once: every posting queues a row per product and per document.
+    SqlStatement &stmt = preparedStatement(QStringLiteral(
+        "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
+        "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);"));
     stmt.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
     stmt.bind(6, stored).bind(7, m_clock.nowIso());
-    return stmt.exec();
+    const bool written = stmt.exec();
+    stmt.reset();
+    return written;
 }
 
 std::vector<SyncOutboxEntry> VaultCore::listOutbox(const QString &tenantId, bool pendingOnly)

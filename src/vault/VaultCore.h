@@ -21,7 +21,10 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -62,6 +65,10 @@ public:
     // Pins the clock (an invalid moment returns to the system clock).
     void setFixedNow(const QDateTime &moment) { m_clock.setFixedNow(moment); }
     void setClockSource(std::function<QDateTime()> source) { m_clock.setSource(std::move(source)); }
+
+    // Encrypted columns of the tables above the core (table, column), for the
+    // check of a file opened without its key. The core's own are known.
+    void addSealedColumns(const std::vector<std::pair<QString, QString>> &columns);
 
     // Only called by open(), with the connection closed and the mutex held.
     bool restoreLatestVerifiedSnapshot(QString *error = nullptr);
@@ -153,6 +160,12 @@ protected:
 
 private:
     friend class WriteScope;
+    friend class TableAccess;
+
+    // A statement on the open connection prepared once and kept until close,
+    // reset and ready to bind; for the statements of the hot paths.
+    SqlStatement &preparedStatement(const QString &sql);
+    QString keyedDigest(const QString &purpose, const QString &value) const;
 
     // The rows of the core's own tables, written inside an open scope.
     bool insertOutboxRow(const QString &tenantId, const QString &entityType, const QString &entityId,
@@ -176,6 +189,8 @@ private:
     mutable QRecursiveMutex m_mutex;
     VaultClock m_clock;
     WriteScope *m_openScope = nullptr; // the innermost open scope, under the mutex
+    QHash<QString, std::shared_ptr<SqlStatement>> m_prepared;
+    std::vector<std::pair<QString, QString>> m_sealedColumns;
 };
 
 } // namespace solvanta

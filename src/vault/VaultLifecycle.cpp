@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -34,45 +36,17 @@ void renameWithSideFile(const QString &from, const QString &to)
     QFile::rename(from + QStringLiteral(".sha256"), to + QStringLiteral(".sha256"));
 }
 
-// Every column that holds field-encrypted text; a database holding any such
-// value cannot be read without the key it was sealed under.
+// The core's own columns that hold field-encrypted text; the tables above
+// the core add theirs (addSealedColumns). A database holding any such value
+// cannot be read without the key it was sealed under.
 struct EncryptedColumn {
     const char *table;
     const char *column;
 };
-constexpr EncryptedColumn kEncryptedColumns[] = {
+constexpr EncryptedColumn kCoreEncryptedColumns[] = {
     {"secure_kv", "v_enc"},
-    {"product_serials", "customer_name_enc"},
-    {"product_serials", "customer_phone_enc"},
-    {"documents", "customer_name_enc"},
-    {"documents", "customer_phone_enc"},
-    {"documents", "customer_email_enc"},
-    {"documents", "notes_enc"},
-    {"documents", "line_items_enc"},
-    {"documents", "metadata_enc"},
-    {"customers", "name_enc"},
-    {"customers", "phone_enc"},
-    {"customers", "email_enc"},
-    {"customers", "tax_id_enc"},
-    {"customers", "bank_account_enc"},
-    {"staff_members", "phone_enc"},
-    {"staff_members", "salary_enc"},
-    {"staff_members", "email_enc"},
-    {"staff_members", "national_id_enc"},
-    {"staff_members", "emergency_contact_enc"},
     {"security_audit_log", "summary_enc"},
-    {"payroll_payments", "payload_enc"},
     {"sync_outbox", "payload_enc"},
-    {"z_reports", "payload_enc"},
-    {"campaigns", "message_enc"},
-    {"customer_feedback", "payload_enc"},
-    {"vendors", "phone_enc"},
-    {"vendors", "email_enc"},
-    {"vendors", "tax_id_enc"},
-    {"vendors", "notes_enc"},
-    {"expenses_bills", "notes_enc"},
-    {"journal_entries", "memo_enc"},
-    {"journal_entries", "lines_enc"},
 };
 
 } // namespace
@@ -154,19 +128,23 @@ bool VaultCore::databaseHoldsEncryptedValues(bool *holds) const
     {
         SqlStatement columns(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?;");
         if (!columns.isValid()) readable = false;
-        for (const auto &c : kEncryptedColumns) {
+        std::vector<std::pair<QString, QString>> all;
+        for (const auto &c : kCoreEncryptedColumns)
+            all.emplace_back(QString::fromLatin1(c.table), QString::fromLatin1(c.column));
+        all.insert(all.end(), m_sealedColumns.begin(), m_sealedColumns.end());
+        for (const auto &[table, column] : all) {
             if (!readable || *holds) break;
             columns.reset();
-            columns.bind(1, QString::fromLatin1(c.table)).bind(2, QString::fromLatin1(c.column));
+            columns.bind(1, table).bind(2, column);
             const int rc = columns.step();
             if (rc == SQLITE_DONE) continue; // no such table or column in this file
             if (rc != SQLITE_ROW) {
                 readable = false;
                 break;
             }
-            // Table and column names come from the constant list above, never from the file.
+            // Table and column names come from this program's own declarations, never from the file.
             const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE substr(%2, 1, 5) = 'ENC1:' LIMIT 1;")
-                                    .arg(QLatin1String(c.table), QLatin1String(c.column));
+                                    .arg(table, column);
             SqlStatement probe(db, sql);
             const int probeRc = probe.step();
             if (probeRc == SQLITE_ROW)
@@ -237,6 +215,7 @@ bool VaultCore::recoverDamagedDatabase(QString *error)
     // Keep the WAL in place: it may hold committed transactions that belong
     // with the damaged file, so it is renamed alongside it, never checkpointed.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    m_prepared.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 
@@ -269,9 +248,26 @@ bool VaultCore::recoverDamagedDatabase(QString *error)
     return true;
 }
 
+void VaultCore::addSealedColumns(const std::vector<std::pair<QString, QString>> &columns)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const auto &c : columns)
+        if (std::find(m_sealedColumns.begin(), m_sealedColumns.end(), c) == m_sealedColumns.end())
+            m_sealedColumns.push_back(c);
+}
+
+SqlStatement &VaultCore::preparedStatement(const QString &sql)
+{
+    std::shared_ptr<SqlStatement> &slot = m_prepared[sql];
+    if (!slot || !slot->isValid()) slot = std::make_shared<SqlStatement>(m_db, sql);
+    slot->reset();
+    return *slot;
+}
+
 void VaultCore::close()
 {
     QMutexLocker lock(&m_mutex);
+    m_prepared.clear();
     if (!m_db) return;
     sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close_v2(m_db);

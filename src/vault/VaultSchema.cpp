@@ -94,9 +94,18 @@ CREATE TABLE IF NOT EXISTS documents (
     updated_at TEXT NOT NULL,
     is_synced INTEGER NOT NULL DEFAULT 0,
     local_uuid TEXT,
-    metadata_enc TEXT
+    metadata_enc TEXT,
+    customer_id TEXT NOT NULL DEFAULT '',
+    source_doc_id TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS idx_docs_tenant_date ON documents(tenant_id, created_at DESC);
+CREATE TABLE IF NOT EXISTS document_payment_refs (
+    tenant_id TEXT NOT NULL,
+    ref_digest TEXT NOT NULL,
+    doc_id TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_doc_refs_lookup ON document_payment_refs(tenant_id, ref_digest);
+CREATE INDEX IF NOT EXISTS idx_doc_refs_doc ON document_payment_refs(doc_id);
 CREATE TABLE IF NOT EXISTS customers (
     id TEXT PRIMARY KEY NOT NULL,
     tenant_id TEXT NOT NULL,
@@ -378,6 +387,8 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE customers ADD COLUMN credit_limit REAL NOT NULL DEFAULT 0;",
     "ALTER TABLE customers ADD COLUMN loyalty_points INTEGER NOT NULL DEFAULT 0;",
     "ALTER TABLE customers ADD COLUMN opening_debt REAL NOT NULL DEFAULT 0;",
+    "ALTER TABLE documents ADD COLUMN customer_id TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN source_doc_id TEXT NOT NULL DEFAULT '';",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique
@@ -385,15 +396,22 @@ constexpr const char *kColumnAdditions[] = {
 // missing there.
 constexpr const char *kLaterIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_docs_tenant_number ON documents(tenant_id, doc_number);",
-    "CREATE INDEX IF NOT EXISTS idx_docs_number_seq ON documents(tenant_id, substr(doc_number, 1, instr(doc_number, '-') - 1), CAST(substr(doc_number, length(rtrim(doc_number, '0123456789')) + 1) AS INTEGER));",
+    "CREATE INDEX IF NOT EXISTS idx_docs_number_seq ON documents(tenant_id, substr(doc_number, 1, "
+    "instr(doc_number, '-') - 1), CAST(substr(doc_number, length(rtrim(doc_number, '0123456789')) + 1) AS "
+    "INTEGER));",
     "CREATE INDEX IF NOT EXISTS idx_docs_local_uuid ON documents(tenant_id, local_uuid);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_updated ON documents(tenant_id, updated_at);",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_z_reports_number ON z_reports(tenant_id, z_number);",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_jrn_tenant_number ON journal_entries(tenant_id, entry_number);",
-    "CREATE INDEX IF NOT EXISTS idx_jrn_number_seq ON journal_entries(tenant_id, substr(entry_number, 1, instr(entry_number, '-') - 1), CAST(substr(entry_number, length(rtrim(entry_number, '0123456789')) + 1) AS INTEGER));",
+    "CREATE INDEX IF NOT EXISTS idx_jrn_number_seq ON journal_entries(tenant_id, substr(entry_number, 1, "
+    "instr(entry_number, '-') - 1), CAST(substr(entry_number, length(rtrim(entry_number, '0123456789')) + 1) "
+    "AS INTEGER));",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_exp_tenant_ref ON expenses_bills(tenant_id, ref_number);",
     "CREATE INDEX IF NOT EXISTS idx_items_sku ON inventory_items(tenant_id, sku);",
     "CREATE INDEX IF NOT EXISTS idx_serials_folded ON product_serials(tenant_id, LOWER(serial_number));",
+    "CREATE INDEX IF NOT EXISTS idx_docs_tenant_type_date ON documents(tenant_id, doc_type, created_at);",
+    "CREATE INDEX IF NOT EXISTS idx_docs_tenant_customer ON documents(tenant_id, customer_id, created_at);",
+    "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
 };
 
 } // namespace

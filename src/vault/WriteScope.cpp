@@ -100,6 +100,11 @@ void WriteScope::finish(bool committed)
     m_lock.unlock();
 }
 
+void WriteScope::afterCommit(std::function<void()> action)
+{
+    if (m_began && !m_done) m_afterCommit.push_back(std::move(action));
+}
+
 bool WriteScope::commit(QString *error, const QString &failureText)
 {
     const auto refuse = [&] {
@@ -114,6 +119,9 @@ bool WriteScope::commit(QString *error, const QString &failureText)
         m_parent->m_dataChanged = m_parent->m_dataChanged || m_dataChanged;
         m_parent->m_permissionsChanged = m_parent->m_permissionsChanged || m_permissionsChanged;
         if (!m_summary.isEmpty() && m_parent->m_summary.isEmpty()) m_parent->m_summary = m_summary;
+        for (auto &action : m_afterCommit)
+            m_parent->m_afterCommit.push_back(std::move(action));
+        m_afterCommit.clear();
         m_done = true;
         m_core.m_openScope = m_parent;
         m_lock.unlock();
@@ -122,6 +130,9 @@ bool WriteScope::commit(QString *error, const QString &failureText)
     if (!run(m_db, "COMMIT;")) return refuse();
     m_done = true;
     m_core.m_openScope = nullptr;
+    const std::vector<std::function<void()>> actions = std::move(m_afterCommit);
+    for (const auto &action : actions)
+        action();
     m_lock.unlock();
     // After the commit and with the lock free, so a listener can read at once.
     if (m_dataChanged) m_core.notifyDataChanged();

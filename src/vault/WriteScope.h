@@ -18,6 +18,9 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 class QJsonObject;
 struct sqlite3;
 
@@ -57,6 +60,10 @@ public:
     void dataChanged() { m_dataChanged = true; }
     void permissionsChanged() { m_permissionsChanged = true; }
     void committed(const QString &summary) { m_summary = summary; }
+    // Runs once the outermost scope has committed (still under the lock,
+    // before the notifications): how a cache keeps in step with rows written
+    // here. Dropped when the scope rolls back.
+    void afterCommit(std::function<void()> action);
 
     // Commits (or releases the savepoint). False when the scope failed or
     // SQLite refused; then *error (when given) receives `failureText` and
@@ -88,6 +95,7 @@ private:
     bool m_dataChanged = false;
     bool m_permissionsChanged = false;
     QString m_summary;
+    std::vector<std::function<void()>> m_afterCommit;
 };
 
 } // namespace solvanta

@@ -1,0 +1,33 @@
+// Every table owner of the data layer, built once per vault on its core. The
+// domains reach their tables through it; the vault learns the encrypted
+// columns of every table from it.
+#pragma once
+
+#include "data/TableVersions.h"
+#include "data/tables/CustomersTable.h"
+#include "data/tables/DocumentsTable.h"
+#include "data/tables/InventoryTable.h"
+#include "data/tables/SerialsTable.h"
+
+#include <utility>
+#include <vector>
+
+namespace solvanta {
+
+class DataTables {
+public:
+    explicit DataTables(VaultCore &core);
+    DataTables(const DataTables &) = delete;
+    DataTables &operator=(const DataTables &) = delete;
+
+    TableVersions versions;
+    DocumentsTable documents;
+    InventoryTable inventory;
+    CustomersTable customers;
+    SerialsTable serials;
+
+    // (table, column) of every encrypted column the owners declare.
+    static std::vector<std::pair<QString, QString>> sealedColumns();
+};
+
+} // namespace solvanta

@@ -1,0 +1,356 @@
+#include "data/tables/DocumentsTable.h"
+
+#include "data/SequenceNumbers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QSet>
+
+namespace solvanta {
+
+namespace {
+
+constexpr char kLinksBuiltKey[] = "document_links_built_v1";
+constexpr char kReferencePurpose[] = "payment_reference";
+
+QString referenceKey(const QString &reference)
+{
+    return reference.trimmed().toUpper();
+}
+
+QString metaText(const QJsonObject &meta, const char *key)
+{
+    return meta.value(QLatin1String(key)).toString().trimmed();
+}
+
+// WHERE clause and its bound values for a query.
+struct Filter {
+    QString where;
+    QStringList values;
+};
+
+Filter filterFor(const QString &tenantId, const DocumentQuery &q)
+{
+    Filter f;
+    f.where = QStringLiteral("WHERE tenant_id = ?");
+    f.values << tenantId;
+    if (!q.docType.isEmpty()) {
+        f.where += QStringLiteral(" AND doc_type = ?");
+        f.values << q.docType;
+    }
+    if (!q.customerId.isEmpty()) {
+        f.where += QStringLiteral(" AND customer_id = ?");
+        f.values << q.customerId;
+    }
+    if (!q.sourceDocId.isEmpty()) {
+        f.where += QStringLiteral(" AND source_doc_id = ?");
+        f.values << q.sourceDocId;
+    }
+    if (!q.from.isEmpty()) {
+        f.where += QStringLiteral(" AND created_at >= ?");
+        f.values << q.from;
+    }
+    if (!q.until.isEmpty()) {
+        f.where += QStringLiteral(" AND created_at < ?");
+        f.values << q.until;
+    }
+    return f;
+}
+
+} // namespace
+
+QString DocumentsTable::numberPrefix(const QString &docType)
+{
+    static const struct {
+        const char *type;
+        const char *prefix;
+    } kPrefixes[] = {
+        {"receipt", "RCP"},
+        {"proforma_invoice", "PRF"},
+        {"payment_voucher", "PV"},
+        {"quote", "QUO"},
+        {"credit_note", "CRN"},
+        {"debit_note", "DBN"},
+        {"purchase_order", "LPO"},
+        {"delivery_note", "DLV"},
+        {"grn", "GRN"},
+        {"financial_statement", "FIN"},
+    };
+    for (const auto &p : kPrefixes) {
+        if (docType == QLatin1String(p.type)) return QString::fromLatin1(p.prefix);
+    }
+    return QStringLiteral("INV");
+}
+
+qint64 DocumentsTable::highestSequence(const QString &tenantId, const QString &prefix)
+{
+    QMutexLocker lock(&mutex());
+    // A closed vault or a failed query counts as no number used yet.
+    return solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix);
+}
+
+QString DocumentsTable::nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
+{
+    const QString prefix = numberPrefix(docType);
+    return QStringLiteral("%1-%2-%3")
+        .arg(prefix, localDate.toString(QStringLiteral("yyyyMM")),
+             padSequence(highestSequence(tenantId, prefix) + 1));
+}
+
+std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, const DocumentQuery &query)
+{
+    std::vector<FinancialDocument> docs;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return docs;
+    const Filter f = filterFor(tenantId, query);
+    QString sql = selectSql() + f.where + QStringLiteral(" ORDER BY created_at DESC");
+    if (query.limit > 0) sql += QStringLiteral(" LIMIT %1").arg(query.limit);
+    SqlStatement q(connection(), sql);
+    for (int i = 0; i < f.values.size(); ++i)
+        q.bind(i + 1, f.values.at(i));
+    if (query.limit > 0) docs.reserve(std::size_t(query.limit));
+    while (q.next())
+        docs.push_back(readRow(q));
+    return docs;
+}
+
+DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQuery &query)
+{
+    DocumentTotals t;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return t;
+    const Filter f = filterFor(tenantId, query);
+    QString from = QStringLiteral("documents ") + f.where;
+    if (query.limit > 0)
+        from = QStringLiteral("(SELECT * FROM documents %1 ORDER BY created_at DESC LIMIT %2)")
+                   .arg(f.where)
+                   .arg(query.limit);
+    SqlStatement q(connection(), QStringLiteral("SELECT COUNT(*), TOTAL(subtotal), TOTAL(tax_total), "
+                                                "TOTAL(discount_amt), TOTAL(grand_total) FROM %1;")
+                                     .arg(from));
+    for (int i = 0; i < f.values.size(); ++i)
+        q.bind(i + 1, f.values.at(i));
+    if (q.next()) {
+        t.count = q.integer(0);
+        t.subtotal = q.real(1);
+        t.taxTotal = q.real(2);
+        t.discountAmt = q.real(3);
+        t.grandTotal = q.real(4);
+    }
+    return t;
+}
+
+bool DocumentsTable::find(const QString &tenantId, const QString &key, FinancialDocument *out)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection() || key.isEmpty()) return false;
+    // Two indexed probes (the id, then the local uuid) rather than a pass over
+    // the tenant's documents; the newest match wins, as in the listing.
+    bool found = false;
+    FinancialDocument best;
+    {
+        CachedStatement byId = prepared(selectSql() + QStringLiteral("WHERE id = ? AND tenant_id = ?;"));
+        byId->bind(1, key).bind(2, tenantId);
+        if (byId->next()) {
+            best = readRow(*byId);
+            found = true;
+        }
+    }
+    {
+        CachedStatement byLocal =
+            prepared(selectSql() + QStringLiteral("WHERE tenant_id = ? AND local_uuid = ? AND id <> ?;"));
+        byLocal->bind(1, tenantId).bind(2, key).bind(3, key);
+        while (byLocal->next()) {
+            if (found && byLocal->text(16) <= best.created_at) continue;
+            best = readRow(*byLocal);
+            found = true;
+        }
+    }
+    if (found && out) *out = best;
+    return found;
+}
+
+QString DocumentsTable::idForKey(const QString &tenantId, const QString &key)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection() || key.isEmpty()) return QString();
+    SqlStatement byLocal(connection(),
+                         "SELECT id FROM documents WHERE tenant_id = ? AND local_uuid = ? LIMIT 1;");
+    byLocal.bind(1, tenantId).bind(2, key);
+    if (byLocal.next()) return byLocal.text(0);
+    SqlStatement byId(connection(), "SELECT id FROM documents WHERE tenant_id = ? AND id = ? LIMIT 1;");
+    byId.bind(1, tenantId).bind(2, key);
+    return byId.next() ? byId.text(0) : QString();
+}
+
+bool DocumentsTable::findByPaymentReference(const QString &tenantId, const QString &reference,
+                                            FinancialDocument *out)
+{
+    const QString key = referenceKey(reference);
+    if (key.isEmpty()) return false;
+    const QString digest = keyedDigest(QLatin1String(kReferencePurpose), key);
+    QMutexLocker lock(&mutex());
+    if (!connection() || digest.isEmpty()) return false;
+    // The digest narrows to the documents that named the code; each is opened
+    // to confirm it, so a digest collision never gives a wrong answer.
+    SqlStatement q(connection(),
+                   QStringLiteral("SELECT %1 FROM documents WHERE id IN (SELECT doc_id FROM "
+                                  "document_payment_refs WHERE tenant_id = ? AND ref_digest = ?) "
+                                  "AND tenant_id = ? ORDER BY created_at DESC;")
+                       .arg(columnList()));
+    q.bind(1, tenantId).bind(2, digest).bind(3, tenantId);
+    while (q.next()) {
+        FinancialDocument d = readRow(q);
+        if (!paymentReferences(d.metadata).contains(key)) continue;
+        if (out) *out = std::move(d);
+        return true;
+    }
+    return false;
+}
+
+QStringList DocumentsTable::paymentReferences(const QString &metadata) const
+{
+    QStringList refs;
+    if (metadata.isEmpty()) return refs;
+    const QJsonObject meta = QJsonDocument::fromJson(metadata.toUtf8()).object();
+    const auto add = [&refs](const QJsonValue &v) {
+        const QString key = referenceKey(v.toString());
+        if (!key.isEmpty() && !refs.contains(key)) refs.append(key);
+    };
+    add(meta.value(QLatin1String("payment_reference")));
+    for (const QJsonValue &leg : meta.value(QLatin1String("split_tenders")).toArray())
+        add(leg.toObject().value(QLatin1String("reference")));
+    for (const QJsonValue &pay : meta.value(QLatin1String("payment_history")).toArray())
+        add(pay.toObject().value(QLatin1String("reference")));
+    return refs;
+}
+
+bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, const QString &id,
+                                const QString &metadata)
+{
+    Q_UNUSED(scope); // written in it, through the vault's prepared statements
+    {
+        CachedStatement drop =
+            prepared(QStringLiteral("DELETE FROM document_payment_refs WHERE doc_id = ?;"));
+        drop->bind(1, id);
+        if (!drop->exec()) return false;
+    }
+    const QStringList refs = paymentReferences(metadata);
+    if (!refs.isEmpty()) {
+        CachedStatement add = prepared(QStringLiteral(
+            "INSERT INTO document_payment_refs(tenant_id, ref_digest, doc_id) VALUES(?, ?, ?);"));
+        for (const QString &ref : refs) {
+            const QString digest = keyedDigest(QLatin1String(kReferencePurpose), ref);
+            if (digest.isEmpty()) return false;
+            add->reset();
+            add->bind(1, tenantId).bind(2, digest).bind(3, id);
+            if (!add->exec()) return false;
+        }
+    }
+    const QJsonObject meta =
+        metadata.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(metadata.toUtf8()).object();
+    const QString customer = metaText(meta, "customer_id");
+    const QString source = metaText(meta, "original_doc_id");
+    CachedStatement link = prepared(QStringLiteral(
+        "UPDATE documents SET customer_id = ?1, source_doc_id = ?2 WHERE id = ?3 AND tenant_id = ?4 "
+        "AND (customer_id <> ?1 OR source_doc_id <> ?2);"));
+    link->bind(1, customer).bind(2, source).bind(3, id).bind(4, tenantId);
+    return link->exec();
+}
+
+bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Write mode,
+                           const QString &outboxOperation, QString *error, const QJsonObject &payload)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    FinancialDocument row = doc;
+    row.updated_at = clock().nowIso();
+    if (row.created_at.isEmpty()) row.created_at = row.updated_at;
+    if (row.local_uuid.isEmpty()) row.local_uuid = row.id;
+
+    QString message;
+    switch (upsertRow(scope, row, &message, mode == Write::InsertOnly)) {
+    case UpsertResult::Written:
+        break;
+    case UpsertResult::NotSealed:
+        return fail(QStringLiteral("The document could not be encrypted."));
+    case UpsertResult::Constraint:
+        return fail(
+            QStringLiteral("Document number %1 is already used by another document.").arg(doc.doc_number));
+    case UpsertResult::Refused:
+        return fail(QStringLiteral("The document could not be saved: %1").arg(message));
+    case UpsertResult::OtherBusiness:
+        // The update applies only to a row of the same business: an id that
+        // another business owns is never overwritten.
+        return fail(QStringLiteral("This document belongs to another business and was not changed."));
+    }
+    if (!writeLinks(scope, row.tenant_id, row.id, row.metadata))
+        return fail(QStringLiteral("The document's payment references could not be saved."));
+    if (!outboxOperation.isEmpty() &&
+        !scope.enqueueOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
+                             outboxOperation, payload.isEmpty() ? outboxPayload(doc) : payload))
+        return fail(QStringLiteral("The document could not be queued for sync."));
+    return true;
+}
+
+bool DocumentsTable::writeMetadata(WriteScope &scope, const QString &tenantId, const QString &id,
+                                   const QString &metadata, bool markSynced)
+{
+    bool sealedOk = false;
+    const QString metaEnc = seal(metadata, sealContext(id), &sealedOk);
+    if (!sealedOk) return false;
+    CachedStatement update = prepared(QStringLiteral(
+        "UPDATE documents SET metadata_enc = ?, is_synced = CASE WHEN ? THEN 1 ELSE is_synced END, "
+        "updated_at = ? WHERE id = ? AND tenant_id = ?;"));
+    update->bind(1, metaEnc).bind(2, markSynced).bind(3, clock().nowIso()).bind(4, id).bind(5, tenantId);
+    return update->exec() && writeLinks(scope, tenantId, id, metadata);
+}
+
+void DocumentsTable::ensureIndexes()
+{
+    if (core().readSecureValue(QLatin1String(kLinksBuiltKey)) == QLatin1String("true")) return;
+    WriteScope scope(core());
+    if (!scope.began()) return;
+    struct Pending {
+        QString tenantId, id, metadata;
+    };
+    std::vector<Pending> rows;
+    {
+        SqlStatement q(scope.connection(), "SELECT tenant_id, id, metadata_enc FROM documents;");
+        while (q.next()) {
+            const QString metadata = open(q.text(2), sealContext(q.text(1)));
+            if (!metadata.isEmpty()) rows.push_back({q.text(0), q.text(1), metadata});
+        }
+    }
+    for (const Pending &p : rows)
+        if (!writeLinks(scope, p.tenantId, p.id, p.metadata)) return;
+    if (!scope.writeSetting(QLatin1String(kLinksBuiltKey), QStringLiteral("true"))) return;
+    scope.commit();
+}
+
+QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc)
+{
+    QJsonArray lines;
+    for (const DocumentLineItem &line : doc.line_items)
+        lines.append(DocumentLineItem::toJson(line));
+    return QJsonObject{
+        {QStringLiteral("doc_type"), doc.doc_type},
+        {QStringLiteral("doc_number"), doc.doc_number},
+        {QStringLiteral("status"), doc.status},
+        {QStringLiteral("currency"), doc.currency},
+        {QStringLiteral("subtotal"), doc.subtotal},
+        {QStringLiteral("tax_total"), doc.tax_total},
+        {QStringLiteral("discount_amt"), doc.discount_amt},
+        {QStringLiteral("grand_total"), doc.grand_total},
+        {QStringLiteral("customer_name"), doc.customer_name},
+        {QStringLiteral("customer_phone"), doc.customer_phone},
+        {QStringLiteral("customer_email"), doc.customer_email},
+        {QStringLiteral("notes"), doc.notes},
+        {QStringLiteral("line_items"), lines},
+    };
+}
+
+} // namespace solvanta

@@ -1,0 +1,109 @@
+// The owner of the `documents` table and of its index of payment references:
+// the only code that writes them. Besides the record's own columns it keeps two
+// plain links read from the sealed metadata so that reads can use an index:
+// the customer a document names and the sale a credit note returns against. Reads are served by indexes:
+// newest first with a limit, a created_at range, one kind, one customer, aggregates, a document by id or
+// local uuid, and a payment reference (an M-Pesa code) among all sales, split-tender legs included.
+#pragma once
+
+#include "data/tables/RecordTable.h"
+#include "records/Documents.h"
+
+#include <QDate>
+#include <QJsonObject>
+
+#include <vector>
+
+namespace solvanta {
+
+// clang-format off
+SOLVANTA_TABLE_COLUMNS(FinancialDocument, "documents", "doc:",
+    plain(&FinancialDocument::id),
+    plain(&FinancialDocument::tenant_id).keptOnUpdate(),
+    plain(&FinancialDocument::doc_type),
+    plain(&FinancialDocument::doc_number),
+    plain(&FinancialDocument::status),
+    plain(&FinancialDocument::currency),
+    plain(&FinancialDocument::subtotal),
+    plain(&FinancialDocument::tax_total),
+    plain(&FinancialDocument::discount_amt),
+    plain(&FinancialDocument::grand_total),
+    sealed(&FinancialDocument::customer_name),
+    sealed(&FinancialDocument::customer_phone),
+    sealed(&FinancialDocument::customer_email),
+    plain(&FinancialDocument::payment_method),
+    sealed(&FinancialDocument::notes),
+    sealed(&FinancialDocument::line_items),
+    plain(&FinancialDocument::created_at).keptOnUpdate(),
+    plain(&FinancialDocument::updated_at),
+    plain(&FinancialDocument::is_synced),
+    plain(&FinancialDocument::local_uuid).keptOnUpdate(),
+    sealed(&FinancialDocument::metadata))
+// clang-format on
+
+// Which documents a read wants. Empty members do not filter.
+struct DocumentQuery {
+    QString docType;     // one kind, matched exactly
+    QString customerId;  // the customer a document names in its metadata
+    QString sourceDocId; // the document a credit note returns against (its metadata's original_doc_id)
+    QString from;        // created_at at or after (UTC ISO text)
+    QString until;       // created_at before
+    int limit = 0;       // the newest N; 0 for all
+};
+
+struct DocumentTotals {
+    int count = 0;
+    double subtotal = 0;
+    double taxTotal = 0;
+    double discountAmt = 0;
+    double grandTotal = 0;
+};
+
+class DocumentsTable : public RecordTable<FinancialDocument> {
+public:
+    using RecordTable::RecordTable;
+
+    // --- reads (take the vault lock themselves) ---
+    // Newest first (created_at), as the query asks.
+    std::vector<FinancialDocument> list(const QString &tenantId, const DocumentQuery &query);
+    DocumentTotals totals(const QString &tenantId, const DocumentQuery &query);
+    // The tenant's document whose id or local uuid is `key` (the newest when
+    // several match).
+    bool find(const QString &tenantId, const QString &key, FinancialDocument *out);
+    // The id of the tenant's document with that local uuid, else that id.
+    QString idForKey(const QString &tenantId, const QString &key);
+    // The newest of the tenant's documents whose payment reference, or the
+    // reference of one of its split-tender legs, is `reference` (trimmed,
+    // letter case ignored).
+    bool findByPaymentReference(const QString &tenantId, const QString &reference, FinancialDocument *out);
+    // Highest sequence the tenant used with the number prefix ("INV", "RCP").
+    qint64 highestSequence(const QString &tenantId, const QString &prefix);
+    // "INV", "RCP", "QUO", … by document kind; "INV" for every other kind.
+    static QString numberPrefix(const QString &docType);
+    // PREFIX-yyyyMM-NNNN, one above the highest sequence of the prefix.
+    QString nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
+
+    // --- writes, in the caller's scope ---
+    enum class Write { Upsert, InsertOnly };
+    // The row (created_at kept or stamped now, updated_at now, local uuid the
+    // id when empty), its payment references and, when `outboxOperation` is
+    // not empty, its outbox row with `outboxPayload` (the standard payload
+    // when that is empty). False with the reason in *error.
+    bool write(WriteScope &scope, const FinancialDocument &doc, Write mode, const QString &outboxOperation,
+               QString *error, const QJsonObject &payload = QJsonObject());
+    // Replaces the metadata of a stored document (and keeps its references).
+    bool writeMetadata(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata,
+                       bool markSynced);
+    // Builds the payment references and customer links of documents written
+    // before they were kept; once per vault.
+    void ensureIndexes();
+
+    // The 13-key outbox payload of a document.
+    static QJsonObject outboxPayload(const FinancialDocument &doc);
+
+private:
+    bool writeLinks(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata);
+    QStringList paymentReferences(const QString &metadata) const;
+};
+
+} // namespace solvanta

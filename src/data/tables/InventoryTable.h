@@ -1,0 +1,134 @@
+// The owner of `inventory_items`: the only code that writes a product row.
+// Stock moves go through one relative update, moveStock, with the variant
+// rule; the catalogue reads come from a snapshot that a write updates row by
+// row instead of dropping.
+#pragma once
+
+#include "data/TableVersions.h"
+#include "data/tables/RecordTable.h"
+#include "records/Products.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+#include <vector>
+
+namespace solvanta {
+
+// clang-format off
+SOLVANTA_TABLE_COLUMNS(InventoryItem, "inventory_items", "item:",
+    plain(&InventoryItem::id),
+    plain(&InventoryItem::tenant_id).keptOnUpdate(),
+    plain(&InventoryItem::category_id),
+    plain(&InventoryItem::sku),
+    plain(&InventoryItem::barcode),
+    plain(&InventoryItem::name),
+    plain(&InventoryItem::unit),
+    plain(&InventoryItem::stock_qty),
+    plain(&InventoryItem::low_stock_threshold),
+    plain(&InventoryItem::unit_price),
+    plain(&InventoryItem::wholesale_price),
+    plain(&InventoryItem::wholesale_min_qty),
+    plain(&InventoryItem::cost_price),
+    plain(&InventoryItem::currency),
+    plain(&InventoryItem::tax_rate),
+    plain(&InventoryItem::is_taxable),
+    plain(&InventoryItem::track_inventory),
+    plain(&InventoryItem::is_active),
+    plain(&InventoryItem::image_data),
+    plain(&InventoryItem::batch_number),
+    plain(&InventoryItem::expiry_date),
+    plain(&InventoryItem::variants).named("variants_json"),
+    plain(&InventoryItem::track_serials),
+    plain(&InventoryItem::warranty_months),
+    plain(&InventoryItem::bom).named("bom_json"),
+    plain(&InventoryItem::updated_at))
+// clang-format on
+
+// The products of one business as last read, shared read-only with every
+// reader (a copy is never made for a read).
+struct CatalogueSnapshot {
+    struct BarcodeHit {
+        std::size_t row = 0;
+        QString variantId; // empty: the product's own barcode
+    };
+    QString tenantId;
+    std::vector<InventoryItem> rows;      // by name (byte order), without bin locations
+    QHash<QString, std::size_t> byId;     // row index by product id
+    QHash<QString, BarcodeHit> byBarcode; // by trimmed barcode: products first, then variants
+    std::vector<QString> searchText;      // per row: lower-cased name, SKU and barcode
+};
+
+class InventoryTable : public RecordTable<InventoryItem> {
+public:
+    explicit InventoryTable(VaultCore &core, TableVersions &versions);
+
+    // --- reads (take the vault lock themselves) ---
+    // The tenant's products as a shared snapshot, rebuilt only when another
+    // connection or a write outside this owner changed the table.
+    std::shared_ptr<const CatalogueSnapshot> snapshot(const QString &tenantId);
+    // Products with these ids, read now (inside a scope: as the scope sees them).
+    std::vector<InventoryItem> readByIds(const QString &tenantId, const QStringList &ids);
+    bool readById(const QString &tenantId, const QString &id, InventoryItem *out);
+    // Id of the first product (by name) whose name equals one of these,
+    // ignoring letter case (key: the lower-cased name).
+    QHash<QString, QString> idsByName(const QString &tenantId, const QStringList &names);
+
+    // --- writes, in the caller's scope ---
+    // The row as given (after the variant roll-up, applied to `item`) and,
+    // when asked, its outbox row with the product's full payload. An id that
+    // belongs to another business is refused.
+    bool upsert(WriteScope &scope, InventoryItem &item, bool enqueue, QString *error);
+
+    enum class VariantRule {
+        // Stock of a product with variants lives on its variants: a move must
+        // name one of them (stock corrections, receipts, transfers).
+        Required,
+        // Goods already gone over the counter: only a product that tracks
+        // stock moves; a move naming a variant moves it (an unknown one moves
+        // none) and the product's stock becomes the sum of its variants; a
+        // move naming none moves the product's own.
+        AsSold,
+    };
+    enum class Move { Moved, NotFound, NotTracked, NeedsVariant, UnknownVariant, Failed };
+    // Moves the stored stock of one product (or one of its variants) by
+    // `delta`, relative to what is stored now; stock never goes below 0.
+    // *after receives the row as stored after the move (also for NotTracked).
+    Move moveStock(WriteScope &scope, const QString &tenantId, const QString &itemId,
+                   const QString &variantId, double delta, VariantRule rule, InventoryItem *after = nullptr);
+    bool queueOutbox(WriteScope &scope, const InventoryItem &item, const QString &operation,
+                     const QJsonObject &payload);
+    // Leaves the tenant's products of a deleted category uncategorised.
+    bool clearCategory(WriteScope &scope, const QString &tenantId, const QString &categoryId);
+
+    // Rolls a product with variants up from them: stock, lowest price.
+    static void rollUpVariants(InventoryItem &item);
+    // The 23-member outbox payload of a product.
+    static QJsonObject outboxPayload(const InventoryItem &item);
+    // The 18-key outbox payload of a sold product.
+    static QJsonObject soldPayload(const InventoryItem &item);
+    static QString variantStockRefusal(const InventoryItem &item);
+    static QString missingVariantRefusal(const InventoryItem &item, const QString &variantId);
+
+private:
+    // The rows one scope wrote, and how many row changes that made.
+    struct PendingRows {
+        std::vector<InventoryItem> rows;
+        qint64 changes = 0;
+    };
+    InventoryItem readItem(const SqlStatement &q) const;
+    // Keeps the snapshot in step with a row this owner just wrote.
+    void touchSnapshot(WriteScope &scope, const InventoryItem &row);
+    void applyPending(const PendingRows &batch);
+    void rebuildSnapshot(const QString &tenantId);
+    static void indexSnapshot(CatalogueSnapshot &snapshot);
+
+    TableVersions &m_versions;
+    std::shared_ptr<CatalogueSnapshot> m_snapshot;
+    TableStamp m_stamp;
+    std::weak_ptr<PendingRows> m_pending; // the batch of the open scope, if any
+};
+
+} // namespace solvanta

@@ -1,0 +1,231 @@
+// The row mapping every table owner shares, generated from the record's
+// column descriptors (TableColumns.h): the select list, reading a row into a
+// record (opening sealed columns), binding a record (sealing them) and the
+// upsert by key that never touches another business's row.
+//
+// Values are stored by the member's type: text as text, numbers as REAL,
+// int as INTEGER, flags as 0/1, lists of sub-records as compact JSON text.
+#pragma once
+
+#include "data/tables/TableColumns.h"
+#include "vault/SqlHelpers.h"
+#include "vault/TableAccess.h"
+#include "vault/WriteScope.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+namespace solvanta {
+
+namespace detail {
+
+template <class M> QString columnValueText(const M &value)
+{
+    if constexpr (std::is_same_v<M, QString>) {
+        return value;
+    } else if constexpr (std::is_same_v<M, double>) {
+        return QString::number(value, 'f', 2);
+    } else if constexpr (RecordListTraits<M>::value) {
+        QJsonArray array;
+        for (const auto &e : value)
+            array.append(writeRecord(e));
+        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    } else {
+        static_assert(sizeof(M) == 0, "no text form for this column type");
+        return {};
+    }
+}
+
+template <class M> void takeColumnText(const QString &text, M &out)
+{
+    if constexpr (std::is_same_v<M, QString>) {
+        out = text;
+    } else if constexpr (std::is_same_v<M, double>) {
+        out = text.toDouble();
+    } else if constexpr (RecordListTraits<M>::value) {
+        using S = typename RecordListTraits<M>::Element;
+        out.clear();
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty()) return;
+        const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8());
+        if (!doc.isArray()) return;
+        for (const QJsonValue &v : doc.array())
+            if (v.isObject()) out.append(readRecord<S>(v.toObject()));
+    } else {
+        static_assert(sizeof(M) == 0, "no text form for this column type");
+    }
+}
+
+} // namespace detail
+
+template <class T> class RecordTable : public TableAccess {
+    static_assert(hasTableColumns<T>, "declare the record's table with SOLVANTA_TABLE_COLUMNS");
+
+public:
+    using TableAccess::TableAccess;
+
+    static QString tableName() { return QString::fromLatin1(tableNameOf<T>); }
+    static constexpr int columnCount()
+    {
+        return int(std::tuple_size_v<std::decay_t<decltype(tableColumnsOf<T>)>>);
+    }
+
+    // "id, tenant_id, …" in declared order.
+    static const QString &columnList()
+    {
+        static const QString list = [] {
+            QStringList names;
+            std::apply([&](const auto &...c) { (names.append(c.columnName()), ...); }, tableColumnsOf<T>);
+            return names.join(QLatin1String(", "));
+        }();
+        return list;
+    }
+
+    // "SELECT <columns> FROM <table> " — the caller adds WHERE and ORDER BY.
+    static const QString &selectSql()
+    {
+        static const QString sql = QStringLiteral("SELECT %1 FROM %2 ").arg(columnList(), tableName());
+        return sql;
+    }
+
+    // INSERT of every column; an existing key updates every column not kept
+    // on update, and only when the row belongs to the same business (a key of
+    // another business changes nothing: sqlite3_changes() is then 0).
+    static const QString &upsertSql()
+    {
+        static const QString sql = [] {
+            QStringList names, marks, updates;
+            std::apply(
+                [&](const auto &...c) {
+                    (
+                        [&] {
+                            const QString name = c.columnName();
+                            names.append(name);
+                            marks.append(QStringLiteral("?"));
+                            if (!c.keepOnUpdate && names.size() > 1)
+                                updates.append(name + QLatin1String("=excluded.") + name);
+                        }(),
+                        ...);
+                },
+                tableColumnsOf<T>);
+            return QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO UPDATE SET %5 "
+                                  "WHERE %1.tenant_id = excluded.tenant_id;")
+                .arg(tableName(), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")),
+                     names.first(), updates.join(QLatin1String(", ")));
+        }();
+        return sql;
+    }
+
+    // INSERT of every column, refused for a key that exists.
+    static const QString &insertSql()
+    {
+        static const QString sql = [] {
+            QStringList marks;
+            for (int i = 0; i < columnCount(); ++i)
+                marks.append(QStringLiteral("?"));
+            return QStringLiteral("INSERT INTO %1(%2) VALUES(%3);")
+                .arg(tableName(), columnList(), marks.join(QLatin1String(", ")));
+        }();
+        return sql;
+    }
+
+    // The context a row's sealed columns are bound to.
+    static QString sealContext(const QString &key) { return QString::fromLatin1(sealContextOf<T>) + key; }
+
+    // The row at the statement's current step, columns from `first` on in
+    // declared order. A sealed value that cannot be opened reads as empty.
+    T readRow(const SqlStatement &q, int first = 0) const
+    {
+        T row{};
+        const QString key = q.text(first);
+        const QString context = sealContext(key);
+        int index = first;
+        std::apply([&](const auto &...c) { (readColumn(q, index++, c, context, row), ...); },
+                   tableColumnsOf<T>);
+        return row;
+    }
+
+    // Binds every column from parameter `first` on; false when a sealed value
+    // could not be sealed (the writer must then roll back).
+    bool bindRow(SqlStatement &q, const T &row, int first = 1) const
+    {
+        const QString context = sealContext(keyOf(row));
+        bool ok = true;
+        int index = first;
+        std::apply([&](const auto &...c) { (bindColumn(q, index++, c, context, row, ok), ...); },
+                   tableColumnsOf<T>);
+        return ok;
+    }
+
+    static QString keyOf(const T &row) { return row.*(std::get<0>(tableColumnsOf<T>).member); }
+
+    // Upsert of one row in the scope. False with `*refusal` naming why: the
+    // value could not be sealed, SQLite refused it (a unique index: *constraint
+    // is set), or the key belongs to another business.
+    enum class UpsertResult { Written, NotSealed, Refused, Constraint, OtherBusiness };
+    UpsertResult upsertRow(WriteScope &scope, const T &row, QString *sqliteMessage = nullptr,
+                           bool insertOnly = false) const
+    {
+        CachedStatement stmt = prepared(insertOnly ? insertSql() : upsertSql());
+        if (!bindRow(*stmt, row)) return UpsertResult::NotSealed;
+        if (stmt->step() != SQLITE_DONE) {
+            if (sqliteMessage) *sqliteMessage = stmt->errorText();
+            return (sqlite3_extended_errcode(scope.connection()) & 0xff) == SQLITE_CONSTRAINT
+                       ? UpsertResult::Constraint
+                       : UpsertResult::Refused;
+        }
+        return sqlite3_changes(scope.connection()) == 0 ? UpsertResult::OtherBusiness : UpsertResult::Written;
+    }
+
+private:
+    template <class C>
+    void readColumn(const SqlStatement &q, int index, const C &c, const QString &context, T &row) const
+    {
+        using M = typename C::Member;
+        M &out = row.*(c.member);
+        if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
+                      detail::RecordListTraits<M>::value) {
+            if (c.isSealed) {
+                detail::takeColumnText(open(q.text(index), context), out);
+                return;
+            }
+        }
+        if constexpr (std::is_same_v<M, QString>) {
+            out = q.text(index);
+        } else if constexpr (std::is_same_v<M, double>) {
+            out = q.real(index);
+        } else if constexpr (std::is_same_v<M, int>) {
+            out = q.integer(index);
+        } else if constexpr (std::is_same_v<M, bool>) {
+            out = q.integer(index) != 0;
+        } else {
+            detail::takeColumnText(q.text(index), out);
+        }
+    }
+
+    template <class C>
+    void bindColumn(SqlStatement &q, int index, const C &c, const QString &context, const T &row,
+                    bool &ok) const
+    {
+        using M = typename C::Member;
+        const M &v = row.*(c.member);
+        if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
+                      detail::RecordListTraits<M>::value) {
+            if (c.isSealed) {
+                bool sealedOk = true;
+                q.bind(index, seal(detail::columnValueText(v), context, &sealedOk));
+                ok = ok && sealedOk;
+                return;
+            }
+        }
+        if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> || std::is_same_v<M, int> ||
+                      std::is_same_v<M, bool>)
+            q.bind(index, v);
+        else
+            q.bind(index, detail::columnValueText(v));
+    }
+};
+
+} // namespace solvanta
