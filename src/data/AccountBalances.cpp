@@ -26,15 +26,6 @@ bool isDebitNormal(const LedgerAccount &a)
            a.account_type == QLatin1String("Expense");
 }
 
-bool leftOutOfPostings(const QString &docType)
-{
-    static const char *const kTypes[] = {
-        "quote", "delivery_note", "purchase_order", "proforma_invoice", "financial_statement", "grn"};
-    for (const char *t : kTypes)
-        if (docType == QLatin1String(t)) return true;
-    return false;
-}
-
 // The chart with each code's position (the later account wins a shared code).
 class Postings {
 public:
@@ -120,7 +111,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
             postedByJournal.insert(note.doc_id);
     }
 
-    // Sales documents.
+    // Sales documents, summed in SQL by kind, status and payment method from
+    // the figures index (no document is opened). Credit notes are read one by
+    // one, since those their journal posts are left out.
     QHash<QString, QString> methodCodes; // payment method -> posting code
     const auto paidInto = [&](const QString &method) {
         auto it = methodCodes.constFind(method);
@@ -128,28 +121,51 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
             it = methodCodes.insert(method, postingCodeForPaymentMethod(method, accounts));
         return *it;
     };
-    for (const DocumentFigureRow &d : readFigureRows(tenantId, QStringLiteral("status <> 'void'"))) {
-        if (leftOutOfPostings(d.doc_type) || d.deferred) continue;
-        const double g = d.grand_total;
-        const double x = d.tax_total;
-        const double n = g - x;
-        if (d.doc_type == QLatin1String("credit_note")) {
-            if (postedByJournal.contains(d.id)) continue;
-            book.postEvent(QStringLiteral("4000"), -n);
-            book.postEvent(QStringLiteral("2100"), -x);
-            book.postEvent(QStringLiteral("1100"), -g);
-        } else if (d.status == QLatin1String("paid") || d.doc_type == QLatin1String("receipt")) {
-            book.postEvent(paidInto(d.payment_method), g);
-            book.postEvent(QStringLiteral("4000"), n);
-            book.postEvent(QStringLiteral("2100"), x);
-        } else if (d.doc_type == QLatin1String("invoice") || d.doc_type == QLatin1String("debit_note")) {
-            const double paid = figureAmountPaid(d);
-            if (paid > 0.001) book.postEvent(paidInto(d.payment_method), paid);
-            const double unpaid = std::max(g - paid, 0.0);
-            if (unpaid > 0.001) book.postEvent(QStringLiteral("1100"), unpaid);
-            book.postEvent(QStringLiteral("4000"), n);
-            book.postEvent(QStringLiteral("2100"), x);
+    struct SalesGroup {
+        QString type, status, method;
+        double grand = 0, tax = 0, paid = 0, unpaid = 0;
+    };
+    std::vector<SalesGroup> groups;
+    std::vector<DocumentFigureRow> creditNotes;
+    {
+        QMutexLocker lock(&mutex());
+        if (connection()) {
+            SqlStatement q(
+                connection(),
+                "SELECT doc_type, status, payment_method, TOTAL(grand_total), TOTAL(tax_total), "
+                "TOTAL(CASE WHEN MIN(amount_paid, grand_total) > 0.001 THEN MIN(amount_paid, grand_total) "
+                "ELSE 0 END), "
+                "TOTAL(CASE WHEN grand_total - MIN(amount_paid, grand_total) > 0.001 "
+                "THEN grand_total - MIN(amount_paid, grand_total) ELSE 0 END) "
+                "FROM documents WHERE tenant_id = ? AND status <> 'void' AND deferred_schedule_id = '' "
+                "AND doc_type NOT IN ('quote', 'delivery_note', 'purchase_order', 'proforma_invoice', "
+                "'financial_statement', 'grn', 'credit_note') "
+                "GROUP BY doc_type, status, payment_method;");
+            q.bind(1, tenantId);
+            while (q.next())
+                groups.push_back(
+                    {q.text(0), q.text(1), q.text(2), q.real(3), q.real(4), q.real(5), q.real(6)});
         }
+    }
+    for (const SalesGroup &g : groups) {
+        if (g.status == QLatin1String("paid") || g.type == QLatin1String("receipt")) {
+            book.postEvent(paidInto(g.method), g.grand);
+        } else if (g.type == QLatin1String("invoice") || g.type == QLatin1String("debit_note")) {
+            book.postEvent(paidInto(g.method), g.paid);
+            book.postEvent(QStringLiteral("1100"), g.unpaid);
+        } else {
+            continue;
+        }
+        book.postEvent(QStringLiteral("4000"), g.grand - g.tax);
+        book.postEvent(QStringLiteral("2100"), g.tax);
+    }
+    for (const DocumentFigureRow &d : readFigureRows(
+             tenantId,
+             QStringLiteral("doc_type = 'credit_note' AND status <> 'void' AND deferred_schedule_id = ''"))) {
+        if (postedByJournal.contains(d.id)) continue;
+        book.postEvent(QStringLiteral("4000"), -(d.grand_total - d.tax_total));
+        book.postEvent(QStringLiteral("2100"), -d.tax_total);
+        book.postEvent(QStringLiteral("1100"), -d.grand_total);
     }
 
     // Stock on hand, the inventory account's one source.

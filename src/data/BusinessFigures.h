@@ -72,7 +72,7 @@ public:
 protected:
     // The figure columns of the tenant's documents that match `where` (SQL
     // over the documents table, placeholders from ?2 on, bound in order from
-    // `values`; ?1 is the tenant), newest first.
+    // `values`; ?1 is the tenant), in no particular order.
     std::vector<DocumentFigureRow> readFigureRows(const QString &tenantId, const QString &where,
                                                   const QStringList &values = {});
     // The lines of every journal entry of the tenant, or of those whose

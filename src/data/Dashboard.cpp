@@ -111,8 +111,9 @@ DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
                                       "'unpaid')")))
         s.outstanding_amount += figureBalanceDue(row);
 
-    s.recent_documents = listDocuments(tenantId, QString());
-    if (s.recent_documents.size() > 8) s.recent_documents.resize(8);
+    DocumentQuery newest;
+    newest.limit = 8;
+    s.recent_documents = listDocuments(tenantId, newest);
     return s;
 }
 

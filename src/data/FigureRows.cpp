@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -44,11 +43,12 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
     std::vector<DocumentFigureRow> rows;
     QMutexLocker lock(&mutex());
     if (!connection()) return rows;
+    // Plain columns only: nothing is opened.
     SqlStatement q(
         connection(),
-        QStringLiteral("SELECT id, doc_type, status, payment_method, created_at, subtotal, tax_total, "
-                       "grand_total, metadata_enc FROM documents WHERE tenant_id = ?1%1 "
-                       "ORDER BY created_at DESC;")
+        QStringLiteral(
+            "SELECT id, doc_type, status, payment_method, created_at, subtotal, tax_total, "
+            "grand_total, amount_paid, deferred_schedule_id FROM documents WHERE tenant_id = ?1%1;")
             .arg(where.isEmpty() ? QString() : QStringLiteral(" AND ") + where));
     q.bind(1, tenantId);
     for (int i = 0; i < values.size(); ++i)
@@ -63,12 +63,8 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
         r.subtotal = q.real(5);
         r.tax_total = q.real(6);
         r.grand_total = q.real(7);
-        const QString metadata = decryptField(q.text(8), QStringLiteral("doc:") + r.id);
-        if (!metadata.isEmpty()) {
-            const QJsonObject meta = QJsonDocument::fromJson(metadata.toUtf8()).object();
-            r.recorded_paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
-            r.deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
-        }
+        r.recorded_paid = q.real(8);
+        r.deferred = !q.text(9).isEmpty();
         rows.push_back(std::move(r));
     }
     return rows;

@@ -96,7 +96,9 @@ CREATE TABLE IF NOT EXISTS documents (
     local_uuid TEXT,
     metadata_enc TEXT,
     customer_id TEXT NOT NULL DEFAULT '',
-    source_doc_id TEXT NOT NULL DEFAULT ''
+    source_doc_id TEXT NOT NULL DEFAULT '',
+    amount_paid REAL NOT NULL DEFAULT 0,
+    deferred_schedule_id TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS idx_docs_tenant_date ON documents(tenant_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS document_payment_refs (
@@ -389,6 +391,8 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE customers ADD COLUMN opening_debt REAL NOT NULL DEFAULT 0;",
     "ALTER TABLE documents ADD COLUMN customer_id TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN source_doc_id TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN amount_paid REAL NOT NULL DEFAULT 0;",
+    "ALTER TABLE documents ADD COLUMN deferred_schedule_id TEXT NOT NULL DEFAULT '';",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique
@@ -412,6 +416,10 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_type_date ON documents(tenant_id, doc_type, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_customer ON documents(tenant_id, customer_id, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
+    // The ledger's figures: every amount they sum, by kind and status, read
+    // from the index alone.
+    "CREATE INDEX IF NOT EXISTS idx_docs_tenant_figures ON documents(tenant_id, doc_type, status, "
+    "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid);",
 };
 
 } // namespace

@@ -49,6 +49,7 @@ private slots:
     void oneDocument_data();
     void oneDocument();
     void newestEightOfEveryKind();
+    void paymentsMoveTheFigures();
     void lowStockAndPendingSync();
     void emptyTenantIsAllDefaults();
 
@@ -221,6 +222,40 @@ void TestDashboard::newestEightOfEveryKind()
         listed << d.doc_number;
     QCOMPARE(listed, newestFirst.mid(0, 8));
     QCOMPARE(s.recent_documents.front().metadata, QStringLiteral("{\"deferred_schedule_id\":\"s\"}"));
+}
+
+void TestDashboard::paymentsMoveTheFigures()
+{
+    FinancialDocument invoice = document(QStringLiteral("invoice"), QStringLiteral("sent"),
+                                         QStringLiteral("2026-03-03T06:00:00.000Z"), {}, 116);
+    invoice.tax_total = 16;
+    invoice.payment_method = QStringLiteral("Bank Transfer");
+    save(invoice);
+    QString error;
+    QVERIFY2(vault()->applyDocumentPayment(tenant(), invoice.id, QStringLiteral("Bank Transfer"), QString(),
+                                           30, &error),
+             qPrintable(error));
+    DashboardSnapshot s = vault()->dashboardSnapshot(tenant());
+    QCOMPARE(s.outstanding_amount, 86.0);
+    QCOMPARE(s.today_revenue, 0.0);
+    QHash<QString, double> balance;
+    for (const LedgerAccount &a : vault()->computeAccountBalances(tenant()))
+        balance.insert(a.code, a.balance);
+    QCOMPARE(balance.value("1010"), 30.0);
+    QCOMPARE(balance.value("1100"), 86.0);
+
+    QVERIFY2(vault()->applyDocumentPayment(tenant(), invoice.id, QStringLiteral("Bank Transfer"), QString(),
+                                           86, &error),
+             qPrintable(error));
+    s = vault()->dashboardSnapshot(tenant());
+    QCOMPARE(s.outstanding_amount, 0.0);
+    QCOMPARE(s.today_revenue, 116.0);
+    balance.clear();
+    for (const LedgerAccount &a : vault()->computeAccountBalances(tenant()))
+        balance.insert(a.code, a.balance);
+    QCOMPARE(balance.value("1010"), 116.0);
+    QCOMPARE(balance.value("1100"), 0.0);
+    QCOMPARE(balance.value("4000"), 100.0);
 }
 
 void TestDashboard::lowStockAndPendingSync()

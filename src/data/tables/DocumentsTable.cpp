@@ -7,11 +7,13 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
 
-constexpr char kLinksBuiltKey[] = "document_links_built_v1";
+constexpr char kLinksBuiltKey[] = "document_links_built_v2";
 constexpr char kReferencePurpose[] = "payment_reference";
 
 QString referenceKey(const QString &reference)
@@ -252,10 +254,15 @@ bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, cons
         metadata.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(metadata.toUtf8()).object();
     const QString customer = metaText(meta, "customer_id");
     const QString source = metaText(meta, "original_doc_id");
+    // What the ledger's figures sum: the amount recorded as paid and the
+    // schedule that carries the revenue of a prepayment.
+    const double paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
+    const QString deferred = meta.value(QLatin1String("deferred_schedule_id")).toString();
     CachedStatement link = prepared(QStringLiteral(
-        "UPDATE documents SET customer_id = ?1, source_doc_id = ?2 WHERE id = ?3 AND tenant_id = ?4 "
-        "AND (customer_id <> ?1 OR source_doc_id <> ?2);"));
-    link->bind(1, customer).bind(2, source).bind(3, id).bind(4, tenantId);
+        "UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, "
+        "deferred_schedule_id = ?6 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 "
+        "OR source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6);"));
+    link->bind(1, customer).bind(2, source).bind(3, id).bind(4, tenantId).bind(5, paid).bind(6, deferred);
     return link->exec();
 }
 

@@ -1,7 +1,9 @@
 // The owner of the `documents` table and of its index of payment references:
 // the only code that writes them. Besides the record's own columns it keeps two
 // plain links read from the sealed metadata so that reads can use an index:
-// the customer a document names and the sale a credit note returns against. Reads are served by indexes:
+// the customer a document names and the sale a credit note returns against, and two plain
+// figures the ledger sums: the amount recorded as paid and the schedule that defers a
+// prepayment's revenue. Reads are served by indexes:
 // newest first with a limit, a created_at range, one kind, one customer, aggregates, a document by id or
 // local uuid, and a payment reference (an M-Pesa code) among all sales, split-tender legs included.
 #pragma once
