@@ -35,7 +35,6 @@ public:
     using VaultCore::connection;
     using VaultCore::decryptField;
     using VaultCore::encryptField;
-    using VaultCore::enqueueOutbox;
     using VaultCore::mutex;
 };
 

@@ -64,9 +64,8 @@ void BM_PostTillSale_Floor(benchmark::State &state)
     int seed = 0;
     for (auto _ : state) {
         const std::vector<CartLine> cart = fiveLines(seed++);
-        QMutexLocker lock(&v.mutex());
-        sqlite3 *db = v.connection();
-        exec(db, "BEGIN IMMEDIATE;");
+        WriteScope scope(v);
+        sqlite3 *db = scope.connection();
         const QString id = VaultCore::newUuid();
         const QString now = nowUtcIso();
         SqlStatement read(db, "SELECT stock_qty, variants_json FROM inventory_items WHERE id = ? AND tenant_id = ?;");
@@ -85,8 +84,8 @@ void BM_PostTillSale_Floor(benchmark::State &state)
             write.reset();
             write.bind(1, stock - l.qty).bind(2, variants).bind(3, now).bind(4, l.item.id).bind(5, g_shop->tenant);
             write.exec();
-            v.enqueueOutbox(g_shop->tenant, QStringLiteral("inventory_item"), l.item.id, l.item.id,
-                            QStringLiteral("upsert"), TillSales::soldProductPayload(l.item, stock - l.qty, {}));
+            scope.enqueueOutbox(g_shop->tenant, QStringLiteral("inventory_item"), l.item.id, l.item.id,
+                                QStringLiteral("upsert"), TillSales::soldProductPayload(l.item, stock - l.qty, {}));
             DocumentLineItem dl;
             dl.item_id = l.item.id;
             dl.name = l.item.name;
@@ -108,10 +107,10 @@ void BM_PostTillSale_Floor(benchmark::State &state)
         insert.bind(9, now).bind(10, now).bind(11, id);
         insert.bind(12, v.encryptField(QStringLiteral("{\"points_earned\":5}"), ctx));
         insert.exec();
-        v.enqueueOutbox(g_shop->tenant, QStringLiteral("document"), id, id, QStringLiteral("create"),
-                        QJsonObject{{"doc_number", id}, {"line_items", lines}});
+        scope.enqueueOutbox(g_shop->tenant, QStringLiteral("document"), id, id, QStringLiteral("create"),
+                            QJsonObject{{"doc_number", id}, {"line_items", lines}});
         exec(db, "DELETE FROM secure_kv WHERE k = 'pos_cart_draft';");
-        exec(db, "COMMIT;");
+        scope.commit();
     }
 }
 

@@ -111,9 +111,10 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
             postedByJournal.insert(note.doc_id);
     }
 
-    // Sales documents, summed in SQL by kind, status and payment method from
-    // the figures index (no document is opened). Credit notes are read one by
-    // one, since those their journal posts are left out.
+    // Sales documents, from the documents' running totals by kind, status and
+    // payment method (kept in thousandths, in the transaction of every
+    // document write), so no document is read here. Credit notes are read one
+    // by one, since those their journal posts are left out.
     QHash<QString, QString> methodCodes; // payment method -> posting code
     const auto paidInto = [&](const QString &method) {
         auto it = methodCodes.constFind(method);
@@ -123,28 +124,22 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     };
     struct SalesGroup {
         QString type, status, method;
-        double grand = 0, tax = 0, paid = 0, unpaid = 0;
+        double grand = 0, tax = 0, paid = 0, owed = 0;
     };
     std::vector<SalesGroup> groups;
-    std::vector<DocumentFigureRow> creditNotes;
     {
         QMutexLocker lock(&mutex());
         if (connection()) {
-            SqlStatement q(
-                connection(),
-                "SELECT doc_type, status, payment_method, TOTAL(grand_total), TOTAL(tax_total), "
-                "TOTAL(CASE WHEN MIN(amount_paid, grand_total) > 0.001 THEN MIN(amount_paid, grand_total) "
-                "ELSE 0 END), "
-                "TOTAL(CASE WHEN grand_total - MIN(amount_paid, grand_total) > 0.001 "
-                "THEN grand_total - MIN(amount_paid, grand_total) ELSE 0 END) "
-                "FROM documents WHERE tenant_id = ? AND status <> 'void' AND deferred_schedule_id = '' "
-                "AND doc_type NOT IN ('quote', 'delivery_note', 'purchase_order', 'proforma_invoice', "
-                "'financial_statement', 'grn', 'credit_note') "
-                "GROUP BY doc_type, status, payment_method;");
+            SqlStatement q(connection(),
+                           "SELECT doc_type, status, payment_method, grand_total, tax_total, paid_part, "
+                           "owed_part FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
+                           "AND status <> 'void' AND doc_type NOT IN ('quote', 'delivery_note', "
+                           "'purchase_order', 'proforma_invoice', 'financial_statement', 'grn', "
+                           "'credit_note');");
             q.bind(1, tenantId);
             while (q.next())
-                groups.push_back(
-                    {q.text(0), q.text(1), q.text(2), q.real(3), q.real(4), q.real(5), q.real(6)});
+                groups.push_back({q.text(0), q.text(1), q.text(2), q.int64(3) / 1000.0, q.int64(4) / 1000.0,
+                                  q.int64(5) / 1000.0, q.int64(6) / 1000.0});
         }
     }
     for (const SalesGroup &g : groups) {
@@ -152,7 +147,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
             book.postEvent(paidInto(g.method), g.grand);
         } else if (g.type == QLatin1String("invoice") || g.type == QLatin1String("debit_note")) {
             book.postEvent(paidInto(g.method), g.paid);
-            book.postEvent(QStringLiteral("1100"), g.unpaid);
+            book.postEvent(QStringLiteral("1100"), g.owed);
         } else {
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -105,11 +106,19 @@ DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
         if (back >= 0 && back <= 6) s.revenue_last_7_days[std::size_t(6 - back)].revenue += row.grand_total;
     }
 
-    // Credit sales still open: sent, draft, partly paid and unpaid invoices.
-    for (const DocumentFigureRow &row : readFigureRows(
-             tenantId, QStringLiteral("doc_type = 'invoice' AND status IN ('sent', 'draft', 'partial', "
-                                      "'unpaid')")))
-        s.outstanding_amount += figureBalanceDue(row);
+    // Credit sales still open (sent, draft, partly paid and unpaid invoices):
+    // what they still owe, from the documents' running totals.
+    {
+        QMutexLocker lock(&mutex());
+        if (connection()) {
+            SqlStatement q(connection(),
+                           "SELECT TOTAL(owed_part) FROM document_totals WHERE tenant_id = ? "
+                           "AND doc_type = 'invoice' AND status IN ('sent', 'draft', 'partial', "
+                           "'unpaid');");
+            q.bind(1, tenantId);
+            if (q.next()) s.outstanding_amount = q.real(0) / 1000.0;
+        }
+    }
 
     DocumentQuery newest;
     newest.limit = 8;

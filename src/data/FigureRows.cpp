@@ -6,8 +6,6 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 
-#include <algorithm>
-
 namespace solvanta {
 
 bool countsAsTakings(const DocumentFigureRow &row)
@@ -16,25 +14,6 @@ bool countsAsTakings(const DocumentFigureRow &row)
     if (row.doc_type == QLatin1String("receipt")) return true;
     return row.status == QLatin1String("paid") &&
            (row.doc_type == QLatin1String("invoice") || row.doc_type == QLatin1String("debit_note"));
-}
-
-double figureAmountPaid(const DocumentFigureRow &row)
-{
-    if (row.status == QLatin1String("paid") || row.doc_type == QLatin1String("receipt"))
-        return row.grand_total;
-    if (row.status == QLatin1String("void")) return 0;
-    if (row.doc_type == QLatin1String("quote") || row.doc_type == QLatin1String("delivery_note")) return 0;
-    return std::min(std::max(row.recorded_paid, 0.0), row.grand_total);
-}
-
-double figureBalanceDue(const DocumentFigureRow &row)
-{
-    if (row.status == QLatin1String("paid") || row.status == QLatin1String("void")) return 0;
-    if (row.doc_type == QLatin1String("receipt") || row.doc_type == QLatin1String("quote") ||
-        row.doc_type == QLatin1String("delivery_note"))
-        return 0;
-    const double due = row.grand_total - figureAmountPaid(row);
-    return due > 0 ? due : 0;
 }
 
 std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &tenantId, const QString &where,
@@ -47,8 +26,8 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
     SqlStatement q(
         connection(),
         QStringLiteral(
-            "SELECT id, doc_type, status, payment_method, created_at, subtotal, tax_total, "
-            "grand_total, amount_paid, deferred_schedule_id FROM documents WHERE tenant_id = ?1%1;")
+            "SELECT id, doc_type, status, created_at, tax_total, grand_total, deferred_schedule_id "
+            "FROM documents WHERE tenant_id = ?1%1;")
             .arg(where.isEmpty() ? QString() : QStringLiteral(" AND ") + where));
     q.bind(1, tenantId);
     for (int i = 0; i < values.size(); ++i)
@@ -58,13 +37,10 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
         r.id = q.text(0);
         r.doc_type = q.text(1);
         r.status = q.text(2);
-        r.payment_method = q.text(3);
-        r.created_at = q.text(4);
-        r.subtotal = q.real(5);
-        r.tax_total = q.real(6);
-        r.grand_total = q.real(7);
-        r.recorded_paid = q.real(8);
-        r.deferred = !q.text(9).isEmpty();
+        r.created_at = q.text(3);
+        r.tax_total = q.real(4);
+        r.grand_total = q.real(5);
+        r.deferred = !q.text(6).isEmpty();
         rows.push_back(std::move(r));
     }
     return rows;

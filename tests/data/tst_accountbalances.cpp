@@ -99,6 +99,7 @@ private slots:
     void postingCodeForPaymentMethod_data();
     void postingCodeForPaymentMethod();
     void emptyTenantGivesNoAccounts();
+    void runningTotalsFollowEveryWrite();
     void budgetMonth_data();
     void budgetMonth();
     void budgetActuals_data();
@@ -380,6 +381,80 @@ void TestAccountBalances::emptyTenantGivesNoAccounts()
 {
     QVERIFY(vault()->computeAccountBalances(QString()).empty());
     QVERIFY(vault()->computeAccountBalances(QStringLiteral("no-such-business")).empty());
+}
+
+// The documents' running totals against the same totals built afresh from the
+// documents: after saves, payments, a resave as void, writes behind the owner's
+// back, deletes and a wiped business.
+void TestAccountBalances::runningTotalsFollowEveryWrite()
+{
+    const QString t = tenant();
+    const auto save = [&](FinancialDocument d, const QString &tenantId) {
+        d.tenant_id = tenantId;
+        if (!vault()->saveDocument(d, false)) QTest::qFail("document not saved", __FILE__, __LINE__);
+        return d;
+    };
+    save(document("receipt", "paid", 116, 16, "Cash"), t);
+    const FinancialDocument mpesa = save(document("receipt", "paid", 58, 8, "M-Pesa"), t);
+    const FinancialDocument invoice = save(document("invoice", "sent", 232.5, 32.07, "Bank Transfer"), t);
+    save(document("credit_note", "paid", 11.6, 1.6), t);
+    save(document("receipt", "paid", 999, 0, "Cash"), QStringLiteral("other-business"));
+    QVERIFY(vault()->applyDocumentPayment(t, invoice.id, QStringLiteral("Bank Transfer"), QString(), 100.25));
+    FinancialDocument voided = mpesa;
+    voided.tenant_id = t;
+    voided.status = QStringLiteral("void");
+    QVERIFY(vault()->saveDocument(voided, false));
+    {
+        SqliteProbe probe(vault()->databasePath());
+        QVERIFY(probe.exec(
+            QStringLiteral("UPDATE documents SET payment_method = NULL WHERE doc_type = 'credit_note';")));
+        QVERIFY(probe.exec(QStringLiteral(
+            "UPDATE documents SET grand_total = grand_total + 0.1 WHERE doc_type = 'receipt';")));
+    }
+    const std::vector<LedgerAccount> running = vault()->computeAccountBalances(t);
+    const DashboardSnapshot dashboard = vault()->dashboardSnapshot(t);
+    QCOMPARE(dashboard.outstanding_amount, 132.25);
+
+    const auto totals = [this] {
+        SqliteProbe probe(vault()->databasePath());
+        return probe.column(QStringLiteral(
+            "SELECT tenant_id || '|' || doc_type || '|' || status || '|' || payment_method || '|' || "
+            "deferred || '|' "
+            "|| doc_count || '|' || grand_total || '|' || tax_total || '|' || paid_part || '|' || owed_part "
+            "FROM document_totals ORDER BY 1;"));
+    };
+    const QStringList kept = totals();
+    QCOMPARE(kept.size(), 5);
+    const auto rebuild = [this] {
+        m_fresh->recreate();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        vault()->setFixedNow(kNow);
+    };
+    {
+        SqliteProbe probe(vault()->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("DELETE FROM document_totals;")));
+    }
+    rebuild();
+    QCOMPARE(totals(), kept);
+    const std::vector<LedgerAccount> rebuilt = vault()->computeAccountBalances(t);
+    QCOMPARE(rebuilt.size(), running.size());
+    for (std::size_t i = 0; i < rebuilt.size(); ++i)
+        QCOMPARE(rebuilt[i].balance, running[i].balance);
+
+    // Deleting documents and wiping a business take their amounts away.
+    {
+        SqliteProbe probe(vault()->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("DELETE FROM documents WHERE doc_type = 'credit_note';")));
+    }
+    QVERIFY(vault()->wipeTenantTables(QStringLiteral("other-business")));
+    const QStringList afterDeletes = totals();
+    QCOMPARE(afterDeletes.size(), 3);
+    {
+        SqliteProbe probe(vault()->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("DELETE FROM document_totals;")));
+    }
+    rebuild();
+    QCOMPARE(totals(), afterDeletes);
 }
 
 void TestAccountBalances::budgetMonth_data()
