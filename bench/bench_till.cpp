@@ -7,6 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <QCoreApplication>
 
 #include <map>
@@ -176,9 +179,12 @@ BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Prints every case as usual and remembers the times for the ratio.
+// Prints every case as usual and remembers the times for the ratio. Colours
+// only on a terminal: a log or a pipe gets plain text.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();

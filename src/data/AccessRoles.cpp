@@ -41,14 +41,25 @@ std::vector<StaffRole> AccessRoles::listRoles(const QString &tenantId)
 
 bool AccessRoles::saveRole(const StaffRole &role, bool enqueue)
 {
+    return saveRoleRow(role, enqueue, false);
+}
+
+bool AccessRoles::saveRoleRow(const StaffRole &role, bool enqueue, bool trustBuiltIn)
+{
     StaffRole r = role;
     if (r.id.isEmpty()) r.id = newUuid();
     if (r.tenant_id.isEmpty()) r.tenant_id = currentTenantId();
-    r.slug = storedRoleSlug(r);
     if (r.updated_at.isEmpty()) r.updated_at = nowIso();
     WriteScope scope(*this);
     if (!scope.began()) return false;
     {
+        if (!trustBuiltIn) {
+            // Built in only when this desk stored it so; read inside the scope.
+            SqlStatement stored(scope.connection(), "SELECT is_system FROM roles WHERE id = ? LIMIT 1;");
+            stored.bind(1, r.id);
+            r.is_system = stored.next() && stored.integer(0) != 0;
+        }
+        r.slug = storedRoleSlug(r);
         SqlStatement stmt(
             scope.connection(),
             "INSERT INTO roles(id, tenant_id, name, slug, description, is_system, permissions_json, "
@@ -166,7 +177,7 @@ void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
     const std::vector<StaffRole> roles = listRoles(tenantId);
     if (roles.empty()) {
         for (const StaffRole &role : builtInRoleTemplates(tenantId))
-            saveRole(role, false);
+            saveRoleRow(role, false, true);
         writeSecureValue(markerKey, QStringLiteral("true"));
     } else if (readSecureValue(markerKey) != QLatin1String("true")) {
         // Once per business the built-in roles are brought to the current defaults; later edits stay.

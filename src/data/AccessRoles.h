@@ -16,8 +16,11 @@ class AccessRoles : public virtual VaultCore {
 public:
     // Built-in roles first, then by name.
     std::vector<StaffRole> listRoles(const QString &tenantId);
-    // Only a built-in role may keep a slug that opens everything; any other role saved with
-    // one is given a distinct slug so that only its own stored permissions apply.
+    // Creates or updates a role. The built-in flag is never taken from the record: a new role is
+    // always a custom one and an update keeps the stored flag, so a role that arrives from a sync,
+    // an import or a restore cannot make itself built in. Only a built-in role may keep a slug
+    // that opens everything; any other role saved with one is given a distinct slug so that only
+    // its own stored permissions apply.
     bool saveRole(const StaffRole &role, bool enqueue);
     // Deletes a custom role; a built-in role stays. True after a successful commit.
     bool deleteRole(const QString &tenantId, const QString &roleId);
@@ -32,6 +35,9 @@ public:
     void ensureBuiltInRoles(const QString &tenantId);
 
 private:
+    // `trustBuiltIn`: the record's built-in flag is this desk's own (the seeding of the built-in
+    // roles); otherwise the flag is kept as stored.
+    bool saveRoleRow(const StaffRole &role, bool enqueue, bool trustBuiltIn);
     std::vector<Department> listNamedRows(const char *table, const QString &tenantId);
     bool saveNamedRow(const char *table, const char *entityType, const Department &row, bool enqueue);
 };

@@ -1,23 +1,21 @@
 #include "data/CurrentOperator.h"
 
-#include "data/VaultDatabase.h"
 #include "platform/access/OperatorAccess.h"
 
 namespace solvanta {
 
 OperatorAccess CurrentOperator::currentOperatorAccess()
 {
-    auto &vault = static_cast<VaultDatabase &>(*this);
     const QString tenantId = currentTenantId();
     const UserProfile user = loadUserProfile();
 
     OperatorAccessInputs in;
-    in.roles = vault.listRoles(tenantId);
+    in.roles = listRoles(tenantId);
     in.roleOverride = activeRoleOverride();
     in.activeOperatorStaffId = activeOperatorStaffId();
-    in.loadStaff = [&vault, tenantId] {
+    in.loadStaff = [this, tenantId] {
         std::vector<OperatorStaffRef> refs;
-        for (const StaffMember &m : vault.listStaffMembers(tenantId))
+        for (const StaffMember &m : listStaffMembers(tenantId))
             refs.push_back({m.id, m.employee_id, m.position, m.role_id, m.role_name, m.email});
         return refs;
     };

@@ -2,14 +2,15 @@
 // and subtitle of the current operator, read afresh from the vault on every call.
 #pragma once
 
+#include "data/AccessRoles.h"
+#include "data/StaffDirectory.h"
 #include "platform/access/Permissions.h"
-#include "vault/VaultCore.h"
 
 namespace solvanta {
 
 class OperatorAccess;
 
-class CurrentOperator : public virtual VaultCore {
+class CurrentOperator : public virtual StaffDirectory, public virtual AccessRoles {
 public:
     PermissionMap currentPermissions();
     QString currentRoleSlug();

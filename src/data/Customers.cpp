@@ -122,7 +122,8 @@ std::vector<Customer> Customers::listCustomers(const QString &tenantId)
     return customerCache(tenantId).withTiers;
 }
 
-bool Customers::findCustomer(const QString &tenantId, const QString &phone, const QString &name, Customer *found)
+bool Customers::findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
+                                          Customer *found)
 {
     QMutexLocker lock(&mutex());
     if (!connection()) return false;

@@ -31,8 +31,14 @@ public:
 
     // By phone (more than 6 digits, compared on the last nine) before name
     // (trimmed, ignoring case); the first match in list order.
+    bool findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
+                                   Customer *found = nullptr);
+    // The same lookup under its short name.
     bool findCustomer(const QString &tenantId, const QString &phone, const QString &name,
-                      Customer *found = nullptr);
+                      Customer *found = nullptr)
+    {
+        return findCustomerByPhoneOrName(tenantId, phone, name, found);
+    }
 
     // Every decimal digit kept, then the last nine: 0712… and +254 712… agree.
     static QString customerPhoneKey(const QString &phone);

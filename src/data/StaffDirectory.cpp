@@ -2,45 +2,26 @@
 
 #include "platform/access/RoleTemplates.h"
 
-#include <QCryptographicHash>
+#include "data/StaffPinHash.h"
+
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QUuid>
 
-#include <openssl/crypto.h>
-
-#ifndef SOLVANTA_STAFF_PIN_PEPPER
-#error "SOLVANTA_STAFF_PIN_PEPPER must come from the build (see the top-level CMakeLists.txt)"
-#endif
+#include <sqlite3.h>
 
 namespace solvanta {
 
 namespace {
-
-const QLatin1String kHashPrefix("s1$");
-constexpr int kPinHashRounds = 4096;
 
 QString staffContext(const QString &id)
 {
     return QStringLiteral("staff:") + id;
 }
 
-QByteArray pinDigest(const QString &salt, const QString &pin)
+// The PIN hash has a context of its own, so no other sealed field of the row can stand in for it.
+QString pinContext(const QString &id)
 {
-    const QByteArray saltBytes = salt.toUtf8();
-    QByteArray digest = QCryptographicHash::hash(
-        QByteArray(SOLVANTA_STAFF_PIN_PEPPER) + saltBytes + ':' + pin.toUtf8(), QCryptographicHash::Sha256);
-    for (int round = 0; round < kPinHashRounds; ++round)
-        digest = QCryptographicHash::hash(digest + saltBytes, QCryptographicHash::Sha256);
-    return digest;
-}
-
-// Equal-length inputs compared without an early exit; digests keep the length fixed.
-bool sameSecret(const QByteArray &a, const QByteArray &b)
-{
-    const QByteArray da = QCryptographicHash::hash(a, QCryptographicHash::Sha256);
-    const QByteArray db = QCryptographicHash::hash(b, QCryptographicHash::Sha256);
-    return CRYPTO_memcmp(da.constData(), db.constData(), size_t(da.size())) == 0;
+    return QStringLiteral("staff-pin:") + id;
 }
 
 constexpr char kStaffColumns[] =
@@ -53,46 +34,25 @@ constexpr char kStaffColumns[] =
 
 QString StaffDirectory::hashStaffPin(const QString &pin)
 {
-    const QString p = pin.trimmed();
-    if (p.isEmpty()) return QString();
-    const QString salt = QUuid::createUuid().toString(QUuid::WithoutBraces).left(16);
-    return kHashPrefix + salt + QLatin1Char('$') + QString::fromLatin1(pinDigest(salt, p).toHex());
-}
-
-bool StaffDirectory::isPlainStoredPin(const QString &storedHash)
-{
-    const QString s = storedHash.trimmed();
-    return !s.isEmpty() && !s.startsWith(kHashPrefix);
+    return makeStaffPinHash(pin);
 }
 
 bool StaffDirectory::verifyStaffPin(const QString &pin, const QString &storedHash)
 {
-    const QString p = pin.trimmed();
-    const QString s = storedHash.trimmed();
-    if (p.isEmpty() || s.isEmpty()) return false;
-    if (s.startsWith(kHashPrefix)) {
-        const QStringList parts = s.split(QLatin1Char('$'), Qt::KeepEmptyParts);
-        if (parts.size() != 3) return false;
-        const QByteArray computed = pinDigest(parts.at(1), p).toHex();
-        return sameSecret(computed, parts.at(2).toLower().toLatin1());
-    }
-    return sameSecret(p.toUtf8(), s.toUtf8());
+    return checkStaffPin(pin, storedHash);
 }
 
-bool StaffDirectory::verifyMemberPin(StaffMember &member, const QString &pin)
+bool StaffDirectory::replaceStaffPinHash(WriteScope &scope, const QString &tenantId, const QString &memberId,
+                                         const QString &hash)
 {
-    if (!verifyStaffPin(pin, member.login_pin_hash)) return false;
-    if (!isPlainStoredPin(member.login_pin_hash)) return true;
-    const QString upgraded = hashStaffPin(pin);
-    WriteScope scope(*this);
-    if (!scope.began()) return true;
-    // Only the value just verified is replaced, so a PIN changed meanwhile stays as set.
-    SqlStatement stmt(scope.connection(), "UPDATE staff_members SET login_pin_hash = ? "
-                                          "WHERE tenant_id = ? AND id = ? AND login_pin_hash = ?;");
-    stmt.bind(1, upgraded).bind(2, member.tenant_id).bind(3, member.id).bind(4, member.login_pin_hash);
-    if (stmt.exec() && scope.commit()) member.login_pin_hash = upgraded;
-    // The PIN was right either way; a failed upgrade is tried again at the next sign-in.
-    return true;
+    if (hash.trimmed().isEmpty()) return false;
+    bool sealed = false;
+    const QString stored = encryptField(hash, pinContext(memberId), &sealed);
+    if (!sealed) return false;
+    SqlStatement stmt(scope.connection(),
+                      "UPDATE staff_members SET login_pin_hash = ? WHERE tenant_id = ? AND id = ?;");
+    stmt.bind(1, stored).bind(2, tenantId).bind(3, memberId);
+    return stmt.exec() && sqlite3_changes(scope.connection()) == 1;
 }
 
 std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantId)
@@ -132,7 +92,8 @@ std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantI
         const int version = stmt.integer(21);
         m.card_version = version > 0 ? version : 1;
         m.card_revoked = stmt.integer(22) != 0;
-        m.login_pin_hash = stmt.text(23);
+        // A hash that does not unseal reads as none: that member cannot sign in.
+        m.login_pin_hash = decryptField(stmt.text(23), pinContext(m.id));
         const double commission = stmt.real(24);
         m.commission_rate = commission > 0 ? commission : 0.0;
         if (m.role_name.isEmpty() && !m.position.isEmpty()) m.role_name = m.position;
@@ -170,7 +131,11 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
         const QString emailEnc = seal(m.email);
         const QString nationalIdEnc = seal(m.national_id);
         const QString emergencyEnc = seal(m.emergency_contact);
-        if (!sealed) return false;
+        bool pinSealed = true;
+        const QString pinHashEnc = m.login_pin_hash.isEmpty()
+                                       ? QString()
+                                       : encryptField(m.login_pin_hash, pinContext(m.id), &pinSealed);
+        if (!sealed || !pinSealed) return false;
 
         SqlStatement stmt(
             scope.connection(),
@@ -214,7 +179,7 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
             .bind(16, emergencyEnc)
             .bind(17, m.branch_location);
         stmt.bind(18, m.join_date).bind(19, m.card_expiry_date).bind(20, m.photo_b64).bind(21, m.card_serial);
-        stmt.bind(22, cardVersion).bind(23, m.card_revoked).bind(24, m.login_pin_hash).bind(25, commission);
+        stmt.bind(22, cardVersion).bind(23, m.card_revoked).bind(24, pinHashEnc).bind(25, commission);
         if (!stmt.exec()) return false;
 
         if (enqueue) {

@@ -1,36 +1,44 @@
 // Staff sign-in by staff ID (or e-mail, name or phone) and PIN, across every business on this
-// machine, behind a brute-force guard.
+// machine, behind a lockout that counts failures against the members an entry could name and
+// against this computer. The count lives in the vault and changes inside the sign-in's own write
+// transaction, so every program window on the machine shares it.
 #pragma once
 
-#include "data/StaffRecords.h"
-#include "vault/VaultCore.h"
+#include "data/CurrentOperator.h"
+#include "data/StaffDirectory.h"
 
 #include <QDateTime>
 
-#include <functional>
-
 namespace solvanta {
 
-inline constexpr int kStaffSignInMaxFailures = 5;
-inline constexpr int kStaffSignInWindowMinutes = 15;
-inline constexpr int kStaffSignInLockMinutes = 5;
+inline constexpr int kStaffSignInMaxFailures = 5;        // per member, then the member is locked
+inline constexpr int kStaffSignInDeviceMaxFailures = 20; // per computer, across every entry
+inline constexpr int kStaffSignInWindowMinutes = 15;     // failures older than this are forgotten
+inline constexpr int kStaffSignInLockMinutes = 30;
 inline constexpr char kStaffSignInGuardKey[] = "staff_signin_guard";
 
-class StaffSignIn : public virtual VaultCore {
+class StaffSignIn : public virtual StaffDirectory, public virtual CurrentOperator {
 public:
     // True when exactly one active member with an unrevoked card and a PIN matches the identifier
-    // and the PIN verifies. On failure the outputs are untouched and `error` says why.
+    // and the PIN verifies for that member alone. On failure the outputs are untouched and
+    // `error` says why. Every attempt is audited; a typed entry that names nobody is recorded
+    // masked (its first character and length), since PINs are often typed into the ID field.
     bool authenticateStaffLogin(const QString &identifier, const QString &pin,
                                 StaffMember *outMember = nullptr, QString *outTenantId = nullptr,
                                 QString *error = nullptr);
 
-    // The guard's clock (UTC), which is the vault's one clock; tests replace
-    // it to step through the lockout.
-    void setStaffSignInClock(std::function<QDateTime()> clock);
+    // When the member cannot sign in on this computer because of a lock (the member's own or this
+    // computer's): the UTC time the lock ends. Invalid when the member may sign in.
+    QDateTime staffSignInLockedUntil(const QString &tenantId, const QString &memberId);
+
+    // Lifts a member's lock and failure count, and this computer's, for an owner or a manager at
+    // the staff screen. Audited in the member's business. Refused for anyone else, and for a
+    // member that does not exist.
+    bool unlockStaffSignIn(const QString &tenantId, const QString &memberId, QString *error = nullptr);
 };
 
-// What the guard counts attempts against: phone-like entries by their last nine digits, anything
-// else case-folded with its blanks collapsed, so "emp-0002" and " EMP-0002 " are one ID.
-QString staffSignInGuardKey(const QString &identifier);
+// The form an identifier is recorded in when it names nobody: its first character followed by
+// one "*" for every further character, so "0712345678" reads "0*********".
+QString maskedSignInEntry(const QString &identifier);
 
 } // namespace solvanta

@@ -17,7 +17,13 @@ const char *const kMasterDataTables[] = {
 const char *const kMasterDataPrefixes[] = {"customer_price_tiers_", "item_bin_locations_",
                                            "customer_memberships_", "warehouse_locations_",
                                            "warehouse_stock_",      "product_kit_bundles_"};
-const char *const kSharedDraftKeys[] = {"last_sync_at", "pos_cart_draft", "document_draft"};
+// Session-wide keys that hold the business's state: the signed-in sync time, the
+// till cart and the document editor's draft.
+const char *const kSharedDraftKeys[] = {"last_sync_at", "pos_cart_draft", "doc_editor_draft"};
+// The sync engine's pull cursor is kept per business under this prefix (a colon,
+// so the "_" + id sweep below does not reach it). Removing it makes the next
+// pull after a reset a full one.
+const char kSyncCursorPrefix[] = "last_sync_at:";
 
 } // namespace
 
@@ -80,12 +86,15 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
             if (!stmt.exec())
                 return fail(QStringLiteral("Could not clear the setting %1; nothing was reset.").arg(key));
         }
-        for (const char *key : kSharedDraftKeys) {
+        QStringList exactKeys;
+        for (const char *key : kSharedDraftKeys)
+            exactKeys << QString::fromLatin1(key);
+        exactKeys << QLatin1String(kSyncCursorPrefix) + tenant;
+        for (const QString &key : std::as_const(exactKeys)) {
             SqlStatement stmt(write.connection(), "DELETE FROM secure_kv WHERE k = ?;");
-            stmt.bind(1, QString::fromLatin1(key));
+            stmt.bind(1, key);
             if (!stmt.exec())
-                return fail(QStringLiteral("Could not clear the setting %1; nothing was reset.")
-                                .arg(QLatin1String(key)));
+                return fail(QStringLiteral("Could not clear the setting %1; nothing was reset.").arg(key));
         }
         write.dataChanged();
         if (!write.commit()) return fail(QStringLiteral("The reset could not be saved; nothing was reset."));

@@ -74,7 +74,7 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
         return refuse(QStringLiteral("%1 is void.").arg(sale.doc_number));
 
     FinancialDocument cn;
-    if (!buildCreditNote(tenant, sale, lines, refundMethod, reason, &cn, error)) return false;
+    if (!buildCreditNote(tenant, sale, saleCopy.currency, lines, refundMethod, reason, &cn, error)) return false;
     cn.doc_number = tables().documents.nextNumber(tenant, cn.doc_type, today());
 
     for (const DocumentLineItem &l : std::as_const(cn.line_items)) {
@@ -100,7 +100,7 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
     return true;
 }
 
-bool TillReturns::buildCreditNote(const QString &tenant, const FinancialDocument &sale,
+bool TillReturns::buildCreditNote(const QString &tenant, const FinancialDocument &sale, const QString &currency,
                                   const std::vector<PosReturnLine> &lines, const QString &refundMethod,
                                   const QString &reason, FinancialDocument *out, QString *error)
 {
@@ -146,7 +146,9 @@ bool TillReturns::buildCreditNote(const QString &tenant, const FinancialDocument
     cn.tenant_id = tenant;
     cn.doc_type = QStringLiteral("credit_note");
     cn.status = QStringLiteral("paid");
-    cn.currency = sale.currency;
+    // The currency label as the till's return wizard hands it over (what it
+    // read back of the sale); the amounts come from the stored sale.
+    cn.currency = currency;
     if (cn.currency.isEmpty()) cn.currency = loadTenantProfile().base_currency;
     if (cn.currency.isEmpty()) cn.currency = QStringLiteral("KES");
     cn.customer_name = sale.customer_name;

@@ -46,7 +46,7 @@ public:
 private:
     // The sale's credit notes that are not void.
     std::vector<FinancialDocument> creditNotesOf(const QString &tenantId, const QString &saleId);
-    bool buildCreditNote(const QString &tenant, const FinancialDocument &sale,
+    bool buildCreditNote(const QString &tenant, const FinancialDocument &sale, const QString &currency,
                          const std::vector<PosReturnLine> &lines, const QString &refundMethod,
                          const QString &reason, FinancialDocument *out, QString *error);
     static void totalCreditNote(FinancialDocument &creditNote);

@@ -236,7 +236,7 @@ bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &t
     if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return false;
     // An indexed read by id rather than a pass over every customer.
     if (!cid.isEmpty() && findCustomerById(doc.tenant_id, cid, out)) return true;
-    if (findCustomer(doc.tenant_id, doc.customer_phone, doc.customer_name, out)) return true;
+    if (findCustomerByPhoneOrName(doc.tenant_id, doc.customer_phone, doc.customer_name, out)) return true;
     if (name.isEmpty() && !terms.onCredit) return false; // a cash sale to an unknown phone credits nobody
     *out = Customer();
     out->id = newUuid();

@@ -13,6 +13,7 @@
 #include "data/HospitalityTabs.h"
 #include "data/ParkedCarts.h"
 #include "data/StaffDirectory.h"
+#include "data/StaffNumbering.h"
 #include "data/StaffSignIn.h"
 #include "data/TenantReset.h"
 #include "data/ZReports.h"
@@ -52,7 +53,7 @@ class VaultDatabase : public QObject,
                       public virtual ZReports,
                       public virtual CustomerMessages,
                       public Drafts,
-                      public virtual StaffDirectory, public StaffSignIn, public virtual AccessRoles, public CurrentOperator, public TenantReset,
+                      public virtual StaffDirectory, public StaffSignIn, public StaffNumbering, public virtual AccessRoles, public virtual CurrentOperator, public TenantReset,
                       public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
                       public Attendance, public StaffTasks, public virtual Payroll, public virtual FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,

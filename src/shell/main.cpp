@@ -1,11 +1,14 @@
 // Program start: identity, then the vault in the application-data folder.
 // The application shell (single instance, sign-in, main window) builds on this.
 #include "data/VaultDatabase.h"
+#include "vault/VaultKeyFile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -30,6 +33,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The sign-in window is not built yet: say where the vault lives, then end.
+    std::printf("Solvanta Desk opened its vault in %s\n"
+                "(%s, %s and recovery snapshots under snapshots/).\n"
+                "The sign-in window is not built yet, so the program ends here.\n",
+                qPrintable(QDir::toNativeSeparators(dataFolder)), solvanta::kVaultDatabaseFileName,
+                solvanta::kVaultKeyFileName);
     vault->close();
     delete vault;
     return 0;

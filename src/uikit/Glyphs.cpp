@@ -1,5 +1,7 @@
 #include "uikit/Glyphs.h"
 
+#include "uikit/Theme.h"
+
 #include <QAction>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -132,9 +134,10 @@ void addLineEditGlyph(QLineEdit *lineEdit, int codePoint, const QColor &color)
     if (!lineEdit)
         return;
     QColor glyphColor = color;
-    // The muted greys are too faint inside an input.
+    // The muted greys are too faint inside an input: the theme's secondary text
+    // colour reads on the light field and on the dark one alike.
     if (glyphColor == QColor(QStringLiteral("#94A3B8")) || glyphColor == QColor(QStringLiteral("#64748B")))
-        glyphColor = QColor(QStringLiteral("#334155"));
+        glyphColor = themeSecondaryTextColor();
     auto *action = new QAction(glyphIcon(codePoint, glyphColor, 15), QString(), lineEdit);
     lineEdit->addAction(action, QLineEdit::LeadingPosition);
 }
@@ -176,6 +179,18 @@ QLabel *createIconBadge(int codePoint, const QString &color, int boxSize, QWidge
     return label;
 }
 
+namespace {
+
+QFont pillFont()
+{
+    QFont font(uiFontFamily());
+    font.setPixelSize(11);
+    font.setWeight(QFont::ExtraBold);
+    return font;
+}
+
+} // namespace
+
 QWidget *createStatusPill(const QString &text, const QString &textColor, const QString &backgroundColor,
                           int codePoint, QWidget *parent)
 {
@@ -210,24 +225,32 @@ QWidget *createStatusPill(const QString &text, const QString &textColor, const Q
         bodyLayout->addWidget(glyph, 0, Qt::AlignVCenter);
     }
 
-    QFont font(uiFontFamily());
-    font.setPixelSize(11);
-    font.setWeight(QFont::ExtraBold);
-    const int w = QFontMetrics(font).horizontalAdvance(text) + 8;
     auto *label = new QLabel(text, body);
-    label->setFont(font);
-    label->setMinimumWidth(w);
+    label->setObjectName(QStringLiteral("PillText"));
+    label->setFont(pillFont());
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 11px; font-weight: 800; "
                                         "background: transparent; border: none; }")
                              .arg(textColor));
     bodyLayout->addWidget(label, 0, Qt::AlignVCenter);
-
-    const int k = w + (codePoint != 0 ? 28 : 10);
-    body->setFixedSize(k + 13, 24);
+    body->setProperty("sd_pill_glyph", codePoint != 0);
     wrapLayout->addWidget(body, 0, Qt::AlignVCenter);
-    wrap->setMinimumSize(k + 29, 28);
+    fitStatusPill(wrap);
     return wrap;
+}
+
+void fitStatusPill(QWidget *pill)
+{
+    if (!pill || pill->objectName() != QLatin1String("PillWrap")) return;
+    auto *body = pill->findChild<QWidget *>(QStringLiteral("PillBody"), Qt::FindDirectChildrenOnly);
+    auto *label =
+        body ? body->findChild<QLabel *>(QStringLiteral("PillText"), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!label) return;
+    const int w = QFontMetrics(pillFont()).horizontalAdvance(label->text()) + 8;
+    label->setMinimumWidth(w);
+    const int k = w + (body->property("sd_pill_glyph").toBool() ? 28 : 10);
+    body->setFixedSize(k + 13, 24);
+    pill->setMinimumSize(k + 29, 28);
 }
 
 } // namespace solvanta

@@ -34,6 +34,10 @@ QLabel *createInlineGlyphIcon(int codePoint, const QString &colorHex, int size, 
 QLabel *createIconBadge(int codePoint, const QString &color, int boxSize, QWidget *parent);
 QWidget *createStatusPill(const QString &text, const QString &textColor, const QString &backgroundColor,
                           int codePoint, QWidget *parent);
+// Sizes a status pill around the text its label shows now, after that text
+// changed (a translated status is often longer than the English one). Any
+// other widget is left alone.
+void fitStatusPill(QWidget *pill);
 
 namespace detail {
 // The interface-family decision, apart from the font database so it can be

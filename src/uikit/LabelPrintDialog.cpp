@@ -13,14 +13,15 @@ PrintDialogRunner &overrideRunner()
     return runner;
 }
 
-bool runPrintDialog(QPrinter *printer, QWidget *parent)
+} // namespace
+
+bool execPrintDialog(QPrinter *printer, QWidget *parent, const QString &windowTitle)
 {
     if (overrideRunner()) return overrideRunner()(printer, parent);
     QPrintDialog dialog(printer, parent);
+    if (!windowTitle.isEmpty()) dialog.setWindowTitle(windowTitle);
     return dialog.exec() == QDialog::Accepted;
 }
-
-} // namespace
 
 bool printLabelSheetWithDialog(QWidget *parent, const QList<LabelPrintJob> &jobs, const QString &headerText,
                                int layout, QString *error)
@@ -30,7 +31,7 @@ bool printLabelSheetWithDialog(QWidget *parent, const QList<LabelPrintJob> &jobs
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);
-    if (!runPrintDialog(&printer, parent)) {
+    if (!execPrintDialog(&printer, parent)) {
         if (error) *error = QStringLiteral("Printing was cancelled.");
         return false;
     }

@@ -17,8 +17,12 @@ namespace solvanta {
 bool printLabelSheetWithDialog(QWidget *parent, const QList<LabelPrintJob> &jobs, const QString &headerText,
                                int layout, QString *error = nullptr);
 
-// Runs the print dialog for a printer; true when the user accepted it. Tests
-// put a runner of their own in place of the platform dialog.
+// Runs the platform print dialog for a printer, titled windowTitle when one is
+// given; true when the user accepted it. Every print dialog of the program
+// goes through here, so tests can answer it with a runner of their own.
+bool execPrintDialog(QPrinter *printer, QWidget *parent, const QString &windowTitle = QString());
+
+// Tests put a runner of their own in place of the platform dialog.
 using PrintDialogRunner = std::function<bool(QPrinter *printer, QWidget *parent)>;
 void setPrintDialogRunnerForTests(PrintDialogRunner runner);
 

@@ -2,6 +2,7 @@
 
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
+#include "uikit/ModuleHost.h"
 #include "uikit/SharedWidgets.h"
 
 #include <QCheckBox>
@@ -29,9 +30,11 @@ namespace solvanta {
 
 namespace {
 
+constexpr char kCanvasRoleProperty[] = "sd_canvas_role";
+
 bool isSearchBox(const QLineEdit *edit)
 {
-    return edit && edit->placeholderText().contains(QLatin1String("search"), Qt::CaseInsensitive);
+    return edit && canvasRole(edit) == CanvasRole::SearchBox;
 }
 
 QPushButton *primaryButtonIn(QWidget *frame)
@@ -52,6 +55,7 @@ bool frameHasEntryInput(QWidget *frame)
 QLineEdit *createSearchBox(QDialog *dialog, QTableWidget *table)
 {
     auto *search = new QLineEdit(dialog);
+    setCanvasRole(search, CanvasRole::SearchBox);
     search->setPlaceholderText(QStringLiteral("Live search records across all columns..."));
     search->setMinimumHeight(38);
     search->setClearButtonEnabled(true);
@@ -68,6 +72,20 @@ QString prefixLabel(const QString &prefix)
 }
 
 } // namespace
+
+void setCanvasRole(QWidget *widget, CanvasRole role)
+{
+    if (widget) widget->setProperty(kCanvasRoleProperty, int(role));
+}
+
+CanvasRole canvasRole(const QWidget *widget)
+{
+    if (!widget) return CanvasRole::None;
+    bool ok = false;
+    const int value = widget->property(kCanvasRoleProperty).toInt(&ok);
+    if (!ok || value < int(CanvasRole::None) || value > int(CanvasRole::WideField)) return CanvasRole::None;
+    return CanvasRole(value);
+}
 
 QString inferredFieldLabel(QWidget *input)
 {
@@ -167,14 +185,8 @@ void collectFormFields(QLayout *layout, QWidget *skip, QList<FormField> &fields,
             if (next && isFormInputWidget(next)) {
                 pending = text;
                 label->hide();
-            } else {
-                static const char *const summaryWords[] = {"KES", "·", "Total", "Net", "Payout"};
-                for (const char *word : summaryWords) {
-                    if (label->text().contains(QString::fromUtf8(word))) {
-                        keptLabels.append(label);
-                        break;
-                    }
-                }
+            } else if (canvasRole(label) == CanvasRole::SummaryLabel) {
+                keptLabels.append(label);
             }
             continue;
         }
@@ -182,10 +194,7 @@ void collectFormFields(QLayout *layout, QWidget *skip, QList<FormField> &fields,
             FormField field;
             field.label = pending.isEmpty() ? inferredFieldLabel(w) : pending;
             pending.clear();
-            const QString lower = field.label.toLower();
-            for (const char *word : {"address", "notes", "description", "fault", "landmark"})
-                if (lower.contains(QLatin1String(word)))
-                    field.fullWidth = true;
+            field.fullWidth = canvasRole(w) == CanvasRole::WideField;
             field.widget = w;
             fields.append(field);
             continue;
@@ -314,12 +323,15 @@ void arrangeModuleCanvas(QDialog *dialog)
     } else {
         V->removeItem(formRow);
         collectFormFields(formRow, primary, fields, kept, seen);
-        // Widgets of the row that the form does not take stay hidden in the
-        // dialog instead of floating loose over the page.
+        // Widgets of the row that the form does not take (other buttons, plain
+        // labels; the walk has seen them all) stay hidden in the dialog instead
+        // of floating loose over the page once the row is gone.
+        QSet<QWidget *> taken(kept.cbegin(), kept.cend());
+        for (const FormField &field : std::as_const(fields))
+            taken.insert(field.widget);
         for (int j = 0; j < formRow->count(); ++j) {
             QWidget *rw = formRow->itemAt(j)->widget();
-            if (rw && rw != primary && !seen.contains(rw))
-                rw->hide();
+            if (rw && rw != primary && !taken.contains(rw)) rw->hide();
         }
         delete formRow;
     }
@@ -356,6 +368,7 @@ void arrangeModuleCanvas(QDialog *dialog)
     buttons->setSpacing(10);
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), recordDialog);
+    setModuleActionRole(cancel, ModuleActionRole::Dismiss);
     cancel->setMinimumHeight(38);
     cancel->setMinimumWidth(96);
     QObject::connect(cancel, &QPushButton::clicked, recordDialog, &QDialog::reject);

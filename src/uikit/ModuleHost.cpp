@@ -16,8 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -39,55 +37,9 @@ HostArming &arming()
     return state;
 }
 
-// Captions that only dismiss the dialog.
-const QSet<QString> &dismissCaptions()
-{
-    static const QSet<QString> captions = {QStringLiteral("close"),         QStringLiteral("cancel"),
-                                           QStringLiteral("done"),          QStringLiteral("back"),
-                                           QStringLiteral("dismiss"),       QStringLiteral("close preview"),
-                                           QStringLiteral("close window")};
-    return captions;
-}
-
-// First words of actions that only look at records.
-const QSet<QString> &readVerbs()
-{
-    static const QSet<QString> verbs = {QStringLiteral("print"),   QStringLiteral("reprint"), QStringLiteral("preview"),
-                                        QStringLiteral("view"),    QStringLiteral("export"),  QStringLiteral("refresh"),
-                                        QStringLiteral("reload"),  QStringLiteral("search"),  QStringLiteral("find"),
-                                        QStringLiteral("filter"),  QStringLiteral("show"),    QStringLiteral("zoom")};
-    return verbs;
-}
-
-// Words that may follow a read verb: what is viewed, printed or exported.
-const QSet<QString> &readObjects()
-{
-    static const QSet<QString> words = {
-        QStringLiteral("pdf"),       QStringLiteral("csv"),      QStringLiteral("xlsx"),     QStringLiteral("excel"),
-        QStringLiteral("receipt"),   QStringLiteral("receipts"), QStringLiteral("report"),   QStringLiteral("reports"),
-        QStringLiteral("details"),   QStringLiteral("detail"),   QStringLiteral("record"),   QStringLiteral("records"),
-        QStringLiteral("list"),      QStringLiteral("all"),      QStringLiteral("label"),    QStringLiteral("labels"),
-        QStringLiteral("ticket"),    QStringLiteral("tickets"),  QStringLiteral("invoice"),  QStringLiteral("invoices"),
-        QStringLiteral("statement"), QStringLiteral("summary"),  QStringLiteral("history"),  QStringLiteral("log"),
-        QStringLiteral("logs"),      QStringLiteral("qr"),       QStringLiteral("barcode"),  QStringLiteral("barcodes"),
-        QStringLiteral("card"),      QStringLiteral("cards"),    QStringLiteral("copy"),     QStringLiteral("document"),
-        QStringLiteral("documents"), QStringLiteral("page"),     QStringLiteral("diagram"),  QStringLiteral("a4"),
-        QStringLiteral("thermal"),   QStringLiteral("to"),       QStringLiteral("as"),       QStringLiteral("of"),
-        QStringLiteral("file"),      QStringLiteral("audit"),    QStringLiteral("trail"),    QStringLiteral("sheet"),
-        QStringLiteral("preview"),   QStringLiteral("official"), QStringLiteral("full"),     QStringLiteral("guide")};
-    return words;
-}
-
-QString normalisedCaption(const QPushButton *button)
-{
-    QString text = button->text();
-    if (text.trimmed().isEmpty())
-        text = button->toolTip();
-    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text.simplified().toLower();
-}
+constexpr char kRoleProperty[] = "sd_action_role";
+// Set on a button the guard disabled, so a later read role can enable it again.
+constexpr char kGuardDisabledProperty[] = "sd_view_only_disabled";
 
 bool insideMessageBox(const QWidget *w)
 {
@@ -131,6 +83,13 @@ public:
             if (watched->isWidgetType())
                 enforce(static_cast<QWidget *>(watched));
             break;
+        case QEvent::DynamicPropertyChange: {
+            // A desk may give a button its role after the dialog opened.
+            const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
+            if (watched->isWidgetType() && (name == kRoleProperty || name == "sd_read_only"))
+                enforce(static_cast<QWidget *>(watched));
+            break;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -182,9 +141,16 @@ private:
         m_busy = true;
         if (auto *button = qobject_cast<QPushButton *>(w)) {
             if (!isReadOnlyModuleAction(button)) {
-                if (button->isEnabled())
+                if (button->isEnabled()) {
                     button->setEnabled(false);
+                    button->setProperty(kGuardDisabledProperty, true);
+                }
                 button->setToolTip(QString::fromUtf8(kViewOnlyTooltip));
+            } else if (button->property(kGuardDisabledProperty).toBool()) {
+                // Marked as a read action after the guard had disabled it.
+                button->setProperty(kGuardDisabledProperty, QVariant());
+                button->setToolTip(QString());
+                button->setEnabled(true);
             }
         } else if (auto *table = qobject_cast<QTableWidget *>(w)) {
             table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -219,25 +185,35 @@ QFrame *createViewOnlyBanner(QDialog *dialog)
 
 } // namespace
 
+void setModuleActionRole(QPushButton *button, ModuleActionRole role)
+{
+    if (!button) return;
+    switch (role) {
+    case ModuleActionRole::Write:
+        button->setProperty(kRoleProperty, QStringLiteral("write"));
+        break;
+    case ModuleActionRole::Read:
+        button->setProperty(kRoleProperty, QStringLiteral("read"));
+        break;
+    case ModuleActionRole::Dismiss:
+        button->setProperty(kRoleProperty, QStringLiteral("dismiss"));
+        break;
+    }
+}
+
+ModuleActionRole moduleActionRole(const QPushButton *button)
+{
+    if (!button) return ModuleActionRole::Write;
+    const QString role = button->property(kRoleProperty).toString();
+    if (role == QLatin1String("dismiss")) return ModuleActionRole::Dismiss;
+    if (role == QLatin1String("read")) return ModuleActionRole::Read;
+    if (role.isEmpty() && button->property("sd_read_only").toBool()) return ModuleActionRole::Read;
+    return ModuleActionRole::Write;
+}
+
 bool isReadOnlyModuleAction(const QPushButton *button)
 {
-    if (!button)
-        return false;
-    if (button->property("sd_read_only").toBool())
-        return true;
-    const QString caption = normalisedCaption(button);
-    if (caption.isEmpty())
-        return false;
-    if (dismissCaptions().contains(caption))
-        return true;
-    static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}]+"));
-    const QStringList words = caption.split(separators, Qt::SkipEmptyParts);
-    if (words.isEmpty() || !readVerbs().contains(words.first()))
-        return false;
-    for (qsizetype i = 1; i < words.size(); ++i)
-        if (!readObjects().contains(words.at(i)))
-            return false;
-    return true;
+    return button && moduleActionRole(button) != ModuleActionRole::Write;
 }
 
 void enforceViewOnly(QDialog *dialog)
@@ -309,10 +285,7 @@ int execModuleDialog(QDialog *dialog)
 
     const auto direct = dialog->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
     for (QPushButton *button : direct) {
-        const QString text = button->text().trimmed();
-        if (text.compare(QLatin1String("Close"), Qt::CaseInsensitive) == 0 ||
-            text.compare(QLatin1String("Done"), Qt::CaseInsensitive) == 0)
-            button->hide();
+        if (moduleActionRole(button) == ModuleActionRole::Dismiss) button->hide();
     }
 
     layout->addWidget(dialog, 1);

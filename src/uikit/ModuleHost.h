@@ -21,8 +21,21 @@ bool isModuleDialogHostArmed();
 // Runs a module dialog embedded (when armed) or modally; returns its result code.
 int execModuleDialog(QDialog *dialog);
 
-// The view-only rule for one button: true only for actions known to change
-// nothing (dismissing a dialog, viewing, previewing, printing or exporting).
+// What a module dialog's button does, set where the button is created. The
+// host decides view-only access and which buttons to hide by this role, never
+// by the caption: captions are translated, so a word test would disable
+// "Chapisha" while it lets "Print" through.
+enum class ModuleActionRole {
+    Write,   // changes records; every button without a role counts as one
+    Read,    // only looks: viewing, searching, previewing, printing, exporting
+    Dismiss, // only closes the dialog; hidden when embedded (the page has its own way back)
+};
+void setModuleActionRole(QPushButton *button, ModuleActionRole role);
+// The role set on the button; the older boolean property "sd_read_only" also marks a read action.
+ModuleActionRole moduleActionRole(const QPushButton *button);
+
+// The view-only rule for one button: true only for actions marked as changing
+// nothing (a read or dismiss role).
 bool isReadOnlyModuleAction(const QPushButton *button);
 
 // Keeps a dialog's write actions disabled, including buttons, tables and

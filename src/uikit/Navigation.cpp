@@ -19,6 +19,22 @@ QColor c(const char *hex) { return QColor(QString::fromLatin1(hex)); }
 
 QColor pick(bool dark, const char *darkHex, const char *lightHex) { return c(dark ? darkHex : lightHex); }
 
+// The painting below is laid out left to right; under a right-to-left layout
+// every box is reflected across the widget, so the order of glyph, label and
+// badge turns round with it while the text itself is never mirrored.
+QRectF visualBox(const QWidget *w, const QRectF &box)
+{
+    if (w->layoutDirection() != Qt::RightToLeft) return box;
+    return QRectF(w->width() - box.x() - box.width(), box.y(), box.width(), box.height());
+}
+
+// Text starts at the leading edge of its box. Absolute, because the painter
+// does not take the widget's direction and would otherwise follow the text's.
+Qt::Alignment leadingEdge(const QWidget *w)
+{
+    return Qt::AlignAbsolute | (w->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- SidebarNavItem
@@ -91,6 +107,36 @@ void SidebarNavItem::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
+QFont SidebarNavItem::hintFont() const
+{
+    QFont f = font();
+    f.setPixelSize(10);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
+QRectF SidebarNavItem::glyphBox() const
+{
+    const int glyphSize = m_compact ? 13 : 16;
+    return visualBox(this, QRectF(m_compact ? 24 : 15, (height() - glyphSize) / 2.0, glyphSize, glyphSize));
+}
+
+QRectF SidebarNavItem::hintBox() const
+{
+    if (m_shortcutHint.isEmpty()) return {};
+    const int t = QFontMetrics(hintFont()).horizontalAdvance(m_shortcutHint);
+    return visualBox(this, QRectF(width() - (t + 12) - 10, (height() - 20) / 2.0, t + 12, 20));
+}
+
+QRectF SidebarNavItem::labelBox() const
+{
+    const int reserved = m_shortcutHint.isEmpty() ? 10 : int(hintBox().width()) + 18;
+    const int left = m_compact ? 44 : 43;
+    // A narrow entry still keeps a 20 px box, so the label elides instead of vanishing.
+    const int textWidth = qMax(width() - left - reserved, 20);
+    return visualBox(this, QRectF(left, 0, textWidth, height()));
+}
+
 void SidebarNavItem::paintEvent(QPaintEvent *)
 {
     const bool dark = isDarkTheme();
@@ -101,10 +147,11 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing, true);
 
     const qreal x = m_compact ? 14 : 1;
-    const QRectF card(x, 1.5, W - 1 - x, H - 3);
+    const QRectF card = visualBox(this, QRectF(x, 1.5, W - 1 - x, H - 3));
     if (m_compact) {
+        const qreal guide = visualBox(this, QRectF(8, 0, 0, H)).x();
         p.setPen(QPen(pick(dark, "#334155", "#CBD5E1"), 1.5));
-        p.drawLine(QPointF(8, 0), QPointF(8, H));
+        p.drawLine(QPointF(guide, 0), QPointF(guide, H));
     }
     if (m_active) {
         p.setPen(QPen(pick(dark, "#3B82F6", "#1E40AF"), 1.2));
@@ -126,17 +173,11 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
         glyphColor = pick(dark, "#94A3B8", "#475569");
         textColor = pick(dark, "#E2E8F0", "#0F172A");
     }
-    const int glyphSize = m_compact ? 13 : 16;
-    p.drawPixmap(QPointF(m_compact ? 24 : 15, (H - glyphSize) / 2.0),
-                 glyphPixmap(m_codePoint, glyphColor, glyphSize, 2.0));
+    const QRectF glyph = glyphBox();
+    p.drawPixmap(glyph.topLeft(), glyphPixmap(m_codePoint, glyphColor, int(glyph.width()), 2.0));
 
-    int reserved = 10;
     if (!m_shortcutHint.isEmpty()) {
-        QFont hintFont = font();
-        hintFont.setPixelSize(10);
-        hintFont.setWeight(QFont::Bold);
-        const int t = QFontMetrics(hintFont).horizontalAdvance(m_shortcutHint);
-        const QRectF pill(W - (t + 12) - 10, (H - 20) / 2.0, t + 12, 20);
+        const QRectF pill = hintBox();
         if (m_active) {
             p.setPen(QPen(QColor(255, 255, 255, 110), 1));
             p.setBrush(QColor(255, 255, 255, 42));
@@ -145,10 +186,9 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
             p.setBrush(pick(dark, "#16223B", "#F1F5F9"));
         }
         p.drawRoundedRect(pill, 6, 6);
-        p.setFont(hintFont);
+        p.setFont(hintFont());
         p.setPen(m_active ? QColor(Qt::white) : pick(dark, "#CBD5E1", "#334155"));
         p.drawText(pill, Qt::AlignCenter, m_shortcutHint);
-        reserved = t + 30;
     }
 
     QFont labelFont = font();
@@ -156,10 +196,9 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
     labelFont.setWeight(m_active ? QFont::Bold : QFont::DemiBold);
     p.setFont(labelFont);
     p.setPen(textColor);
-    const int left = m_compact ? 44 : 43;
-    const int textWidth = qMax(W - left - reserved, 20);
-    const QString elided = QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, textWidth);
-    p.drawText(QRect(left, 0, textWidth, H), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+    const QRectF box = labelBox();
+    const QString elided = QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, int(box.width()));
+    p.drawText(box, leadingEdge(this) | Qt::AlignVCenter | Qt::TextSingleLine, elided);
 }
 
 // ---------------------------------------------------------------- SegmentedBar
@@ -254,7 +293,9 @@ int SegmentedBar::segmentAt(const QPointF &pos) const
     if (n == 0)
         return -1;
     const double slot = (width() - 8) / double(n);
-    const int x = int(std::lround(pos.x()));
+    // Segments run from the leading edge: under right to left the first one is rightmost.
+    const qreal logicalX = layoutDirection() == Qt::RightToLeft ? width() - pos.x() : pos.x();
+    const int x = int(std::lround(logicalX));
     const int k = int((x - 4) / slot); // truncates toward zero: the left margin is the first segment's
     if (k < 0 || k >= n)
         return -1;
@@ -266,6 +307,16 @@ int SegmentedBar::segmentAt(const QPointF &pos) const
             return i;
     }
     return -1;
+}
+
+QRectF SegmentedBar::segmentBox(int index) const
+{
+    if (!isSegmentVisible(index)) return {};
+    int k = 0;
+    for (int i = 0; i < index; ++i)
+        k += m_segments[i].visible ? 1 : 0;
+    const double slot = (width() - 8) / double(visibleSegmentCount());
+    return visualBox(this, QRectF(5 + k * slot, 4, slot - 2, height() - 8));
 }
 
 QSize SegmentedBar::sizeHint() const
@@ -332,7 +383,7 @@ void SegmentedBar::paintEvent(QPaintEvent *)
         const Segment &s = m_segments[i];
         if (!s.visible)
             continue;
-        const QRectF r(5 + k * slot, 4, slot - 2, H - 8);
+        const QRectF r(5 + k * slot, 4, slot - 2, H - 8); // left to right; boxes are reflected when drawn
         ++k;
         const bool current = i == m_current;
         const bool hovered = i == m_hovered;
@@ -344,11 +395,11 @@ void SegmentedBar::paintEvent(QPaintEvent *)
                 outline = outline.darker(118);
             p.setPen(QPen(outline, 1.8));
             p.setBrush(pick(dark, "#1E293B", "#FFFFFF"));
-            p.drawRoundedRect(r, 8.5, 8.5);
+            p.drawRoundedRect(visualBox(this, r), 8.5, 8.5);
         } else if (hovered) {
             p.setPen(QPen(pick(dark, "#475569", "#94A3B8"), 1));
             p.setBrush(pick(dark, "#1E293B", "#FFFFFF"));
-            p.drawRoundedRect(r, 8.5, 8.5);
+            p.drawRoundedRect(visualBox(this, r), 8.5, 8.5);
         }
         QFont f = font();
         f.setPixelSize(13);
@@ -367,16 +418,18 @@ void SegmentedBar::paintEvent(QPaintEvent *)
                 glyph = glyph.lighter(135);
             else if (!dark && glyph.lightness() > 125)
                 glyph = glyph.darker(118);
-            p.drawPixmap(QPointF(x0, r.y() + r.height() / 2 - 7), glyphPixmap(s.codePoint, glyph, 14, 2.0));
+            p.drawPixmap(visualBox(this, QRectF(x0, r.y() + r.height() / 2 - 7, 14, 14)).topLeft(),
+                         glyphPixmap(s.codePoint, glyph, 14, 2.0));
             x0 += 20;
         }
         const QColor labelColor = (current || hovered) ? pick(dark, "#FFFFFF", "#090D16") : pick(dark, "#E2E8F0", "#1E293B");
         p.setFont(f);
         p.setPen(labelColor);
-        p.drawText(QRectF(x0, r.y(), labelWidth + 2, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   s.label);
+        p.drawText(visualBox(this, QRectF(x0, r.y(), labelWidth + 2, r.height())),
+                   leadingEdge(this) | Qt::AlignVCenter | Qt::TextSingleLine, s.label);
         if (!s.badge.isEmpty()) {
-            const QRectF pill(x0 + labelWidth + 6, r.y() + r.height() / 2 - 9.5, badgeWidth, 19);
+            const QRectF pill =
+                visualBox(this, QRectF(x0 + labelWidth + 6, r.y() + r.height() / 2 - 9.5, badgeWidth, 19));
             QColor fill = s.accent;
             fill.setAlpha(current ? 46 : 30);
             p.setPen(Qt::NoPen);

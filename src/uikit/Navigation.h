@@ -23,6 +23,12 @@ public:
     bool isPressed() const { return m_pressed; }
     QSize sizeHint() const override;
 
+    // Where the glyph, the shortcut hint (empty without one) and the label are
+    // painted; mirrored across the entry under a right-to-left layout.
+    QRectF glyphBox() const;
+    QRectF hintBox() const;
+    QRectF labelBox() const;
+
 signals:
     void clicked();
 
@@ -34,6 +40,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QFont hintFont() const;
+
     QString m_label;
     int m_codePoint = 0;
     QString m_shortcutHint;
@@ -58,6 +66,9 @@ public:
     int hoveredIndex() const { return m_hovered; }
     // The segment under a point, or -1.
     int segmentAt(const QPointF &pos) const;
+    // Where a visible segment is painted (empty for a hidden one). Segments run
+    // from the leading edge: the first is rightmost under a right-to-left layout.
+    QRectF segmentBox(int index) const;
 
     Q_INVOKABLE int segmentCount() const { return int(m_segments.size()); }
     Q_INVOKABLE QString segmentLabel(int index) const;

@@ -2,6 +2,7 @@
 
 #include "platform/localisation/UiLanguages.h"
 #include "platform/localisation/UiTranslation.h"
+#include "uikit/Glyphs.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -88,12 +89,17 @@ void retranslateWidget(const QString &code, QWidget *widget)
             label->setProperty("sd_orig_text", orig);
         }
         const QString t = translateUi(orig, code);
+        const QString before = label->text();
         if (t != orig) {
             label->setText(t);
         } else if (code == QLatin1String("en") &&
                    (translateUi(orig, QStringLiteral("sw")) != orig || translateUi(orig, QStringLiteral("fr")) != orig)) {
             label->setText(orig);
         }
+        // A status pill is sized from its text: resize it around the new one.
+        if (label->text() != before && label->objectName() == QLatin1String("PillText") &&
+            label->parentWidget())
+            fitStatusPill(label->parentWidget()->parentWidget());
         return;
     }
     if (auto *table = qobject_cast<QTableWidget *>(widget)) {

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,12 +39,22 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
+    // The texts start next to the glyph in either direction, whatever script they are in.
+    const Qt::Alignment leading =
+        Qt::AlignAbsolute | Qt::AlignVCenter |
+        (window->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    // Toast texts often carry a server's or a gateway's reply: they are shown
+    // as the characters they are, never interpreted as markup.
     auto *titleLabel = new QLabel(title, card);
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setAlignment(leading);
     titleLabel->setStyleSheet(
         QStringLiteral("color: #F8FAFC; font-size: 13px; font-weight: 700; background: transparent;"));
     texts->addWidget(titleLabel);
     if (!message.isEmpty()) {
         auto *messageLabel = new QLabel(message, card);
+        messageLabel->setTextFormat(Qt::PlainText);
+        messageLabel->setAlignment(leading);
         messageLabel->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11.5px; background: transparent;"));
         texts->addWidget(messageLabel);
     }
@@ -52,7 +63,10 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
     card->adjustSize();
     const int width = qBound(260, card->sizeHint().width() + 8, 440);
     card->setFixedSize(width, card->sizeHint().height());
-    card->move(qMax(16, window->width() - width - 26), 66);
+    // Over the content at the trailing edge, clear of the sidebar: the top right
+    // corner, or the top left one under a right-to-left layout.
+    const QRect box(qMax(16, window->width() - width - 26), 66, width, card->height());
+    card->move(QStyle::visualRect(window->layoutDirection(), window->rect(), box).topLeft());
     card->show();
     card->raise();
 

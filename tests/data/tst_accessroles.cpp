@@ -112,8 +112,9 @@ private slots:
                                                               << "owner" << false << "custom_owner";
         QTest::addRow("owner-like name that opens nothing") << "Owner / Administrator"
                                                             << "" << false << "owner_administrator";
-        QTest::addRow("built-in owner keeps its slug") << "Owner / Administrator"
-                                                       << "owner" << true << "owner";
+        // The built-in flag of a record is not believed: only the roles this desk seeds are built in.
+        QTest::addRow("record claiming to be the built-in owner") << "Owner / Administrator"
+                                                                  << "owner" << true << "custom_owner";
     }
     void reservedSlugs()
     {
@@ -128,6 +129,94 @@ private slots:
         role.is_system = system;
         QVERIFY(fresh->saveRole(role, false));
         QCOMPARE(fresh->listRoles(QStringLiteral("t-1")).front().slug, storedSlug);
+        QVERIFY(!fresh->listRoles(QStringLiteral("t-1")).front().is_system);
+    }
+
+    // The owner role this desk seeded stays built in when the roles editor saves it again.
+    void seededOwnerStaysBuiltIn()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        StaffRole owner = fresh->listRoles(tenant).front();
+        QCOMPARE(owner.slug, QStringLiteral("owner"));
+        owner.description = QStringLiteral("The shop's owner");
+        owner.is_system = false; // an editor's copy that lost the flag changes nothing
+        QVERIFY(fresh->saveRole(owner, false));
+        const StaffRole stored = fresh->listRoles(tenant).front();
+        QCOMPARE(stored.id, owner.id);
+        QVERIFY(stored.is_system);
+        QCOMPARE(stored.slug, QStringLiteral("owner"));
+        QCOMPARE(stored.description, QStringLiteral("The shop's owner"));
+    }
+
+    // A role that arrives from a sync, an import or a restore marked built in with an all-access
+    // slug is a custom role: its members get its stored map only, and it can be deleted.
+    void builtInClaimFromOutsideIsNotTrusted()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        StaffRole pulled = customRole(tenant, QStringLiteral("Admin"), QStringLiteral("{\"pos\":2}"));
+        pulled.id = QStringLiteral("r-pulled");
+        pulled.slug = QStringLiteral("admin");
+        pulled.is_system = true;
+        QVERIFY(fresh->saveRole(pulled, false));
+        StaffMember m;
+        m.id = QStringLiteral("m-1");
+        m.tenant_id = tenant;
+        m.name = QStringLiteral("Amina");
+        m.role_id = QStringLiteral("r-pulled");
+        QVERIFY(fresh->saveStaffMember(m, false));
+        fresh->setActiveOperatorStaffId(QStringLiteral("m-1"));
+        QCOMPARE(fresh->currentPermissions(), permissionMapFromJson(QStringLiteral("{\"pos\":2}")));
+        QCOMPARE(fresh->currentRoleSlug(), QStringLiteral("custom_admin"));
+        QVERIFY(fresh->deleteRole(tenant, QStringLiteral("r-pulled")));
+        QCOMPARE(int(fresh->listRoles(tenant).size()), 8);
+    }
+
+    // Members of a deleted role keep its id and name, and get nothing until an owner assigns a
+    // role; a role named "Admin" does not open everything once it is gone.
+    void deletedRoleLeavesItsMembersLocked_data()
+    {
+        QTest::addColumn<QString>("roleName");
+        QTest::addRow("custom Admin") << "Admin";
+        QTest::addRow("custom Owner") << "Owner";
+        QTest::addRow("custom Manager") << "Manager";
+        QTest::addRow("custom Night Shift") << "Night Shift";
+    }
+    void deletedRoleLeavesItsMembersLocked()
+    {
+        QFETCH(QString, roleName);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString tenant = fresh->currentTenantId();
+        StaffRole role = customRole(tenant, roleName,
+                                    QStringLiteral("{\"pos\":2,\"customers\":1,\"customers.directory\":1}"));
+        role.id = QStringLiteral("r-custom");
+        QVERIFY(fresh->saveRole(role, false));
+        StaffMember m;
+        m.id = QStringLiteral("m-1");
+        m.tenant_id = tenant;
+        m.name = QStringLiteral("Amina");
+        m.role_id = role.id;
+        m.role_name = roleName;
+        QVERIFY(fresh->saveStaffMember(m, false));
+        UserProfile staffLogin = fresh->loadUserProfile();
+        staffLogin.id = QStringLiteral("staff:m-1");
+        fresh->saveUserProfile(staffLogin);
+
+        auto openKeys = [&] {
+            int open = 0;
+            const PermissionMap map = fresh->currentPermissions();
+            for (const PermissionDefinition &def : permissionCatalog())
+                open += permissionLevel(map, def.key) > 0 ? 1 : 0;
+            return open;
+        };
+        QCOMPARE(openKeys(), 5);
+        QVERIFY(fresh->deleteRole(tenant, role.id));
+        QCOMPARE(fresh->currentPermissions(), uniformPermissionMap(0));
+        QCOMPARE(openKeys(), 0);
     }
 
     // A custom role named like an all-access role works with its own stored map only.

@@ -243,7 +243,9 @@ void TestChartOfAccounts::saveQueuesTheChange()
     QCOMPARE(payload.value("account_type").toString(), QStringLiteral("Expense"));
     QCOMPARE(payload.value("sub_type").toString(), QStringLiteral("OperatingExpense"));
     QCOMPARE(payload.value("opening_balance").toDouble(), 1200.5);
-    QCOMPARE(payload.size(), 6);
+    // Exactly these keys, nothing more.
+    const QStringList keys = {"account_type", "code", "id", "name", "opening_balance", "sub_type"};
+    QCOMPARE(payload.keys(), keys);
 }
 
 void TestChartOfAccounts::failedOutboxInsertFailsTheSave()

@@ -60,6 +60,7 @@ private slots:
     void saveAndList();
     void outboxPayload();
     void tierStoreEntries();
+    void findByPhoneThenName_data();
     void findByPhoneThenName();
     void listFollowsEveryWriter();
     void saveRefusesAnotherTenantsId();
@@ -249,8 +250,17 @@ void TestCustomers::tierStoreEntries()
     }
 }
 
+void TestCustomers::findByPhoneThenName_data()
+{
+    QTest::addColumn<bool>("shortName");
+    QTest::addRow("findCustomerByPhoneOrName") << false;
+    QTest::addRow("findCustomer") << true;
+}
+
+// The lookup that other operations call by its full name; the short name is the same lookup.
 void TestCustomers::findByPhoneThenName()
 {
+    QFETCH(bool, shortName);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     const Customer first = customer(QStringLiteral("Mary Wambui"), QStringLiteral("+254 712 345 678"));
@@ -258,17 +268,21 @@ void TestCustomers::findByPhoneThenName()
     const Customer twin = customer(QStringLiteral("Mary Wambui"), QStringLiteral("0799 999 999"));
     for (const Customer &c : {first, second, twin}) QVERIFY(fresh->saveCustomer(c, false));
 
+    const auto find = [&](const QString &tenant, const QString &phone, const QString &name, Customer *out) {
+        return shortName ? fresh->findCustomer(tenant, phone, name, out)
+                         : fresh->findCustomerByPhoneOrName(tenant, phone, name, out);
+    };
     Customer found;
-    QVERIFY(fresh->findCustomer(kTenant, QStringLiteral("0712-345-678"), QStringLiteral("John Kamau"), &found));
+    QVERIFY(find(kTenant, QStringLiteral("0712-345-678"), QStringLiteral("John Kamau"), &found));
     QCOMPARE(found.id, first.id); // phone before name
-    QVERIFY(fresh->findCustomer(kTenant, QStringLiteral("12345"), QStringLiteral("  john KAMAU "), &found));
+    QVERIFY(find(kTenant, QStringLiteral("12345"), QStringLiteral("  john KAMAU "), &found));
     QCOMPARE(found.id, second.id); // too short for a phone match
-    QVERIFY(fresh->findCustomer(kTenant, QString(), QStringLiteral("mary wambui"), &found));
+    QVERIFY(find(kTenant, QString(), QStringLiteral("mary wambui"), &found));
     QCOMPARE(found.id, first.id); // the first in list order
-    QVERIFY(fresh->findCustomer(kTenant, QStringLiteral("0799999999"), QString(), nullptr));
-    QVERIFY(!fresh->findCustomer(kTenant, QStringLiteral("0700000000"), QString(), &found));
-    QVERIFY(!fresh->findCustomer(kTenant, QString(), QString(), &found));
-    QVERIFY(!fresh->findCustomer(QStringLiteral("other-shop"), QStringLiteral("0712345678"), QString(), &found));
+    QVERIFY(find(kTenant, QStringLiteral("0799999999"), QString(), nullptr));
+    QVERIFY(!find(kTenant, QStringLiteral("0700000000"), QString(), &found));
+    QVERIFY(!find(kTenant, QString(), QString(), &found));
+    QVERIFY(!find(QStringLiteral("other-shop"), QStringLiteral("0712345678"), QString(), &found));
 }
 
 void TestCustomers::listFollowsEveryWriter()

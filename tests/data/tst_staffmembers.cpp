@@ -1,4 +1,6 @@
 #include "FreshVault.h"
+#include "OlderPinHash.h"
+#include "data/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 
 #include <QJsonDocument>
@@ -64,25 +66,70 @@ class TestStaffMembers : public QObject {
     Q_OBJECT
 
 private slots:
+    // Cheap enough for the many hashes below; the real cost is measured in bench/.
+    void initTestCase() { QVERIFY(setStaffPinHashCost({10, 8, 1})); }
+
     void pinHashForm()
     {
         const QString hash = VaultDatabase::hashStaffPin(QStringLiteral(" 4321 "));
         static const QRegularExpression form(
-            QStringLiteral("^s1\\$[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]\\$[0-9a-f]{64}$"));
+            QStringLiteral("^s2\\$10\\$8\\$1\\$[0-9a-f]{32}\\$[0-9a-f]{64}$"));
         QVERIFY2(form.match(hash).hasMatch(), qPrintable(hash));
-        QCOMPARE(hash.size(), 84);
         const QString again = VaultDatabase::hashStaffPin(QStringLiteral("4321"));
         QVERIFY(again != hash);
         QVERIFY(VaultDatabase::verifyStaffPin(QStringLiteral("4321"), hash));
         QVERIFY(VaultDatabase::verifyStaffPin(QStringLiteral("4321"), again));
         QVERIFY(VaultDatabase::hashStaffPin(QStringLiteral("   ")).isEmpty());
+        QVERIFY(!staffPinHashIsOutdated(hash));
+        QVERIFY(staffPinHashIsOutdated(solvanta::test::olderStaffPinHash(QStringLiteral("4321"))));
+        QVERIFY(staffPinHashIsOutdated(QStringLiteral("4321")));
+    }
+
+    // Verification refuses costs it would not make itself, so a stored hash cannot demand
+    // gigabytes or minutes of work.
+    void costBounds_data()
+    {
+        QTest::addColumn<int>("log2N");
+        QTest::addColumn<int>("r");
+        QTest::addColumn<int>("p");
+        QTest::addColumn<bool>("accepted");
+        QTest::addRow("the default") << 14 << 8 << 1 << true;
+        QTest::addRow("N of 2^20, r 8: 1 GB") << 20 << 8 << 1 << false;
+        QTest::addRow("N of 2^16, r 8: 64 MB") << 16 << 8 << 1 << false;
+        QTest::addRow("N of 2^15, r 8: 32 MB") << 15 << 8 << 1 << true;
+        QTest::addRow("N of 2^30") << 30 << 1 << 1 << false;
+        QTest::addRow("r of 0") << 10 << 0 << 1 << false;
+        QTest::addRow("p of 17") << 10 << 8 << 17 << false;
+        QTest::addRow("N of 1") << 0 << 8 << 1 << false;
+    }
+    void costBounds()
+    {
+        QFETCH(int, log2N);
+        QFETCH(int, r);
+        QFETCH(int, p);
+        QFETCH(bool, accepted);
+        const StaffPinHashCost before = staffPinHashCost();
+        QCOMPARE(setStaffPinHashCost({log2N, r, p}), accepted);
+        const StaffPinHashCost expected = accepted ? StaffPinHashCost{log2N, r, p} : before;
+        QVERIFY(staffPinHashCost() == expected);
+        QVERIFY(setStaffPinHashCost(before));
+        // A stored hash claiming that cost verifies only when the cost is one this build makes.
+        const QString hash = VaultDatabase::hashStaffPin(QStringLiteral("4321"));
+        const QStringList parts = hash.split(QLatin1Char('$'));
+        const QString claimed = QStringLiteral("s2$%1$%2$%3$").arg(log2N).arg(r).arg(p) + parts.at(4) +
+                                QLatin1Char('$') + parts.at(5);
+        if (!accepted) QVERIFY(!VaultDatabase::verifyStaffPin(QStringLiteral("4321"), claimed));
     }
 
     void pinVerification_data()
     {
         const QString hash = VaultDatabase::hashStaffPin(QStringLiteral("4321"));
-        const int dollar = hash.lastIndexOf(QLatin1Char('$'));
-        const QString upperHex = hash.left(dollar + 1) + hash.mid(dollar + 1).toUpper();
+        const QString older = solvanta::test::olderStaffPinHash(QStringLiteral("4321"));
+        const int dollar = older.lastIndexOf(QLatin1Char('$'));
+        const QString olderUpperHex = older.left(dollar + 1) + older.mid(dollar + 1).toUpper();
+        const int keyAt = hash.lastIndexOf(QLatin1Char('$'));
+        QString flipped = hash;
+        flipped[keyAt + 1] = hash.at(keyAt + 1) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
 
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QString>("stored");
@@ -90,10 +137,18 @@ private slots:
         QTest::addRow("hash, right PIN") << "4321" << hash << true;
         QTest::addRow("hash, PIN with blanks") << "  4321 " << hash << true;
         QTest::addRow("hash, wrong PIN") << "4320" << hash << false;
-        QTest::addRow("hash, upper-case hex") << "4321" << upperHex << true;
+        QTest::addRow("hash, one digit of the key changed") << "4321" << flipped << false;
+        QTest::addRow("hash, upper-case hex") << "4321" << hash.toUpper().replace("S2$", "s2$") << false;
         QTest::addRow("hash with an extra part") << "4321" << hash + "$x" << false;
-        QTest::addRow("hash prefix only") << "s1$"
-                                          << "s1$" << false;
+        QTest::addRow("hash without its key") << "4321" << hash.left(keyAt) << false;
+        QTest::addRow("hash prefix only") << "s2$"
+                                          << "s2$" << false;
+        QTest::addRow("older hash, right PIN") << "4321" << older << true;
+        QTest::addRow("older hash, wrong PIN") << "4322" << older << false;
+        QTest::addRow("older hash, upper-case hex") << "4321" << olderUpperHex << true;
+        QTest::addRow("older hash with an extra part") << "4321" << older + "$x" << false;
+        QTest::addRow("older hash prefix only") << "s1$"
+                                                << "s1$" << false;
         QTest::addRow("empty PIN") << "" << hash << false;
         QTest::addRow("blank PIN") << "   " << hash << false;
         QTest::addRow("empty stored") << "4321"
@@ -113,6 +168,35 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, ok);
         QCOMPARE(VaultDatabase::verifyStaffPin(pin, stored), ok);
+    }
+
+    // The hash is sealed in its column: the file never shows it, and a sealed value moved from
+    // another field or another member does not stand in for it.
+    void pinHashSealedOnDisk()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        StaffMember m = sampleMember();
+        m.id = QStringLiteral("m-5");
+        m.login_password = QStringLiteral("2468");
+        QVERIFY(fresh->saveStaffMember(m, false));
+        const QString hash = findMember(*fresh, QStringLiteral("t-1"), QStringLiteral("m-5")).login_pin_hash;
+        QVERIFY(VaultDatabase::verifyStaffPin(QStringLiteral("2468"), hash));
+
+        const QString dbPath = fresh.path(QStringLiteral("solvanta_vault.db"));
+        const QString onDisk = storedColumn(dbPath, QStringLiteral("login_pin_hash"), QStringLiteral("m-5"));
+        QVERIFY2(onDisk.startsWith(QStringLiteral("ENC1:")), qPrintable(onDisk));
+        QVERIFY(!onDisk.contains(hash.mid(hash.lastIndexOf(QLatin1Char('$')) + 1)));
+
+        // The member's sealed phone copied into the PIN column reads as no PIN at all.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "UPDATE staff_members SET login_pin_hash = phone_enc WHERE id = 'm-5';",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(findMember(*fresh, QStringLiteral("t-1"), QStringLiteral("m-5")).login_pin_hash.isEmpty());
     }
 
     void saveAndList()
@@ -225,7 +309,7 @@ private slots:
         QVERIFY(fresh->saveStaffMember(m, true));
 
         const StaffMember stored = findMember(*fresh, QStringLiteral("t-1"), QStringLiteral("m-3"));
-        QVERIFY(stored.login_pin_hash.startsWith(QStringLiteral("s1$")));
+        QVERIFY(stored.login_pin_hash.startsWith(QStringLiteral("s2$")));
         if (withHash)
             QCOMPARE(stored.login_pin_hash, given);
         else
@@ -344,6 +428,54 @@ private slots:
         user.role = role;
         fresh->saveUserProfile(user);
         QCOMPARE(fresh->isOwnerOrAdminUser(), owner);
+    }
+
+    // Pages ask the vault for the next staff ID; it reads the current business's IDs and count
+    // itself, and other businesses' staff do not count.
+    void nextStaffIdFromTheRegister()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        fresh->setFixedNow(QDateTime(QDate(2027, 5, 20), QTime(9, 0), Qt::UTC));
+        const QString tenant = fresh->currentTenantId();
+        QString error;
+        QCOMPARE(fresh->nextEmployeeNumber("Sales", "Cashier", QDate(), nullptr, &error),
+                 QStringLiteral("EMP-0001"));
+        QVERIFY(error.isEmpty());
+
+        auto add = [&](const QString &id, const QString &businessId, const QString &staffId) {
+            StaffMember m = sampleMember();
+            m.id = id;
+            m.tenant_id = businessId;
+            m.employee_id = staffId;
+            return fresh->saveStaffMember(m, false);
+        };
+        QVERIFY(add("m-a", tenant, "EMP-0001"));
+        QVERIFY(add("m-b", tenant, "")); // counted, though without an ID
+        QVERIFY(add("m-c", tenant, "emp-0004"));
+        QVERIFY(add("m-x", QStringLiteral("t-elsewhere"), "EMP-0005"));
+        // Start 1 + three members gives 4, which a member holds: the next free one is 5.
+        QCOMPARE(fresh->nextEmployeeNumber("Sales", "Cashier", QDate(), nullptr, &error),
+                 QStringLiteral("EMP-0005"));
+        // Previews store nothing.
+        QVERIFY(fresh->readSecureValue(QStringLiteral("emp_num_config")).isEmpty());
+
+        QVERIFY(add("m-d", tenant, "EMP-0005"));
+        fresh->commitEmployeeNumber(QStringLiteral("EMP-0005"));
+        QCOMPARE(loadEmployeeNumberConfig(fresh.get()).next_sequence, 5);
+        QCOMPARE(fresh->nextEmployeeNumber("Sales", "Cashier", QDate(), nullptr, &error),
+                 QStringLiteral("EMP-0006"));
+        fresh->commitEmployeeNumber(QStringLiteral("  "));
+        QCOMPARE(loadEmployeeNumberConfig(fresh.get()).next_sequence, 5);
+
+        // An invalid join date takes the vault's today.
+        EmployeeNumberConfig yearly;
+        yearly.scheme = QStringLiteral("year_seq");
+        QCOMPARE(fresh->nextEmployeeNumber("Sales", "Cashier", QDate(), &yearly, &error),
+                 QStringLiteral("EMP-2027-0005"));
+        EmployeeNumberConfig manual;
+        manual.scheme = QStringLiteral("manual");
+        QVERIFY(fresh->nextEmployeeNumber("Sales", "Cashier", QDate(), &manual, &error).isNull());
     }
 };
 

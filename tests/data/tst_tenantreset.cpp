@@ -56,7 +56,7 @@ public:
             seed(tenant);
         fresh->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("1"));
         fresh->writeSecureValue(QStringLiteral("pos_cart_draft"), QStringLiteral("[]"));
-        fresh->writeSecureValue(QStringLiteral("document_draft"), QStringLiteral("{}"));
+        fresh->writeSecureValue(QStringLiteral("doc_editor_draft"), QStringLiteral("{}"));
         fresh->writeSecureValue(QStringLiteral("last_sync_at"), QStringLiteral("2026-01-01T00:00:00.000Z"));
     }
 
@@ -75,6 +75,9 @@ public:
                QStringLiteral("INSERT INTO attendances(id, tenant_id, staff_member_id, staff_name, check_in) "
                               "VALUES('%1', '%2', 'm', 'n', '2026-01-01');")
                    .arg(VaultDatabase::newUuid(), tenant));
+        // The sync engine's pull cursor for this business.
+        fresh->writeSecureValue(QStringLiteral("last_sync_at:") + tenant,
+                                QStringLiteral("2026-02-01T00:00:00.000Z"));
         for (const char *prefix :
              {"layaway_plans_", "hospitality_tabs_", "customer_price_tiers_", "warehouse_stock_"})
             fresh->writeSecureValue(QString::fromLatin1(prefix) + tenant, QStringLiteral("[]"));
@@ -123,8 +126,10 @@ private slots:
         QVERIFY(!f.hasKey(QStringLiteral("hospitality_tabs_a_c")));
         QCOMPARE(f.hasKey(QStringLiteral("customer_price_tiers_a_c")), !full);
         QCOMPARE(f.hasKey(QStringLiteral("warehouse_stock_a_c")), !full);
-        for (const char *key : {"pos_cart_draft", "document_draft", "last_sync_at"})
+        for (const char *key : {"pos_cart_draft", "doc_editor_draft", "last_sync_at"})
             QVERIFY2(!f.hasKey(QString::fromLatin1(key)), key);
+        // The next sync pull for this business starts from nothing.
+        QVERIFY(!f.hasKey(QStringLiteral("last_sync_at:") + kTarget));
 
         // What the reset never touches.
         QVERIFY(f.hasKey(QStringLiteral("dark_mode")));
@@ -139,7 +144,7 @@ private slots:
             QCOMPARE(countRows(f.dbPath, QStringLiteral("attendances"), other), 1);
             QCOMPARE(countRows(f.dbPath, QStringLiteral("staff_members"), other), 1);
             QCOMPARE(countRows(f.dbPath, QStringLiteral("sync_outbox"), other), 1);
-            for (const char *prefix : {"layaway_plans_", "customer_price_tiers_"})
+            for (const char *prefix : {"layaway_plans_", "customer_price_tiers_", "last_sync_at:"})
                 QVERIFY2(f.hasKey(QString::fromLatin1(prefix) + other),
                          qPrintable(QLatin1String(prefix) + other));
         }
@@ -160,6 +165,8 @@ private slots:
         QCOMPARE(countRows(f.dbPath, QStringLiteral("sync_outbox"), kTarget), 1);
         QVERIFY(f.hasKey(QStringLiteral("layaway_plans_a_c")));
         QVERIFY(f.hasKey(QStringLiteral("pos_cart_draft")));
+        QVERIFY(f.hasKey(QStringLiteral("doc_editor_draft")));
+        QVERIFY(f.hasKey(QStringLiteral("last_sync_at:a_c")));
     }
 
     void emptyTenantMeansTheCurrentOne()

@@ -287,13 +287,24 @@ void TestTillSale::outboxRowsAndSignals()
     QCOMPARE(int(rows.size()), 2);
     QCOMPARE(rows[0].entity_type, QStringLiteral("inventory_item"));
     const QJsonObject item = QJsonDocument::fromJson(rows[0].payload.toUtf8()).object();
-    QCOMPARE(item.size(), 18);
+    // The product as synced, key by key (sorted, as keys() lists them).
+    const QStringList itemKeys = {
+        "barcode",   "category_id",       "cost_price",          "currency", "image_data",
+        "is_active", "is_taxable",        "low_stock_threshold", "name",     "sku",
+        "stock_qty", "tax_rate",          "track_inventory",     "unit",     "unit_price",
+        "variants",  "wholesale_min_qty", "wholesale_price"};
+    QCOMPARE(item.keys(), itemKeys);
     QCOMPARE(item.value("stock_qty").toDouble(), 3.0);
     QVERIFY(item.value("category_id").isNull());
     QCOMPARE(rows[1].entity_type, QStringLiteral("document"));
     QCOMPARE(rows[1].operation, QStringLiteral("create"));
     const QJsonObject docPayload = QJsonDocument::fromJson(rows[1].payload.toUtf8()).object();
-    QCOMPARE(docPayload.size(), 13);
+    // The sale as synced, key by key.
+    const QStringList documentKeys = {"currency",   "customer_name",  "customer_phone", "discount_amt",
+                                      "doc_number", "doc_type",       "grand_total",    "line_items",
+                                      "notes",      "payment_method", "status",         "subtotal",
+                                      "tax_total"};
+    QCOMPARE(docPayload.keys(), documentKeys);
     QVERIFY(docPayload.contains("payment_method"));
     QVERIFY(!docPayload.contains("customer_email"));
     QCOMPARE(v().readSecureValue(QStringLiteral("pos_cart_draft"), QStringLiteral("gone")), QStringLiteral("gone"));

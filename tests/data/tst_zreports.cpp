@@ -74,7 +74,14 @@ void TestZReports::firstClosure()
     QCOMPARE(outbox[0].entity_type, QStringLiteral("z_report"));
     QCOMPARE(outbox[0].operation, QStringLiteral("create"));
     const QJsonObject payload = QJsonDocument::fromJson(outbox[0].payload.toUtf8()).object();
-    QCOMPARE(payload.size(), 25);
+    // The closure as synced, key by key (no id).
+    const QStringList keys = {
+        "bank_sales",    "card_sales",     "cash_sales",    "closed_by",        "counted_cash",
+        "currency",      "discount_total", "expected_cash", "first_doc_no",     "gross_sales",
+        "last_doc_no",   "mpesa_sales",    "net_sales",     "new_grand_total",  "notes",
+        "opening_float", "period_end",     "period_start",  "prev_grand_total", "refunds_total",
+        "tax_total",     "tx_count",       "variance_cash", "z_number",         "z_seq"};
+    QCOMPARE(payload.keys(), keys);
     QVERIFY(!payload.contains(QLatin1String("id")));
     QCOMPARE(payload.value(QLatin1String("z_number")).toString(), QStringLiteral("Z-0001"));
     QCOMPARE(payload.value(QLatin1String("new_grand_total")).toDouble(), 5000.0);

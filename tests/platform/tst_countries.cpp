@@ -136,6 +136,19 @@ void TestCountries::lookup_data()
     QTest::addRow("italy") << "Italy"
                            << "IT"
                            << "Italy";
+    // a selectable country without a profile keeps the code of the country list
+    QTest::addRow("indonesia") << "Indonesia"
+                               << "ID"
+                               << "Indonesia";
+    QTest::addRow("malaysia") << "Malaysia"
+                              << "MY"
+                              << "Malaysia";
+    QTest::addRow("south korea, typed in lower case") << " south korea "
+                                                      << "KR"
+                                                      << "south korea";
+    QTest::addRow("qatar") << "Qatar"
+                           << "QA"
+                           << "Qatar";
     QTest::addRow("nairobi is not namibia") << "Nairobi"
                                             << "NA"
                                             << "Nairobi";
@@ -211,9 +224,8 @@ void TestCountries::choices()
         // name; never the profile of a look-alike name.
         const CountryProfile profile = countryProfileFor(choice.name);
         QCOMPARE(profile.name, choice.name);
-        if (profileNames.contains(choice.name))
-            QCOMPARE(profile.code, choice.code);
-        else
+        QCOMPARE(profile.code, choice.code);
+        if (!profileNames.contains(choice.name))
             QCOMPARE(profile.taxAuthority, QStringLiteral("National Revenue & Tax Authority"));
     }
     QCOMPARE(codes.size(), 50);

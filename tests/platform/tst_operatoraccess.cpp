@@ -27,7 +27,8 @@ std::vector<StaffRole> tenantRoles()
     return {role("r-owner", "Owner / Administrator", "owner", "", true),
             role("r-cashier", "Cashier", "cashier", kCashierMap),
             role("r-night", "Night Shift", "night_shift", kNightMap),
-            role("r-store", "Storekeeper", "storekeeper", "")};
+            role("r-store", "Storekeeper", "storekeeper", ""),
+            role("r-boss", "Owner", "custom_owner", kNightMap)};
 }
 
 OperatorStaffRef member(const QString &id, const QString &employeeId, const QString &roleId,
@@ -45,7 +46,9 @@ std::vector<OperatorStaffRef> staffList()
             member("m-eve", "", "", "Admin", ""),
             member("m-fay", "", "", "", "", "SHARED@shop.test"),
             member("m-gus", "", "r-night", "Night Shift", "", "shared@shop.test"),
-            member("m-hal", "", "r-cashier", "Cashier", "", "Shared@Shop.test")};
+            member("m-hal", "", "r-cashier", "Cashier", "", "Shared@Shop.test"),
+            member("m-ivy", "", "r-deleted", "Cashier", ""),
+            member("m-joy", "", "r-boss", "Owner", "")};
 }
 
 struct Setup {
@@ -94,6 +97,8 @@ private slots:
         QTest::addColumn<QString>("subtitle");
 
         const PermissionMap full = fullAccessPermissionMap();
+        // A role reference that names no role of the business grants nothing.
+        const PermissionMap locked = uniformPermissionMap(0);
         const PermissionMap night = permissionMapFromJson(kNightMap);
         const PermissionMap cashierStored = permissionMapFromJson(kCashierMap);
 
@@ -111,24 +116,21 @@ private slots:
 
         Setup preview;
         preview.override = QStringLiteral("r-store");
-        QTest::addRow("preview of a role with blank permissions")
-            << preview << defaultPermissionsForRole(QStringLiteral("storekeeper")) << "storekeeper"
-            << "Storekeeper (Preview)"
-            << "Local Workspace";
+        QTest::addRow("preview of a role with blank permissions") << preview << locked << "storekeeper"
+                                                                  << "Storekeeper (Preview)"
+                                                                  << "Local Workspace";
 
         Setup previewUnknown;
         previewUnknown.override = QStringLiteral("supervisor");
-        QTest::addRow("preview naming no role")
-            << previewUnknown << defaultPermissionsForRole(QStringLiteral("supervisor")) << "supervisor"
-            << "Supervisor (Preview)"
-            << "Local Workspace";
+        QTest::addRow("preview naming no role") << previewUnknown << locked << "supervisor"
+                                                << "Supervisor (Preview)"
+                                                << "Local Workspace";
 
         Setup previewBeatsOperator = previewUnknown;
         previewBeatsOperator.operatorId = QStringLiteral("m-amy");
-        QTest::addRow("preview wins over the operator")
-            << previewBeatsOperator << defaultPermissionsForRole(QStringLiteral("supervisor")) << "supervisor"
-            << "Supervisor (Preview)"
-            << "EMP-0001";
+        QTest::addRow("preview wins over the operator") << previewBeatsOperator << locked << "supervisor"
+                                                        << "Supervisor (Preview)"
+                                                        << "EMP-0001";
 
         Setup ownerWithOperator;
         ownerWithOperator.operatorId = QStringLiteral("m-amy");
@@ -146,17 +148,15 @@ private slots:
 
         Setup operatorWithNothing;
         operatorWithNothing.operatorId = QStringLiteral("m-cal");
-        QTest::addRow("operator with no role at all")
-            << operatorWithNothing << defaultPermissionsForRole(QStringLiteral("cashier")) << ""
-            << "Staff"
-            << "Staff Operator";
+        QTest::addRow("operator with no role at all") << operatorWithNothing << locked << ""
+                                                      << "Staff"
+                                                      << "Staff Operator";
 
         Setup operatorEmailSubtitle;
         operatorEmailSubtitle.operatorId = QStringLiteral("m-dee");
-        QTest::addRow("operator subtitle falls back to e-mail")
-            << operatorEmailSubtitle << defaultPermissionsForRole(QStringLiteral("cashier")) << ""
-            << "Staff"
-            << "dee@shop.test";
+        QTest::addRow("operator subtitle falls back to e-mail") << operatorEmailSubtitle << locked << ""
+                                                                << "Staff"
+                                                                << "dee@shop.test";
 
         Setup deletedOperator;
         deletedOperator.operatorId = QStringLiteral("m-gone");
@@ -164,6 +164,28 @@ private slots:
         QTest::addRow("operator deleted") << deletedOperator << full << "owner"
                                           << "Owner / Administrator"
                                           << "boss@shop.test";
+
+        // The role named "Admin" is gone; its name alone must not open everything.
+        Setup operatorOfGoneAdmin;
+        operatorOfGoneAdmin.operatorId = QStringLiteral("m-eve");
+        QTest::addRow("operator whose Admin role is gone") << operatorOfGoneAdmin << locked << "admin"
+                                                           << "Admin"
+                                                           << "Admin";
+
+        // The assigned role is gone; another role that carries its name does not stand in for it.
+        Setup operatorOfGoneCashier;
+        operatorOfGoneCashier.operatorId = QStringLiteral("m-ivy");
+        QTest::addRow("operator whose assigned role is gone") << operatorOfGoneCashier << locked << "cashier"
+                                                              << "Cashier"
+                                                              << "Cashier";
+
+        // A custom role named "Owner" is that role, not the built-in owner its name also fits.
+        Setup operatorOfCustomOwner;
+        operatorOfCustomOwner.operatorId = QStringLiteral("m-joy");
+        QTest::addRow("operator of a custom role named Owner")
+            << operatorOfCustomOwner << night << "custom_owner"
+            << "Owner"
+            << "Owner";
 
         Setup staffLogin;
         staffLogin.accountId = QStringLiteral("staff:m-amy");
@@ -196,10 +218,9 @@ private slots:
         Setup customRoleGone = customRole;
         customRoleGone.customId = QStringLiteral("gone");
         customRoleGone.customName = QStringLiteral("Accountant");
-        QTest::addRow("custom role id gone, defaults of its name")
-            << customRoleGone << defaultPermissionsForRole(QStringLiteral("accountant")) << "accountant"
-            << "Accountant"
-            << "Local Workspace";
+        QTest::addRow("custom role id gone, nothing granted") << customRoleGone << locked << "accountant"
+                                                              << "Accountant"
+                                                              << "Local Workspace";
 
         Setup byEmail;
         byEmail.role = QStringLiteral("cashier");

@@ -120,9 +120,8 @@ private slots:
         QTest::addRow("stored map") << "r-night"
                                     << "" << true
                                     << permissionMapFromJson("{\"documents\":1,\"documents.invoices\":1}");
-        QTest::addRow("blank text of built-in slug uses its template")
-            << "Storekeeper"
-            << "" << true << defaultPermissionsForRole(QStringLiteral("storekeeper"));
+        QTest::addRow("blank text of built-in slug grants nothing") << "Storekeeper"
+                                                                    << "" << true << uniformPermissionMap(0);
         QTest::addRow("no match") << "nobody"
                                   << "" << false << PermissionMap();
     }

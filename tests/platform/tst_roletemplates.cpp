@@ -233,11 +233,17 @@ private slots:
         QTest::addColumn<QList<int>>("levels");
 
         const QStringList probe = {"pos", "pos.catalog", "pos.checkout", "dashboard", "settings.security"};
-        QTest::addRow("empty text") << "" << probe << QList<int>{2, 2, 2, 2, 2};
-        QTest::addRow("blank text") << "   " << probe << QList<int>{2, 2, 2, 2, 2};
-        QTest::addRow("not json") << "{oops" << probe << QList<int>{2, 2, 2, 2, 2};
-        QTest::addRow("array") << "[\"pos\"]" << probe << QList<int>{2, 2, 2, 2, 2};
-        QTest::addRow("empty object") << "{}" << probe << QList<int>{2, 2, 2, 2, 2};
+        // A stored map that says nothing grants nothing.
+        QTest::addRow("empty text") << "" << probe << QList<int>{0, 0, 0, 0, 0};
+        QTest::addRow("blank text") << "   " << probe << QList<int>{0, 0, 0, 0, 0};
+        QTest::addRow("not json") << "{oops" << probe << QList<int>{0, 0, 0, 0, 0};
+        QTest::addRow("garbage") << "garbage" << probe << QList<int>{0, 0, 0, 0, 0};
+        QTest::addRow("null") << "null" << probe << QList<int>{0, 0, 0, 0, 0};
+        QTest::addRow("array") << "[\"pos\"]" << probe << QList<int>{0, 0, 0, 0, 0};
+        QTest::addRow("empty array") << "[]" << probe << QList<int>{0, 0, 0, 0, 0};
+        QTest::addRow("empty object") << "{}" << probe << QList<int>{0, 0, 0, 0, 0};
+        QTest::addRow("empty groups")
+            << "{\"menus\":{},\"submenus\":{}}" << probe << QList<int>{0, 0, 0, 0, 0};
         QTest::addRow("only foreign members")
             << "{\"custom\":2,\"x.y\":1}" << probe << QList<int>{0, 0, 0, 0, 0};
         QTest::addRow("menu without submenus opens them")
@@ -332,9 +338,15 @@ private slots:
         QTest::addRow("built-in owner ignores its text") << "owner" << true << cashierJson << full;
         QTest::addRow("built-in owner with blank text") << "owner" << true << "" << full;
         QTest::addRow("stored map applies") << "manager" << false << cashierJson << cashier;
-        QTest::addRow("built-in slug, blank text") << "cashier" << false << "" << cashier;
-        QTest::addRow("built-in slug, unreadable text") << "cashier" << false << "not json" << cashier;
-        QTest::addRow("built-in slug, empty object") << "cashier" << false << "{}" << cashier;
+        // No template stands in for a map that says nothing: the role grants nothing until edited.
+        QTest::addRow("built-in slug, blank text") << "cashier" << false << "" << locked;
+        QTest::addRow("built-in slug, unreadable text") << "cashier" << false << "not json" << locked;
+        QTest::addRow("built-in slug, empty object") << "cashier" << false << "{}" << locked;
+        QTest::addRow("manager slug, blank text") << "manager" << false << "" << locked;
+        QTest::addRow("flagged built in, admin slug") << "admin" << true << "" << locked;
+        QTest::addRow("flagged built in, super_admin slug, stored map")
+            << "super_admin" << true << cashierJson << cashier;
+        QTest::addRow("flagged built in, cashier slug, blank text") << "cashier" << true << "" << locked;
         QTest::addRow("custom slug, blank text") << "night_shift" << false << "  " << locked;
         QTest::addRow("custom slug, array text") << "night_shift" << false << "[1,2]" << locked;
         QTest::addRow("alias slug has no template") << "general_manager" << false << "" << locked;

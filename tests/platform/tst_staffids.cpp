@@ -181,7 +181,16 @@ void TestStaffIds::configToJson()
     config.prefix = QStringLiteral(" ops ");
     config.separator = QString();
     const QJsonObject json = config.toJson();
-    QCOMPARE(json.keys().size(), 8);
+    // Every setting under its own key, nothing more.
+    const QStringList keys = {"allow_manual_override",
+                              "custom_pattern",
+                              "next_sequence",
+                              "padding_digits",
+                              "prefix",
+                              "scheme",
+                              "separator",
+                              "start_number"};
+    QCOMPARE(json.keys(), keys);
     QCOMPARE(json.value("prefix").toString(), QStringLiteral(" ops ")); // stored as typed
     QCOMPARE(json.value("separator").toString(), QString());
     QCOMPARE(json.value("custom_pattern").toString(), QStringLiteral("{PREFIX}-{DEPT}-{YYYY}-{SEQ}"));

@@ -272,75 +272,81 @@ namespace solvanta::testkit {
 // Keys a writer adds beyond its field table (figures for other readers).
 template <class T> QStringList extraWrittenKeys();
 
-// One data row per record of the tuple Records, named after the record.
-template <class Records> void recordRows()
+} // namespace solvanta::testkit
+
+namespace solvanta::testkit {
+
+// The four checks of one record as plain functions. A test whose records are
+// many builds these lists in several source files, one group of records each,
+// so that no single file has to instantiate the checks of every record.
+struct RecordChecks {
+    const char *name;
+    QStringList (*defaults)();
+    QStringList (*roundTrip)();
+    QStringList (*fallbacks)();
+    QStringList (*writer)();
+};
+
+template <class T> QStringList writerChecks()
 {
-    QTest::addColumn<int>("record");
-    [&]<std::size_t... I>(std::index_sequence<I...>)
-    {
-        ((QTest::newRow(recordName<std::tuple_element_t<I, Records>>) << int(I)), ...);
-    }
-    (std::make_index_sequence<std::tuple_size_v<Records>>());
+    return checkWriter<T>(extraWrittenKeys<T>());
 }
 
-// Runs fn.operator()<T>() for the record at index in Records.
-template <class Records, class Fn> QStringList runFor(int index, Fn &&fn)
+template <class... Records> QList<RecordChecks> checksFor()
 {
-    QStringList out;
-    [&]<std::size_t... I>(std::index_sequence<I...>)
-    {
-        ((index == int(I) ? void(out = fn.template operator()<std::tuple_element_t<I, Records>>()) : void()),
-         ...);
-    }
-    (std::make_index_sequence<std::tuple_size_v<Records>>());
-    return out;
+    return {RecordChecks{recordName<Records>, &checkDefaults<Records>, &checkRoundTrip<Records>,
+                         &checkFallbacks<Records>, &writerChecks<Records>}...};
+}
+
+inline void checkRows(const QList<RecordChecks> &checks)
+{
+    QTest::addColumn<int>("record");
+    for (int i = 0; i < checks.size(); ++i)
+        QTest::newRow(checks.at(i).name) << i;
 }
 
 } // namespace solvanta::testkit
 
-// The four table-wide checks as test slots over the tuple RECORDS.
-#define SOLVANTA_RECORD_TABLE_TESTS(RECORDS)                                                                 \
+// The four table-wide checks as test slots over a list of RecordChecks, given
+// by the expression CHECKS (evaluated for every row).
+#define SOLVANTA_RECORD_CHECK_TESTS(CHECKS)                                                                  \
     void defaults_data()                                                                                     \
     {                                                                                                        \
-        testkit::recordRows<RECORDS>();                                                                      \
+        testkit::checkRows(CHECKS);                                                                          \
     }                                                                                                        \
     void defaults()                                                                                          \
     {                                                                                                        \
         QFETCH(int, record);                                                                                 \
-        const QStringList f =                                                                                \
-            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkDefaults<T>(); });         \
+        const QStringList f = (CHECKS).at(record).defaults();                                                \
         QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
     }                                                                                                        \
     void roundTrip_data()                                                                                    \
     {                                                                                                        \
-        testkit::recordRows<RECORDS>();                                                                      \
+        testkit::checkRows(CHECKS);                                                                          \
     }                                                                                                        \
     void roundTrip()                                                                                         \
     {                                                                                                        \
         QFETCH(int, record);                                                                                 \
-        const QStringList f =                                                                                \
-            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkRoundTrip<T>(); });        \
+        const QStringList f = (CHECKS).at(record).roundTrip();                                               \
         QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
     }                                                                                                        \
     void fallbacks_data()                                                                                    \
     {                                                                                                        \
-        testkit::recordRows<RECORDS>();                                                                      \
+        testkit::checkRows(CHECKS);                                                                          \
     }                                                                                                        \
     void fallbacks()                                                                                         \
     {                                                                                                        \
         QFETCH(int, record);                                                                                 \
-        const QStringList f =                                                                                \
-            testkit::runFor<RECORDS>(record, []<class T>() { return testkit::checkFallbacks<T>(); });        \
+        const QStringList f = (CHECKS).at(record).fallbacks();                                               \
         QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
     }                                                                                                        \
     void writer_data()                                                                                       \
     {                                                                                                        \
-        testkit::recordRows<RECORDS>();                                                                      \
+        testkit::checkRows(CHECKS);                                                                          \
     }                                                                                                        \
     void writer()                                                                                            \
     {                                                                                                        \
         QFETCH(int, record);                                                                                 \
-        const QStringList f = testkit::runFor<RECORDS>(                                                      \
-            record, []<class T>() { return testkit::checkWriter<T>(testkit::extraWrittenKeys<T>()); });      \
+        const QStringList f = (CHECKS).at(record).writer();                                                  \
         QVERIFY2(f.isEmpty(), qPrintable(f.join(QLatin1Char('\n'))));                                        \
     }

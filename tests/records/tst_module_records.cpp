@@ -1,63 +1,31 @@
 // The readings the module records' own tables name: defaults of an empty
 // object, floors, reader-only defaults, strict JSON types, sub-record lists,
-// and the figures the records carry.
+// and the figures the records carry. Each group of records is compiled with
+// its tests in tst_module_records/.
 
-#include "records/CashModules.h"
-#include "records/FinanceModules.h"
-#include "records/Plans.h"
-#include "records/PurchasingModules.h"
-#include "records/SalesModules.h"
-#include "records/SalesSideModules.h"
-#include "records/StockModules.h"
+#include "tst_module_records/ModuleRecordTests.h"
 
-#include <QJsonDocument>
 #include <QtTest>
 
-#include <functional>
-
 using namespace solvanta;
+using namespace solvanta::modulerecords;
 
 namespace {
 
-using ModuleRecords = std::tuple<
-    LayawayPayment, LayawayPlan, ServiceJobCard, RecurringSchedule, PromoVoucherRule, DeliveryDispatch,
-    ReturnableContainer, ServiceAppointment, CustomerWalletLedgerEntry, CustomerMembership,
-    ExternalOutworkOrder, CashDrawerMovement, PettyCashVoucher, BankDepositSlipRecord, PostDatedCheque,
-    StaffAdvance, StaffExpenseClaim, StatutoryPayrollBreakdown, FixedAsset, StockWastageEntry,
-    SupplierPurchaseReturn, WarehouseLocation, ConsignmentLoadout, EquipmentRental, CustomerCreditNote,
-    CustomerTradeIn, ExternalReferralPayout, AmcServiceContract, ProjectContract, UtilitySubMeter,
-    SupplierRfqBid, SupplierRfq, LandedCostLine, LandedCostShipment, ProductKitComponent, ProductKitBundle,
-    SupplierQcLot, ProductionBatch, OutgrowerProduceDelivery, FleetVehicleLog, StatutoryRemittance,
-    ShiftCashCount, ForeignVendorBill, DeferredRevenueSchedule, InsuranceSplitClaim, BusinessLoanFacility>;
+const QList<RecordReader> &readers()
+{
+    static const QList<RecordReader> all = planReaders() + salesReaders() + cashReaders() + financeReaders() +
+                                           purchasingReaders() + salesSideReaders() + stockReaders();
+    return all;
+}
 
 // Reads an object as the named record and writes it back.
 QJsonObject readThenWrite(const QString &record, const QJsonObject &object)
 {
-    QJsonObject out;
-    bool found = false;
-    std::apply(
-        [&](auto... tag) {
-            (
-                [&] {
-                    using T = decltype(tag);
-                    if (!found && record == QLatin1String(recordName<T>)) {
-                        out = T::toJson(T::fromJson(object));
-                        found = true;
-                    }
-                }(),
-                ...);
-        },
-        ModuleRecords{});
-    if (!found) qFatal("unknown record %s", qPrintable(record));
-    return out;
-}
-
-QJsonObject parse(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) qFatal("bad test JSON %s", qPrintable(json));
-    return doc.object();
+    for (const RecordReader &reader : readers())
+        if (record == QLatin1String(reader.name)) return reader.readThenWrite(object);
+    qFatal("unknown record %s", qPrintable(record));
+    return {};
 }
 
 QJsonValue parseValue(const QString &json)
@@ -251,7 +219,7 @@ private slots:
         QFETCH(QString, json);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        const QJsonValue got = readThenWrite(record, parse(json)).value(key);
+        const QJsonValue got = readThenWrite(record, modulerecords::parse(json)).value(key);
         const QJsonValue want = parseValue(expected);
         if (want.isDouble()) {
             QVERIFY2(got.isDouble(), qPrintable(key + " is not a number"));
@@ -261,45 +229,12 @@ private slots:
         }
     }
 
-    void readerOnlyDefaults()
-    {
-        QCOMPARE(ServiceAppointment().start_time, QString());
-        QCOMPARE(InsuranceSplitClaim().insurer_panel_name, QString());
-        // A new claim written and read back keeps its empty insurer: the key is there.
-        QCOMPARE(InsuranceSplitClaim::fromJson(InsuranceSplitClaim().toJson()).insurer_panel_name, QString());
-        QCOMPARE(ServiceAppointment::fromJson(ServiceAppointment().toJson()).start_time, QString());
-    }
-
-    void floorsApplyOnlyOnRead()
-    {
-        PromoVoucherRule rule;
-        rule.buy_qty = 0;
-        QCOMPARE(rule.toJson().value("buy_qty").toInt(), 0);
-        QCOMPARE(PromoVoucherRule::fromJson(rule.toJson()).buy_qty, 1);
-        FixedAsset asset;
-        asset.useful_life_months = 0;
-        QCOMPARE(FixedAsset::fromJson(asset.toJson()).useful_life_months, 1);
-    }
-
-    void walletEntryHasNoTenant()
-    {
-        const QJsonObject in = parse(R"({"tenant_id":"t-1","amount":250,"entry_type":"drawdown"})");
-        const CustomerWalletLedgerEntry e = CustomerWalletLedgerEntry::fromJson(in);
-        QCOMPARE(e.amount, 250.0);
-        QCOMPARE(e.entry_type, QStringLiteral("drawdown"));
-        QVERIFY(!e.toJson().contains("tenant_id"));
-        QCOMPARE(e.toJson().size(), 12);
-    }
-
-    void extraKeysIgnored()
-    {
-        const QJsonObject in = parse(R"({"reading_number":"UM-0001","legacy":"x","tariff_per_unit":30})");
-        const QJsonObject out = UtilitySubMeter::toJson(UtilitySubMeter::fromJson(in));
-        QCOMPARE(out.size(), 13);
-        QVERIFY(!out.contains("legacy"));
-        QCOMPARE(out.value("tariff_per_unit").toDouble(), 30.0);
-    }
-
+    void appointmentStartIsReaderOnly() { modulerecords::appointmentStartIsReaderOnly(); }
+    void insurerIsReaderOnly() { modulerecords::insurerIsReaderOnly(); }
+    void promoFloorsApplyOnlyOnRead() { modulerecords::promoFloorsApplyOnlyOnRead(); }
+    void assetLifeFloorAppliesOnlyOnRead() { modulerecords::assetLifeFloorAppliesOnlyOnRead(); }
+    void walletEntryHasNoTenant() { modulerecords::walletEntryHasNoTenant(); }
+    void extraKeysIgnored() { modulerecords::extraKeysIgnored(); }
     void nestedLines_data()
     {
         QTest::addColumn<QString>("json");
@@ -311,82 +246,10 @@ private slots:
         QTest::newRow("two objects and a number")
             << R"({"components":[{"item_id":"a","qty":2},{"component_item_id":"b"},5]})" << 3;
     }
-    void nestedLines()
-    {
-        QFETCH(QString, json);
-        QFETCH(int, count);
-        const ProductionBatch batch = ProductionBatch::fromJson(parse(json));
-        QCOMPARE(batch.components.size(), count);
-        if (count == 3) {
-            QCOMPARE(batch.components.at(0).component_item_id, QStringLiteral("a"));
-            QCOMPARE(batch.components.at(0).qty_per_unit, 2.0);
-            QCOMPARE(batch.components.at(1).component_item_id, QStringLiteral("b"));
-            QVERIFY(batch.components.at(2) == BomComponent::fromJson(QJsonObject()));
-        }
-    }
-
-    void planLines()
-    {
-        const LayawayPlan plan = LayawayPlan::fromJson(parse(
-            R"({"items":[7,{"quantity":2,"price":150,"description":"Sofa"}],"payments":[{"amount":500},"x"]})"));
-        QCOMPARE(plan.items.size(), 2);
-        QCOMPARE(plan.items.at(0).name, QStringLiteral("Item"));
-        QCOMPARE(plan.items.at(0).unit, QStringLiteral("pcs"));
-        QCOMPARE(plan.items.at(0).qty, 1.0);
-        QCOMPARE(plan.items.at(0).tax_rate, 0.0);
-        QCOMPARE(plan.items.at(1).name, QStringLiteral("Sofa"));
-        QCOMPARE(plan.items.at(1).qty, 2.0);
-        QCOMPARE(plan.items.at(1).unit_price, 150.0);
-        QCOMPARE(plan.payments.size(), 2);
-        QCOMPARE(plan.payments.at(0).amount, 500.0);
-        QCOMPARE(plan.payments.at(1).method, QStringLiteral("M-Pesa"));
-
-        const ServiceJobCard card =
-            ServiceJobCard::fromJson(parse(R"({"parts_used":[{"description":"Screen"},true]})"));
-        QCOMPARE(card.parts_used.size(), 2);
-        QCOMPARE(card.parts_used.at(0).name, QStringLiteral("Screen"));
-
-        // Plan lines are written in the document line form.
-        const QJsonObject written = plan.toJson();
-        QCOMPARE(written.value("items").toArray().at(1).toObject().value("tax_name").toString(),
-                 QStringLiteral("VAT"));
-        QCOMPARE(written.value("payments").toArray().at(0).toObject().keys(),
-                 QStringList({"amount", "id", "method", "paid_at", "reference"}));
-    }
-
-    void collectionLinesSkipNonObjects()
-    {
-        const SupplierRfq rfq = SupplierRfq::fromJson(
-            parse(R"({"bids":[{"vendor_name":"A","quoted_unit_cost":12},"B",{"vendor_name":"C"}]})"));
-        QCOMPARE(rfq.bids.size(), 2);
-        QCOMPARE(rfq.bids.at(1).vendor_name, QStringLiteral("C"));
-        QCOMPARE(rfq.bids.at(1).delivery_days, 1);
-        const LandedCostShipment shipment =
-            LandedCostShipment::fromJson(parse(R"({"lines":[1,{"item_id":"x"}]})"));
-        QCOMPARE(shipment.lines.size(), 1);
-        QCOMPARE(shipment.lines.at(0).weight_kg_per_unit, 1.0);
-        const ProductKitBundle kit =
-            ProductKitBundle::fromJson(parse(R"({"components":[{"item_id":"k"},null]})"));
-        QCOMPARE(kit.components.size(), 1);
-        QCOMPARE(kit.components.at(0).qty_per_kit, 1.0);
-    }
-
-    void storedList()
-    {
-        const QJsonArray stored =
-            QJsonDocument::fromJson(
-                R"([{"record_number":"RC-1","qty_issued":2},"junk",42,null,{"record_number":"RC-2"}])")
-                .array();
-        const QList<ReturnableContainer> list = listFromJson<ReturnableContainer>(stored);
-        QCOMPARE(list.size(), 2);
-        QCOMPARE(list.at(0).qty_issued, 2);
-        QCOMPARE(list.at(1).record_number, QStringLiteral("RC-2"));
-        const QJsonArray back = listToJson(list);
-        QCOMPARE(back.size(), 2);
-        QVERIFY(listFromJson<ReturnableContainer>(back) == list);
-        QVERIFY(listFromJson<ReturnableContainer>(QJsonArray()).isEmpty());
-    }
-
+    void nestedLines() { modulerecords::nestedLines(); }
+    void planLines() { modulerecords::planLines(); }
+    void collectionLinesSkipNonObjects() { modulerecords::collectionLinesSkipNonObjects(); }
+    void storedList() { modulerecords::storedList(); }
     void layawayBalance_data()
     {
         QTest::addColumn<QString>("status");
@@ -399,19 +262,7 @@ private slots:
         QTest::newRow("overpaid") << "active" << 10000.0 << 12000.0 << 0.0;
         QTest::newRow("status compared exactly") << "Completed" << 10000.0 << 0.0 << 10000.0;
     }
-    void layawayBalance()
-    {
-        QFETCH(QString, status);
-        QFETCH(double, total);
-        QFETCH(double, paid);
-        QFETCH(double, balance);
-        LayawayPlan plan;
-        plan.status = status;
-        plan.total_amount = total;
-        plan.amount_paid = paid;
-        QCOMPARE(plan.balanceDue(), balance);
-    }
-
+    void layawayBalance() { modulerecords::layawayBalance(); }
     void shiftCount_data()
     {
         QTest::addColumn<QString>("json");
@@ -424,16 +275,7 @@ private slots:
             << 1926.0 << -74.0;
         QTest::newRow("empty drawer") << R"({"system_expected_cash":150})" << 0.0 << -150.0;
     }
-    void shiftCount()
-    {
-        QFETCH(QString, json);
-        QFETCH(double, counted);
-        QFETCH(double, variance);
-        const ShiftCashCount count = ShiftCashCount::fromJson(parse(json));
-        QCOMPARE(count.countedCash(), counted);
-        QCOMPARE(count.variance(), variance);
-    }
-
+    void shiftCount() { modulerecords::shiftCount(); }
     void drawerEffect_data()
     {
         QTest::addColumn<QString>("type");
@@ -443,32 +285,9 @@ private slots:
         QTest::newRow("counter expense") << "petty_cash" << -500.0;
         QTest::newRow("payout") << "petty_payout" << -500.0;
     }
-    void drawerEffect()
-    {
-        QFETCH(QString, type);
-        QFETCH(double, effect);
-        CashDrawerMovement m;
-        m.movement_type = type;
-        m.amount = 500;
-        QCOMPARE(m.drawerEffect(), effect);
-        // Without a type a movement is a safe drop and takes from the drawer.
-        QVERIFY(CashDrawerMovement::fromJson(parse(R"({"amount":80})")).drawerEffect() < 0);
-    }
-
-    void metaTypes()
-    {
-        QCOMPARE(QByteArray(QMetaType::fromType<SupplierPurchaseReturn>().name()),
-                 QByteArray("solvanta::SupplierPurchaseReturn"));
-        QCOMPARE(QByteArray(QMetaType::fromType<BankDepositSlipRecord>().name()),
-                 QByteArray("solvanta::BankDepositSlipRecord"));
-        // Queued connections find the type by that name once it is in use.
-        QMetaType::fromType<SupplierPurchaseReturn>().id();
-        QVERIFY(QMetaType::fromName("solvanta::SupplierPurchaseReturn").isValid());
-        SupplierPurchaseReturn r;
-        r.return_number = QStringLiteral("DN-0001");
-        const QVariant v = QVariant::fromValue(r);
-        QCOMPARE(v.value<SupplierPurchaseReturn>().return_number, QStringLiteral("DN-0001"));
-    }
+    void drawerEffect() { modulerecords::drawerEffect(); }
+    void purchaseReturnMetaType() { modulerecords::purchaseReturnMetaType(); }
+    void bankDepositMetaType() { modulerecords::bankDepositMetaType(); }
 };
 
 QTEST_GUILESS_MAIN(ModuleRecordsTest)

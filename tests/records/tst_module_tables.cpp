@@ -1,14 +1,8 @@
 // Every business-module record's field table: defaults, round trip, fallback
-// on missing and ill-typed keys, and what the writer emits.
+// on missing and ill-typed keys, and what the writer emits. The checks of each
+// group of records are compiled in tst_module_tables/.
 
-#include "RecordTestKit.h"
-
-#include "records/CashModules.h"
-#include "records/FinanceModules.h"
-#include "records/PurchasingModules.h"
-#include "records/SalesModules.h"
-#include "records/SalesSideModules.h"
-#include "records/StockModules.h"
+#include "tst_module_tables/ModuleTables.h"
 
 #include <QtTest>
 
@@ -16,30 +10,30 @@ using namespace solvanta;
 
 namespace {
 
-using ModuleRecords =
-    std::tuple<PromoVoucherRule, DeliveryDispatch, ReturnableContainer, ServiceAppointment,
-               CustomerWalletLedgerEntry, CustomerMembership, ExternalOutworkOrder, CashDrawerMovement,
-               PettyCashVoucher, BankDepositSlipRecord, PostDatedCheque, StaffAdvance, StaffExpenseClaim,
-               StatutoryPayrollBreakdown, FixedAsset, StockWastageEntry, SupplierPurchaseReturn,
-               WarehouseLocation, ConsignmentLoadout, EquipmentRental, CustomerCreditNote, CustomerTradeIn,
-               ExternalReferralPayout, AmcServiceContract, ProjectContract, UtilitySubMeter, SupplierRfqBid,
-               SupplierRfq, LandedCostLine, LandedCostShipment, ProductKitComponent, ProductKitBundle,
-               SupplierQcLot, ProductionBatch, OutgrowerProduceDelivery, FleetVehicleLog, StatutoryRemittance,
-               ShiftCashCount, ForeignVendorBill, DeferredRevenueSchedule, InsuranceSplitClaim,
-               BusinessLoanFacility>;
+const QList<testkit::RecordChecks> &moduleRecordChecks()
+{
+    static const QList<testkit::RecordChecks> all = [] {
+        QList<testkit::RecordChecks> checks;
+        checks << moduletables::cashMovementChecks();
+        checks << moduletables::staffMoneyAndAssetChecks();
+        checks << moduletables::financeChecks();
+        checks << moduletables::sourcingChecks();
+        checks << moduletables::productionChecks();
+        checks << moduletables::salesChecks();
+        checks << moduletables::salesSideChecks();
+        checks << moduletables::stockChecks();
+        return checks;
+    }();
+    return all;
+}
 
 } // namespace
-
-template <class T> QStringList solvanta::testkit::extraWrittenKeys()
-{
-    return {};
-}
 
 class ModuleTablesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    SOLVANTA_RECORD_TABLE_TESTS(ModuleRecords)
+    SOLVANTA_RECORD_CHECK_TESTS(moduleRecordChecks())
 };
 
 QTEST_GUILESS_MAIN(ModuleTablesTest)

@@ -1,14 +1,8 @@
 // Every core record's field table: defaults, round trip, fallback on missing
-// and ill-typed keys, and what the writer emits.
+// and ill-typed keys, and what the writer emits. The checks of each group of
+// records are compiled in tst_records/.
 
-#include "RecordTestKit.h"
-
-#include "records/Accounting.h"
-#include "records/DimensionalCutOrder.h"
-#include "records/Documents.h"
-#include "records/Parties.h"
-#include "records/Plans.h"
-#include "records/Products.h"
+#include "tst_records/CoreRecords.h"
 
 #include <QtTest>
 
@@ -16,28 +10,26 @@ using namespace solvanta;
 
 namespace {
 
-using CoreRecords = std::tuple<DocumentLineItem, FinancialDocument, ProductVariant, BomComponent,
-                               InventoryItem, DimensionalCutOrder, Customer, Vendor, ExpenseBill, JournalLine,
-                               JournalEntry, LayawayPayment, LayawayPlan, ServiceJobCard, RecurringSchedule>;
+const QList<testkit::RecordChecks> &coreRecordChecks()
+{
+    static const QList<testkit::RecordChecks> all = [] {
+        QList<testkit::RecordChecks> checks;
+        checks << corerecords::documentChecks();
+        checks << corerecords::productChecks();
+        checks << corerecords::partyAndBookChecks();
+        checks << corerecords::planChecks();
+        return checks;
+    }();
+    return all;
+}
 
 } // namespace
-
-template <class T> QStringList solvanta::testkit::extraWrittenKeys()
-{
-    if constexpr (std::is_same_v<T, DocumentLineItem>)
-        return {
-            QStringLiteral("description"), QStringLiteral("quantity"),   QStringLiteral("discount_amount"),
-            QStringLiteral("tax_name"),    QStringLiteral("tax_amount"), QStringLiteral("subtotal"),
-            QStringLiteral("total")};
-    else
-        return {};
-}
 
 class RecordsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    SOLVANTA_RECORD_TABLE_TESTS(CoreRecords)
+    SOLVANTA_RECORD_CHECK_TESTS(coreRecordChecks())
 };
 
 QTEST_GUILESS_MAIN(RecordsTest)

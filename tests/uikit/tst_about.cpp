@@ -3,6 +3,7 @@
 #include "uikit/about/AboutOverlay.h"
 #include "uikit/about/LegalDocuments.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -97,7 +98,18 @@ private slots:
         QCOMPARE(overlay->card()->size(), card);
     }
 
-    void nullAnchorShowsNothing() { AboutOverlay::showOverlay(nullptr, 0); }
+    void nullAnchorShowsNothing()
+    {
+        QWidget other; // an open window elsewhere gets no overlay either
+        other.resize(1000, 700);
+        const QWidgetList before = QApplication::allWidgets();
+        AboutOverlay::showOverlay(nullptr, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::allWidgets().size(), before.size());
+        for (QWidget *w : QApplication::allWidgets())
+            QVERIFY(!qobject_cast<AboutOverlay *>(w));
+        QVERIFY(other.findChildren<AboutOverlay *>().isEmpty());
+    }
 
     void openingTwiceLeavesOne()
     {

@@ -1,4 +1,5 @@
 #include "uikit/Glyphs.h"
+#include "uikit/Theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -99,15 +100,38 @@ private slots:
         QCOMPARE(icon.availableSizes().size(), 2);
     }
 
+    // The muted greys are too faint inside an input: the glyph takes the theme's
+    // secondary text colour, which stands out on the dark theme's field as well.
+    void lineEditGlyph_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("drawn");
+        QTest::addRow("light, slate 500") << false << "#64748B"
+                                          << "#334155";
+        QTest::addRow("light, slate 400") << false << "#94A3B8"
+                                          << "#334155";
+        QTest::addRow("dark, slate 500") << true << "#64748B"
+                                         << "#CBD5E1";
+        QTest::addRow("dark, slate 400") << true << "#94A3B8"
+                                         << "#CBD5E1";
+        QTest::addRow("dark, an accent stays") << true << "#2563EB"
+                                               << "#2563EB";
+    }
     void lineEditGlyph()
     {
+        QFETCH(bool, dark);
+        QFETCH(QString, given);
+        QFETCH(QString, drawn);
+        applyTheme(qApp, dark);
         addLineEditGlyph(nullptr, 0xF002, Qt::black); // no crash
         QLineEdit edit;
-        addLineEditGlyph(&edit, 0xF002, QColor(QStringLiteral("#64748B")));
+        addLineEditGlyph(&edit, 0xF002, QColor(given));
         QCOMPARE(edit.actions().size(), 1);
         const QImage image = edit.actions().first()->icon().pixmap(QSize(15, 15), 1.0).toImage();
-        QVERIFY(hasPixelOf(image, QColor(QStringLiteral("#334155"))));
-        QVERIFY(!hasPixelOf(image, QColor(QStringLiteral("#64748B"))));
+        applyTheme(qApp, false);
+        QVERIFY(hasPixelOf(image, QColor(drawn)));
+        if (given != drawn) QVERIFY(!hasPixelOf(image, QColor(given)));
     }
 
     void iconBadge_data()

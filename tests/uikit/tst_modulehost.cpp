@@ -1,5 +1,8 @@
 #include "uikit/ModuleCanvas.h"
 #include "uikit/ModuleHost.h"
+#include "uikit/Retranslation.h"
+
+#include "platform/localisation/UiTranslation.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -32,13 +35,34 @@ struct Host {
     }
 };
 
-// Runs `body` once the dialog is up, then finishes it with `code`.
-void whileShown(QDialog *dialog, std::function<void()> body, int code = QDialog::Accepted)
+// Runs `probe` once the dialog is up, then finishes it with `code`. The probe
+// only looks and records; the test checks what it recorded after the dialog
+// has closed, so a failing check can never leave a dialog open and hang.
+void whileShown(QDialog *dialog, std::function<void()> probe, int code = QDialog::Accepted)
 {
-    QTimer::singleShot(0, dialog, [dialog, body, code]() {
-        body();
+    QTimer::singleShot(0, dialog, [dialog, probe, code]() {
+        probe();
         dialog->done(code);
     });
+}
+
+// A button inside a nested frame (not a direct child of the dialog), with a role.
+QPushButton *nestedButton(QDialog &dialog, QVBoxLayout *v, const QString &caption, const QString &role)
+{
+    auto *frame = new QFrame(&dialog);
+    auto *row = new QHBoxLayout(frame);
+    auto *button = new QPushButton(caption, frame);
+    row->addWidget(button);
+    v->addWidget(frame);
+    if (role == QLatin1String("read"))
+        setModuleActionRole(button, ModuleActionRole::Read);
+    else if (role == QLatin1String("dismiss"))
+        setModuleActionRole(button, ModuleActionRole::Dismiss);
+    else if (role == QLatin1String("write"))
+        setModuleActionRole(button, ModuleActionRole::Write);
+    else if (role == QLatin1String("read-only property"))
+        button->setProperty("sd_read_only", true);
+    return button;
 }
 
 QPushButton *buttonWithText(QWidget *root, const QString &text)
@@ -59,12 +83,17 @@ private slots:
     void unarmedRunsModally()
     {
         QDialog dialog;
-        QTimer::singleShot(0, &dialog, [&dialog]() {
-            QVERIFY(dialog.isModal());
-            QVERIFY(dialog.isWindow());
-            dialog.done(7);
-        });
+        bool modal = false, window = false;
+        whileShown(
+            &dialog,
+            [&]() {
+                modal = dialog.isModal();
+                window = dialog.isWindow();
+            },
+            7);
         QCOMPARE(execModuleDialog(&dialog), 7);
+        QVERIFY(modal);
+        QVERIFY(window);
     }
 
     void embedsOnceThenModal()
@@ -75,27 +104,40 @@ private slots:
         auto *v = new QVBoxLayout(&dialog);
         v->addWidget(new QTableWidget(0, 2, &dialog));
         auto *done = new QPushButton(QStringLiteral("done"), &dialog);
+        setModuleActionRole(done, ModuleActionRole::Dismiss);
         v->addWidget(done);
+        bool armed = true, window = true, doneHidden = false;
+        QWidget *parent = nullptr;
+        QDialog *shown = nullptr;
+        QString name;
+        QMargins margins;
         whileShown(&dialog, [&]() {
-            QVERIFY(!isModuleDialogHostArmed()); // consumed
-            QCOMPARE(dialog.parentWidget(), &host.page);
-            QVERIFY(!dialog.isWindow());
-            QCOMPARE(dialog.objectName(), QStringLiteral("EmbeddedModuleCanvas"));
-            QCOMPARE(host.shown, &dialog);
-            QVERIFY(done->isHidden()); // the page has its own way back
-            QCOMPARE(v->contentsMargins(), QMargins(24, 18, 24, 18));
+            armed = isModuleDialogHostArmed();
+            parent = dialog.parentWidget();
+            window = dialog.isWindow();
+            name = dialog.objectName();
+            shown = host.shown;
+            doneHidden = done->isHidden();
+            margins = v->contentsMargins();
         });
         QCOMPARE(execModuleDialog(&dialog), 1);
+        QVERIFY(!armed); // consumed
+        QCOMPARE(parent, &host.page);
+        QVERIFY(!window);
+        QCOMPARE(name, QStringLiteral("EmbeddedModuleCanvas"));
+        QCOMPARE(shown, &dialog);
+        QVERIFY(doneHidden); // the page has its own way back
+        QCOMPARE(margins, QMargins(24, 18, 24, 18));
         QCOMPARE(host.closed, 1);
         QVERIFY(!dialog.parentWidget());
         QCOMPARE(host.layout->indexOf(&dialog), -1);
 
         QDialog second(&host.page);
-        QTimer::singleShot(0, &second, [&second]() {
-            QVERIFY(second.isWindow());
-            second.reject();
-        });
+        bool secondIsWindow = false;
+        whileShown(
+            &second, [&]() { secondIsWindow = second.isWindow(); }, QDialog::Rejected);
         QCOMPARE(execModuleDialog(&second), 0);
+        QVERIFY(secondIsWindow);
     }
 
     void destroyedHostFallsBackToModal()
@@ -120,52 +162,175 @@ private slots:
         QCOMPARE(host.closed, 0);
     }
 
-    // Which captions stay usable for an operator who may only view modules.
-    void viewOnlyCaptions_data()
+    // Which buttons stay usable for an operator who may only view modules: the
+    // role given where the button was made decides, whatever its caption says.
+    void viewOnlyRoles_data()
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("enabled");
-        QTest::addRow("Print Receipt") << "Print Receipt" << "" << true;
-        QTest::addRow("Export PDF on a primary button") << "Export PDF" << "PrimaryBtn" << true;
-        QTest::addRow("Preview") << "Preview" << "" << true;
-        QTest::addRow("View Details") << "View Details" << "" << true;
-        QTest::addRow("Refresh") << "Refresh" << "" << true;
-        QTest::addRow("Cancel (dismiss)") << "Cancel" << "" << true;
-        QTest::addRow("Save Record") << "Save Record" << "" << false;
-        QTest::addRow("Pay Now") << "Pay Now" << "" << false;
-        QTest::addRow("Save & Print") << "Save && Print" << "" << false;
-        QTest::addRow("Review & Approve") << "Review && Approve" << "" << false;
-        QTest::addRow("Cancel Order") << "Cancel Order" << "" << false;
-        QTest::addRow("Close Shift") << "Close Shift" << "" << false;
-        QTest::addRow("Print & Post") << "Print && Post" << "" << false;
-        QTest::addRow("View & Edit") << "View && Edit" << "" << false;
-        QTest::addRow("unknown neutral caption") << "Assign Bay" << "" << false;
-        QTest::addRow("primary with plain caption") << "Go" << "PrimaryBtn" << false;
-        QTest::addRow("danger") << "Remove" << "DangerBtn" << false;
-        QTest::addRow("icon only") << "" << "" << false;
+        QTest::addRow("read: Print Receipt") << "Print Receipt"
+                                             << ""
+                                             << "read" << true;
+        QTest::addRow("read on a primary button") << "Export PDF"
+                                                  << "PrimaryBtn"
+                                                  << "read" << true;
+        QTest::addRow("read in Swahili") << "Chapisha"
+                                         << ""
+                                         << "read" << true;
+        QTest::addRow("read in French") << "Imprimer"
+                                        << ""
+                                        << "read" << true;
+        QTest::addRow("read, icon only") << ""
+                                         << ""
+                                         << "read" << true;
+        QTest::addRow("dismiss") << "Cancel"
+                                 << ""
+                                 << "dismiss" << true;
+        QTest::addRow("older read-only property") << "View"
+                                                  << ""
+                                                  << "read-only property" << true;
+        QTest::addRow("write: Close Shift") << "Close Shift"
+                                            << ""
+                                            << "write" << false;
+        QTest::addRow("write: a reading caption") << "Print"
+                                                  << ""
+                                                  << "write" << false;
+        QTest::addRow("no role, reading caption") << "Print Receipt"
+                                                  << ""
+                                                  << "" << false;
+        QTest::addRow("no role, Cancel") << "Cancel"
+                                         << ""
+                                         << "" << false;
+        QTest::addRow("no role: Save Record") << "Save Record"
+                                              << ""
+                                              << "" << false;
+        QTest::addRow("no role: Save & Print") << "Save && Print"
+                                               << ""
+                                               << "" << false;
+        QTest::addRow("no role, primary") << "Go"
+                                          << "PrimaryBtn"
+                                          << "" << false;
+        QTest::addRow("no role, danger") << "Remove"
+                                         << "DangerBtn"
+                                         << "" << false;
+        QTest::addRow("no role, icon only") << ""
+                                            << ""
+                                            << "" << false;
     }
-    void viewOnlyCaptions()
+    void viewOnlyRoles()
     {
         QFETCH(QString, caption);
         QFETCH(QString, objectName);
+        QFETCH(QString, role);
         QFETCH(bool, enabled);
         Host host;
         host.arm(true);
         QDialog dialog;
         auto *v = new QVBoxLayout(&dialog);
-        auto *frame = new QFrame(&dialog); // nested: not a direct child
-        auto *row = new QHBoxLayout(frame);
-        auto *button = new QPushButton(caption, frame);
+        QPushButton *button = nestedButton(dialog, v, caption, role);
         button->setObjectName(objectName);
-        row->addWidget(button);
-        v->addWidget(frame);
+        bool wasEnabled = !enabled;
+        QString tip;
         whileShown(&dialog, [&]() {
-            QCOMPARE(button->isEnabled(), enabled);
-            if (!enabled)
-                QCOMPARE(button->toolTip(), QString::fromUtf8(kViewOnlyTooltip));
+            wasEnabled = button->isEnabled();
+            tip = button->toolTip();
         });
         execModuleDialog(&dialog);
+        QCOMPARE(wasEnabled, enabled);
+        if (!enabled) QCOMPARE(tip, QString::fromUtf8(kViewOnlyTooltip));
+        QCOMPARE(isReadOnlyModuleAction(button), enabled);
+    }
+
+    // The main window translates the module page after the dialog is shown, and
+    // again when the user changes language: the view-only rule does not move.
+    void viewOnlyHoldsInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("print");
+        QTest::addRow("swahili") << "sw"
+                                 << "Chapisha";
+        QTest::addRow("french") << "fr"
+                                << "Imprimer";
+        QTest::addRow("english") << "en"
+                                 << "Print";
+    }
+    void viewOnlyHoldsInEveryLanguage()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, print);
+        Host host;
+        host.arm(true);
+        QDialog dialog;
+        auto *v = new QVBoxLayout(&dialog);
+        v->addWidget(new QTableWidget(1, 2, &dialog));
+        QPushButton *printButton = nestedButton(dialog, v, QStringLiteral("Print"), QStringLiteral("read"));
+        QPushButton *save = nestedButton(dialog, v, QStringLiteral("Save"), QString());
+        auto *close = new QPushButton(QStringLiteral("Close"), &dialog);
+        setModuleActionRole(close, ModuleActionRole::Dismiss);
+        v->addWidget(close);
+        int printClicks = 0;
+        QObject::connect(printButton, &QPushButton::clicked, [&printClicks]() { ++printClicks; });
+
+        QString printText, saveText;
+        bool printEnabled = false, saveEnabled = true, closeHidden = false, printEnabledAfterSwitch = false;
+        whileShown(&dialog, [&]() {
+            applyUiLanguage(&host.page, code);
+            QCoreApplication::processEvents();
+            printText = printButton->text();
+            saveText = save->text();
+            printEnabled = printButton->isEnabled();
+            saveEnabled = save->isEnabled();
+            closeHidden = close->isHidden();
+            printButton->resize(120, 30);
+            QTest::mouseClick(printButton, Qt::LeftButton);
+            // A second switch while the dialog stays open.
+            applyUiLanguage(&host.page, QStringLiteral("fr"));
+            applyUiLanguage(&host.page, code);
+            QCoreApplication::processEvents();
+            printEnabledAfterSwitch = printButton->isEnabled() && !save->isEnabled();
+        });
+        execModuleDialog(&dialog);
+        QCOMPARE(printText, print);
+        QCOMPARE(saveText, translateUi(QStringLiteral("Save"), code));
+        QVERIFY(printEnabled);
+        QVERIFY(!saveEnabled);
+        QVERIFY(closeHidden);
+        QCOMPARE(printClicks, 1);
+        QVERIFY(printEnabledAfterSwitch);
+    }
+
+    // Only a dismiss role hides a direct-child button; a caption never does.
+    void dismissButtonsHide_data()
+    {
+        QTest::addColumn<bool>("viewOnly");
+        QTest::addRow("full access") << false;
+        QTest::addRow("view only") << true;
+    }
+    void dismissButtonsHide()
+    {
+        QFETCH(bool, viewOnly);
+        Host host;
+        host.arm(viewOnly);
+        QDialog dialog;
+        auto *v = new QVBoxLayout(&dialog);
+        auto *funga = new QPushButton(QStringLiteral("Funga"), &dialog);
+        setModuleActionRole(funga, ModuleActionRole::Dismiss);
+        auto *closeWithoutRole = new QPushButton(QStringLiteral("Close"), &dialog);
+        v->addWidget(funga);
+        v->addWidget(closeWithoutRole);
+        QPushButton *nested = nestedButton(dialog, v, QStringLiteral("Done"), QStringLiteral("dismiss"));
+        bool fungaHidden = false, closeHidden = true, nestedHidden = true;
+        whileShown(&dialog, [&]() {
+            fungaHidden = funga->isHidden();
+            closeHidden = closeWithoutRole->isHidden();
+            nestedHidden = nested->isHidden();
+        });
+        execModuleDialog(&dialog);
+        QVERIFY(fungaHidden);
+        QVERIFY(!closeHidden);
+        QVERIFY(!nestedHidden);
     }
 
     void viewOnlyCoversLaterButtonsAndReenabling()
@@ -178,35 +343,56 @@ private slots:
         v->addWidget(table);
         int writes = 0;
         QPointer<QPushButton> later;
-        QPointer<QPushButton> relabelled;
+        QPointer<QPushButton> regraded;
+        QPointer<QPushButton> markedLate;
+        QComboBox *combo = nullptr;
+        bool laterDisabled = false, comboDisabled = false, laterStaysDisabled = false,
+             regradedEnabled = false;
+        bool regradedDisabled = false, markedLateEnabled = false;
+        QAbstractItemView::EditTriggers triggers = QAbstractItemView::AllEditTriggers;
         whileShown(&dialog, [&]() {
             // A desk that rebuilds its action row after opening.
             later = new QPushButton(QStringLiteral("Approve"));
             v->addWidget(later);
             QObject::connect(later, &QPushButton::clicked, [&writes]() { ++writes; });
-            relabelled = new QPushButton(QStringLiteral("View"), &dialog);
-            v->addWidget(relabelled);
-            QObject::connect(relabelled, &QPushButton::clicked, [&writes]() { ++writes; });
-            auto *combo = new QComboBox;
+            regraded = new QPushButton(QStringLiteral("View"), &dialog);
+            setModuleActionRole(regraded, ModuleActionRole::Read);
+            v->addWidget(regraded);
+            QObject::connect(regraded, &QPushButton::clicked, [&writes]() { ++writes; });
+            markedLate = new QPushButton(QStringLiteral("Preview"), &dialog);
+            v->addWidget(markedLate);
+            combo = new QComboBox;
             combo->addItems({QStringLiteral("Open"), QStringLiteral("Closed")});
             table->setCellWidget(0, 1, combo);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            QVERIFY(!later->isEnabled());
-            QVERIFY(!combo->isEnabled());
-            QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+            laterDisabled = !later->isEnabled();
+            comboDisabled = !combo->isEnabled();
+            triggers = table->editTriggers();
 
             later->setEnabled(true); // the desk enables it on row selection
-            QVERIFY(!later->isEnabled());
+            laterStaysDisabled = !later->isEnabled();
 
-            QVERIFY(relabelled->isEnabled());
-            relabelled->setText(QStringLiteral("Void Sale")); // caption rebuilt into a write
-            relabelled->resize(120, 30);
-            QTest::mouseClick(relabelled, Qt::LeftButton);
-            QTest::keyClick(relabelled, Qt::Key_Space);
-            QCOMPARE(writes, 0);
+            regradedEnabled = regraded->isEnabled();
+            setModuleActionRole(regraded, ModuleActionRole::Write); // the desk turns it into a write
+            regradedDisabled = !regraded->isEnabled();
+            regraded->setEnabled(true);
+            regraded->resize(120, 30);
+            QTest::mouseClick(regraded, Qt::LeftButton);
+            QTest::keyClick(regraded, Qt::Key_Space);
+
+            setModuleActionRole(markedLate, ModuleActionRole::Read); // marked after the guard saw it
+            markedLateEnabled = markedLate->isEnabled();
         });
         execModuleDialog(&dialog);
+        QVERIFY(laterDisabled);
+        QVERIFY(comboDisabled);
+        QCOMPARE(triggers, QAbstractItemView::NoEditTriggers);
+        QVERIFY(laterStaysDisabled);
+        QVERIFY(regradedEnabled);
+        QVERIFY(regradedDisabled);
+        QCOMPARE(writes, 0);
+        QVERIFY(markedLateEnabled);
         QVERIFY(dialog.findChild<QFrame *>(QStringLiteral("ViewOnlyBanner")));
     }
 
@@ -218,11 +404,14 @@ private slots:
         auto *grid = new QGridLayout(&dialog);
         auto *save = new QPushButton(QStringLiteral("Save Record"), &dialog);
         grid->addWidget(save, 0, 0);
+        bool banner = true, saveEnabled = true;
         whileShown(&dialog, [&]() {
-            QVERIFY(!dialog.findChild<QFrame *>(QStringLiteral("ViewOnlyBanner")));
-            QVERIFY(!save->isEnabled());
+            banner = dialog.findChild<QFrame *>(QStringLiteral("ViewOnlyBanner")) != nullptr;
+            saveEnabled = save->isEnabled();
         });
         execModuleDialog(&dialog);
+        QVERIFY(!banner);
+        QVERIFY(!saveEnabled);
     }
 
     void fullAccessLeavesButtonsAlone()
@@ -233,8 +422,10 @@ private slots:
         auto *v = new QVBoxLayout(&dialog);
         auto *save = new QPushButton(QStringLiteral("Save Record"), &dialog);
         v->addWidget(save);
-        whileShown(&dialog, [&]() { QVERIFY(save->isEnabled()); });
+        bool saveEnabled = false;
+        whileShown(&dialog, [&]() { saveEnabled = save->isEnabled(); });
         execModuleDialog(&dialog);
+        QVERIFY(saveEnabled);
     }
 
     // ---- the canvas ----
@@ -286,15 +477,20 @@ private slots:
         QCOMPARE(record->size(), QSize(580, 340));
 
         // A refused save leaves the dialog open; a saved record closes it.
+        bool openAfterRefusal = false;
         QTimer::singleShot(0, record, [&]() {
             log->click();
             QTest::qWait(40);
-            QVERIFY(record->isVisible());
+            openAfterRefusal = record->isVisible();
             unit->setText(QStringLiteral("Freezer 2"));
             log->click();
+            // Should the save check fail to close the dialog, close it here so
+            // the test fails on the result below instead of waiting for ever.
+            QTimer::singleShot(2000, record, [record]() { record->done(QDialog::Rejected); });
         });
         QCOMPARE(record->isVisible(), false);
         newButton->click(); // runs until the save check accepts it
+        QVERIFY(openAfterRefusal);
         QCOMPARE(record->result(), int(QDialog::Accepted));
         QCOMPARE(table->rowCount(), 1);
     }
@@ -318,16 +514,87 @@ private slots:
         QVERIFY(qobject_cast<QLineEdit *>(v->itemAt(1)->widget())); // search box right above the table
     }
 
+    // A desk's own search box is known by its role, not by a word in its placeholder.
+    void existingSearchIsKept_data()
+    {
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<bool>("searchRole");
+        QTest::addColumn<int>("items");
+        QTest::addRow("marked, in Swahili") << "Tafuta rekodi" << true << 2;
+        QTest::addRow("marked, in English") << "Search readings" << true << 2;
+        QTest::addRow("unmarked: an input, a search box is added") << "Search readings" << false << 3;
+    }
     void existingSearchIsKept()
     {
+        QFETCH(QString, placeholder);
+        QFETCH(bool, searchRole);
+        QFETCH(int, items);
         QDialog dialog;
         auto *v = new QVBoxLayout(&dialog);
         auto *search = new QLineEdit(&dialog);
-        search->setPlaceholderText(QStringLiteral("Search readings"));
+        search->setPlaceholderText(placeholder);
+        if (searchRole) setCanvasRole(search, CanvasRole::SearchBox);
         v->addWidget(search);
         v->addWidget(new QTableWidget(0, 1, &dialog));
         arrangeModuleCanvas(&dialog);
-        QCOMPARE(v->count(), 2);
+        QCOMPARE(v->count(), items);
+        if (items == 3) QCOMPARE(canvasRole(v->itemAt(1)->widget()), CanvasRole::SearchBox);
+    }
+
+    // A desk written in Swahili is laid out exactly as its English twin: the
+    // search box in the entry row stays the search, the total stays under the
+    // form and the notes field spans its row.
+    void swahiliDeskLaysOutLikeEnglish()
+    {
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Kumbukumbu za Baridi"));
+        auto *v = new QVBoxLayout(&dialog);
+        auto *row = new QHBoxLayout;
+        auto *search = new QLineEdit(&dialog);
+        search->setPlaceholderText(QStringLiteral("Tafuta..."));
+        setCanvasRole(search, CanvasRole::SearchBox);
+        auto *notes = new QLineEdit(&dialog);
+        setCanvasRole(notes, CanvasRole::WideField);
+        auto *qty = new QDoubleSpinBox(&dialog);
+        auto *total = new QLabel(QStringLiteral("Jumla: 0"), &dialog);
+        setCanvasRole(total, CanvasRole::SummaryLabel);
+        auto *hint = new QLabel(QStringLiteral("Kumbuka: hifadhi kila siku"), &dialog);
+        auto *save = new QPushButton(QStringLiteral("Hifadhi"), &dialog);
+        save->setObjectName(QStringLiteral("PrimaryBtn"));
+        row->addWidget(search);
+        row->addWidget(new QLabel(QStringLiteral("Maelezo:"), &dialog));
+        row->addWidget(notes);
+        row->addWidget(qty);
+        row->addWidget(total);
+        row->addWidget(hint);
+        row->addWidget(save);
+        v->addLayout(row);
+        v->addWidget(new QTableWidget(0, 2, &dialog));
+
+        QList<FormField> fields;
+        QList<QLabel *> kept;
+        QSet<QWidget *> seen;
+        collectFormFields(row, save, fields, kept, seen);
+        QCOMPARE(fields.size(), 3); // the search box is an input of the walk, as in English
+        QCOMPARE(fields.at(1).label, QStringLiteral("Maelezo:"));
+        QVERIFY(fields.at(1).fullWidth);
+        QVERIFY(!fields.at(2).fullWidth);
+        QCOMPARE(kept, QList<QLabel *>{total});
+
+        arrangeModuleCanvas(&dialog);
+        auto *toolbar = qobject_cast<QHBoxLayout *>(v->itemAt(0)->layout());
+        QVERIFY(toolbar);
+        // The desk's own search counts: no second search box, a stretch instead.
+        QVERIFY(toolbar->itemAt(0)->spacerItem());
+        QCOMPARE(qobject_cast<QPushButton *>(toolbar->itemAt(1)->widget())->text(),
+                 QStringLiteral("  Hifadhi"));
+        int searchBoxes = 0;
+        for (QLineEdit *e : dialog.findChildren<QLineEdit *>())
+            searchBoxes += canvasRole(e) == CanvasRole::SearchBox ? 1 : 0;
+        QCOMPARE(searchBoxes, 1);
+        // The plain hint left the layout with its row: it is hidden, not loose on the page.
+        QVERIFY(hint->isHidden());
+        QVERIFY(!total->isHidden());
     }
 
     void plusCaptionAndSizes_data()
@@ -408,17 +675,46 @@ private slots:
         QWidget holder;
         auto *layout = new QVBoxLayout(&holder);
         auto *total = new QLabel(QStringLiteral("Total: KES 1,200"), &holder);
+        setCanvasRole(total, CanvasRole::SummaryLabel);
         auto *note = new QLabel(QStringLiteral("Just a note"), &holder);
-        auto *after = new QLabel(QStringLiteral("Net Payout"), &holder);
-        layout->addWidget(total);
-        layout->addWidget(note);
-        layout->addWidget(after);
+        auto *unmarked = new QLabel(QStringLiteral("Net Payout"), &holder); // the words alone keep nothing
+        auto *jumla = new QLabel(QStringLiteral("Jumla ya malipo"), &holder);
+        setCanvasRole(jumla, CanvasRole::SummaryLabel);
+        for (QLabel *l : {total, note, unmarked, jumla})
+            layout->addWidget(l);
         QList<FormField> fields;
         QList<QLabel *> kept;
         QSet<QWidget *> seen;
         collectFormFields(layout, nullptr, fields, kept, seen);
-        QCOMPARE(kept, (QList<QLabel *>{total, after}));
+        QCOMPARE(kept, (QList<QLabel *>{total, jumla}));
         QVERIFY(fields.isEmpty());
+    }
+
+    void wideFieldsByRole_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("wideRole");
+        QTest::addRow("marked") << "Delivery address:" << true;
+        QTest::addRow("marked, in Swahili") << "Anwani:" << true;
+        QTest::addRow("unmarked, whatever the caption") << "Notes:" << false;
+    }
+    void wideFieldsByRole()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, wideRole);
+        QWidget holder;
+        auto *layout = new QVBoxLayout(&holder);
+        layout->addWidget(new QLabel(caption, &holder));
+        auto *edit = new QLineEdit(&holder);
+        if (wideRole) setCanvasRole(edit, CanvasRole::WideField);
+        layout->addWidget(edit);
+        QList<FormField> fields;
+        QList<QLabel *> kept;
+        QSet<QWidget *> seen;
+        collectFormFields(layout, nullptr, fields, kept, seen);
+        QCOMPARE(fields.size(), 1);
+        QCOMPARE(fields.first().label, caption);
+        QCOMPARE(fields.first().fullWidth, wideRole);
     }
 };
 

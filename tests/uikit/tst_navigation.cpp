@@ -7,6 +7,58 @@
 
 using namespace solvanta;
 
+namespace {
+
+QRectF mirrored(const QRectF &box, int width)
+{
+    return QRectF(width - box.x() - box.width(), box.y(), box.width(), box.height());
+}
+
+QImage renderedEntry(SidebarNavItem &item)
+{
+    QImage image(item.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    item.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // the entry alone, no window fill
+    return image;
+}
+
+// Glyph and text of an active entry are white on its blue card.
+bool isWhite(QRgb p, int floor)
+{
+    return qAlpha(p) == 255 && qRed(p) >= floor && qGreen(p) >= floor && qBlue(p) >= floor;
+}
+
+bool columnHasWhite(const QImage &image, int x)
+{
+    for (int y = 0; y < image.height(); ++y)
+        if (isWhite(image.pixel(x, y), 200)) return true;
+    return false;
+}
+
+std::pair<int, int> spanOf(const QImage &image, int floor)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (isWhite(image.pixel(x, y), floor)) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+std::pair<int, int> whiteSpan(const QImage &image)
+{
+    return spanOf(image, 200);
+}
+std::pair<int, int> pureWhiteSpan(const QImage &image)
+{
+    return spanOf(image, 255);
+}
+
+} // namespace
+
 class TestNavigation : public QObject {
     Q_OBJECT
 private slots:
@@ -45,30 +97,110 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    // A long label is elided inside its own box: it never runs under the shortcut
+    // hint, and a narrow entry still keeps a 20 px box rather than a negative one.
+    void sidebarPaintsLongLabels_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addRow("wide") << 220 << false;
+        QTest::addRow("narrow") << 30 << false;
+        QTest::addRow("wide, right to left") << 220 << true;
+        QTest::addRow("narrow, right to left") << 30 << true;
+    }
     void sidebarPaintsLongLabels()
     {
+        QFETCH(int, width);
+        QFETCH(bool, rightToLeft);
         SidebarNavItem item(QString(300, QLatin1Char('x')), 0xF200, QStringLiteral("Ctrl+K"));
-        for (int w : {220, 30}) {
-            item.resize(w, 40);
-            QImage image(item.size(), QImage::Format_ARGB32);
-            item.render(&image); // narrow entries keep a 20 px text box: no crash, no negative rects
+        item.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        item.setActive(true);
+        item.resize(width, 40);
+        const QRectF label = item.labelBox();
+        const QRectF hint = item.hintBox();
+        QCOMPARE(label.width(), width == 30 ? 20.0 : 220.0 - 43 - hint.width() - 18);
+        QCOMPARE(label.height(), 40.0);
+        if (width == 30) return; // the box reaches past the entry; painting clips it
+        QVERIFY(label.left() >= 0 && label.right() <= width);
+        // Eight clear pixels between label and hint, and the painted label keeps to them.
+        const QRectF gap = rightToLeft ? QRectF(hint.right(), 0, label.left() - hint.right(), 40)
+                                       : QRectF(label.right(), 0, hint.left() - label.right(), 40);
+        QCOMPARE(gap.width(), 8.0);
+        const QImage image = renderedEntry(item);
+        for (int x = int(gap.left()) + 1; x < int(gap.right()) - 1; ++x)
+            QVERIFY2(!columnHasWhite(image, x), qPrintable(QStringLiteral("label paints at x=%1").arg(x)));
+    }
+
+    // Under a right-to-left layout the entry is painted as its mirror image:
+    // glyph at the right edge, label right-aligned before it, hint at the left.
+    void sidebarMirrorsRightToLeft_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("compact");
+        QTest::addRow("plain") << "Reports"
+                               << "" << false;
+        QTest::addRow("with a hint") << "Point of Sale"
+                                     << "F2" << false;
+        QTest::addRow("compact sub-entry") << "Stock"
+                                           << "" << true;
+        QTest::addRow("arabic label") << QStringLiteral("نظرة عامة") << "F1" << false;
+    }
+    void sidebarMirrorsRightToLeft()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, hint);
+        QFETCH(bool, compact);
+        SidebarNavItem ltr(label, 0xF200, hint);
+        SidebarNavItem rtl(label, 0xF200, hint);
+        rtl.setLayoutDirection(Qt::RightToLeft);
+        for (SidebarNavItem *item : {&ltr, &rtl}) {
+            item->setCompact(compact);
+            item->setActive(true);
+            item->resize(220, item->height());
         }
+        const int W = 220;
+        QCOMPARE(rtl.glyphBox(), mirrored(ltr.glyphBox(), W));
+        QCOMPARE(rtl.labelBox(), mirrored(ltr.labelBox(), W));
+        QCOMPARE(rtl.hintBox(), hint.isEmpty() ? QRectF() : mirrored(ltr.hintBox(), W));
+        QVERIFY(rtl.glyphBox().left() > rtl.labelBox().left());
+
+        // The painting follows: glyph and text (white on the active entry) span
+        // the mirror image of the left-to-right span.
+        const auto [ltrFirst, ltrLast] = whiteSpan(renderedEntry(ltr));
+        const auto [rtlFirst, rtlLast] = whiteSpan(renderedEntry(rtl));
+        QVERIFY(ltrFirst >= 0 && rtlFirst >= 0);
+        QVERIFY2(qAbs(rtlLast - (W - 1 - ltrFirst)) <= 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(rtlLast).arg(ltrFirst)));
+        QVERIFY2(qAbs(rtlFirst - (W - 1 - ltrLast)) <= 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(rtlFirst).arg(ltrLast)));
+        QVERIFY(columnHasWhite(renderedEntry(rtl), int(rtl.glyphBox().center().x())));
+        if (hint.isEmpty()) // else the hint sits where the glyph was
+            QVERIFY(!columnHasWhite(renderedEntry(rtl), int(ltr.glyphBox().center().x())));
     }
 
     void segmentHitTest_data()
     {
         QTest::addColumn<qreal>("x");
         QTest::addColumn<int>("expected");
-        QTest::addRow("150 selects 2") << 150.0 << 2;
-        QTest::addRow("left margin belongs to 0") << 2.0 << 0;
-        QTest::addRow("right margin belongs to none") << 206.0 << -1;
-        QTest::addRow("50 selects 0") << 50.0 << 0;
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addRow("150 selects 2") << 150.0 << 2 << false;
+        QTest::addRow("left margin belongs to 0") << 2.0 << 0 << false;
+        QTest::addRow("right margin belongs to none") << 206.0 << -1 << false;
+        QTest::addRow("50 selects 0") << 50.0 << 0 << false;
+        // Mirrored: the first segment sits at the right edge.
+        QTest::addRow("right to left: 150 selects 0") << 150.0 << 0 << true;
+        QTest::addRow("right to left: 50 selects 2") << 50.0 << 2 << true;
+        QTest::addRow("right to left: right margin belongs to 0") << 206.0 << 0 << true;
+        QTest::addRow("right to left: left margin belongs to none") << 2.0 << -1 << true;
     }
     void segmentHitTest()
     {
         QFETCH(qreal, x);
         QFETCH(int, expected);
+        QFETCH(bool, rightToLeft);
         SegmentedBar bar;
+        bar.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         bar.addSegment(QStringLiteral("All"));
         bar.addSegment(QStringLiteral("Open"));
         bar.addSegment(QStringLiteral("Paid"));
@@ -100,6 +232,53 @@ private slots:
         QCOMPARE(spy.count(), 2); // 0 hidden -> 2 current; hiding 2 leaves nothing visible
         QCOMPARE(bar.currentIndex(), 2);
         QCOMPARE(bar.visibleSegmentCount(), 0);
+    }
+
+    void segmentedBarMirrorsRightToLeft()
+    {
+        SegmentedBar ltr;
+        SegmentedBar rtl;
+        rtl.setLayoutDirection(Qt::RightToLeft);
+        for (SegmentedBar *bar : {&ltr, &rtl}) {
+            bar->addSegment(QStringLiteral("Overview"), 0xF05A, QColor(QStringLiteral("#4F46E5")));
+            bar->addSegment(QStringLiteral("Hidden"));
+            bar->addSegment(QStringLiteral("Open"), 0, QColor(QStringLiteral("#059669")));
+            bar->addSegment(QStringLiteral("Paid"));
+            bar->setSegmentBadge(2, QStringLiteral("12"));
+            bar->setSegmentVisible(1, false);
+            bar->resize(428, 44);
+        }
+        QCOMPARE(rtl.segmentBox(1), QRectF());
+        for (int i : {0, 2, 3}) {
+            QCOMPARE(rtl.segmentBox(i), mirrored(ltr.segmentBox(i), 428));
+            QCOMPARE(rtl.segmentAt(rtl.segmentBox(i).center()), i);
+            QCOMPARE(ltr.segmentAt(ltr.segmentBox(i).center()), i);
+        }
+        QVERIFY(rtl.segmentBox(0).left() > rtl.segmentBox(3).left());
+
+        // The current segment's white card is painted where its box is.
+        for (int current : {0, 3}) {
+            for (SegmentedBar *bar : {&ltr, &rtl}) {
+                bar->setCurrentIndex(current);
+                QImage image(bar->size(), QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+                bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                const auto [first, last] = pureWhiteSpan(image);
+                const QRectF box = bar->segmentBox(current);
+                QVERIFY2(first >= int(box.left()) - 1 && last <= int(box.right()) + 1,
+                         qPrintable(QStringLiteral("white %1..%2 outside %3..%4")
+                                        .arg(first)
+                                        .arg(last)
+                                        .arg(box.left())
+                                        .arg(box.right())));
+                QVERIFY(last - first > box.width() / 2);
+            }
+        }
+        // A click at the right edge picks the first segment.
+        QSignalSpy spy(&rtl, &SegmentedBar::currentChanged);
+        QTest::mousePress(&rtl, Qt::LeftButton, {}, rtl.segmentBox(0).center().toPoint());
+        QCOMPARE(rtl.currentIndex(), 0);
+        QCOMPARE(spy.count(), 1);
     }
 
     void emptyBar()

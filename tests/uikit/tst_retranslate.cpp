@@ -1,9 +1,11 @@
+#include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
 #include "uikit/Retranslation.h"
 
 #include "platform/localisation/UiTranslation.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -97,6 +99,61 @@ private slots:
         applyUiLanguage(&window, QStringLiteral("en"));
         QCOMPARE(item->label(), QStringLiteral("Overview"));
         QCOMPARE(bar->segmentLabel(0), QStringLiteral("Overview"));
+    }
+
+    // A status pill grows (and shrinks back) with its translated text, so the
+    // label always has room for every letter.
+    void translatedPillFitsItsText_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("glyph");
+        QTest::addRow("swahili") << "sw"
+                                 << "ILIYOLIPWA" << 0;
+        QTest::addRow("swahili with a glyph") << "sw"
+                                              << "ILIYOLIPWA" << 0xF00C;
+        QTest::addRow("french") << "fr" << QStringLiteral("PAYÉ") << 0;
+    }
+    void translatedPillFitsItsText()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        QFETCH(int, glyph);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        QWidget *pill = createStatusPill(QStringLiteral("PAID"), QStringLiteral("#059669"),
+                                         QStringLiteral("#ECFDF5"), glyph, &window);
+        row->addWidget(pill);
+        row->addStretch(1);
+        window.resize(600, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *text = pill->findChild<QLabel *>(QStringLiteral("PillText"));
+        QVERIFY(text);
+        const QSize english = pill->findChild<QWidget *>(QStringLiteral("PillBody"))->size();
+
+        auto fits = [&]() {
+            QCoreApplication::processEvents(); // the layouts settle
+            const int needed = text->fontMetrics().horizontalAdvance(text->text());
+            const QWidget *body = text->parentWidget();
+            return text->width() >= needed && body->geometry().right() <= pill->width() &&
+                   text->geometry().right() <= body->width();
+        };
+        QVERIFY(fits());
+        applyUiLanguage(&window, code);
+        QCOMPARE(text->text(), shown);
+        QVERIFY2(fits(), qPrintable(QStringLiteral("%1 px for %2").arg(text->width()).arg(text->text())));
+        // Built as a fresh pill with that text, it has the same size.
+        QWidget fresh;
+        QWidget *same =
+            createStatusPill(shown, QStringLiteral("#059669"), QStringLiteral("#ECFDF5"), glyph, &fresh);
+        QCOMPARE(pill->findChild<QWidget *>(QStringLiteral("PillBody"))->size(),
+                 same->findChild<QWidget *>(QStringLiteral("PillBody"))->size());
+        QCOMPARE(pill->minimumSize(), same->minimumSize());
+
+        applyUiLanguage(&window, QStringLiteral("en"));
+        QCOMPARE(text->text(), QStringLiteral("PAID"));
+        QCOMPARE(pill->findChild<QWidget *>(QStringLiteral("PillBody"))->size(), english);
     }
 
     void tableHeadersFromFirstCapture()

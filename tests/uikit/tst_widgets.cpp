@@ -64,6 +64,37 @@ private slots:
         QCOMPARE(texts, QStringList{QStringLiteral("View-only access")});
     }
 
+    // A server's reply text reaches the toast as it came: markup in it is shown
+    // as characters, never rendered (no bold, no remote image, no link).
+    void toastShowsReplyTextsAsPlainText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("bold tags") << "<b>Refused</b>" << "<i>try again</i>";
+        QTest::addRow("remote image") << "Sync paused" << "<img src=\"http://203.0.113.9/x.png\">";
+        QTest::addRow("link") << "<a href=\"https://example.invalid\">Open</a>" << "Sent";
+        QTest::addRow("entities") << "A &amp; B" << "1 &lt; 2";
+    }
+    void toastShowsReplyTextsAsPlainText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QVERIFY(Qt::mightBeRichText(title) || Qt::mightBeRichText(message));
+        QWidget window;
+        window.resize(900, 600);
+        showToast(&window, title, message, true);
+        QFrame *card = toastsOf(&window).value(0);
+        QVERIFY(card);
+        QStringList shown;
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue; // the glyph icon
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            shown << label->text();
+        }
+        QCOMPARE(shown, (QStringList{title, message}));
+    }
+
     void toastGeometry_data()
     {
         QTest::addColumn<int>("windowWidth");
@@ -71,9 +102,16 @@ private slots:
         QTest::addColumn<int>("expectedX"); // -1: window width - card width - 26
         QTest::addColumn<int>("minW");
         QTest::addColumn<int>("maxW");
-        QTest::addRow("short title is 260 wide") << 900 << "OK" << -1 << 260 << 260;
-        QTest::addRow("long title capped at 440") << 900 << QString(200, QLatin1Char('W')) << -1 << 440 << 440;
-        QTest::addRow("narrow window pins to 16") << 280 << "Saved" << 16 << 260 << 260;
+        QTest::addColumn<bool>("rightToLeft"); // the expected x is then mirrored across the window
+        QTest::addRow("short title is 260 wide") << 900 << "OK" << -1 << 260 << 260 << false;
+        QTest::addRow("long title capped at 440")
+            << 900 << QString(200, QLatin1Char('W')) << -1 << 440 << 440 << false;
+        QTest::addRow("narrow window pins to 16") << 280 << "Saved" << 16 << 260 << 260 << false;
+        QTest::addRow("right to left: top left, clear of the sidebar")
+            << 900 << "OK" << -1 << 260 << 260 << true;
+        QTest::addRow("right to left, long title")
+            << 900 << QString(200, QLatin1Char('W')) << -1 << 440 << 440 << true;
+        QTest::addRow("right to left, narrow window") << 280 << "Saved" << 16 << 260 << 260 << true;
     }
     void toastGeometry()
     {
@@ -82,14 +120,33 @@ private slots:
         QFETCH(int, expectedX);
         QFETCH(int, minW);
         QFETCH(int, maxW);
+        QFETCH(bool, rightToLeft);
         QWidget window;
+        window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         window.resize(windowWidth, 500);
         showToast(&window, title, QString(), false);
         QFrame *card = toastsOf(&window).value(0);
         QVERIFY(card);
         QVERIFY(card->width() >= minW && card->width() <= maxW);
         QCOMPARE(card->y(), 66);
-        QCOMPARE(card->x(), expectedX < 0 ? windowWidth - card->width() - 26 : expectedX);
+        const int leftToRightX = expectedX < 0 ? windowWidth - card->width() - 26 : expectedX;
+        QCOMPARE(card->x(), rightToLeft ? windowWidth - leftToRightX - card->width() : leftToRightX);
+
+        // The glyph leads the text: left of it, or right of it under right to left.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *glyph = card->findChild<QLabel *>(QStringLiteral("InlineGlyphIcon"));
+        QLabel *titleLabel = nullptr;
+        for (QLabel *l : card->findChildren<QLabel *>())
+            if (l->text() == title) titleLabel = l;
+        QVERIFY(glyph && titleLabel);
+        if (rightToLeft)
+            QVERIFY(glyph->geometry().left() > titleLabel->geometry().left());
+        else
+            QVERIFY(glyph->geometry().right() < titleLabel->geometry().left());
+        // The text starts next to the glyph, even a left-to-right text in a right-to-left window.
+        QCOMPARE(titleLabel->alignment() & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignAbsolute),
+                 Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     }
 
     void toastFadesAndDeletesItself()

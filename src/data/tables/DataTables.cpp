@@ -25,6 +25,7 @@ std::vector<std::pair<QString, QString>> DataTables::sealedColumns()
                                         {"staff_members", "email_enc"},
                                         {"staff_members", "national_id_enc"},
                                         {"staff_members", "emergency_contact_enc"},
+                                        {"staff_members", "login_pin_hash"},
                                         {"payroll_payments", "payload_enc"},
                                         {"z_reports", "payload_enc"},
                                         {"campaigns", "message_enc"},

@@ -21,12 +21,33 @@ QString memberRoleNameForLabel(const OperatorStaffRef &member)
     return member.role_name.isEmpty() ? member.position : member.role_name;
 }
 
-PermissionMap memberPermissions(const std::vector<StaffRole> &roles, const OperatorStaffRef &member)
+// A role reference that names none of the business's roles (deleted, never there, or only a
+// name that sounds like one) grants nothing until an owner assigns a role: a role name is not a
+// role, and "Admin" must not open everything once the role of that name is gone.
+PermissionMap rolePermissionsOrLocked(const std::vector<StaffRole> &roles, const QString &roleRef,
+                                      const QString &roleName)
 {
     PermissionMap map;
-    const QString name = memberRoleName(member);
-    if (resolveRolePermissions(roles, member.role_id, name, map)) return map;
-    return defaultPermissionsForRole(name.isEmpty() ? QStringLiteral("cashier") : name);
+    if (resolveRolePermissions(roles, roleRef, roleName, map)) return map;
+    return uniformPermissionMap(Locked);
+}
+
+// The roles an assigned reference (a member's role id, an account's custom role id) resolves
+// against. When the reference is not blank only the role it names counts, and none when that role
+// is gone, so a role name never leads to another role that happens to carry it: a custom "Owner"
+// to the built-in owner, a deleted custom "Manager" to the built-in manager. A blank reference
+// leaves the role name to find the role.
+std::vector<StaffRole> assignedRoles(const std::vector<StaffRole> &roles, const QString &roleRef)
+{
+    if (roleRef.trimmed().isEmpty()) return roles;
+    if (const StaffRole *role = matchRole(roles, roleRef, QString())) return {*role};
+    return {};
+}
+
+PermissionMap memberPermissions(const std::vector<StaffRole> &roles, const OperatorStaffRef &member)
+{
+    return rolePermissionsOrLocked(assignedRoles(roles, member.role_id), member.role_id,
+                                   memberRoleName(member));
 }
 
 } // namespace
@@ -76,26 +97,22 @@ const OperatorStaffRef *OperatorAccess::memberByAccountEmail() const
 
 PermissionMap OperatorAccess::permissions() const
 {
-    PermissionMap map;
-    if (!m_in.roleOverride.isEmpty()) {
-        if (resolveRolePermissions(m_in.roles, m_in.roleOverride, QString(), map)) return map;
-        return defaultPermissionsForRole(m_in.roleOverride);
-    }
+    if (!m_in.roleOverride.isEmpty())
+        return rolePermissionsOrLocked(m_in.roles, m_in.roleOverride, QString());
     if (const OperatorStaffRef *member = workingMember()) return memberPermissions(m_in.roles, *member);
 
     const QString roleText = m_in.accountRole.trimmed();
     const QString roleKey = roleText.isEmpty() ? QStringLiteral("owner") : roleText;
     if (!isFullAccessRoleSlug(solvanta::roleSlug(roleKey))) {
-        if (!m_in.customRoleId.trimmed().isEmpty() || !m_in.customRoleName.trimmed().isEmpty()) {
-            if (resolveRolePermissions(m_in.roles, m_in.customRoleId, m_in.customRoleName, map)) return map;
-            return defaultPermissionsForRole(m_in.customRoleName.trimmed().isEmpty() ? m_in.customRoleId
-                                                                                     : m_in.customRoleName);
-        }
-        if (const OperatorStaffRef *member = memberByAccountEmail()) {
-            if (resolveRolePermissions(m_in.roles, member->role_id, memberRoleName(*member), map)) return map;
-            return defaultPermissionsForRole(memberRoleName(*member));
-        }
+        if (!m_in.customRoleId.trimmed().isEmpty() || !m_in.customRoleName.trimmed().isEmpty())
+            return rolePermissionsOrLocked(assignedRoles(m_in.roles, m_in.customRoleId), m_in.customRoleId,
+                                           m_in.customRoleName);
+        if (const OperatorStaffRef *member = memberByAccountEmail())
+            return memberPermissions(m_in.roles, *member);
     }
+    // The account's own role comes from its signed-in profile (the account holder is the owner
+    // when none is stored); without a business role of that name its defaults apply.
+    PermissionMap map;
     if (resolveRolePermissions(m_in.roles, roleText, QString(), map)) return map;
     return defaultPermissionsForRole(roleKey);
 }
@@ -104,13 +121,15 @@ QString OperatorAccess::roleSlug() const
 {
     if (!m_in.roleOverride.isEmpty()) return resolveRoleSlug(m_in.roles, m_in.roleOverride, QString());
     if (const OperatorStaffRef *member = workingMember())
-        return resolveRoleSlug(m_in.roles, member->role_id, memberRoleNameForLabel(*member));
+        return resolveRoleSlug(assignedRoles(m_in.roles, member->role_id), member->role_id,
+                               memberRoleNameForLabel(*member));
 
     const QString roleKey = m_in.accountRole.isEmpty() ? QStringLiteral("owner") : m_in.accountRole;
     if (solvanta::roleSlug(roleKey) == QLatin1String("owner") ||
         (m_in.customRoleId.isEmpty() && m_in.customRoleName.isEmpty()))
         return resolveRoleSlug(m_in.roles, roleKey, QString());
-    return resolveRoleSlug(m_in.roles, m_in.customRoleId, m_in.customRoleName);
+    return resolveRoleSlug(assignedRoles(m_in.roles, m_in.customRoleId), m_in.customRoleId,
+                           m_in.customRoleName);
 }
 
 QString OperatorAccess::roleLabel() const
@@ -119,15 +138,18 @@ QString OperatorAccess::roleLabel() const
         return resolveRoleDisplayName(m_in.roles, m_in.roleOverride, QString()) +
                QStringLiteral(" (Preview)");
     if (const OperatorStaffRef *member = workingMember())
-        return resolveRoleDisplayName(m_in.roles, member->role_id, memberRoleNameForLabel(*member));
+        return resolveRoleDisplayName(assignedRoles(m_in.roles, member->role_id), member->role_id,
+                                      memberRoleNameForLabel(*member));
 
     const QString roleText = m_in.accountRole.trimmed();
     const QString roleKey = roleText.isEmpty() ? QStringLiteral("owner") : roleText;
     if (!isFullAccessRoleSlug(solvanta::roleSlug(roleKey))) {
         if (!m_in.customRoleId.isEmpty() || !m_in.customRoleName.isEmpty())
-            return resolveRoleDisplayName(m_in.roles, m_in.customRoleId, m_in.customRoleName);
+            return resolveRoleDisplayName(assignedRoles(m_in.roles, m_in.customRoleId), m_in.customRoleId,
+                                          m_in.customRoleName);
         if (const OperatorStaffRef *member = memberByAccountEmail())
-            return resolveRoleDisplayName(m_in.roles, member->role_id, memberRoleName(*member));
+            return resolveRoleDisplayName(assignedRoles(m_in.roles, member->role_id), member->role_id,
+                                          memberRoleName(*member));
     }
     if (!roleText.isEmpty()) return resolveRoleDisplayName(m_in.roles, roleText, QString());
     return QStringLiteral("Owner / Administrator");

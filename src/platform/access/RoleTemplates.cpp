@@ -300,7 +300,7 @@ QString permissionMapToJson(const PermissionMap &map)
 
 PermissionMap permissionMapFromJsonObject(const QJsonObject &object)
 {
-    if (object.isEmpty()) return fullAccessPermissionMap();
+    if (object.isEmpty()) return uniformPermissionMap(Locked);
 
     QJsonObject merged = object;
     for (const QString &group : {QStringLiteral("menus"), QStringLiteral("submenus")}) {
@@ -338,9 +338,7 @@ PermissionMap permissionMapFromJsonObject(const QJsonObject &object)
 
 PermissionMap permissionMapFromJson(const QString &text)
 {
-    if (text.trimmed().isEmpty()) return fullAccessPermissionMap();
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    return permissionMapFromJsonObject(doc.isObject() ? doc.object() : QJsonObject());
+    return parseStoredPermissionMap(text).value_or(uniformPermissionMap(Locked));
 }
 
 std::optional<PermissionMap> parseStoredPermissionMap(const QString &text)
@@ -355,13 +353,11 @@ std::optional<PermissionMap> parseStoredPermissionMap(const QString &text)
 
 PermissionMap storedRolePermissions(const StaffRole &role)
 {
-    const bool fullAccessSlug = isFullAccessRoleSlug(role.slug);
-    if (fullAccessSlug && role.is_system) return fullAccessPermissionMap();
-    if (const auto stored = parseStoredPermissionMap(role.permissions_json)) return *stored;
-    // Only built-in roles may lean on a template; a custom role that somehow carries a
-    // full-access slug must not be opened up by its own missing permissions.
-    if (isBuiltInRoleSlug(role.slug) && !fullAccessSlug) return defaultPermissionsForRole(role.slug);
-    return uniformPermissionMap(Locked);
+    // The data layer sets the built-in flag only on the roles it seeds itself, never from a record
+    // that arrives from elsewhere; of those, only the owner opens everything by its slug.
+    if (role.is_system && isBuiltInRoleSlug(role.slug) && isFullAccessRoleSlug(role.slug))
+        return fullAccessPermissionMap();
+    return permissionMapFromJson(role.permissions_json);
 }
 
 } // namespace solvanta

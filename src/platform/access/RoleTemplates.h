@@ -28,7 +28,9 @@ QStringList defaultDepartmentNames();
 
 QString permissionMapToJson(const PermissionMap &map);
 QJsonObject permissionMapToJsonObject(const PermissionMap &map);
-// Empty, blank or unreadable text reads as Full Access everywhere.
+// Anything that is not a non-empty JSON object naming catalogue keys (empty or blank text, text
+// that is not JSON, an array, null, an empty object, an object of foreign keys only) reads as every
+// key Locked: a stored map that says nothing grants nothing.
 PermissionMap permissionMapFromJson(const QString &text);
 PermissionMap permissionMapFromJsonObject(const QJsonObject &object);
 
@@ -36,9 +38,9 @@ PermissionMap permissionMapFromJsonObject(const QJsonObject &object);
 // empty object: callers decide what such a role may do instead of granting everything.
 std::optional<PermissionMap> parseStoredPermissionMap(const QString &text);
 
-// What a stored role grants. Only a built-in role carrying a full-access slug opens everything;
-// a role whose stored text is blank or unreadable gets its built-in defaults when its slug is
-// one of the built-in roles, else every key Locked.
+// What a stored role grants. Only the built-in owner role (flagged built in by this desk, with the
+// owner slug) opens everything without looking at its stored map; every other role gets its
+// stored map, and a map that is blank or unreadable gives every key Locked.
 PermissionMap storedRolePermissions(const StaffRole &role);
 
 } // namespace solvanta

@@ -1,5 +1,7 @@
 #include "platform/localisation/CountryProfiles.h"
 
+#include "platform/localisation/CountryChoices.h"
+
 namespace solvanta {
 
 QVector<CountryProfile> countryProfiles()
@@ -241,6 +243,14 @@ CountryProfile countryProfileFor(const QString &nameOrCode)
 
     CountryProfile generic = profiles.first(); // keeps the first row's default language
     generic.code = query.left(2).toUpper();
+    // A country picked from the selectors carries its ISO code in the choice list;
+    // two letters of its name would be another country's code ("IN" for Indonesia).
+    for (const CountryChoice &choice : countryChoices()) {
+        if (choice.name.toLower() == lowered) {
+            generic.code = choice.code;
+            break;
+        }
+    }
     generic.name = query;
     generic.currencyCode = QStringLiteral("USD");
     generic.currencyLabel = QStringLiteral("USD — US Dollar ($)");

@@ -28,7 +28,9 @@ QVector<CountryProfile> countryProfiles();
 
 // The profile for a country name or code typed or picked by the user. Exact code or name
 // first, then a name contained in the query or containing it; any other country gets a
-// generic profile named after the query. An empty query gives the first profile (Kenya).
+// generic profile named after the query, under the ISO code of the selectors' country list
+// when the query names one of its countries, else under the query's first two letters.
+// An empty query gives the first profile (Kenya).
 CountryProfile countryProfileFor(const QString &nameOrCode);
 
 } // namespace solvanta

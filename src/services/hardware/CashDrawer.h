@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace solvanta {
+
+// ESC @, then a pulse on drawer pin 2 and one on pin 5 (25 × 2 ms on,
+// 250 × 2 ms off), so a drawer wired to either pin opens.
+QByteArray drawerPulseBytes();
+// The same with BEL in front, for trigger boxes and drawers with their own port.
+QByteArray standaloneDrawerPulseBytes();
+
+} // namespace solvanta

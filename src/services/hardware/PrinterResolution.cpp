@@ -1,0 +1,70 @@
+#include "services/hardware/PrinterResolution.h"
+
+#include "services/hardware/DeviceUris.h"
+#include "services/hardware/HardwareManager.h"
+#include "services/hardware/PrintQueues.h"
+
+#include <QFileInfo>
+
+namespace solvanta {
+
+namespace {
+
+QString nodeUnder(const QString &root, const QString &absolutePath)
+{
+    QString base = root;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base.isEmpty() || base == QLatin1String("/") ? absolutePath : base + absolutePath;
+}
+
+QString receiptCandidate(const HardwareManager *manager, const PosHardwareDeviceList &devices)
+{
+    for (const PosHardwareDevice &d : devices) {
+        if (d.category == QLatin1String("thermal_printer") && d.ready && isDirectDeviceUri(d.id)) return d.id;
+    }
+    const QString root = manager ? manager->deviceRoot() : QStringLiteral("/");
+    for (int i = 0; i < 8; ++i) {
+        const QString node = QStringLiteral("/dev/usb/lp%1").arg(i);
+        if (QFileInfo::exists(nodeUnder(root, node))) return QStringLiteral("usb://") + node;
+    }
+    for (const PosHardwareDevice &d : devices) {
+        if (d.category != QLatin1String("thermal_printer") || !d.id.startsWith(QLatin1String("spool://")))
+            continue;
+        const QString queue = d.id.mid(8);
+        if (!isVirtualPrinterName(queue) && printQueueInfo(queue).known) return d.id;
+    }
+    const QStringList queues = printQueueNames();
+    for (const QString &queue : queues) {
+        if (!isVirtualPrinterName(queue) && isThermalPrinterName(printQueueLabel(queue)))
+            return QStringLiteral("spool://") + queue;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString resolvePrinterUri(const HardwareManager *manager, bool receipt)
+{
+    const PosHardwareConfig config = manager ? manager->loadConfig() : PosHardwareConfig();
+    const QString chosen = (receipt ? config.receipt_printer_uri : config.invoice_printer_uri).trimmed();
+    if (chosen == QLatin1String("disabled")) return QString();
+    if (!chosen.isEmpty() && chosen != QLatin1String("auto")) return chosen;
+
+    if (receipt) {
+        const QString candidate =
+            receiptCandidate(manager, manager ? manager->devices() : PosHardwareDeviceList());
+        if (!candidate.isEmpty()) return candidate;
+    }
+    const QString defaultQueue = defaultPrintQueueName().trimmed();
+    if (!defaultQueue.isEmpty() && !isVirtualPrinterName(defaultQueue) && printQueueInfo(defaultQueue).known)
+        return QStringLiteral("spool://") + defaultQueue;
+    const QStringList queues = printQueueNames();
+    for (const QString &queue : queues) {
+        if (!isVirtualPrinterName(queue) && printQueueInfo(queue).known)
+            return QStringLiteral("spool://") + queue;
+    }
+    return QString();
+}
+
+} // namespace solvanta

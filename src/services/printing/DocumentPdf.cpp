@@ -1,0 +1,123 @@
+#include "services/printing/DocumentPdf.h"
+
+#include "services/printing/DocumentHtml.h"
+#include "uikit/LabelPrintDialog.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QTextDocument>
+
+#include <cstdio>
+
+namespace solvanta {
+
+namespace {
+
+bool fail(QString *error, const QString &text)
+{
+    if (error) *error = text;
+    return false;
+}
+
+// A PDF is complete when it ends with its end-of-file marker.
+bool isCompletePdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16) return false;
+    if (file.read(5) != "%PDF-") return false;
+    file.seek(std::max<qint64>(0, file.size() - 32));
+    return file.readAll().contains("%%EOF");
+}
+
+} // namespace
+
+void printDocumentText(QTextDocument &text, QPrinter *printer)
+{
+    // Laid out for the printer's own page: the page's margins are the only
+    // margins, and no page numbers are added.
+    text.documentLayout()->setPaintDevice(printer);
+    text.setPageSize(printer->pageRect(QPrinter::DevicePixel).size());
+    text.print(printer);
+}
+
+QFont documentDefaultFont(int pointSize)
+{
+    QFont font(QStringLiteral("Inter"), pointSize);
+    // Inter swaps in raised forms of "-", ":", "(" and the like next to capitals
+    // and digits; those forms have no character behind them in a PDF, so
+    // "INV-0077" would copy and search as "INV 0077". Latin text needs no
+    // shaping, so it is turned off and the plain forms are printed.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+DocumentPage documentPage(bool thermal, const QString &paperWidth)
+{
+    if (paperWidth == QLatin1String("58mm"))
+        return {QPageSize(QSizeF(58, 230), QPageSize::Millimeter, QStringLiteral("Thermal58mm"),
+                          QPageSize::ExactMatch),
+                true, QMarginsF(2.5, 3, 2.5, 3)};
+    if (thermal || paperWidth == QLatin1String("80mm"))
+        return {QPageSize(QSizeF(80, 240), QPageSize::Millimeter, QStringLiteral("Thermal80mm"),
+                          QPageSize::ExactMatch),
+                true, QMarginsF(4, 4, 4, 4)};
+    return {QPageSize(QPageSize::A4), false, QMarginsF(14, 14, 14, 14)};
+}
+
+bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile, const QString &footerText,
+                     bool thermal, const QString &filePath, bool poweredBy, const QString &paperWidth,
+                     QString *error)
+{
+    if (filePath.trimmed().isEmpty()) return fail(error, QStringLiteral("No file was chosen."));
+    const QString unwritable = QStringLiteral("The PDF could not be written to %1.").arg(filePath);
+    const QFileInfo target(filePath);
+    QTemporaryFile part(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
+    if (!part.open()) return fail(error, unwritable);
+    const QString partPath = part.fileName();
+    part.close();
+
+    const DocumentPage page = documentPage(thermal, paperWidth);
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(partPath);
+        printer.setPageSize(page.size);
+        printer.setPageMargins(page.margins, QPageLayout::Millimeter);
+        QTextDocument text;
+        text.setDefaultFont(documentDefaultFont(10));
+        text.setHtml(renderDocumentHtml(doc, profile, footerText, page.thermalLayout, poweredBy, paperWidth));
+        printDocumentText(text, &printer);
+        if (printer.printerState() == QPrinter::Error) return fail(error, unwritable);
+    }
+    if (!isCompletePdf(partPath)) return fail(error, unwritable);
+    // rename() puts the finished file in place in one step, over an old one.
+    if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(filePath).constData()) != 0)
+        return fail(error, unwritable);
+    part.setAutoRemove(false);
+    return true;
+}
+
+bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, const TenantProfile &profile,
+                             const QString &footerText, bool thermal, bool poweredBy,
+                             const QString &paperWidth)
+{
+    const DocumentPage page = documentPage(thermal, paperWidth);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageSize(page.size);
+    if (!execPrintDialog(&printer, parent, QStringLiteral("Print ") + doc.doc_number)) return false;
+    QTextDocument text;
+    QFont font = text.defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    text.setDefaultFont(font);
+    text.setHtml(renderDocumentHtml(doc, profile, footerText, page.thermalLayout, poweredBy, paperWidth));
+    printDocumentText(text, &printer);
+    return printer.printerState() != QPrinter::Error;
+}
+
+} // namespace solvanta

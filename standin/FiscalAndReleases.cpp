@@ -1,0 +1,192 @@
+// Fiscal middleware (signed submissions, one code per invoice) and the
+// release feed with its checksum manifest and a harmless installer.
+#include "Parties.h"
+#include "Store.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+
+#include <openssl/crypto.h>
+
+namespace standin {
+
+namespace {
+
+// --- fiscal middleware ---
+
+Reply fiscalError(int status, const QString &code, const QString &text)
+{
+    return Reply::json(status, QJsonObject{{QStringLiteral("resultCd"), code},
+                                           {QStringLiteral("resultMsg"), text},
+                                           {QStringLiteral("error"), text}});
+}
+
+bool signatureMatches(const QByteArray &body, const QString &key, const QString &signature)
+{
+    const QByteArray expected =
+        QMessageAuthenticationCode::hash(body, key.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QByteArray given = signature.trimmed().toLower().toLatin1();
+    return given.size() == expected.size() &&
+           CRYPTO_memcmp(given.constData(), expected.constData(), size_t(expected.size())) == 0;
+}
+
+Reply fiscalSubmit(Store &store, const Call &call)
+{
+    const QString mode = store.meta(QStringLiteral("fiscal_mode"), QStringLiteral("ok"));
+    if (mode == QLatin1String("down")) return Reply::dropped();
+    if (mode == QLatin1String("error"))
+        return fiscalError(500, QStringLiteral("999"),
+                           QStringLiteral("The fiscal device is not responding."));
+    if (!call.bodyIsObject)
+        return fiscalError(400, QStringLiteral("900"), QStringLiteral("The body must be a JSON object."));
+    const QString key = call.header("cmcKey").trimmed();
+    if (!key.isEmpty() && !signatureMatches(call.body, key, call.header("X-KRA-SIGNATURE")))
+        return fiscalError(401, QStringLiteral("910"),
+                           QStringLiteral("The signature does not match the invoice."));
+    const QString invoice = call.json.value(QStringLiteral("invoiceNumber")).toVariant().toString().trimmed();
+    if (invoice.isEmpty())
+        return fiscalError(400, QStringLiteral("901"), QStringLiteral("invoiceNumber is required."));
+    QString regime = call.trimmed("fiscalRegime");
+    if (regime.isEmpty()) regime = call.captures.value(0);
+
+    QString control, receipt, qr;
+    const auto known = store.rows("SELECT control_code, receipt_number, qr_code FROM fiscal_submissions "
+                                  "WHERE regime = ? AND invoice_number = ?",
+                                  {regime, invoice});
+    if (!known.empty()) {
+        // The same invoice sent again is the same fiscal receipt, never a second one.
+        control = known.front()[0].toString();
+        receipt = known.front()[1].toString();
+        qr = known.front()[2].toString();
+    } else {
+        const int next =
+            store.meta(QStringLiteral("fiscal_counter:") + regime, QStringLiteral("0")).toInt() + 1;
+        store.setMeta(QStringLiteral("fiscal_counter:") + regime, QString::number(next));
+        control = regime.left(3).toUpper() + QLatin1Char('-') + randomToken(8).toUpper();
+        receipt = QString::number(next);
+        qr = QStringLiteral("http://%1%2/verify?code=%3")
+                 .arg(call.header("Host"), QLatin1String(kFiscalPrefix), control);
+        store.exec(
+            "INSERT INTO fiscal_submissions (regime, invoice_number, control_code, receipt_number, qr_code, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?)",
+            {regime, invoice, control, receipt, qr, utcStamp()});
+    }
+
+    QString variant = store.meta(QStringLiteral("fiscal_variant"), QStringLiteral("auto"));
+    if (variant == QLatin1String("auto"))
+        variant = regime.startsWith(QLatin1String("kra")) ? QStringLiteral("kra") : QStringLiteral("nested");
+    if (variant == QLatin1String("kra"))
+        return Reply::json(200, QJsonObject{{QStringLiteral("resultCd"), QStringLiteral("000")},
+                                            {QStringLiteral("resultMsg"), QStringLiteral("It is succeeded")},
+                                            {QStringLiteral("curRcptNo"), receipt},
+                                            {QStringLiteral("intrlData"), control},
+                                            {QStringLiteral("rcptSign"), control},
+                                            {QStringLiteral("qr_code"), qr}});
+    return Reply::json(
+        200, QJsonObject{{QStringLiteral("status"), QStringLiteral("signed")},
+                         {QStringLiteral("data"), QJsonObject{{QStringLiteral("control_code"), control},
+                                                              {QStringLiteral("invoice_number"), receipt},
+                                                              {QStringLiteral("qr_code"), qr}}}});
+}
+
+Reply fiscalLookup(Store &store, const Call &call)
+{
+    const auto rows =
+        store.rows("SELECT regime, invoice_number, receipt_number, created_at FROM fiscal_submissions "
+                   "WHERE control_code = ?",
+                   {call.query.value(QStringLiteral("code"))});
+    if (rows.empty()) return Reply::message(404, QStringLiteral("No fiscal receipt has this code."));
+    return Reply::json(200, QJsonObject{{QStringLiteral("regime"), rows.front()[0].toString()},
+                                        {QStringLiteral("invoice_number"), rows.front()[1].toString()},
+                                        {QStringLiteral("receipt_number"), rows.front()[2].toString()},
+                                        {QStringLiteral("signed_at"), rows.front()[3].toString()}});
+}
+
+// --- release feed ---
+
+QString releaseTag(Store &store)
+{
+    return store.meta(QStringLiteral("release_tag"), QStringLiteral("v1.8.0"));
+}
+
+QString versionOf(const QString &tag)
+{
+    return tag.startsWith(QLatin1Char('v')) ? tag.mid(1) : tag;
+}
+
+QString installerName(const QString &version)
+{
+    return QStringLiteral("SolvantaDesk-%1-Linux-x86_64.run").arg(version);
+}
+
+// The installer installs nothing: it leaves a marker in the home folder so a
+// test can see that it ran.
+QByteArray installer(const QString &version)
+{
+    return QStringLiteral("#!/bin/sh\n"
+                          "# Solvanta Desk %1 stand-in installer: it only leaves a marker.\n"
+                          "touch \"${HOME:-/tmp}/.solvanta-standin-installer-ran\"\n")
+        .arg(version)
+        .toUtf8();
+}
+
+Reply latestRelease(Store &store, const Call &)
+{
+    const QString tag = releaseTag(store);
+    return Reply::json(
+        200, QJsonObject{{QStringLiteral("tag_name"), tag},
+                         {QStringLiteral("name"), QStringLiteral("Solvanta Desk ") + versionOf(tag)},
+                         {QStringLiteral("draft"), false},
+                         {QStringLiteral("prerelease"), false},
+                         {QStringLiteral("published_at"), QStringLiteral("2026-01-15T09:00:00Z")}});
+}
+
+Reply releaseFile(Store &store, const Call &call, bool redirected)
+{
+    const QString version = call.captures.value(0);
+    const QString file = call.captures.value(1);
+    if (QStringLiteral("v") + version != releaseTag(store)) return Reply::raw(404, "Not Found", "text/plain");
+    const QString variant = store.meta(QStringLiteral("release_variant"), QStringLiteral("ok"));
+    const QByteArray good = installer(version);
+    if (file == QLatin1String("SHA256SUMS.txt")) {
+        const QByteArray sum = QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex();
+        return Reply::raw(200, sum + "  " + installerName(version).toUtf8() + "\n", "text/plain");
+    }
+    if (file != installerName(version)) return Reply::raw(404, "Not Found", "text/plain");
+    if (variant == QLatin1String("redirect") && !redirected) {
+        Reply reply = Reply::raw(302, QByteArray(), "text/plain");
+        reply.headers.emplace_back("Location", QStringLiteral("%1/_files/v%2/%3")
+                                                   .arg(QLatin1String(kReleaseDownloadPrefix), version, file)
+                                                   .toStdString());
+        return reply;
+    }
+    QByteArray bytes = good;
+    if (variant == QLatin1String("corrupt")) bytes += "# damaged in transit\n";
+    return Reply::raw(200, bytes, "application/octet-stream");
+}
+
+} // namespace
+
+void addFiscalRoutes(Routes &routes, Store &store)
+{
+    Store *s = &store;
+    const QString base = QLatin1String(kFiscalPrefix);
+    routes.add("GET", base + QStringLiteral("/verify"), [s](const Call &c) { return fiscalLookup(*s, c); });
+    routes.add("POST", base + QStringLiteral("/([^/]{1,64})(?:/[^/]{1,128}){0,4}"),
+               [s](const Call &c) { return fiscalSubmit(*s, c); });
+}
+
+void addReleaseRoutes(Routes &routes, Store &store)
+{
+    Store *s = &store;
+    routes.add("GET", QLatin1String(kReleaseApiPrefix) + QStringLiteral("/releases/latest"),
+               [s](const Call &c) { return latestRelease(*s, c); });
+    const QString files = QStringLiteral("/v([0-9A-Za-z.+-]{1,32})/([^/]{1,128})");
+    routes.add("GET", QLatin1String(kReleaseDownloadPrefix) + files,
+               [s](const Call &c) { return releaseFile(*s, c, false); });
+    routes.add("GET", QLatin1String(kReleaseDownloadPrefix) + QStringLiteral("/_files") + files,
+               [s](const Call &c) { return releaseFile(*s, c, true); });
+}
+
+} // namespace standin
