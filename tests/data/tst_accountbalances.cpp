@@ -100,6 +100,7 @@ private slots:
     void postingCodeForPaymentMethod();
     void emptyTenantGivesNoAccounts();
     void runningTotalsFollowEveryWrite();
+    void olderFileGetsItsFigures();
     void budgetMonth_data();
     void budgetMonth();
     void budgetActuals_data();
@@ -455,6 +456,40 @@ void TestAccountBalances::runningTotalsFollowEveryWrite()
     }
     rebuild();
     QCOMPARE(totals(), afterDeletes);
+}
+
+// A file written before the documents kept their figures beside the sealed
+// metadata: they are read from the metadata once, at open.
+void TestAccountBalances::olderFileGetsItsFigures()
+{
+    const QString t = tenant();
+    FinancialDocument invoice =
+        document("invoice", "partial", 116, 16, "Bank Transfer", {{"amount_paid", 50}});
+    invoice.tenant_id = t;
+    QVERIFY(vault()->saveDocument(invoice, false));
+    FinancialDocument deferred =
+        document("receipt", "paid", 300, 0, "Cash", {{"deferred_schedule_id", "s-1"}});
+    deferred.tenant_id = t;
+    QVERIFY(vault()->saveDocument(deferred, false));
+    {
+        SqliteProbe probe(vault()->databasePath());
+        QVERIFY(probe.exec(
+            QStringLiteral("DROP TRIGGER document_totals_insert; DROP TRIGGER document_totals_update; "
+                           "DROP TRIGGER document_totals_delete; DROP TABLE document_totals; "
+                           "UPDATE documents SET amount_paid = 0, deferred_schedule_id = ''; "
+                           "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%';")));
+    }
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(kNow);
+    QHash<QString, double> balance;
+    for (const LedgerAccount &a : vault()->computeAccountBalances(t))
+        balance.insert(a.code, a.balance);
+    QCOMPARE(balance.value("1010"), 50.0);
+    QCOMPARE(balance.value("1100"), 66.0);
+    QCOMPARE(balance.value("1000"), 0.0);
+    QCOMPARE(balance.value("4000"), 100.0);
+    QCOMPARE(vault()->dashboardSnapshot(t).today_revenue, 0.0);
 }
 
 void TestAccountBalances::budgetMonth_data()

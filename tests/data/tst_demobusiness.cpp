@@ -4,6 +4,7 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
+#include "data/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 
 #include <QJsonDocument>
@@ -69,6 +70,8 @@ private:
 
 void TestDemoBusiness::initTestCase()
 {
+    // A cheaper PIN hash keeps the seeding quick; the form is the same.
+    QVERIFY(setStaffPinHashCost({10, 8, 1}));
     qputenv("TZ", "Africa/Nairobi");
     tzset();
 }
@@ -256,9 +259,10 @@ void TestDemoBusiness::staffPinsAreHashedDemoPins()
         QCOMPARE(slugById.value(m.role_id), QLatin1String(manager ? "manager" : "cashier"));
         QCOMPARE(m.salary, manager ? 85000.0 : 48000.0);
         QCOMPARE(m.card_version, 1);
-        QVERIFY(!VaultDatabase::isPlainStoredPin(m.login_pin_hash));
         const QString pin = manager ? vault()->demoManagerPin() : vault()->demoCashierPin();
         QCOMPARE(pin.size(), 4);
+        QVERIFY(m.login_pin_hash != pin);
+        QVERIFY2(!staffPinHashIsOutdated(m.login_pin_hash), "hashed like any staff PIN today");
         QVERIFY(VaultDatabase::verifyStaffPin(pin, m.login_pin_hash));
         QVERIFY(!VaultDatabase::verifyStaffPin(
             manager ? vault()->demoCashierPin() : vault()->demoManagerPin(), m.login_pin_hash));
