@@ -62,25 +62,27 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         moves[line.item_id] += inbound ? line.qty : -line.qty;
     }
     for (const QString &id : std::as_const(order)) {
-        InventoryItem after;
+        InventoryItem item;
+        if (!tables().inventory.readById(tenant, id, &item))
+            continue; // unknown product: kept in the record only
+        InventoryTable::StockLevel level;
         // A transfer line names no variant: a product whose stock is kept per
         // variant refuses the whole transfer.
         switch (tables().inventory.moveStock(scope, tenant, id, QString(), moves.value(id),
-                                             InventoryTable::VariantRule::Required, &after)) {
+                                             InventoryTable::VariantRule::Required, &level)) {
         case InventoryTable::Move::Moved:
-        case InventoryTable::Move::NotTracked:
             break;
-        case InventoryTable::Move::NotFound:
-            continue; // unknown product: kept in the record only
         case InventoryTable::Move::NeedsVariant:
         case InventoryTable::Move::UnknownVariant:
-            return fail(InventoryTable::variantStockRefusal(after));
-        case InventoryTable::Move::Failed:
-            return fail(QStringLiteral("The stock could not be updated."));
+            return fail(InventoryTable::variantStockRefusal(item));
+        default:
+            return fail(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
         }
-        if (!tables().inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
-                                            InventoryTable::outboxPayload(after)))
-            return fail(QStringLiteral("%1 could not be queued for sync.").arg(after.name));
+        item.stock_qty = level.stock_qty;
+        item.updated_at = level.updated_at;
+        if (!tables().inventory.queueOutbox(scope, item, QStringLiteral("upsert"),
+                                            InventoryTable::outboxPayload(item)))
+            return fail(QStringLiteral("%1 could not be queued for sync.").arg(item.name));
     }
 
     stored.insert(stored.begin(), t);

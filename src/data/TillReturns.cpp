@@ -238,10 +238,11 @@ bool TillReturns::restock(WriteScope &scope, const QString &tenant, const Docume
         itemId = tables().inventory.idsByName(tenant, {l.name}).value(l.name.toLower());
         if (itemId.isEmpty()) return true;
     }
-    InventoryItem after;
     switch (tables().inventory.moveStock(scope, tenant, itemId, l.variant_id, l.qty,
-                                         InventoryTable::VariantRule::AsSold, &after)) {
+                                         InventoryTable::VariantRule::AsSold)) {
     case InventoryTable::Move::Moved: {
+        InventoryItem after;
+        if (!tables().inventory.readById(tenant, itemId, &after)) return false;
         QJsonArray variants;
         for (const ProductVariant &pv : std::as_const(after.variants))
             variants.append(ProductVariant::toJson(pv));

@@ -162,12 +162,17 @@ bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const C
             return false;
     }
     if (!line.item.track_inventory) return true;
-    InventoryItem after;
+    InventoryTable::StockLevel level;
     switch (inventory.moveStock(scope, tenantId, line.item.id, line.variant_id, -line.qty,
-                                InventoryTable::VariantRule::AsSold, &after)) {
-    case InventoryTable::Move::Moved:
-        return inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
-                                     InventoryTable::soldPayload(after));
+                                InventoryTable::VariantRule::AsSold, &level)) {
+    case InventoryTable::Move::Moved: {
+        // The product as the cart holds it, with the stock now stored.
+        InventoryItem sold = line.item;
+        sold.stock_qty = level.stock_qty;
+        sold.variants = level.variants;
+        return inventory.queueOutbox(scope, sold, QStringLiteral("upsert"),
+                                     InventoryTable::soldPayload(sold));
+    }
     case InventoryTable::Move::Failed:
         return false;
     default:
@@ -216,8 +221,15 @@ bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, S
             if (error) *error = QStringLiteral("The customer's points could not be saved.");
             return false;
         }
-        if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();
-        if (!tables().customers.upsert(scope, customer, true, error)) return false;
+        // A customer without a phone takes the sale's; otherwise only the
+        // points changed, and the row needs no other write than the one above.
+        const bool newPhone = customer.phone.trimmed().isEmpty() && !doc.customer_phone.trimmed().isEmpty();
+        if (newPhone) customer.phone = doc.customer_phone.trimmed();
+        if (newPhone ? !tables().customers.upsert(scope, customer, true, error)
+                     : !tables().customers.queueOutbox(scope, customer)) {
+            if (error && !newPhone) *error = QStringLiteral("The customer could not be queued for sync.");
+            return false;
+        }
     } else {
         customer.loyalty_points = std::max(0, delta);
         if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();

@@ -26,6 +26,24 @@ QString metaText(const QJsonObject &meta, const char *key)
     return meta.value(QLatin1String(key)).toString().trimmed();
 }
 
+// The plain columns kept beside the record's, read from its metadata: the
+// customer and the returned sale, so that reads by them use an index, and what
+// the ledger's figures sum, the amount recorded as paid and the schedule that
+// carries the revenue of a prepayment.
+const QStringList &linkColumns()
+{
+    static const QStringList columns{QStringLiteral("customer_id"), QStringLiteral("source_doc_id"),
+                                     QStringLiteral("amount_paid"), QStringLiteral("deferred_schedule_id")};
+    return columns;
+}
+
+QStringList linkValues(const QJsonObject &meta)
+{
+    const double paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
+    return {metaText(meta, "customer_id"), metaText(meta, "original_doc_id"), QString::number(paid, 'g', 17),
+            meta.value(QLatin1String("deferred_schedule_id")).toString()};
+}
+
 // WHERE clause and its bound values for a query.
 struct Filter {
     QString where;
@@ -194,28 +212,42 @@ bool DocumentsTable::findByPaymentReference(const QString &tenantId, const QStri
     const QString digest = keyedDigest(QLatin1String(kReferencePurpose), key);
     QMutexLocker lock(&mutex());
     if (!connection() || digest.isEmpty()) return false;
-    // The digest narrows to the documents that named the code; each is opened
-    // to confirm it, so a digest collision never gives a wrong answer.
-    SqlStatement q(connection(),
-                   QStringLiteral("SELECT %1 FROM documents WHERE id IN (SELECT doc_id FROM "
-                                  "document_payment_refs WHERE tenant_id = ? AND ref_digest = ?) "
-                                  "AND tenant_id = ? ORDER BY created_at DESC;")
-                       .arg(columnList()));
-    q.bind(1, tenantId).bind(2, digest).bind(3, tenantId);
-    while (q.next()) {
-        FinancialDocument d = readRow(q);
-        if (!paymentReferences(d.metadata).contains(key)) continue;
+    // The digest narrows to the few documents that named the code (read by
+    // id, newest first); each is opened to confirm it, so a digest collision
+    // never gives a wrong answer.
+    QStringList ids;
+    {
+        CachedStatement refs = prepared(QStringLiteral(
+            "SELECT doc_id FROM document_payment_refs WHERE tenant_id = ? AND ref_digest = ?;"));
+        refs->bind(1, tenantId).bind(2, digest);
+        while (refs->next())
+            ids << refs->text(0);
+    }
+    std::vector<FinancialDocument> candidates;
+    for (const QString &id : std::as_const(ids)) {
+        CachedStatement byId = prepared(selectSql() + QStringLiteral("WHERE id = ? AND tenant_id = ?;"));
+        byId->bind(1, id).bind(2, tenantId);
+        if (byId->next()) candidates.push_back(readRow(*byId));
+    }
+    std::sort(
+        candidates.begin(), candidates.end(),
+        [](const FinancialDocument &a, const FinancialDocument &b) { return a.created_at > b.created_at; });
+    for (FinancialDocument &d : candidates) {
+        if (!paymentReferences(metadataObject(d.metadata)).contains(key)) continue;
         if (out) *out = std::move(d);
         return true;
     }
     return false;
 }
 
-QStringList DocumentsTable::paymentReferences(const QString &metadata) const
+QJsonObject DocumentsTable::metadataObject(const QString &metadata)
+{
+    return metadata.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(metadata.toUtf8()).object();
+}
+
+QStringList DocumentsTable::paymentReferences(const QJsonObject &meta)
 {
     QStringList refs;
-    if (metadata.isEmpty()) return refs;
-    const QJsonObject meta = QJsonDocument::fromJson(metadata.toUtf8()).object();
     const auto add = [&refs](const QJsonValue &v) {
         const QString key = referenceKey(v.toString());
         if (!key.isEmpty() && !refs.contains(key)) refs.append(key);
@@ -228,41 +260,41 @@ QStringList DocumentsTable::paymentReferences(const QString &metadata) const
     return refs;
 }
 
-bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, const QString &id,
-                                const QString &metadata)
+bool DocumentsTable::writeReferences(WriteScope &scope, const QString &tenantId, const QString &id,
+                                     const QStringList &refs, bool replacing)
 {
     Q_UNUSED(scope); // written in it, through the vault's prepared statements
-    {
+    if (replacing) {
         CachedStatement drop =
             prepared(QStringLiteral("DELETE FROM document_payment_refs WHERE doc_id = ?;"));
         drop->bind(1, id);
         if (!drop->exec()) return false;
     }
-    const QStringList refs = paymentReferences(metadata);
-    if (!refs.isEmpty()) {
-        CachedStatement add = prepared(QStringLiteral(
-            "INSERT INTO document_payment_refs(tenant_id, ref_digest, doc_id) VALUES(?, ?, ?);"));
-        for (const QString &ref : refs) {
-            const QString digest = keyedDigest(QLatin1String(kReferencePurpose), ref);
-            if (digest.isEmpty()) return false;
-            add->reset();
-            add->bind(1, tenantId).bind(2, digest).bind(3, id);
-            if (!add->exec()) return false;
-        }
+    if (refs.isEmpty()) return true;
+    CachedStatement add = prepared(
+        QStringLiteral("INSERT INTO document_payment_refs(tenant_id, ref_digest, doc_id) VALUES(?, ?, ?);"));
+    for (const QString &ref : refs) {
+        const QString digest = keyedDigest(QLatin1String(kReferencePurpose), ref);
+        if (digest.isEmpty()) return false;
+        add->reset();
+        add->bind(1, tenantId).bind(2, digest).bind(3, id);
+        if (!add->exec()) return false;
     }
-    const QJsonObject meta =
-        metadata.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(metadata.toUtf8()).object();
-    const QString customer = metaText(meta, "customer_id");
-    const QString source = metaText(meta, "original_doc_id");
-    // What the ledger's figures sum: the amount recorded as paid and the
-    // schedule that carries the revenue of a prepayment.
-    const double paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
-    const QString deferred = meta.value(QLatin1String("deferred_schedule_id")).toString();
-    CachedStatement link = prepared(QStringLiteral(
-        "UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, "
-        "deferred_schedule_id = ?6 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 "
-        "OR source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6);"));
-    link->bind(1, customer).bind(2, source).bind(3, id).bind(4, tenantId).bind(5, paid).bind(6, deferred);
+    return true;
+}
+
+bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, const QString &id,
+                                const QString &metadata)
+{
+    const QJsonObject meta = metadataObject(metadata);
+    if (!writeReferences(scope, tenantId, id, paymentReferences(meta), true)) return false;
+    const QStringList values = linkValues(meta);
+    CachedStatement link = prepared(
+        QStringLiteral("UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, "
+                       "deferred_schedule_id = ?6 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 "
+                       "OR source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6);"));
+    link->bind(1, values.at(0)).bind(2, values.at(1)).bind(3, id).bind(4, tenantId);
+    link->bind(5, values.at(2).toDouble()).bind(6, values.at(3));
     return link->exec();
 }
 
@@ -278,8 +310,12 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     if (row.created_at.isEmpty()) row.created_at = row.updated_at;
     if (row.local_uuid.isEmpty()) row.local_uuid = row.id;
 
+    // The link columns go in with the row itself.
+    static const QString kInsert = writeSql(false, linkColumns());
+    static const QString kUpsert = writeSql(true, linkColumns());
+    const QJsonObject meta = metadataObject(row.metadata);
     QString message;
-    switch (upsertRow(scope, row, &message, mode == Write::InsertOnly)) {
+    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row, linkValues(meta), &message)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
@@ -294,7 +330,7 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
         // another business owns is never overwritten.
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
     }
-    if (!writeLinks(scope, row.tenant_id, row.id, row.metadata))
+    if (!writeReferences(scope, row.tenant_id, row.id, paymentReferences(meta), mode == Write::Upsert))
         return fail(QStringLiteral("The document's payment references could not be saved."));
     if (!outboxOperation.isEmpty() &&
         !scope.enqueueOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
