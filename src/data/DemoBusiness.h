@@ -27,8 +27,8 @@ inline constexpr char kDemoSessionTokenPrefix[] = "offline-demo-session-";
 // PINs the demo mode uses when they are not set.
 inline constexpr char kDemoManagerPinKey[] = "demo_staff_pin_manager";
 inline constexpr char kDemoCashierPinKey[] = "demo_staff_pin_cashier";
-inline constexpr char kDefaultDemoManagerPin[] = "2468";
-inline constexpr char kDefaultDemoCashierPin[] = "1357";
+inline constexpr char kDefaultDemoManagerPin[] = "1357";
+inline constexpr char kDefaultDemoCashierPin[] = "2468";
 
 class DemoBusiness : public virtual BusinessFigures,
                      public virtual Catalogue,
