@@ -45,11 +45,6 @@ bool afterStart(const QDateTime &start, const QString &startText, const QString 
     return !start.isValid() || !t.isValid() || t > start;
 }
 
-QString sequenced(const char *prefix, std::size_t stored)
-{
-    return QString::fromLatin1(prefix) + padSequence(qint64(stored) + 1);
-}
-
 } // namespace
 
 CashDrawerMovement CashDrawer::drawerMovement(const QString &type, double amount, const QString &currency,
@@ -82,7 +77,7 @@ bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId,
         const char *prefix = m.movement_type == QLatin1String("cash_in")      ? "FLOAT-"
                              : m.movement_type == QLatin1String("petty_cash") ? "PAYOUT-"
                                                                               : "DROP-";
-        m.ref_number = sequenced(prefix, std::size_t(loaded.items.size()));
+        m.ref_number = nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
     }
     m.created_at = nowIso();
 
@@ -140,7 +135,9 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
         }
         if (r.id.isEmpty()) r.id = newUuid();
         r.tenant_id = tenant;
-        if (r.record_number.isEmpty()) r.record_number = sequenced("DEP-", std::size_t(loaded.items.size()));
+        if (r.record_number.isEmpty())
+            r.record_number =
+                nextReference(loaded, "record_number", QStringLiteral("DEP-"), QStringLiteral("DEP-"));
         if (r.qty_issued < 1) r.qty_issued = 1;
         if (r.currency.isEmpty()) r.currency = collectionCurrency();
         if (r.mode == QLatin1String("empty_swapped")) {
@@ -269,7 +266,8 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         if (s.id.isEmpty()) s.id = newUuid();
         s.tenant_id = tenant;
         if (s.deposit_number.isEmpty())
-            s.deposit_number = sequenced("BNK-DEP-", std::size_t(loaded.items.size()));
+            s.deposit_number = nextReference(loaded, "deposit_number", QStringLiteral("BNK-DEP-"),
+                                             QStringLiteral("BNK-DEP-"));
         if (s.bank_account_code.isEmpty()) s.bank_account_code = QStringLiteral("1010");
         if (s.bank_account_name.isEmpty()) s.bank_account_name = QStringLiteral("Business Bank Account");
         if (s.deposited_by.isEmpty()) s.deposited_by = currentOperatorName();
@@ -415,7 +413,8 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
         if (c.id.isEmpty()) c.id = newUuid();
         c.tenant_id = tenant;
         if (c.count_number.isEmpty())
-            c.count_number = sequenced("CSH-CNT-", std::size_t(loaded.items.size()));
+            c.count_number =
+                nextReference(loaded, "count_number", QStringLiteral("CSH-CNT-"), QStringLiteral("CSH-CNT-"));
         if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = currentOperatorName();
         if (c.currency.isEmpty()) c.currency = collectionCurrency();
         if (c.created_at.isEmpty()) c.created_at = nowIso();

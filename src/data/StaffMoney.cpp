@@ -42,7 +42,8 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
         if (a.id.isEmpty()) a.id = newUuid();
         a.tenant_id = tenant;
         if (a.advance_number.isEmpty())
-            a.advance_number = QStringLiteral("ADV-") + padSequence(qint64(loaded.items.size()) + 1);
+            a.advance_number =
+                nextReference(loaded, "advance_number", QStringLiteral("ADV-"), QStringLiteral("ADV-"));
         if (a.monthly_installment <= 0.005 || a.monthly_installment > a.principal_amount)
             a.monthly_installment = a.principal_amount;
         if (a.currency.isEmpty()) a.currency = collectionCurrency();

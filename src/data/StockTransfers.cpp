@@ -42,14 +42,10 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
 
     if (t.id.isEmpty()) t.id = newUuid();
     t.tenant_id = tenant;
-    if (t.transfer_number.isEmpty()) {
-        QStringList used;
-        for (const StockTransfer &s : stored)
-            used.append(s.transfer_number);
-        // One above the highest used, so a number is never given twice.
+    // One above the highest used, so a number is never given twice.
+    if (t.transfer_number.isEmpty())
         t.transfer_number =
-            QStringLiteral("TRF-") + padSequence(highestSequenceIn(used, QStringLiteral("TRF-")) + 1);
-    }
+            nextReference(loaded, "transfer_number", QStringLiteral("TRF-"), QStringLiteral("TRF-"));
     if (t.created_at.isEmpty()) t.created_at = nowIso();
     const bool inbound = t.direction.compare(QLatin1String("inbound"), Qt::CaseInsensitive) == 0;
 
