@@ -1,5 +1,7 @@
 #include "data/CashDrawer.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +73,7 @@ bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId,
     if (m.id.isEmpty()) m.id = newUuid();
     m.tenant_id = tenant;
     if (m.currency.isEmpty()) m.currency = collectionCurrency();
+    m.amount = roundToMinorUnit(m.amount, m.currency);
     if (m.staff_name.trimmed().isEmpty()) m.staff_name = currentOperatorName();
     if (m.ref_number.isEmpty()) {
         // One counter for every type, so references run on across prefixes.
@@ -99,6 +102,7 @@ bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId,
 bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement,
                                           QString *error)
 {
+    if (MoneyInput().amount(movement.amount, QStringLiteral("The amount")).refused(error)) return false;
     if (!(movement.amount > 0.005)) {
         if (error) *error = QStringLiteral("Enter an amount above 0.");
         return false;
@@ -116,6 +120,10 @@ bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMov
 
 bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error)
 {
+    if (MoneyInput()
+            .amount(record.deposit_per_unit, QStringLiteral("The deposit per container"))
+            .refused(error))
+        return false;
     const QString tenant = resolveTenantId(tenantId);
     if (record.customer_name.trimmed().isEmpty() || record.container_type.trimmed().isEmpty()) {
         if (error) *error = QStringLiteral("Enter the customer and the container type.");
@@ -243,6 +251,11 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
 bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip,
                                        bool deductFromDrawer, QString *error)
 {
+    if (MoneyInput()
+            .amount(slip.cash_amount, QStringLiteral("The cash amount"))
+            .amount(slip.cheque_amount, QStringLiteral("The cheque amount"))
+            .refused(error))
+        return false;
     const QString tenant = resolveTenantId(tenantId);
     const double total = slip.cash_amount + slip.cheque_amount;
     if (!(total > 0.005)) {
@@ -398,6 +411,15 @@ double CashDrawer::countedCash(const ShiftCashCount &c)
 
 bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error)
 {
+    MoneyInput check;
+    const std::pair<int, const char *> pieces[] = {
+        {count.n1000, "1000"}, {count.n500, "500"}, {count.n200, "200"}, {count.n100, "100"},
+        {count.n50, "50"},     {count.c40, "40"},   {count.c20, "20"},   {count.c10, "10"},
+        {count.c5, "5"},       {count.c1, "1"}};
+    for (const auto &[pieceCount, face] : pieces)
+        check.amount(pieceCount, QStringLiteral("The count of %1 pieces").arg(QLatin1String(face)));
+    check.amount(count.system_expected_cash, QStringLiteral("The expected cash"));
+    if (check.refused(error)) return false;
     const QString tenant = resolveTenantId(tenantId);
     ShiftCashCount c = count;
     if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);

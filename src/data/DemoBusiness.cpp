@@ -13,12 +13,11 @@ constexpr char kBistro[] = "Kilimani Bistro Ltd";
 constexpr char kTechHub[] = "Westlands Tech Hub";
 constexpr char kRoaster[] = "Highland Roasters & Packaging Ltd";
 constexpr char kUtility[] = "Kenya Power & Fiber Utilities";
-// Placeholders: a domain and numbers that reach nobody.
-constexpr char kDemoDomain[] = "demo.example";
-
+// Placeholders: the domain reserved for demo accounts and numbers that reach
+// nobody.
 QString demoEmail(const QString &who)
 {
-    return who + QLatin1Char('@') + QLatin1String(kDemoDomain);
+    return who + QLatin1String(kDemoEmailSuffix);
 }
 
 QString demoPhone(int n)

@@ -16,11 +16,10 @@
 #include "data/FxRates.h"
 #include "data/InventoryCategories.h"
 #include "data/StaffDirectory.h"
+#include "vault/SessionProfiles.h"
 
 namespace solvanta {
 
-// The demo business's tenant: the nil UUID.
-inline constexpr char kDemoTenantId[] = "00000000-0000-0000-0000-000000000000";
 // Every demo session's token starts with this, followed by the role.
 inline constexpr char kDemoSessionTokenPrefix[] = "offline-demo-session-";
 // The settings holding the demo mode's staff PINs (manager, cashier), with the

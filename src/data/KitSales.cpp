@@ -1,5 +1,7 @@
 #include "data/KitSales.h"
 
+#include "data/MoneyInput.h"
+
 #include <cmath>
 
 namespace solvanta {
@@ -16,11 +18,12 @@ QString fixed(double value, int decimals)
 bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod,
                              const QString &customerName, FinancialDocument *receipt, double quantity, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    if (!(quantity > 0)) {
+    if (std::isfinite(quantity) && !(quantity > 0)) {
         if (error) *error = QStringLiteral("Enter a positive kit bundle quantity.");
         return false;
     }
+    if (MoneyInput().quantity(quantity, QStringLiteral("The kit quantity")).refused(error)) return false;
+    const QString tenant = resolveTenantId(tenantId);
     ProductKitBundle kit;
     bool found = false;
     for (const ProductKitBundle &k : loadProductKitBundles(tenant)) {

@@ -1,5 +1,7 @@
 #include "data/TillSales.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +49,7 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     };
     if (cart.empty()) return fail(QStringLiteral("The cart is empty."));
     SaleTerms terms = saleTerms(doc);
+    if (!checkFigures(cart, terms, error)) return false;
     // Found before the scope through the lookups' caches; read again inside it.
     Customer customer;
     const bool credited = loyaltyCustomer(doc, terms, &customer);
@@ -77,6 +80,30 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     return scope.commit(error, QStringLiteral("The sale could not be saved to the vault."));
 }
 
+bool TillSales::checkFigures(const std::vector<CartLine> &cart, const SaleTerms &terms, QString *error)
+{
+    // Every figure is checked before anything is read or written.
+    MoneyInput check;
+    double saleTotal = 0;
+    for (const CartLine &line : cart) {
+        const QString name = line.displayName();
+        const double price = line.effectiveUnitPrice();
+        const double taxRate = line.item.is_taxable ? line.item.tax_rate : 0.0;
+        check.quantity(line.qty, QStringLiteral("The quantity of %1").arg(name))
+            .amount(price, QStringLiteral("The price of %1").arg(name))
+            .percent(line.discount_percent, QStringLiteral("The discount on %1").arg(name))
+            .amount(taxRate, QStringLiteral("The tax rate of %1").arg(name));
+        if (check.ok()) saleTotal += lineFigures(line.qty, price, line.discount_percent, taxRate).total;
+    }
+    // A negative amount paid or discount counts as none, as below; what is
+    // left must still be a sane number.
+    check.amount(saleTotal, QStringLiteral("The sale total"))
+        .amount(terms.amountPaid, QStringLiteral("The amount paid"))
+        .amount(std::max(terms.loyaltyAmt, 0.0), QStringLiteral("The loyalty discount"))
+        .amount(std::max(terms.promoAmt, 0.0), QStringLiteral("The promotion discount"));
+    return !check.refused(error);
+}
+
 TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
 {
     SaleTerms t;
@@ -88,7 +115,7 @@ TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
     bool numeric = false;
     t.spendPerPoint =
         readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
-    if (!numeric) t.spendPerPoint = 0;
+    if (!numeric || !std::isfinite(t.spendPerPoint)) t.spendPerPoint = 0;
     return t;
 }
 

@@ -106,8 +106,10 @@ QString DocumentsTable::numberPrefix(const QString &docType)
 qint64 DocumentsTable::highestSequence(const QString &tenantId, const QString &prefix)
 {
     QMutexLocker lock(&mutex());
-    // A closed vault or a failed query counts as no number used yet.
-    return solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix);
+    // A closed vault or a failed query counts as no number used yet. The
+    // issued mark remembers numbers a restore may have taken back.
+    return std::max(solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix),
+                    issuedNumberMark(tenantId, prefix));
 }
 
 QString DocumentsTable::nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
@@ -354,7 +356,11 @@ bool DocumentsTable::writeMetadata(WriteScope &scope, const QString &tenantId, c
 
 void DocumentsTable::ensureIndexes()
 {
-    if (core().readSecureValue(QLatin1String(kLinksBuiltKey)) == QLatin1String("true")) return;
+    // Rebuilt only when the mark is known to be absent: a read that fails (a
+    // held lock, an I/O error) leaves the file as it is.
+    QString built;
+    if (!core().tryReadSecureValue(QLatin1String(kLinksBuiltKey), &built) || built == QLatin1String("true"))
+        return;
     WriteScope scope(core());
     if (!scope.began()) return;
     struct Pending {
