@@ -4,42 +4,42 @@
 #pragma once
 
 #include "data/AccessRoles.h"
-#include "data/Attendance.h"
-#include "data/BankReconciliation.h"
 #include "data/ChartOfAccounts.h"
 #include "data/CurrentOperator.h"
 #include "data/CustomerMessages.h"
 #include "data/CustomerWallets.h"
 #include "data/Customers.h"
-#include "data/DemoBusiness.h"
-#include "data/DocumentPayments.h"
 #include "data/Documents.h"
 #include "data/Drafts.h"
-#include "data/ExpenseBills.h"
-#include "data/FxRates.h"
-#include "data/GoodsReceived.h"
 #include "data/HospitalityTabs.h"
 #include "data/IndustryCollections.h"
-#include "data/InventoryCategories.h"
-#include "data/KitSales.h"
 #include "data/ParkedCarts.h"
-#include "data/Payroll.h"
-#include "data/ProductSerials.h"
 #include "data/PromoVouchers.h"
-#include "data/SalesAnalytics.h"
 #include "data/StaffDirectory.h"
-#include "data/StaffMoney.h"
 #include "data/StaffNumbering.h"
 #include "data/StaffSignIn.h"
+#include "data/TenantReset.h"
+#include "data/ZReports.h"
+#include "data/Attendance.h"
+#include "data/BankReconciliation.h"
+#include "data/ExpenseBills.h"
+#include "data/FxRates.h"
+#include "data/Payroll.h"
 #include "data/StaffTasks.h"
+#include "data/Suppliers.h"
+#include "data/SupplierStatements.h"
+#include "data/InventoryCategories.h"
+#include "data/ProductSerials.h"
 #include "data/StockAdjustments.h"
 #include "data/StockTransfers.h"
-#include "data/SupplierStatements.h"
-#include "data/Suppliers.h"
-#include "data/TenantReset.h"
+#include "data/GoodsReceived.h"
+#include "data/DocumentPayments.h"
+#include "data/StaffMoney.h"
+#include "data/KitSales.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
-#include "data/ZReports.h"
+#include "data/DemoBusiness.h"
+#include "data/SalesAnalytics.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -56,35 +56,14 @@ class VaultDatabase : public QObject,
                       public virtual ZReports,
                       public virtual CustomerMessages,
                       public Drafts,
-                      public virtual StaffDirectory,
-                      public StaffSignIn,
-                      public StaffNumbering,
-                      public virtual AccessRoles,
-                      public virtual CurrentOperator,
-                      public TenantReset,
-                      public virtual ExpenseBills,
-                      public virtual Suppliers,
-                      public BankReconciliation,
-                      public SupplierStatements,
-                      public Attendance,
-                      public StaffTasks,
-                      public virtual Payroll,
-                      public virtual FxRates,
-                      public virtual InventoryCategories,
-                      public virtual ProductSerials,
-                      public virtual StockTransfers,
-                      public virtual StockAdjustments,
-                      public virtual GoodsReceived,
-                      public virtual StaffMoney,
-                      public virtual DocumentPayments,
-                      public virtual TillSales,
-                      public virtual TillReturns,
-                      public virtual KitSales,
-                      public virtual SalesAnalytics,
-                      public virtual DemoBusiness,
-                      public IndustryCollections,
-                      public virtual PromoVouchers,
-                      public virtual CustomerWallets {
+                      public virtual StaffDirectory, public StaffSignIn, public StaffNumbering, public virtual AccessRoles, public virtual CurrentOperator, public TenantReset,
+                      public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
+                      public Attendance, public StaffTasks, public virtual Payroll, public virtual FxRates,
+                      public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
+                      public virtual StockAdjustments, public virtual GoodsReceived,
+                      public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
+                      public virtual KitSales, public virtual SalesAnalytics, public virtual DemoBusiness,
+                      public IndustryCollections, public virtual PromoVouchers, public virtual CustomerWallets {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
