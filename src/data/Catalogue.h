@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace solvanta {
@@ -78,6 +79,10 @@ private:
         QHash<QString, QString> bins;
     };
     const QHash<QString, QString> &binLocations(const QString &tenantId);
+    // The products of the snapshot that `keep` accepts, each copied as a read
+    // hands it out (variant ids given, bin label filled in).
+    std::vector<InventoryItem> readInventoryItems(const QString &tenantId,
+                                                  const std::function<bool(const InventoryItem &)> &keep);
     BinCache m_binCache;
 };
 
