@@ -36,6 +36,7 @@
 #include "data/DocumentPayments.h"
 #include "data/StaffMoney.h"
 #include "data/KitSales.h"
+#include "data/TillCheckout.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
 #include "data/DemoBusiness.h"
@@ -63,7 +64,8 @@ class VaultDatabase : public QObject,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public virtual SalesAnalytics, public virtual DemoBusiness,
-                      public IndustryCollections, public virtual PromoVouchers, public virtual CustomerWallets {
+                      public IndustryCollections, public virtual PromoVouchers, public virtual CustomerWallets,
+                      public virtual TillCheckout {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
