@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace solvanta;
@@ -31,23 +32,27 @@ void showAndPaint(QWidget &window)
     window.repaint();
 }
 
-// Light pages under every page key, so navigation measures the shell's share.
+// The pages that are built, and a light page under every other key, so
+// navigation covers the real till and measures the shell's share elsewhere.
 ShellSetup benchSetup()
 {
     ShellSetup setup = defaultShellSetup();
     setup.startupChecks = false;
     setup.backgroundStart = false; // no update check: benchmarks stay on this computer
-    if (!setup.pages.empty()) return setup;
     const char *const groups[] = {kGroupDailySales, kGroupDailySales, kGroupDailySales, kGroupDailySales,
                                   kGroupDailySales, kGroupManagement, kGroupManagement, kGroupManagement,
                                   kGroupManagement, kGroupManagement, kGroupWorkspace,  kGroupWorkspace,
                                   kGroupWorkspace};
     int i = 0;
     for (const QString &key : shellPageOrder()) {
+        const char *group = groups[i++];
+        const bool built = std::any_of(setup.pages.cbegin(), setup.pages.cend(),
+                                       [&key](const PageEntry &e) { return e.key == key; });
+        if (built) continue;
         PageEntry entry;
         entry.key = key;
         entry.title = key;
-        entry.group = QLatin1String(groups[i++]);
+        entry.group = QLatin1String(group);
         entry.glyph = 0xF200;
         entry.create = [](const ShellContext &, QWidget *parent) -> QWidget * {
             auto *page = new QFrame(parent);
@@ -141,11 +146,17 @@ void BM_MainWindow_SwitchPage(benchmark::State &state)
     }
     MainWindow window(&vault, nullptr, benchSetup());
     showAndPaint(window);
+    // Between the till (the first page built) and a light page.
+    const QString pages[2] = {QStringLiteral("pos"), QStringLiteral("customers")};
     bool flip = false;
     for (auto _ : state) {
-        window.navigateTo(flip ? QStringLiteral("inventory") : QStringLiteral("customers"));
+        window.navigateTo(pages[flip]);
         QCoreApplication::processEvents();
         window.repaint();
+        if (window.currentPageKey() != pages[flip]) {
+            state.SkipWithError("the page did not change");
+            break;
+        }
         flip = !flip;
     }
 }

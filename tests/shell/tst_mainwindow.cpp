@@ -8,6 +8,7 @@
 #include "platform/access/RoleTemplates.h"
 #include "platform/business/BusinessTypes.h"
 #include "services/updates/UpdateCheck.h"
+#include "shell/SingleInstance.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Navigation.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -282,6 +284,20 @@ private slots:
                                                 "Inventory/Low Stock Items"}
                                  << QStringList{"Sales & POS/New Invoice...", "File/New Invoice / Document...",
                                                 "File/Point of Sale"};
+        // View-only: it reads stock, reports and the team, and reaches no entry that writes.
+        QTest::addRow("auditor") << "auditor"
+                                 << QStringList{"Inventory/Products & Stock", "Inventory/Low Stock Items",
+                                                "Finance & Team/Reports Center", "Finance & Team/Team & Payroll",
+                                                "File/Switch Operator / Role...", "File/Sign Out"}
+                                 << QStringList{"File/Point of Sale", "Sales & POS/Point of Sale",
+                                                "File/New Invoice / Document...", "Sales & POS/New Invoice...",
+                                                "Sales & POS/New Quotation...", "Sales & POS/New Purchase Order (LPO)...",
+                                                "File/Export Encrypted Backup (.bkp)...",
+                                                "File/Business Setup Wizard...", "File/Settings",
+                                                "Modules/Manage Business Modules...",
+                                                "Tools/SMS, WhatsApp, Paystack & QuickBooks...",
+                                                "Finance & Team/KRA eTIMS & Fiscal Settings...",
+                                                "Tools/Reset Shop Data (Start Afresh)..."};
     }
     void menusFollowTheRole()
     {
@@ -357,6 +373,11 @@ private slots:
                                                      << "Access restricted|Only the Business Owner can restore "
                                                         "encrypted backups.";
         QTest::addRow("missing backup file") << "" << "/no/such/file.bkp" << "dashboard" << "" << "";
+        QTest::addRow("invoice for a view-only auditor") << "auditor" << "solvanta://invoice" << "inventory" << ""
+                                                         << "";
+        QTest::addRow("backup restore by a view-only auditor")
+            << "auditor" << "@BACKUP@" << "inventory" << ""
+            << "Access restricted|Only the Business Owner can restore encrypted backups.";
     }
     void launchArguments()
     {
@@ -473,6 +494,38 @@ private slots:
         f.fresh->saveUserProfile(user);
         auto w = f.window();
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("UserAvatar"))->text(), avatar);
+    }
+
+    // The dock is narrow: a usual name shows whole, a long one ends in an ellipsis and shows whole in the tip.
+    void userDockName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::addRow("a usual name") << "Grace Wanjiku" << true;
+        QTest::addRow("a long name") << "Wanjiru Kamau-Odhiambo Wairimu Njeri Achieng" << false;
+    }
+    void userDockName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        UserProfile user = f.fresh->loadUserProfile();
+        user.name = name;
+        f.fresh->saveUserProfile(user);
+        auto w = f.window();
+        w->resize(1360, 860);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *label = w->findChild<QLabel *>(QStringLiteral("UserDockName"));
+        QTRY_VERIFY(label->width() > 0);
+        QCOMPARE(label->toolTip(), name);
+        if (whole) {
+            QCOMPARE(label->text(), name);
+        } else {
+            QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+            QVERIFY(name.startsWith(label->text().chopped(1)));
+        }
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
     }
 
     void shiftButton()
@@ -710,6 +763,33 @@ private slots:
         });
         w->openQuickLauncher();
         QVERIFY(seen);
+    }
+
+    // A second start hands its launch argument to the running window.
+    void launchArgumentFromASecondInstance()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        auto w = f.window();
+        std::unique_ptr<QLocalServer> server(listenForOtherInstances());
+        QLocalServer *listener = server.get();
+        MainWindow *window = w.get();
+        QObject::connect(listener, &QLocalServer::newConnection, window, [listener, window] {
+            onSingleInstanceConnection(listener, window, [window]() -> QWidget * { return window; });
+        });
+        f.log->calls.clear();
+        QVERIFY(handOverToRunningInstance(QStringLiteral("solvanta://pos")));
+        QTRY_COMPARE(w->currentPageKey(), QStringLiteral("pos"));
+        QVERIFY(handOverToRunningInstance(QStringLiteral("--sync; rm -rf ~")));
+        QTest::qWait(100);
+        QCOMPARE(w->currentPageKey(), QStringLiteral("pos"));
+        server.reset();
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     void moduleGroupsFold()

@@ -193,7 +193,7 @@ private slots:
         });
         w.openRoleSwitcher();
         QCOMPARE(t.fresh->activeOperatorStaffId(), QStringLiteral("m-amina"));
-        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("UserDockName"))->text(), QStringLiteral("Amina Otieno"));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("UserDockName"))->toolTip(), QStringLiteral("Amina Otieno"));
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("UserAvatar"))->text(), QStringLiteral("AM"));
         QCOMPARE(toastText(&w), QStringLiteral("Switched Active User|Amina Otieno · Cashier"));
         QCOMPARE(w.currentPageKey(), QStringLiteral("pos"));

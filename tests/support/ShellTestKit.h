@@ -127,6 +127,7 @@ inline void seedBusiness(VaultDatabase *vault, const QString &name = QStringLite
     owner.permissions = QStringList{QStringLiteral("*")};
     vault->saveUserProfile(owner);
     vault->setAuthToken(QStringLiteral("local-owner-session-u-owner"));
+    vault->writeSecureValue(QStringLiteral("email_verified:grace@acme.test"), QStringLiteral("true"));
     vault->ensureBuiltInRoles(business.id);
     vault->writeSecureValue(QStringLiteral("first_launch_wizard_completed"), QStringLiteral("true"));
 }

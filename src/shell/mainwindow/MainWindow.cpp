@@ -6,6 +6,7 @@
 #include "platform/access/Permissions.h"
 #include "platform/localisation/UiTranslation.h"
 #include "shell/LockOverlay.h"
+#include "shell/mainwindow/ElidingLabel.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Navigation.h"
 #include "uikit/NumericFilter.h"
@@ -145,13 +146,10 @@ void MainWindow::refreshUserDock()
     if (!m_vault || !m_userName) return;
     const QString name = m_vault->currentOperatorName();
     const QString subtitle = m_vault->currentOperatorSubtitle();
-    // The dock is narrow: long names end in an ellipsis and show whole in the tool tip.
-    m_userName->setText(m_userName->fontMetrics().elidedText(name, Qt::ElideRight, 96));
-    m_userName->setToolTip(name);
+    m_userName->setFullText(name);
     const QString trimmed = name.trimmed();
     m_avatar->setText(trimmed.isEmpty() ? QStringLiteral("SD") : trimmed.left(2).toUpper());
-    m_userSubtitle->setText(m_userSubtitle->fontMetrics().elidedText(subtitle, Qt::ElideRight, 96));
-    m_userSubtitle->setToolTip(subtitle);
+    m_userSubtitle->setFullText(subtitle);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace solvanta {
 
 class ApiClient;
+class ElidingLabel;
 class LockOverlay;
 class ShellServices;
 class SidebarNavItem;
@@ -166,14 +167,15 @@ private:
     QPushButton *m_aboutButton = nullptr;
     QFrame *m_updateBanner = nullptr;
     QLabel *m_updateBannerText = nullptr;
+    QPushButton *m_updateDismissButton = nullptr;
     QPushButton *m_updateInstallButton = nullptr;
     bool m_updateBannerDismissed = false;
     QPushButton *m_switchUserButton = nullptr;
     QPushButton *m_themeButton = nullptr;
     QPushButton *m_lockButton = nullptr;
     QLabel *m_avatar = nullptr;
-    QLabel *m_userName = nullptr;
-    QLabel *m_userSubtitle = nullptr;
+    ElidingLabel *m_userName = nullptr;
+    ElidingLabel *m_userSubtitle = nullptr;
     QWidget *m_groupCaption[3] = {nullptr, nullptr, nullptr};
 
     QWidget *m_hubContainer = nullptr;

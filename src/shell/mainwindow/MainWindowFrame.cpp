@@ -3,6 +3,8 @@
 // page stack.
 #include "shell/mainwindow/MainWindow.h"
 
+#include "shell/mainwindow/ElidingLabel.h"
+
 #include "data/VaultDatabase.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
@@ -228,6 +230,7 @@ void MainWindow::buildUpdateBanner(QVBoxLayout *contentLayout)
     auto *dismiss = ghostButton(QStringLiteral("Dismiss update notification for this session"), 26, m_updateBanner);
     dismiss->setProperty("sd_role", QStringLiteral("dismiss-update"));
     dismiss->setIcon(glyphIcon(0xF00D, QColor(QStringLiteral("#047857")), 12));
+    m_updateDismissButton = dismiss;
     layout->addWidget(dismiss);
     contentLayout->addWidget(m_updateBanner);
 
@@ -242,9 +245,14 @@ void MainWindow::buildUserDock(QVBoxLayout *sidebarLayout)
 {
     auto *dock = new QFrame(this);
     dock->setObjectName(QStringLiteral("UserDock"));
-    auto *layout = new QHBoxLayout(dock);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(6);
+    // Two rows: who is at the till across the dock's whole width, the three
+    // buttons under the name. In one row the name had room for four letters.
+    auto *rows = new QVBoxLayout(dock);
+    rows->setContentsMargins(10, 10, 10, 8);
+    rows->setSpacing(6);
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(8);
+    rows->addLayout(layout);
     m_avatar = new QLabel(dock);
     m_avatar->setObjectName(QStringLiteral("UserAvatar"));
     m_avatar->setFixedSize(32, 32);
@@ -255,15 +263,14 @@ void MainWindow::buildUserDock(QVBoxLayout *sidebarLayout)
     layout->addWidget(m_avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
-    m_userName = new QLabel(dock);
+    m_userName = new ElidingLabel(dock);
     m_userName->setObjectName(QStringLiteral("UserDockName"));
     m_userName->setTextFormat(Qt::PlainText);
     m_userName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_userSubtitle = new QLabel(dock);
+    m_userSubtitle = new ElidingLabel(dock);
     m_userSubtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_userSubtitle->setObjectName(QStringLiteral("Caption"));
     m_userSubtitle->setTextFormat(Qt::PlainText);
-    m_userSubtitle->setMaximumWidth(104);
     names->addWidget(m_userName);
     names->addWidget(m_userSubtitle);
     layout->addLayout(names, 1);
@@ -273,9 +280,14 @@ void MainWindow::buildUserDock(QVBoxLayout *sidebarLayout)
     m_themeButton->setProperty("sd_role", QStringLiteral("theme"));
     m_lockButton = ghostButton(QStringLiteral("Lock Screen (Ctrl+L)"), 30, dock);
     m_lockButton->setProperty("sd_role", QStringLiteral("lock"));
-    layout->addWidget(m_switchUserButton);
-    layout->addWidget(m_themeButton);
-    layout->addWidget(m_lockButton);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addSpacing(m_avatar->width() + layout->spacing());
+    buttons->addWidget(m_switchUserButton);
+    buttons->addWidget(m_themeButton);
+    buttons->addWidget(m_lockButton);
+    buttons->addStretch(1);
+    rows->addLayout(buttons);
     sidebarLayout->addWidget(dock, 0);
     refreshUserDock();
 }

@@ -84,10 +84,9 @@ void MainWindow::applyShellPermissions()
         m_exitPreviewButton->setProperty("sd_orig_text", text);
     }
 
-    const bool hubVisible =
-        enterpriseVerticalsEnabled(m_vault) && hasPage(QStringLiteral("modules")) &&
-        (lvl(QStringLiteral("pos")) >= 1 || lvl(QStringLiteral("inventory")) >= 1 ||
-         lvl(QStringLiteral("documents")) >= 1);
+    const bool hubVisible = enterpriseVerticalsEnabled(m_vault) && hasPage(QStringLiteral("modules")) &&
+                            (lvl(QStringLiteral("pos")) >= 1 || lvl(QStringLiteral("inventory")) >= 1 ||
+                             lvl(QStringLiteral("documents")) >= 1);
     for (auto it = m_navItems.constBegin(); it != m_navItems.constEnd(); ++it) {
         const PageEntry *entry = entryFor(it.key());
         const bool visible = it.key() == QLatin1String("modules")
@@ -110,9 +109,9 @@ void MainWindow::applyShellPermissions()
     rebuildBusinessModuleSidebar();
     rebuildMenuBar();
 
-    m_moduleEditButton->setVisible(lvl(QStringLiteral("modules.manage")) == FullAccess &&
-                                   lvl(QStringLiteral("settings")) >= 1 &&
-                                   pageHasAction(QStringLiteral("settings"), QLatin1String(page_action::kSection)));
+    m_moduleEditButton->setVisible(
+        lvl(QStringLiteral("modules.manage")) == FullAccess && lvl(QStringLiteral("settings")) >= 1 &&
+        pageHasAction(QStringLiteral("settings"), QLatin1String(page_action::kSection)));
     m_newSaleButton->setVisible(hasPage(QStringLiteral("pos")) && lvl(QStringLiteral("pos")) > 0);
     m_shiftButton->setVisible(bool(m_setup.shiftCheckIn));
 
@@ -153,25 +152,34 @@ void MainWindow::refreshThemeIcons()
             glyphIcon(0xF0C0, QColor(dark ? QStringLiteral("#60A5FA") : QStringLiteral("#1D4ED8")), 13));
     if (m_themeButton)
         m_themeButton->setIcon(glyphIcon(dark ? 0xF185 : 0xF186,
-                                         QColor(dark ? QStringLiteral("#FBBF24") : QStringLiteral("#1D4ED8")), 15));
+                                         QColor(dark ? QStringLiteral("#FBBF24") : QStringLiteral("#1D4ED8")),
+                                         15));
     if (m_lockButton)
         m_lockButton->setIcon(
             glyphIcon(0xF023, QColor(dark ? QStringLiteral("#CBD5E1") : QStringLiteral("#334155")), 14));
     // The banner's light green reads poorly on the dark theme; there it is a deep green.
     if (m_updateBanner)
         m_updateBanner->setStyleSheet(
-            dark ? QStringLiteral("#UpdateBanner { background-color: #064E3B; border-bottom: 2px solid #10B981; }")
-                 : QStringLiteral("#UpdateBanner { background-color: #ECFDF5; border-bottom: 2px solid #10B981; }"));
+            dark ? QStringLiteral(
+                       "#UpdateBanner { background-color: #064E3B; border-bottom: 2px solid #10B981; }")
+                 : QStringLiteral(
+                       "#UpdateBanner { background-color: #ECFDF5; border-bottom: 2px solid #10B981; }"));
     if (m_updateBannerText)
         m_updateBannerText->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12.5px; font-weight: 800; background: transparent; border: none;")
+            QStringLiteral(
+                "color: %1; font-size: 12.5px; font-weight: 800; background: transparent; border: none;")
                 .arg(dark ? QStringLiteral("#D1FAE5") : QStringLiteral("#065F46")));
+    if (m_updateDismissButton)
+        m_updateDismissButton->setIcon(
+            glyphIcon(0xF00D, QColor(dark ? QStringLiteral("#A7F3D0") : QStringLiteral("#047857")), 12));
 }
 
 void MainWindow::toggleTheme()
 {
     const bool dark = isDarkTheme();
-    if (m_vault) m_vault->writeSecureValue(QStringLiteral("dark_mode"), dark ? QStringLiteral("false") : QStringLiteral("true"));
+    if (m_vault)
+        m_vault->writeSecureValue(QStringLiteral("dark_mode"),
+                                  dark ? QStringLiteral("false") : QStringLiteral("true"));
     applyTheme(qApp, !dark);
     runPageAction(QStringLiteral("settings"), QLatin1String(page_action::kDarkModeSilently),
                   dark ? QStringLiteral("false") : QStringLiteral("true"));

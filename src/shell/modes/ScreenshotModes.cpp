@@ -3,10 +3,12 @@
 #include "data/VaultDatabase.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
+#include "shell/auth/AuthWindow.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "shell/wizards/InstallerWizardDialog.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
 #include "uikit/Theme.h"
 #include "uikit/about/AboutOverlay.h"
 
@@ -115,6 +117,25 @@ std::vector<ScreenshotStep> verificationSteps()
                      [](MainWindow *w, VaultDatabase *) {
                          for (FirstLaunchWizardDialog *d : w->findChildren<FirstLaunchWizardDialog *>())
                              d->close();
+                     }});
+    // The sign-in window on its two tabs: sign in, and a new business.
+    auto authTab = [](MainWindow *w, VaultDatabase *vault, int tab) -> QWidget * {
+        AuthWindow *auth = w->findChild<AuthWindow *>();
+        if (!auth) {
+            auth = new AuthWindow(vault, nullptr, w);
+            auth->setAttribute(Qt::WA_DeleteOnClose);
+            auth->show();
+        }
+        if (SegmentedBar *bar = auth->findChild<SegmentedBar *>()) bar->setCurrentIndex(tab);
+        return auth;
+    };
+    steps.push_back({QStringLiteral("/25_auth_window_no_demo_forgot_password.png"), 240, {},
+                     [authTab](MainWindow *w, VaultDatabase *vault) { return authTab(w, vault, 0); }, nullptr});
+    steps.push_back({QStringLiteral("/26_auth_create_business_aligned.png"), 260, {},
+                     [authTab](MainWindow *w, VaultDatabase *vault) { return authTab(w, vault, 1); },
+                     [](MainWindow *w, VaultDatabase *) {
+                         for (AuthWindow *auth : w->findChildren<AuthWindow *>())
+                             auth->close();
                      }});
     steps.push_back({QStringLiteral("/33_branded_installer_wizard_terms.png"), 220, {},
                      [](MainWindow *w, VaultDatabase *) -> QWidget * {

@@ -223,8 +223,11 @@ QWidget *FirstLaunchWizardDialog::buildLanguagePage()
     m_countrySummary->setObjectName(QStringLiteral("WizardCountrySummary"));
     m_countrySummary->setWordWrap(true);
     m_countrySummary->setTextFormat(Qt::RichText);
-    m_countrySummary->setStyleSheet(QStringLiteral("QLabel { background: #EFF6FF; border: 1px solid #BFDBFE; color: "
-                                                   "#1E3A8A; border-radius: 10px; padding: 12px; }"));
+    m_countrySummary->setStyleSheet(
+        isDarkTheme() ? QStringLiteral("QLabel { background: rgba(37, 99, 235, 0.14); border: 1px solid #1E3A8A; "
+                                       "color: #BFDBFE; border-radius: 10px; padding: 12px; }")
+                      : QStringLiteral("QLabel { background: #EFF6FF; border: 1px solid #BFDBFE; color: #1E3A8A; "
+                                       "border-radius: 10px; padding: 12px; }"));
     layout->addWidget(m_countrySummary);
     layout->addStretch(1);
     return card;
@@ -486,18 +489,25 @@ QWidget *FirstLaunchWizardDialog::buildReviewPage()
     layout->addWidget(m_review, 1);
     auto *termsFrame = new QFrame(card);
     termsFrame->setObjectName(QStringLiteral("TermsFrame"));
-    termsFrame->setStyleSheet(QStringLiteral(
-        "QFrame#TermsFrame { background: #F0FDF4; border: 1.5px solid #86EFAC; border-radius: 10px; }"));
+    const bool dark = isDarkTheme();
+    termsFrame->setStyleSheet(
+        dark ? QStringLiteral("QFrame#TermsFrame { background: rgba(16, 185, 129, 0.10); border: 1.5px solid "
+                              "#065F46; border-radius: 10px; }")
+             : QStringLiteral(
+                   "QFrame#TermsFrame { background: #F0FDF4; border: 1.5px solid #86EFAC; border-radius: 10px; }"));
     auto *termsLayout = new QHBoxLayout(termsFrame);
     termsLayout->setContentsMargins(14, 10, 14, 10);
     m_terms = new QCheckBox(
         QStringLiteral("  I have read and agree to the Solvanta Desk Terms && Conditions, EULA, and Privacy Policy"),
         termsFrame);
     m_terms->setObjectName(QStringLiteral("WizardTerms"));
-    m_terms->setStyleSheet(QStringLiteral(
-        "QCheckBox { font-weight: 800; color: #065F46; background: transparent; border: none; "
-        "}QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid #059669; border-radius: 4px; "
-        "background: #FFFFFF; }QCheckBox::indicator:checked { background: #059669; border: 2px solid #047857; }"));
+    m_terms->setStyleSheet(
+        QStringLiteral("QCheckBox { font-weight: 800; color: %1; background: transparent; border: none; "
+                       "}QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid #059669; border-radius: "
+                       "4px; background: %2; }QCheckBox::indicator:checked { background: #059669; border: 2px solid "
+                       "#047857; }")
+            .arg(dark ? QStringLiteral("#6EE7B7") : QStringLiteral("#065F46"),
+                 dark ? QStringLiteral("#0F172A") : QStringLiteral("#FFFFFF")));
     m_terms->setChecked(m_vault &&
                         m_vault->readSecureValue(QStringLiteral("terms_accepted_v1")) == QLatin1String("true"));
     termsLayout->addWidget(m_terms, 1);

@@ -6,6 +6,7 @@
 #include "platform/business/BusinessTypes.h"
 #include "platform/localisation/CountryProfiles.h"
 #include "uikit/Glyphs.h"
+#include "uikit/Theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,16 +69,22 @@ void FirstLaunchWizardDialog::prevStep()
 void FirstLaunchWizardDialog::updateStepNavigation()
 {
     const int i = m_pages->currentIndex();
+    const bool dark = isDarkTheme();
+    const QString pill = QStringLiteral("background: %1; color: %2; font-weight: %3; font-size: 12px; "
+                                        "border-radius: 8px; padding: 4px 8px;");
     for (int k = 0; k < 4; ++k) {
         if (k == i)
-            m_steps[k]->setStyleSheet(QStringLiteral("background: #2563EB; color: #FFFFFF; font-weight: 800; "
-                                                     "font-size: 12px; border-radius: 8px; padding: 4px 8px;"));
+            m_steps[k]->setStyleSheet(
+                pill.arg(QStringLiteral("#2563EB"), QStringLiteral("#FFFFFF"), QStringLiteral("800")));
         else if (k < i)
-            m_steps[k]->setStyleSheet(QStringLiteral("background: #DCFCE7; color: #166534; font-weight: 700; "
-                                                     "font-size: 12px; border-radius: 8px; padding: 4px 8px;"));
+            m_steps[k]->setStyleSheet(
+                dark ? pill.arg(QStringLiteral("rgba(16, 185, 129, 0.18)"), QStringLiteral("#6EE7B7"),
+                                QStringLiteral("700"))
+                     : pill.arg(QStringLiteral("#DCFCE7"), QStringLiteral("#166534"), QStringLiteral("700")));
         else
-            m_steps[k]->setStyleSheet(QStringLiteral("background: #F1F5F9; color: #64748B; font-weight: 600; "
-                                                     "font-size: 12px; border-radius: 8px; padding: 4px 8px;"));
+            m_steps[k]->setStyleSheet(
+                dark ? pill.arg(QStringLiteral("#1E293B"), QStringLiteral("#94A3B8"), QStringLiteral("600"))
+                     : pill.arg(QStringLiteral("#F1F5F9"), QStringLiteral("#64748B"), QStringLiteral("600")));
     }
     m_back->setEnabled(i > 0);
     if (i == 3) {
@@ -115,12 +122,15 @@ void FirstLaunchWizardDialog::buildReviewSummary()
     }
     if (m_enterprise->isChecked()) titles << QStringLiteral("Advanced Enterprise Verticals (200+ Packs)");
     const QString modules = titles.isEmpty() ? kGeneralTitle : titles.join(QStringLiteral(", "));
-    const QString name = m_name->text().trimmed().isEmpty() ? QStringLiteral("My Business Ltd") : m_name->text().trimmed();
+    const QString name =
+        m_name->text().trimmed().isEmpty() ? QStringLiteral("My Business Ltd") : m_name->text().trimmed();
     const QString branch =
         m_branch->text().trimmed().isEmpty() ? QStringLiteral("Main Branch") : m_branch->text().trimmed();
-    const QString taxId = m_taxId->text().trimmed().isEmpty() ? QStringLiteral("Not set yet") : m_taxId->text().trimmed();
-    const QString logo = m_logoText.isEmpty() ? QStringLiteral("Standard Icon Badge (can upload logo anytime)")
-                                              : QStringLiteral("Custom Brand Logo Uploaded ✓");
+    const QString taxId =
+        m_taxId->text().trimmed().isEmpty() ? QStringLiteral("Not set yet") : m_taxId->text().trimmed();
+    const QString logo = m_logoText.isEmpty()
+                             ? QStringLiteral("Standard Icon Badge (can upload logo anytime)")
+                             : QStringLiteral("Custom Brand Logo Uploaded ✓");
     const QString receiptRow =
         m_receiptFormat->isVisibleTo(this) || m_devices.savePaperWidth
             ? QStringLiteral("<tr><td style='color:#64748B;font-weight:700;'>Receipt Print "
@@ -128,19 +138,22 @@ void FirstLaunchWizardDialog::buildReviewSummary()
                   .arg(m_receiptFormat->currentText().toHtmlEscaped())
             : QString();
     const QString html =
-        QStringLiteral("<table width='100%' cellspacing='6' cellpadding='4'><tr><td width='34%' "
-                       "style='color:#64748B;font-weight:700;'>Business Name & Branch:</td><td><b>%1</b> — "
-                       "%2</td></tr><tr><td style='color:#64748B;font-weight:700;'>System "
-                       "Language:</td><td><b>%3</b></td></tr><tr><td style='color:#64748B;font-weight:700;'>Country "
-                       "& Currency:</td><td><b>%4</b> • Operating in <b>%5</b></td></tr><tr><td "
-                       "style='color:#64748B;font-weight:700;'>%6 & Tax Authority:</td><td><b>%7</b> • %8 (Default "
-                       "VAT/Tax: <b>%9%</b>)</td></tr>")
+        QStringLiteral(
+            "<table width='100%' cellspacing='6' cellpadding='4'><tr><td width='34%' "
+            "style='color:#64748B;font-weight:700;'>Business Name & Branch:</td><td><b>%1</b> — "
+            "%2</td></tr><tr><td style='color:#64748B;font-weight:700;'>System "
+            "Language:</td><td><b>%3</b></td></tr><tr><td style='color:#64748B;font-weight:700;'>Country "
+            "& Currency:</td><td><b>%4</b> • Operating in <b>%5</b></td></tr><tr><td "
+            "style='color:#64748B;font-weight:700;'>%6 & Tax Authority:</td><td><b>%7</b> • %8 (Default "
+            "VAT/Tax: <b>%9%</b>)</td></tr>")
             .arg(name.toHtmlEscaped(), branch.toHtmlEscaped(), m_language->currentText().toHtmlEscaped(),
-                 country.toHtmlEscaped(), chosenCurrency().toHtmlEscaped(), profile.taxIdLabel.toHtmlEscaped(),
-                 taxId.toHtmlEscaped(), profile.taxAuthority.toHtmlEscaped(), QString::number(m_taxRate->value(), 'f', 2)) +
-        QStringLiteral("<tr><td style='color:#64748B;font-weight:700;'>Custom Business Logo:</td><td><b>%1</b></td></tr>"
-                       "<tr><td style='color:#64748B;font-weight:700;'>Active Business "
-                       "Modules:</td><td><b>%2</b></td></tr>")
+                 country.toHtmlEscaped(), chosenCurrency().toHtmlEscaped(),
+                 profile.taxIdLabel.toHtmlEscaped(), taxId.toHtmlEscaped(),
+                 profile.taxAuthority.toHtmlEscaped(), QString::number(m_taxRate->value(), 'f', 2)) +
+        QStringLiteral(
+            "<tr><td style='color:#64748B;font-weight:700;'>Custom Business Logo:</td><td><b>%1</b></td></tr>"
+            "<tr><td style='color:#64748B;font-weight:700;'>Active Business "
+            "Modules:</td><td><b>%2</b></td></tr>")
             .arg(logo, modules.toHtmlEscaped()) +
         receiptRow +
         QStringLiteral("<tr><td style='color:#64748B;font-weight:700;'>Financial Safeguards:</td><td "
@@ -155,8 +168,9 @@ void FirstLaunchWizardDialog::skipWizard()
         m_pages->setCurrentIndex(3);
         updateStepNavigation();
         notice(QStringLiteral("Accept Terms & Conditions"),
-               QStringLiteral("Please review and check the Solvanta Desk Terms & Conditions and Privacy Policy box "
-                              "before launching."),
+               QStringLiteral(
+                   "Please review and check the Solvanta Desk Terms & Conditions and Privacy Policy box "
+                   "before launching."),
                false);
         return;
     }
@@ -175,7 +189,9 @@ void FirstLaunchWizardDialog::finishWizard()
     }
     if (!m_terms->isChecked()) {
         notice(QStringLiteral("Terms & Conditions Required"),
-               QStringLiteral("Please check the Terms & Conditions and Privacy Policy agreement box to continue."), true);
+               QStringLiteral(
+                   "Please check the Terms & Conditions and Privacy Policy agreement box to continue."),
+               true);
         return;
     }
     m_vault->writeSecureValue(QStringLiteral("terms_accepted_v1"), QStringLiteral("true"));
@@ -236,7 +252,8 @@ void FirstLaunchWizardDialog::finishWizard()
         m_vault->writeSecureValue(QLatin1String(key), value);
     }
     if (m_fiscalAllowed && m_devices.saveFiscal)
-        m_devices.saveFiscal(m_fiscal->isChecked(), profile.fiscalModeId, m_taxId->text().trimmed().toUpper());
+        m_devices.saveFiscal(m_fiscal->isChecked(), profile.fiscalModeId,
+                             m_taxId->text().trimmed().toUpper());
     if (m_devices.savePaperWidth) m_devices.savePaperWidth(m_receiptFormat->currentData().toString());
     emit m_vault->dataChanged();
     emit customizationApplied();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLabel>
+
+namespace solvanta {
+
+// A one-line label for the narrow user dock: a text too long for its width
+// ends in an ellipsis and shows whole in the tool tip.
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        elide();
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width()))); }
+    QString m_full;
+};
+
+} // namespace solvanta
