@@ -2,7 +2,7 @@
 // (sealed in its column like the other protected fields), and who works the till.
 #pragma once
 
-#include "data/StaffRecords.h"
+#include "records/StaffRecords.h"
 #include "vault/VaultCore.h"
 
 #include <vector>
