@@ -4,7 +4,7 @@
 
 #include "data/AccessRoles.h"
 #include "data/StaffDirectory.h"
-#include "platform/access/Permissions.h"
+#include "records/access/Permissions.h"
 
 namespace solvanta {
 
