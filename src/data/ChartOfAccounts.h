@@ -3,6 +3,7 @@
 // pays into.
 #pragma once
 
+#include "data/ports/ChartPort.h"
 #include "records/LedgerAccounts.h"
 #include "vault/VaultCore.h"
 
@@ -12,11 +13,11 @@
 
 namespace solvanta {
 
-class ChartOfAccounts : public virtual VaultCore {
+class ChartOfAccounts : public virtual VaultCore, public virtual ChartPort {
 public:
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
-    void ensureDefaultChartOfAccounts(const QString &tenantId);
+    void ensureDefaultChartOfAccounts(const QString &tenantId) override;
     void ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                              const QString &accountType, const QString &subType, const QString &currency);
 

@@ -9,15 +9,19 @@
 // at the moment of the write, so two tills never overwrite each other's moves.
 #pragma once
 
-#include "data/Customers.h"
-#include "data/Documents.h"
+#include "data/TableOwners.h"
 #include "data/TillRegisters.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/DocumentPort.h"
 
 namespace solvanta {
 
 inline constexpr char kCustomerWalletsPrefix[] = "customer_wallets_";
 
-class CustomerWallets : public virtual TillRegisters, public virtual Customers, public virtual Documents {
+class CustomerWallets : public virtual TableOwners,
+                        public virtual TillRegisters,
+                        public virtual CustomerPort,
+                        public virtual DocumentPort {
 public:
     // 0 for an unknown customer and for a stored value that is negative or
     // not a number.

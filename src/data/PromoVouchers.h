@@ -11,11 +11,12 @@
 
 #include "data/CollectionStore.h"
 #include "records/CartLine.h"
-#include "records/SalesModules.h"
 
 #include <vector>
 
 namespace solvanta {
+
+struct PromoVoucherRule;
 
 inline constexpr char kPromoVoucherRulesPrefix[] = "promo_voucher_rules_";
 

@@ -1,4 +1,10 @@
 #include "data/TillRegisters.h"
+#include "records/CashModules.h"
+#include "records/FinanceModules.h"
+#include "records/PurchasingModules.h"
+#include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
+#include "records/StockModules.h"
 
 #include <QDate>
 #include <QDateTime>

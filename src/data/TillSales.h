@@ -3,8 +3,9 @@
 // the customer, the outbox rows and the cart draft, all in one write scope.
 #pragma once
 
-#include "data/Customers.h"
-#include "data/DocumentPayments.h"
+#include "data/TableOwners.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/DocumentPort.h"
 #include "records/CartLine.h"
 
 #include <QJsonObject>
@@ -13,7 +14,7 @@
 
 namespace solvanta {
 
-class TillSales : public virtual DocumentPayments, public virtual Customers {
+class TillSales : public virtual TableOwners, public virtual CustomerPort, public virtual DocumentPort {
 public:
     // Completes `doc` in place (id, number, type, status, lines, totals,
     // metadata). True when the sale, with the customer's points, committed.

@@ -238,4 +238,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCustomerWallets)
+#include "records/SalesModules.h"
 #include "tst_customerwallets.moc"

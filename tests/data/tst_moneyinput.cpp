@@ -284,4 +284,7 @@ void TestMoneyInput::saleTotalsAreStoredInTheMinorUnit()
 }
 
 QTEST_GUILESS_MAIN(TestMoneyInput)
+#include "records/CashModules.h"
+#include "records/FinanceModules.h"
+#include "records/SalesModules.h"
 #include "tst_moneyinput.moc"

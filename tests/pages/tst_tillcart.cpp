@@ -481,4 +481,5 @@ private slots:
 };
 
 QTEST_MAIN(TestTillCart)
+#include "records/SalesModules.h"
 #include "tst_tillcart.moc"
