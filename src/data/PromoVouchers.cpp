@@ -1,4 +1,5 @@
 #include "data/PromoVouchers.h"
+
 #include "records/SalesModules.h"
 
 #include <algorithm>

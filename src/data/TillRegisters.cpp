@@ -1,4 +1,5 @@
 #include "data/TillRegisters.h"
+
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
 #include "records/PurchasingModules.h"
