@@ -2,6 +2,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/SalesModules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -238,5 +239,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCustomerWallets)
-#include "records/SalesModules.h"
 #include "tst_customerwallets.moc"

@@ -7,6 +7,9 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CashModules.h"
+#include "records/FinanceModules.h"
+#include "records/SalesModules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -284,7 +287,4 @@ void TestMoneyInput::saleTotalsAreStoredInTheMinorUnit()
 }
 
 QTEST_GUILESS_MAIN(TestMoneyInput)
-#include "records/CashModules.h"
-#include "records/FinanceModules.h"
-#include "records/SalesModules.h"
 #include "tst_moneyinput.moc"
