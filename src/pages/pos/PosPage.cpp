@@ -20,8 +20,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -41,6 +43,23 @@ QLabel *label(const QString &text, const QString &objectName, QWidget *parent)
     if (!objectName.isEmpty()) l->setObjectName(objectName);
     return l;
 }
+
+// A one-line label that, when its text does not fit, ends it with an
+// ellipsis instead of cutting a word off at the edge.
+class EllipsisLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
+                              foregroundRole());
+    }
+};
 
 QLabel *styledLabel(const QString &text, const QString &style, QWidget *parent)
 {
@@ -281,13 +300,14 @@ void PosPage::buildCartCard(QFrame *card)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(label(QStringLiteral("Current Sale"), QStringLiteral("SectionTitle"), card));
-    m_itemCountLabel = label(QStringLiteral("0 items"), QStringLiteral("Caption"), card);
-    // On a narrow till the count gives way before the drawer and clear buttons.
+    m_itemCountLabel = new EllipsisLabel(QStringLiteral("0 items"), card);
+    m_itemCountLabel->setObjectName(QStringLiteral("Caption"));
+    // On a narrow till the count gives way before the drawer and clear buttons;
+    // otherwise the titles take the free width, so the count shows whole.
     m_itemCountLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_itemCountLabel->setMinimumWidth(60);
     titles->addWidget(m_itemCountLabel);
-    header->addLayout(titles);
-    header->addStretch(1);
+    header->addLayout(titles, 1);
     m_drawerButton =
         actionButton(QStringLiteral("  Drawer / Drop"), 0xF51E, QStringLiteral("#10B981"), 12,
                      QStringLiteral("Open Cash Drawer, Record Mid-Shift Safe Drop, Petty Cash Payout or "
@@ -459,10 +479,10 @@ void PosPage::buildCartCard(QFrame *card)
     m_changeTitleLabel =
         styledLabel(QStringLiteral("Change / Balance to Customer"),
                     QStringLiteral("font-size: 12.5px; font-weight: 700; color: #059669;"), totals);
-    m_changeValueLabel =
-        styledLabel(QStringLiteral("0.00"),
-                    QStringLiteral("font-size: 14.5px; font-weight: 800; color: #059669;"), totals);
-    // On a narrow till the title stays whole; a long hint gives way.
+    m_changeValueLabel = new EllipsisLabel(QStringLiteral("0.00"), totals);
+    m_changeValueLabel->setStyleSheet(QStringLiteral("font-size: 14.5px; font-weight: 800; color: #059669;"));
+    // On a narrow till the title stays whole; a long hint gives way, ending
+    // in an ellipsis rather than cut off.
     m_changeValueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_changeRow = new QWidget(totals);
     auto *change = new QHBoxLayout(m_changeRow);
