@@ -39,6 +39,7 @@
 #include "data/DocumentPayments.h"
 #include "data/StaffMoney.h"
 #include "data/KitSales.h"
+#include "data/TillCheckout.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
 #include "vault/VaultCore.h"
@@ -67,7 +68,7 @@ class VaultDatabase : public QObject,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public IndustryCollections,
-                      public virtual PromoVouchers, public virtual CustomerWallets {
+                      public virtual PromoVouchers, public virtual CustomerWallets, public virtual TillCheckout {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

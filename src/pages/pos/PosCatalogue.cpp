@@ -141,9 +141,15 @@ void PosPage::applyPermissions()
     const QString tip = canSell ? QString() : QStringLiteral("View-only access for your current role");
     m_clearButton->setEnabled(canSell);
     m_clearButton->setToolTip(tip);
-    for (QPushButton *button : {m_holdButton, m_recallButton, m_walletChip, m_splitChip, m_drawerButton})
+    for (QPushButton *button : {m_holdButton, m_recallButton, m_returnButton, m_walletChip, m_splitChip,
+                                m_drawerButton})
         button->setEnabled(canSell);
+    for (QPushButton *button : {m_completeSaleButton, m_completePrintButton}) {
+        button->setEnabled(canSell);
+        button->setToolTip(tip);
+    }
     m_holdShortcut->setEnabled(canSell);
+    m_checkoutShortcut->setEnabled(canSell);
     m_customerNameEdit->setReadOnly(!canSell);
     m_customerPhoneEdit->setReadOnly(!canSell);
     filterCatalog();

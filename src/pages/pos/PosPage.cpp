@@ -136,6 +136,12 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
         {m_customerPanel, "customerPanel"},
         {m_catalogCard, "catalogCard"},
         {m_cartCard, "cartCard"},
+        {m_returnButton, "return"},
+        {m_changeReminderFrame, "changeReminder"},
+        {m_changeReminderLabel, "changeReminderText"},
+        {m_manualMpesaButton, "manualMpesa"},
+        {m_completeSaleButton, "completeSale"},
+        {m_completePrintButton, "completePrint"},
     };
     for (const auto &[widget, name] : parts)
         widget->setProperty("tillPart", QString::fromLatin1(name));
@@ -164,10 +170,18 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     connect(m_voucherEdit, &QLineEdit::textChanged, this, &PosPage::onVoucherTextChanged);
     connect(m_applyVoucherButton, &QPushButton::clicked, this, &PosPage::onApplyVoucherClicked);
     connect(m_cashTenderedEdit, &QLineEdit::textChanged, this, &PosPage::updateChangeDisplay);
+    connect(m_cashTenderedEdit, &QLineEdit::returnPressed, this, [this]() { completeCheckout(false); });
+    connect(m_returnButton, &QPushButton::clicked, this, &PosPage::openPosReturnWizardDialog);
+    connect(m_manualMpesaButton, &QPushButton::clicked, this, [this]() { completeCheckout(false); });
+    connect(m_completeSaleButton, &QPushButton::clicked, this, [this]() { completeCheckout(false); });
+    connect(m_completePrintButton, &QPushButton::clicked, this, [this]() { completeCheckout(true); });
 
     m_holdShortcut = new QShortcut(QKeySequence(Qt::Key_F4), this);
     m_holdShortcut->setContext(Qt::WindowShortcut);
     connect(m_holdShortcut, &QShortcut::activated, this, &PosPage::holdCurrentSale);
+    m_checkoutShortcut = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    m_checkoutShortcut->setContext(Qt::WindowShortcut);
+    connect(m_checkoutShortcut, &QShortcut::activated, this, [this]() { completeCheckout(false); });
 
     if (m_vault) {
         connect(m_vault, &VaultDatabase::dataChanged, this, &PosPage::reloadCatalog);
@@ -329,9 +343,15 @@ void PosPage::buildCartCard(QFrame *card)
     m_recallButton = actionButton(QStringLiteral(" Recall (0)"), 0xF07C, QStringLiteral("#4F46E5"), 12,
                                   QStringLiteral("Recall & resume a parked customer cart"), card);
     m_recallButton->setProperty("sd_orig_text", m_recallButton->text());
+    m_returnButton = actionButton(QStringLiteral(" Return"), 0xF2EA, QStringLiteral("#E11D48"), 12,
+                                  QStringLiteral("Lookup a receipt, restock returned items & issue an official "
+                                                 "Credit Note"),
+                                  card);
     registerRow->addWidget(m_holdButton, 1);
     registerRow->addWidget(m_recallButton, 1);
+    registerRow->addWidget(m_returnButton, 1);
     layout->addLayout(registerRow);
+    buildChangeReminder(card, layout);
 
     m_cartTable = new QTableWidget(0, 4, card);
     m_cartTable->setObjectName(QStringLiteral("CartTable"));
@@ -493,6 +513,7 @@ void PosPage::buildCartCard(QFrame *card)
     change->addWidget(m_changeValueLabel, 1);
     rows->addWidget(m_changeRow);
     layout->addWidget(totals);
+    buildCheckoutButtons(card, layout);
 }
 
 void PosPage::buildPaymentChips(QFrame *card, QVBoxLayout *layout)
