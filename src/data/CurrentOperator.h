@@ -23,8 +23,8 @@ public:
     QString currentOperatorSubtitle();
 
     // The permissions and role slug a staff member works with at the till, whoever is signed in.
-    PermissionMap staffMemberPermissions(const QString &tenantId, const QString &memberId);
-    QString staffMemberRoleSlug(const QString &tenantId, const QString &memberId);
+    PermissionMap staffMemberPermissions(const QString &tenantId, const QString &memberId) override;
+    QString staffMemberRoleSlug(const QString &tenantId, const QString &memberId) override;
 
 private:
     OperatorAccess currentOperatorAccess();

@@ -13,6 +13,7 @@
 #include "data/TillRegisters.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/DocumentPort.h"
+#include "data/ports/WalletPort.h"
 
 namespace solvanta {
 
@@ -21,7 +22,8 @@ inline constexpr char kCustomerWalletsPrefix[] = "customer_wallets_";
 class CustomerWallets : public virtual TableOwners,
                         public virtual TillRegisters,
                         public virtual CustomerPort,
-                        public virtual DocumentPort {
+                        public virtual DocumentPort,
+                        public virtual WalletPort {
 public:
     // 0 for an unknown customer and for a stored value that is negative or
     // not a number.
@@ -36,7 +38,7 @@ public:
     // Takes `amount` out of the wallet for the sale `saleNumber`. A shortfall
     // of up to 0.01 is forgiven (the balance becomes 0); more is refused.
     bool drawDownCustomerWallet(const QString &tenantId, const QString &customerId, const QString &saleNumber,
-                                QString *error, double amount);
+                                QString *error, double amount) override;
 
 private:
     // The next "WAL-" reference of a ledger as read.
