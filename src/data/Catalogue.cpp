@@ -1,5 +1,7 @@
 #include "data/Catalogue.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -28,7 +30,7 @@ bool binPickOrderLess(const QString &binA, const QString &nameA, const QString &
     return nameA.compare(nameB, Qt::CaseInsensitive) < 0;
 }
 
-ScaleBarcode Catalogue::parseScaleBarcode(const QString &text)
+ScaleBarcode CataloguePort::parseScaleBarcode(const QString &text)
 {
     ScaleBarcode out;
     const QString code = text.trimmed();

@@ -1,9 +1,12 @@
-// The one data-access object of the program. The storage core lives in
-// VaultCore (src/vault); each domain's operations live in their own base
-// class in src/data, derived virtually from VaultCore and listed here.
+// The one data-access object of the program: every domain of src/data joined over the storage core
+// (VaultCore, src/vault). A domain derives from no other domain, only from owners (the table owners,
+// the collection store, the registers' loaders) and from the narrow ports of src/data/ports.
 #pragma once
 
 #include "data/AccessRoles.h"
+#include "data/CashDrawer.h"
+#include "data/Catalogue.h"
+#include "data/Journals.h"
 #include "data/ChartOfAccounts.h"
 #include "data/CurrentOperator.h"
 #include "data/CustomerMessages.h"
@@ -49,6 +52,9 @@
 namespace solvanta {
 
 class VaultDatabase : public QObject,
+                      public virtual Journals,
+                      public virtual Catalogue,
+                      public virtual CashDrawer,
                       public virtual ChartOfAccounts,
                       public virtual Documents,
                       public ParkedCarts,

@@ -6,6 +6,7 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/tables/DocumentsTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,6 +8,7 @@
 // local uuid, and a payment reference (an M-Pesa code) among all sales, split-tender legs included.
 #pragma once
 
+#include "data/tables/DocumentQuery.h"
 #include "data/tables/RecordTable.h"
 #include "records/Documents.h"
 
@@ -42,24 +43,6 @@ SOLVANTA_TABLE_COLUMNS(FinancialDocument, "documents", "doc:",
     plain(&FinancialDocument::local_uuid).keptOnUpdate(),
     sealed(&FinancialDocument::metadata))
 // clang-format on
-
-// Which documents a read wants. Empty members do not filter.
-struct DocumentQuery {
-    QString docType;     // one kind, matched exactly
-    QString customerId;  // the customer a document names in its metadata
-    QString sourceDocId; // the document a credit note returns against (its metadata's original_doc_id)
-    QString from;        // created_at at or after (UTC ISO text)
-    QString until;       // created_at before
-    int limit = 0;       // the newest N; 0 for all
-};
-
-struct DocumentTotals {
-    int count = 0;
-    double subtotal = 0;
-    double taxTotal = 0;
-    double discountAmt = 0;
-    double grandTotal = 0;
-};
 
 class DocumentsTable : public RecordTable<FinancialDocument> {
 public:
