@@ -10,6 +10,7 @@
 // ends in owner's equity through the closing difference, so the chart still
 // balances.
 #include "data/BusinessFigures.h"
+#include "records/SalesSideModules.h"
 
 #include <QHash>
 #include <QMutexLocker>
