@@ -35,6 +35,8 @@
 #include "data/KitSales.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
+#include "data/modules/FixedAssets.h"
+#include "data/modules/ReferralPayouts.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -57,7 +59,7 @@ class VaultDatabase : public QObject,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales {
+                      public virtual KitSales, public FixedAssets, public ReferralPayouts {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
