@@ -36,6 +36,7 @@
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
 #include "data/modules/FixedAssets.h"
+#include "data/modules/Memberships.h"
 #include "data/modules/PostDatedCheques.h"
 #include "data/modules/ReferralPayouts.h"
 #include "vault/VaultCore.h"
@@ -61,7 +62,7 @@ class VaultDatabase : public QObject,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public FixedAssets, public ReferralPayouts,
-                      public PostDatedCheques {
+                      public PostDatedCheques, public Memberships {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
