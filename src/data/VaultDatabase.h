@@ -36,6 +36,7 @@
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
 #include "data/modules/FixedAssets.h"
+#include "data/modules/MeteredCosts.h"
 #include "data/modules/Memberships.h"
 #include "data/modules/PostDatedCheques.h"
 #include "data/modules/ReferralPayouts.h"
@@ -62,7 +63,7 @@ class VaultDatabase : public QObject,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public FixedAssets, public ReferralPayouts,
-                      public PostDatedCheques, public Memberships {
+                      public PostDatedCheques, public Memberships, public MeteredCosts {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
