@@ -29,6 +29,9 @@ void VaultDatabase::seedTenantAfterOpen(const QString &tenantId)
     // Built-in roles and default departments come first.
     ensureBuiltInRoles(tenantId);
     ensureDefaultChartOfAccounts(tenantId);
+    // Documents written before the payment-reference index and the customer
+    // and credit-note links were kept get them once.
+    tables().documents.ensureIndexes();
 }
 
 } // namespace solvanta

@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cstring>
 #include <memory>
 
 namespace solvanta {
@@ -37,6 +38,102 @@ struct ScopedSecret {
     }
 };
 
+// The field sealer of one thread: an AES-256-GCM context for each direction,
+// keyed once with the vault key and given only a fresh IV per field, instead
+// of a context, a key copy and a wipe for every value. It keeps its own copy
+// of the key to tell when the vault's key is another one; both are cleansed
+// when the key is wiped and when the thread ends.
+struct ThreadSealer {
+    CipherContext enc;
+    CipherContext dec;
+    std::array<unsigned char, 32> key{};
+    bool keyed = false;
+
+    ~ThreadSealer() { forget(); }
+
+    void forget()
+    {
+        if (enc) EVP_CIPHER_CTX_reset(enc.get());
+        if (dec) EVP_CIPHER_CTX_reset(dec.get());
+        OPENSSL_cleanse(key.data(), key.size());
+        keyed = false;
+    }
+
+    bool ready(const VaultKeyBlock &block)
+    {
+        if (keyed && CRYPTO_memcmp(key.data(), block.key.data(), key.size()) == 0) return true;
+        forget();
+        if (!enc) enc.reset(EVP_CIPHER_CTX_new());
+        if (!dec) dec.reset(EVP_CIPHER_CTX_new());
+        if (!enc || !dec) return false;
+        if (EVP_EncryptInit_ex(enc.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+            EVP_CIPHER_CTX_ctrl(enc.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvBytes, nullptr) != 1 ||
+            EVP_EncryptInit_ex(enc.get(), nullptr, nullptr, block.key.data(), nullptr) != 1 ||
+            EVP_DecryptInit_ex(dec.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+            EVP_CIPHER_CTX_ctrl(dec.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvBytes, nullptr) != 1 ||
+            EVP_DecryptInit_ex(dec.get(), nullptr, nullptr, block.key.data(), nullptr) != 1) {
+            forget();
+            return false;
+        }
+        key = block.key;
+        keyed = true;
+        return true;
+    }
+};
+
+thread_local ThreadSealer t_sealer;
+
+// IV (12) + ciphertext + tag (16) of `plaintext` under the thread's keyed context.
+bool sealWithThreadSealer(const VaultKeyBlock &block, const QByteArray &plaintext, const QByteArray &aad,
+                          QByteArray *out)
+{
+    if (!t_sealer.ready(block)) return false;
+    EVP_CIPHER_CTX *ctx = t_sealer.enc.get();
+    out->resize(kGcmIvBytes + plaintext.size() + kGcmTagBytes);
+    auto *iv = reinterpret_cast<unsigned char *>(out->data());
+    if (RAND_bytes(iv, kGcmIvBytes) != 1) return false;
+    if (EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1) return false;
+    int len = 0;
+    if (!aad.isEmpty() && EVP_EncryptUpdate(ctx, nullptr, &len, bytesOf(aad), int(aad.size())) != 1)
+        return false;
+    auto *cipher = iv + kGcmIvBytes;
+    int written = 0;
+    if (!plaintext.isEmpty()) {
+        if (EVP_EncryptUpdate(ctx, cipher, &len, bytesOf(plaintext), int(plaintext.size())) != 1)
+            return false;
+        written = len;
+    }
+    if (EVP_EncryptFinal_ex(ctx, cipher + written, &len) != 1) return false;
+    written += len;
+    if (written != plaintext.size()) return false;
+    return EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kGcmTagBytes, cipher + written) == 1;
+}
+
+bool openWithThreadSealer(const VaultKeyBlock &block, const QByteArray &sealed, const QByteArray &aad,
+                          QByteArray *plain)
+{
+    if (sealed.size() <= kGcmIvBytes + kGcmTagBytes - 1 || !t_sealer.ready(block)) return false;
+    EVP_CIPHER_CTX *ctx = t_sealer.dec.get();
+    const auto *iv = bytesOf(sealed);
+    const int cipherLen = int(sealed.size()) - kGcmIvBytes - kGcmTagBytes;
+    plain->resize(cipherLen);
+    if (EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1) return false;
+    int len = 0;
+    if (!aad.isEmpty() && EVP_DecryptUpdate(ctx, nullptr, &len, bytesOf(aad), int(aad.size())) != 1)
+        return false;
+    if (cipherLen > 0) {
+        if (EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(plain->data()), &len, iv + kGcmIvBytes,
+                              cipherLen) != 1)
+            return false;
+        if (len != cipherLen) return false;
+    }
+    unsigned char tag[kGcmTagBytes];
+    std::memcpy(tag, iv + kGcmIvBytes + cipherLen, kGcmTagBytes);
+    if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kGcmTagBytes, tag) != 1) return false;
+    unsigned char finalBlock[16];
+    return EVP_DecryptFinal_ex(ctx, finalBlock, &len) == 1;
+}
+
 } // namespace
 
 VaultKeyBlock::~VaultKeyBlock()
@@ -46,6 +143,8 @@ VaultKeyBlock::~VaultKeyBlock()
 
 void VaultKeyBlock::wipe()
 {
+    // This thread's sealer keyed with this key forgets it too.
+    if (t_sealer.keyed && CRYPTO_memcmp(t_sealer.key.data(), key.data(), key.size()) == 0) t_sealer.forget();
     OPENSSL_cleanse(key.data(), key.size());
     loaded = false;
 }
@@ -124,13 +223,16 @@ QString encryptField(const VaultKeyBlock &block, const QString &text, const QByt
         if (ok) *ok = false;
         return QString();
     }
-    ScopedSecret key{keyBytes(block)};
-    const QByteArray sealed = aesGcmEncrypt(key.bytes, text.toUtf8(), context);
-    if (sealed.isEmpty()) {
+    QByteArray sealed;
+    if (!sealWithThreadSealer(block, text.toUtf8(), context, &sealed)) {
         if (ok) *ok = false;
         return QString();
     }
-    return QLatin1String(kEncryptedFieldPrefix) + QString::fromLatin1(sealed.toBase64());
+    const QByteArray base64 = sealed.toBase64();
+    QString out;
+    out.reserve(int(sizeof(kEncryptedFieldPrefix)) - 1 + base64.size());
+    out.append(QLatin1String(kEncryptedFieldPrefix)).append(QLatin1String(base64));
+    return out;
 }
 
 QString decryptField(const VaultKeyBlock &block, const QString &stored, const QByteArray &context, bool *ok)
@@ -143,11 +245,10 @@ QString decryptField(const VaultKeyBlock &block, const QString &stored, const QB
         if (ok) *ok = false;
         return QString();
     }
-    const QByteArray sealed = QByteArray::fromBase64(stored.mid(prefix.size()).toLatin1());
-    ScopedSecret key{keyBytes(block)};
-    bool opened = false;
-    QByteArray plain = aesGcmDecrypt(key.bytes, sealed, context, &opened);
-    if (!opened) {
+    const QByteArray sealed = QByteArray::fromBase64(QStringView(stored).mid(prefix.size()).toLatin1());
+    QByteArray plain;
+    if (!openWithThreadSealer(block, sealed, context, &plain)) {
+        if (!plain.isEmpty()) OPENSSL_cleanse(plain.data(), size_t(plain.size()));
         if (ok) *ok = false;
         return QString();
     }

@@ -78,6 +78,11 @@ private slots:
     void customerCopiedOntoTheNote();
     void currencyFallback_data();
     void currencyFallback();
+    void refundsWhatWasPaid_data();
+    void refundsWhatWasPaid();
+    void onlySalesCanBeReturned_data();
+    void onlySalesCanBeReturned();
+    void storedSaleNotTheCallersCopy();
 };
 
 void TestTillReturn::partialRepeatedAndRefused()
@@ -442,6 +447,148 @@ void TestTillReturn::currencyFallback()
     for (const FinancialDocument &d : v.listDocuments(kTenant, QStringLiteral("credit_note")))
         found = found || (d.id == cn.id && d.currency == noteCurrency);
     QVERIFY(found);
+}
+
+void TestTillReturn::refundsWhatWasPaid_data()
+{
+    QTest::addColumn<QList<double>>("discounts"); // one cart line of the product per entry, one unit each
+    QTest::addColumn<double>("promotion");
+    QTest::addColumn<QList<double>>("returns"); // units returned by each credit note, one after the other
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<QList<double>>("refunds");
+    // 100 + 16 % a unit: five at 90 % off and one at full price pay 174.
+    QTest::addRow("discounted units with one at full price")
+        << QList<double>{90, 90, 90, 90, 90, 0} << 0.0 << QList<double>{6} << 174.0 << QList<double>{174};
+    QTest::addRow("the same in two returns") << QList<double>{90, 90, 90, 90, 90, 0} << 0.0
+                                             << QList<double>{4, 2} << 174.0 << QList<double>{116, 58};
+    // 1,000 off a sale of 1,160 (ten units): 160 was paid.
+    QTest::addRow("promotion spread over the units")
+        << QList<double>(10, 0.0) << 1000.0 << QList<double>{10} << 160.0 << QList<double>{160};
+    QTest::addRow("half of a promoted sale")
+        << QList<double>(10, 0.0) << 1000.0 << QList<double>{5, 5} << 160.0 << QList<double>{80, 80};
+}
+
+// A return pays back what the units cost the customer: each line's own net
+// price, the sale's promotion spread over its lines, and never more in all
+// than was paid for the sale.
+void TestTillReturn::refundsWhatWasPaid()
+{
+    QFETCH(QList<double>, discounts);
+    QFETCH(double, promotion);
+    QFETCH(QList<double>, returns);
+    QFETCH(double, paid);
+    QFETCH(QList<double>, refunds);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &v = *fresh;
+    InventoryItem kettle = product(QStringLiteral("kettle"), 100, 50);
+    kettle.tax_rate = 16;
+    QVERIFY(v.saveInventoryItem(kettle, false));
+    std::vector<CartLine> cart;
+    for (const double discount : discounts) {
+        CartLine l = lineOf(kettle, 1);
+        l.discount_percent = discount;
+        cart.push_back(l);
+    }
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.payment_method = QStringLiteral("Cash");
+    if (promotion > 0) sale.metadata = QStringLiteral("{\"promo_discount_amt\":%1}").arg(promotion);
+    QVERIFY(v.postTillSale(sale, cart));
+    QCOMPARE(sale.grand_total, paid);
+
+    double refunded = 0;
+    for (int i = 0; i < returns.size(); ++i) {
+        PosReturnLine r = returnOf(sale.line_items[0], returns[i]);
+        r.unit_price = 100; // the list price the wizard shows; never what is refunded
+        FinancialDocument cn;
+        QString error;
+        QVERIFY2(v.recordPosReturn(kTenant, sale, {r}, QString(), QString(), &cn, &error), qPrintable(error));
+        QCOMPARE(cn.grand_total, refunds[i]);
+        refunded += cn.grand_total;
+    }
+    QVERIFY(refunded <= paid + 0.005);
+    // Everything is back: nothing more to return, nothing more to refund.
+    QString error;
+    QVERIFY(!v.recordPosReturn(kTenant, sale, {returnOf(sale.line_items[0], 1)}, QString(), QString(),
+                               nullptr, &error));
+}
+
+void TestTillReturn::onlySalesCanBeReturned_data()
+{
+    QTest::addColumn<QString>("docType");
+    QTest::addRow("a quote") << "quote";
+    QTest::addRow("a credit note") << "credit_note";
+    QTest::addRow("a purchase order") << "purchase_order";
+}
+
+void TestTillReturn::onlySalesCanBeReturned()
+{
+    QFETCH(QString, docType);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &v = *fresh;
+    const InventoryItem kettle = product(QStringLiteral("kettle"), 300, 5);
+    QVERIFY(v.saveInventoryItem(kettle, false));
+    FinancialDocument doc;
+    doc.id = VaultCore::newUuid();
+    doc.tenant_id = kTenant;
+    doc.doc_type = docType;
+    doc.status = QStringLiteral("paid");
+    doc.doc_number = v.nextDocumentNumber(kTenant, docType);
+    DocumentLineItem line;
+    line.item_id = kettle.id;
+    line.name = kettle.name;
+    line.qty = 1;
+    line.unit_price = 300;
+    doc.line_items = {line};
+    doc.subtotal = 300;
+    doc.tax_total = 48;
+    doc.grand_total = 348;
+    QVERIFY(v.saveDocument(doc, false));
+
+    QString error;
+    QVERIFY(!v.recordPosReturn(kTenant, doc, {returnOf(line, 1)}, QString(), QString(), nullptr, &error));
+    QCOMPARE(
+        error,
+        QStringLiteral("%1 is not a sale: only receipts and invoices can be returned.").arg(doc.doc_number));
+    QVERIFY(v.listDocuments(kTenant, QStringLiteral("credit_note")).size() ==
+            (docType == "credit_note" ? 1u : 0u));
+    QCOMPARE(stored(v, kettle.id).stock_qty, 5.0);
+}
+
+// The sale is read again as stored: a copy with other lines or prices, or of
+// a sale that is not there, refunds nothing it did not sell.
+void TestTillReturn::storedSaleNotTheCallersCopy()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &v = *fresh;
+    const InventoryItem kettle = product(QStringLiteral("kettle"), 200, 5);
+    QVERIFY(v.saveInventoryItem(kettle, false));
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.payment_method = QStringLiteral("Cash");
+    QVERIFY(v.postTillSale(sale, {lineOf(kettle, 1)}));
+
+    FinancialDocument copy = sale;
+    copy.line_items[0].qty = 5;
+    copy.line_items[0].unit_price = 2000;
+    FinancialDocument cn;
+    QString error;
+    QVERIFY(!v.recordPosReturn(kTenant, copy, {returnOf(copy.line_items[0], 5)}, QString(), QString(), &cn,
+                               &error));
+    QCOMPARE(error, QStringLiteral("Only 1 of %1 can still be returned against %2 (0 already returned).")
+                        .arg(copy.line_items[0].name, sale.doc_number));
+    QVERIFY(v.recordPosReturn(kTenant, copy, {returnOf(copy.line_items[0], 1)}, QString(), QString(), &cn,
+                              &error));
+    QCOMPARE(cn.grand_total, sale.grand_total);
+
+    FinancialDocument unknown = sale;
+    unknown.id = VaultCore::newUuid();
+    QVERIFY(!v.recordPosReturn(kTenant, unknown, {returnOf(sale.line_items[0], 1)}, QString(), QString(),
+                               nullptr, &error));
+    QCOMPARE(error, QStringLiteral("The sale was not found."));
 }
 
 QTEST_GUILESS_MAIN(TestTillReturn)

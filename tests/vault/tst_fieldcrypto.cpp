@@ -35,6 +35,7 @@ private slots:
     void malformedPinHashNeverVerifies();
     void passphraseEnvelopeRoundTrip();
     void sha256HexIsLowerCase();
+    void alternatingKeysEachOpenOnlyTheirOwn();
 };
 
 void TestFieldCrypto::sameTextTwiceGivesTwoFieldTexts()
@@ -198,6 +199,40 @@ void TestFieldCrypto::sha256HexIsLowerCase()
 {
     QCOMPARE(sha256Hex("abc"),
              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
+
+// The sealer kept per thread follows the key it is handed: two vaults used
+// in turn, and a key loaded again after a wipe, never mix their values.
+void TestFieldCrypto::alternatingKeysEachOpenOnlyTheirOwn()
+{
+    VaultKeyBlock a, b;
+    loadRandomKey(a);
+    loadRandomKey(b);
+    const QByteArray ctx("doc:1");
+    QStringList sealedByA, sealedByB;
+    for (int i = 0; i < 3; ++i) {
+        sealedByA << encryptField(a, QStringLiteral("alpha %1").arg(i), ctx);
+        sealedByB << encryptField(b, QStringLiteral("beta %1").arg(i), ctx);
+    }
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        QCOMPARE(decryptField(a, sealedByA[i], ctx, &ok), QStringLiteral("alpha %1").arg(i));
+        QVERIFY(ok);
+        QCOMPARE(decryptField(b, sealedByA[i], ctx, &ok), QString());
+        QVERIFY(!ok);
+        QCOMPARE(decryptField(b, sealedByB[i], ctx, &ok), QStringLiteral("beta %1").arg(i));
+        QVERIFY(ok);
+    }
+    // The same block given another key after a wipe seals and opens with the new one.
+    a.wipe();
+    bool ok = true;
+    QCOMPARE(decryptField(a, sealedByA[0], ctx, &ok), QString());
+    QVERIFY(!ok);
+    loadRandomKey(a);
+    const QString again = encryptField(a, QStringLiteral("gamma"), ctx);
+    QCOMPARE(decryptField(a, again, ctx), QStringLiteral("gamma"));
+    QCOMPARE(decryptField(a, sealedByA[0], ctx, &ok), QString());
+    QVERIFY(!ok);
 }
 
 QTEST_GUILESS_MAIN(TestFieldCrypto)

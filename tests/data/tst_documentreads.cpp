@@ -1,0 +1,244 @@
+// The reads of documents the pages lean on: the newest N, a date range, one
+// kind, one customer, the totals of any of these, and a payment reference (an
+// M-Pesa code) among all sales, split-tender legs and later payments included,
+// also for documents written before the references were kept.
+#include "FreshVault.h"
+#include "SqliteProbe.h"
+
+#include "data/VaultDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+FinancialDocument document(int day, const QString &type, double total, const QJsonObject &meta = {})
+{
+    FinancialDocument d;
+    d.id = QStringLiteral("doc-%1").arg(day, 2, 10, QLatin1Char('0'));
+    d.tenant_id = kTenant;
+    d.doc_type = type;
+    d.status = QStringLiteral("paid");
+    d.doc_number = QStringLiteral("%1-202603-%2")
+                       .arg(DocumentsTable::numberPrefix(type))
+                       .arg(day, 4, 10, QLatin1Char('0'));
+    d.subtotal = total;
+    d.grand_total = total;
+    d.created_at = QDateTime(QDate(2026, 3, day), QTime(10, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+    if (!meta.isEmpty()) d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    return d;
+}
+
+QStringList idsOf(const std::vector<FinancialDocument> &docs)
+{
+    QStringList ids;
+    for (const FinancialDocument &d : docs)
+        ids << d.id;
+    return ids;
+}
+
+} // namespace
+
+class TestDocumentReads : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void queries_data();
+    void queries();
+    void paymentReference_data();
+    void paymentReference();
+    void referenceOfALaterPayment();
+    void linksBuiltForOlderDocuments();
+
+private:
+    FreshVault<VaultDatabase> *m_fresh = nullptr;
+    VaultDatabase &v() { return **m_fresh; }
+};
+
+void TestDocumentReads::init()
+{
+    m_fresh = new FreshVault<VaultDatabase>;
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    // Ten documents, one a day from the 1st: receipts, every third an invoice
+    // for customer c-1, the 5th a quote.
+    for (int day = 1; day <= 10; ++day) {
+        const QString type = day == 5       ? QStringLiteral("quote")
+                             : day % 3 == 0 ? QStringLiteral("invoice")
+                                            : QStringLiteral("receipt");
+        const QJsonObject meta = day % 3 == 0 ? QJsonObject{{"customer_id", "c-1"}} : QJsonObject{};
+        QVERIFY(v().saveDocument(document(day, type, 100.0 * day, meta), false));
+    }
+}
+
+void TestDocumentReads::cleanup()
+{
+    delete m_fresh;
+    m_fresh = nullptr;
+}
+
+void TestDocumentReads::queries_data()
+{
+    QTest::addColumn<QString>("docType");
+    QTest::addColumn<QString>("customerId");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("until");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<double>("total");
+    QTest::addRow("everything, newest first")
+        << ""
+        << ""
+        << ""
+        << "" << 0 << QStringList{"doc-10", "doc-09", "doc-08", "doc-07", "doc-06",
+                                  "doc-05", "doc-04", "doc-03", "doc-02", "doc-01"}
+        << 5500.0;
+    QTest::addRow("the newest three") << ""
+                                      << ""
+                                      << ""
+                                      << "" << 3 << QStringList{"doc-10", "doc-09", "doc-08"} << 2700.0;
+    QTest::addRow("one kind") << "invoice"
+                              << ""
+                              << ""
+                              << "" << 0 << QStringList{"doc-09", "doc-06", "doc-03"} << 1800.0;
+    QTest::addRow("one customer") << ""
+                                  << "c-1"
+                                  << ""
+                                  << "" << 2 << QStringList{"doc-09", "doc-06"} << 1500.0;
+    QTest::addRow("a range: from included, until not")
+        << ""
+        << ""
+        << "2026-03-04T00:00:00.000Z"
+        << "2026-03-07T10:00:00.000Z" << 0 << QStringList{"doc-06", "doc-05", "doc-04"} << 1500.0;
+    QTest::addRow("receipts in the range")
+        << "receipt"
+        << ""
+        << "2026-03-04T00:00:00.000Z"
+        << "2026-03-08T00:00:00.000Z" << 0 << QStringList{"doc-07", "doc-04"} << 1100.0;
+    QTest::addRow("nothing") << "grn"
+                             << ""
+                             << ""
+                             << "" << 0 << QStringList{} << 0.0;
+}
+
+void TestDocumentReads::queries()
+{
+    QFETCH(QString, docType);
+    QFETCH(QString, customerId);
+    QFETCH(QString, from);
+    QFETCH(QString, until);
+    QFETCH(int, limit);
+    QFETCH(QStringList, ids);
+    QFETCH(double, total);
+    DocumentQuery query;
+    query.docType = docType;
+    query.customerId = customerId;
+    query.from = from;
+    query.until = until;
+    query.limit = limit;
+    const auto docs = v().listDocuments(kTenant, query);
+    QCOMPARE(idsOf(docs), ids);
+    const DocumentTotals totals = v().documentTotals(kTenant, query);
+    QCOMPARE(totals.count, int(ids.size()));
+    QCOMPARE(totals.grandTotal, total);
+    // Another business sees none of them.
+    QVERIFY(v().listDocuments(QStringLiteral("other-shop"), query).empty());
+}
+
+void TestDocumentReads::paymentReference_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+    QTest::addRow("a sale's own code") << "SBK1234567"
+                                       << "doc-11";
+    QTest::addRow("typed in lower case with spaces") << "  sbk1234567 "
+                                                     << "doc-11";
+    QTest::addRow("one leg of a split tender") << "SCL7654321"
+                                               << "doc-12";
+    QTest::addRow("the newest of two sales with one code") << "SDD0000001"
+                                                           << "doc-14";
+    QTest::addRow("a code nobody used") << "SZZ9999999"
+                                        << "";
+    QTest::addRow("blank") << "   "
+                           << "";
+}
+
+void TestDocumentReads::paymentReference()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    QVERIFY(v().saveDocument(
+        document(11, QStringLiteral("receipt"), 500, {{"payment_reference", "SBK1234567"}}), false));
+    const QJsonArray legs{QJsonObject{{"method", "Cash"}, {"amount", 100}},
+                          QJsonObject{{"method", "M-Pesa"}, {"reference", "scl7654321"}, {"amount", 400}}};
+    QVERIFY(v().saveDocument(document(12, QStringLiteral("receipt"), 500, {{"split_tenders", legs}}), false));
+    QVERIFY(v().saveDocument(
+        document(13, QStringLiteral("receipt"), 500, {{"payment_reference", "SDD0000001"}}), false));
+    QVERIFY(v().saveDocument(
+        document(14, QStringLiteral("receipt"), 500, {{"payment_reference", "SDD0000001"}}), false));
+    FinancialDocument doc;
+    QCOMPARE(v().findDocumentByPaymentReference(kTenant, typed, &doc), !found.isEmpty());
+    if (!found.isEmpty()) QCOMPARE(doc.id, found);
+    QVERIFY(!v().findDocumentByPaymentReference(QStringLiteral("other-shop"), typed));
+
+    // The code is kept as a keyed digest, never in the clear.
+    SqliteProbe probe(v().databasePath());
+    QCOMPARE(probe.count("SELECT COUNT(*) FROM document_payment_refs WHERE ref_digest LIKE '%SBK%' "
+                         "OR ref_digest LIKE '%sbk%';"),
+             0);
+}
+
+void TestDocumentReads::referenceOfALaterPayment()
+{
+    FinancialDocument invoice = document(11, QStringLiteral("invoice"), 1000);
+    invoice.status = QStringLiteral("unpaid");
+    QVERIFY(v().saveDocument(invoice, false));
+    QVERIFY(!v().findDocumentByPaymentReference(kTenant, QStringLiteral("SPP1111111")));
+    QVERIFY(v().applyDocumentPayment(kTenant, invoice.id, QStringLiteral("M-Pesa"),
+                                     QStringLiteral("SPP1111111"), 400));
+    QVERIFY(v().applyDocumentPayment(kTenant, invoice.id, QStringLiteral("M-Pesa"),
+                                     QStringLiteral("SPP2222222"), 100));
+    FinancialDocument doc;
+    // Both payments' codes find it, the earlier one from the payment history.
+    QVERIFY(v().findDocumentByPaymentReference(kTenant, QStringLiteral("SPP1111111"), &doc));
+    QCOMPARE(doc.id, invoice.id);
+    QVERIFY(v().findDocumentByPaymentReference(kTenant, QStringLiteral("SPP2222222"), &doc));
+    QCOMPARE(doc.id, invoice.id);
+}
+
+void TestDocumentReads::linksBuiltForOlderDocuments()
+{
+    QVERIFY(v().saveDocument(document(11, QStringLiteral("receipt"), 500,
+                                      {{"payment_reference", "SOL0000011"}, {"customer_id", "c-2"}}),
+                             false));
+    // As a file written before the references and links were kept.
+    {
+        SqliteProbe probe(v().databasePath());
+        QVERIFY(probe.exec("DELETE FROM document_payment_refs; UPDATE documents SET customer_id = '';"
+                           "DELETE FROM secure_kv WHERE k = 'document_links_built_v1';"));
+    }
+    QVERIFY(!v().findDocumentByPaymentReference(kTenant, QStringLiteral("SOL0000011")));
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    FinancialDocument doc;
+    QVERIFY(v().findDocumentByPaymentReference(kTenant, QStringLiteral("SOL0000011"), &doc));
+    QCOMPARE(doc.id, QStringLiteral("doc-11"));
+    DocumentQuery byCustomer;
+    byCustomer.customerId = QStringLiteral("c-2");
+    QCOMPARE(idsOf(v().listDocuments(kTenant, byCustomer)), QStringList{"doc-11"});
+    byCustomer.customerId = QStringLiteral("c-1");
+    QCOMPARE(v().listDocuments(kTenant, byCustomer).size(), std::size_t(3));
+}
+
+QTEST_GUILESS_MAIN(TestDocumentReads)
+#include "tst_documentreads.moc"

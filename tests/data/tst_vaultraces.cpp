@@ -1,0 +1,214 @@
+// Two processes racing on one vault: two tills paying the same invoices,
+// returning the same sales and crediting the same customer's points. Every
+// check that guards money, stock or points is read inside the writer's own
+// scope, so exactly one of two competing payments or returns goes through
+// and no point is lost, however the two interleave.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+constexpr int kRounds = 40;
+
+// Runs both writers on the vault, round by round: each round starts both at
+// the same moment and waits until each has printed its outcome. Returns the
+// outcome lines of each writer.
+QList<QStringList> raceTwoWriters(const QString &folder, const QStringList &args, int rounds)
+{
+    QProcess first, second;
+    QProcess *const writers[] = {&first, &second};
+    QList<QStringList> out(2);
+    const auto readLine = [](QProcess *p) {
+        while (!p->canReadLine())
+            if (!p->waitForReadyRead(60000)) return QString();
+        return QString::fromUtf8(p->readLine()).trimmed();
+    };
+    for (QProcess *p : writers) {
+        p->start(QStringLiteral(VAULT_RACE_WRITER), QStringList{folder} + args);
+        if (!p->waitForStarted(10000)) return {};
+    }
+    for (QProcess *p : writers)
+        if (readLine(p) != QLatin1String("ready")) return {};
+    for (int round = 0; round < rounds; ++round) {
+        for (QProcess *p : writers)
+            p->write("go\n");
+        for (QProcess *p : writers)
+            p->waitForBytesWritten(10000); // both go now, not one after the other
+        for (int i = 0; i < 2; ++i) {
+            const QString line = readLine(writers[i]);
+            if (line.isEmpty()) return {};
+            out[i].append(line);
+        }
+    }
+    for (QProcess *p : writers) {
+        p->closeWriteChannel();
+        if (!p->waitForFinished(60000) || p->exitCode() != 0) {
+            qWarning("writer failed: %s", p->readAllStandardError().constData());
+            return {};
+        }
+    }
+    return out;
+}
+
+int countStarting(const QList<QStringList> &outputs, const QString &prefix)
+{
+    int n = 0;
+    for (const QStringList &lines : outputs)
+        for (const QString &line : lines)
+            n += line.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+InventoryItem product(const QString &tenant, double price, double stock, bool tracked)
+{
+    InventoryItem p;
+    p.id = QStringLiteral("race-product");
+    p.tenant_id = tenant;
+    p.name = QStringLiteral("Race product");
+    p.unit_price = price;
+    p.tax_rate = 0;
+    p.is_taxable = false;
+    p.stock_qty = stock;
+    p.track_inventory = tracked;
+    return p;
+}
+
+} // namespace
+
+class TestVaultRaces : public QObject {
+    Q_OBJECT
+
+private slots:
+    void twoPaymentsOnOneBalance();
+    void twoReturnsOfOneSale();
+    void twoTillsCreditOneCustomer();
+};
+
+void TestVaultRaces::twoPaymentsOnOneBalance()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    for (int i = 0; i < kRounds; ++i) {
+        FinancialDocument invoice;
+        invoice.id = VaultCore::newUuid();
+        invoice.tenant_id = tenant;
+        invoice.doc_type = QStringLiteral("invoice");
+        invoice.status = QStringLiteral("unpaid");
+        invoice.doc_number = fresh->nextDocumentNumber(tenant, invoice.doc_type);
+        invoice.subtotal = 1000;
+        invoice.tax_total = 0;
+        invoice.grand_total = 1000;
+        QVERIFY(fresh->saveDocument(invoice, false));
+    }
+    fresh->close();
+
+    // Each invoice owes 1,000: of two payments of 600 only one fits.
+    const QList<QStringList> outputs =
+        raceTwoWriters(fresh.folder(), {QStringLiteral("pay"), QStringLiteral("600")}, kRounds);
+    QCOMPARE(outputs.size(), 2);
+    QCOMPARE(countStarting(outputs, QStringLiteral("paid ")), kRounds);
+    QCOMPARE(countStarting(outputs, QStringLiteral("refused ")), kRounds);
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const auto invoices = fresh->listDocuments(tenant, QStringLiteral("invoice"));
+    QCOMPARE(int(invoices.size()), kRounds);
+    for (const FinancialDocument &d : invoices) {
+        QCOMPARE(d.amountPaid(), 600.0);
+        QCOMPARE(d.status, QStringLiteral("partial"));
+        const QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+        QCOMPARE(meta.value("payment_history").toArray().size(), 1);
+    }
+}
+
+void TestVaultRaces::twoReturnsOfOneSale()
+{
+    constexpr double kStock = 1000;
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    const InventoryItem item = product(tenant, 250, kStock, true);
+    QVERIFY(fresh->saveInventoryItem(item, false));
+    for (int i = 0; i < kRounds; ++i) {
+        FinancialDocument sale;
+        sale.tenant_id = tenant;
+        sale.payment_method = QStringLiteral("Cash");
+        CartLine line;
+        line.item = item;
+        line.qty = 1;
+        QVERIFY(fresh->postTillSale(sale, {line}));
+    }
+    fresh->close();
+
+    const QList<QStringList> outputs = raceTwoWriters(fresh.folder(), {QStringLiteral("return")}, kRounds);
+    QCOMPARE(outputs.size(), 2);
+    QCOMPARE(countStarting(outputs, QStringLiteral("returned ")), kRounds);
+    QCOMPARE(countStarting(outputs, QStringLiteral("refused ")), kRounds);
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QHash<QString, int> notesPerSale;
+    double refunded = 0;
+    for (const FinancialDocument &cn : fresh->listDocuments(tenant, QStringLiteral("credit_note"))) {
+        notesPerSale
+            [QJsonDocument::fromJson(cn.metadata.toUtf8()).object().value("original_doc_id").toString()] += 1;
+        refunded += cn.grand_total;
+    }
+    QCOMPARE(notesPerSale.size(), kRounds);
+    for (const int n : std::as_const(notesPerSale))
+        QCOMPARE(n, 1);
+    QCOMPARE(refunded, 250.0 * kRounds);
+    double stock = -1;
+    for (const InventoryItem &i : fresh->listInventoryItems(tenant, false))
+        if (i.id == item.id) stock = i.stock_qty;
+    QCOMPARE(stock, kStock); // each unit sold once and back once
+}
+
+void TestVaultRaces::twoTillsCreditOneCustomer()
+{
+    constexpr int kSalesEach = 25;
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    QVERIFY(fresh->saveInventoryItem(product(tenant, 1000, 0, false), false));
+    Customer regular;
+    regular.id = QStringLiteral("race-customer");
+    regular.tenant_id = tenant;
+    regular.name = QStringLiteral("Wambui");
+    regular.phone = QStringLiteral("0712 000 111");
+    regular.loyalty_points = 7;
+    QVERIFY(fresh->saveCustomer(regular, false));
+    fresh->close();
+
+    const QList<QStringList> outputs = raceTwoWriters(
+        fresh.folder(),
+        {QStringLiteral("sell"), regular.id, QStringLiteral("race-product"), QString::number(kSalesEach)},
+        kSalesEach);
+    QCOMPARE(outputs.size(), 2);
+    int earned = 0;
+    for (const QStringList &lines : outputs)
+        for (const QString &line : lines)
+            earned += line.section(QLatin1Char(' '), 1).toInt();
+    QCOMPARE(countStarting(outputs, QStringLiteral("points ")), 2 * kSalesEach);
+    QCOMPARE(earned, 2 * kSalesEach * 10); // 1,000 at the default 100 per point
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    Customer stored;
+    QVERIFY(fresh->findCustomerById(tenant, regular.id, &stored));
+    QCOMPARE(stored.loyalty_points, 7 + earned);
+}
+
+QTEST_GUILESS_MAIN(TestVaultRaces)
+#include "tst_vaultraces.moc"
