@@ -11,6 +11,7 @@
 #include "data/Documents.h"
 #include "data/Drafts.h"
 #include "data/HospitalityTabs.h"
+#include "data/IndustryCollections.h"
 #include "data/ParkedCarts.h"
 #include "data/StaffDirectory.h"
 #include "data/StaffNumbering.h"
@@ -62,7 +63,7 @@ class VaultDatabase : public QObject,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales, public FixedAssets, public ReferralPayouts,
+                      public virtual KitSales, public IndustryCollections, public FixedAssets, public ReferralPayouts,
                       public PostDatedCheques, public Memberships, public MeteredCosts {
     Q_OBJECT
 public:

@@ -26,6 +26,19 @@
 //   void recordAfterRead(Widget &, const QJsonObject &);
 //   void recordAfterWrite(const Widget &, QJsonObject &);
 // in namespace solvanta before its field table.
+//
+// A record made only of text, number, integer and flag members, each stored
+// under its own member name, can instead be declared flat:
+//
+//   SOLVANTA_FLAT_RECORD_TABLE(Widget,
+//       SOLVANTA_FLAT_FIELD(Widget, id),
+//       SOLVANTA_FLAT_FIELD(Widget, pieces).atLeast(1))
+//
+// Its table is plain data (key, kind, offset, floor) and one compiled routine
+// reads and writes every flat record by the same rules, so a flat record
+// costs no template code of its own: the industry families, almost two
+// hundred of them, are declared this way. The generic readRecord / writeRecord
+// / listFromJson and SOLVANTA_RECORD_JSON work on both forms.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,6 +47,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <tuple>
@@ -159,6 +173,87 @@ template <class T, class M, std::size_t N> constexpr Field<T, M> field(const cha
     return f;
 }
 
+// The four kinds of member a flat record holds.
+enum class FieldKind : unsigned char {
+    Text,    // QString, from a JSON string
+    Number,  // double, from any JSON number
+    Integer, // int, from a JSON number that is whole and within 32 bits
+    Flag,    // bool, from JSON true or false
+};
+
+// One member of a flat record, found at a byte offset in the record.
+struct FlatField {
+    const char *key = nullptr;
+    qsizetype keyLength = 0;
+    FieldKind kind = FieldKind::Text;
+    std::size_t offset = 0;
+
+    bool hasFloor = false;
+    double floor = 0;
+
+    // A value the reader gives when no key supplies one, where that differs
+    // from the default of a new record.
+    bool hasReadDefault = false;
+    double numberReadDefault = 0;
+    const char *textReadDefault = nullptr;
+
+    constexpr FlatField atLeast(double lowest) const
+    {
+        if (kind != FieldKind::Number && kind != FieldKind::Integer) throw "only numbers have a floor";
+        FlatField f = *this;
+        f.hasFloor = true;
+        f.floor = lowest;
+        return f;
+    }
+    constexpr FlatField readDefault(double value) const
+    {
+        if (kind != FieldKind::Number && kind != FieldKind::Integer)
+            throw "number default for a number field";
+        FlatField f = *this;
+        f.hasReadDefault = true;
+        f.numberReadDefault = value;
+        return f;
+    }
+    constexpr FlatField readDefault(const char *text) const
+    {
+        if (kind != FieldKind::Text) throw "text default for a text field";
+        FlatField f = *this;
+        f.hasReadDefault = true;
+        f.textReadDefault = text;
+        return f;
+    }
+
+    QLatin1String jsonKey() const { return QLatin1String(key, keyLength); }
+};
+
+template <std::size_t N>
+constexpr FlatField flatField(const char (&key)[N], FieldKind kind, std::size_t offset)
+{
+    FlatField f;
+    f.key = key;
+    f.keyLength = qsizetype(N - 1);
+    f.kind = kind;
+    f.offset = offset;
+    return f;
+}
+
+template <class T> inline constexpr bool isFlatRecord = false;
+template <class T> inline constexpr auto flatFields = std::array<FlatField, 0>{};
+
+template <class M> constexpr FieldKind flatKindOf()
+{
+    if constexpr (std::is_same_v<M, QString>)
+        return FieldKind::Text;
+    else if constexpr (std::is_same_v<M, double>)
+        return FieldKind::Number;
+    else if constexpr (std::is_same_v<M, int>)
+        return FieldKind::Integer;
+    else if constexpr (std::is_same_v<M, bool>)
+        return FieldKind::Flag;
+    else
+        static_assert(sizeof(M) == 0, "a flat record holds only QString, double, int and bool");
+}
+
 namespace detail {
 
 template <class L> struct RecordListTraits : std::false_type {
@@ -185,6 +280,10 @@ inline bool wholeInt32(const QJsonValue &v, int *out)
     *out = int(d);
     return true;
 }
+
+// The one reader and writer of every flat record (RecordFields.cpp).
+void readFlatFields(void *record, const FlatField *fields, std::size_t count, const QJsonObject &object);
+void writeFlatFields(const void *record, const FlatField *fields, std::size_t count, QJsonObject &object);
 
 } // namespace detail
 
@@ -306,7 +405,10 @@ template <class T> T readRecord(const QJsonObject &object)
 {
     static_assert(isRecord<T>, "no field table declared for this type");
     T record{};
-    std::apply([&](const auto &...f) { (detail::readField(record, object, f), ...); }, recordFields<T>);
+    if constexpr (isFlatRecord<T>)
+        detail::readFlatFields(&record, flatFields<T>.data(), flatFields<T>.size(), object);
+    else
+        std::apply([&](const auto &...f) { (detail::readField(record, object, f), ...); }, recordFields<T>);
     if constexpr (requires { recordAfterRead(record, object); }) recordAfterRead(record, object);
     return record;
 }
@@ -316,7 +418,10 @@ template <class T> QJsonObject writeRecord(const T &record)
 {
     static_assert(isRecord<T>, "no field table declared for this type");
     QJsonObject object;
-    std::apply([&](const auto &...f) { (detail::writeField(object, record, f), ...); }, recordFields<T>);
+    if constexpr (isFlatRecord<T>)
+        detail::writeFlatFields(&record, flatFields<T>.data(), flatFields<T>.size(), object);
+    else
+        std::apply([&](const auto &...f) { (detail::writeField(object, record, f), ...); }, recordFields<T>);
     if constexpr (requires { recordAfterWrite(record, object); }) recordAfterWrite(record, object);
     return object;
 }
@@ -367,6 +472,41 @@ requires isRecord<T> QJsonArray listToJson(const QList<T> &records)
     template <> inline constexpr bool isRecord<T> = true;                                                    \
     template <> inline constexpr const char *recordName<T> = #T;                                             \
     template <> inline constexpr auto recordFields<T> = std::tuple{__VA_ARGS__};
+
+// Inside a flat record with many text members: its default constructor and
+// destructor are declared here and compiled once, beside its reader
+// (SOLVANTA_RECORD_LIFETIME_DEFINITIONS), instead of being expanded wherever a
+// list of the record is built. Copies and moves stay inline, compiled only
+// where they are used.
+#define SOLVANTA_RECORD_OUT_OF_LINE_LIFETIME(T)                                                              \
+    T();                                                                                                     \
+    T(const T &) = default;                                                                                  \
+    T(T &&) noexcept = default;                                                                              \
+    T &operator=(const T &) = default;                                                                       \
+    T &operator=(T &&) noexcept = default;                                                                   \
+    ~T();
+
+// In one .cpp, in namespace solvanta, for a record declared with
+// SOLVANTA_RECORD_OUT_OF_LINE_LIFETIME.
+#define SOLVANTA_RECORD_LIFETIME_DEFINITIONS(T)                                                              \
+    T::T() = default;                                                                                        \
+    T::~T() = default;
+
+// After the struct, in namespace solvanta: the table of a flat record, whose
+// reader and writer are compiled once, in the .cpp that holds
+// SOLVANTA_RECORD_JSON(T). Every member is stored under its own name.
+#define SOLVANTA_FLAT_RECORD_TABLE(T, ...)                                                                   \
+    static_assert(std::is_standard_layout_v<T>, "a flat record is a plain struct of its members");           \
+    template <> inline constexpr bool isRecord<T> = true;                                                    \
+    template <> inline constexpr bool isFlatRecord<T> = true;                                                \
+    template <> inline constexpr const char *recordName<T> = #T;                                             \
+    template <> inline constexpr auto flatFields<T> = std::array{__VA_ARGS__};                               \
+    extern template T readRecord<T>(const QJsonObject &);                                                    \
+    extern template QJsonObject writeRecord<T>(const T &);
+
+// One member of a flat record's table, stored under the member's own name.
+#define SOLVANTA_FLAT_FIELD(T, member)                                                                       \
+    ::solvanta::flatField(#member, ::solvanta::flatKindOf<decltype(T::member)>(), offsetof(T, member))
 
 // After the struct, in namespace solvanta: the record's field table, with the
 // reader and writer compiled wherever the header is included. Fine for a

@@ -2,7 +2,7 @@
 // figures, line arithmetic, variant and component fallbacks, cut-order measure.
 
 #include "records/Accounting.h"
-#include "records/DimensionalCutOrder.h"
+#include "records/industry/DimensionalCutOrder.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"

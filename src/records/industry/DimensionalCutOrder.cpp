@@ -1,9 +1,12 @@
-#include "DimensionalCutOrder.h"
+#include "records/industry/DimensionalCutOrder.h"
 
 #include <algorithm>
 
 namespace solvanta {
 
+// What the order charges and takes off the material's stock: the per-piece
+// measure (length, or area), at least the per-piece minimum, times the pieces,
+// plus kerf wastage of at most 50 %.
 double DimensionalCutOrder::chargeableUnits() const
 {
     const double measure = pricing_mode == QLatin1String("linear_meter")
@@ -14,8 +17,5 @@ double DimensionalCutOrder::chargeableUnits() const
     const double waste = 1.0 + std::clamp(kerf_wastage_percent, 0.0, 50.0) / 100.0;
     return waste * perPiece * pieces;
 }
-
-// Readers and writers of the records above, compiled once here.
-SOLVANTA_RECORD_JSON(DimensionalCutOrder)
 
 } // namespace solvanta
