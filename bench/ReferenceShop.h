@@ -35,7 +35,6 @@ public:
     using VaultCore::connection;
     using VaultCore::decryptField;
     using VaultCore::encryptField;
-    using VaultCore::enqueueOutbox;
     using VaultCore::mutex;
 };
 
@@ -173,6 +172,17 @@ inline ReferenceShop openReferenceShop()
     if (!cached) {
         std::fprintf(stderr, "Building the reference shop (once)...\n");
         generate(*shop.vault, shop.tenant);
+        {
+            // The documents went in behind the owner's back: the next open
+            // builds their payment references and links, as for an older file.
+            QMutexLocker lock(&shop.vault->mutex());
+            exec(shop.vault->connection(), "DELETE FROM secure_kv WHERE k = 'document_links_built_v1';");
+        }
+        shop.vault->close();
+        if (!shop.vault->open(folder, &error)) {
+            std::fprintf(stderr, "cannot reopen the reference shop: %s\n", qPrintable(error));
+            std::exit(1);
+        }
         QFile f(marker);
         f.open(QIODevice::WriteOnly);
     }

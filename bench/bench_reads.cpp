@@ -24,42 +24,48 @@ int mpesaDocument(int pick)
 
 void BM_ListDocuments_Newest50(benchmark::State &state)
 {
-    for (auto _ : state) {
-        std::vector<FinancialDocument> docs = g_shop->vault->listDocuments(g_shop->tenant, QString());
-        if (docs.size() > 50) docs.resize(50);
-        benchmark::DoNotOptimize(docs);
-    }
+    DocumentQuery newest;
+    newest.limit = 50;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, newest));
 }
 
 void BM_ListDocuments_OneMonth(benchmark::State &state)
 {
     const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
-    const QString from = to.addMonths(-1).toString(Qt::ISODateWithMs);
-    const QString until = to.toString(Qt::ISODateWithMs);
-    for (auto _ : state) {
-        std::vector<FinancialDocument> month;
-        for (FinancialDocument &d : g_shop->vault->listDocuments(g_shop->tenant, QString()))
-            if (d.created_at >= from && d.created_at < until) month.push_back(std::move(d));
-        benchmark::DoNotOptimize(month);
-    }
+    DocumentQuery month;
+    month.from = to.addMonths(-1).toString(Qt::ISODateWithMs);
+    month.until = to.toString(Qt::ISODateWithMs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, month));
 }
 
-// As the till's duplicate check did it: every document, its metadata's
-// payment reference and its split-tender legs.
+void BM_DocumentTotals_OneMonth(benchmark::State &state)
+{
+    const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
+    DocumentQuery month;
+    month.from = to.addMonths(-1).toString(Qt::ISODateWithMs);
+    month.until = to.toString(Qt::ISODateWithMs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->documentTotals(g_shop->tenant, month));
+}
+
+// The till's duplicate check: a code among every sale, split-tender legs included.
 void BM_PaymentReferenceLookup(benchmark::State &state)
 {
     int i = 0;
     for (auto _ : state) {
-        const QString code = mpesaCode(mpesaDocument(i++));
-        bool found = false;
-        for (const FinancialDocument &d : g_shop->vault->listDocuments(g_shop->tenant, QString())) {
-            const QJsonObject meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
-            if (meta.value("payment_reference").toString().compare(code, Qt::CaseInsensitive) == 0) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) state.SkipWithError("code not found");
+        if (!g_shop->vault->findDocumentByPaymentReference(g_shop->tenant, mpesaCode(mpesaDocument(i++))))
+            state.SkipWithError("code not found");
+    }
+}
+
+void BM_PaymentReferenceLookup_SplitLeg(benchmark::State &state)
+{
+    for (auto _ : state) {
+        // Document 1 is a split sale (every tenth of the thirds after the invoices).
+        if (!g_shop->vault->findDocumentByPaymentReference(g_shop->tenant, mpesaCode(1)))
+            state.SkipWithError("code not found");
     }
 }
 
@@ -79,9 +85,11 @@ void BM_OpenField32(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_ListDocuments_Newest50)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ListDocuments_OneMonth)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PaymentReferenceLookup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ListDocuments_Newest50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListDocuments_OneMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentTotals_OneMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentReferenceLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaymentReferenceLookup_SplitLeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SealField32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenField32)->Unit(benchmark::kMicrosecond);
 

@@ -60,21 +60,31 @@ void BM_PostTillSale_CreditKnownCustomer(benchmark::State &state)
 
 // The same rows as a cash sale (the document with its six encrypted fields,
 // five stock updates with their encrypted outbox rows, the document's outbox
-// row, the draft delete) through bare prepared statements in one transaction.
+// row, the draft delete) through bare prepared statements in one write scope.
 void BM_PostTillSale_Floor(benchmark::State &state)
 {
     BenchVault &v = *g_shop->vault;
+    QMutexLocker lock(&v.mutex());
+    sqlite3 *db = v.connection();
+    // Prepared once, as the program's own hot path does.
+    SqlStatement read(db,
+                      "SELECT stock_qty, variants_json FROM inventory_items WHERE id = ? AND tenant_id = ?;");
+    SqlStatement write(db, "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
+                           "WHERE id = ? AND tenant_id = ?;");
+    SqlStatement insert(db,
+                        "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, "
+                        "subtotal, tax_total, discount_amt, grand_total, customer_name_enc, "
+                        "customer_phone_enc, customer_email_enc, payment_method, notes_enc, line_items_enc, "
+                        "created_at, updated_at, is_synced, local_uuid, metadata_enc) "
+                        "VALUES(?, ?, 'receipt', ?, 'paid', 'KES', 500, 80, 0, 580, ?, ?, ?, 'Cash', ?, ?, "
+                        "?, ?, 0, ?, ?);");
+    SqlStatement dropDraft(db, "DELETE FROM secure_kv WHERE k = 'pos_cart_draft';");
     int seed = 0;
     for (auto _ : state) {
         const std::vector<CartLine> cart = fiveLines(seed++);
-        QMutexLocker lock(&v.mutex());
-        sqlite3 *db = v.connection();
-        exec(db, "BEGIN IMMEDIATE;");
+        WriteScope scope(v);
         const QString id = VaultCore::newUuid();
         const QString now = nowUtcIso();
-        SqlStatement read(db, "SELECT stock_qty, variants_json FROM inventory_items WHERE id = ? AND tenant_id = ?;");
-        SqlStatement write(db, "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
-                               "WHERE id = ? AND tenant_id = ?;");
         QJsonArray lines;
         for (const CartLine &l : cart) {
             read.reset();
@@ -88,8 +98,9 @@ void BM_PostTillSale_Floor(benchmark::State &state)
             write.reset();
             write.bind(1, stock - l.qty).bind(2, variants).bind(3, now).bind(4, l.item.id).bind(5, g_shop->tenant);
             write.exec();
-            v.enqueueOutbox(g_shop->tenant, QStringLiteral("inventory_item"), l.item.id, l.item.id,
-                            QStringLiteral("upsert"), TillSales::soldProductPayload(l.item, stock - l.qty, {}));
+            scope.enqueueOutbox(g_shop->tenant, QStringLiteral("inventory_item"), l.item.id, l.item.id,
+                                QStringLiteral("upsert"),
+                                TillSales::soldProductPayload(l.item, stock - l.qty, {}));
             DocumentLineItem dl;
             dl.item_id = l.item.id;
             dl.name = l.item.name;
@@ -98,12 +109,7 @@ void BM_PostTillSale_Floor(benchmark::State &state)
             lines.append(DocumentLineItem::toJson(dl));
         }
         const QString ctx = QStringLiteral("doc:") + id;
-        SqlStatement insert(db, "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, "
-                                "subtotal, tax_total, discount_amt, grand_total, customer_name_enc, "
-                                "customer_phone_enc, customer_email_enc, payment_method, notes_enc, line_items_enc, "
-                                "created_at, updated_at, is_synced, local_uuid, metadata_enc) "
-                                "VALUES(?, ?, 'receipt', ?, 'paid', 'KES', 500, 80, 0, 580, ?, ?, ?, 'Cash', ?, ?, "
-                                "?, ?, 0, ?, ?);");
+        insert.reset();
         insert.bind(1, id).bind(2, g_shop->tenant).bind(3, QStringLiteral("FLOOR-") + id);
         insert.bind(4, v.encryptField(QString(), ctx)).bind(5, v.encryptField(QString(), ctx));
         insert.bind(6, v.encryptField(QString(), ctx)).bind(7, v.encryptField(QString(), ctx));
@@ -111,17 +117,35 @@ void BM_PostTillSale_Floor(benchmark::State &state)
         insert.bind(9, now).bind(10, now).bind(11, id);
         insert.bind(12, v.encryptField(QStringLiteral("{\"points_earned\":5}"), ctx));
         insert.exec();
-        v.enqueueOutbox(g_shop->tenant, QStringLiteral("document"), id, id, QStringLiteral("create"),
-                        QJsonObject{{"doc_number", id}, {"line_items", lines}});
-        exec(db, "DELETE FROM secure_kv WHERE k = 'pos_cart_draft';");
-        exec(db, "COMMIT;");
+        scope.enqueueOutbox(g_shop->tenant, QStringLiteral("document"), id, id, QStringLiteral("create"),
+                            QJsonObject{{"doc_number", id}, {"line_items", lines}});
+        dropDraft.reset();
+        dropDraft.exec();
+        scope.commit();
     }
 }
 
 // The catalogue as a page reads it on the dataChanged that follows a sale.
 void BM_CatalogueReadAfterSale(benchmark::State &state)
 {
+    g_shop->vault->catalogueSnapshot(g_shop->tenant); // a page has read it once already
     int seed = 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FinancialDocument doc;
+        doc.tenant_id = g_shop->tenant;
+        doc.payment_method = QStringLiteral("Cash");
+        if (!g_shop->vault->postTillSale(doc, fiveLines(seed++))) state.SkipWithError("sale failed");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(g_shop->vault->catalogueSnapshot(g_shop->tenant));
+    }
+}
+
+// The same, for a reader that still wants its own copy of every product.
+void BM_CatalogueListAfterSale(benchmark::State &state)
+{
+    g_shop->vault->catalogueSnapshot(g_shop->tenant);
+    int seed = 2000;
     for (auto _ : state) {
         state.PauseTiming();
         FinancialDocument doc;
@@ -179,6 +203,7 @@ BENCHMARK(BM_PostTillSale_Cash5Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CatalogueListAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Prints every case as usual and remembers the times for the ratio. Colours
 // only on a terminal: a log or a pipe gets plain text.

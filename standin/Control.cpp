@@ -278,12 +278,23 @@ void addControlRoutes(Routes &routes, Store &store, FaultBook &faults)
                          {QStringLiteral("auto"), QStringLiteral("kra"), QStringLiteral("nested")}}});
                }));
     routes.add("POST", base + QStringLiteral("/release"), jsonBody([s](const Call &c) {
+                   // The seed of the key that signs the checksum lists: base64 of 32 bytes.
+                   const QString seed = c.text("signing_key");
+                   if (!seed.isEmpty()) {
+                       const auto decoded = QByteArray::fromBase64Encoding(
+                           seed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                       if (!decoded || decoded.decoded.size() != 32)
+                           return Reply::message(422, QStringLiteral("\"signing_key\" must be the base64 of a "
+                                                                     "32-byte Ed25519 seed."));
+                       s->setMeta(QStringLiteral("release_signing_key"), seed);
+                   }
                    return configure(
                        *s, c,
                        {{"tag", "release_tag", {}},
                         {"variant",
                          "release_variant",
-                         {QStringLiteral("ok"), QStringLiteral("redirect"), QStringLiteral("corrupt")}}});
+                         {QStringLiteral("ok"), QStringLiteral("redirect"), QStringLiteral("corrupt"),
+                          QStringLiteral("badsig"), QStringLiteral("insecure-redirect")}}});
                }));
 }
 

@@ -8,6 +8,9 @@
 #include <QMessageAuthenticationCode>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <memory>
 
 namespace standin {
 
@@ -131,6 +134,28 @@ QByteArray installer(const QString &version)
         .toUtf8();
 }
 
+// The detached signature of the checksum list: base64 of the Ed25519
+// signature by the release key the desk was built to trust. Empty without a
+// key (the release is then unsigned and the desk runs nothing of it).
+QByteArray signChecksums(const QByteArray &manifest, const QString &seedBase64)
+{
+    const QByteArray seed = QByteArray::fromBase64(seedBase64.trimmed().toLatin1());
+    if (seed.size() != 32) return {};
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                     reinterpret_cast<const unsigned char *>(seed.constData()), 32),
+        &EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!key || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return {};
+    QByteArray signature(64, Qt::Uninitialized);
+    size_t length = size_t(signature.size());
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char *>(manifest.constData()),
+                       size_t(manifest.size())) != 1)
+        return {};
+    return signature.toBase64() + "\n";
+}
+
 Reply latestRelease(Store &store, const Call &)
 {
     const QString tag = releaseTag(store);
@@ -149,11 +174,27 @@ Reply releaseFile(Store &store, const Call &call, bool redirected)
     if (QStringLiteral("v") + version != releaseTag(store)) return Reply::raw(404, "Not Found", "text/plain");
     const QString variant = store.meta(QStringLiteral("release_variant"), QStringLiteral("ok"));
     const QByteArray good = installer(version);
-    if (file == QLatin1String("SHA256SUMS.txt")) {
-        const QByteArray sum = QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex();
-        return Reply::raw(200, sum + "  " + installerName(version).toUtf8() + "\n", "text/plain");
+    const QByteArray sum = QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex();
+    const QByteArray manifest = sum + "  " + installerName(version).toUtf8() + "\n";
+    if (file == QLatin1String("SHA256SUMS.txt")) return Reply::raw(200, manifest, "text/plain");
+    if (file == QLatin1String("SHA256SUMS.txt.sig")) {
+        // "badsig": a signature of other bytes, as a tampered list would carry.
+        const QByteArray signature =
+            signChecksums(variant == QLatin1String("badsig") ? manifest + "tampered" : manifest,
+                          store.meta(QStringLiteral("release_signing_key")));
+        if (signature.isEmpty()) return Reply::raw(404, "Not Found", "text/plain");
+        return Reply::raw(200, signature, "text/plain");
     }
     if (file != installerName(version)) return Reply::raw(404, "Not Found", "text/plain");
+    if (variant == QLatin1String("insecure-redirect")) {
+        // Off this computer over plain http: a documentation address the desk
+        // must refuse without ever asking it.
+        Reply reply = Reply::raw(302, QByteArray(), "text/plain");
+        reply.headers.emplace_back("Location", QStringLiteral("http://192.0.2.10%1/_files/v%2/%3")
+                                                   .arg(QLatin1String(kReleaseDownloadPrefix), version, file)
+                                                   .toStdString());
+        return reply;
+    }
     if (variant == QLatin1String("redirect") && !redirected) {
         Reply reply = Reply::raw(302, QByteArray(), "text/plain");
         reply.headers.emplace_back("Location", QStringLiteral("%1/_files/v%2/%3")

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
+#include <sqlite3.h>
+
 namespace solvanta {
 
 QString storedRoleSlug(const StaffRole &role)
@@ -174,12 +176,29 @@ void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
 {
     if (tenantId.trimmed().isEmpty()) return;
     const QString markerKey = QLatin1String(kRbacMigratedKeyPrefix) + tenantId;
-    const std::vector<StaffRole> roles = listRoles(tenantId);
+    // Seeding acts only on what it could read: a read that fails (a busy or
+    // failing disk) must not make edited roles look missing or unmigrated.
+    int roleCount = 0;
+    int departmentCount = 0;
+    QString marker;
+    {
+        QMutexLocker lock(&mutex());
+        if (!connection()) return;
+        SqlStatement counts(connection(), "SELECT (SELECT COUNT(*) FROM roles WHERE tenant_id = ?1), "
+                                          "(SELECT COUNT(*) FROM departments WHERE tenant_id = ?1);");
+        counts.bind(1, tenantId);
+        if (counts.step() != SQLITE_ROW) return;
+        roleCount = counts.integer(0);
+        departmentCount = counts.integer(1);
+        if (!tryReadSecureValue(markerKey, &marker)) return;
+    }
+    const std::vector<StaffRole> roles = roleCount > 0 ? listRoles(tenantId) : std::vector<StaffRole>();
+    if (roleCount > 0 && roles.empty()) return; // counted, then could not be read
     if (roles.empty()) {
         for (const StaffRole &role : builtInRoleTemplates(tenantId))
             saveRoleRow(role, false, true);
         writeSecureValue(markerKey, QStringLiteral("true"));
-    } else if (readSecureValue(markerKey) != QLatin1String("true")) {
+    } else if (marker != QLatin1String("true")) {
         // Once per business the built-in roles are brought to the current defaults; later edits stay.
         for (const StaffRole &role : roles) {
             if (!isBuiltInRoleSlug(role.slug)) continue;
@@ -189,7 +208,7 @@ void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
         }
         writeSecureValue(markerKey, QStringLiteral("true"));
     }
-    if (listDepartments(tenantId).empty()) {
+    if (departmentCount == 0) {
         for (const QString &name : defaultDepartmentNames())
             saveDepartment(Department{newUuid(), tenantId, name}, false);
     }

@@ -1,5 +1,7 @@
 #include "data/CashDrawer.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,11 +47,6 @@ bool afterStart(const QDateTime &start, const QString &startText, const QString 
     return !start.isValid() || !t.isValid() || t > start;
 }
 
-QString sequenced(const char *prefix, std::size_t stored)
-{
-    return QString::fromLatin1(prefix) + padSequence(qint64(stored) + 1);
-}
-
 } // namespace
 
 CashDrawerMovement CashDrawer::drawerMovement(const QString &type, double amount, const QString &currency,
@@ -76,13 +73,14 @@ bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId,
     if (m.id.isEmpty()) m.id = newUuid();
     m.tenant_id = tenant;
     if (m.currency.isEmpty()) m.currency = collectionCurrency();
+    m.amount = roundToMinorUnit(m.amount, m.currency);
     if (m.staff_name.trimmed().isEmpty()) m.staff_name = currentOperatorName();
     if (m.ref_number.isEmpty()) {
         // One counter for every type, so references run on across prefixes.
         const char *prefix = m.movement_type == QLatin1String("cash_in")      ? "FLOAT-"
                              : m.movement_type == QLatin1String("petty_cash") ? "PAYOUT-"
                                                                               : "DROP-";
-        m.ref_number = sequenced(prefix, std::size_t(loaded.items.size()));
+        m.ref_number = nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
     }
     m.created_at = nowIso();
 
@@ -104,6 +102,7 @@ bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId,
 bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement,
                                           QString *error)
 {
+    if (MoneyInput().amount(movement.amount, QStringLiteral("The amount")).refused(error)) return false;
     if (!(movement.amount > 0.005)) {
         if (error) *error = QStringLiteral("Enter an amount above 0.");
         return false;
@@ -121,6 +120,10 @@ bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMov
 
 bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error)
 {
+    if (MoneyInput()
+            .amount(record.deposit_per_unit, QStringLiteral("The deposit per container"))
+            .refused(error))
+        return false;
     const QString tenant = resolveTenantId(tenantId);
     if (record.customer_name.trimmed().isEmpty() || record.container_type.trimmed().isEmpty()) {
         if (error) *error = QStringLiteral("Enter the customer and the container type.");
@@ -140,7 +143,9 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
         }
         if (r.id.isEmpty()) r.id = newUuid();
         r.tenant_id = tenant;
-        if (r.record_number.isEmpty()) r.record_number = sequenced("DEP-", std::size_t(loaded.items.size()));
+        if (r.record_number.isEmpty())
+            r.record_number =
+                nextReference(loaded, "record_number", QStringLiteral("DEP-"), QStringLiteral("DEP-"));
         if (r.qty_issued < 1) r.qty_issued = 1;
         if (r.currency.isEmpty()) r.currency = collectionCurrency();
         if (r.mode == QLatin1String("empty_swapped")) {
@@ -246,6 +251,11 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
 bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip,
                                        bool deductFromDrawer, QString *error)
 {
+    if (MoneyInput()
+            .amount(slip.cash_amount, QStringLiteral("The cash amount"))
+            .amount(slip.cheque_amount, QStringLiteral("The cheque amount"))
+            .refused(error))
+        return false;
     const QString tenant = resolveTenantId(tenantId);
     const double total = slip.cash_amount + slip.cheque_amount;
     if (!(total > 0.005)) {
@@ -269,7 +279,8 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         if (s.id.isEmpty()) s.id = newUuid();
         s.tenant_id = tenant;
         if (s.deposit_number.isEmpty())
-            s.deposit_number = sequenced("BNK-DEP-", std::size_t(loaded.items.size()));
+            s.deposit_number = nextReference(loaded, "deposit_number", QStringLiteral("BNK-DEP-"),
+                                             QStringLiteral("BNK-DEP-"));
         if (s.bank_account_code.isEmpty()) s.bank_account_code = QStringLiteral("1010");
         if (s.bank_account_name.isEmpty()) s.bank_account_name = QStringLiteral("Business Bank Account");
         if (s.deposited_by.isEmpty()) s.deposited_by = currentOperatorName();
@@ -400,6 +411,15 @@ double CashDrawer::countedCash(const ShiftCashCount &c)
 
 bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error)
 {
+    MoneyInput check;
+    const std::pair<int, const char *> pieces[] = {
+        {count.n1000, "1000"}, {count.n500, "500"}, {count.n200, "200"}, {count.n100, "100"},
+        {count.n50, "50"},     {count.c40, "40"},   {count.c20, "20"},   {count.c10, "10"},
+        {count.c5, "5"},       {count.c1, "1"}};
+    for (const auto &[pieceCount, face] : pieces)
+        check.amount(pieceCount, QStringLiteral("The count of %1 pieces").arg(QLatin1String(face)));
+    check.amount(count.system_expected_cash, QStringLiteral("The expected cash"));
+    if (check.refused(error)) return false;
     const QString tenant = resolveTenantId(tenantId);
     ShiftCashCount c = count;
     if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);
@@ -415,7 +435,8 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
         if (c.id.isEmpty()) c.id = newUuid();
         c.tenant_id = tenant;
         if (c.count_number.isEmpty())
-            c.count_number = sequenced("CSH-CNT-", std::size_t(loaded.items.size()));
+            c.count_number =
+                nextReference(loaded, "count_number", QStringLiteral("CSH-CNT-"), QStringLiteral("CSH-CNT-"));
         if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = currentOperatorName();
         if (c.currency.isEmpty()) c.currency = collectionCurrency();
         if (c.created_at.isEmpty()) c.created_at = nowIso();

@@ -168,7 +168,8 @@ void ChartOfAccounts::ensureDefaultChartOfAccounts(const QString &tenantId)
         if (!connection()) return;
         SqlStatement count(connection(), "SELECT COUNT(*) FROM ledger_accounts WHERE tenant_id = ?;");
         count.bind(1, tenantId);
-        if (count.next() && count.integer(0) >= 1) return;
+        // A count that cannot be read seeds nothing: the chart may well be there.
+        if (count.step() != SQLITE_ROW || count.integer(0) >= 1) return;
     }
     QString currency = loadTenantProfile().base_currency;
     if (currency.isEmpty()) currency = QStringLiteral("KES");

@@ -134,6 +134,16 @@ bool CollectionStore::writeCollectionMap(WriteScope &scope, const StoredCollecti
     return writeCollectionText(scope, loaded, compactText(QJsonDocument(map)), error);
 }
 
+QString CollectionStore::nextReference(const StoredCollection &loaded, const char *field,
+                                       const QString &prefix, const QString &stem, int width)
+{
+    QStringList used;
+    used.reserve(loaded.items.size());
+    for (const QJsonValue &v : loaded.items)
+        used.append(v.toObject().value(QLatin1String(field)).toString());
+    return prefix + padSequence(highestSequenceIn(used, stem) + 1, width);
+}
+
 QString CollectionStore::collectionCurrency()
 {
     const QString base = loadTenantProfile().base_currency.trimmed();

@@ -39,7 +39,7 @@ struct StoredCollection {
 
 // How one module's list collection fills new records. Member pointers that are
 // left null name fields the record does not have.
-template <class T> struct CollectionSpec {
+template <class T> struct CollectionRules {
     const char *prefix = nullptr;          // snake_case, ends in '_'
     const char *label = nullptr;           // plural, for messages
     QString T::*reference = nullptr;       // human reference field, if any
@@ -71,6 +71,13 @@ public:
     bool writeCollectionMap(WriteScope &scope, const StoredCollection &loaded, const QJsonObject &map,
                             QString *error = nullptr);
 
+    // The next reference of a register: one above the highest sequence among
+    // the `field` values of its records that start with `stem` (all of them
+    // when the stem is empty), after `prefix`. A deleted record never gives
+    // its number again.
+    static QString nextReference(const StoredCollection &loaded, const char *field, const QString &prefix,
+                                 const QString &stem, int width = 4);
+
     // The message given when a collection cannot be saved because its stored
     // text cannot be read.
     static QString unreadableMessage(const StoredCollection &loaded);
@@ -79,26 +86,28 @@ public:
     template <class T> static std::vector<T> recordsOf(const StoredCollection &loaded);
     template <class T> static QJsonArray arrayOf(const std::vector<T> &records);
 
-    template <class T> std::vector<T> loadCollection(const CollectionSpec<T> &spec, const QString &tenantId);
+    template <class T>
+    std::vector<T> loadCollection(const CollectionRules<T> &rules, const QString &tenantId);
 
     // Fills id, tenant, reference, currency and created_at when empty, then
     // replaces the stored record with the same id in place or inserts the new
     // one; the caller's record is completed in place. Required-field checks
     // are the module's own and come first.
     template <class T>
-    bool saveCollectionRecord(const CollectionSpec<T> &spec, const QString &tenantId, T &record,
+    bool saveCollectionRecord(const CollectionRules<T> &rules, const QString &tenantId, T &record,
                               QString *error = nullptr);
 
     // Loads, finds the record by id, lets `change(record, error)` act on it
     // (returning false stops everything: nothing is written), writes back.
     template <class T, class Change>
-    bool updateCollectionRecord(const CollectionSpec<T> &spec, const QString &tenantId, const QString &id,
-                                Change &&change, QString *error = nullptr, const QString &notFound = QString());
+    bool updateCollectionRecord(const CollectionRules<T> &rules, const QString &tenantId, const QString &id,
+                                Change &&change, QString *error = nullptr,
+                                const QString &notFound = QString());
 
     // Writes a whole changed list back over what `loaded` read.
     template <class T>
-    bool storeCollection(const CollectionSpec<T> &spec, const StoredCollection &loaded, const std::vector<T> &records,
-                         QString *error = nullptr);
+    bool storeCollection(const CollectionRules<T> &rules, const StoredCollection &loaded,
+                         const std::vector<T> &records, QString *error = nullptr);
 
     // Base currency of the tenant profile, else "KES".
     QString collectionCurrency();
@@ -127,26 +136,26 @@ template <class T> QJsonArray CollectionStore::arrayOf(const std::vector<T> &rec
 }
 
 template <class T>
-std::vector<T> CollectionStore::loadCollection(const CollectionSpec<T> &spec, const QString &tenantId)
+std::vector<T> CollectionStore::loadCollection(const CollectionRules<T> &rules, const QString &tenantId)
 {
-    return recordsOf<T>(readCollectionList(spec.prefix, tenantId, spec.label));
+    return recordsOf<T>(readCollectionList(rules.prefix, tenantId, rules.label));
 }
 
 template <class T>
-bool CollectionStore::storeCollection(const CollectionSpec<T> &spec, const StoredCollection &loaded,
+bool CollectionStore::storeCollection(const CollectionRules<T> &rules, const StoredCollection &loaded,
                                       const std::vector<T> &records, QString *error)
 {
     WriteScope scope(*this);
     if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
-    if (spec.notify) scope.dataChanged();
+    if (rules.notify) scope.dataChanged();
     return scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
 }
 
 template <class T>
-bool CollectionStore::saveCollectionRecord(const CollectionSpec<T> &spec, const QString &tenantId, T &record,
-                                           QString *error)
+bool CollectionStore::saveCollectionRecord(const CollectionRules<T> &rules, const QString &tenantId,
+                                           T &record, QString *error)
 {
-    const StoredCollection loaded = readCollectionList(spec.prefix, tenantId, spec.label);
+    const StoredCollection loaded = readCollectionList(rules.prefix, tenantId, rules.label);
     if (!loaded.readable) {
         if (error) *error = unreadableMessage(loaded);
         return false;
@@ -158,21 +167,23 @@ bool CollectionStore::saveCollectionRecord(const CollectionSpec<T> &spec, const 
         if (filled.id.isEmpty()) filled.id = newUuid();
     }
     if constexpr (requires { filled.tenant_id; }) filled.tenant_id = loaded.tenantId;
-    if (spec.reference && spec.referenceFormat && (filled.*spec.reference).isEmpty()) {
-        const QString format = QString::fromUtf8(spec.referenceFormat);
+    if (rules.reference && rules.referenceFormat && (filled.*rules.reference).isEmpty()) {
+        const QString format = QString::fromUtf8(rules.referenceFormat);
         const QString stem = format.left(format.indexOf(QStringLiteral("%1")));
         QStringList used;
         used.reserve(qsizetype(records.size()));
-        for (const T &r : records) used.append(r.*spec.reference);
+        for (const T &r : records)
+            used.append(r.*rules.reference);
         // One more than the highest used, so a deletion never repeats a number.
-        filled.*spec.reference = format.arg(padSequence(highestSequenceIn(used, stem) + 1, spec.referenceWidth));
+        filled.*rules.reference =
+            format.arg(padSequence(highestSequenceIn(used, stem) + 1, rules.referenceWidth));
     }
-    if (spec.currency && (filled.*spec.currency).isEmpty()) filled.*spec.currency = collectionCurrency();
-    if (spec.createdAt && (filled.*spec.createdAt).isEmpty()) filled.*spec.createdAt = nowIso();
+    if (rules.currency && (filled.*rules.currency).isEmpty()) filled.*rules.currency = collectionCurrency();
+    if (rules.createdAt && (filled.*rules.createdAt).isEmpty()) filled.*rules.createdAt = nowIso();
 
     bool replaced = false;
     if constexpr (requires { filled.id; }) {
-        if (!spec.createOnly) {
+        if (!rules.createOnly) {
             for (T &r : records) {
                 if (r.id == filled.id) {
                     r = filled;
@@ -183,22 +194,22 @@ bool CollectionStore::saveCollectionRecord(const CollectionSpec<T> &spec, const 
         }
     }
     if (!replaced) {
-        if (spec.appendNew)
+        if (rules.appendNew)
             records.push_back(filled);
         else
             records.insert(records.begin(), filled);
     }
-    if (!storeCollection(spec, loaded, records, error)) return false;
+    if (!storeCollection(rules, loaded, records, error)) return false;
     record = filled;
     return true;
 }
 
 template <class T, class Change>
-bool CollectionStore::updateCollectionRecord(const CollectionSpec<T> &spec, const QString &tenantId,
+bool CollectionStore::updateCollectionRecord(const CollectionRules<T> &rules, const QString &tenantId,
                                              const QString &id, Change &&change, QString *error,
                                              const QString &notFound)
 {
-    const StoredCollection loaded = readCollectionList(spec.prefix, tenantId, spec.label);
+    const StoredCollection loaded = readCollectionList(rules.prefix, tenantId, rules.label);
     if (!loaded.readable) {
         if (error) *error = unreadableMessage(loaded);
         return false;
@@ -207,7 +218,7 @@ bool CollectionStore::updateCollectionRecord(const CollectionSpec<T> &spec, cons
     for (T &r : records) {
         if (r.id != id) continue;
         if (!change(r, error)) return false;
-        return storeCollection(spec, loaded, records, error);
+        return storeCollection(rules, loaded, records, error);
     }
     if (error) *error = notFound.isEmpty() ? QStringLiteral("The record was not found.") : notFound;
     return false;

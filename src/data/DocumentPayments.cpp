@@ -1,5 +1,7 @@
 #include "data/DocumentPayments.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,6 +55,7 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
         if (error) *error = message;
         return false;
     };
+    if (MoneyInput().amount(amount, QStringLiteral("The payment")).refused(error)) return false;
     if (!(amount > 0)) return fail(QStringLiteral("Enter a payment amount above 0."));
     WriteScope scope(*this);
     if (!scope.began(error, QStringLiteral("The vault is busy; the document was not saved."))) return false;
@@ -69,7 +72,7 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
         return fail(QStringLiteral("The payment of %1 %2 is more than the balance due on %3 (%1 %4). "
                                    "Nothing was recorded.")
                         .arg(doc.currency, money(amount), doc.doc_number, money(balance)));
-    const double paid = std::min(before + amount, doc.grand_total);
+    const double paid = roundToMinorUnit(std::min(before + amount, doc.grand_total), doc.currency);
 
     QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
     const QString now = nowIso();

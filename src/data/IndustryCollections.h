@@ -25,10 +25,10 @@ SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_RECORD)
 
 // The rules of a family's collection for the store's generic operations
 // (saveCollectionRecord and the rest): prefix, numbering, currency, creation stamp.
-template <class T> constexpr CollectionSpec<T> industryCollectionSpec()
+template <class T> constexpr CollectionRules<T> industryCollectionRules()
 {
     constexpr const IndustryCollection<T> &c = industryCollection<T>;
-    return CollectionSpec<T>{.prefix = c.prefix,
+    return CollectionRules<T>{.prefix = c.prefix,
                              .label = c.label,
                              .reference = c.reference,
                              .referenceFormat = c.referenceFormat,
@@ -63,8 +63,8 @@ private:
 // loader compiles to little more than two calls.
 template <class T> std::vector<T> IndustryCollections::loadIndustryRecords(const QString &tenantId)
 {
-    constexpr CollectionSpec<T> spec = industryCollectionSpec<T>();
-    const QList<QJsonObject> objects = storedObjects(spec.prefix, tenantId, spec.label);
+    constexpr CollectionRules<T> rules = industryCollectionRules<T>();
+    const QList<QJsonObject> objects = storedObjects(rules.prefix, tenantId, rules.label);
     std::vector<T> records(std::size_t(objects.size()));
     for (std::size_t i = 0; i < records.size(); ++i)
         detail::readFlatFields(&records[i], flatFields<T>.data(), flatFields<T>.size(),

@@ -99,4 +99,43 @@ QString InventoryCategories::categoryPathLabel(const InventoryCategory &category
     return category.name;
 }
 
+std::vector<InventoryCategory> InventoryCategories::listInventoryCategories(const QString &tenantId)
+{
+    std::vector<InventoryCategory> byName;
+    {
+        QMutexLocker lock(&mutex());
+        if (!connection()) return byName;
+        SqlStatement q(connection(), "SELECT id, tenant_id, name, color, COALESCE(parent_id, '') "
+                                     "FROM inventory_categories WHERE tenant_id = ? ORDER BY name;");
+        q.bind(1, tenantId);
+        while (q.next()) {
+            InventoryCategory c;
+            c.id = q.text(0);
+            c.tenant_id = q.text(1);
+            c.name = q.text(2);
+            c.color = q.text(3);
+            c.parent_id = q.text(4);
+            if (c.parent_id == c.id) c.parent_id.clear();
+            byName.push_back(std::move(c));
+        }
+    }
+    std::vector<InventoryCategory> ordered;
+    ordered.reserve(byName.size());
+    std::vector<bool> placed(byName.size(), false);
+    for (std::size_t i = 0; i < byName.size(); ++i) {
+        if (!byName[i].parent_id.trimmed().isEmpty()) continue;
+        ordered.push_back(byName[i]);
+        placed[i] = true;
+        for (std::size_t k = 0; k < byName.size(); ++k) {
+            if (placed[k] || byName[k].parent_id != byName[i].id) continue;
+            ordered.push_back(byName[k]);
+            placed[k] = true;
+        }
+    }
+    for (std::size_t i = 0; i < byName.size(); ++i) {
+        if (!placed[i]) ordered.push_back(byName[i]);
+    }
+    return ordered;
+}
+
 } // namespace solvanta

@@ -22,6 +22,11 @@ public:
     // in the same transaction. A blank id is refused.
     bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue);
 
+    // The tenant's categories in display order: each top-level category (by
+    // name, byte order) followed by its direct subcategories, then every
+    // category not placed so (deeper levels, lost parents, cycles) by name.
+    std::vector<InventoryCategory> listInventoryCategories(const QString &tenantId);
+
     // A filter selects its own products and those of its direct subcategories.
     static bool categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,
                                       const std::vector<InventoryCategory> &categories);

@@ -1,5 +1,7 @@
 #include "data/KitSales.h"
 
+#include "data/MoneyInput.h"
+
 #include <cmath>
 
 namespace solvanta {
@@ -16,11 +18,12 @@ QString fixed(double value, int decimals)
 bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod,
                              const QString &customerName, FinancialDocument *receipt, double quantity, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    if (!(quantity > 0)) {
+    if (std::isfinite(quantity) && !(quantity > 0)) {
         if (error) *error = QStringLiteral("Enter a positive kit bundle quantity.");
         return false;
     }
+    if (MoneyInput().quantity(quantity, QStringLiteral("The kit quantity")).refused(error)) return false;
+    const QString tenant = resolveTenantId(tenantId);
     ProductKitBundle kit;
     bool found = false;
     for (const ProductKitBundle &k : loadProductKitBundles(tenant)) {
@@ -87,13 +90,19 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             if (it == products.end() || !it->track_inventory) continue;
             const double before = it->stock_qty;
             const double delta = -quantity * c.qty_per_kit;
-            InventoryItem p;
+            InventoryItem p = *it;
+            InventoryTable::StockLevel level;
             if (tables().inventory.moveStock(scope, tenant, c.item_id, QString(), delta,
                                              InventoryTable::VariantRule::Required,
-                                             &p) != InventoryTable::Move::Moved ||
-                !tables().inventory.queueOutbox(scope, p, QStringLiteral("upsert"),
-                                                InventoryTable::outboxPayload(p))) {
+                                             &level) != InventoryTable::Move::Moved) {
                 if (error) *error = QStringLiteral("The stock of %1 could not be updated.").arg(it->name);
+                return false;
+            }
+            p.stock_qty = level.stock_qty;
+            p.updated_at = level.updated_at;
+            if (!tables().inventory.queueOutbox(scope, p, QStringLiteral("upsert"),
+                                                InventoryTable::outboxPayload(p))) {
+                if (error) *error = QStringLiteral("%1 could not be queued for sync.").arg(p.name);
                 return false;
             }
             const QString summary = QStringLiteral("Manual stock adjustment on '%1': %2%3 (from %4 to %5 %6)")

@@ -4,8 +4,10 @@ namespace solvanta {
 
 namespace {
 
-constexpr CollectionSpec<ParkedCart> kParkedCarts{
-    .prefix = "pos_parked_carts_", .label = "parked carts", .createdAt = &ParkedCart::created_at, .notify = false};
+constexpr CollectionRules<ParkedCart> kParkedCarts{.prefix = "pos_parked_carts_",
+                                                   .label = "parked carts",
+                                                   .createdAt = &ParkedCart::created_at,
+                                                   .notify = false};
 
 } // namespace
 

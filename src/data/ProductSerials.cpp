@@ -57,10 +57,14 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
     if (inserted == 0)
         return fail(QStringLiteral("No new serial numbers: they are blank or already registered."));
     if (addToStock) {
-        const auto moved = tables().inventory.moveStock(scope, tenant, itemId, variantId, inserted,
-                                                        InventoryTable::VariantRule::Required, &item);
-        if (moved != InventoryTable::Move::Moved && moved != InventoryTable::Move::NotTracked)
+        InventoryTable::StockLevel level;
+        if (tables().inventory.moveStock(scope, tenant, itemId, variantId, inserted,
+                                         InventoryTable::VariantRule::Required,
+                                         &level) != InventoryTable::Move::Moved)
             return fail(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
+        item.stock_qty = level.stock_qty;
+        item.variants = level.variants;
+        item.variants.removeIf([](const ProductVariant &v) { return v.name.trimmed().isEmpty(); });
         item.track_serials = true;
         if (months > 0 && item.warranty_months < 1) item.warranty_months = months;
         item.updated_at = receivedAt;

@@ -1,6 +1,7 @@
 #include "data/SequenceNumbers.h"
 
 #include "vault/SqlHelpers.h"
+#include "vault/VaultCore.h"
 
 #include <sqlite3.h>
 
@@ -10,9 +11,8 @@ namespace solvanta {
 
 namespace {
 
-// More digits than this is not a sequence this program made; reading it as one
-// would push every later number out of range.
-constexpr int kMaxSequenceDigits = 15;
+// Longer digit runs cannot even be read as a 64-bit number.
+constexpr int kMaxDigits = 18;
 
 } // namespace
 
@@ -25,8 +25,11 @@ qint64 trailingSequence(const QString &number)
         --start;
     }
     const int digits = int(number.size()) - start;
-    if (digits == 0 || digits > kMaxSequenceDigits) return 0;
-    return number.mid(start).toLongLong();
+    if (digits == 0 || digits > kMaxDigits) return 0;
+    // A sequence past the series' range was not made by this program (a hand
+    // edit, an import); counting it would leave no number to follow it.
+    const qint64 sequence = number.mid(start).toLongLong();
+    return sequence < kNumberSequenceLimit ? sequence : 0;
 }
 
 QString numberSeries(const QString &number)
@@ -68,23 +71,17 @@ qint64 highestSequence(sqlite3 *db, const char *table, const char *column, const
     qint64 highest = 0;
     if (!prefix.contains(QLatin1Char('-'))) {
         // The series expression matches the prefix exactly, so the index
-        // answers with one probe.
-        SqlStatement q(db, QStringLiteral("SELECT %1 FROM %2 WHERE tenant_id = ? AND %3 = ? ORDER BY %1 DESC LIMIT 1;")
+        // answers with one probe; sequences past the series' range are not
+        // this program's and are passed over.
+        SqlStatement q(db, QStringLiteral("SELECT %1 FROM %2 WHERE tenant_id = ? AND %3 = ? AND %1 < ? "
+                                          "ORDER BY %1 DESC LIMIT 1;")
                                .arg(sequenceExpr(column), t, seriesExpr(column)));
-        q.bind(1, tenantId).bind(2, prefix);
+        q.bind(1, tenantId).bind(2, prefix).bind(3, kNumberSequenceLimit);
         const int rc = q.step();
         if (rc == SQLITE_ROW) {
-            highest = q.int64(0);
+            highest = std::max<qint64>(0, q.int64(0));
         } else if (rc != SQLITE_DONE) {
             return 0;
-        }
-        // Sequences this program did not make (too long to be one) are ignored.
-        if (highest < 0 || highest >= 1000000000000000LL) {
-            SqlStatement all(db, QStringLiteral("SELECT %1 FROM %2 WHERE tenant_id = ? AND %3 = ?;")
-                                     .arg(c, t, seriesExpr(column)));
-            all.bind(1, tenantId).bind(2, prefix);
-            highest = 0;
-            while (all.next()) highest = std::max(highest, trailingSequence(all.text(0)));
         }
     } else {
         // A prefix with a '-' of its own cannot use the series expression; the

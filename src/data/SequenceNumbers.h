@@ -23,8 +23,9 @@ struct sqlite3;
 
 namespace solvanta {
 
-// Trailing decimal digits of a number as an integer; 0 when there are none
-// (or too many to be a sequence).
+// Trailing decimal digits of a number as an integer; 0 when there are none,
+// or when they exceed the series' range (kNumberSequenceLimit): such a number
+// was not made by this program and numbering passes over it.
 qint64 trailingSequence(const QString &number);
 
 // Text before the first '-'; the whole text when there is none.

@@ -1,5 +1,7 @@
 #include "data/StaffMoney.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 
 namespace solvanta {
@@ -15,6 +17,11 @@ bool sameMethod(const QString &method, const char *name)
 
 bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error)
 {
+    if (MoneyInput()
+            .amount(advance.principal_amount, QStringLiteral("The advance"))
+            .amount(advance.monthly_installment, QStringLiteral("The monthly installment"))
+            .refused(error))
+        return false;
     const QString tenant = resolveTenantId(tenantId);
     if (advance.staff_id.trimmed().isEmpty() || advance.principal_amount <= 0) {
         if (error) *error = QStringLiteral("Choose a team member and enter an amount above 0.");
@@ -42,10 +49,13 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
         if (a.id.isEmpty()) a.id = newUuid();
         a.tenant_id = tenant;
         if (a.advance_number.isEmpty())
-            a.advance_number = QStringLiteral("ADV-") + padSequence(qint64(loaded.items.size()) + 1);
+            a.advance_number =
+                nextReference(loaded, "advance_number", QStringLiteral("ADV-"), QStringLiteral("ADV-"));
         if (a.monthly_installment <= 0.005 || a.monthly_installment > a.principal_amount)
             a.monthly_installment = a.principal_amount;
         if (a.currency.isEmpty()) a.currency = collectionCurrency();
+        a.principal_amount = roundToMinorUnit(a.principal_amount, a.currency);
+        a.monthly_installment = roundToMinorUnit(a.monthly_installment, a.currency);
         a.status = QStringLiteral("active");
         if (a.created_at.isEmpty()) a.created_at = nowIso();
         if (sameMethod(a.payment_method, "Cash")) {

@@ -360,6 +360,104 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
     return fail(QStringLiteral("Staff ID or PIN is incorrect."));
 }
 
+bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin,
+                                          QString *error)
+{
+    auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (error) error->clear();
+    if (!isOpen()) return fail(QStringLiteral("The workspace is not open."));
+    const QString p = pin.trimmed();
+    StaffMember member;
+    for (StaffMember &m : listStaffMembers(tenantId)) {
+        if (m.id == memberId) member = std::move(m);
+    }
+    if (memberId.isEmpty() || member.id.isEmpty())
+        return fail(QStringLiteral("That team member does not exist in this business."));
+    if (!canSignIn(member))
+        return fail(member.name + QStringLiteral(" cannot work the till: the member is not active, the card is "
+                                                 "revoked or no Login PIN is set."));
+
+    const QString deviceKey = deviceSubject(deviceId());
+    const QString subject = memberSubject(member.tenant_id, member.id);
+    const QString attempt = QStringLiteral("Operator switch");
+    Outcome outcome = Outcome::Wrong;
+    qint64 lockRemaining = 0;
+
+    const auto write = [&](WriteScope &scope) -> bool {
+        const qint64 now = clock().currentUtc().toMSecsSinceEpoch();
+        SignInGuard guard(readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
+        GuardEntry device = guard.entry(deviceKey);
+        GuardEntry entry = guard.entry(subject);
+        if (device.lockedUntil > now || entry.lockedUntil > now) {
+            outcome = device.lockedUntil > now ? Outcome::DeviceLocked : Outcome::MemberLocked;
+            lockRemaining = std::max(device.lockedUntil, entry.lockedUntil) - now;
+            return scope.appendAudit(
+                member.tenant_id, QStringLiteral("operator_switch_failed"), QStringLiteral("warning"),
+                QStringLiteral("Operator switch to %1 refused: locked after repeated failures")
+                    .arg(describeMember(member)),
+                attempt);
+        }
+        const bool fits = !p.isEmpty() && checkStaffPin(p, member.login_pin_hash);
+        if (p.isEmpty()) verifyAgainstDummyStaffPinHash(p);
+        if (fits) {
+            guard.clear(subject);
+            if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
+            outcome = Outcome::SignedIn;
+            return scope.appendAudit(
+                member.tenant_id, QStringLiteral("operator_switch"), QStringLiteral("info"),
+                QStringLiteral("Till handed to %1").arg(describeMember(member)), member.name);
+        }
+        const bool memberLocking = entry.fail(now, kStaffSignInMaxFailures);
+        guard.set(subject, entry);
+        const bool deviceLocking = device.fail(now, kStaffSignInDeviceMaxFailures);
+        guard.set(deviceKey, device);
+        if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
+        if (!scope.appendAudit(
+                member.tenant_id, QStringLiteral("operator_switch_failed"), QStringLiteral("warning"),
+                QStringLiteral("Wrong PIN for the operator switch to %1").arg(describeMember(member)), attempt))
+            return false;
+        if (memberLocking || deviceLocking) {
+            outcome = deviceLocking ? Outcome::DeviceLocked : Outcome::MemberLocked;
+            lockRemaining = kLockMs;
+            return scope.appendAudit(
+                member.tenant_id, QStringLiteral("staff_login_locked"), QStringLiteral("warning"),
+                deviceLocking
+                    ? QStringLiteral("Staff sign-in on this computer locked for %1 minutes after %2 failed "
+                                     "attempts")
+                          .arg(kStaffSignInLockMinutes)
+                          .arg(kStaffSignInDeviceMaxFailures)
+                    : QStringLiteral("Staff sign-in for ") + describeMember(member) +
+                          QStringLiteral(" locked for %1 minutes after %2 failed attempts")
+                              .arg(kStaffSignInLockMinutes)
+                              .arg(kStaffSignInMaxFailures),
+                attempt);
+        }
+        return true;
+    };
+    QString failure;
+    WriteScope scope(*this);
+    if (!scope.began(&failure, QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
+        !write(scope) ||
+        !scope.commit(&failure, QStringLiteral("The switch could not be recorded in the workspace. Try again.")))
+        return fail(failure.isEmpty() ? QStringLiteral("The switch could not be recorded in the workspace. Try "
+                                                       "again.")
+                                      : failure);
+    switch (outcome) {
+    case Outcome::SignedIn:
+        return true;
+    case Outcome::MemberLocked:
+        return fail(memberLockedText(lockRemaining));
+    case Outcome::DeviceLocked:
+        return fail(deviceLockedText(lockRemaining));
+    default:
+        break;
+    }
+    return false;
+}
+
 QDateTime StaffSignIn::staffSignInLockedUntil(const QString &tenantId, const QString &memberId)
 {
     if (!isOpen()) return QDateTime();

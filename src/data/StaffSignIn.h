@@ -27,6 +27,13 @@ public:
                                 StaffMember *outMember = nullptr, QString *outTenantId = nullptr,
                                 QString *error = nullptr);
 
+    // The PIN check of the operator switch at the till: the member of this business named by id
+    // must be active, with an unrevoked card and a PIN, and the PIN must verify. It counts against
+    // the same lockout as the sign-in (the member's and this computer's), and every attempt is
+    // audited. False with `error` empty for a wrong PIN; with the reason for anything else.
+    bool verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin,
+                                 QString *error = nullptr);
+
     // When the member cannot sign in on this computer because of a lock (the member's own or this
     // computer's): the UTC time the lock ends. Invalid when the member may sign in.
     QDateTime staffSignInLockedUntil(const QString &tenantId, const QString &memberId);

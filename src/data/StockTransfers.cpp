@@ -42,14 +42,10 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
 
     if (t.id.isEmpty()) t.id = newUuid();
     t.tenant_id = tenant;
-    if (t.transfer_number.isEmpty()) {
-        QStringList used;
-        for (const StockTransfer &s : stored)
-            used.append(s.transfer_number);
-        // One above the highest used, so a number is never given twice.
+    // One above the highest used, so a number is never given twice.
+    if (t.transfer_number.isEmpty())
         t.transfer_number =
-            QStringLiteral("TRF-") + padSequence(highestSequenceIn(used, QStringLiteral("TRF-")) + 1);
-    }
+            nextReference(loaded, "transfer_number", QStringLiteral("TRF-"), QStringLiteral("TRF-"));
     if (t.created_at.isEmpty()) t.created_at = nowIso();
     const bool inbound = t.direction.compare(QLatin1String("inbound"), Qt::CaseInsensitive) == 0;
 
@@ -62,25 +58,27 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         moves[line.item_id] += inbound ? line.qty : -line.qty;
     }
     for (const QString &id : std::as_const(order)) {
-        InventoryItem after;
+        InventoryItem item;
+        if (!tables().inventory.readById(tenant, id, &item))
+            continue; // unknown product: kept in the record only
+        InventoryTable::StockLevel level;
         // A transfer line names no variant: a product whose stock is kept per
         // variant refuses the whole transfer.
         switch (tables().inventory.moveStock(scope, tenant, id, QString(), moves.value(id),
-                                             InventoryTable::VariantRule::Required, &after)) {
+                                             InventoryTable::VariantRule::Required, &level)) {
         case InventoryTable::Move::Moved:
-        case InventoryTable::Move::NotTracked:
             break;
-        case InventoryTable::Move::NotFound:
-            continue; // unknown product: kept in the record only
         case InventoryTable::Move::NeedsVariant:
         case InventoryTable::Move::UnknownVariant:
-            return fail(InventoryTable::variantStockRefusal(after));
-        case InventoryTable::Move::Failed:
-            return fail(QStringLiteral("The stock could not be updated."));
+            return fail(InventoryTable::variantStockRefusal(item));
+        default:
+            return fail(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
         }
-        if (!tables().inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
-                                            InventoryTable::outboxPayload(after)))
-            return fail(QStringLiteral("%1 could not be queued for sync.").arg(after.name));
+        item.stock_qty = level.stock_qty;
+        item.updated_at = level.updated_at;
+        if (!tables().inventory.queueOutbox(scope, item, QStringLiteral("upsert"),
+                                            InventoryTable::outboxPayload(item)))
+            return fail(QStringLiteral("%1 could not be queued for sync.").arg(item.name));
     }
 
     stored.insert(stored.begin(), t);

@@ -1,5 +1,7 @@
 #include "data/TillReturns.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,6 +59,13 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
         return false;
     };
     if (lines.empty()) return refuse(QStringLiteral("Choose at least one line to return."));
+    {
+        // A line returned with 0 is a line not chosen; anything else must be a sane quantity.
+        MoneyInput check;
+        for (const PosReturnLine &r : lines)
+            check.amount(r.qty, QStringLiteral("The returned quantity of %1").arg(r.name));
+        if (check.refused(error)) return false;
+    }
     const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
     WriteScope scope(*this);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
@@ -238,10 +247,11 @@ bool TillReturns::restock(WriteScope &scope, const QString &tenant, const Docume
         itemId = tables().inventory.idsByName(tenant, {l.name}).value(l.name.toLower());
         if (itemId.isEmpty()) return true;
     }
-    InventoryItem after;
     switch (tables().inventory.moveStock(scope, tenant, itemId, l.variant_id, l.qty,
-                                         InventoryTable::VariantRule::AsSold, &after)) {
+                                         InventoryTable::VariantRule::AsSold)) {
     case InventoryTable::Move::Moved: {
+        InventoryItem after;
+        if (!tables().inventory.readById(tenant, itemId, &after)) return false;
         QJsonArray variants;
         for (const ProductVariant &pv : std::as_const(after.variants))
             variants.append(ProductVariant::toJson(pv));

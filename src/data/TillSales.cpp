@@ -1,5 +1,7 @@
 #include "data/TillSales.h"
 
+#include "data/MoneyInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +49,7 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     };
     if (cart.empty()) return fail(QStringLiteral("The cart is empty."));
     SaleTerms terms = saleTerms(doc);
+    if (!checkFigures(cart, terms, error)) return false;
     // Found before the scope through the lookups' caches; read again inside it.
     Customer customer;
     const bool credited = loyaltyCustomer(doc, terms, &customer);
@@ -77,6 +80,30 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     return scope.commit(error, QStringLiteral("The sale could not be saved to the vault."));
 }
 
+bool TillSales::checkFigures(const std::vector<CartLine> &cart, const SaleTerms &terms, QString *error)
+{
+    // Every figure is checked before anything is read or written.
+    MoneyInput check;
+    double saleTotal = 0;
+    for (const CartLine &line : cart) {
+        const QString name = line.displayName();
+        const double price = line.effectiveUnitPrice();
+        const double taxRate = line.item.is_taxable ? line.item.tax_rate : 0.0;
+        check.quantity(line.qty, QStringLiteral("The quantity of %1").arg(name))
+            .amount(price, QStringLiteral("The price of %1").arg(name))
+            .percent(line.discount_percent, QStringLiteral("The discount on %1").arg(name))
+            .amount(taxRate, QStringLiteral("The tax rate of %1").arg(name));
+        if (check.ok()) saleTotal += lineFigures(line.qty, price, line.discount_percent, taxRate).total;
+    }
+    // A negative amount paid or discount counts as none, as below; what is
+    // left must still be a sane number.
+    check.amount(saleTotal, QStringLiteral("The sale total"))
+        .amount(terms.amountPaid, QStringLiteral("The amount paid"))
+        .amount(std::max(terms.loyaltyAmt, 0.0), QStringLiteral("The loyalty discount"))
+        .amount(std::max(terms.promoAmt, 0.0), QStringLiteral("The promotion discount"));
+    return !check.refused(error);
+}
+
 TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
 {
     SaleTerms t;
@@ -88,7 +115,7 @@ TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
     bool numeric = false;
     t.spendPerPoint =
         readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
-    if (!numeric) t.spendPerPoint = 0;
+    if (!numeric || !std::isfinite(t.spendPerPoint)) t.spendPerPoint = 0;
     return t;
 }
 
@@ -162,12 +189,17 @@ bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const C
             return false;
     }
     if (!line.item.track_inventory) return true;
-    InventoryItem after;
+    InventoryTable::StockLevel level;
     switch (inventory.moveStock(scope, tenantId, line.item.id, line.variant_id, -line.qty,
-                                InventoryTable::VariantRule::AsSold, &after)) {
-    case InventoryTable::Move::Moved:
-        return inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
-                                     InventoryTable::soldPayload(after));
+                                InventoryTable::VariantRule::AsSold, &level)) {
+    case InventoryTable::Move::Moved: {
+        // The product as the cart holds it, with the stock now stored.
+        InventoryItem sold = line.item;
+        sold.stock_qty = level.stock_qty;
+        sold.variants = level.variants;
+        return inventory.queueOutbox(scope, sold, QStringLiteral("upsert"),
+                                     InventoryTable::soldPayload(sold));
+    }
     case InventoryTable::Move::Failed:
         return false;
     default:
@@ -216,8 +248,15 @@ bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, S
             if (error) *error = QStringLiteral("The customer's points could not be saved.");
             return false;
         }
-        if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();
-        if (!tables().customers.upsert(scope, customer, true, error)) return false;
+        // A customer without a phone takes the sale's; otherwise only the
+        // points changed, and the row needs no other write than the one above.
+        const bool newPhone = customer.phone.trimmed().isEmpty() && !doc.customer_phone.trimmed().isEmpty();
+        if (newPhone) customer.phone = doc.customer_phone.trimmed();
+        if (newPhone ? !tables().customers.upsert(scope, customer, true, error)
+                     : !tables().customers.queueOutbox(scope, customer)) {
+            if (error && !newPhone) *error = QStringLiteral("The customer could not be queued for sync.");
+            return false;
+        }
     } else {
         customer.loyalty_points = std::max(0, delta);
         if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();

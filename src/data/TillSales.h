@@ -34,6 +34,7 @@ private:
         qint64 pointsEarned = 0;
     };
     SaleTerms saleTerms(const FinancialDocument &doc);
+    static bool checkFigures(const std::vector<CartLine> &cart, const SaleTerms &terms, QString *error);
     // Id, local uuid, kind, status, number and stamps; the lines cleared.
     void stampSale(FinancialDocument &doc, const SaleTerms &terms, const QDate &today);
     static DocumentLineItem saleLine(const CartLine &line, const QDate &today);

@@ -7,12 +7,14 @@
 #include "data/ChartOfAccounts.h"
 #include "data/CurrentOperator.h"
 #include "data/CustomerMessages.h"
+#include "data/CustomerWallets.h"
 #include "data/Customers.h"
 #include "data/Documents.h"
 #include "data/Drafts.h"
 #include "data/HospitalityTabs.h"
 #include "data/IndustryCollections.h"
 #include "data/ParkedCarts.h"
+#include "data/PromoVouchers.h"
 #include "data/StaffDirectory.h"
 #include "data/StaffNumbering.h"
 #include "data/StaffSignIn.h"
@@ -63,8 +65,9 @@ class VaultDatabase : public QObject,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales, public IndustryCollections, public FixedAssets, public ReferralPayouts,
-                      public PostDatedCheques, public Memberships, public MeteredCosts {
+                      public virtual KitSales, public IndustryCollections,
+                      public virtual PromoVouchers, public virtual CustomerWallets, public FixedAssets,
+                      public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

@@ -25,6 +25,13 @@ struct Customer {
     double opening_debt = 0;                       // brought forward when the account was opened
     QString price_tier = QStringLiteral("retail"); // "retail", "distributor", "trade", "vip", …
     double discount_pct = 0;                       // percent
+
+    // Whether the account carries special pricing: a retail account only
+    // through an explicit discount, any other tier when it is named or has one.
+    bool hasTierPricing() const;
+    // The label the till shows for the tier ("Standard Retail" for any tier
+    // it does not know).
+    QString tierLabel() const;
 };
 
 // clang-format off

@@ -4,6 +4,8 @@
 
 #include "RecordFields.h"
 
+#include <QDate>
+
 namespace solvanta {
 
 // One size, colour or pack of a product. Older stores wrote "label", "price"
@@ -87,6 +89,13 @@ struct InventoryItem {
     int warranty_months = 0; // given to each serial unit at sale
     QList<BomComponent> bom;
     QString bin_location; // kept per tenant apart from the product row
+
+    // An expiry date is valid when its first ten characters are an ISO date
+    // (a stored time part is ignored).
+    bool hasValidExpiry() const;
+    // Days from `today` to the expiry date, negative once it has passed;
+    // 999999 without a valid expiry date.
+    int daysUntilExpiry(const QDate &today) const;
 };
 
 // clang-format off

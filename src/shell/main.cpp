@@ -1,45 +1,98 @@
-// Program start: identity, then the vault in the application-data folder.
-// The application shell (single instance, sign-in, main window) builds on this.
+// Program start: identity, one instance per user, the vault, the crash guard,
+// the stored theme, the cloud client and the session loop; after the event
+// loop the vault is closed and everything goes in a fixed order.
 #include "data/VaultDatabase.h"
-#include "vault/VaultKeyFile.h"
+#include "services/cloud/ApiClient.h"
+#include "shell/CrashGuard.h"
+#include "shell/SessionLoop.h"
+#include "shell/SingleInstance.h"
+#include "shell/SolvantaApplication.h"
+#include "shell/WorkspaceOpen.h"
+#include "shell/auth/AuthWindow.h"
+#include "shell/modes/ScreenshotModes.h"
+#include "uikit/Glyphs.h"
+#include "uikit/Theme.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QMessageBox>
+#include <QDialog>
+#include <QIcon>
+#include <QLocalServer>
+#include <QMetaObject>
 #include <QStandardPaths>
 
-#include <cstdio>
+#include <memory>
+
+using namespace solvanta;
 
 int main(int argc, char *argv[])
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QApplication app(argc, argv);
+    SolvantaApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setOrganizationName(QStringLiteral("SolvantaDesk"));
     QApplication::setOrganizationDomain(QStringLiteral("solvanta.desk"));
     QApplication::setApplicationName(QStringLiteral("Solvanta Desk"));
     QApplication::setApplicationVersion(QStringLiteral(SOLVANTA_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.solvanta.desk"));
+    QGuiApplication::setDesktopFileName(QLatin1String(kDesktopFileName));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta-128.png")));
+    registerBundledFonts();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    // The installer wizard and the two picture modes do their work and end here.
+    // A picture option without its folder is no mode: it is a launch argument.
+    const QString first = arguments.value(1);
+    const bool pictureMode =
+        first == QLatin1String("--capture-help-shots") || first == QLatin1String("--verify-ui-screenshots");
+    int modeExitCode = 0;
+    if ((first == QLatin1String("--setup-wizard") || (pictureMode && arguments.size() >= 3)) &&
+        runCommandLineMode(arguments, &modeExitCode))
+        return modeExitCode;
+    const QString pendingLaunchArgument = arguments.size() >= 2 ? arguments.at(1) : QString();
+
+    // A running instance of this user takes the launch argument; this start ends.
+    if (handOverToRunningInstance(pendingLaunchArgument)) return 0;
+    std::unique_ptr<QLocalServer> server(listenForOtherInstances());
 
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    auto *vault = new solvanta::VaultDatabase;
-    QString error;
-    if (!vault->open(dataFolder, &error)) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Unable to Open Workspace"),
-                        QStringLiteral("Solvanta Desk could not open your local workspace folder:\n") + error,
-                        QMessageBox::Ok);
-        box.exec();
-        delete vault;
+    auto vault = std::make_unique<VaultDatabase>();
+    MessageBoxQuestions questions;
+    if (!openWorkspace(vault.get(), dataFolder, questions)) {
+        vault.reset();
+        server.reset();
         return 1;
     }
 
-    // The sign-in window is not built yet: say where the vault lives, then end.
-    std::printf("Solvanta Desk opened its vault in %s\n"
-                "(%s, %s and recovery snapshots under snapshots/).\n"
-                "The sign-in window is not built yet, so the program ends here.\n",
-                qPrintable(QDir::toNativeSeparators(dataFolder)), solvanta::kVaultDatabaseFileName,
-                solvanta::kVaultKeyFileName);
+    VaultDatabase *openVault = vault.get();
+    installCrashGuard(dataFolder, [openVault] { openVault->checkpoint(); });
+    applyTheme(&app, vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) ==
+                         QLatin1String("true"));
+    auto api = std::make_unique<ApiClient>(vault.get());
+
+    auto session =
+        std::make_unique<SessionLoop>(vault.get(), api.get(), pendingLaunchArgument, [&vault, &api] {
+            AuthWindow window(vault.get(), api.get());
+            return window.exec() == QDialog::Accepted;
+        });
+    SessionLoop *loop = session.get();
+    QLocalServer *listener = server.get();
+    QObject::connect(listener, &QLocalServer::newConnection, &app, [listener, loop, &app] {
+        onSingleInstanceConnection(listener, &app, [loop] { return loop->currentWindow(); });
+    });
+    app.fileOpenHandler = [loop](const QString &text) {
+        if (QWidget *window = loop->currentWindow())
+            QMetaObject::invokeMethod(window, "handleLaunchArgument", Qt::DirectConnection,
+                                      Q_ARG(QString, text));
+    };
+
+    int exitCode = 0;
+    if (session->runSession()) exitCode = QApplication::exec();
     vault->close();
-    delete vault;
-    return 0;
+
+    // Teardown in a fixed order: the session and its window (with the vault
+    // already closed), the cloud client, the vault, the socket server.
+    session.reset();
+    api.reset();
+    vault.reset();
+    server.reset();
+    app.fileOpenHandler = nullptr;
+    return exitCode;
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -138,7 +139,7 @@ void EmptyStateWidget::resizeEvent(QResizeEvent *event)
     m_badge->setVisible(height() >= (m_action ? 175 : 125));
 }
 
-TableViewStack::TableViewStack(QTableWidget *table, EmptyStateWidget *emptyState, QWidget *parent)
+TableViewStack::TableViewStack(QTableView *table, EmptyStateWidget *emptyState, QWidget *parent)
     : QStackedWidget(parent), m_table(table), m_empty(emptyState)
 {
     if (m_table)
@@ -152,7 +153,8 @@ void TableViewStack::refreshEmptyState()
 {
     if (!m_table || !m_empty)
         return;
-    setCurrentIndex(m_table->rowCount() == 0 ? 1 : 0);
+    const int rows = m_table->model() ? m_table->model()->rowCount() : 0;
+    setCurrentIndex(rows == 0 ? 1 : 0);
 }
 
 ResponsiveFormGrid::ResponsiveFormGrid(int minimumColumnWidth, int maximumColumns, QWidget *parent)

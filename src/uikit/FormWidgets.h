@@ -9,6 +9,7 @@ class QGridLayout;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 namespace solvanta {
@@ -56,15 +57,16 @@ private:
     QPushButton *m_action = nullptr;
 };
 
-// A table (page 0) and its empty state (page 1).
+// A table (page 0) and its empty state (page 1). The table is a table
+// widget or a view over a model; its model's row count decides.
 class TableViewStack : public QStackedWidget {
     Q_OBJECT
 public:
-    TableViewStack(QTableWidget *table, EmptyStateWidget *emptyState, QWidget *parent = nullptr);
+    TableViewStack(QTableView *table, EmptyStateWidget *emptyState, QWidget *parent = nullptr);
     void refreshEmptyState();
 
 private:
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
     EmptyStateWidget *m_empty = nullptr;
 };
 

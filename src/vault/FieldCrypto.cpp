@@ -147,6 +147,7 @@ void VaultKeyBlock::wipe()
     if (t_sealer.keyed && CRYPTO_memcmp(t_sealer.key.data(), key.data(), key.size()) == 0) t_sealer.forget();
     OPENSSL_cleanse(key.data(), key.size());
     loaded = false;
+    keyFileBytes.clear();
 }
 
 QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, const QByteArray &aad)

@@ -15,6 +15,9 @@ namespace solvanta {
 struct VaultKeyBlock {
     std::array<unsigned char, 32> key{};
     bool loaded = false;
+    // The key file's bytes the key came from: reopening with the same file
+    // needs no second key derivation.
+    QByteArray keyFileBytes;
 
     VaultKeyBlock() = default;
     VaultKeyBlock(const VaultKeyBlock &) = delete;

@@ -69,6 +69,22 @@ QString VaultCore::readSecureValue(const QString &key, const QString &defaultVal
     return ok ? value : defaultValue;
 }
 
+bool VaultCore::tryReadSecureValue(const QString &key, QString *value, const QString &defaultValue)
+{
+    QMutexLocker lock(&m_mutex);
+    *value = defaultValue;
+    if (!m_db) return false;
+    SqlStatement stmt(m_db, "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
+    stmt.bind(1, key);
+    const int rc = stmt.step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return false;
+    bool ok = false;
+    const QString stored = decryptField(stmt.text(0), kvContext(key), &ok);
+    if (ok) *value = stored;
+    return true;
+}
+
 bool VaultCore::writeSecureValue(const QString &key, const QString &value)
 {
     WriteScope scope(*this);

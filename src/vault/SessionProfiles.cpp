@@ -214,8 +214,46 @@ void VaultCore::setAuthToken(const QString &token)
         writeSecureValue(kAuthTokenKey, token);
 }
 
+void VaultCore::rememberSessionProfiles()
+{
+    QMutexLocker lock(&m_mutex);
+    const QString tenantText = readSecureValue(kTenantConfigKey);
+    if (!tenantText.isEmpty()) {
+        const TenantProfile business = tenantProfileFromStoredText(tenantText);
+        if (!business.id.isEmpty() && business.id != QLatin1String(kDemoTenantId) && !business.is_demo)
+            writeSecureValue(QLatin1String(kKeptBusinessProfilePrefix) + business.id, tenantText);
+    }
+    const QString userText = readSecureValue(kUserProfileKey);
+    if (!userText.isEmpty()) {
+        const UserProfile user = userProfileFromStoredText(userText);
+        const QString email = user.email.trimmed().toLower();
+        if (!user.id.startsWith(QLatin1String("staff:")) && email.contains(QLatin1Char('@')) &&
+            !email.endsWith(QLatin1String(kDemoEmailSuffix)) &&
+            user.tenant_id != QLatin1String(kDemoTenantId))
+            writeSecureValue(QLatin1String(kKeptOwnerProfilePrefix) + email, userText);
+    }
+}
+
+bool VaultCore::restoreBusinessProfile(const QString &tenantId)
+{
+    QMutexLocker lock(&m_mutex);
+    if (tenantId.isEmpty()) return false;
+    const QString kept = readSecureValue(QLatin1String(kKeptBusinessProfilePrefix) + tenantId);
+    if (kept.isEmpty() || tenantProfileFromStoredText(kept).id != tenantId) return false;
+    return writeSecureValue(kTenantConfigKey, kept);
+}
+
+UserProfile VaultCore::rememberedOwnerProfile(const QString &email, bool *found)
+{
+    const QString kept = readSecureValue(QLatin1String(kKeptOwnerProfilePrefix) + email.trimmed().toLower());
+    if (found) *found = !kept.isEmpty();
+    return userProfileFromStoredText(kept);
+}
+
 void VaultCore::clearSession()
 {
+    QMutexLocker lock(&m_mutex);
+    rememberSessionProfiles();
     for (const char *key : {"auth_token", "user_profile", "tenant_config", "last_sync_at",
                             "active_role_override", "active_operator_staff_id"})
         deleteSecureValue(QLatin1String(key));

@@ -8,6 +8,16 @@
 
 namespace solvanta {
 
+// The demo business: its fixed tenant id and the domain of its accounts' e-mail
+// addresses (a reserved name that can never be a real mailbox).
+inline constexpr char kDemoTenantId[] = "00000000-0000-0000-0000-000000000000";
+inline constexpr char kDemoEmailSuffix[] = "@demo.solvanta.example";
+
+// Where a business and an owner account are kept while nobody is signed in, so
+// that the next sign-in lands in the same business with its own profile.
+inline constexpr char kKeptBusinessProfilePrefix[] = "business_profile:";
+inline constexpr char kKeptOwnerProfilePrefix[] = "saved_user_profile:";
+
 struct TenantProfile {
     QString id;
     QString name = QStringLiteral("My Business");

@@ -52,6 +52,12 @@ protected:
     {
         return m_core.decryptField(stored, context, ok);
     }
+    // The highest sequence of a number series ever committed for the tenant,
+    // restores included (numbering starts above it).
+    qint64 issuedNumberMark(const QString &tenantId, const QString &series) const
+    {
+        return m_core.issuedNumberMark(tenantId, series);
+    }
     // A keyed digest (HMAC-SHA256 under a key derived from the vault key) of
     // a value that must be found again without being stored in the clear.
     QString keyedDigest(const QString &purpose, const QString &value) const

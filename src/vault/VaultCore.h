@@ -7,6 +7,36 @@
 // Every public operation locks the one recursive mutex for its whole duration.
 // Every write runs in a WriteScope, which sends the notify hooks after its
 // commit with the lock released; VaultDatabase turns the hooks into signals.
+//
+// What the open guarantees:
+// - Only damage starts a recovery: SQLite reporting a corrupt file or "not a
+//   database", or the integrity check listing problems. A busy or locked
+//   file, a full disk, a read-only folder, an I/O or permission error fails
+//   the open with SQLite's reason in a message the user can act on, and
+//   nothing on disk is touched.
+// - A recovery keeps the damaged files aside (".corrupt." + seconds), restores
+//   the newest snapshot that both matches its digest and passes the integrity
+//   check (restored into a temporary file first, flushed, then renamed), and
+//   is reported once through takeRecoveryReport() and as a "vault_recovered"
+//   row of the audit chain. A snapshot that fails is moved out of the rotation
+//   (".rejected." + seconds) and kept for inspection.
+// - A missing or empty database beside a key or snapshots is never silently
+//   replaced by an empty shop: the open refuses and says which snapshots
+//   exist, until the caller answers through VaultOpenOptions.
+// - The key must belong to this database: a key-check value sealed under the
+//   master key is kept in the database, and a key that cannot open it is
+//   refused ("This vault key belongs to another vault.") before anything is
+//   written.
+// - One process at a time: the open holds an exclusive lock on
+//   "solvanta_vault.lock" until close (the kernel drops it if the process
+//   dies). Another holder, in this or another process, gets "The vault is
+//   already open in another Solvanta Desk window." unless the caller sets
+//   VaultOpenOptions::openAnyway.
+// - Numbers are never handed out twice: every document number committed is
+//   also recorded, and flushed, before its commit completes, in
+//   "solvanta_vault.numbers" beside the vault, which outlives any restore;
+//   numbering starts above it.
+// - Files and folders the vault creates are 0600 and 0700 from the start.
 #pragma once
 
 #include "vault/FieldCrypto.h"
@@ -16,10 +46,13 @@
 #include "vault/SyncOutbox.h"
 #include "vault/VaultClock.h"
 #include "vault/WriteScope.h"
+#include "vault/VaultFiles.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 
 #include <QHash>
 
@@ -43,7 +76,54 @@ struct VaultHealthReport {
 };
 
 inline constexpr char kVaultDatabaseFileName[] = "solvanta_vault.db";
+inline constexpr char kVaultLockFileName[] = "solvanta_vault.lock";
+inline constexpr char kVaultNumbersFileName[] = "solvanta_vault.numbers";
 inline constexpr char kDefaultTenantId[] = "local-default-tenant";
+// The settings key of the key-check value: a fixed text sealed under the master key.
+inline constexpr char kVaultKeyCheckKey[] = "vault_key_check";
+
+// Sequences of numbered series stay below this (nine digits); a stored number
+// with a longer sequence was not made by this program and is ignored.
+inline constexpr qint64 kNumberSequenceLimit = 1000000000;
+
+// The caller's answers to the questions an open may have to ask.
+struct VaultOpenOptions {
+    // Open although another window or process holds the vault's lock, as the
+    // user may choose after "The vault is already open in another Solvanta
+    // Desk window." The lock is then not taken by this open. Tests that race
+    // two vault objects on one folder set it as well.
+    bool openAnyway = false;
+
+    // What to do when the database file is missing or empty while the key
+    // file or snapshots show that a vault lived in the folder.
+    enum class MissingDatabase {
+        Refuse,                // the default: fail and name the snapshots
+        RestoreNewestSnapshot, // put the newest verified snapshot in place
+        StartEmpty,            // begin an empty vault under the existing key
+    };
+    MissingDatabase whenDatabaseMissing = MissingDatabase::Refuse;
+};
+
+// Why the last open failed, where the caller can offer a way on.
+enum class VaultOpenRefusal {
+    None,                 // the last open succeeded (or never ran)
+    InUseByAnotherWindow, // another holder has the lock: offer "open anyway"
+    DatabaseMissing,      // offer to restore the newest snapshot
+    WrongKey,             // the key file belongs to another vault
+    Failed,               // any other failure; the message says what to do
+};
+
+// What an open that recovered did, shown once to the user when it starts.
+struct VaultRecoveryReport {
+    bool recovered = false;
+    QString reason;                // what made the open recover
+    QString damagedCopyPath;       // where the damaged database went (empty when it was missing)
+    QString restoredSnapshotPath;  // empty when no snapshot verified: the vault started empty
+    QString snapshotTakenAt;       // UTC ISO time of the restored snapshot
+    QStringList rejectedSnapshots; // snapshots that failed verification, kept aside
+    // One paragraph for the user and the audit row.
+    QString summary() const;
+};
 
 class VaultCore {
 public:
@@ -54,11 +134,18 @@ public:
 
     // --- lifecycle ---
     bool open(const QString &dataFolder, QString *error = nullptr);
+    bool open(const QString &dataFolder, const VaultOpenOptions &options, QString *error = nullptr);
+    VaultOpenRefusal lastOpenRefusal() const;
+    // The report of a recovery during the last open, once: later calls return
+    // an empty report until another open recovers.
+    VaultRecoveryReport takeRecoveryReport();
     void close();
     bool isOpen() const;
     void checkpoint();
     bool checkIntegrity(QString *detail = nullptr);
     VaultHealthReport healthReport();
+    // A new newest snapshot: copied in steps, checked, its digest written; the
+    // older ones move down a slot only after the new one has verified.
     bool createRecoverySnapshot(QString *snapshotPath = nullptr);
     // The one clock every "now" of the vault and the data layer reads.
     const VaultClock &clock() const { return m_clock; }
@@ -86,6 +173,9 @@ public:
 
     // --- settings store ---
     QString readSecureValue(const QString &key, const QString &defaultValue = QString());
+    // The same read, telling a value that is missing or sealed under another
+    // key (*value = defaultValue, true) from a store that could not be read (false).
+    bool tryReadSecureValue(const QString &key, QString *value, const QString &defaultValue = QString());
     bool writeSecureValue(const QString &key, const QString &value);
     bool deleteSecureValue(const QString &key);
 
@@ -109,7 +199,18 @@ public:
     QString currentTenantId();
     QString authToken();
     void setAuthToken(const QString &token);
+    // Keeps the current business and owner profile (below) before it clears.
     void clearSession();
+    // Keeps the current business under "business_profile:" + its id and the
+    // signed-in owner's profile under "saved_user_profile:" + the lower-case
+    // e-mail. Staff logins and the demo business are not kept.
+    void rememberSessionProfiles();
+    // Makes a kept business the current one; false (nothing written) when this
+    // vault keeps none under that id.
+    bool restoreBusinessProfile(const QString &tenantId);
+    // The kept profile of an owner account; *found false (and a default
+    // profile) when none is kept for that e-mail.
+    UserProfile rememberedOwnerProfile(const QString &email, bool *found = nullptr);
     QString deviceId();
     QString activeRoleOverride();
     void setActiveRoleOverride(const QString &roleId);
@@ -158,6 +259,10 @@ protected:
     // transaction; the table name is one of this program's own constants.
     bool deleteTenantRow(const char *table, const QString &tenantId, const QString &id);
 
+    // The highest sequence of the series (the number's text before its first
+    // '-') ever committed for the tenant, restores included; 0 when none.
+    qint64 issuedNumberMark(const QString &tenantId, const QString &series) const;
+
 private:
     friend class WriteScope;
     friend class TableAccess;
@@ -175,11 +280,40 @@ private:
     bool insertAuditRow(const QString &tenantId, const QString &eventType, const QString &severity,
                         const QString &summary, const QString &actorName);
 
+    enum class Integrity { Sound, Damaged, Unreadable };
+
+    bool openFolder(const VaultOpenOptions &options, QString *error);
     bool openConnection(sqlite3 **db) const;
-    bool recoverDamagedDatabase(QString *error);
+    // Every setting of the vault connection, the same after a recovery as on a
+    // normal open. Returns SQLite's result of the first setting that failed.
+    int configureConnection(sqlite3 *db);
+    // The trigger that reports committed document numbers (the tables exist).
+    bool watchIssuedNumbers();
+    Integrity runIntegrityCheck(QString *detail, int *rc);
+    bool failOpen(QString *error, const QString &message,
+                  VaultOpenRefusal refusal = VaultOpenRefusal::Failed);
+    QString sqliteFailureMessage(int rc, sqlite3 *db) const;
+    bool recoverDamagedDatabase(const QString &reason, QString *error);
+    QString missingDatabaseMessage(const QStringList &snapshots) const;
     bool databaseHoldsEncryptedValues(bool *holds) const;
+    enum class KeyCheck { Matches, Foreign, Unreadable };
+    KeyCheck checkKeyAgainstDatabase(int *rc);
+    bool storeKeyCheck(bool replace);
     QString snapshotFolder() const;
     QString snapshotPath(int slot) const;
+    QStringList existingSnapshots() const;
+    bool snapshotHoldsCurrentContent();
+    bool makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut);
+    void rejectSnapshot(int slot);
+
+    // Issued-number bookkeeping, fed by the trigger and settled at commit.
+    static int onCommit(void *vault);
+    static void onRollback(void *vault);
+    friend struct IssuedNumberHook; // the SQL function behind the trigger
+    void noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence);
+    bool loadIssuedNumbers();
+    bool writeIssuedNumbers(const QHash<QString, qint64> &numbers);
+    QString numbersFilePath() const;
 
     sqlite3 *m_db = nullptr;
     VaultKeyBlock m_key;
@@ -191,6 +325,14 @@ private:
     WriteScope *m_openScope = nullptr; // the innermost open scope, under the mutex
     QHash<QString, std::shared_ptr<SqlStatement>> m_prepared;
     std::vector<std::pair<QString, QString>> m_sealedColumns;
+
+    vaultfiles::FolderLock m_folderLock;
+    VaultOpenRefusal m_openRefusal = VaultOpenRefusal::None;
+    VaultRecoveryReport m_recovery;
+    QHash<QString, qint64> m_issuedNumbers;  // "tenant\x1fseries" -> highest committed sequence
+    QHash<QString, qint64> m_pendingNumbers; // noted inside the open transaction
+    qint64 m_issuedGeneration = 0;           // of the newest slot of the numbers file
+    bool m_snapshotStampLive = false;        // slot 1's stamp describes the database as it is
 };
 
 } // namespace solvanta

@@ -1,4 +1,5 @@
 #include "vault/VaultKeyFile.h"
+#include "vault/VaultFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #ifndef SOLVANTA_MACHINE_KEY_LABEL
@@ -14,6 +18,8 @@
 #endif
 
 namespace solvanta {
+
+using vaultfiles::syncFolder;
 
 namespace {
 
@@ -54,7 +60,7 @@ QByteArray machineKeyMaterial()
 bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QString *error)
 {
     QDir dir(dataFolder);
-    if (!dir.exists() && !QDir().mkpath(dataFolder))
+    if (!dir.exists() && !vaultfiles::makePrivateFolder(dataFolder))
         return fail(error, QStringLiteral("Unable to create secure vault directory: ") + dataFolder);
 
     const QString path = dir.filePath(QLatin1String(kVaultKeyFileName));
@@ -68,6 +74,8 @@ bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QStri
         file.close();
         if (content.size() <= 81 || !content.startsWith(magic))
             return fail(error, QStringLiteral("Vault key file header is invalid or corrupted."));
+        // The same file unwraps to the same key: a reopen skips the slow derivation.
+        if (block.loaded && content == block.keyFileBytes) return true;
         const QByteArray salt = content.mid(6, 16);
         const QByteArray sealed = content.mid(22);
         WrappingKey wrapping;
@@ -81,6 +89,7 @@ bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QStri
         std::copy(master.constBegin(), master.constEnd(), reinterpret_cast<char *>(block.key.data()));
         OPENSSL_cleanse(master.data(), size_t(master.size()));
         block.loaded = true;
+        block.keyFileBytes = content;
         return true;
     }
 
@@ -107,34 +116,49 @@ bool loadOrCreateVaultKey(VaultKeyBlock &block, const QString &dataFolder, QStri
         return fail(error, QStringLiteral("Failed to wrap master key with AES-256-GCM."));
     }
 
+    // The file is created owner-only from its first byte (never widened and
+    // then narrowed), written whole and flushed before it takes the real name:
+    // losing this file loses every encrypted value.
     const QString tmpPath = path + QStringLiteral(".tmp");
-    {
-        QFile tmp(tmpPath);
-        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            cleanseMaster();
-            return fail(error, QStringLiteral("Unable to write vault key file."));
-        }
-        const QByteArray content = magic + salt + sealed;
-        // Flushed to the disk before the rename: losing this file loses every encrypted value.
-        const bool written =
-            tmp.write(content) == content.size() && tmp.flush() && ::fsync(tmp.handle()) == 0;
-        tmp.close();
-        // The file is only useful whole: a short write must not become the key file.
-        if (!written || !tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            QFile::remove(tmpPath);
-            cleanseMaster();
-            return fail(error, QStringLiteral("Unable to write vault key file."));
-        }
+    const QByteArray tmpName = QFile::encodeName(tmpPath);
+    const QByteArray finalName = QFile::encodeName(path);
+    ::unlink(tmpName.constData()); // a leftover of an interrupted start
+    const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        cleanseMaster();
+        return fail(error, QStringLiteral("Unable to write vault key file."));
     }
-    QFile::remove(path);
-    if (!QFile::rename(tmpPath, path)) {
-        QFile::remove(tmpPath);
+    const QByteArray content = magic + salt + sealed;
+    bool written = true;
+    for (qsizetype done = 0; written && done < content.size();) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += n;
+    }
+    written = written && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        // The file is only useful whole: a short write must not become the key file.
+        ::unlink(tmpName.constData());
+        cleanseMaster();
+        return fail(error, QStringLiteral("Unable to write vault key file."));
+    }
+    // Never over a key that appeared meanwhile: that one may already seal data.
+    int renamed =
+        ::renameat2(AT_FDCWD, tmpName.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE);
+    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS))
+        renamed = ::rename(tmpName.constData(), finalName.constData()); // a file system without the flag
+    if (renamed != 0) {
+        ::unlink(tmpName.constData());
         cleanseMaster();
         return fail(error, QStringLiteral("Atomic rename of vault key file failed."));
     }
+    syncFolder(dataFolder);
     std::copy(master.constBegin(), master.constEnd(), reinterpret_cast<char *>(block.key.data()));
     cleanseMaster();
     block.loaded = true;
+    block.keyFileBytes = content;
     return true;
 }
 

@@ -1,4 +1,4 @@
-// Opening, checking, snapshotting, recovering and closing the vault file.
+// Opening, configuring, recovering and closing the vault file.
 #include "vault/VaultCore.h"
 #include "vault/VaultKeyFile.h"
 
@@ -12,29 +12,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace solvanta {
 
 namespace {
-
-constexpr int kSnapshotSlots = 3;
-
-QString fileSha256Hex(const QString &path, bool *ok)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *ok = false;
-        return {};
-    }
-    *ok = true;
-    return sha256Hex(file.readAll());
-}
-
-void renameWithSideFile(const QString &from, const QString &to)
-{
-    QFile::rename(from, to);
-    QFile::rename(from + QStringLiteral(".sha256"), to + QStringLiteral(".sha256"));
-}
 
 // The core's own columns that hold field-encrypted text; the tables above
 // the core add theirs (addSealedColumns). A database holding any such value
@@ -49,7 +34,46 @@ constexpr EncryptedColumn kCoreEncryptedColumns[] = {
     {"sync_outbox", "payload_enc"},
 };
 
+// The settings of the vault connection, in the order they are applied.
+constexpr const char *kConnectionPragmas[] = {
+    "PRAGMA busy_timeout = 5000;",      "PRAGMA journal_mode = WAL;",  "PRAGMA synchronous = FULL;",
+    "PRAGMA foreign_keys = ON;",        "PRAGMA temp_store = MEMORY;", "PRAGMA secure_delete = ON;",
+    "PRAGMA wal_autocheckpoint = 256;",
+};
+
+const QString kReadOnlyFolder = QStringLiteral("The vault folder is read-only");
+const QString kDiskFull = QStringLiteral("The disk is full: free space and start again.");
+
+bool isDamageCode(int rc)
+{
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+QByteArray localName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
 } // namespace
+
+QString VaultRecoveryReport::summary() const
+{
+    if (!recovered) return {};
+    QString text = QStringLiteral("The vault was recovered because %1.").arg(reason);
+    if (!damagedCopyPath.isEmpty())
+        text += QStringLiteral(" The damaged database was kept as %1.").arg(damagedCopyPath);
+    if (!restoredSnapshotPath.isEmpty())
+        text +=
+            QStringLiteral(" The snapshot %1 taken at %2 was restored; work saved after that time is not in "
+                           "it.")
+                .arg(restoredSnapshotPath, snapshotTakenAt);
+    else
+        text += QStringLiteral(" No snapshot could be verified, so the vault starts empty.");
+    if (!rejectedSnapshots.isEmpty())
+        text += QStringLiteral(" Snapshots that failed their check were kept for inspection: %1.")
+                    .arg(rejectedSnapshots.join(QStringLiteral(", ")));
+    return text;
+}
 
 VaultCore::VaultCore() = default;
 
@@ -88,14 +112,18 @@ QString VaultCore::databasePath() const
     return m_databasePath;
 }
 
-QString VaultCore::snapshotFolder() const
+VaultOpenRefusal VaultCore::lastOpenRefusal() const
 {
-    return QDir(m_dataFolder).filePath(QStringLiteral("snapshots"));
+    QMutexLocker lock(&m_mutex);
+    return m_openRefusal;
 }
 
-QString VaultCore::snapshotPath(int slot) const
+VaultRecoveryReport VaultCore::takeRecoveryReport()
 {
-    return QDir(snapshotFolder()).filePath(QStringLiteral("vault_snapshot_%1.db").arg(slot));
+    QMutexLocker lock(&m_mutex);
+    VaultRecoveryReport report = m_recovery;
+    m_recovery = VaultRecoveryReport();
+    return report;
 }
 
 bool VaultCore::openConnection(sqlite3 **db) const
@@ -109,6 +137,252 @@ bool VaultCore::openConnection(sqlite3 **db) const
         *db = nullptr;
         return false;
     }
+    sqlite3_extended_result_codes(*db, 1);
+    return true;
+}
+
+int VaultCore::configureConnection(sqlite3 *db)
+{
+    for (const char *pragma : kConnectionPragmas) {
+        const int rc = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    sqlite3_commit_hook(db, &VaultCore::onCommit, this);
+    sqlite3_rollback_hook(db, &VaultCore::onRollback, this);
+    return SQLITE_OK;
+}
+
+QString VaultCore::sqliteFailureMessage(int rc, sqlite3 *db) const
+{
+    const QString reason =
+        QString::fromUtf8(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    QString headline;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        headline = QStringLiteral("The vault is in use by another program: close it and start again.");
+        break;
+    case SQLITE_FULL:
+        headline = kDiskFull;
+        break;
+    case SQLITE_READONLY:
+        headline =
+            kReadOnlyFolder + QStringLiteral(": allow writing to %1 and start again.").arg(m_dataFolder);
+        break;
+    case SQLITE_IOERR:
+        headline = QStringLiteral("The disk reported an error while reading or writing the vault: check the "
+                                  "disk and start again.");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+        headline = QStringLiteral("The vault files cannot be opened: check that this user may read and write "
+                                  "%1.")
+                       .arg(m_dataFolder);
+        break;
+    case SQLITE_NOMEM:
+        headline =
+            QStringLiteral("There is not enough memory to open the vault: close other programs and start "
+                           "again.");
+        break;
+    default:
+        headline = QStringLiteral("The vault could not be opened.");
+        break;
+    }
+    return headline + QStringLiteral(" (SQLite: %1)").arg(reason);
+}
+
+bool VaultCore::failOpen(QString *error, const QString &message, VaultOpenRefusal refusal)
+{
+    m_openRefusal = refusal;
+    if (error) *error = message;
+    return false;
+}
+
+bool VaultCore::open(const QString &dataFolder, QString *error)
+{
+    return open(dataFolder, VaultOpenOptions(), error);
+}
+
+bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options, QString *error)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_db) return true;
+    m_openRefusal = VaultOpenRefusal::None;
+    m_recovery = VaultRecoveryReport();
+    m_issuedNumbers.clear();
+    m_pendingNumbers.clear();
+    m_snapshotStampLive = false;
+    m_dataFolder = dataFolder;
+    m_databasePath = QDir(dataFolder).filePath(QLatin1String(kVaultDatabaseFileName));
+    if (openFolder(options, error)) return true;
+    if (m_db) {
+        // Nothing was written by the failed open; SQLite's own close removes
+        // the journal files it made for the attempt.
+        m_prepared.clear();
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_folderLock.release();
+    return false;
+}
+
+QString VaultCore::missingDatabaseMessage(const QStringList &snapshots) const
+{
+    if (snapshots.isEmpty())
+        return QStringLiteral(
+                   "The vault database %1 is missing or empty, but its key file is still in the folder "
+                   "and there is no snapshot to restore. Start an empty vault only if the shop's data "
+                   "is gone for good.")
+            .arg(m_databasePath);
+    QStringList named;
+    for (const QString &path : snapshots)
+        named << QStringLiteral("%1 (taken %2)")
+                     .arg(path, QFileInfo(path).lastModified().toUTC().toString(Qt::ISODate));
+    return QStringLiteral(
+               "The vault database %1 is missing or empty, but the folder holds snapshots of it: %2. "
+               "Restore the newest snapshot that verifies?")
+        .arg(m_databasePath, named.join(QStringLiteral("; ")));
+}
+
+bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
+{
+    if (!QDir(m_dataFolder).exists() && !vaultfiles::makePrivateFolder(m_dataFolder))
+        return failOpen(error, QStringLiteral("Failed to create data directory: ") + m_dataFolder);
+    const QString readOnly =
+        kReadOnlyFolder + QStringLiteral(": allow writing to %1 and start again.").arg(m_dataFolder);
+    // Asked with this process's own rights, so an administrator without
+    // override rights sees the folder as other users do.
+    if (::faccessat(AT_FDCWD, localName(m_dataFolder).constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EROFS || errno == EPERM))
+        return failOpen(error, readOnly);
+
+    switch (m_folderLock.acquire(QDir(m_dataFolder).filePath(QLatin1String(kVaultLockFileName)))) {
+    case vaultfiles::FolderLock::Result::Taken:
+        break;
+    case vaultfiles::FolderLock::Result::HeldElsewhere:
+        if (!options.openAnyway)
+            return failOpen(error,
+                            QStringLiteral("The vault is already open in another Solvanta Desk window."),
+                            VaultOpenRefusal::InUseByAnotherWindow);
+        break;
+    case vaultfiles::FolderLock::Result::Failed:
+        if (errno == ENOSPC || errno == EDQUOT) return failOpen(error, kDiskFull);
+        if (errno == EACCES || errno == EROFS || errno == EPERM) return failOpen(error, readOnly);
+        return failOpen(error, QStringLiteral("The vault folder %1 cannot be used: %2")
+                                   .arg(m_dataFolder, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    vaultfiles::makePrivateFolder(snapshotFolder()); // a failure shows when a snapshot is made
+    if (!loadIssuedNumbers())
+        return failOpen(error, QStringLiteral("The numbering record %1 cannot be read: %2")
+                                   .arg(numbersFilePath(), QString::fromLocal8Bit(std::strerror(errno))));
+
+    // A database that is missing or empty where a vault has lived is asked
+    // about, never replaced by an empty shop on its own. A write-ahead log with
+    // frames still holds the data, so that database is not missing.
+    const bool keyExists = QFile::exists(QDir(m_dataFolder).filePath(QLatin1String(kVaultKeyFileName)));
+    const QFileInfo dbInfo(m_databasePath);
+    const QFileInfo walInfo(m_databasePath + QStringLiteral("-wal"));
+    const bool databaseMissing =
+        (!dbInfo.exists() || dbInfo.size() == 0) && (!walInfo.exists() || walInfo.size() == 0);
+    const QStringList snapshots = existingSnapshots();
+    if (databaseMissing && (keyExists || !snapshots.isEmpty())) {
+        switch (options.whenDatabaseMissing) {
+        case VaultOpenOptions::MissingDatabase::Refuse:
+            return failOpen(error, missingDatabaseMessage(snapshots), VaultOpenRefusal::DatabaseMissing);
+        case VaultOpenOptions::MissingDatabase::RestoreNewestSnapshot: {
+            QString restoreError;
+            QFile::remove(m_databasePath); // an empty file, nothing to keep
+            if (!restoreLatestVerifiedSnapshot(&restoreError)) return failOpen(error, restoreError);
+            m_recovery.recovered = true;
+            m_recovery.reason = QStringLiteral("the database file was missing or empty");
+            break;
+        }
+        case VaultOpenOptions::MissingDatabase::StartEmpty:
+            break;
+        }
+    }
+
+    // A missing key file is replaced only for a new or empty database: a new
+    // key would make every value already sealed under the old one unreadable.
+    if (!keyExists) {
+        bool holds = false;
+        if (!databaseHoldsEncryptedValues(&holds) || holds)
+            return failOpen(error,
+                            QStringLiteral("Vault key file is missing; the encrypted vault cannot be read "
+                                           "without it."));
+    }
+    if (!loadOrCreateVaultKey(m_key, m_dataFolder, error)) {
+        m_openRefusal = VaultOpenRefusal::Failed;
+        return false;
+    }
+
+    // Created owner-only here, so SQLite's own files, which copy the
+    // database's mode, are owner-only as well.
+    if (!vaultfiles::createPrivateFile(m_databasePath)) {
+        if (errno == ENOSPC || errno == EDQUOT) return failOpen(error, kDiskFull);
+        return failOpen(error, QStringLiteral("Unable to open SQLite vault database."));
+    }
+    if (!openConnection(&m_db))
+        return failOpen(error, QStringLiteral("Unable to open SQLite vault database."));
+
+    // Only damage recovers; every other failure stops here with the files untouched.
+    QString damage;
+    const int configured = configureConnection(m_db);
+    if (isDamageCode(configured)) {
+        damage =
+            QStringLiteral("SQLite found the file damaged (%1)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    } else if (configured != SQLITE_OK) {
+        return failOpen(error, sqliteFailureMessage(configured, m_db));
+    } else {
+        QString detail;
+        int rc = SQLITE_OK;
+        switch (runIntegrityCheck(&detail, &rc)) {
+        case Integrity::Sound:
+            break;
+        case Integrity::Damaged:
+            damage = QStringLiteral("the integrity check found damage (%1)").arg(detail);
+            break;
+        case Integrity::Unreadable:
+            return failOpen(error, sqliteFailureMessage(rc, m_db));
+        }
+    }
+    if (!damage.isEmpty() && !recoverDamagedDatabase(damage, error)) {
+        m_openRefusal = VaultOpenRefusal::Failed;
+        return false;
+    }
+
+    // The key must fit this database before anything is written to it. A key
+    // made just now fits by construction: nothing sealed was found above.
+    int keyRc = SQLITE_OK;
+    switch (keyExists ? checkKeyAgainstDatabase(&keyRc) : KeyCheck::Matches) {
+    case KeyCheck::Matches:
+        break;
+    case KeyCheck::Foreign:
+        return failOpen(error, QStringLiteral("This vault key belongs to another vault."),
+                        VaultOpenRefusal::WrongKey);
+    case KeyCheck::Unreadable:
+        return failOpen(error, sqliteFailureMessage(keyRc, m_db));
+    }
+
+    QString schemaError;
+    if (!ensureSchema(&schemaError)) {
+        const int rc = sqlite3_extended_errcode(m_db);
+        const int primary = rc & 0xff;
+        const bool environment = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ||
+                                 primary == SQLITE_FULL || primary == SQLITE_READONLY ||
+                                 primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
+                                 primary == SQLITE_NOMEM;
+        return failOpen(error, environment ? sqliteFailureMessage(rc, m_db) : schemaError);
+    }
+    if (!storeKeyCheck(/*replace=*/!keyExists) || !watchIssuedNumbers())
+        return failOpen(error, sqliteFailureMessage(sqlite3_extended_errcode(m_db), m_db));
+
+    seedTenantAfterOpen(currentTenantId());
+    if (m_recovery.recovered)
+        appendSecurityAuditEvent(currentTenantId(), QStringLiteral("vault_recovered"),
+                                 QStringLiteral("critical"), m_recovery.summary(), QStringLiteral("system"));
+    makeSnapshot(/*onlyWhenChanged=*/true, nullptr);
     return true;
 }
 
@@ -142,9 +416,14 @@ bool VaultCore::databaseHoldsEncryptedValues(bool *holds) const
                 readable = false;
                 break;
             }
-            // Table and column names come from this program's own declarations, never from the file.
-            const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE substr(%2, 1, 5) = 'ENC1:' LIMIT 1;")
-                                    .arg(table, column);
+            // Table and column names come from this program's own declarations,
+            // never from the file. The key-check value guards nothing of its own.
+            const bool settings = table == QLatin1String("secure_kv");
+            const QString sql =
+                QStringLiteral("SELECT 1 FROM %1 WHERE substr(%2, 1, 5) = 'ENC1:'%3 LIMIT 1;")
+                    .arg(table, column,
+                         settings ? QStringLiteral(" AND k <> '%1'").arg(QLatin1String(kVaultKeyCheckKey))
+                                  : QString());
             SqlStatement probe(db, sql);
             const int probeRc = probe.step();
             if (probeRc == SQLITE_ROW)
@@ -157,60 +436,7 @@ bool VaultCore::databaseHoldsEncryptedValues(bool *holds) const
     return readable;
 }
 
-bool VaultCore::open(const QString &dataFolder, QString *error)
-{
-    QMutexLocker lock(&m_mutex);
-    if (m_db) return true;
-
-    m_dataFolder = dataFolder;
-    if (!QDir(dataFolder).exists() && !QDir().mkpath(dataFolder)) {
-        if (error) *error = QStringLiteral("Failed to create data directory: ") + dataFolder;
-        return false;
-    }
-    QDir().mkpath(snapshotFolder());
-    m_databasePath = QDir(dataFolder).filePath(QLatin1String(kVaultDatabaseFileName));
-
-    // A missing key file is replaced only for a new or empty database: a new
-    // key would make every value already sealed under the old one unreadable.
-    if (!QFile::exists(QDir(dataFolder).filePath(QLatin1String(kVaultKeyFileName)))) {
-        bool holds = false;
-        if (!databaseHoldsEncryptedValues(&holds) || holds) {
-            if (error)
-                *error = QStringLiteral(
-                    "Vault key file is missing; the encrypted vault cannot be read without it.");
-            return false;
-        }
-    }
-    if (!loadOrCreateVaultKey(m_key, dataFolder, error)) return false;
-
-    if (!openConnection(&m_db)) {
-        if (error) *error = QStringLiteral("Unable to open SQLite vault database.");
-        return false;
-    }
-    execSql(m_db, "PRAGMA busy_timeout = 5000;");
-    execSql(m_db, "PRAGMA journal_mode = WAL;");
-    execSql(m_db, "PRAGMA synchronous = FULL;");
-    execSql(m_db, "PRAGMA foreign_keys = ON;");
-    execSql(m_db, "PRAGMA temp_store = MEMORY;");
-    execSql(m_db, "PRAGMA secure_delete = ON;");
-    execSql(m_db, "PRAGMA wal_autocheckpoint = 256;");
-
-    if (!checkIntegrity() && !recoverDamagedDatabase(error)) return false;
-
-    QString schemaError;
-    if (!ensureSchema(&schemaError)) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        if (error) *error = schemaError;
-        return false;
-    }
-
-    seedTenantAfterOpen(currentTenantId());
-    createRecoverySnapshot();
-    return true;
-}
-
-bool VaultCore::recoverDamagedDatabase(QString *error)
+bool VaultCore::recoverDamagedDatabase(const QString &reason, QString *error)
 {
     // Keep the WAL in place: it may hold committed transactions that belong
     // with the damaged file, so it is renamed alongside it, never checkpointed.
@@ -226,7 +452,7 @@ bool VaultCore::recoverDamagedDatabase(QString *error)
     // the restore replaces anything.
     const auto setAside = [](const QString &from, const QString &to) {
         if (!QFile::exists(from) || QFile::rename(from, to)) return true;
-        return QFile::copy(from, to) && QFile::remove(from);
+        return vaultfiles::copyToPrivateFile(from, to) && QFile::remove(from);
     };
     bool keptAside = setAside(m_databasePath, corruptPath);
     for (const char *suffix : {"-wal", "-shm"})
@@ -237,14 +463,23 @@ bool VaultCore::recoverDamagedDatabase(QString *error)
             *error = QStringLiteral("Vault recovery failed: the damaged database could not be kept aside.");
         return false;
     }
+    vaultfiles::syncFolder(m_dataFolder);
+    m_recovery.recovered = true;
+    m_recovery.reason = reason;
+    m_recovery.damagedCopyPath = corruptPath;
 
     QString restoreMessage;
-    restoreLatestVerifiedSnapshot(&restoreMessage);
+    if (!restoreLatestVerifiedSnapshot(&restoreMessage)) vaultfiles::createPrivateFile(m_databasePath);
     if (!openConnection(&m_db)) {
         if (error) *error = QStringLiteral("Vault recovery failed: ") + restoreMessage;
         return false;
     }
-    execSql(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;");
+    // The recovered connection is set up exactly as a normal one.
+    const int rc = configureConnection(m_db);
+    if (rc != SQLITE_OK) {
+        if (error) *error = QStringLiteral("Vault recovery failed: ") + sqliteFailureMessage(rc, m_db);
+        return false;
+    }
     return true;
 }
 
@@ -268,10 +503,12 @@ void VaultCore::close()
 {
     QMutexLocker lock(&m_mutex);
     m_prepared.clear();
-    if (!m_db) return;
-    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    if (m_db) {
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_folderLock.release();
 }
 
 void VaultCore::checkpoint()
@@ -280,105 +517,5 @@ void VaultCore::checkpoint()
     if (m_db) sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
-bool VaultCore::checkIntegrity(QString *detail)
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_db) return false;
-    SqlStatement stmt(m_db, "PRAGMA integrity_check(10);");
-    if (!stmt.isValid()) return false;
-    QStringList problems;
-    int rc;
-    while ((rc = stmt.step()) == SQLITE_ROW) {
-        const QString row = stmt.text(0);
-        if (row.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0) problems << row;
-    }
-    // A check that stops on an error has not shown the file to be sound.
-    if (rc != SQLITE_DONE) problems << QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (detail) *detail = problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "));
-    return problems.isEmpty();
-}
-
-VaultHealthReport VaultCore::healthReport()
-{
-    QMutexLocker lock(&m_mutex);
-    VaultHealthReport report;
-    report.integrityOk = checkIntegrity();
-    report.databaseBytes = QFileInfo(m_databasePath).size();
-    const QFileInfo wal(m_databasePath + QStringLiteral("-wal"));
-    report.walBytes = wal.exists() ? wal.size() : 0;
-    for (int slot = 1; slot <= kSnapshotSlots; ++slot)
-        if (!m_dataFolder.isEmpty() && QFile::exists(snapshotPath(slot))) ++report.snapshotCount;
-    report.lastSnapshotAt = m_lastSnapshotAt;
-    report.databasePath = m_databasePath;
-    return report;
-}
-
-bool VaultCore::createRecoverySnapshot(QString *snapshotPathOut)
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_db) return false;
-    QDir().mkpath(snapshotFolder());
-
-    QFile::remove(snapshotPath(3));
-    QFile::remove(snapshotPath(3) + QStringLiteral(".sha256"));
-    if (QFile::exists(snapshotPath(2))) renameWithSideFile(snapshotPath(2), snapshotPath(3));
-    if (QFile::exists(snapshotPath(1))) renameWithSideFile(snapshotPath(1), snapshotPath(2));
-
-    const QString newest = snapshotPath(1);
-    const QString tmpPath = newest + QStringLiteral(".tmp");
-    QFile::remove(tmpPath);
-    sqlite3 *target = nullptr;
-    if (sqlite3_open_v2(tmpPath.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        if (target) sqlite3_close_v2(target);
-        QFile::remove(tmpPath);
-        return false;
-    }
-    sqlite3_backup *backup = sqlite3_backup_init(target, "main", m_db, "main");
-    if (!backup) {
-        sqlite3_close_v2(target);
-        QFile::remove(tmpPath);
-        return false;
-    }
-    const int stepRc = sqlite3_backup_step(backup, -1);
-    const int finishRc = sqlite3_backup_finish(backup);
-    sqlite3_close_v2(target);
-    if (finishRc != SQLITE_OK || stepRc != SQLITE_DONE) {
-        QFile::remove(tmpPath);
-        return false;
-    }
-    if (!QFile::rename(tmpPath, newest)) {
-        QFile::remove(tmpPath);
-        return false;
-    }
-
-    bool readOk = false;
-    const QString digest = fileSha256Hex(newest, &readOk);
-    if (readOk) {
-        QFile side(newest + QStringLiteral(".sha256"));
-        if (side.open(QIODevice::WriteOnly | QIODevice::Truncate)) side.write(digest.toLatin1());
-    }
-    m_lastSnapshotAt = m_clock.nowIso();
-    if (snapshotPathOut) *snapshotPathOut = newest;
-    return true;
-}
-
-bool VaultCore::restoreLatestVerifiedSnapshot(QString *error)
-{
-    for (int slot = 1; slot <= kSnapshotSlots; ++slot) {
-        const QString path = snapshotPath(slot);
-        QFile side(path + QStringLiteral(".sha256"));
-        if (!QFile::exists(path) || !side.open(QIODevice::ReadOnly)) continue;
-        bool readOk = false;
-        const QString actual = fileSha256Hex(path, &readOk);
-        if (!readOk) continue;
-        const QString expected = QString::fromLatin1(side.readAll()).trimmed();
-        if (actual != expected) continue;
-        QFile::remove(m_databasePath);
-        if (QFile::copy(path, m_databasePath)) return true;
-    }
-    if (error) *error = QStringLiteral("No verified snapshot available.");
-    return false;
-}
 
 } // namespace solvanta

@@ -73,6 +73,8 @@ private slots:
     void shiftCount_data();
     void shiftCount();
     void paymentApplication();
+    void referencesNeverReissuedAfterADeletion_data();
+    void referencesNeverReissuedAfterADeletion();
 
 private:
     FreshVault<VaultDatabase> *m_fresh = nullptr;
@@ -416,6 +418,100 @@ void TestCashDrawer::paymentApplication()
 
     QCOMPARE(int(v().listDocuments(kTenant, QString()).size()), 2);
     QCOMPARE(int(v().listDocuments(kTenant, QStringLiteral("Invoice")).size()), 0);
+}
+
+enum class Register { DrawerMovement, ContainerDeposit, DepositSlip, ShiftCount, StaffAdvance };
+Q_DECLARE_METATYPE(Register)
+
+void TestCashDrawer::referencesNeverReissuedAfterADeletion_data()
+{
+    QTest::addColumn<Register>("which");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("next");
+    // Three records, the middle one removed: the next is one above the
+    // highest left, never the count plus one (which would repeat the third).
+    QTest::addRow("drawer movements") << Register::DrawerMovement << "cash_drawer_movements_"
+                                      << "ref_number"
+                                      << "FLOAT-0004";
+    QTest::addRow("container deposits") << Register::ContainerDeposit << "returnable_containers_"
+                                        << "record_number"
+                                        << "DEP-0004";
+    QTest::addRow("bank deposit slips") << Register::DepositSlip << "bank_deposit_slips_"
+                                        << "deposit_number"
+                                        << "BNK-DEP-0004";
+    QTest::addRow("shift counts") << Register::ShiftCount << "shift_cash_counts_"
+                                  << "count_number"
+                                  << "CSH-CNT-0004";
+    QTest::addRow("staff advances") << Register::StaffAdvance << "staff_advances_"
+                                    << "advance_number"
+                                    << "ADV-0004";
+}
+
+void TestCashDrawer::referencesNeverReissuedAfterADeletion()
+{
+    QFETCH(Register, which);
+    QFETCH(QString, prefix);
+    QFETCH(QString, field);
+    QFETCH(QString, next);
+    const auto record = [&]() -> QString {
+        switch (which) {
+        case Register::DrawerMovement: {
+            CashDrawerMovement m;
+            m.movement_type = QStringLiteral("cash_in");
+            m.amount = 100;
+            return v().recordCashDrawerMovement(kTenant, m) ? m.ref_number : QString();
+        }
+        case Register::ContainerDeposit: {
+            ReturnableContainer r;
+            r.customer_name = QStringLiteral("Kamau");
+            r.container_type = QStringLiteral("Crate");
+            return v().recordContainerDeposit(kTenant, r) ? r.record_number : QString();
+        }
+        case Register::DepositSlip: {
+            BankDepositSlipRecord slip;
+            slip.cash_amount = 1000;
+            return v().recordBankDepositSlip(kTenant, slip, false) ? slip.deposit_number : QString();
+        }
+        case Register::ShiftCount: {
+            ShiftCashCount c;
+            c.n1000 = 1;
+            c.system_expected_cash = 1000;
+            return v().recordShiftCashCount(kTenant, c) ? c.count_number : QString();
+        }
+        case Register::StaffAdvance: {
+            StaffAdvance a;
+            a.staff_id = QStringLiteral("s-1");
+            a.staff_name = QStringLiteral("Otieno");
+            a.principal_amount = 500;
+            return v().recordStaffAdvance(kTenant, a) ? a.advance_number : QString();
+        }
+        }
+        return QString();
+    };
+    QStringList made;
+    for (int i = 0; i < 3; ++i)
+        made << record();
+    QVERIFY(!made.contains(QString()));
+
+    // Remove the middle record from the stored register.
+    const QString key = prefix + kTenant;
+    QJsonArray items = QJsonDocument::fromJson(v().readSecureValue(key).toUtf8()).array();
+    QCOMPARE(items.size(), 3);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].toObject().value(field).toString() == made[1]) {
+            items.removeAt(i);
+            break;
+        }
+    }
+    QCOMPARE(items.size(), 2);
+    QVERIFY(
+        v().writeSecureValue(key, QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact))));
+
+    const QString added = record();
+    QCOMPARE(added.right(4), next.right(4));
+    QVERIFY(added.startsWith(next.left(next.size() - 4)));
+    QVERIFY(!made.contains(added));
 }
 
 QTEST_GUILESS_MAIN(TestCashDrawer)

@@ -43,12 +43,12 @@ namespace {
 
 const QString kTenant = QString::fromLatin1(kDefaultTenantId);
 
-constexpr CollectionSpec<TestContract> kContracts{.prefix = "amc_service_contracts_",
-                                                  .label = "service contracts",
-                                                  .reference = &TestContract::contract_number,
-                                                  .referenceFormat = "AMC-%1",
-                                                  .currency = &TestContract::currency,
-                                                  .createdAt = &TestContract::created_at};
+constexpr CollectionRules<TestContract> kContracts{.prefix = "amc_service_contracts_",
+                                                   .label = "service contracts",
+                                                   .reference = &TestContract::contract_number,
+                                                   .referenceFormat = "AMC-%1",
+                                                   .currency = &TestContract::currency,
+                                                   .createdAt = &TestContract::created_at};
 
 QString stored(VaultDatabase &vault, const QString &key)
 {

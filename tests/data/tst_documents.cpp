@@ -119,7 +119,9 @@ void TestDocuments::numberingAfterDeletion()
     // Counting rows would give 0003 again.
     QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("invoice"), march), QStringLiteral("INV-202603-0004"));
     QVERIFY(raw.exec(QStringLiteral("DELETE FROM documents WHERE doc_number = 'INV-202603-0003';")));
-    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("invoice"), march), QStringLiteral("INV-202603-0002"));
+    // The newest numbers are gone from the table, but they were printed: none is given out again.
+    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("invoice"), march),
+             QStringLiteral("INV-202603-0004"));
 }
 
 void TestDocuments::numberingFollowsTheBusinessClock()

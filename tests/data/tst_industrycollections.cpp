@@ -265,11 +265,11 @@ void IndustryCollectionsTest::newRecordsNumberWithTheirOwnPrefix()
     PharmaGmpContractBatch gmp;
     ColdChainTempLog reading;
     QVERIFY(
-        m_vault->saveCollectionRecord(industryCollectionSpec<BottledWaterMicroplantBatch>(), tenant, plant));
+        m_vault->saveCollectionRecord(industryCollectionRules<BottledWaterMicroplantBatch>(), tenant, plant));
     QVERIFY(
-        m_vault->saveCollectionRecord(industryCollectionSpec<BottledWaterFillingBatch>(), tenant, filling));
-    QVERIFY(m_vault->saveCollectionRecord(industryCollectionSpec<PharmaGmpContractBatch>(), tenant, gmp));
-    QVERIFY(m_vault->saveCollectionRecord(industryCollectionSpec<ColdChainTempLog>(), tenant, reading));
+        m_vault->saveCollectionRecord(industryCollectionRules<BottledWaterFillingBatch>(), tenant, filling));
+    QVERIFY(m_vault->saveCollectionRecord(industryCollectionRules<PharmaGmpContractBatch>(), tenant, gmp));
+    QVERIFY(m_vault->saveCollectionRecord(industryCollectionRules<ColdChainTempLog>(), tenant, reading));
     QCOMPARE(plant.batch_number, QStringLiteral("BTL-WTR-0001"));
     QCOMPARE(filling.filling_batch_number, QStringLiteral("BTL-FIL-0001"));
     QCOMPARE(gmp.gmp_batch_number, QStringLiteral("PHR-CMO-0001"));

@@ -418,6 +418,80 @@ private slots:
         QCOMPARE(message, kWrong);
     }
 
+    // Handing the till to a member by PIN counts against the sign-in's own lockout, both ways.
+    void operatorSwitchSharesTheLockout_data()
+    {
+        QTest::addColumn<bool>("failWithSwitch");
+        QTest::addColumn<bool>("thenTrySignIn");
+        QTest::addRow("five wrong switch PINs lock the switch") << true << false;
+        QTest::addRow("five wrong switch PINs lock the sign-in") << true << true;
+        QTest::addRow("five wrong sign-ins lock the switch") << false << false;
+    }
+    void operatorSwitchSharesTheLockout()
+    {
+        QFETCH(bool, failWithSwitch);
+        QFETCH(bool, thenTrySignIn);
+        SignInFixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        QVERIFY(f.add(amina(f.current)));
+        QString message;
+        for (int i = 0; i < 5; ++i) {
+            if (failWithSwitch) {
+                const bool ok =
+                    f.fresh->verifyOperatorSwitchPin(f.current, QStringLiteral("m-amina"), QStringLiteral("1111"), &message);
+                QVERIFY(!ok);
+                // Wrong PINs say nothing of their own until the lock starts.
+                QCOMPARE(message.isEmpty(), i < 4);
+            } else {
+                QVERIFY(!f.signIn(QStringLiteral("EMP-0002"), QStringLiteral("1111")));
+            }
+        }
+        if (thenTrySignIn) {
+            QVERIFY(!f.signIn(QStringLiteral("EMP-0002"), QStringLiteral("2468"), &message));
+        } else {
+            QVERIFY(!f.fresh->verifyOperatorSwitchPin(f.current, QStringLiteral("m-amina"), QStringLiteral("2468"),
+                                                      &message));
+        }
+        QCOMPARE(message, memberLocked(30));
+        // The lock ends by itself; the right PIN then switches and clears the count.
+        f.later(31 * 60);
+        QVERIFY(f.fresh->verifyOperatorSwitchPin(f.current, QStringLiteral("m-amina"), QStringLiteral("2468"), &message));
+        QVERIFY(message.isEmpty());
+        QCOMPARE(f.events(f.current, QStringLiteral("operator_switch")).size(), 1);
+        // Every refused switch is on record, the wrong PINs and the one refused by the lock.
+        QVERIFY(!f.events(f.current, QStringLiteral("operator_switch_failed")).isEmpty());
+    }
+
+    void operatorSwitchRefusesWhoCannotWorkTheTill_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("revoked");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("memberId");
+        QTest::addRow("inactive") << "suspended" << false << "2468" << "m-amina";
+        QTest::addRow("card revoked") << "active" << true << "2468" << "m-amina";
+        QTest::addRow("no PIN set") << "active" << false << "" << "m-amina";
+        QTest::addRow("unknown member") << "active" << false << "2468" << "m-nobody";
+    }
+    void operatorSwitchRefusesWhoCannotWorkTheTill()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, revoked);
+        QFETCH(QString, pin);
+        QFETCH(QString, memberId);
+        SignInFixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        StaffMember m = amina(f.current);
+        m.status = status;
+        m.card_revoked = revoked;
+        if (pin.isEmpty()) m.login_pin_hash.clear();
+        QVERIFY(f.add(m));
+        QString message;
+        QVERIFY(!f.fresh->verifyOperatorSwitchPin(f.current, memberId, QStringLiteral("2468"), &message));
+        QVERIFY(!message.isEmpty());
+        QVERIFY(f.events(f.current, QStringLiteral("operator_switch")).isEmpty());
+    }
+
     // The lock lives in the vault: a new program start does not lift it.
     void lockSurvivesReopen()
     {

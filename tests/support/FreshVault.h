@@ -18,6 +18,13 @@ namespace solvanta::test {
 template <typename Vault> class FreshVault {
 public:
     FreshVault() : m_vault(std::make_unique<Vault>()) {}
+    // The temporary folder under `parent` (for example a memory-backed folder
+    // for tests that flush the disk thousands of times).
+    explicit FreshVault(const QString &parent)
+        : m_dir(QDir(parent).filePath(QStringLiteral("solvanta-test-XXXXXX"))),
+          m_vault(std::make_unique<Vault>())
+    {
+    }
     ~FreshVault()
     {
         // Close before the folder goes away.

@@ -23,7 +23,10 @@ int main(int argc, char **argv)
     setStaffPinHashCost(StaffPinHashCost{10, 8, 1});
     VaultDatabase vault;
     QString error;
-    if (!vault.open(QString::fromLocal8Bit(argv[1]), &error)) {
+    // The children race on one vault on purpose, past its one-window lock.
+    VaultOpenOptions anyway;
+    anyway.openAnyway = true;
+    if (!vault.open(QString::fromLocal8Bit(argv[1]), anyway, &error)) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
         return 1;
     }

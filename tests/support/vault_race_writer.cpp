@@ -89,7 +89,10 @@ int main(int argc, char **argv)
     }
     RaceVault vault;
     QString error;
-    if (!vault.open(args.at(1), &error)) {
+    // Both writers hold the vault at once on purpose: that is the race under test.
+    VaultOpenOptions anyway;
+    anyway.openAnyway = true;
+    if (!vault.open(args.at(1), anyway, &error)) {
         std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
         return 1;
     }

@@ -38,6 +38,10 @@ private slots:
     void cloudUserShape();
     void authTokenOnlyEmptyDeletes();
     void clearSessionKeepsDeviceAndPairing();
+    void clearSessionKeepsBusinessAndOwner();
+    void notKept_data();
+    void notKept();
+    void restoreOnlyWhatWasKept();
     void deviceIdIsMadeOnceAndKept();
     void roleOverrideAndOperatorNotify();
     void pairingTokenReplacedWhenTooShort_data();
@@ -306,6 +310,85 @@ void TestSessionProfiles::clearSessionKeepsDeviceAndPairing()
     QCOMPARE(fresh->deviceId(), device);
     QCOMPARE(fresh->readSecureValue(QStringLiteral("last_sync_at:t1")), QStringLiteral("2026-01-01"));
     QCOMPARE(fresh->monitorPairingToken(), token);
+}
+
+void TestSessionProfiles::clearSessionKeepsBusinessAndOwner()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    TenantProfile business;
+    business.id = QStringLiteral("biz-a");
+    business.name = QStringLiteral("Baraka Stores");
+    business.base_currency = QStringLiteral("UGX");
+    fresh->saveTenantProfile(business);
+    UserProfile owner;
+    owner.id = QStringLiteral("user-1");
+    owner.tenant_id = QStringLiteral("biz-a");
+    owner.name = QStringLiteral("Amina Otieno");
+    owner.email = QStringLiteral("Amina@Baraka.example");
+    fresh->saveUserProfile(owner);
+
+    fresh->clearSession();
+    QCOMPARE(fresh->loadTenantProfile().id, QString());
+    QCOMPARE(fresh->loadUserProfile().id, QString());
+
+    bool found = false;
+    const UserProfile kept = fresh->rememberedOwnerProfile(QStringLiteral(" amina@baraka.example "), &found);
+    QVERIFY(found);
+    QCOMPARE(kept.id, QStringLiteral("user-1"));
+    QCOMPARE(kept.tenant_id, QStringLiteral("biz-a"));
+    QVERIFY(fresh->restoreBusinessProfile(QStringLiteral("biz-a")));
+    const TenantProfile back = fresh->loadTenantProfile();
+    QCOMPARE(back.name, QStringLiteral("Baraka Stores"));
+    QCOMPARE(back.base_currency, QStringLiteral("UGX"));
+}
+
+void TestSessionProfiles::notKept_data()
+{
+    QTest::addColumn<QString>("tenantId");
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("email");
+    QTest::addRow("staff login") << "biz-b"
+                                 << "staff:42"
+                                 << "wanjiru@baraka.example";
+    QTest::addRow("demo business") << QString::fromLatin1(kDemoTenantId) << "demo-owner"
+                                   << QStringLiteral("owner") + QLatin1String(kDemoEmailSuffix);
+}
+
+void TestSessionProfiles::notKept()
+{
+    QFETCH(QString, tenantId);
+    QFETCH(QString, userId);
+    QFETCH(QString, email);
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    TenantProfile business;
+    business.id = tenantId;
+    fresh->saveTenantProfile(business);
+    UserProfile user;
+    user.id = userId;
+    user.tenant_id = tenantId;
+    user.email = email;
+    fresh->saveUserProfile(user);
+    fresh->clearSession();
+
+    bool found = true;
+    fresh->rememberedOwnerProfile(email, &found);
+    QVERIFY(!found);
+    if (tenantId == QLatin1String(kDemoTenantId)) QVERIFY(!fresh->restoreBusinessProfile(tenantId));
+}
+
+void TestSessionProfiles::restoreOnlyWhatWasKept()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    TenantProfile business;
+    business.id = QStringLiteral("biz-a");
+    business.name = QStringLiteral("Current");
+    fresh->saveTenantProfile(business);
+    QVERIFY(!fresh->restoreBusinessProfile(QStringLiteral("biz-unknown")));
+    QVERIFY(!fresh->restoreBusinessProfile(QString()));
+    QCOMPARE(fresh->loadTenantProfile().name, QStringLiteral("Current"));
 }
 
 void TestSessionProfiles::deviceIdIsMadeOnceAndKept()

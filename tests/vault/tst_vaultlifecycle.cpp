@@ -2,6 +2,7 @@
 // key file's failures: each must leave what was on disk intact.
 #include "FreshVault.h"
 #include "SqliteProbe.h"
+#include "VaultFileKit.h"
 
 #include "vault/VaultCore.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -23,51 +25,29 @@ using solvanta::test::SqliteProbe;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QString hexDigest(const QString &path)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex());
-}
+using solvanta::test::corruptCopies;
+using solvanta::test::damageDatabase;
+using solvanta::test::hexDigest;
+using solvanta::test::readAll;
+using solvanta::test::writeAll;
 
 QString snapshot(const FreshVault<VaultCore> &fresh, int slot)
 {
     return fresh.path(QStringLiteral("snapshots/vault_snapshot_%1.db").arg(slot));
 }
 
-// Leaves the vault file unreadable as a database, the way a torn disk write
-// or a stray tool would.
-void damageDatabase(const QString &path, bool wholeHeader)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    if (wholeHeader) {
-        f.write(QByteArray(100, '\x5a'));
-    } else {
-        // Keep the header, scramble the pages behind it.
-        QVERIFY(f.size() > 8192);
-        f.seek(4096);
-        f.write(QByteArray(int(f.size()) - 4096, '\xa5'));
-    }
-}
-
-QStringList corruptCopies(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("solvanta_vault.db.corrupt.*")}, QDir::Files, QDir::Name);
-}
-
 } // namespace
+
+// The vault with its connection in reach, to read the settings it runs with.
+class ConnectionVault : public VaultCore {
+public:
+    QString pragma(const char *name)
+    {
+        QMutexLocker lock(&mutex());
+        SqlStatement q(connection(), QStringLiteral("PRAGMA %1;").arg(QLatin1String(name)));
+        return q.next() ? q.text(0) : QStringLiteral("<none>");
+    }
+};
 
 class TestVaultLifecycle : public QObject {
     Q_OBJECT
@@ -79,12 +59,19 @@ private slots:
     void openingTwiceChangesNothing();
     void snapshotsRotateThroughThreeSlots();
     void fourOpensLeaveThreeSlots();
+    void unchangedVaultKeepsItsNewestSnapshot_data();
+    void unchangedVaultKeepsItsNewestSnapshot();
+    void failedSnapshotKeepsEverySlot();
     void damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored_data();
     void damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored();
     void damagedDatabaseThatCannotBeSetAsideIsLeftInPlace();
     void sideFileDecidesWhichSnapshotIsTrusted_data();
     void sideFileDecidesWhichSnapshotIsTrusted();
+    void snapshotThatFailsItsCheckIsSkippedAndKept();
     void noVerifiedSnapshotEndsWithEmptyVault();
+    void recoveryIsReportedOnceAndAudited();
+    void recoveredConnectionHasTheSameSettings_data();
+    void recoveredConnectionHasTheSameSettings();
     void missingKeyBesideEncryptedDataRefusesToOpen();
     void missingKeyBesideEmptyDatabaseMakesNewKey();
     void damagedKeyFileRefusesToOpen_data();
@@ -224,6 +211,9 @@ void TestVaultLifecycle::fourOpensLeaveThreeSlots()
     FreshVault<VaultCore> fresh;
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(fresh.open(), QString());
+        // Each start finds the vault changed since its newest snapshot (so
+        // the newest one's stamp is gone when the folder is listed).
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QString::number(i)));
         fresh->close();
     }
     const QStringList files =
@@ -231,6 +221,62 @@ void TestVaultLifecycle::fourOpensLeaveThreeSlots()
     QCOMPARE(files, QStringList({"vault_snapshot_1.db", "vault_snapshot_1.db.sha256", "vault_snapshot_2.db",
                                  "vault_snapshot_2.db.sha256", "vault_snapshot_3.db",
                                  "vault_snapshot_3.db.sha256"}));
+}
+
+void TestVaultLifecycle::unchangedVaultKeepsItsNewestSnapshot_data()
+{
+    QTest::addColumn<bool>("changeBeforeClose");
+    QTest::addRow("nothing written") << false;
+    QTest::addRow("a write right after the open") << true;
+}
+
+// Reopening a vault that did not change makes no new copy (the newest one
+// already holds the content); a single write after the snapshot, however soon,
+// makes the next open take one.
+void TestVaultLifecycle::unchangedVaultKeepsItsNewestSnapshot()
+{
+    QFETCH(bool, changeBeforeClose);
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    const QString taken = fresh->healthReport().lastSnapshotAt;
+    const QString digest = hexDigest(snapshot(fresh, 1));
+    if (changeBeforeClose) QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("new")));
+    fresh->close();
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(QFileInfo::exists(snapshot(fresh, 2)), changeBeforeClose);
+    if (changeBeforeClose) {
+        QCOMPARE(hexDigest(snapshot(fresh, 2)), digest);
+        QVERIFY(hexDigest(snapshot(fresh, 1)) != digest);
+    } else {
+        QCOMPARE(hexDigest(snapshot(fresh, 1)), digest);
+        QCOMPARE(fresh->healthReport().lastSnapshotAt, taken);
+    }
+    // An explicit snapshot is always a new copy.
+    QVERIFY(fresh->createRecoverySnapshot());
+    QCOMPARE(QFileInfo::exists(snapshot(fresh, 3)), changeBeforeClose);
+    QVERIFY(QFileInfo::exists(snapshot(fresh, 2)));
+}
+
+// A copy that cannot be made costs no slot: the older snapshots move down
+// only once the new one has verified.
+void TestVaultLifecycle::failedSnapshotKeepsEverySlot()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("two")));
+    QVERIFY(fresh->createRecoverySnapshot());
+    const QString newest = hexDigest(snapshot(fresh, 1));
+    const QString older = hexDigest(snapshot(fresh, 2));
+    // A folder squatting on the temporary copy's name makes the copy fail.
+    QVERIFY(QDir().mkpath(snapshot(fresh, 1) + QStringLiteral(".tmp/blocker")));
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("three")));
+    QVERIFY(!fresh->createRecoverySnapshot());
+    QCOMPARE(hexDigest(snapshot(fresh, 1)), newest);
+    QCOMPARE(hexDigest(snapshot(fresh, 2)), older);
+    QVERIFY(!QFileInfo::exists(snapshot(fresh, 3)));
+    QCOMPARE(QString::fromLatin1(readAll(snapshot(fresh, 1) + QStringLiteral(".sha256"))), newest);
 }
 
 void TestVaultLifecycle::damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored_data()
@@ -346,6 +392,40 @@ void TestVaultLifecycle::sideFileDecidesWhichSnapshotIsTrusted()
     QCOMPARE(fresh->readSecureValue(QStringLiteral("marker")), expected);
 }
 
+// A snapshot whose digest matches but whose pages are damaged (copied from a
+// failing disk, say) is never restored: the next one is, and the damaged one
+// is moved out of the rotation and kept.
+void TestVaultLifecycle::snapshotThatFailsItsCheckIsSkippedAndKept()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("older")));
+    QVERIFY(fresh->createRecoverySnapshot());
+    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("newest")));
+    QVERIFY(fresh->createRecoverySnapshot());
+    fresh->close();
+
+    const QString newest = snapshot(fresh, 1);
+    damageDatabase(newest, false);
+    const QByteArray damagedSnapshot = readAll(newest);
+    writeAll(newest + QStringLiteral(".sha256"), hexDigest(newest).toLatin1());
+    damageDatabase(fresh.path(QStringLiteral("solvanta_vault.db")), true);
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("marker")), QStringLiteral("older"));
+    const QStringList kept = QDir(fresh.path(QStringLiteral("snapshots")))
+                                 .entryList({QStringLiteral("vault_snapshot_1.db.rejected.*")}, QDir::Files);
+    QCOMPARE(kept.size(), 2); // the copy and its digest
+    const QString keptCopy = fresh.path(QStringLiteral("snapshots/") + kept.first());
+    QCOMPARE(readAll(keptCopy), damagedSnapshot);
+    const VaultRecoveryReport report = fresh->takeRecoveryReport();
+    QCOMPARE(report.rejectedSnapshots, QStringList{keptCopy});
+    QCOMPARE(report.restoredSnapshotPath, snapshot(fresh, 2));
+}
+
 void TestVaultLifecycle::noVerifiedSnapshotEndsWithEmptyVault()
 {
     FreshVault<VaultCore> fresh;
@@ -361,6 +441,70 @@ void TestVaultLifecycle::noVerifiedSnapshotEndsWithEmptyVault()
              QStringLiteral("none"));
     QVERIFY(fresh->checkIntegrity());
     QCOMPARE(corruptCopies(fresh.folder()).size(), 1);
+}
+
+// The program shows what a recovery did once, on start; the audit chain keeps it.
+void TestVaultLifecycle::recoveryIsReportedOnceAndAudited()
+{
+    FreshVault<VaultCore> fresh;
+    QCOMPARE(fresh.open(), QString());
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
+    QVERIFY(fresh->createRecoverySnapshot());
+    QCOMPARE(fresh->takeRecoveryReport().recovered, false);
+    fresh->close();
+    const QString restoredFrom = snapshot(fresh, 1);
+    const QString takenAt = QFileInfo(restoredFrom).lastModified().toUTC().toString(Qt::ISODateWithMs);
+    damageDatabase(fresh.path(QStringLiteral("solvanta_vault.db")), false);
+
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    const VaultRecoveryReport report = fresh->takeRecoveryReport();
+    QVERIFY(report.recovered);
+    QVERIFY2(report.reason.startsWith(QLatin1String("the integrity check found damage")) ||
+                 report.reason.startsWith(QLatin1String("SQLite found the file damaged")),
+             qPrintable(report.reason));
+    QCOMPARE(report.damagedCopyPath, fresh.path(corruptCopies(fresh.folder()).first()));
+    QCOMPARE(report.restoredSnapshotPath, restoredFrom);
+    QCOMPARE(report.snapshotTakenAt, takenAt);
+    QVERIFY(report.summary().contains(report.damagedCopyPath));
+    QVERIFY(report.summary().contains(restoredFrom));
+    QVERIFY(!fresh->takeRecoveryReport().recovered);
+
+    const auto events = fresh->listSecurityAuditEvents(fresh->currentTenantId(), 10);
+    QCOMPARE(events.size(), std::size_t(1));
+    QCOMPARE(events.front().event_type, QStringLiteral("vault_recovered"));
+    QCOMPARE(events.front().severity, QStringLiteral("critical"));
+    QCOMPARE(events.front().summary, report.summary());
+    QVERIFY(fresh->verifySecurityAuditChain(fresh->currentTenantId()));
+}
+
+void TestVaultLifecycle::recoveredConnectionHasTheSameSettings_data()
+{
+    QTest::addColumn<bool>("recovered");
+    QTest::addRow("normal open") << false;
+    QTest::addRow("open that recovered") << true;
+}
+
+// Busy time-out, journal, synchronisation, foreign keys, temporary storage,
+// secure delete and auto-checkpoint are those of a normal open after a recovery too.
+void TestVaultLifecycle::recoveredConnectionHasTheSameSettings()
+{
+    QFETCH(bool, recovered);
+    FreshVault<ConnectionVault> fresh;
+    QCOMPARE(fresh.open(), QString());
+    fresh->close();
+    if (recovered) damageDatabase(fresh.path(QStringLiteral("solvanta_vault.db")), true);
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh->takeRecoveryReport().recovered, recovered);
+    const QStringList expected{"5000", "wal", "2", "1", "2", "1", "256"};
+    const char *pragmas[] = {"busy_timeout", "journal_mode",  "synchronous",       "foreign_keys",
+                             "temp_store",   "secure_delete", "wal_autocheckpoint"};
+    for (int i = 0; i < 7; ++i)
+        QVERIFY2(
+            fresh->pragma(pragmas[i]) == expected.at(i),
+            qPrintable(QStringLiteral("%1 = %2").arg(QLatin1String(pragmas[i]), fresh->pragma(pragmas[i]))));
 }
 
 void TestVaultLifecycle::missingKeyBesideEncryptedDataRefusesToOpen()

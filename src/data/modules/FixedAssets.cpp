@@ -9,7 +9,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr CollectionSpec<FixedAsset> kAssets{.prefix = kFixedAssetsPrefix,
+constexpr CollectionRules<FixedAsset> kAssets{.prefix = kFixedAssetsPrefix,
                                              .label = "fixed assets",
                                              .reference = &FixedAsset::asset_code,
                                              .referenceFormat = "AST-%1",

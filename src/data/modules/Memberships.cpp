@@ -8,7 +8,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr CollectionSpec<CustomerMembership> kPasses{.prefix = kCustomerMembershipsPrefix,
+constexpr CollectionRules<CustomerMembership> kPasses{.prefix = kCustomerMembershipsPrefix,
                                                      .label = "membership passes",
                                                      .reference = &CustomerMembership::pass_number,
                                                      .referenceFormat = "SUB-%1",

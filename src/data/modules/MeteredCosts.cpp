@@ -8,15 +8,6 @@ namespace solvanta {
 
 namespace {
 
-QString nextReference(const QJsonArray &items, const char *key, const QString &stem)
-{
-    QStringList used;
-    for (const QJsonValue &v : items)
-        used.append(v.toObject().value(QLatin1String(key)).toString());
-    // One above the highest used, so a number is never handed out twice.
-    return stem + padSequence(highestSequenceIn(used, stem) + 1);
-}
-
 QString meterUnit(const QString &type)
 {
     if (type == QLatin1String("water_m3")) return QStringLiteral("m3");
@@ -65,7 +56,7 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
         l.tenant_id = tenant;
         l.plate_number = plate.toUpper();
         if (l.log_number.isEmpty())
-            l.log_number = nextReference(loaded.items, "log_number", QStringLiteral("FLT-"));
+            l.log_number = nextReference(loaded, "log_number", QStringLiteral("FLT-"), QStringLiteral("FLT-"));
         if (l.currency.isEmpty()) l.currency = collectionCurrency();
         if (l.created_at.isEmpty()) l.created_at = nowIso();
 
@@ -156,7 +147,7 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
         if (r.id.isEmpty()) r.id = newUuid();
         r.tenant_id = tenant;
         if (r.reading_number.isEmpty())
-            r.reading_number = nextReference(loaded.items, "reading_number", QStringLiteral("MTR-"));
+            r.reading_number = nextReference(loaded, "reading_number", QStringLiteral("MTR-"), QStringLiteral("MTR-"));
         if (r.currency.isEmpty()) r.currency = collectionCurrency();
         if (r.reading_date.isEmpty()) r.reading_date = todayIso();
         if (r.created_at.isEmpty()) r.created_at = nowIso();

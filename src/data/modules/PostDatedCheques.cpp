@@ -11,7 +11,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr CollectionSpec<PostDatedCheque> kCheques{.prefix = kPostDatedChequesPrefix,
+constexpr CollectionRules<PostDatedCheque> kCheques{.prefix = kPostDatedChequesPrefix,
                                                    .label = "post-dated cheques",
                                                    .reference = &PostDatedCheque::pdc_number,
                                                    .referenceFormat = "PDC-%1",

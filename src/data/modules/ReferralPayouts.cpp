@@ -6,7 +6,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr CollectionSpec<ExternalReferralPayout> kReferrals{.prefix = kExternalReferralPayoutsPrefix,
+constexpr CollectionRules<ExternalReferralPayout> kReferrals{.prefix = kExternalReferralPayoutsPrefix,
                                                             .label = "referral payouts",
                                                             .reference =
                                                                 &ExternalReferralPayout::referral_number,

@@ -51,7 +51,13 @@ bool CustomersTable::upsert(WriteScope &scope, const Customer &customer, bool en
     default:
         return fail(QStringLiteral("The customer could not be saved: %1").arg(message));
     }
-    if (!enqueue) return true;
+    if (enqueue && !queueOutbox(scope, customer))
+        return fail(QStringLiteral("The customer could not be queued for sync."));
+    return true;
+}
+
+bool CustomersTable::queueOutbox(WriteScope &scope, const Customer &customer)
+{
     const QJsonObject payload{
         {QStringLiteral("name"), customer.name},
         {QStringLiteral("phone"), customer.phone},
@@ -66,10 +72,8 @@ bool CustomersTable::upsert(WriteScope &scope, const Customer &customer, bool en
         {QStringLiteral("price_tier"), customer.price_tier},
         {QStringLiteral("tier_discount_percent"), customer.discount_pct},
     };
-    if (!scope.enqueueOutbox(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
-                             QStringLiteral("upsert"), payload))
-        return fail(QStringLiteral("The customer could not be queued for sync."));
-    return true;
+    return scope.enqueueOutbox(customer.tenant_id, QStringLiteral("customer"), customer.id, customer.id,
+                               QStringLiteral("upsert"), payload);
 }
 
 bool CustomersTable::addLoyaltyPoints(WriteScope &scope, const QString &tenantId, const QString &id,

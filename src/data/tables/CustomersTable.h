@@ -41,6 +41,8 @@ public:
     // The row and, when asked, its outbox row (the customer's payload with
     // its tier). An id of another business is refused.
     bool upsert(WriteScope &scope, const Customer &customer, bool enqueue, QString *error);
+    // The customer's outbox row (its payload with its tier).
+    bool queueOutbox(WriteScope &scope, const Customer &customer);
     // Adds `delta` points (never below 0) to what is stored now; the new
     // balance goes to *balance.
     bool addLoyaltyPoints(WriteScope &scope, const QString &tenantId, const QString &id, int delta,

@@ -7,6 +7,8 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -86,8 +88,10 @@ QString DocumentsTable::numberPrefix(const QString &docType)
 qint64 DocumentsTable::highestSequence(const QString &tenantId, const QString &prefix)
 {
     QMutexLocker lock(&mutex());
-    // A closed vault or a failed query counts as no number used yet.
-    return solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix);
+    // A closed vault or a failed query counts as no number used yet. The
+    // issued mark remembers numbers a restore may have taken back.
+    return std::max(solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix),
+                    issuedNumberMark(tenantId, prefix));
 }
 
 QString DocumentsTable::nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
@@ -192,28 +196,42 @@ bool DocumentsTable::findByPaymentReference(const QString &tenantId, const QStri
     const QString digest = keyedDigest(QLatin1String(kReferencePurpose), key);
     QMutexLocker lock(&mutex());
     if (!connection() || digest.isEmpty()) return false;
-    // The digest narrows to the documents that named the code; each is opened
-    // to confirm it, so a digest collision never gives a wrong answer.
-    SqlStatement q(connection(),
-                   QStringLiteral("SELECT %1 FROM documents WHERE id IN (SELECT doc_id FROM "
-                                  "document_payment_refs WHERE tenant_id = ? AND ref_digest = ?) "
-                                  "AND tenant_id = ? ORDER BY created_at DESC;")
-                       .arg(columnList()));
-    q.bind(1, tenantId).bind(2, digest).bind(3, tenantId);
-    while (q.next()) {
-        FinancialDocument d = readRow(q);
-        if (!paymentReferences(d.metadata).contains(key)) continue;
+    // The digest narrows to the few documents that named the code (read by
+    // id, newest first); each is opened to confirm it, so a digest collision
+    // never gives a wrong answer.
+    QStringList ids;
+    {
+        CachedStatement refs = prepared(QStringLiteral(
+            "SELECT doc_id FROM document_payment_refs WHERE tenant_id = ? AND ref_digest = ?;"));
+        refs->bind(1, tenantId).bind(2, digest);
+        while (refs->next())
+            ids << refs->text(0);
+    }
+    std::vector<FinancialDocument> candidates;
+    for (const QString &id : std::as_const(ids)) {
+        CachedStatement byId = prepared(selectSql() + QStringLiteral("WHERE id = ? AND tenant_id = ?;"));
+        byId->bind(1, id).bind(2, tenantId);
+        if (byId->next()) candidates.push_back(readRow(*byId));
+    }
+    std::sort(
+        candidates.begin(), candidates.end(),
+        [](const FinancialDocument &a, const FinancialDocument &b) { return a.created_at > b.created_at; });
+    for (FinancialDocument &d : candidates) {
+        if (!paymentReferences(metadataObject(d.metadata)).contains(key)) continue;
         if (out) *out = std::move(d);
         return true;
     }
     return false;
 }
 
-QStringList DocumentsTable::paymentReferences(const QString &metadata) const
+QJsonObject DocumentsTable::metadataObject(const QString &metadata)
+{
+    return metadata.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(metadata.toUtf8()).object();
+}
+
+QStringList DocumentsTable::paymentReferences(const QJsonObject &meta)
 {
     QStringList refs;
-    if (metadata.isEmpty()) return refs;
-    const QJsonObject meta = QJsonDocument::fromJson(metadata.toUtf8()).object();
     const auto add = [&refs](const QJsonValue &v) {
         const QString key = referenceKey(v.toString());
         if (!key.isEmpty() && !refs.contains(key)) refs.append(key);
@@ -226,30 +244,34 @@ QStringList DocumentsTable::paymentReferences(const QString &metadata) const
     return refs;
 }
 
-bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, const QString &id,
-                                const QString &metadata)
+bool DocumentsTable::writeReferences(WriteScope &scope, const QString &tenantId, const QString &id,
+                                     const QStringList &refs, bool replacing)
 {
     Q_UNUSED(scope); // written in it, through the vault's prepared statements
-    {
+    if (replacing) {
         CachedStatement drop =
             prepared(QStringLiteral("DELETE FROM document_payment_refs WHERE doc_id = ?;"));
         drop->bind(1, id);
         if (!drop->exec()) return false;
     }
-    const QStringList refs = paymentReferences(metadata);
-    if (!refs.isEmpty()) {
-        CachedStatement add = prepared(QStringLiteral(
-            "INSERT INTO document_payment_refs(tenant_id, ref_digest, doc_id) VALUES(?, ?, ?);"));
-        for (const QString &ref : refs) {
-            const QString digest = keyedDigest(QLatin1String(kReferencePurpose), ref);
-            if (digest.isEmpty()) return false;
-            add->reset();
-            add->bind(1, tenantId).bind(2, digest).bind(3, id);
-            if (!add->exec()) return false;
-        }
+    if (refs.isEmpty()) return true;
+    CachedStatement add = prepared(
+        QStringLiteral("INSERT INTO document_payment_refs(tenant_id, ref_digest, doc_id) VALUES(?, ?, ?);"));
+    for (const QString &ref : refs) {
+        const QString digest = keyedDigest(QLatin1String(kReferencePurpose), ref);
+        if (digest.isEmpty()) return false;
+        add->reset();
+        add->bind(1, tenantId).bind(2, digest).bind(3, id);
+        if (!add->exec()) return false;
     }
-    const QJsonObject meta =
-        metadata.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(metadata.toUtf8()).object();
+    return true;
+}
+
+bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, const QString &id,
+                                const QString &metadata)
+{
+    const QJsonObject meta = metadataObject(metadata);
+    if (!writeReferences(scope, tenantId, id, paymentReferences(meta), true)) return false;
     const QString customer = metaText(meta, "customer_id");
     const QString source = metaText(meta, "original_doc_id");
     CachedStatement link = prepared(QStringLiteral(
@@ -271,8 +293,15 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     if (row.created_at.isEmpty()) row.created_at = row.updated_at;
     if (row.local_uuid.isEmpty()) row.local_uuid = row.id;
 
+    // The customer and the returned sale go into plain columns beside the
+    // record's, so that reads by them use an index.
+    static const QStringList kLinks{QStringLiteral("customer_id"), QStringLiteral("source_doc_id")};
+    static const QString kInsert = writeSql(false, kLinks);
+    static const QString kUpsert = writeSql(true, kLinks);
+    const QJsonObject meta = metadataObject(row.metadata);
     QString message;
-    switch (upsertRow(scope, row, &message, mode == Write::InsertOnly)) {
+    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row,
+                     {metaText(meta, "customer_id"), metaText(meta, "original_doc_id")}, &message)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
@@ -287,7 +316,7 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
         // another business owns is never overwritten.
         return fail(QStringLiteral("This document belongs to another business and was not changed."));
     }
-    if (!writeLinks(scope, row.tenant_id, row.id, row.metadata))
+    if (!writeReferences(scope, row.tenant_id, row.id, paymentReferences(meta), mode == Write::Upsert))
         return fail(QStringLiteral("The document's payment references could not be saved."));
     if (!outboxOperation.isEmpty() &&
         !scope.enqueueOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
@@ -311,7 +340,11 @@ bool DocumentsTable::writeMetadata(WriteScope &scope, const QString &tenantId, c
 
 void DocumentsTable::ensureIndexes()
 {
-    if (core().readSecureValue(QLatin1String(kLinksBuiltKey)) == QLatin1String("true")) return;
+    // Rebuilt only when the mark is known to be absent: a read that fails (a
+    // held lock, an I/O error) leaves the file as it is.
+    QString built;
+    if (!core().tryReadSecureValue(QLatin1String(kLinksBuiltKey), &built) || built == QLatin1String("true"))
+        return;
     WriteScope scope(core());
     if (!scope.began()) return;
     struct Pending {

@@ -103,7 +103,11 @@ public:
 
 private:
     bool writeLinks(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata);
-    QStringList paymentReferences(const QString &metadata) const;
+    bool writeReferences(WriteScope &scope, const QString &tenantId, const QString &id,
+                         const QStringList &refs, bool replacing);
+    static QJsonObject metadataObject(const QString &metadata);
+    // The payment references a document's metadata names, trimmed and upper-cased.
+    static QStringList paymentReferences(const QJsonObject &meta);
 };
 
 } // namespace solvanta

@@ -220,28 +220,31 @@ bool InventoryTable::upsert(WriteScope &scope, InventoryItem &item, bool enqueue
 
 InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString &tenantId,
                                                const QString &itemId, const QString &variantId, double delta,
-                                               VariantRule rule, InventoryItem *after)
+                                               VariantRule rule, StockLevel *level)
 {
-    InventoryItem item;
+    // Only what the move needs: whether the product keeps stock, and its variants.
+    bool tracked = false;
+    QList<ProductVariant> variants;
     {
-        CachedStatement q = prepared(selectSql() + QStringLiteral("WHERE id = ? AND tenant_id = ?;"));
+        CachedStatement q = prepared(QStringLiteral(
+            "SELECT track_inventory, variants_json FROM inventory_items WHERE id = ? AND tenant_id = ?;"));
         q->bind(1, itemId).bind(2, tenantId);
         if (!q->next()) return Move::NotFound;
-        item = readRow(*q);
+        tracked = q->integer(0) != 0;
+        const QString text = q->text(1);
+        if (text.size() > 2) detail::takeColumnText(text, variants);
     }
     // Over the counter a product that keeps no stock has none to move.
-    if (rule == VariantRule::AsSold && !item.track_inventory) {
-        if (after) *after = item;
-        return Move::NotTracked;
-    }
-    const QString now = clock().nowIso();
+    if (rule == VariantRule::AsSold && !tracked) return Move::NotTracked;
+    StockChange change;
+    change.id = itemId;
+    change.tenantId = tenantId;
+    change.updatedAt = clock().nowIso();
     const QString variant = variantId.trimmed();
-    const bool perVariant = !item.variants.isEmpty();
-    if (perVariant && (rule == VariantRule::Required || !variant.isEmpty())) {
-        if (after) *after = item;
+    if (!variants.isEmpty() && (rule == VariantRule::Required || !variant.isEmpty())) {
         if (variant.isEmpty()) return Move::NeedsVariant;
         bool known = false;
-        for (ProductVariant &v : item.variants) {
+        for (ProductVariant &v : variants) {
             if (v.id != variantId) continue;
             v.stock_qty = std::max(0.0, v.stock_qty + delta);
             known = true;
@@ -250,16 +253,20 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
         // The product's stock is the sum of its variants; the variants are
         // read and written inside the scope, so no other writer comes between.
         double sum = 0;
-        for (const ProductVariant &v : item.variants)
+        QJsonArray array;
+        for (const ProductVariant &v : std::as_const(variants)) {
             sum += std::max(0.0, v.stock_qty);
-        item.stock_qty = sum;
-        item.updated_at = now;
+            array.append(ProductVariant::toJson(v));
+        }
+        change.stock = sum;
+        change.variants = variants;
+        change.variantsChanged = true;
         CachedStatement write =
             prepared(QStringLiteral("UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at "
                                     "= ? WHERE id = ? AND tenant_id = ?;"));
-        write->bind(1, item.stock_qty)
-            .bind(2, QString::fromUtf8(QJsonDocument(variantsArray(item)).toJson(QJsonDocument::Compact)))
-            .bind(3, now)
+        write->bind(1, sum)
+            .bind(2, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)))
+            .bind(3, change.updatedAt)
             .bind(4, itemId)
             .bind(5, tenantId);
         if (!write->exec()) return Move::Failed;
@@ -267,13 +274,17 @@ InventoryTable::Move InventoryTable::moveStock(WriteScope &scope, const QString 
         CachedStatement write = prepared(QStringLiteral(
             "UPDATE inventory_items SET stock_qty = MAX(0, MAX(0, stock_qty) + ?), updated_at = ? "
             "WHERE id = ? AND tenant_id = ? RETURNING stock_qty;"));
-        write->bind(1, delta).bind(2, now).bind(3, itemId).bind(4, tenantId);
+        write->bind(1, delta).bind(2, change.updatedAt).bind(3, itemId).bind(4, tenantId);
         if (!write->next()) return Move::Failed;
-        item.stock_qty = write->real(0);
-        item.updated_at = now;
+        change.stock = write->real(0);
+        change.variants = variants;
     }
-    touchSnapshot(scope, item);
-    if (after) *after = item;
+    touchSnapshot(scope, change);
+    if (level) {
+        level->stock_qty = change.stock;
+        level->variants = change.variants;
+        level->updated_at = change.updatedAt;
+    }
     return Move::Moved;
 }
 
@@ -296,6 +307,16 @@ bool InventoryTable::clearCategory(WriteScope &scope, const QString &tenantId, c
 
 void InventoryTable::touchSnapshot(WriteScope &scope, const InventoryItem &row)
 {
+    StockChange change;
+    change.id = row.id;
+    change.tenantId = row.tenant_id;
+    change.full = true;
+    change.row = row;
+    touchSnapshot(scope, change);
+}
+
+void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
+{
     // The rows written in one scope go to the snapshot together when it
     // commits; a scope that rolls back drops its batch with it.
     std::shared_ptr<PendingRows> batch = m_pending.lock();
@@ -304,13 +325,33 @@ void InventoryTable::touchSnapshot(WriteScope &scope, const InventoryItem &row)
         m_pending = batch;
         scope.afterCommit([this, batch] { applyPending(*batch); });
     }
-    const auto it = std::find_if(batch->rows.begin(), batch->rows.end(),
-                                 [&](const InventoryItem &r) { return r.id == row.id; });
-    if (it != batch->rows.end())
-        *it = row;
+    const auto it = std::find_if(batch->changes.begin(), batch->changes.end(),
+                                 [&](const StockChange &c) { return c.id == change.id; });
+    if (it == batch->changes.end())
+        batch->changes.push_back(change);
     else
-        batch->rows.push_back(row);
-    ++batch->changes;
+        it->mergeLater(change);
+    ++batch->rowChanges;
+}
+
+void InventoryTable::StockChange::mergeLater(const StockChange &later)
+{
+    if (later.full) {
+        *this = later;
+        return;
+    }
+    if (full) {
+        row.stock_qty = later.stock;
+        row.updated_at = later.updatedAt;
+        if (later.variantsChanged) row.variants = later.variants;
+    } else {
+        stock = later.stock;
+        updatedAt = later.updatedAt;
+        if (later.variantsChanged) {
+            variants = later.variants;
+            variantsChanged = true;
+        }
+    }
 }
 
 void InventoryTable::applyPending(const PendingRows &batch)
@@ -320,23 +361,39 @@ void InventoryTable::applyPending(const PendingRows &batch)
     // taken; anything else (another connection, another writer) reads afresh.
     const TableStamp now = m_versions.tableStamp("inventory_items");
     if (!m_stamp.valid || !now.valid || now.generation != m_stamp.generation ||
-        now.dataVersion != m_stamp.dataVersion || now.changes != m_stamp.changes + batch.changes) {
+        now.dataVersion != m_stamp.dataVersion || now.changes != m_stamp.changes + batch.rowChanges) {
         m_snapshot.reset();
         return;
     }
-    // Copy on write: a reader holding the old snapshot keeps it unchanged.
-    auto next = std::make_shared<CatalogueSnapshot>(*m_snapshot);
+    // A reader holding the snapshot keeps it unchanged (the rows are copied
+    // for the new one); with no reader the rows change in place.
+    std::shared_ptr<CatalogueSnapshot> next =
+        m_snapshot.use_count() == 1 ? m_snapshot : std::make_shared<CatalogueSnapshot>(*m_snapshot);
     bool reorder = false;
     bool barcodes = false;
-    for (const InventoryItem &row : batch.rows) {
-        if (row.tenant_id != next->tenantId) continue;
-        const auto at = next->byId.constFind(row.id);
+    for (const StockChange &change : batch.changes) {
+        if (change.tenantId != next->tenantId) continue;
+        const auto at = next->byId.constFind(change.id);
         if (at == next->byId.constEnd()) {
-            next->rows.push_back(row);
+            if (!change.full) { // a row this snapshot never had: read afresh
+                m_snapshot.reset();
+                return;
+            }
+            next->rows.push_back(change.row);
             reorder = true;
             continue;
         }
         InventoryItem &stored = next->rows[*at];
+        if (!change.full) {
+            stored.stock_qty = change.stock;
+            stored.updated_at = change.updatedAt;
+            if (change.variantsChanged) {
+                stored.variants = change.variants;
+                stored.variants.removeIf([](const ProductVariant &v) { return v.name.trimmed().isEmpty(); });
+            }
+            continue;
+        }
+        const InventoryItem &row = change.row;
         reorder = reorder || stored.name != row.name;
         barcodes = barcodes || stored.barcode != row.barcode || stored.variants.size() != row.variants.size();
         for (qsizetype v = 0; !barcodes && v < row.variants.size(); ++v)

@@ -93,11 +93,16 @@ public:
         AsSold,
     };
     enum class Move { Moved, NotFound, NotTracked, NeedsVariant, UnknownVariant, Failed };
+    // What a move left stored.
+    struct StockLevel {
+        double stock_qty = 0;
+        QList<ProductVariant> variants;
+        QString updated_at;
+    };
     // Moves the stored stock of one product (or one of its variants) by
     // `delta`, relative to what is stored now; stock never goes below 0.
-    // *after receives the row as stored after the move (also for NotTracked).
     Move moveStock(WriteScope &scope, const QString &tenantId, const QString &itemId,
-                   const QString &variantId, double delta, VariantRule rule, InventoryItem *after = nullptr);
+                   const QString &variantId, double delta, VariantRule rule, StockLevel *level = nullptr);
     bool queueOutbox(WriteScope &scope, const InventoryItem &item, const QString &operation,
                      const QJsonObject &payload);
     // Leaves the tenant's products of a deleted category uncategorised.
@@ -113,14 +118,27 @@ public:
     static QString missingVariantRefusal(const InventoryItem &item, const QString &variantId);
 
 private:
+    // One row written in a scope: the whole row, or only its stock.
+    struct StockChange {
+        QString id;
+        QString tenantId;
+        bool full = false;
+        InventoryItem row; // when full
+        double stock = 0;
+        QList<ProductVariant> variants;
+        bool variantsChanged = false;
+        QString updatedAt;
+        void mergeLater(const StockChange &later);
+    };
     // The rows one scope wrote, and how many row changes that made.
     struct PendingRows {
-        std::vector<InventoryItem> rows;
-        qint64 changes = 0;
+        std::vector<StockChange> changes;
+        qint64 rowChanges = 0;
     };
     InventoryItem readItem(const SqlStatement &q) const;
     // Keeps the snapshot in step with a row this owner just wrote.
     void touchSnapshot(WriteScope &scope, const InventoryItem &row);
+    void touchSnapshot(WriteScope &scope, const StockChange &change);
     void applyPending(const PendingRows &batch);
     void rebuildSnapshot(const QString &tenantId);
     static void indexSnapshot(CatalogueSnapshot &snapshot);

@@ -90,44 +90,46 @@ public:
         return sql;
     }
 
-    // INSERT of every column; an existing key updates every column not kept
-    // on update, and only when the row belongs to the same business (a key of
-    // another business changes nothing: sqlite3_changes() is then 0).
+    // INSERT of every column (and of `extra` columns the owner keeps beside
+    // the record's); with `upsert`, an existing key updates every column not
+    // kept on update, and only when the row belongs to the same business (a
+    // key of another business changes nothing: sqlite3_changes() is then 0).
+    static QString writeSql(bool upsert, const QStringList &extra = {})
+    {
+        QStringList names, marks, updates;
+        std::apply(
+            [&](const auto &...c) {
+                (
+                    [&] {
+                        const QString name = c.columnName();
+                        names.append(name);
+                        if (!c.keepOnUpdate && names.size() > 1)
+                            updates.append(name + QLatin1String("=excluded.") + name);
+                    }(),
+                    ...);
+            },
+            tableColumnsOf<T>);
+        for (const QString &name : extra) {
+            names.append(name);
+            updates.append(name + QLatin1String("=excluded.") + name);
+        }
+        for (int i = 0; i < names.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                          .arg(tableName(), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        if (upsert)
+            sql += QStringLiteral(" ON CONFLICT(%1) DO UPDATE SET %2 WHERE %3.tenant_id = excluded.tenant_id")
+                       .arg(names.first(), updates.join(QLatin1String(", ")), tableName());
+        return sql + QLatin1Char(';');
+    }
     static const QString &upsertSql()
     {
-        static const QString sql = [] {
-            QStringList names, marks, updates;
-            std::apply(
-                [&](const auto &...c) {
-                    (
-                        [&] {
-                            const QString name = c.columnName();
-                            names.append(name);
-                            marks.append(QStringLiteral("?"));
-                            if (!c.keepOnUpdate && names.size() > 1)
-                                updates.append(name + QLatin1String("=excluded.") + name);
-                        }(),
-                        ...);
-                },
-                tableColumnsOf<T>);
-            return QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO UPDATE SET %5 "
-                                  "WHERE %1.tenant_id = excluded.tenant_id;")
-                .arg(tableName(), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")),
-                     names.first(), updates.join(QLatin1String(", ")));
-        }();
+        static const QString sql = writeSql(true);
         return sql;
     }
-
-    // INSERT of every column, refused for a key that exists.
     static const QString &insertSql()
     {
-        static const QString sql = [] {
-            QStringList marks;
-            for (int i = 0; i < columnCount(); ++i)
-                marks.append(QStringLiteral("?"));
-            return QStringLiteral("INSERT INTO %1(%2) VALUES(%3);")
-                .arg(tableName(), columnList(), marks.join(QLatin1String(", ")));
-        }();
+        static const QString sql = writeSql(false);
         return sql;
     }
 
@@ -168,8 +170,16 @@ public:
     UpsertResult upsertRow(WriteScope &scope, const T &row, QString *sqliteMessage = nullptr,
                            bool insertOnly = false) const
     {
-        CachedStatement stmt = prepared(insertOnly ? insertSql() : upsertSql());
+        return writeRow(scope, insertOnly ? insertSql() : upsertSql(), row, {}, sqliteMessage);
+    }
+    // The same with a statement of writeSql() and the values of its extra columns.
+    UpsertResult writeRow(WriteScope &scope, const QString &sql, const T &row, const QStringList &extraValues,
+                          QString *sqliteMessage = nullptr) const
+    {
+        CachedStatement stmt = prepared(sql);
         if (!bindRow(*stmt, row)) return UpsertResult::NotSealed;
+        for (int i = 0; i < extraValues.size(); ++i)
+            stmt->bind(columnCount() + 1 + i, extraValues.at(i));
         if (stmt->step() != SQLITE_DONE) {
             if (sqliteMessage) *sqliteMessage = stmt->errorText();
             return (sqlite3_extended_errcode(scope.connection()) & 0xff) == SQLITE_CONSTRAINT

@@ -1,0 +1,285 @@
+// The till page at reference-shop scale (20,000 products, 5,000 customers),
+// built offscreen with its real widgets: a keystroke in the search field to
+// the table repainted, a scanned barcode to the cart, the page's refresh after
+// a sale, the customer picker's filter per keystroke and the customer fields,
+// and one write of the cart draft.
+#include "ReferenceShop.h"
+
+#include "pages/pos/CatalogueModel.h"
+#include "pages/pos/CustomerPickerModel.h"
+#include "pages/pos/PosPage.h"
+#include "uikit/FlowQuestions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include <cstdio>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+ReferenceShop *g_shop = nullptr;
+PosPage *g_page = nullptr;
+
+// Declines every question: a benchmark never waits on a dialog.
+class NoQuestions : public FlowQuestions {
+public:
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &,
+                                     bool) override
+    {
+        return std::nullopt;
+    }
+    int runDialog(QDialog *) override { return 0; }
+};
+
+template <class T> T *part(const char *name)
+{
+    for (T *w : g_page->findChildren<T *>())
+        if (w->property("tillPart").toString() == QLatin1String(name)) return w;
+    return nullptr;
+}
+
+QTableView *catalogueView()
+{
+    return g_page->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
+}
+
+// Sends one key press and release, as a keyboard would.
+void typeKey(QWidget *target, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// Types `word` one key at a time and takes it back with Backspace, so every
+// key of the run narrows or widens the list; each key ends with the table
+// repainted on screen.
+void runKeystrokes(benchmark::State &state, QLineEdit *field, QWidget *view, const QString &word)
+{
+    field->clear();
+    field->setFocus();
+    int step = 0;
+    const int n = int(word.size());
+    for (auto _ : state) {
+        const int at = step % (2 * n);
+        if (at < n)
+            typeKey(field, Qt::Key_unknown, word.mid(at, 1));
+        else
+            typeKey(field, Qt::Key_Backspace, QString());
+        view->repaint();
+        ++step;
+    }
+    field->clear();
+}
+
+void BM_TillSearchKeystroke(benchmark::State &state)
+{
+    runKeystrokes(state, part<QLineEdit>("search"), catalogueView()->viewport(),
+                  QStringLiteral("product 1234"));
+}
+
+void BM_TillSearchKeystroke_VariantCode(benchmark::State &state)
+{
+    runKeystrokes(state, part<QLineEdit>("search"), catalogueView()->viewport(), QStringLiteral("sku-199"));
+}
+
+void BM_TillBarcodeLookup(benchmark::State &state)
+{
+    auto *model = static_cast<CatalogueModel *>(catalogueView()->model());
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = QStringLiteral("6001%1").arg((i++ * 7919) % kProducts, 8, 10, QLatin1Char('0'));
+        const CatalogueModel::CodeHit hit = model->findCode(code);
+        if (!hit.product) state.SkipWithError("code not found");
+        benchmark::DoNotOptimize(hit);
+    }
+}
+
+// A scan into a cart of a few lines: the lookup, the add and the cart redrawn.
+void BM_TillScanToCart(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state) {
+        if (g_page->cartLines().size() >= 5) {
+            state.PauseTiming();
+            g_page->clearCart();
+            state.ResumeTiming();
+        }
+        const QString code =
+            QStringLiteral("6001%1").arg(((i++ * 7919) % kProducts) | 1, 8, 10, QLatin1Char('0'));
+        if (!g_page->handleScannedCode(code)) state.SkipWithError("scan not used");
+    }
+    g_page->clearCart();
+}
+
+// A sale changes a few products' stock; the page then reloads and redraws
+// only those rows.
+void BM_TillRefreshAfterSale(benchmark::State &state)
+{
+    int seed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<CartLine> cart;
+        for (int k = 0; k < 5; ++k) {
+            CartLine l;
+            l.item = g_shop->products[std::size_t((seed * 5 + k) % int(g_shop->products.size()))];
+            l.qty = 1;
+            cart.push_back(l);
+        }
+        ++seed;
+        FinancialDocument doc;
+        doc.tenant_id = g_shop->tenant;
+        doc.payment_method = QStringLiteral("Cash");
+        {
+            const QSignalBlocker quiet(g_shop->vault.get());
+            if (!g_shop->vault->postTillSale(doc, cart)) state.SkipWithError("sale failed");
+        }
+        state.ResumeTiming();
+        g_page->refresh();
+        catalogueView()->viewport()->repaint();
+    }
+}
+
+// The page's own share of a refresh: the same reload when no product changed
+// (the catalogue read is served from the vault's cache).
+void BM_TillRefreshNothingChanged(benchmark::State &state)
+{
+    g_page->refresh();
+    for (auto _ : state) {
+        g_page->refresh();
+        catalogueView()->viewport()->repaint();
+    }
+}
+
+// The vault's share: reading the catalogue right after a sale.
+void BM_CatalogueReadAfterSale(benchmark::State &state)
+{
+    int seed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<CartLine> cart(1);
+        cart[0].item = g_shop->products[std::size_t(seed++ % int(g_shop->products.size()))];
+        FinancialDocument doc;
+        doc.tenant_id = g_shop->tenant;
+        {
+            const QSignalBlocker quiet(g_shop->vault.get());
+            if (!g_shop->vault->postTillSale(doc, cart)) state.SkipWithError("sale failed");
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(g_shop->vault->listInventoryItems(g_shop->tenant, true));
+    }
+}
+
+void BM_TillCustomerPickerKeystroke(benchmark::State &state)
+{
+    CustomerPickerModel model;
+    model.setCustomers(g_shop->vault->listCustomers(g_shop->tenant));
+    QTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.horizontalHeader()->setResizeContentsPrecision(0);
+    view.resize(620, 320);
+    view.show();
+    QLineEdit field;
+    QObject::connect(&field, &QLineEdit::textChanged, &model, &CustomerPickerModel::setQuery);
+    runKeystrokes(state, &field, view.viewport(), QStringLiteral("customer 4321"));
+}
+
+// The customer fields match an account on every keystroke and redraw the
+// summary and the cart.
+void BM_TillCustomerFieldKeystroke(benchmark::State &state)
+{
+    runKeystrokes(state, part<QLineEdit>("customerPhone"), g_page, customerPhone(4321));
+}
+
+void BM_TillCartDraftWrite(benchmark::State &state)
+{
+    std::vector<CartLine> cart;
+    for (int k = 0; k < 10; ++k) {
+        CartLine l;
+        l.item = g_shop->products[std::size_t(k)];
+        l.qty = 1 + k;
+        cart.push_back(l);
+    }
+    for (auto _ : state) {
+        if (!g_shop->vault->savePosCartDraft(cart, QStringLiteral("Customer 12"), customerPhone(12),
+                                             QStringLiteral("Cash")))
+            state.SkipWithError("draft not written");
+    }
+    g_shop->vault->clearPosCartDraft();
+}
+
+BENCHMARK(BM_TillSearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillSearchKeystroke_VariantCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillBarcodeLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TillScanToCart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TillRefreshNothingChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TillCustomerPickerKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillCustomerFieldKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillCartDraftWrite)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Widgets without a display.
+    std::vector<char *> args(argv, argv + argc);
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    args.push_back(platform);
+    args.push_back(offscreen);
+    int qtArgc = int(args.size());
+    QApplication app(qtArgc, args.data());
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    g_shop = &shop;
+    const QString runStart = shop.vault->nowIso();
+    NoQuestions questions;
+    {
+        PosPage page(shop.vault.get(), nullptr);
+        page.setQuestions(&questions);
+        page.resize(1440, 900);
+        page.show();
+        QApplication::processEvents();
+        g_page = &page;
+        benchmark::RunSpecifiedBenchmarks();
+        page.clearCart();
+        g_page = nullptr;
+    }
+    {
+        // Keep the cached shop at reference scale for the next run: the
+        // sales, their sync rows and the cleared carts' audit rows go.
+        QMutexLocker lock(&shop.vault->mutex());
+        SqlStatement docs(shop.vault->connection(),
+                          "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
+        docs.bind(1, shop.tenant).bind(2, runStart);
+        docs.exec();
+        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
+        outbox.bind(1, runStart);
+        outbox.exec();
+        SqlStatement audit(shop.vault->connection(), "DELETE FROM security_audit_log WHERE created_at >= ?;");
+        audit.bind(1, runStart);
+        audit.exec();
+    }
+    benchmark::Shutdown();
+    g_shop = nullptr;
+    shop.vault->close();
+    return 0;
+}

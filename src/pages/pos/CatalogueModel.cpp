@@ -1,0 +1,373 @@
+#include "pages/pos/CatalogueModel.h"
+
+#include "uikit/SharedWidgets.h"
+
+#include <QFont>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace solvanta {
+
+namespace {
+
+// Separates the indexed fields: a typed search never holds it, so a match
+// never spans two fields.
+constexpr QChar kFieldSeparator = QChar(0x1F);
+constexpr int kImageSize = 36;
+
+const QLocale &english()
+{
+    static const QLocale locale(QLocale::English);
+    return locale;
+}
+
+QString money(double value)
+{
+    return english().toString(value, 'f', 2);
+}
+
+bool hasWholesaleRate(const InventoryItem &item)
+{
+    return item.wholesale_price > 0.001 && item.wholesale_min_qty > 1 &&
+           item.unit_price > item.wholesale_price;
+}
+
+} // namespace
+
+CatalogueModel::CatalogueModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QString CatalogueModel::haystackOf(const InventoryItem &item)
+{
+    QString text;
+    auto add = [&text](const QString &field) {
+        text += field.toLower();
+        text += kFieldSeparator;
+    };
+    add(item.name);
+    add(item.sku);
+    add(item.barcode);
+    for (const ProductVariant &v : item.variants) {
+        add(v.name);
+        add(v.sku);
+        add(v.barcode);
+    }
+    return text;
+}
+
+namespace {
+
+// Texts read from one snapshot share their storage, so comparing where they
+// live settles almost every field (pictures are long) without reading them.
+bool sameValue(const QString &a, const QString &b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+template <class V> bool sameValue(const V &a, const V &b)
+{
+    return a == b;
+}
+
+} // namespace
+
+bool CatalogueModel::sameProduct(const InventoryItem &a, const InventoryItem &b)
+{
+    bool same = true;
+    std::apply(
+        [&](const auto &...field) {
+            ((same = same && sameValue(a.*(field.member), b.*(field.member))), ...);
+        },
+        recordFields<InventoryItem>);
+    return same;
+}
+
+int CatalogueModel::setProducts(std::shared_ptr<const std::vector<InventoryItem>> products)
+{
+    if (!products) products = std::make_shared<const std::vector<InventoryItem>>();
+    std::vector<const InventoryItem *> active;
+    active.reserve(products->size());
+    for (const InventoryItem &item : *products) {
+        if (item.is_active) active.push_back(&item);
+    }
+
+    // The same products in the same order: keep the rows, refresh what moved.
+    bool sameOrder = active.size() == m_rows.size();
+    for (std::size_t i = 0; sameOrder && i < active.size(); ++i)
+        sameOrder = active[i]->id == m_rows[i].item->id;
+    if (sameOrder && m_products) {
+        std::vector<int> changed;
+        bool codesMoved = false;
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            Row &row = m_rows[i];
+            const bool same = sameProduct(*row.item, *active[i]);
+            if (!same) {
+                m_icons.remove(row.item->id);
+                codesMoved = codesMoved || !sameCodes(*row.item, *active[i]);
+                row.haystack = haystackOf(*active[i]);
+                row.categoryId = active[i]->category_id;
+                changed.push_back(int(i));
+            }
+            row.item = active[i];
+        }
+        m_products = std::move(products);
+        // The code index names rows, not copies: it holds while no code moved
+        // (a sale changes stock, not codes).
+        if (codesMoved) rebuildIndex();
+        const std::vector<int> before = m_visible;
+        applyFilter(false);
+        if (m_visible == before && !changed.empty()) {
+            // Tell the view row by row; listed rows only.
+            std::vector<int> position(m_rows.size(), -1);
+            for (std::size_t v = 0; v < m_visible.size(); ++v)
+                position[std::size_t(m_visible[v])] = int(v);
+            for (int r : changed) {
+                const int shown = position[std::size_t(r)];
+                if (shown >= 0) emit dataChanged(index(shown, 0), index(shown, ColumnCount - 1));
+            }
+        }
+        return int(changed.size());
+    }
+
+    beginResetModel();
+    m_products = std::move(products);
+    m_rows.clear();
+    m_rows.reserve(active.size());
+    for (const InventoryItem *item : active)
+        m_rows.push_back(Row{item, haystackOf(*item), item->category_id});
+    m_icons.clear();
+    rebuildIndex();
+    m_visible.clear();
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (accepts(m_rows[std::size_t(i)])) m_visible.push_back(i);
+    }
+    endResetModel();
+    return -1;
+}
+
+void CatalogueModel::rebuildIndex()
+{
+    m_byId.clear();
+    m_byCode.clear();
+    m_byId.reserve(qsizetype(m_rows.size()));
+    m_byCode.reserve(qsizetype(m_rows.size()) * 2);
+    auto add = [this](const QString &code, int row, int variant) {
+        if (code.isEmpty()) return;
+        const QString key = code.toLower();
+        if (!m_byCode.contains(key)) m_byCode.insert(key, CodeRef{row, variant});
+    };
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const InventoryItem *item = m_rows[std::size_t(i)].item;
+        if (!m_byId.contains(item->id)) m_byId.insert(item->id, i);
+        // The order a scan is matched in: each variant's barcode, then its
+        // SKU, then the product's own barcode and SKU; the first wins.
+        for (int v = 0; v < item->variants.size(); ++v) {
+            add(item->variants.at(v).barcode, i, v);
+            add(item->variants.at(v).sku, i, v);
+        }
+        add(item->barcode, i, -1);
+        add(item->sku, i, -1);
+    }
+}
+
+bool CatalogueModel::sameCodes(const InventoryItem &a, const InventoryItem &b)
+{
+    if (a.id != b.id || a.barcode != b.barcode || a.sku != b.sku || a.variants.size() != b.variants.size())
+        return false;
+    for (int v = 0; v < a.variants.size(); ++v) {
+        if (a.variants.at(v).barcode != b.variants.at(v).barcode ||
+            a.variants.at(v).sku != b.variants.at(v).sku)
+            return false;
+    }
+    return true;
+}
+
+CatalogueModel::CodeHit CatalogueModel::findCode(const QString &code) const
+{
+    if (code.isEmpty()) return {};
+    const auto it = m_byCode.constFind(code.toLower());
+    if (it == m_byCode.constEnd()) return {};
+    const InventoryItem *item = m_rows[std::size_t(it->row)].item;
+    return CodeHit{item, it->variant < 0 ? nullptr : &item->variants.at(it->variant)};
+}
+
+void CatalogueModel::setFilter(const QString &search, const QString &categoryId,
+                               const std::vector<InventoryCategory> &categories)
+{
+    m_search = search.trimmed().toLower();
+    m_categoryId = categoryId;
+    m_acceptedCategories.clear();
+    if (!categoryId.trimmed().isEmpty()) {
+        m_acceptedCategories.insert(categoryId, true);
+        for (const InventoryCategory &c : categories) {
+            if (c.parent_id == categoryId) m_acceptedCategories.insert(c.id, true);
+        }
+    }
+    applyFilter(false);
+}
+
+bool CatalogueModel::accepts(const Row &row) const
+{
+    if (!m_acceptedCategories.isEmpty() && !m_acceptedCategories.contains(row.categoryId)) return false;
+    return m_search.isEmpty() || row.haystack.contains(m_search);
+}
+
+void CatalogueModel::applyFilter(bool force)
+{
+    std::vector<int> next;
+    next.reserve(m_rows.size());
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (accepts(m_rows[std::size_t(i)])) next.push_back(i);
+    }
+    if (!force && next == m_visible) return;
+    beginResetModel();
+    m_visible = std::move(next);
+    endResetModel();
+}
+
+void CatalogueModel::setCanAdd(bool canAdd)
+{
+    if (canAdd == m_canAdd) return;
+    m_canAdd = canAdd;
+    if (!m_visible.empty())
+        emit dataChanged(index(0, ActionColumn), index(int(m_visible.size()) - 1, ActionColumn));
+}
+
+const InventoryItem *CatalogueModel::productAt(int row) const
+{
+    if (row < 0 || row >= int(m_visible.size())) return nullptr;
+    return m_rows[std::size_t(m_visible[std::size_t(row)])].item;
+}
+
+const InventoryItem *CatalogueModel::productById(const QString &id) const
+{
+    const auto it = m_byId.constFind(id);
+    return it == m_byId.constEnd() ? nullptr : m_rows[std::size_t(*it)].item;
+}
+
+int CatalogueModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+int CatalogueModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString CatalogueModel::nameText(const InventoryItem &item)
+{
+    QStringList tags;
+    if (!item.variants.isEmpty()) tags.append(QStringLiteral("%1 options").arg(item.variants.size()));
+    if (item.track_serials) tags.append(QStringLiteral("IMEI/SN"));
+    if (item.warranty_months > 0) tags.append(QStringLiteral("%1m warranty").arg(item.warranty_months));
+    if (!item.bom.isEmpty()) tags.append(QStringLiteral("Bundle"));
+    if (!item.bin_location.trimmed().isEmpty())
+        tags.append(QStringLiteral("Bin: ") + item.bin_location.trimmed());
+    if (tags.isEmpty()) return item.name;
+    return item.name + QLatin1Char('\n') + tags.join(QStringLiteral(" · "));
+}
+
+QString CatalogueModel::stockText(const InventoryItem &item)
+{
+    return QString::number(item.stock_qty, 'f', QLocale::FloatingPointShortest) + QLatin1Char(' ') +
+           item.unit;
+}
+
+bool CatalogueModel::isLowStock(const InventoryItem &item)
+{
+    return item.track_inventory && item.stock_qty <= item.low_stock_threshold;
+}
+
+QString CatalogueModel::priceText(const InventoryItem &item)
+{
+    QString text = item.currency + QLatin1Char(' ') + money(item.unit_price);
+    if (!item.variants.isEmpty()) {
+        double most = 0;
+        double least = -1;
+        for (const ProductVariant &v : item.variants) {
+            most = std::max(most, v.unit_price);
+            if (v.unit_price > 0 && (least < 0 || v.unit_price < least)) least = v.unit_price;
+        }
+        if (most <= 0) most = item.unit_price;
+        if (least < 0) least = item.unit_price;
+        if (std::abs(most - least) > 0.01)
+            text = QStringLiteral("%1 %2–%3").arg(item.currency, money(least), money(most));
+    }
+    if (hasWholesaleRate(item))
+        text += QStringLiteral("\nW: %1 (%2+)")
+                    .arg(money(item.wholesale_price))
+                    .arg(item.wholesale_min_qty, 0, 'f', 0);
+    return text;
+}
+
+QVariant CatalogueModel::data(const QModelIndex &index, int role) const
+{
+    const InventoryItem *item = productAt(index.row());
+    if (!item || index.column() < 0 || index.column() >= ColumnCount) return {};
+    if (role == ProductIdRole) return item->id;
+    if (role == HasVariantsRole) return !item->variants.isEmpty();
+    switch (index.column()) {
+    case NameColumn:
+        if (role == Qt::DisplayRole) return nameText(*item);
+        if (role == Qt::DecorationRole) {
+            auto it = m_icons.find(item->id);
+            if (it == m_icons.end())
+                it = m_icons.insert(
+                    item->id, productImageIcon(item->image_data, kImageSize, QStringLiteral("#4F46E5")));
+            return *it;
+        }
+        if (role == Qt::ToolTipRole) {
+            if (!item->sku.isEmpty()) return item->name + QStringLiteral("  •  SKU: ") + item->sku;
+            if (!item->barcode.isEmpty())
+                return item->name + QStringLiteral("  •  Barcode: ") + item->barcode;
+            return {};
+        }
+        break;
+    case StockColumn:
+        if (role == Qt::DisplayRole) return stockText(*item);
+        if (role == LowStockRole) return isLowStock(*item);
+        break;
+    case PriceColumn:
+        if (role == Qt::DisplayRole) return priceText(*item);
+        if (role == Qt::ToolTipRole && hasWholesaleRate(*item))
+            return QStringLiteral("Wholesale / Carton Rate: %1 %2 automatically applied at %3+ %4")
+                .arg(item->currency, money(item->wholesale_price))
+                .arg(item->wholesale_min_qty, 0, 'f', 0)
+                .arg(item->unit);
+        break;
+    case ActionColumn:
+        if (role == Qt::DisplayRole)
+            return item->variants.isEmpty() ? QStringLiteral(" Add") : QStringLiteral(" Options");
+        if (role == CanAddRole) return m_canAdd;
+        if (role == Qt::ToolTipRole && !m_canAdd)
+            return QStringLiteral("View-only access for your current role");
+        break;
+    default:
+        break;
+    }
+    if (role == Qt::FontRole && (index.column() == NameColumn || index.column() == PriceColumn)) {
+        QFont font;
+        font.setWeight(QFont::DemiBold);
+        return font;
+    }
+    return {};
+}
+
+QVariant CatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case NameColumn:
+        return QStringLiteral("Product");
+    case StockColumn:
+        return QStringLiteral("In Stock");
+    case PriceColumn:
+        return QStringLiteral("Price");
+    default:
+        return QString();
+    }
+}
+
+} // namespace solvanta

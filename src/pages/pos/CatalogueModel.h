@@ -1,0 +1,106 @@
+// The till's catalogue as a model: the active products in catalogue order,
+// an in-memory index of their lower-cased names, SKUs and barcodes (their
+// variants' too) that a keystroke filters without touching the vault, and an
+// index of codes that resolves a scan in one lookup.
+//
+// Reloading after a sale keeps the rows and tells the view about the rows
+// whose product changed; only a catalogue whose order changed is rebuilt.
+#pragma once
+
+#include "records/CatalogueRecords.h"
+#include "records/Products.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+
+#include <memory>
+#include <vector>
+
+namespace solvanta {
+
+class CatalogueModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, StockColumn, PriceColumn, ActionColumn, ColumnCount };
+    enum Role {
+        ProductIdRole = Qt::UserRole, // on every column
+        LowStockRole,                 // StockColumn: bool
+        HasVariantsRole,              // bool
+        CanAddRole,                   // ActionColumn: bool
+    };
+
+    // What a scanned code names: a product, or one of its variants.
+    struct CodeHit {
+        const InventoryItem *product = nullptr;
+        const ProductVariant *variant = nullptr; // null: the product's own code
+    };
+
+    explicit CatalogueModel(QObject *parent = nullptr);
+
+    // The tenant's products by name (inactive ones are left out here). The
+    // vector is shared, never copied; it must not change while it is held.
+    // Returns the number of rows whose content changed in place (-1 when the
+    // catalogue's rows were rebuilt).
+    int setProducts(std::shared_ptr<const std::vector<InventoryItem>> products);
+    // Filters by a search text (matched lower-cased, as a substring of the
+    // name, SKU or barcode of the product or of any variant) and a category
+    // (its own products and those of its direct subcategories).
+    void setFilter(const QString &search, const QString &categoryId,
+                   const std::vector<InventoryCategory> &categories);
+    // Whether the Add buttons are live (full checkout access).
+    void setCanAdd(bool canAdd);
+    bool canAdd() const { return m_canAdd; }
+
+    // The listed product of a row, or null.
+    const InventoryItem *productAt(int row) const;
+    // A product of the catalogue by id (listed or not), or null.
+    const InventoryItem *productById(const QString &id) const;
+    // The first product whose variant barcode or SKU, or own barcode or SKU,
+    // equals the code ignoring letter case (variants of a product before the
+    // product, products in catalogue order).
+    CodeHit findCode(const QString &code) const;
+    int productCount() const { return int(m_rows.size()); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Texts of a row, as shown.
+    static QString nameText(const InventoryItem &item);
+    static QString stockText(const InventoryItem &item);
+    static QString priceText(const InventoryItem &item);
+    static bool isLowStock(const InventoryItem &item);
+
+private:
+    struct Row {
+        const InventoryItem *item = nullptr;
+        QString haystack; // lower-cased fields, separated so no match spans two
+        QString categoryId;
+    };
+    void rebuildIndex();
+    static QString haystackOf(const InventoryItem &item);
+    static bool sameProduct(const InventoryItem &a, const InventoryItem &b);
+    bool accepts(const Row &row) const;
+    // Applies the filter; resets the view only when the listed rows changed.
+    void applyFilter(bool force);
+
+    std::shared_ptr<const std::vector<InventoryItem>> m_products;
+    std::vector<Row> m_rows;    // active products, catalogue order
+    std::vector<int> m_visible; // rows listed under the filter
+    struct CodeRef {
+        int row = -1;
+        int variant = -1; // -1: the product's own code
+    };
+    static bool sameCodes(const InventoryItem &a, const InventoryItem &b);
+    QHash<QString, int> m_byId; // row by product id (first)
+    QHash<QString, CodeRef> m_byCode;
+    QString m_search;
+    QString m_categoryId;
+    QHash<QString, bool> m_acceptedCategories; // the filter and its direct children
+    bool m_canAdd = true;
+    mutable QHash<QString, QIcon> m_icons; // by product id, drawn on first show
+};
+
+} // namespace solvanta

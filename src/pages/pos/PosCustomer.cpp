@@ -1,0 +1,141 @@
+// The customer of the sale: matching the typed name or phone to a saved
+// account, its summary line, and the saved-customer picker.
+#include "pages/pos/PosPage.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/pos/CustomerPickerModel.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/Glyphs.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+void PosPage::refreshCustomerSummary()
+{
+    if (!m_vault || !m_customerPanel) return;
+    const QString name = m_customerNameEdit->text().trimmed();
+    const QString phone = m_customerPhoneEdit->text().trimmed();
+    Customer found;
+    m_customerMatched = m_vault->findCustomer(tenantId(), phone, name, &found);
+    if (!m_customerMatched) {
+        m_matchedCustomer = Customer();
+        const QSignalBlocker block(m_redeemPointsCheck);
+        m_redeemPointsCheck->setChecked(false);
+        m_customerPanel->hide();
+        renderCart();
+        return;
+    }
+    m_matchedCustomer = found;
+    const QString currency = baseCurrency();
+    const QLocale english(QLocale::English);
+    const double wallet = m_vault->customerWalletBalance(tenantId(), found.id);
+    const double perPoint = till_pricing::loyaltyValuePerPoint(
+        m_vault->readSecureValue(QStringLiteral("loyalty_value_per_point"), QStringLiteral("1")));
+
+    QString text = QStringLiteral("★ %1  ·  %2 Loyalty Pts (= %3 %4)")
+                       .arg(found.name)
+                       .arg(found.loyalty_points)
+                       .arg(currency, english.toString(found.loyalty_points * perPoint, 'f', 0));
+    if (wallet > 0.005)
+        text += QStringLiteral("  ·  Wallet: %1 %2").arg(currency, english.toString(wallet, 'f', 2));
+    if (found.hasTierPricing()) text += QStringLiteral("  ·  Tier: %1").arg(found.tierLabel());
+    m_customerSummaryLabel->setText(text);
+
+    if (found.loyalty_points > 0) {
+        const QString caption = QStringLiteral("Redeem %1 pts").arg(found.loyalty_points);
+        m_redeemPointsCheck->setText(caption);
+        m_redeemPointsCheck->setProperty("sd_orig_text", caption);
+        m_redeemPointsCheck->show();
+    } else {
+        const QSignalBlocker block(m_redeemPointsCheck);
+        m_redeemPointsCheck->setChecked(false);
+        m_redeemPointsCheck->hide();
+    }
+    m_customerPanel->show();
+    renderCart();
+}
+
+void PosPage::openCustomerPickerDialog()
+{
+    if (!m_vault) return;
+    std::vector<Customer> customers = m_vault->listCustomers(tenantId());
+    if (customers.empty()) {
+        showToast(this, QStringLiteral("No Saved Customers Yet"),
+                  QStringLiteral(
+                      "Type the customer's Name & Phone directly — they will be auto-enrolled into Loyalty "
+                      "Points on checkout!"),
+                  false);
+        return;
+    }
+
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("CustomerPicker"));
+    dialog.setWindowTitle(QStringLiteral("Select Saved Customer (Loyalty & Credit Account)"));
+    dialog.resize(620, 420);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    auto *search = new QLineEdit(&dialog);
+    search->setObjectName(QStringLiteral("CustomerSearch"));
+    search->setPlaceholderText(QStringLiteral("Search customer by name or phone..."));
+    addLineEditGlyph(search, 61442, QColor("#64748B"));
+    layout->addWidget(search);
+    auto *model = new CustomerPickerModel(&dialog);
+    model->setCustomers(std::move(customers));
+    auto *table = new QTableView(&dialog);
+    table->setObjectName(QStringLiteral("CustomerTable"));
+    table->setModel(model);
+    styleDataTable(table, 42);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(42);
+    table->horizontalHeader()->setResizeContentsPrecision(0);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < CustomerPickerModel::ColumnCount; ++c)
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(table, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("Select Customer"));
+    ok->setObjectName(QStringLiteral("PrimaryBtn"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    auto selectFirst = [table, model]() {
+        if (model->rowCount() > 0) table->selectRow(0);
+    };
+    connect(search, &QLineEdit::textChanged, &dialog, [model, selectFirst](const QString &text) {
+        model->setQuery(text);
+        selectFirst();
+    });
+    connect(table, &QTableView::doubleClicked, &dialog, &QDialog::accept);
+    selectFirst();
+
+    if (questions().runDialog(&dialog) != QDialog::Accepted) return;
+    const QModelIndex current = table->currentIndex();
+    const Customer *chosen = current.isValid() ? model->customerAt(current.row()) : nullptr;
+    if (!chosen) return;
+    // The customer reprices the cart: the same right as changing it.
+    if (!canChangeCart(true)) return;
+    m_customerNameEdit->setText(chosen->name);
+    m_customerPhoneEdit->setText(chosen->phone);
+    refreshCustomerSummary();
+    saveCartDraft();
+}
+
+} // namespace solvanta

@@ -1,0 +1,228 @@
+// The till: the page on which a cashier finds or scans products, builds the
+// cart, picks a customer, applies promotions, vouchers and points, holds and
+// recalls sales, records drawer movements and chooses how the customer pays.
+//
+// The catalogue is a model over the vault's products with an in-memory index,
+// so a keystroke or a scan never reads the vault; a vault change refreshes
+// only the rows whose product changed. Every path that changes the cart
+// checks the operator's checkout right first. The cart draft is written a
+// moment after the last change (never once per keystroke) and at once when
+// the page is hidden, the program quits or the page goes away.
+#pragma once
+
+#include "data/TillPricing.h"
+#include "records/CartLine.h"
+#include "records/CatalogueRecords.h"
+#include "records/Parties.h"
+#include "records/TillHolds.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QShortcut;
+class QTableView;
+class QTableWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace solvanta {
+
+class AddButtonDelegate;
+class CatalogueModel;
+class FlowQuestions;
+class HardwareManager;
+class TableViewStack;
+class VaultDatabase;
+
+class PosPage : public QWidget {
+    Q_OBJECT
+public:
+    PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *parent = nullptr);
+    ~PosPage() override;
+
+    // Where the page's questions go; the real dialogs unless a test hands
+    // its own answers. Not owned.
+    void setQuestions(FlowQuestions *questions);
+
+    // The sale as it stands.
+    const std::vector<CartLine> &cartLines() const { return m_cartLines; }
+    QString paymentMethod() const { return m_paymentMethod; }
+    bool customerMatched() const { return m_customerMatched; }
+    const Customer &matchedCustomer() const { return m_matchedCustomer; }
+    QString appliedVoucherCode() const { return m_appliedVoucherCode; }
+    QString salesRepId() const;
+
+    // Figures of the sale: the cart total with tax before reductions, the
+    // promotions (label: what gave them), the points redeemed and what is
+    // left to pay.
+    double cartGrandTotal() const;
+    double promoDiscount(QString *label = nullptr) const;
+    double loyaltyRedemption(int *points = nullptr) const;
+    double amountDue() const;
+
+public slots:
+    // The registry's refresh: the catalogue, categories, reps and chips, and
+    // the cart drawn again (its icons follow the theme).
+    void refresh();
+    void reloadCatalog();
+    void applyPermissions();
+    // A code from the search field, a scanner burst or a capture: a variant,
+    // a product, a serial or a scale label. True when it was used.
+    bool handleScannedCode(const QString &code);
+    void focusSearchField();
+    void clearCart();
+    // Writes a pending cart draft now (before a lock, a sign-out or a close).
+    void flushCartDraft();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private slots:
+    void onSearchOrBarcodeEntered();
+    void filterCatalog();
+
+private:
+    // construction
+    void buildCatalogueCard(QFrame *card);
+    void buildCartCard(QFrame *card);
+    void buildPaymentChips(QFrame *card, QVBoxLayout *layout);
+    QPushButton *actionButton(const QString &caption, int glyph, const QString &colour, int size,
+                              const QString &tip, QWidget *parent);
+
+    // catalogue
+    void reloadProducts();
+    void reloadCategories();
+    void reloadSalesReps();
+    void onCatalogueDoubleClicked(const QModelIndex &index);
+    void onCatalogueAddClicked(const QModelIndex &index);
+
+    // permissions and badges
+    int checkoutLevel() const;
+    // True when the operator may change the cart; otherwise, when `announce`,
+    // the view-only toast.
+    bool canChangeCart(bool announce);
+    void refreshRecallBadge();
+
+    // adding
+    // True when the line was added (or its quantity raised).
+    bool addItemToCart(const InventoryItem &item, const ProductVariant *presetVariant,
+                       const QString &presetSerial);
+    bool pickVariant(QWidget *parent, const InventoryItem &item, ProductVariant *out);
+    bool addScaleLabel(const QString &code);
+
+    // the cart
+    void renderCart();
+    void incrementCartLine(int row);
+    void decrementCartLine(int row);
+    void removeCartLine(int row);
+    void openQuantityCalculatorDialog(int row);
+
+    // promotions, vouchers and points
+    void onVoucherEntered();
+    void onVoucherTextChanged(const QString &text);
+    void onApplyVoucherClicked();
+
+    // customers
+    void refreshCustomerSummary();
+    void openCustomerPickerDialog();
+
+    // hold, recall and the draft
+    void saveCartDraft();
+    void writeCartDraftNow();
+    void restoreCartDraft();
+    void holdCurrentSale();
+    void openRecallParkedDialog();
+    void resumeParkedCart(const ParkedCart &cart, QDialog *dialog);
+    QString parkedCartJson() const;
+
+    // the drawer
+    void openCashDrawerSafeDropDialog();
+
+    // payment
+    void refreshPaymentMethodChips();
+    void selectPaymentMethod(const QString &method);
+    void onPaymentChipClicked(const QString &method);
+    void onQuickCash(double amount);
+    void updateChangeDisplay();
+
+    QString baseCurrency() const;
+    QString tenantId() const;
+    FlowQuestions &questions() const;
+
+    VaultDatabase *m_vault = nullptr;
+    QPointer<HardwareManager> m_hardware;
+    FlowQuestions *m_questions = nullptr;
+
+    std::vector<InventoryCategory> m_categories;
+    std::vector<CartLine> m_cartLines;
+    int m_checkoutLevel = 2; // as last applied, for the catalogue's buttons
+    bool m_restoringDraft = false;
+    bool m_addWarned = false; // the last add showed a warning a scan notice must not hide
+    bool m_draftDirty = false;
+    QString m_paymentMethod = QStringLiteral("Cash");
+    Customer m_matchedCustomer;
+    bool m_customerMatched = false;
+    QString m_appliedVoucherCode;
+
+    CatalogueModel *m_catalogue = nullptr;
+    AddButtonDelegate *m_addDelegate = nullptr;
+    QTimer *m_draftTimer = nullptr;
+
+    QFrame *m_catalogCard = nullptr;
+    QFrame *m_cartCard = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QComboBox *m_categoryCombo = nullptr;
+    QTableView *m_catalogTable = nullptr;
+    TableViewStack *m_catalogStack = nullptr;
+    QTableWidget *m_cartTable = nullptr;
+    TableViewStack *m_cartStack = nullptr;
+    QLabel *m_itemCountLabel = nullptr;
+    QLineEdit *m_customerNameEdit = nullptr;
+    QLineEdit *m_customerPhoneEdit = nullptr;
+    QPushButton *m_pickCustomerButton = nullptr;
+    QFrame *m_customerPanel = nullptr;
+    QLabel *m_customerSummaryLabel = nullptr;
+    QCheckBox *m_redeemPointsCheck = nullptr;
+    QButtonGroup *m_paymentChipGroup = nullptr;
+    QGridLayout *m_paymentChipGrid = nullptr;
+    QMap<QString, QPushButton *> m_paymentChips;
+    QFrame *m_cashPanel = nullptr;
+    QLineEdit *m_cashTenderedEdit = nullptr;
+    QWidget *m_changeRow = nullptr;
+    QLabel *m_changeTitleLabel = nullptr;
+    QLabel *m_changeValueLabel = nullptr;
+    QWidget *m_loyaltyRow = nullptr;
+    QLabel *m_loyaltyValueLabel = nullptr;
+    QWidget *m_promoRow = nullptr;
+    QLabel *m_promoTitleLabel = nullptr;
+    QLabel *m_promoValueLabel = nullptr;
+    QComboBox *m_salesRepCombo = nullptr;
+    QLineEdit *m_voucherEdit = nullptr;
+    QPushButton *m_applyVoucherButton = nullptr;
+    QPushButton *m_drawerButton = nullptr;
+    QLabel *m_subtotalLabel = nullptr;
+    QLabel *m_taxLabel = nullptr;
+    QLabel *m_totalLabel = nullptr;
+    QPushButton *m_clearButton = nullptr;
+    QPushButton *m_holdButton = nullptr;
+    QPushButton *m_recallButton = nullptr;
+    QPushButton *m_walletChip = nullptr;
+    QPushButton *m_splitChip = nullptr;
+    QShortcut *m_holdShortcut = nullptr;
+};
+
+} // namespace solvanta

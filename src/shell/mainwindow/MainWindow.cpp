@@ -1,0 +1,164 @@
+// Construction of the main window and its wiring, in the order the rest of
+// the window relies on.
+#include "shell/mainwindow/MainWindow.h"
+
+#include "data/VaultDatabase.h"
+#include "platform/access/Permissions.h"
+#include "platform/localisation/UiTranslation.h"
+#include "shell/LockOverlay.h"
+#include "shell/mainwindow/ShellServices.h"
+#include "uikit/Navigation.h"
+#include "uikit/NumericFilter.h"
+#include "uikit/SharedWidgets.h"
+#include "uikit/about/AboutOverlay.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace solvanta {
+
+namespace {
+
+bool screenshotModeRequested()
+{
+    const QStringList args = QCoreApplication::arguments();
+    return args.contains(QStringLiteral("--verify-ui-screenshots")) ||
+           args.contains(QStringLiteral("--capture-help-shots"));
+}
+
+} // namespace
+
+MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, QWidget *parent)
+    : QMainWindow(parent), m_vault(vault), m_api(api), m_setup(std::move(setup))
+{
+    if (m_vault) m_vault->ensureBuiltInRoles(m_vault->currentTenantId());
+    installSmartNumericInputFilter(qApp);
+
+    const QString business = m_vault ? m_vault->loadTenantProfile().name : QString();
+    setWindowTitle(QStringLiteral("%1 — %2").arg(QStringLiteral("Solvanta Desk"), business));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta-128.png")));
+    resize(1360, 860);
+    setMinimumSize(1060, 680);
+    menuBar()->setNativeMenuBar(false);
+    menuBar()->show();
+
+    m_services = new ShellServices(m_vault, m_api, this);
+    buildFrame();
+
+    connect(m_exitPreviewButton, &QPushButton::clicked, this, [this]() {
+        if (!m_vault) return;
+        m_vault->setActiveRoleOverride(QString());
+        showToast(this, QStringLiteral("Exited Role Preview"), QStringLiteral("Restored full access for your account."),
+                  false);
+    });
+    connect(m_shiftButton, &QPushButton::clicked, this, [this]() { openShiftCheckIn(false); });
+    connect(m_modulesButton, &QPushButton::clicked, this, &MainWindow::openQuickLauncher);
+    connect(m_aboutButton, &QPushButton::clicked, this, [this]() { AboutOverlay::showOverlay(this, 0); });
+    connect(m_newSaleButton, &QPushButton::clicked, this, [this]() { navigateTo(QStringLiteral("pos")); });
+
+    m_lock = new LockOverlay(m_vault, centralWidget());
+
+    connect(m_switchUserButton, &QPushButton::clicked, this, &MainWindow::openRoleSwitcher);
+    connect(m_lockButton, &QPushButton::clicked, this, &MainWindow::onLockButtonClicked);
+    connect(m_themeButton, &QPushButton::clicked, this, &MainWindow::toggleTheme);
+    if (m_vault) {
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, &MainWindow::applyShellPermissions);
+        connect(m_vault, &VaultDatabase::vaultCommitted, this, &MainWindow::onVaultCommitted);
+        connect(m_vault, &VaultDatabase::dataChanged, this, &MainWindow::refreshWindowTitle);
+    }
+
+    createTrayIcon();
+
+    applyShellPermissions();
+    if (level(QStringLiteral("dashboard")) > 0 && hasPage(QStringLiteral("dashboard")))
+        navigateTo(QStringLiteral("dashboard"));
+
+    refreshThemeIcons();
+    refreshShiftButton();
+    refreshUpdateBanner();
+    m_services->connectToWindow(this);
+    if (m_setup.backgroundStart) m_services->scheduleStartup(this);
+
+    refreshBrandingAndLanguage();
+    refreshWindowTitle();
+    if (m_setup.startupChecks && !screenshotModeRequested())
+        QTimer::singleShot(380, this, &MainWindow::runStartupChecks);
+}
+
+MainWindow::~MainWindow()
+{
+    // An embedded dialog still waits in its own event loop inside a launcher;
+    // it ends with its host page.
+    m_embeddedDialog.clear();
+}
+
+int MainWindow::level(const QString &key) const
+{
+    if (!m_vault) return FullAccess;
+    return permissionLevel(m_vault->currentPermissions(), key);
+}
+
+const PageEntry *MainWindow::entryFor(const QString &key) const
+{
+    const auto it = m_entryIndex.constFind(key);
+    if (it == m_entryIndex.constEnd()) return nullptr;
+    return &m_setup.pages[size_t(it.value())];
+}
+
+bool MainWindow::pageHasAction(const QString &pageKey, const QString &action) const
+{
+    const PageEntry *entry = entryFor(pageKey);
+    return entry && m_pages.contains(pageKey) && entry->actions.contains(action);
+}
+
+bool MainWindow::runPageAction(const QString &pageKey, const QString &action, const QString &argument)
+{
+    if (!pageHasAction(pageKey, action)) return false;
+    const PageEntry *entry = entryFor(pageKey);
+    entry->actions.value(action)(m_pages.value(pageKey), argument);
+    return true;
+}
+
+QString MainWindow::interfaceLanguage() const
+{
+    if (!m_vault) return QStringLiteral("en");
+    const QString profileLanguage = m_vault->loadTenantProfile().language;
+    QString lang = m_vault->readSecureValue(QStringLiteral("app_language"), profileLanguage).trimmed();
+    return lang.isEmpty() ? QStringLiteral("en") : lang;
+}
+
+void MainWindow::setPageTitle(const QString &title, bool translate)
+{
+    if (!m_pageTitle) return;
+    // The retranslation of the whole window starts from the English caption.
+    m_pageTitle->setProperty("sd_orig_text", title);
+    m_pageTitle->setText(translate ? translateUi(title, interfaceLanguage()) : title);
+}
+
+void MainWindow::refreshUserDock()
+{
+    if (!m_vault || !m_userName) return;
+    const QString name = m_vault->currentOperatorName();
+    const QString subtitle = m_vault->currentOperatorSubtitle();
+    // The dock is narrow: long names end in an ellipsis and show whole in the tool tip.
+    m_userName->setText(m_userName->fontMetrics().elidedText(name, Qt::ElideRight, 96));
+    m_userName->setToolTip(name);
+    const QString trimmed = name.trimmed();
+    m_avatar->setText(trimmed.isEmpty() ? QStringLiteral("SD") : trimmed.left(2).toUpper());
+    m_userSubtitle->setText(m_userSubtitle->fontMetrics().elidedText(subtitle, Qt::ElideRight, 96));
+    m_userSubtitle->setToolTip(subtitle);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_lock && m_lock->isVisible() && centralWidget())
+        m_lock->setGeometry(QRect(QPoint(0, 0), centralWidget()->size()));
+}
+
+} // namespace solvanta

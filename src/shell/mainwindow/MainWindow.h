@@ -1,0 +1,209 @@
+// The window of one signed-in session: brand header, page sidebar with the
+// business modules, top bar, update banner, page stack, user dock, menu bar
+// and tray. The session loop creates it after a sign-in and deletes it after
+// sessionLoggedOut. Pages, desks and services join through the shell registry
+// and ShellServices; what is not built is absent.
+#pragma once
+
+#include "shell/mainwindow/CaptureRouting.h"
+#include "shell/mainwindow/ShellRegistry.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QSystemTrayIcon;
+class QVBoxLayout;
+
+namespace solvanta {
+
+class ApiClient;
+class LockOverlay;
+class ShellServices;
+class SidebarNavItem;
+class SmoothStackedWidget;
+class VaultDatabase;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup = defaultShellSetup(),
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    VaultDatabase *vault() const { return m_vault; }
+    ShellServices *services() const { return m_services; }
+    LockOverlay *lockOverlay() const { return m_lock; }
+    QString currentPageKey() const { return m_currentPageKey; }
+    QString currentModuleKey() const { return m_currentModuleKey; }
+    QWidget *page(const QString &key) const { return m_pages.value(key); }
+    SidebarNavItem *navItem(const QString &key) const { return m_navItems.value(key); }
+    bool hasPage(const QString &key) const { return m_pages.contains(key); }
+    QDialog *embeddedDialog() const { return m_embeddedDialog; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    bool isSigningOut() const { return m_signingOut; }
+    // The operator's level of a permission key (Full Access without a vault).
+    int level(const QString &key) const;
+
+    // --- navigation and permissions ---
+    void navigateTo(const QString &key);
+    void applyShellPermissions();
+    void refreshViewOnlyBadge();
+    void refreshThemeIcons();
+    void toggleTheme();
+    // Calls a page's action when the page and the action exist; false otherwise.
+    bool runPageAction(const QString &pageKey, const QString &action, const QString &argument = QString());
+    bool pageHasAction(const QString &pageKey, const QString &action) const;
+
+    // --- menus, modules and launching ---
+    void rebuildMenuBar();
+    void rebuildBusinessModuleSidebar();
+    void rebuildHubModuleSidebar();
+    void openQuickLauncher();
+    void launchEmbeddedModule(const QString &key, const QString &title, std::function<void()> launcher,
+                              bool viewOnly);
+    void launchBusinessShortcut(const QString &key);
+    void closeEmbeddedModule();
+    // Whether a business module can be opened here: its desk is built.
+    bool isModuleLaunchable(const QString &moduleKey) const;
+
+    // --- branding and status ---
+    void refreshBrandingAndLanguage();
+    void refreshWindowTitle();
+    void applyBusinessProfile();
+    void onVaultCommitted(const QString &summary);
+    void refreshUpdateBanner();
+    void createTrayIcon();
+    void refreshShiftButton();
+
+    // --- session ---
+    void openShiftCheckIn(bool fromStartup);
+    void runStartupChecks();
+    void openFirstLaunchWizard();
+    // Whether the operator may run the first-launch wizard (it rewrites the
+    // business profile).
+    bool mayRunSetupWizard() const;
+    void openRoleSwitcher();
+    void onLockButtonClicked();
+    void signOut();
+    Q_INVOKABLE void openSoftwareUpdaterDialog(bool autoCheck);
+    Q_INVOKABLE void handleLaunchArgument(const QString &argument);
+
+    // --- captures and scanner ---
+    void routeSmartCapture(const SmartCapture &capture);
+    void routeScannedCode(const QString &code);
+
+    // Questions a sign-out asks; tests answer them. Yes clocks the open shift
+    // out, No leaves it open, Cancel keeps the session.
+    enum class EndShiftAnswer { Yes, No, Cancel };
+    void setEndShiftQuestion(std::function<EndShiftAnswer(const QString &staffName, const QString &since)> ask)
+    {
+        m_askEndShift = std::move(ask);
+    }
+
+signals:
+    void sessionLoggedOut();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class MainWindowFrame;
+    friend class MainWindowMenus;
+
+    void buildFrame();
+    void buildUserDock(QVBoxLayout *sidebarLayout);
+    void buildTopBar(QVBoxLayout *contentLayout);
+    void buildUpdateBanner(QVBoxLayout *contentLayout);
+    QWidget *addNavGroupLabel(const QString &caption);
+    void registerPages();
+    void addPage(const PageEntry &entry, QWidget *page);
+    const PageEntry *entryFor(const QString &key) const;
+    void setPageTitle(const QString &title, bool translate);
+    QString interfaceLanguage() const;
+    void refreshUserDock();
+    QString menuSignature() const;
+    bool sidebarModuleVisible(const QString &pageKey, int levelOfPage) const;
+
+    VaultDatabase *m_vault = nullptr;
+    ApiClient *m_api = nullptr;
+    ShellSetup m_setup;
+    ShellServices *m_services = nullptr;
+
+    SmoothStackedWidget *m_stack = nullptr;
+    QString m_currentPageKey = QStringLiteral("dashboard");
+    QMap<QString, int> m_pageIndex;
+    QMap<QString, SidebarNavItem *> m_navItems;
+    QMap<QString, QString> m_pageTitles;
+    QHash<QString, QWidget *> m_pages;
+    QHash<QString, int> m_entryIndex; // into m_setup.pages
+
+    LockOverlay *m_lock = nullptr;
+    QWidget *m_navColumn = nullptr;
+    QVBoxLayout *m_navLayout = nullptr;
+    QPushButton *m_moduleEditButton = nullptr;
+    QLabel *m_pageTitle = nullptr;
+    QLabel *m_workspaceLogo = nullptr;
+    QLabel *m_workspaceTitle = nullptr;
+    QLabel *m_workspaceRole = nullptr;
+    QLabel *m_savedLabel = nullptr;
+    QWidget *m_viewOnlyPill = nullptr;
+    QPushButton *m_exitPreviewButton = nullptr;
+    QPushButton *m_shiftButton = nullptr;
+    QPushButton *m_modulesButton = nullptr;
+    QPushButton *m_newSaleButton = nullptr;
+    QPushButton *m_aboutButton = nullptr;
+    QFrame *m_updateBanner = nullptr;
+    QLabel *m_updateBannerText = nullptr;
+    QPushButton *m_updateInstallButton = nullptr;
+    bool m_updateBannerDismissed = false;
+    QPushButton *m_switchUserButton = nullptr;
+    QPushButton *m_themeButton = nullptr;
+    QPushButton *m_lockButton = nullptr;
+    QLabel *m_avatar = nullptr;
+    QLabel *m_userName = nullptr;
+    QLabel *m_userSubtitle = nullptr;
+    QWidget *m_groupCaption[3] = {nullptr, nullptr, nullptr};
+
+    QWidget *m_hubContainer = nullptr;
+    QVBoxLayout *m_hubLayout = nullptr;
+    QWidget *m_moduleHeader = nullptr;
+    QWidget *m_moduleContainer = nullptr;
+    QVBoxLayout *m_moduleLayout = nullptr;
+    QList<SidebarNavItem *> m_moduleEntries;
+    QHash<QString, SidebarNavItem *> m_moduleEntryByKey;
+    QList<SidebarNavItem *> m_hubEntries;
+    QHash<QString, SidebarNavItem *> m_hubEntryByKey;
+    QHash<QString, bool> m_groupExpanded;
+
+    QWidget *m_moduleView = nullptr;
+    QVBoxLayout *m_moduleViewLayout = nullptr;
+    QPointer<QDialog> m_embeddedDialog;
+    QString m_currentModuleKey;
+    QString m_pendingKey;
+    QString m_pendingTitle;
+    std::function<void()> m_pendingLauncher;
+
+    QSystemTrayIcon *m_tray = nullptr;
+    bool m_signingOut = false;
+    std::function<EndShiftAnswer(const QString &, const QString &)> m_askEndShift;
+
+    // What the last refresh applied, so a dataChanged redoes only what changed.
+    QString m_appliedLogoText;
+    bool m_logoApplied = false;
+    QString m_appliedLanguage;
+    QString m_appliedMenuSignature;
+};
+
+} // namespace solvanta

@@ -1,0 +1,183 @@
+// Page navigation and the operator's permissions over the whole shell.
+#include "shell/mainwindow/MainWindow.h"
+
+#include "data/VaultDatabase.h"
+#include "platform/access/Permissions.h"
+#include "platform/business/BusinessTypes.h"
+#include "platform/localisation/UiTranslation.h"
+#include "uikit/Glyphs.h"
+#include "uikit/ModuleHost.h"
+#include "uikit/Navigation.h"
+#include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace solvanta {
+
+namespace {
+
+const char *const kGroups[3] = {kGroupDailySales, kGroupManagement, kGroupWorkspace};
+
+} // namespace
+
+void MainWindow::navigateTo(const QString &key)
+{
+    const int colon = key.indexOf(QLatin1Char(':'));
+    const QString pageKey = colon >= 0 ? key.left(colon) : key;
+    const QString filter = colon >= 0 ? key.mid(colon + 1) : QString();
+    if (!m_pageIndex.contains(pageKey) || pageKey == QLatin1String("module_view")) return;
+
+    if (m_vault) {
+        const PermissionMap perms = m_vault->currentPermissions();
+        bool allowed = false;
+        if (pageKey == QLatin1String("modules") && enterpriseVerticalsEnabled(m_vault) &&
+            (permissionLevel(perms, QStringLiteral("pos")) >= 1 ||
+             permissionLevel(perms, QStringLiteral("inventory")) >= 1 ||
+             permissionLevel(perms, QStringLiteral("documents")) >= 1)) {
+            allowed = true;
+        } else {
+            const PageEntry *entry = entryFor(pageKey);
+            allowed = permissionLevel(perms, entry ? entry->permission() : pageKey) > 0;
+        }
+        if (!allowed) {
+            showToast(this, QStringLiteral("Section locked"),
+                      QStringLiteral("Your current role does not have access to this menu."), true);
+            return;
+        }
+    }
+
+    closeEmbeddedModule();
+    m_currentPageKey = pageKey;
+    m_stack->fadeToIndex(m_pageIndex.value(pageKey));
+    setPageTitle(m_pageTitles.value(pageKey, QStringLiteral("Overview")), true);
+    refreshViewOnlyBadge();
+    for (auto it = m_navItems.constBegin(); it != m_navItems.constEnd(); ++it)
+        it.value()->setActive(it.key() == pageKey);
+    runPageAction(pageKey, QLatin1String(page_action::kShown), filter);
+}
+
+void MainWindow::refreshViewOnlyBadge()
+{
+    if (!m_vault || !m_viewOnlyPill) return;
+    const PageEntry *entry = entryFor(m_currentPageKey);
+    const QString key = entry ? entry->permission() : m_currentPageKey;
+    m_viewOnlyPill->setVisible(m_pages.contains(m_currentPageKey) && level(key) == ViewOnly);
+}
+
+void MainWindow::applyShellPermissions()
+{
+    if (!m_vault) return;
+    const PermissionMap perms = m_vault->currentPermissions();
+    auto lvl = [&](const QString &key) { return permissionLevel(perms, key); };
+
+    const QString roleLabel = m_vault->currentRoleLabel();
+    m_workspaceRole->setText(roleLabel);
+    refreshUserDock();
+    const bool previewing = !m_vault->activeRoleOverride().isEmpty();
+    m_exitPreviewButton->setVisible(previewing);
+    if (previewing) {
+        const QString text = QStringLiteral("  Previewing: ") + roleLabel + QStringLiteral(" · Exit");
+        m_exitPreviewButton->setText(text);
+        m_exitPreviewButton->setProperty("sd_orig_text", text);
+    }
+
+    const bool hubVisible =
+        enterpriseVerticalsEnabled(m_vault) && hasPage(QStringLiteral("modules")) &&
+        (lvl(QStringLiteral("pos")) >= 1 || lvl(QStringLiteral("inventory")) >= 1 ||
+         lvl(QStringLiteral("documents")) >= 1);
+    for (auto it = m_navItems.constBegin(); it != m_navItems.constEnd(); ++it) {
+        const PageEntry *entry = entryFor(it.key());
+        const bool visible = it.key() == QLatin1String("modules")
+                                 ? hubVisible
+                                 : lvl(entry ? entry->permission() : it.key()) > 0;
+        it.value()->setVisible(visible);
+    }
+    m_modulesButton->setVisible(hubVisible);
+
+    // A caption shows when one of its group's built pages is open to the operator.
+    for (int g = 0; g < 3; ++g) {
+        bool any = false;
+        for (const PageEntry &entry : m_setup.pages) {
+            if (entry.group != QLatin1String(kGroups[g]) || !hasPage(entry.key)) continue;
+            if (entry.key == QLatin1String("modules") ? hubVisible : lvl(entry.permission()) >= 1) any = true;
+        }
+        m_groupCaption[g]->setVisible(any);
+    }
+
+    rebuildBusinessModuleSidebar();
+    rebuildMenuBar();
+
+    m_moduleEditButton->setVisible(lvl(QStringLiteral("modules.manage")) == FullAccess &&
+                                   lvl(QStringLiteral("settings")) >= 1 &&
+                                   pageHasAction(QStringLiteral("settings"), QLatin1String(page_action::kSection)));
+    m_newSaleButton->setVisible(hasPage(QStringLiteral("pos")) && lvl(QStringLiteral("pos")) > 0);
+    m_shiftButton->setVisible(bool(m_setup.shiftCheckIn));
+
+    // Stay where the operator may stay; otherwise the first page open to them.
+    const QString current = m_currentPageKey;
+    const PageEntry *currentEntry = entryFor(current);
+    const bool currentAllowed = current == QLatin1String("module_view") ||
+                                (current == QLatin1String("modules") && hubVisible) ||
+                                (current != QLatin1String("modules") && hasPage(current) &&
+                                 lvl(currentEntry ? currentEntry->permission() : current) > 0);
+    if (currentAllowed) {
+        navigateTo(current);
+        return;
+    }
+    for (const QString &key : shellPageOrder()) {
+        if (key == QLatin1String("modules") || !hasPage(key)) continue;
+        const PageEntry *entry = entryFor(key);
+        if (lvl(entry ? entry->permission() : key) >= 1) {
+            navigateTo(key);
+            return;
+        }
+    }
+    refreshViewOnlyBadge();
+}
+
+void MainWindow::refreshThemeIcons()
+{
+    const bool dark = isDarkTheme();
+    for (SidebarNavItem *item : std::as_const(m_navItems))
+        item->update();
+    for (SidebarNavItem *item : std::as_const(m_moduleEntries))
+        item->update();
+    for (SidebarNavItem *item : std::as_const(m_hubEntries))
+        item->update();
+    if (m_aboutButton) m_aboutButton->setIcon(glyphIcon(0xF05A, themeAccentColor(), 14));
+    if (m_switchUserButton)
+        m_switchUserButton->setIcon(
+            glyphIcon(0xF0C0, QColor(dark ? QStringLiteral("#60A5FA") : QStringLiteral("#1D4ED8")), 13));
+    if (m_themeButton)
+        m_themeButton->setIcon(glyphIcon(dark ? 0xF185 : 0xF186,
+                                         QColor(dark ? QStringLiteral("#FBBF24") : QStringLiteral("#1D4ED8")), 15));
+    if (m_lockButton)
+        m_lockButton->setIcon(
+            glyphIcon(0xF023, QColor(dark ? QStringLiteral("#CBD5E1") : QStringLiteral("#334155")), 14));
+    // The banner's light green reads poorly on the dark theme; there it is a deep green.
+    if (m_updateBanner)
+        m_updateBanner->setStyleSheet(
+            dark ? QStringLiteral("#UpdateBanner { background-color: #064E3B; border-bottom: 2px solid #10B981; }")
+                 : QStringLiteral("#UpdateBanner { background-color: #ECFDF5; border-bottom: 2px solid #10B981; }"));
+    if (m_updateBannerText)
+        m_updateBannerText->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12.5px; font-weight: 800; background: transparent; border: none;")
+                .arg(dark ? QStringLiteral("#D1FAE5") : QStringLiteral("#065F46")));
+}
+
+void MainWindow::toggleTheme()
+{
+    const bool dark = isDarkTheme();
+    if (m_vault) m_vault->writeSecureValue(QStringLiteral("dark_mode"), dark ? QStringLiteral("false") : QStringLiteral("true"));
+    applyTheme(qApp, !dark);
+    runPageAction(QStringLiteral("settings"), QLatin1String(page_action::kDarkModeSilently),
+                  dark ? QStringLiteral("false") : QStringLiteral("true"));
+    refreshThemeIcons();
+    // The theme entry of the menu names the other theme.
+    rebuildMenuBar();
+}
+
+} // namespace solvanta

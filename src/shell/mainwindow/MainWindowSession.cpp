@@ -1,0 +1,276 @@
+// The session around the pages: start-up checks, the shift, the first-launch
+// wizard, the operator switch and the lock, launch arguments, captures,
+// sign-out and the window's close.
+#include "shell/mainwindow/MainWindow.h"
+
+#include "data/VaultDatabase.h"
+#include "platform/access/Permissions.h"
+#include "shell/LockOverlay.h"
+#include "shell/mainwindow/LaunchArguments.h"
+#include "shell/mainwindow/RoleSwitcherDialog.h"
+#include "shell/mainwindow/ShellServices.h"
+#include "shell/updater/SoftwareUpdaterDialog.h"
+#include "shell/wizards/FirstLaunchWizardDialog.h"
+#include "uikit/ModuleHost.h"
+#include "uikit/Navigation.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+
+namespace solvanta {
+
+Q_LOGGING_CATEGORY(lcShell, "solvanta.shell")
+
+void MainWindow::runStartupChecks()
+{
+    if (!m_vault || !m_vault->isOpen() || m_signingOut) return;
+    const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QStringLiteral("--verify-ui-screenshots")) || args.contains(QStringLiteral("--capture-help-shots")))
+        return;
+    // The wizard rewrites the business profile: only an operator with full
+    // rights on it is asked; the others wait for one who has them.
+    if (m_vault->readSecureValue(QStringLiteral("first_launch_wizard_completed")) != QLatin1String("true") &&
+        mayRunSetupWizard())
+        openFirstLaunchWizard();
+    if (!m_vault->hasShiftCheckInToday() && m_setup.shiftCheckIn) openShiftCheckIn(true);
+}
+
+bool MainWindow::mayRunSetupWizard() const
+{
+    return m_vault && level(QStringLiteral("settings.business")) == FullAccess;
+}
+
+void MainWindow::openFirstLaunchWizard()
+{
+    if (!m_vault || !mayRunSetupWizard()) return;
+    FirstLaunchWizardDialog wizard(m_vault, this);
+    wizard.setAllowedSections(level(QStringLiteral("modules.manage")) == FullAccess,
+                              level(QStringLiteral("settings.fiscal")) == FullAccess);
+    connect(&wizard, &FirstLaunchWizardDialog::customizationApplied, this, &MainWindow::applyBusinessProfile);
+    wizard.exec();
+}
+
+void MainWindow::openShiftCheckIn(bool fromStartup)
+{
+    if (!m_vault || !m_setup.shiftCheckIn) return;
+    const bool before = m_vault->findActiveShift();
+    const ShiftCheckInOutcome outcome = m_setup.shiftCheckIn(this, fromStartup);
+    if (outcome.signOutRequested) {
+        m_signingOut = true;
+        m_services->stopForSignOut();
+        m_vault->clearSession();
+        emit sessionLoggedOut();
+        return;
+    }
+    refreshShiftButton();
+    if (!outcome.shiftReportAttendanceId.isEmpty() && hasPage(QStringLiteral("reports"))) {
+        navigateTo(QStringLiteral("reports"));
+        runPageAction(QStringLiteral("reports"), QLatin1String(page_action::kShiftReport),
+                      outcome.shiftReportAttendanceId);
+        return;
+    }
+    if (!outcome.accepted) return;
+    const bool after = m_vault->findActiveShift();
+    if (!before && after)
+        showToast(this, QStringLiteral("Clocked in for today"), QStringLiteral("Shift attendance recorded and synced live."),
+                  false);
+    else if (before && !after)
+        showToast(this, QStringLiteral("Clocked out"), QStringLiteral("End-of-shift time recorded and synced live."), false);
+}
+
+void MainWindow::openRoleSwitcher()
+{
+    if (!m_vault) return;
+    RoleSwitcherDialog dialog(m_vault, this);
+    const int result = dialog.exec();
+    if (result == QDialog::Accepted) {
+        showToast(this, QStringLiteral("Switched Active User"),
+                  m_vault->currentOperatorName() + QStringLiteral(" · ") + m_vault->currentRoleLabel(), false);
+    } else if (dialog.signOutWanted()) {
+        signOut();
+    }
+}
+
+void MainWindow::onLockButtonClicked()
+{
+    if (!m_vault) return;
+    if (!m_vault->readSecureValue(QLatin1String(kVaultPinHashKey)).isEmpty()) {
+        if (m_lock) m_lock->lockNow();
+        return;
+    }
+    if (hasPage(QStringLiteral("settings")) && level(QStringLiteral("settings")) > 0 &&
+        level(QStringLiteral("settings.security")) > 0) {
+        navigateTo(QStringLiteral("settings"));
+        showToast(this, QStringLiteral("Set up a Screen Lock PIN"),
+                  QStringLiteral("Create a 4-digit PIN in Settings to lock your screen anytime."), true);
+        return;
+    }
+    openRoleSwitcher();
+}
+
+void MainWindow::signOut()
+{
+    if (!m_vault || m_signingOut) return;
+    AttendanceRecord shift;
+    if (m_vault->findActiveShift(&shift)) {
+        const QString since = shift.check_in.mid(11, 5);
+        EndShiftAnswer answer = EndShiftAnswer::Yes;
+        if (m_askEndShift) {
+            answer = m_askEndShift(shift.staff_name, since);
+        } else {
+            const auto button = QMessageBox::question(
+                this, QStringLiteral("End Shift Before Signing Out?"),
+                QStringLiteral("%1 is still clocked in on shift since %2.\n\nWould you like to Clock Out before "
+                               "signing out?")
+                    .arg(shift.staff_name, since),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+            answer = button == QMessageBox::Yes  ? EndShiftAnswer::Yes
+                     : button == QMessageBox::No ? EndShiftAnswer::No
+                                                 : EndShiftAnswer::Cancel;
+        }
+        if (answer == EndShiftAnswer::Cancel) return;
+        if (answer == EndShiftAnswer::Yes) m_vault->clockOutShift(shift.id);
+    }
+    m_signingOut = true;
+    closeEmbeddedModule();
+    runPageAction(QStringLiteral("devices"), QLatin1String(page_action::kCloseDisplays));
+    m_services->stopForSignOut();
+    m_vault->clearSession();
+    emit sessionLoggedOut();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    closeEmbeddedModule();
+    runPageAction(QStringLiteral("devices"), QLatin1String(page_action::kCloseDisplays));
+    m_services->stopForClose();
+    if (!m_signingOut) runPageAction(QStringLiteral("sync"), QLatin1String(page_action::kExitBackup));
+    if (m_vault) m_vault->checkpoint();
+    if (m_tray) m_tray->hide();
+    event->accept();
+    if (!m_signingOut) QCoreApplication::quit();
+}
+
+void MainWindow::openSoftwareUpdaterDialog(bool autoCheck)
+{
+    UpdateChecker *updates = m_services ? m_services->updateChecker() : nullptr;
+    if (!updates) return;
+    SoftwareUpdaterDialog dialog(updates, this);
+    connect(&dialog, &SoftwareUpdaterDialog::checkFinished, this, &MainWindow::refreshUpdateBanner);
+    if (autoCheck) dialog.checkLiveSoon();
+    dialog.exec();
+}
+
+void MainWindow::handleLaunchArgument(const QString &argument)
+{
+    if (argument.trimmed().isEmpty()) return;
+    showNormal();
+    raise();
+    activateWindow();
+    const LaunchRequest request = parseLaunchArgument(argument);
+    switch (request.kind) {
+    case LaunchRequest::Pos:
+        navigateTo(QStringLiteral("pos"));
+        return;
+    case LaunchRequest::NewInvoice:
+        if (m_vault && level(QStringLiteral("documents")) > 0 &&
+            level(QStringLiteral("documents.invoices")) == FullAccess &&
+            pageHasAction(QStringLiteral("documents"), QLatin1String(page_action::kNewDocument))) {
+            navigateTo(QStringLiteral("documents"));
+            runPageAction(QStringLiteral("documents"), QLatin1String(page_action::kNewDocument));
+        }
+        return;
+    case LaunchRequest::Sync:
+        // Nothing to run until the sync engine is built.
+        qCInfo(lcShell) << "Launch argument" << launchArgumentForLog(argument)
+                        << "asks for a cloud sync, which this build does not run";
+        return;
+    case LaunchRequest::RestoreBackup:
+        if (m_vault && level(QStringLiteral("sync.backups")) == FullAccess) {
+            if (pageHasAction(QStringLiteral("sync"), QLatin1String(page_action::kRestoreBackup))) {
+                navigateTo(QStringLiteral("sync"));
+                runPageAction(QStringLiteral("sync"), QLatin1String(page_action::kRestoreBackup), request.backupPath);
+            } else {
+                qCInfo(lcShell) << "Launch argument names a backup file; this build has no backup restore";
+            }
+        } else {
+            showToast(this, QStringLiteral("Access restricted"),
+                      QStringLiteral("Only the Business Owner can restore encrypted backups."), true);
+        }
+        return;
+    case LaunchRequest::None:
+        if (argument.trimmed() != QLatin1String("--raise"))
+            qCInfo(lcShell) << "Ignored launch argument" << launchArgumentForLog(argument);
+        return;
+    }
+}
+
+void MainWindow::routeSmartCapture(const SmartCapture &capture)
+{
+    // A locked screen takes nothing: its PIN field is not a field to fill.
+    if (m_lock && m_lock->isLocked()) return;
+    QWidget *target = QApplication::activeModalWidget();
+    if (!target && m_embeddedDialog) target = m_embeddedDialog;
+    if (!target && m_stack) target = m_stack->currentWidget();
+    if (target && target == page(QStringLiteral("devices"))) target = nullptr;
+
+    CaptureFill fill;
+    if (target) fill = fillFromCapture(target, capture, m_lock);
+
+    const QString barcode = capture.text(QStringLiteral("barcode"));
+    if (fill.count == 0 && !barcode.isEmpty() && m_vault && level(QStringLiteral("pos")) >= 1 &&
+        pageHasAction(QStringLiteral("pos"), QLatin1String(page_action::kScannedCode))) {
+        if (m_currentPageKey != QLatin1String("pos")) navigateTo(QStringLiteral("pos"));
+        runPageAction(QStringLiteral("pos"), QLatin1String(page_action::kScannedCode), barcode);
+        showToast(this, QStringLiteral("Phone Barcode Scanned to POS"), barcode, false);
+        return;
+    }
+    const QString plate = capture.text(QStringLiteral("plate"));
+    const QString idNumber = capture.text(QStringLiteral("id_number"));
+    const QString fullName = capture.text(QStringLiteral("full_name"));
+    QString summary;
+    if (!plate.isEmpty())
+        summary = plate;
+    else if (!idNumber.isEmpty())
+        summary = fullName.isEmpty() ? idNumber : fullName + QStringLiteral(" (") + idNumber + QLatin1Char(')');
+    else if (!barcode.isEmpty())
+        summary = barcode;
+    else
+        summary = capture.rawText;
+    if (!summary.isEmpty() && QApplication::clipboard()) QApplication::clipboard()->setText(summary);
+    if (fill.count == 0) {
+        showToast(this, QStringLiteral("Smart Capture Received (") + capture.kind.toUpper() + QLatin1Char(')'),
+                  summary.isEmpty() ? QStringLiteral("Saved in Devices & IoT capture log.")
+                                    : summary + QStringLiteral(" — copied to clipboard & ready to autofill."),
+                  false);
+    } else {
+        showToast(this,
+                  QStringLiteral("Smart Capture Autofilled (%1 field%2)")
+                      .arg(fill.count)
+                      .arg(fill.count == 1 ? QString() : QStringLiteral("s")),
+                  fill.filled.join(QStringLiteral("  ·  ")), false);
+    }
+}
+
+void MainWindow::routeScannedCode(const QString &code)
+{
+    if (m_lock && m_lock->isLocked()) return;
+    if (QApplication::activeModalWidget()) {
+        routeSmartCapture(makeSmartCapture(scannedCodeKind(code, {}), code));
+        return;
+    }
+    if (m_currentPageKey != QLatin1String("pos") && m_vault && level(QStringLiteral("pos")) >= 1 &&
+        hasPage(QStringLiteral("pos")))
+        navigateTo(QStringLiteral("pos"));
+    runPageAction(QStringLiteral("pos"), QLatin1String(page_action::kScannedCode), code);
+}
+
+} // namespace solvanta

@@ -1,0 +1,49 @@
+#include "shell/mainwindow/ShellServices.h"
+
+#include "data/VaultDatabase.h"
+#include "services/hardware/HardwareManager.h"
+#include "services/updates/UpdateCheck.h"
+#include "shell/mainwindow/MainWindow.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace solvanta {
+
+ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window)
+    : QObject(window), m_vault(vault), m_api(api)
+{
+    // Order of creation: hardware, payments gateway, fiscal manager, update
+    // check; then the LAN host and its beacon. Hardware and the update check
+    // are built. The hardware manager watches every key of the program for
+    // scanner bursts (it never takes keys meant for a text field).
+    m_hardware = new HardwareManager(vault, window);
+    qApp->installEventFilter(m_hardware);
+    m_updates = new UpdateChecker(vault, window);
+    // The LAN host, when it is built, listens and announces itself only when
+    // lanHostMayListen(vault) says so: a disabled host opens no port at all.
+}
+
+void ShellServices::connectToWindow(MainWindow *window)
+{
+    if (m_hardware)
+        connect(m_hardware, &HardwareManager::barcodeScanned, window, &MainWindow::routeScannedCode);
+    if (m_updates)
+        connect(m_updates, &UpdateChecker::statusChanged, window, &MainWindow::refreshUpdateBanner);
+}
+
+void ShellServices::scheduleStartup(MainWindow *window)
+{
+    if (m_updates) {
+        QPointer<UpdateChecker> updates(m_updates);
+        QTimer::singleShot(450, window, [updates]() {
+            if (updates) updates->checkNow();
+        });
+    }
+}
+
+void ShellServices::stopForSignOut() {}
+
+void ShellServices::stopForClose() {}
+
+} // namespace solvanta

@@ -1,0 +1,58 @@
+// The two picture modes: "--capture-help-shots DIR" takes the help manual's
+// raw pictures, "--verify-ui-screenshots DIR" walks windows, dialogs and states
+// for visual review. Both run the real interface over a throw-away vault with
+// no sign-in, no network and no single-instance server, and write only
+// pictures into DIR. A step whose page or dialog is not built is left out.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace solvanta {
+
+class MainWindow;
+class VaultDatabase;
+
+// Runs a local event loop for the time, so pending paints, timers and queued
+// calls run before a picture.
+void waitWithEvents(int milliseconds);
+
+// Renders the widget with its children and saves it as folder + name (a PNG
+// by the name's suffix). False when it could not be written.
+bool saveWidgetShot(QWidget *widget, const QString &folder, const QString &name);
+
+struct ScreenshotStep {
+    QString file;        // begins with "/"
+    int waitMs = 0;
+    QStringList pages;   // page keys the step needs; a missing one leaves the step out
+    // Prepares the step and returns the widget to grab (the window when null).
+    std::function<QWidget *(MainWindow *window, VaultDatabase *vault)> prepare;
+    // Undoes what the step left on screen, after the picture.
+    std::function<void(MainWindow *window, VaultDatabase *vault)> after;
+};
+
+// The verification walk, in order.
+std::vector<ScreenshotStep> verificationSteps();
+
+// What the walk needs in a fresh vault until the demo business exists: a
+// business, its signed-in owner with a shift, and a cashier with a PIN.
+void seedScreenshotWorkspace(VaultDatabase *vault);
+
+// Runs the steps on the window; returns the files written.
+QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QString &folder,
+                              const std::vector<ScreenshotStep> &steps);
+
+// The modes as the program runs them; the exit code.
+int runVerifyScreenshotsMode(const QString &folder);
+int runHelpShotsMode(const QString &folder);
+
+// Runs the mode the command line names ("--setup-wizard", "--capture-help-shots",
+// "--verify-ui-screenshots"); false when it names none, and the normal start goes on.
+bool runCommandLineMode(const QStringList &arguments, int *exitCode);
+
+} // namespace solvanta

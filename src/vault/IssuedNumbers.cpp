@@ -1,0 +1,213 @@
+// The record of numbers already handed out. Receipts and invoices are printed
+// the moment they commit, so a number must never come back, not even after
+// the vault was restored from an older snapshot. A temporary trigger reports
+// every document number the connection writes; the commit hook raises the
+// record in "solvanta_vault.numbers" and flushes it before the commit
+// completes, and numbering starts above it. A record that cannot be written
+// fails the commit; a number recorded for a commit that then failed is only a
+// gap.
+//
+// The file holds two slots written in turn, each a header line
+// "SDNM1 <generation> <length> <sha256 of the payload>" and a JSON payload
+// {tenant: {series: highest}}. A write goes to the older slot and is flushed
+// once (no rename, no folder flush), so a sale pays one flush for it; a write
+// torn by a crash leaves the other slot, which still holds every number whose
+// commit completed.
+#include "vault/VaultCore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace solvanta {
+
+struct IssuedNumberHook {
+    static void note(VaultCore *vault, const QString &tenantId, const QString &series, qint64 sequence)
+    {
+        vault->noteIssuedNumber(tenantId, series, sequence);
+    }
+};
+
+namespace {
+
+constexpr qint64 kSlotBytes = 64 * 1024;
+constexpr char kSlotMagic[] = "SDNM1";
+
+// The payload of a slot, or nothing when the slot is empty or torn.
+bool readSlot(const QByteArray &slot, qint64 *generation, QByteArray *payload)
+{
+    const qsizetype lineEnd = slot.indexOf('\n');
+    if (lineEnd < 0) return false;
+    const QList<QByteArray> header = slot.left(lineEnd).split(' ');
+    if (header.size() != 4 || header[0] != kSlotMagic) return false;
+    bool okGeneration = false, okLength = false;
+    *generation = header[1].toLongLong(&okGeneration);
+    const qint64 length = header[2].toLongLong(&okLength);
+    if (!okGeneration || !okLength || length < 0 || lineEnd + 1 + length > slot.size()) return false;
+    *payload = slot.mid(lineEnd + 1, length);
+    return sha256Hex(*payload).toLatin1() == header[3];
+}
+
+QString numberKey(const QString &tenantId, const QString &series)
+{
+    return tenantId + QChar(0x1f) + series;
+}
+
+// solvanta_number_issued(tenant, series, sequence), called by the trigger.
+void numberIssued(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc == 3) {
+        auto *vault = static_cast<VaultCore *>(sqlite3_user_data(context));
+        const auto text = [&](int i) {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
+            return bytes ? QString::fromUtf8(bytes, sqlite3_value_bytes(argv[i])) : QString();
+        };
+        IssuedNumberHook::note(vault, text(0), text(1), sqlite3_value_int64(argv[2]));
+    }
+    sqlite3_result_null(context);
+}
+
+// The trigger reuses the series and sequence expressions of the numbering
+// index: the text before the first '-' and the trailing digits.
+constexpr const char *kWatchScript =
+    "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_insert AFTER INSERT ON main.documents BEGIN "
+    "SELECT solvanta_number_issued(NEW.tenant_id, substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') - 1), "
+    "CAST(substr(NEW.doc_number, length(rtrim(NEW.doc_number, '0123456789')) + 1) AS INTEGER)); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_on_update AFTER UPDATE OF doc_number ON "
+    "main.documents "
+    "BEGIN SELECT solvanta_number_issued(NEW.tenant_id, substr(NEW.doc_number, 1, instr(NEW.doc_number, '-') "
+    "- 1), "
+    "CAST(substr(NEW.doc_number, length(rtrim(NEW.doc_number, '0123456789')) + 1) AS INTEGER)); END;";
+
+} // namespace
+
+QString VaultCore::numbersFilePath() const
+{
+    return QDir(m_dataFolder).filePath(QLatin1String(kVaultNumbersFileName));
+}
+
+bool VaultCore::loadIssuedNumbers()
+{
+    m_issuedNumbers.clear();
+    m_issuedGeneration = 0;
+    QFile file(numbersFilePath());
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray newest;
+    for (int slot = 0; slot < 2; ++slot) {
+        file.seek(slot * kSlotBytes);
+        qint64 generation = 0;
+        QByteArray payload;
+        if (readSlot(file.read(kSlotBytes), &generation, &payload) && generation > m_issuedGeneration) {
+            m_issuedGeneration = generation;
+            newest = payload;
+        }
+    }
+    const QJsonObject tenants = QJsonDocument::fromJson(newest).object();
+    for (auto t = tenants.begin(); t != tenants.end(); ++t) {
+        const QJsonObject series = t.value().toObject();
+        for (auto s = series.begin(); s != series.end(); ++s) {
+            const qint64 sequence = qint64(s.value().toDouble());
+            if (sequence > 0 && sequence < kNumberSequenceLimit)
+                m_issuedNumbers.insert(numberKey(t.key(), s.key()), sequence);
+        }
+    }
+    return true;
+}
+
+bool VaultCore::writeIssuedNumbers(const QHash<QString, qint64> &numbers)
+{
+    QJsonObject tenants;
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        const qsizetype split = it.key().indexOf(QChar(0x1f));
+        const QString tenant = it.key().left(split);
+        QJsonObject series = tenants.value(tenant).toObject();
+        series.insert(it.key().mid(split + 1), double(it.value()));
+        tenants.insert(tenant, series);
+    }
+    const QByteArray payload = QJsonDocument(tenants).toJson(QJsonDocument::Compact);
+    const qint64 generation = m_issuedGeneration + 1;
+    const QByteArray slot = QByteArray(kSlotMagic) + ' ' + QByteArray::number(generation) + ' ' +
+                            QByteArray::number(payload.size()) + ' ' + sha256Hex(payload).toLatin1() + '\n' +
+                            payload;
+    if (slot.size() > kSlotBytes) return false;
+
+    const QByteArray path = QFile::encodeName(numbersFilePath());
+    bool created = false;
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        created = true;
+    else if (errno == EEXIST)
+        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const off_t offset = off_t((generation % 2) * kSlotBytes);
+    bool written = ::pwrite(fd, slot.constData(), size_t(slot.size()), offset) == slot.size();
+    written = written && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!written || (created && !vaultfiles::syncFolder(m_dataFolder))) return false;
+    m_issuedGeneration = generation;
+    return true;
+}
+
+bool VaultCore::watchIssuedNumbers()
+{
+    if (sqlite3_create_function_v2(m_db, "solvanta_number_issued", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
+                                   &numberIssued, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    return sqlite3_exec(m_db, kWatchScript, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void VaultCore::noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence)
+{
+    if (sequence <= 0 || sequence >= kNumberSequenceLimit || series.isEmpty()) return;
+    const QString key = numberKey(tenantId, series);
+    if (sequence > m_pendingNumbers.value(key, 0)) m_pendingNumbers.insert(key, sequence);
+}
+
+qint64 VaultCore::issuedNumberMark(const QString &tenantId, const QString &series) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_issuedNumbers.value(numberKey(tenantId, series), 0);
+}
+
+int VaultCore::onCommit(void *self)
+{
+    auto *vault = static_cast<VaultCore *>(self);
+    if (!vault->m_pendingNumbers.isEmpty()) {
+        QHash<QString, qint64> merged = vault->m_issuedNumbers;
+        bool raised = false;
+        for (auto it = vault->m_pendingNumbers.cbegin(); it != vault->m_pendingNumbers.cend(); ++it) {
+            if (it.value() > merged.value(it.key(), 0)) {
+                merged.insert(it.key(), it.value());
+                raised = true;
+            }
+        }
+        vault->m_pendingNumbers.clear();
+        if (raised) {
+            // Not recorded, not committed: the commit turns into a rollback.
+            if (!vault->writeIssuedNumbers(merged)) return 1;
+            vault->m_issuedNumbers = merged;
+        }
+    }
+    if (vault->m_snapshotStampLive) {
+        // The newest snapshot no longer holds the current content.
+        QFile::remove(vault->snapshotPath(1) + QStringLiteral(".stamp"));
+        vault->m_snapshotStampLive = false;
+    }
+    return 0;
+}
+
+void VaultCore::onRollback(void *self)
+{
+    static_cast<VaultCore *>(self)->m_pendingNumbers.clear();
+}
+
+} // namespace solvanta

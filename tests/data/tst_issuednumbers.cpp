@@ -1,0 +1,155 @@
+// A document number printed on a receipt is never given out again: not after
+// a restore from an older snapshot, not when a stored number lies outside the
+// series; and a number that cannot be recorded is not committed.
+#include "FreshVault.h"
+#include "SqliteProbe.h"
+#include "VaultFileKit.h"
+
+#include "data/VaultDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
+
+namespace {
+
+const QString kTenant = QStringLiteral("t-numbers");
+
+InventoryItem bread()
+{
+    InventoryItem item;
+    item.id = QStringLiteral("bread");
+    item.tenant_id = kTenant;
+    item.name = QStringLiteral("Bread 400g");
+    item.unit_price = 65;
+    item.stock_qty = 1000;
+    return item;
+}
+
+QString sell(VaultDatabase &v, QString *error = nullptr)
+{
+    CartLine line;
+    line.item = bread();
+    line.qty = 1;
+    FinancialDocument doc;
+    doc.tenant_id = kTenant;
+    doc.payment_method = QStringLiteral("Cash");
+    return v.postTillSale(doc, {line}, error) ? doc.doc_number : QString();
+}
+
+} // namespace
+
+class TestIssuedNumbers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void restoredVaultNumbersAboveWhatWasPrinted();
+    void numbersOutsideTheSeriesArePassedOver_data();
+    void numbersOutsideTheSeriesArePassedOver();
+    void saleWhoseNumberCannotBeRecordedIsNotSaved();
+};
+
+void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
+    QVERIFY(fresh->saveInventoryItem(bread(), false));
+    QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0001"));
+    QVERIFY(fresh->createRecoverySnapshot());
+    QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0002"));
+    QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0003"));
+    fresh->close();
+    QCOMPARE(QFileInfo(fresh.path(QStringLiteral("solvanta_vault.numbers"))).permissions(),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                 QFileDevice::WriteUser);
+
+    // The last two receipts now live only in the damaged copy.
+    solvanta::test::damageDatabase(fresh.path(QStringLiteral("solvanta_vault.db")), false);
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
+    QVERIFY(fresh->takeRecoveryReport().recovered);
+    const auto docs = fresh->listDocuments(kTenant, QString());
+    QCOMPARE(docs.size(), std::size_t(1));
+    QCOMPARE(docs.front().doc_number, QStringLiteral("RCP-202601-0001"));
+    QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0004"));
+    QCOMPARE(fresh->nextDocumentNumber(kTenant, QStringLiteral("receipt")),
+             QStringLiteral("RCP-202601-0005"));
+}
+
+void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("first");
+    QTest::addRow("fifteen nines") << "RCP-202601-999999999999999"
+                                   << "RCP-202601-0008";
+    QTest::addRow("ten digits") << "RCP-202601-1000000000"
+                                << "RCP-202601-0008";
+    QTest::addRow("too long for an integer") << "RCP-202601-123456789012345678901234567890"
+                                             << "RCP-202601-0008";
+    QTest::addRow("the last number of the series") << "RCP-202601-999999998"
+                                                   << "RCP-202601-999999999";
+}
+
+// One stored number that does not fit the series (typed in, imported) made
+// every later sale fail on the unique number.
+void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, first);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
+    QVERIFY(fresh->saveInventoryItem(bread(), false));
+    {
+        SqliteProbe probe(fresh->databasePath());
+        QVERIFY(
+            probe.exec(QStringLiteral("INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, "
+                                      "created_at, updated_at) VALUES ('old-7', 't-numbers', 'receipt', "
+                                      "'RCP-202601-0007', 'paid', '2026-01-01', '2026-01-01');")));
+        QVERIFY(
+            probe.exec(QStringLiteral("INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, "
+                                      "created_at, updated_at) VALUES ('odd', 't-numbers', 'receipt', '%1', "
+                                      "'paid', '2026-01-01', '2026-01-01');")
+                           .arg(stored)));
+    }
+    QString error;
+    QCOMPARE(sell(*fresh, &error), first);
+    QCOMPARE(error, QString());
+    if (first != QLatin1String("RCP-202601-999999999")) {
+        QCOMPARE(sell(*fresh, &error), QStringLiteral("RCP-202601-0009"));
+        QCOMPARE(error, QString());
+    }
+}
+
+// The record of numbers is written before the sale commits; a record that
+// cannot be written (here a folder stands in its place) keeps the sale out of
+// the vault, so a printed number is always on record.
+void TestIssuedNumbers::saleWhoseNumberCannotBeRecordedIsNotSaved()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->saveInventoryItem(bread(), false));
+    QVERIFY(!sell(*fresh).isEmpty());
+    QVERIFY(QFile::remove(fresh.path(QStringLiteral("solvanta_vault.numbers"))));
+    QVERIFY(QDir().mkpath(fresh.path(QStringLiteral("solvanta_vault.numbers/blocker"))));
+    QString error;
+    QCOMPARE(sell(*fresh, &error), QString());
+    QCOMPARE(error, QStringLiteral("The sale could not be saved to the vault."));
+    QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
+    SqliteProbe probe(fresh->databasePath());
+    QCOMPARE(probe.value(QStringLiteral("SELECT stock_qty FROM inventory_items WHERE id = 'bread';")),
+             QStringLiteral("999.0"));
+    QVERIFY(QDir(fresh.path(QStringLiteral("solvanta_vault.numbers"))).removeRecursively());
+    QVERIFY(!sell(*fresh).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestIssuedNumbers)
+#include "tst_issuednumbers.moc"

@@ -1,0 +1,85 @@
+// The screenshot walk: one readable picture per step, over a throw-away vault,
+// with no sign-in and no network; and the mode's folder and exit code.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "shell/modes/ScreenshotModes.h"
+#include "uikit/Theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+class TestScreenshotWalk : public QObject {
+    Q_OBJECT
+
+private slots:
+    void onePicturePerStep()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedScreenshotWorkspace(fresh.get());
+        ShellSetup setup = defaultShellSetup();
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        MainWindow window(fresh.get(), nullptr, setup);
+        window.resize(1360, 860);
+        window.show();
+        QTemporaryDir out;
+        const auto steps = verificationSteps();
+        const QStringList written = runScreenshotWalk(&window, fresh.get(), out.path(), steps);
+        QStringList expected;
+        for (const ScreenshotStep &step : steps) {
+            bool present = true;
+            for (const QString &page : step.pages)
+                present = present && window.hasPage(page);
+            if (present) expected << out.path() + step.file;
+        }
+        QCOMPARE(written, expected);
+        QVERIFY(!written.isEmpty());
+        for (const QString &file : written) {
+            QImage image(file);
+            QVERIFY2(!image.isNull(), qPrintable(file));
+            QVERIFY(image.width() >= 600 && image.height() >= 400);
+        }
+        // The walk leaves the window as it found it: light, owner at the till, no dialogs.
+        QVERIFY(!isDarkTheme());
+        QVERIFY(fresh->activeOperatorStaffId().isEmpty());
+        QVERIFY(fresh->activeRoleOverride().isEmpty());
+        const QList<QDialog *> dialogs = window.findChildren<QDialog *>();
+        QVERIFY(std::none_of(dialogs.cbegin(), dialogs.cend(), [](QDialog *d) { return d->isVisible(); }));
+    }
+
+    void mode_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::addRow("a folder that does not exist yet") << true;
+        QTest::addRow("a folder that cannot be written") << false;
+    }
+    void mode()
+    {
+        QFETCH(bool, writable);
+        QTemporaryDir dir;
+        QString folder = dir.filePath(QStringLiteral("shots/run-1"));
+        if (!writable) {
+            // Below a plain file no folder can be made, whoever runs the test.
+            QFile blocker(dir.filePath(QStringLiteral("shots")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const QString home = QDir::homePath();
+        QCOMPARE(runVerifyScreenshotsMode(folder), 0);
+        const QStringList pictures = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+        if (writable)
+            QCOMPARE(pictures.size(), int(verificationSteps().size()));
+        else
+            QVERIFY(pictures.isEmpty());
+        QCOMPARE(QDir::homePath(), home);
+    }
+};
+
+QTEST_MAIN(TestScreenshotWalk)
+#include "tst_screenshotwalk.moc"

@@ -1,0 +1,136 @@
+// The till in the main window: it is a page of the sidebar, showing it puts
+// the keyboard in its search field, a scanner burst anywhere in the window
+// lands in its cart, and locking the screen writes the cart draft at once.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/pos/PosPage.h"
+#include "services/hardware/HardwareManager.h"
+#include "shell/LockOverlay.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/ShellServices.h"
+#include "uikit/Theme.h"
+#include "vault/FieldCrypto.h"
+
+#include <QDir>
+#include <QFrame>
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+class TestTillInWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<MainWindow> m_window;
+    qint64 m_now = 100000;
+
+    PosPage *till() const { return static_cast<PosPage *>(m_window->page(QStringLiteral("pos"))); }
+    QLineEdit *search() const
+    {
+        for (QLineEdit *e : till()->findChildren<QLineEdit *>())
+            if (e->property("tillPart").toString() == QLatin1String("search")) return e;
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        InventoryItem bread;
+        bread.id = QStringLiteral("p-bread");
+        bread.tenant_id = m_fresh->get()->currentTenantId();
+        bread.name = QStringLiteral("Bread");
+        bread.barcode = QStringLiteral("6001234500017");
+        bread.unit_price = 60;
+        QVERIFY(m_fresh->get()->saveInventoryItem(bread, false));
+        ShellSetup setup = defaultShellSetup();
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        m_window->services()->hardware()->setKeyClock([this]() { return m_now; });
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_fresh.reset();
+    }
+
+    void tillIsAPage()
+    {
+        QVERIFY(till());
+        QVERIFY(m_window->navItem(QStringLiteral("pos")));
+        m_window->navigateTo(QStringLiteral("pos"));
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("pos"));
+        QCOMPARE(QApplication::focusWidget(), search());
+    }
+
+    void scannerBurstReachesTheCart()
+    {
+        m_window->navigateTo(QStringLiteral("pos"));
+        auto *table = till()->findChild<QTableView *>(QStringLiteral("CatalogueTable"));
+        table->setFocusPolicy(Qt::StrongFocus);
+        table->setFocus();
+        for (const QChar c : QStringLiteral("6001234500017")) {
+            m_now += 8;
+            QTest::keyClick(table, c.toLatin1());
+        }
+        m_now += 8;
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(till()->cartLines().size(), std::size_t(1));
+        QCOMPARE(till()->cartLines()[0].item.name, QStringLiteral("Bread"));
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    // The till inside the window frame, saved next to the test program
+    // (screenshots/) to be looked at.
+    void pictures()
+    {
+        QFETCH(bool, dark);
+        applyTheme(qApp, dark);
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
+        for (QFrame *toast : m_window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard")))
+            delete toast;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QImage shot = m_window->grab().toImage();
+        const QString folder =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        QVERIFY(shot.save(QDir(folder).filePath(dark ? QStringLiteral("window-till-dark.png")
+                                                     : QStringLiteral("window-till-light.png"))));
+        applyTheme(qApp, false);
+    }
+
+    void lockingWritesTheDraft()
+    {
+        QVERIFY(m_fresh->get()->writeSecureValue(QLatin1String(kVaultPinHashKey),
+                                                 hashPin(QStringLiteral("2468"))));
+        m_window->lockOverlay()->reloadSettings();
+        m_window->navigateTo(QStringLiteral("pos"));
+        QVERIFY(till()->handleScannedCode(QStringLiteral("6001234500017")));
+        QCoreApplication::processEvents(); // the window finishes its start
+        QVERIFY(m_fresh->get()->readSecureValue(QStringLiteral("pos_cart_draft")).isEmpty());
+        m_window->lockOverlay()->lockNow();
+        QVERIFY(m_window->lockOverlay()->isLocked());
+        QVERIFY(m_fresh->get()
+                    ->readSecureValue(QStringLiteral("pos_cart_draft"))
+                    .contains(QStringLiteral("p-bread")));
+    }
+};
+
+QTEST_MAIN(TestTillInWindow)
+#include "tst_tillinwindow.moc"

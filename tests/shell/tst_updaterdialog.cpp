@@ -1,0 +1,169 @@
+// The software updater window against the stand-in's release feed: a live
+// check, then a download that runs only a signed, intact installer (a
+// harmless one that leaves a marker in a temporary HOME).
+#include "FreshVault.h"
+#include "ShellTestKit.h"
+#include "StandinProcess.h"
+
+#include "services/updates/UpdateCheck.h"
+#include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/ShellServices.h"
+#include "shell/updater/SoftwareUpdaterDialog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+struct KeyPair {
+    QByteArray seed;
+    QByteArray publicKey;
+};
+
+KeyPair makeKeyPair()
+{
+    KeyPair pair;
+    EVP_PKEY *key = nullptr;
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
+                                                                     &EVP_PKEY_CTX_free);
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &key) != 1) return pair;
+    size_t length = 32;
+    pair.seed.resize(32);
+    pair.publicKey.resize(32);
+    EVP_PKEY_get_raw_private_key(key, reinterpret_cast<unsigned char *>(pair.seed.data()), &length);
+    length = 32;
+    EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char *>(pair.publicKey.data()), &length);
+    EVP_PKEY_free(key);
+    return pair;
+}
+
+} // namespace
+
+class TestUpdaterDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_home.reset(new QTemporaryDir);
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", m_home->path().toLocal8Bit());
+    }
+    void cleanup() { qputenv("HOME", m_oldHome); }
+
+    void checkThenInstall_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<QString>("status");
+        QTest::addRow("signed and intact") << "ok" << true << "✓ SHA-256 Verified (";
+        QTest::addRow("bad signature") << "badsig" << false << "Release Signature Check Failed!";
+        QTest::addRow("bad checksum") << "corrupt" << false
+                                      << "SHA-256 Integrity Check Failed! Corrupted download discarded safely.";
+        QTest::addRow("redirect to http") << "insecure-redirect" << false << "Download failed: Not sent:";
+    }
+    void checkThenInstall()
+    {
+        QFETCH(QString, variant);
+        QFETCH(bool, runs);
+        QFETCH(QString, status);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedBusiness(fresh.get());
+        StandinProcess standin;
+        QVERIFY2(standin.start(), qPrintable(standin.lastError));
+        standin.seedVault(fresh.get());
+        const KeyPair keys = makeKeyPair();
+        QCOMPARE(standin
+                     .call("POST", QStringLiteral("/_standin/release"),
+                           {{"tag", "v1.8.0"},
+                            {"variant", variant},
+                            {"signing_key", QString::fromLatin1(keys.seed.toBase64())}})
+                     .status,
+                 200);
+
+        auto log = std::make_shared<PageLog>();
+        MainWindow window(fresh.get(), nullptr, testShellSetup(log));
+        window.show();
+        SoftwareUpdaterDialog dialog(window.services()->updateChecker(), &window);
+        QObject::connect(&dialog, &SoftwareUpdaterDialog::checkFinished, &window, &MainWindow::refreshUpdateBanner);
+        QTemporaryDir downloads;
+        dialog.setDownloadsFolder(downloads.path());
+        dialog.setReleaseKey(keys.publicKey);
+        dialog.show();
+        QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("✓ Solvanta Desk is Up to Date (v1.7.9)"));
+
+        QTest::mouseClick(dialog.checkButton(), Qt::LeftButton);
+        QVERIFY(!dialog.checkButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.checkButton()->isEnabled(), 15000);
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("✓ New update found! Click Download & Install below."));
+        QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("Update Available: Solvanta Desk v1.8.0  (Installed: v1.7.9)"));
+        QCOMPARE(dialog.downloadButton()->text(), QStringLiteral("  Download && Install v1.8.0"));
+        // The window's banner follows the check.
+        QVERIFY(window.findChild<QFrame *>(QStringLiteral("UpdateBanner"))->isVisibleTo(&window));
+
+        QSignalSpy finished(&dialog, &SoftwareUpdaterDialog::downloadFinished);
+        QTest::mouseClick(dialog.downloadButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(finished.at(0).at(0).toBool(), runs);
+        QVERIFY2(dialog.statusLabel()->text().startsWith(status), qPrintable(dialog.statusLabel()->text()));
+        QVERIFY(dialog.downloadButton()->isEnabled());
+        const QString marker = m_home->filePath(QStringLiteral(".solvanta-standin-installer-ran"));
+        const QString installer = downloads.filePath(QStringLiteral("SolvantaDesk-1.8.0-Linux-x86_64.run"));
+        if (runs) {
+            QCOMPARE(dialog.progressBar()->value(), 100);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+            QVERIFY(QFileInfo(installer).isExecutable());
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(marker));
+            QVERIFY(!QFile::exists(installer));
+            QVERIFY(!QFile::exists(installer + QStringLiteral(".part")));
+        }
+    }
+
+    // Opened from the menu or settings, the window checks by itself.
+    void autoCheckOnOpen()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedBusiness(fresh.get());
+        StandinProcess standin;
+        QVERIFY2(standin.start(), qPrintable(standin.lastError));
+        standin.seedVault(fresh.get());
+        // The feed answers late enough to see the check running.
+        QVERIFY(standin.addFault(QStringLiteral("/gh-api/*"), QStringLiteral("delay"), 400));
+        auto log = std::make_shared<PageLog>();
+        MainWindow window(fresh.get(), nullptr, testShellSetup(log));
+        QString checking, outcome;
+        QTimer::singleShot(0, [&]() {
+            auto *dialog = qobject_cast<SoftwareUpdaterDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTRY_VERIFY(!dialog->statusLabel()->text().isEmpty());
+            checking = dialog->statusLabel()->text();
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->checkButton()->isEnabled(), 15000);
+            outcome = dialog->statusLabel()->text();
+            dialog->reject();
+        });
+        window.openSoftwareUpdaterDialog(true);
+        QCOMPARE(checking, QStringLiteral("Checking orvaneworks.co.ke for latest official release..."));
+        QCOMPARE(outcome, QStringLiteral("✓ New update found! Click Download & Install below."));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_oldHome;
+};
+
+QTEST_MAIN(TestUpdaterDialog)
+#include "tst_updaterdialog.moc"
