@@ -39,10 +39,15 @@
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
 #include "data/modules/FixedAssets.h"
+#include "data/modules/ForeignVendorBills.h"
+#include "data/modules/MaintenanceContracts.h"
 #include "data/modules/MeteredCosts.h"
 #include "data/modules/Memberships.h"
 #include "data/modules/PostDatedCheques.h"
+#include "data/modules/ProjectContracts.h"
 #include "data/modules/ReferralPayouts.h"
+#include "data/modules/StatutoryRemittances.h"
+#include "data/modules/WarehouseLocations.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -61,13 +66,15 @@ class VaultDatabase : public QObject,
                       public Drafts,
                       public virtual StaffDirectory, public StaffSignIn, public StaffNumbering, public virtual AccessRoles, public virtual CurrentOperator, public TenantReset,
                       public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
-                      public Attendance, public StaffTasks, public Payroll, public FxRates,
+                      public Attendance, public StaffTasks, public virtual Payroll, public FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public IndustryCollections,
                       public virtual PromoVouchers, public virtual CustomerWallets, public FixedAssets,
-                      public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts {
+                      public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts,
+                      public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
+                      public StatutoryRemittances, public WarehouseLocations {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
