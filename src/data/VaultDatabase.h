@@ -40,6 +40,7 @@
 #include "data/TillSales.h"
 #include "data/modules/FixedAssets.h"
 #include "data/modules/ForeignVendorBills.h"
+#include "data/modules/LandedCostShipments.h"
 #include "data/modules/MaintenanceContracts.h"
 #include "data/modules/MeteredCosts.h"
 #include "data/modules/Memberships.h"
@@ -47,6 +48,7 @@
 #include "data/modules/ProjectContracts.h"
 #include "data/modules/ReferralPayouts.h"
 #include "data/modules/StatutoryRemittances.h"
+#include "data/modules/SupplierQcLots.h"
 #include "data/modules/WarehouseLocations.h"
 #include "vault/VaultCore.h"
 
@@ -74,7 +76,8 @@ class VaultDatabase : public QObject,
                       public virtual PromoVouchers, public virtual CustomerWallets, public FixedAssets,
                       public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts,
                       public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
-                      public StatutoryRemittances, public WarehouseLocations {
+                      public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,
+                      public SupplierQcLots {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

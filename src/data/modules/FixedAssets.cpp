@@ -10,11 +10,11 @@ namespace solvanta {
 namespace {
 
 constexpr CollectionRules<FixedAsset> kAssets{.prefix = kFixedAssetsPrefix,
-                                             .label = "fixed assets",
-                                             .reference = &FixedAsset::asset_code,
-                                             .referenceFormat = "AST-%1",
-                                             .currency = &FixedAsset::currency,
-                                             .createdAt = &FixedAsset::created_at};
+                                              .label = "fixed assets",
+                                              .reference = &FixedAsset::asset_code,
+                                              .referenceFormat = "AST-%1",
+                                              .currency = &FixedAsset::currency,
+                                              .createdAt = &FixedAsset::created_at};
 
 double roundCents(double v)
 {

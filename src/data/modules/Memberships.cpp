@@ -9,11 +9,11 @@ namespace solvanta {
 namespace {
 
 constexpr CollectionRules<CustomerMembership> kPasses{.prefix = kCustomerMembershipsPrefix,
-                                                     .label = "membership passes",
-                                                     .reference = &CustomerMembership::pass_number,
-                                                     .referenceFormat = "SUB-%1",
-                                                     .currency = &CustomerMembership::currency,
-                                                     .createdAt = &CustomerMembership::created_at};
+                                                      .label = "membership passes",
+                                                      .reference = &CustomerMembership::pass_number,
+                                                      .referenceFormat = "SUB-%1",
+                                                      .currency = &CustomerMembership::currency,
+                                                      .createdAt = &CustomerMembership::created_at};
 
 QDate expiryOf(const CustomerMembership &p)
 {

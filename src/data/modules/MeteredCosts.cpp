@@ -56,7 +56,8 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
         l.tenant_id = tenant;
         l.plate_number = plate.toUpper();
         if (l.log_number.isEmpty())
-            l.log_number = nextReference(loaded, "log_number", QStringLiteral("FLT-"), QStringLiteral("FLT-"));
+            l.log_number =
+                nextReference(loaded, "log_number", QStringLiteral("FLT-"), QStringLiteral("FLT-"));
         if (l.currency.isEmpty()) l.currency = collectionCurrency();
         if (l.created_at.isEmpty()) l.created_at = nowIso();
 
@@ -147,7 +148,8 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
         if (r.id.isEmpty()) r.id = newUuid();
         r.tenant_id = tenant;
         if (r.reading_number.isEmpty())
-            r.reading_number = nextReference(loaded, "reading_number", QStringLiteral("MTR-"), QStringLiteral("MTR-"));
+            r.reading_number =
+                nextReference(loaded, "reading_number", QStringLiteral("MTR-"), QStringLiteral("MTR-"));
         if (r.currency.isEmpty()) r.currency = collectionCurrency();
         if (r.reading_date.isEmpty()) r.reading_date = todayIso();
         if (r.created_at.isEmpty()) r.created_at = nowIso();

@@ -34,6 +34,38 @@ bool ModuleStore::writeModuleJournal(WriteScope &scope, JournalEntry &entry, QSt
     return true;
 }
 
+bool ModuleStore::readStockProduct(const QString &tenant, const QString &itemId, InventoryItem *product,
+                                   QString *error)
+{
+    InventoryItem item;
+    if (itemId.isEmpty() || !tables().inventory.readById(tenant, itemId, &item)) {
+        if (error) *error = QStringLiteral("The product was not found in the catalogue.");
+        return false;
+    }
+    if (!item.variants.isEmpty()) {
+        if (error) *error = InventoryTable::variantStockRefusal(item);
+        return false;
+    }
+    if (product) *product = item;
+    return true;
+}
+
+bool ModuleStore::moveModuleStock(WriteScope &scope, const QString &tenant, const InventoryItem &product,
+                                  double delta, QString *error)
+{
+    if (!product.track_inventory) return true;
+    const auto moved = tables().inventory.moveStock(scope, tenant, product.id, QString(), delta,
+                                                    InventoryTable::VariantRule::Required);
+    if (moved == InventoryTable::Move::Moved) return true;
+    if (error) {
+        if (moved == InventoryTable::Move::NeedsVariant)
+            *error = InventoryTable::variantStockRefusal(product);
+        else
+            *error = QStringLiteral("The stock of %1 could not be changed.").arg(product.name);
+    }
+    return false;
+}
+
 DocumentLineItem untaxedLine(const QString &name, const QString &unit, double qty, double unitPrice)
 {
     DocumentLineItem line;

@@ -45,6 +45,15 @@ protected:
     bool writeModuleDocument(WriteScope &scope, const FinancialDocument &doc, QString *error);
     // Numbers, checks and writes a journal, queued for sync, in the scope.
     bool writeModuleJournal(WriteScope &scope, JournalEntry &entry, QString *error);
+
+    // The product as the scope sees it, refused when it is unknown or keeps
+    // its stock per variant (these modules name no variant).
+    bool readStockProduct(const QString &tenant, const QString &itemId, InventoryItem *product,
+                          QString *error);
+    // Moves a product's stock by `delta` in the scope when it keeps stock; a
+    // product that keeps none is left as it is. False with the reason.
+    bool moveModuleStock(WriteScope &scope, const QString &tenant, const InventoryItem &product, double delta,
+                         QString *error);
 };
 
 // A document line whose price carries no tax, for documents whose totals

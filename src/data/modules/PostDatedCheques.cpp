@@ -12,11 +12,11 @@ namespace solvanta {
 namespace {
 
 constexpr CollectionRules<PostDatedCheque> kCheques{.prefix = kPostDatedChequesPrefix,
-                                                   .label = "post-dated cheques",
-                                                   .reference = &PostDatedCheque::pdc_number,
-                                                   .referenceFormat = "PDC-%1",
-                                                   .currency = &PostDatedCheque::currency,
-                                                   .createdAt = &PostDatedCheque::created_at};
+                                                    .label = "post-dated cheques",
+                                                    .reference = &PostDatedCheque::pdc_number,
+                                                    .referenceFormat = "PDC-%1",
+                                                    .currency = &PostDatedCheque::currency,
+                                                    .createdAt = &PostDatedCheque::created_at};
 
 bool fromCustomer(const PostDatedCheque &c)
 {

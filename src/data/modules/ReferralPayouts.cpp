@@ -7,13 +7,13 @@ namespace solvanta {
 namespace {
 
 constexpr CollectionRules<ExternalReferralPayout> kReferrals{.prefix = kExternalReferralPayoutsPrefix,
-                                                            .label = "referral payouts",
-                                                            .reference =
-                                                                &ExternalReferralPayout::referral_number,
-                                                            .referenceFormat = "AGT-%1",
-                                                            .currency = &ExternalReferralPayout::currency,
-                                                            .createdAt = &ExternalReferralPayout::created_at,
-                                                            .createOnly = true};
+                                                             .label = "referral payouts",
+                                                             .reference =
+                                                                 &ExternalReferralPayout::referral_number,
+                                                             .referenceFormat = "AGT-%1",
+                                                             .currency = &ExternalReferralPayout::currency,
+                                                             .createdAt = &ExternalReferralPayout::created_at,
+                                                             .createOnly = true};
 
 } // namespace
 
