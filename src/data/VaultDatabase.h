@@ -38,6 +38,7 @@
 #include "data/KitSales.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
+#include "data/modules/ConsignmentLoadouts.h"
 #include "data/modules/FixedAssets.h"
 #include "data/modules/ForeignVendorBills.h"
 #include "data/modules/LandedCostShipments.h"
@@ -45,10 +46,12 @@
 #include "data/modules/MeteredCosts.h"
 #include "data/modules/Memberships.h"
 #include "data/modules/PostDatedCheques.h"
+#include "data/modules/ProductionBatches.h"
 #include "data/modules/ProjectContracts.h"
 #include "data/modules/ReferralPayouts.h"
 #include "data/modules/StatutoryRemittances.h"
 #include "data/modules/SupplierQcLots.h"
+#include "data/modules/SupplierRfqs.h"
 #include "data/modules/WarehouseLocations.h"
 #include "vault/VaultCore.h"
 
@@ -77,7 +80,8 @@ class VaultDatabase : public QObject,
                       public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts,
                       public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
                       public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,
-                      public SupplierQcLots {
+                      public SupplierQcLots, public SupplierRfqs, public ProductionBatches,
+                      public ConsignmentLoadouts {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

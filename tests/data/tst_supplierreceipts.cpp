@@ -1,7 +1,8 @@
-// Goods that arrive from suppliers outside a purchase order: import
-// shipments with their landed cost (apportioning, stock, blended cost and one
-// journal, received once) and quarantine lots (inspection into stock and a
-// debit note with its journal, the whole lot accounted for, inspected once).
+// Buying from suppliers outside the purchase-order desk: requests for
+// quotation awarded once into a purchase order, import shipments with their
+// landed cost (apportioning, stock, blended cost and one journal, received
+// once) and quarantine lots (inspection into stock and a debit note with its
+// journal, the whole lot accounted for, inspected once).
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
@@ -51,6 +52,16 @@ class TestSupplierReceipts : public QObject {
 private slots:
     void init();
     void cleanup();
+
+    void rfqSaved();
+    void rfqRefused_data();
+    void rfqRefused();
+    void rfqAward_data();
+    void rfqAward();
+    void rfqAwardRefused_data();
+    void rfqAwardRefused();
+    void rfqAwardedOnce();
+    void rfqFailedOrderLeavesItOpen();
 
     void apportioning_data();
     void apportioning();
@@ -131,6 +142,154 @@ void TestSupplierReceipts::failInserts(const char *table)
     QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER fail_%1 BEFORE INSERT ON %1 "
                                     "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
                          .arg(QLatin1String(table))));
+}
+
+// ---- requests for quotation ----
+
+namespace {
+
+SupplierRfq rfq(const QList<double> &quotes)
+{
+    SupplierRfq r;
+    r.item_id = QStringLiteral("item-1");
+    r.item_name = QStringLiteral("Cement 50kg");
+    r.unit = QStringLiteral("bag");
+    r.requested_qty = 40;
+    int n = 0;
+    for (double q : quotes) {
+        SupplierRfqBid bid;
+        bid.vendor_name = QStringLiteral("Vendor %1").arg(++n);
+        bid.quoted_unit_cost = q;
+        bid.delivery_days = n + 1;
+        r.bids.append(bid);
+    }
+    return r;
+}
+
+} // namespace
+
+void TestSupplierReceipts::rfqSaved()
+{
+    SupplierRfq r = rfq({120, 95});
+    r.status = QStringLiteral("awarded");
+    QVERIFY(v().saveSupplierRfq(kTenant, r));
+    QCOMPARE(r.rfq_number, QStringLiteral("RFQ-0001"));
+    QCOMPARE(r.status, QStringLiteral("open"));
+    QCOMPARE(r.currency, QStringLiteral("KES"));
+    r.bids.removeLast();
+    QVERIFY(v().saveSupplierRfq(kTenant, r));
+    const auto all = v().loadSupplierRfqs(kTenant);
+    QCOMPARE(int(all.size()), 1);
+    QCOMPARE(writeRecord(all.front()), writeRecord(r));
+    QCOMPARE(all.front().bids.size(), 1);
+}
+
+void TestSupplierReceipts::rfqRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("qty");
+    QTest::newRow("blank name") << "   " << 40.0;
+    QTest::newRow("zero quantity") << "Cement" << 0.0;
+}
+
+void TestSupplierReceipts::rfqRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(double, qty);
+    SupplierRfq r = rfq({95});
+    r.item_name = name;
+    r.requested_qty = qty;
+    QVERIFY(!v().saveSupplierRfq(kTenant, r));
+    QVERIFY(v().loadSupplierRfqs(kTenant).empty());
+}
+
+void TestSupplierReceipts::rfqAward_data()
+{
+    QTest::addColumn<QList<double>>("quotes");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("winner");
+    QTest::addColumn<double>("total");
+    QTest::newRow("cheapest, first of equals") << QList<double>{120, 95, 95, 0} << -1 << "Vendor 2" << 3800.0;
+    QTest::newRow("chosen bid") << QList<double>{120, 95} << 0 << "Vendor 1" << 4800.0;
+}
+
+void TestSupplierReceipts::rfqAward()
+{
+    QFETCH(QList<double>, quotes);
+    QFETCH(int, index);
+    QFETCH(QString, winner);
+    QFETCH(double, total);
+    SupplierRfq r = rfq(quotes);
+    QVERIFY(v().saveSupplierRfq(kTenant, r));
+    FinancialDocument order;
+    QString error;
+    QVERIFY2(v().awardSupplierRfq(kTenant, r.id, index, &order, &error), qPrintable(error));
+    QCOMPARE(order.doc_type, QStringLiteral("purchase_order"));
+    QCOMPARE(order.status, QStringLiteral("sent"));
+    QCOMPARE(order.customer_name, winner);
+    QCOMPARE(order.grand_total, total);
+    QCOMPARE(order.line_items.size(), 1);
+    QCOMPARE(order.line_items.front().item_id, QStringLiteral("item-1"));
+    QCOMPARE(order.line_items.front().unit, QStringLiteral("bag"));
+    QCOMPARE(order.line_items.front().qty, 40.0);
+    QCOMPARE(order.line_items.front().tax_rate, 0.0);
+    QCOMPARE(order.line_items.front().lineTotal(), total);
+    QVERIFY(order.notes.startsWith(QLatin1String("Awarded from RFQ-0001 (")));
+    const SupplierRfq stored = v().loadSupplierRfqs(kTenant).front();
+    QCOMPARE(stored.status, QStringLiteral("awarded"));
+    QCOMPARE(stored.awarded_vendor_name, winner);
+    QCOMPARE(stored.awarded_lpo_number, order.doc_number);
+}
+
+void TestSupplierReceipts::rfqAwardRefused_data()
+{
+    QTest::addColumn<QList<double>>("quotes");
+    QTest::addColumn<int>("index");
+    QTest::newRow("every quote 0") << QList<double>{0, 0} << -1;
+    QTest::newRow("index past the bids") << QList<double>{120, 95} << 2;
+    QTest::newRow("chosen quote of 0") << QList<double>{120, 0} << 1;
+    QTest::newRow("no bids") << QList<double>{} << -1;
+}
+
+void TestSupplierReceipts::rfqAwardRefused()
+{
+    QFETCH(QList<double>, quotes);
+    QFETCH(int, index);
+    SupplierRfq r = rfq(quotes);
+    QVERIFY(v().saveSupplierRfq(kTenant, r));
+    QString error;
+    QVERIFY(!v().awardSupplierRfq(kTenant, r.id, index, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Select a valid supplier quote before awarding an LPO."));
+    QCOMPARE(v().loadSupplierRfqs(kTenant).front().status, QStringLiteral("open"));
+    QVERIFY(!v().awardSupplierRfq(kTenant, QStringLiteral("nope"), -1, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("RFQ sheet not found."));
+}
+
+void TestSupplierReceipts::rfqAwardedOnce()
+{
+    SupplierRfq r = rfq({95});
+    QVERIFY(v().saveSupplierRfq(kTenant, r));
+    QVERIFY(v().awardSupplierRfq(kTenant, r.id, -1));
+    QString error;
+    QVERIFY(!v().awardSupplierRfq(kTenant, r.id, -1, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("This RFQ has already been awarded to an LPO."));
+    // An edit of the page's older copy cannot reopen it.
+    QVERIFY(v().saveSupplierRfq(kTenant, r));
+    QCOMPARE(r.status, QStringLiteral("awarded"));
+    QVERIFY(!v().awardSupplierRfq(kTenant, r.id, -1));
+    RawVaultFile raw(dbPath());
+    QCOMPARE(raw.value("SELECT COUNT(*) FROM documents;"), QStringLiteral("1"));
+}
+
+void TestSupplierReceipts::rfqFailedOrderLeavesItOpen()
+{
+    SupplierRfq r = rfq({95});
+    QVERIFY(v().saveSupplierRfq(kTenant, r));
+    failInserts("documents");
+    QString error;
+    QVERIFY(!v().awardSupplierRfq(kTenant, r.id, -1, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Failed to persist LPO document."));
+    QCOMPARE(v().loadSupplierRfqs(kTenant).front().status, QStringLiteral("open"));
 }
 
 // ---- landed cost ----
