@@ -39,6 +39,8 @@
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
 #include "data/modules/ConsignmentLoadouts.h"
+#include "data/modules/CustomerTradeIns.h"
+#include "data/modules/EquipmentRentals.h"
 #include "data/modules/FixedAssets.h"
 #include "data/modules/ForeignVendorBills.h"
 #include "data/modules/LandedCostShipments.h"
@@ -81,7 +83,7 @@ class VaultDatabase : public QObject,
                       public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
                       public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,
                       public SupplierQcLots, public SupplierRfqs, public ProductionBatches,
-                      public ConsignmentLoadouts {
+                      public ConsignmentLoadouts, public EquipmentRentals, public CustomerTradeIns {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
