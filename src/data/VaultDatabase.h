@@ -46,11 +46,13 @@
 #include "data/modules/LandedCostShipments.h"
 #include "data/modules/MaintenanceContracts.h"
 #include "data/modules/MeteredCosts.h"
+#include "data/modules/OutworkOrders.h"
 #include "data/modules/Memberships.h"
 #include "data/modules/PostDatedCheques.h"
 #include "data/modules/ProductionBatches.h"
 #include "data/modules/ProjectContracts.h"
 #include "data/modules/ReferralPayouts.h"
+#include "data/modules/ServiceAppointments.h"
 #include "data/modules/StatutoryRemittances.h"
 #include "data/modules/SupplierQcLots.h"
 #include "data/modules/SupplierRfqs.h"
@@ -83,7 +85,8 @@ class VaultDatabase : public QObject,
                       public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
                       public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,
                       public SupplierQcLots, public SupplierRfqs, public ProductionBatches,
-                      public ConsignmentLoadouts, public EquipmentRentals, public CustomerTradeIns {
+                      public ConsignmentLoadouts, public EquipmentRentals, public CustomerTradeIns,
+                      public ServiceAppointments, public OutworkOrders {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
