@@ -40,8 +40,10 @@
 #include "data/TillSales.h"
 #include "data/modules/ConsignmentLoadouts.h"
 #include "data/modules/CustomerTradeIns.h"
+#include "data/modules/DeliveryDispatches.h"
 #include "data/modules/EquipmentRentals.h"
 #include "data/modules/FixedAssets.h"
+#include "data/modules/KitBundles.h"
 #include "data/modules/ForeignVendorBills.h"
 #include "data/modules/LandedCostShipments.h"
 #include "data/modules/MaintenanceContracts.h"
@@ -55,6 +57,7 @@
 #include "data/modules/ServiceAppointments.h"
 #include "data/modules/StatutoryRemittances.h"
 #include "data/modules/SupplierQcLots.h"
+#include "data/modules/StaffPlans.h"
 #include "data/modules/SupplierRfqs.h"
 #include "data/modules/WarehouseLocations.h"
 #include "vault/VaultCore.h"
@@ -86,7 +89,8 @@ class VaultDatabase : public QObject,
                       public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,
                       public SupplierQcLots, public SupplierRfqs, public ProductionBatches,
                       public ConsignmentLoadouts, public EquipmentRentals, public CustomerTradeIns,
-                      public ServiceAppointments, public OutworkOrders {
+                      public ServiceAppointments, public OutworkOrders, public StaffPlans, public KitBundles,
+                      public DeliveryDispatches {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
