@@ -49,6 +49,7 @@
 #include "data/modules/MaintenanceContracts.h"
 #include "data/modules/MeteredCosts.h"
 #include "data/modules/OutworkOrders.h"
+#include "data/modules/PettyCash.h"
 #include "data/modules/Memberships.h"
 #include "data/modules/PostDatedCheques.h"
 #include "data/modules/ProductionBatches.h"
@@ -90,7 +91,7 @@ class VaultDatabase : public QObject,
                       public SupplierQcLots, public SupplierRfqs, public ProductionBatches,
                       public ConsignmentLoadouts, public EquipmentRentals, public CustomerTradeIns,
                       public ServiceAppointments, public OutworkOrders, public StaffPlans, public KitBundles,
-                      public DeliveryDispatches {
+                      public DeliveryDispatches, public PettyCash {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

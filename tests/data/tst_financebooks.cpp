@@ -86,6 +86,19 @@ private slots:
     void monthRemittedOnce();
     void remittanceFailedBillStoresNothing();
 
+    void pettyCashStartsFull();
+    void pettyCashCeiling_data();
+    void pettyCashCeiling();
+    void payout_data();
+    void payout();
+    void payoutRefused_data();
+    void payoutRefused();
+    void replenish_data();
+    void replenish();
+    void replenishRefused_data();
+    void replenishRefused();
+    void failedPayoutBillKeepsTheFloat();
+
 private:
     VaultDatabase &v() { return **m_fresh; }
     QString dbPath() const { return m_fresh->path(QString::fromLatin1(kVaultDatabaseFileName)); }
@@ -521,6 +534,192 @@ void TestFinanceBooks::remittanceFailedBillStoresNothing()
     QVERIFY(r.voucher_number.isEmpty());
     QVERIFY(v().loadStatutoryRemittances(kTenant).empty());
     QVERIFY(v().listJournalEntries(kTenant).empty());
+}
+
+// ---- petty cash ----
+
+void TestFinanceBooks::pettyCashStartsFull()
+{
+    QCOMPARE(v().pettyCashCeiling(kTenant), 20000.0);
+    QCOMPARE(v().pettyCashBalance(kTenant), 20000.0);
+    QVERIFY(v().loadPettyCashVouchers(kTenant).empty());
+}
+
+void TestFinanceBooks::pettyCashCeiling_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("ceiling");
+    QTest::newRow("set to 500: 1000") << "" << 1000.0;
+    QTest::newRow("not a number: 1000") << "lots" << 1000.0;
+    QTest::newRow("15000") << "15000" << 15000.0;
+}
+
+void TestFinanceBooks::pettyCashCeiling()
+{
+    QFETCH(QString, stored);
+    QFETCH(double, ceiling);
+    const QString key = QStringLiteral("petty_cash_ceiling_") + kTenant;
+    if (stored.isEmpty()) {
+        QVERIFY(v().setPettyCashCeiling(kTenant, 500));
+        QCOMPARE(v().readSecureValue(key), QStringLiteral("1000.00"));
+    } else {
+        v().writeSecureValue(key, stored);
+    }
+    QCOMPARE(v().pettyCashCeiling(kTenant), ceiling);
+}
+
+void TestFinanceBooks::payout_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("after");
+    QTest::newRow("3500") << 3500.0 << 16500.0;
+    QTest::newRow("a cent over the float") << 20000.01 << 0.0;
+}
+
+void TestFinanceBooks::payout()
+{
+    QFETCH(double, amount);
+    QFETCH(double, after);
+    PettyCashVoucher voucher;
+    voucher.payee_or_source = QStringLiteral("Office Supplies Ltd");
+    voucher.description = QStringLiteral("Printer paper");
+    voucher.amount = amount;
+    voucher.entry_type = QStringLiteral("imprest_replenish");
+    ExpenseBill bill;
+    QString error;
+    QVERIFY2(v().issuePettyCashVoucher(kTenant, voucher, &bill, &error), qPrintable(error));
+    QCOMPARE(voucher.voucher_number, QStringLiteral("PCV-0001"));
+    QCOMPARE(voucher.entry_type, QStringLiteral("voucher_payout"));
+    QCOMPARE(voucher.balance_after, after);
+    QCOMPARE(v().pettyCashBalance(kTenant), after);
+    QCOMPARE(bill.total_amount, amount);
+    QCOMPARE(bill.status, QStringLiteral("paid"));
+    QCOMPARE(bill.payment_method, QStringLiteral("Cash"));
+    QCOMPARE(bill.expense_account_code, QStringLiteral("6500"));
+    QCOMPARE(bill.notes, QStringLiteral("PCV-0001 — Printer paper"));
+    QCOMPARE(voucher.expense_ref_number, bill.ref_number);
+    QCOMPARE(writeRecord(v().loadPettyCashVouchers(kTenant).front()), writeRecord(voucher));
+}
+
+void TestFinanceBooks::payoutRefused_data()
+{
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("message");
+    const QString enter = QStringLiteral("Enter petty cash payee and positive voucher amount.");
+    QTest::newRow("blank payee") << " " << 100.0 << enter;
+    QTest::newRow("half a cent") << "Kiosk" << 0.005 << enter;
+    QTest::newRow("two cents over") << "Kiosk" << 20000.02
+                                    << "Insufficient Petty Cash Box float (available 20000.00, requested "
+                                       "20000.02). Replenish imprest first.";
+}
+
+void TestFinanceBooks::payoutRefused()
+{
+    QFETCH(QString, payee);
+    QFETCH(double, amount);
+    QFETCH(QString, message);
+    PettyCashVoucher voucher;
+    voucher.payee_or_source = payee;
+    voucher.amount = amount;
+    QString error;
+    QVERIFY(!v().issuePettyCashVoucher(kTenant, voucher, nullptr, &error));
+    QCOMPARE(error, message);
+    QCOMPARE(v().pettyCashBalance(kTenant), 20000.0);
+    QVERIFY(v().loadPettyCashVouchers(kTenant).empty());
+    QVERIFY(v().listExpenseBills(kTenant, QStringLiteral("expense")).empty());
+}
+
+void TestFinanceBooks::replenish_data()
+{
+    QTest::addColumn<QString>("funding");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("credited");
+    QTest::newRow("M-Pesa") << "1020"
+                            << "1020 M-Pesa Till / Paybill"
+                            << "1020";
+    QTest::newRow("bank") << "1010"
+                          << "1010 Business Bank Account"
+                          << "1010";
+    QTest::newRow("none given: bank") << ""
+                                      << "1010 Business Bank Account"
+                                      << "1010";
+}
+
+void TestFinanceBooks::replenish()
+{
+    QFETCH(QString, funding);
+    QFETCH(QString, source);
+    QFETCH(QString, credited);
+    for (double amount : {3500.0, 1200.0}) {
+        PettyCashVoucher out;
+        out.payee_or_source = QStringLiteral("Kiosk");
+        out.amount = amount;
+        QVERIFY(v().issuePettyCashVoucher(kTenant, out));
+    }
+    PettyCashVoucher topUp;
+    QString error;
+    QVERIFY2(v().replenishPettyCashImprest(kTenant, funding, &topUp, &error), qPrintable(error));
+    QCOMPARE(topUp.voucher_number, QStringLiteral("PCV-0003"));
+    QCOMPARE(topUp.entry_type, QStringLiteral("imprest_replenish"));
+    QCOMPARE(topUp.payee_or_source, source);
+    QCOMPARE(topUp.description, QStringLiteral("Imprest Replenishment to Ceiling"));
+    QCOMPARE(topUp.amount, 4700.0);
+    QCOMPARE(topUp.balance_after, 20000.0);
+    QCOMPARE(v().pettyCashBalance(kTenant), 20000.0);
+    const JournalEntry e = journal(topUp.journal_number);
+    QCOMPARE(e.memo, QStringLiteral("Petty Cash Imprest Replenishment PCV-0003 (From %1)").arg(source));
+    QCOMPARE(linesOf(e),
+             (QStringList{QStringLiteral("1000:4700.00:0.00"), credited + QStringLiteral(":0.00:4700.00")}));
+    QCOMPARE(v().loadPettyCashVouchers(kTenant).front().voucher_number, QStringLiteral("PCV-0003"));
+}
+
+void TestFinanceBooks::replenishRefused_data()
+{
+    QTest::addColumn<double>("spent");
+    QTest::addColumn<double>("ceiling");
+    QTest::addColumn<QString>("funding");
+    QTest::addColumn<QString>("message");
+    const QString full = QStringLiteral("Petty Cash Box is already at or above its imprest ceiling.");
+    QTest::newRow("full") << 0.0 << 0.0 << "1010" << full;
+    QTest::newRow("a cent short of full") << 0.01 << 0.0 << "1010" << full;
+    QTest::newRow("ceiling lowered below the float") << 500.0 << 5000.0 << "1010" << full;
+    QTest::newRow("another account") << 500.0 << 0.0 << "1200"
+                                     << "Top up petty cash from 1010 (bank) or 1020 (M-Pesa).";
+}
+
+void TestFinanceBooks::replenishRefused()
+{
+    QFETCH(double, spent);
+    QFETCH(double, ceiling);
+    QFETCH(QString, funding);
+    QFETCH(QString, message);
+    if (spent > 0) {
+        PettyCashVoucher out;
+        out.payee_or_source = QStringLiteral("Kiosk");
+        out.amount = spent;
+        QVERIFY(v().issuePettyCashVoucher(kTenant, out));
+    }
+    if (ceiling > 0) QVERIFY(v().setPettyCashCeiling(kTenant, ceiling));
+    const double before = v().pettyCashBalance(kTenant);
+    QString error;
+    QVERIFY(!v().replenishPettyCashImprest(kTenant, funding, nullptr, &error));
+    QCOMPARE(error, message);
+    QCOMPARE(v().pettyCashBalance(kTenant), before);
+    QVERIFY(v().listJournalEntries(kTenant).empty());
+}
+
+void TestFinanceBooks::failedPayoutBillKeepsTheFloat()
+{
+    failInserts("expenses_bills");
+    PettyCashVoucher voucher;
+    voucher.payee_or_source = QStringLiteral("Kiosk");
+    voucher.amount = 100;
+    QString error;
+    QVERIFY(!v().issuePettyCashVoucher(kTenant, voucher, nullptr, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(v().pettyCashBalance(kTenant), 20000.0);
+    QVERIFY(v().loadPettyCashVouchers(kTenant).empty());
 }
 
 QTEST_GUILESS_MAIN(TestFinanceBooks)
