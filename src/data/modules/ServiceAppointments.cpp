@@ -83,8 +83,12 @@ bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, Servic
         if (error) *error = clash;
         return false;
     }
-    return saveCollectionRecord(kAppointments, tenantId, appointment, error) &&
-           scope.commit(error, QStringLiteral("The booking could not be saved to the vault."));
+    ServiceAppointment a = appointment;
+    if (!saveCollectionRecord(kAppointments, tenantId, a, error) ||
+        !scope.commit(error, QStringLiteral("The booking could not be saved to the vault.")))
+        return false;
+    appointment = a;
+    return true;
 }
 
 bool ServiceAppointments::setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
