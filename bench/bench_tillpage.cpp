@@ -250,7 +250,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     ReferenceShop shop = openReferenceShop();
     g_shop = &shop;
-    const QString runStart = shop.vault->nowIso();
+    const QString runStart = shop.vault->clock().nowIso();
     NoQuestions questions;
     {
         PosPage page(shop.vault.get(), nullptr);

@@ -17,8 +17,13 @@ public:
     QString currentRoleLabel();
     QString currentOperatorSubtitle();
 
+    // The permissions and role slug a staff member works with at the till, whoever is signed in.
+    PermissionMap staffMemberPermissions(const QString &tenantId, const QString &memberId);
+    QString staffMemberRoleSlug(const QString &tenantId, const QString &memberId);
+
 private:
     OperatorAccess currentOperatorAccess();
+    OperatorAccess memberAccess(const QString &tenantId, const QString &memberId);
 };
 
 } // namespace solvanta

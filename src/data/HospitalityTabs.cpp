@@ -47,12 +47,14 @@ std::vector<HospitalityTab> HospitalityTabs::defaultHospitalitySpaces(const QStr
         t.space_type = QString::fromLatin1(type);
         spaces.push_back(t);
     };
-    for (int i = 1; i <= 6; ++i) add(QStringLiteral("tbl-%1").arg(i), QStringLiteral("Table %1").arg(i), "table");
+    for (int i = 1; i <= 6; ++i)
+        add(QStringLiteral("tbl-%1").arg(i), QStringLiteral("Table %1").arg(i), "table");
     for (int i = 1; i <= 2; ++i)
         add(QStringLiteral("vip-%1").arg(i), QStringLiteral("VIP Lounge %1").arg(i), "table");
     for (int i = 1; i <= 2; ++i)
         add(QStringLiteral("bar-%1").arg(i), QStringLiteral("Bar Counter %1").arg(i), "bar");
-    for (int i = 101; i <= 104; ++i) add(QStringLiteral("rm-%1").arg(i), QStringLiteral("Room %1").arg(i), "room");
+    for (int i = 101; i <= 104; ++i)
+        add(QStringLiteral("rm-%1").arg(i), QStringLiteral("Room %1").arg(i), "room");
     return spaces;
 }
 
@@ -129,6 +131,27 @@ bool HospitalityTabs::releaseHospitalityTab(const QString &tenantId, const QStri
     return false;
 }
 
+bool HospitalityTabs::markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station,
+                                       QString *error)
+{
+    const QString wanted = station.trimmed();
+    LoadedTabs loaded = loadTabs(tenantId);
+    for (HospitalityTab &t : loaded.tabs) {
+        if (t.id != tabId) continue;
+        bool changed = false;
+        for (KitchenOrderLine &line : t.items) {
+            if (line.kot_printed) continue;
+            if (!wanted.isEmpty() && line.station.trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            line.kot_printed = true;
+            changed = true;
+        }
+        return !changed || writeTabs(loaded, error);
+    }
+    if (error) *error = QStringLiteral("That table or room was not found.");
+    return false;
+}
+
 bool HospitalityTabs::removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
     LoadedTabs loaded = loadTabs(tenantId);
@@ -141,7 +164,8 @@ bool HospitalityTabs::removeHospitalityTab(const QString &tenantId, const QStrin
             continue;
         }
         if (!t.items.isEmpty()) {
-            if (error) *error = QStringLiteral("%1 has an open bill; settle or move it first.").arg(t.space_name);
+            if (error)
+                *error = QStringLiteral("%1 has an open bill; settle or move it first.").arg(t.space_name);
             return false;
         }
         removed = true;
@@ -180,8 +204,8 @@ bool HospitalityTabs::mergeHospitalityTabs(const QString &tenantId, const QStrin
         KitchenOrderLine *same = nullptr;
         if (!line.item_id.isEmpty()) {
             for (KitchenOrderLine &t : target->items) {
-                if (t.item_id == line.item_id && t.kot_printed == line.kot_printed && t.notes == line.notes
-                    && std::abs(t.unit_price - line.unit_price) < 0.005) {
+                if (t.item_id == line.item_id && t.kot_printed == line.kot_printed && t.notes == line.notes &&
+                    std::abs(t.unit_price - line.unit_price) < 0.005) {
                     same = &t;
                     break;
                 }
@@ -193,17 +217,20 @@ bool HospitalityTabs::mergeHospitalityTabs(const QString &tenantId, const QStrin
             target->items.append(line);
     }
     const QString now = nowIso();
-    if (target->guest_name.isEmpty() && !source->guest_name.isEmpty()) target->guest_name = source->guest_name;
-    if (target->guest_phone.isEmpty() && !source->guest_phone.isEmpty()) target->guest_phone = source->guest_phone;
-    if (target->waiter_name.isEmpty() && !source->waiter_name.isEmpty()) target->waiter_name = source->waiter_name;
+    if (target->guest_name.isEmpty() && !source->guest_name.isEmpty())
+        target->guest_name = source->guest_name;
+    if (target->guest_phone.isEmpty() && !source->guest_phone.isEmpty())
+        target->guest_phone = source->guest_phone;
+    if (target->waiter_name.isEmpty() && !source->waiter_name.isEmpty())
+        target->waiter_name = source->waiter_name;
     target->status = QStringLiteral("occupied");
     target->updated_at = now;
     emptyTab(*source, now);
     return writeTabs(loaded, error);
 }
 
-int HospitalityTabs::markKitchenLinesPrinted(const QString &tenantId, const QString &tabId, const QString &station,
-                                             QString *error)
+int HospitalityTabs::markKitchenLinesPrinted(const QString &tenantId, const QString &tabId,
+                                             const QString &station, QString *error)
 {
     LoadedTabs loaded = loadTabs(tenantId);
     const QString wanted = station.trimmed();

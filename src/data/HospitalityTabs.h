@@ -21,6 +21,10 @@ public:
     std::vector<HospitalityTab> loadHospitalityTabs(const QString &tenantId);
     bool saveHospitalityTab(const QString &tenantId, const HospitalityTab &tab, QString *error = nullptr);
     bool releaseHospitalityTab(const QString &tenantId, const QString &tabId, QString *error = nullptr);
+    // Marks the unsent order lines of the stored tab for `station` ("kitchen",
+    // "bar"; empty for every station, letter case ignored) as sent to it.
+    bool markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station,
+                          QString *error = nullptr);
     bool removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error = nullptr);
     bool mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId, const QString &targetTabId,
                               QString *error = nullptr);

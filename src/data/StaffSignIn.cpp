@@ -263,12 +263,10 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
             if (staffPinHashIsOutdated(member.login_pin_hash)) {
                 // A replacement that cannot be made now is made at the next success.
                 const QString renewed = makeStaffPinHash(p);
-                if (!renewed.isEmpty() &&
-                    replaceStaffPinHash(scope, member.tenant_id, member.id, renewed))
+                if (!renewed.isEmpty() && replaceStaffPinHash(scope, member.tenant_id, member.id, renewed))
                     member.login_pin_hash = renewed;
             }
-            if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text()))
-                return false;
+            if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
             outcome = Outcome::SignedIn;
             signedIn = member;
             return scope.appendAudit(
@@ -281,11 +279,11 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         if (verified.size() > 1) {
             // The PIN is right, so this is no guess to count; but it cannot say who is signing in.
             outcome = Outcome::Shared;
-            return scope.appendAudit(
-                tenantNow, QStringLiteral("staff_login_failed"), QStringLiteral("warning"),
-                QStringLiteral("Staff sign-in refused for ") + who +
-                    QStringLiteral(": the PIN fits %1 of them").arg(verified.size()),
-                attempt);
+            return scope.appendAudit(tenantNow, QStringLiteral("staff_login_failed"),
+                                     QStringLiteral("warning"),
+                                     QStringLiteral("Staff sign-in refused for ") + who +
+                                         QStringLiteral(": the PIN fits %1 of them").arg(verified.size()),
+                                     attempt);
         }
 
         std::vector<const StaffMember *> lockedNow;
@@ -298,18 +296,17 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         const bool deviceLocking = device.fail(now, kStaffSignInDeviceMaxFailures);
         guard.set(deviceKey, device);
         if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
-        if (!scope.appendAudit(
-                tenantNow, QStringLiteral("staff_login_failed"), QStringLiteral("warning"),
-                QStringLiteral("Failed staff sign-in for %1").arg(who), attempt))
+        if (!scope.appendAudit(tenantNow, QStringLiteral("staff_login_failed"), QStringLiteral("warning"),
+                               QStringLiteral("Failed staff sign-in for %1").arg(who), attempt))
             return false;
         for (const StaffMember *m : lockedNow) {
-            if (!scope.appendAudit(
-                    m->tenant_id, QStringLiteral("staff_login_locked"), QStringLiteral("warning"),
-                    QStringLiteral("Staff sign-in for ") + describeMember(*m) +
-                        QStringLiteral(" locked for %1 minutes after %2 failed attempts")
-                            .arg(kStaffSignInLockMinutes)
-                            .arg(kStaffSignInMaxFailures),
-                    attempt))
+            if (!scope.appendAudit(m->tenant_id, QStringLiteral("staff_login_locked"),
+                                   QStringLiteral("warning"),
+                                   QStringLiteral("Staff sign-in for ") + describeMember(*m) +
+                                       QStringLiteral(" locked for %1 minutes after %2 failed attempts")
+                                           .arg(kStaffSignInLockMinutes)
+                                           .arg(kStaffSignInMaxFailures),
+                                   attempt))
                 return false;
         }
         if (deviceLocking) {
@@ -333,9 +330,11 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
     // Without the attempt on record there is no sign-in: the count must never be skipped.
     QString failure;
     WriteScope scope(*this);
-    if (!scope.began(&failure, QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
+    if (!scope.began(&failure,
+                     QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
         !write(scope) ||
-        !scope.commit(&failure, QStringLiteral("The sign-in could not be recorded in the workspace. Try again.")))
+        !scope.commit(&failure,
+                      QStringLiteral("The sign-in could not be recorded in the workspace. Try again.")))
         return fail(failure.isEmpty() ? QStringLiteral("The sign-in could not be recorded in the workspace. "
                                                        "Try again.")
                                       : failure);
@@ -360,8 +359,43 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
     return fail(QStringLiteral("Staff ID or PIN is incorrect."));
 }
 
-bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin,
-                                          QString *error)
+bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId,
+                                          const QString &pin, QString *error)
+{
+    MemberPinCheck check;
+    check.attempt = QStringLiteral("Operator switch");
+    check.event = QStringLiteral("operator_switch");
+    check.summary = QStringLiteral("Till handed to %1");
+    check.failedEvent = QStringLiteral("operator_switch_failed");
+    check.wrongSummary = QStringLiteral("Wrong PIN for the operator switch to %1");
+    check.lockedSummary = QStringLiteral("Operator switch to %1 refused: locked after repeated failures");
+    return verifyMemberPin(tenantId, memberId, pin, check, error);
+}
+
+bool StaffSignIn::verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin,
+                                        const QString &permissionKey, const QString &what, QString *error)
+{
+    MemberPinCheck check;
+    // Role and rights both, as for unlocking a sign-in: a custom role that
+    // merely opens the screen is not a manager.
+    check.mayAnswer = [this, tenantId, permissionKey](const StaffMember &member) {
+        const QString slug = staffMemberRoleSlug(tenantId, member.id);
+        return (isFullAccessRoleSlug(slug) || slug == QLatin1String("manager")) &&
+               permissionLevel(staffMemberPermissions(tenantId, member.id), permissionKey) == FullAccess;
+    };
+    check.refusedText = QStringLiteral("%1 is not a manager who may approve this.");
+    check.attempt = QStringLiteral("Manager approval");
+    check.event = QStringLiteral("manager_approval");
+    check.severity = QStringLiteral("warning");
+    check.summary = what + QStringLiteral(" approved by %1");
+    check.failedEvent = QStringLiteral("manager_approval_failed");
+    check.wrongSummary = QStringLiteral("Wrong PIN for the manager approval by %1: ") + what;
+    check.lockedSummary = QStringLiteral("Manager approval by %1 refused: locked after repeated failures");
+    return verifyMemberPin(tenantId, memberId, pin, check, error);
+}
+
+bool StaffSignIn::verifyMemberPin(const QString &tenantId, const QString &memberId, const QString &pin,
+                                  const MemberPinCheck &check, QString *error)
 {
     auto fail = [error](const QString &message) {
         if (error) *error = message;
@@ -377,12 +411,14 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
     if (memberId.isEmpty() || member.id.isEmpty())
         return fail(QStringLiteral("That team member does not exist in this business."));
     if (!canSignIn(member))
-        return fail(member.name + QStringLiteral(" cannot work the till: the member is not active, the card is "
-                                                 "revoked or no Login PIN is set."));
+        return fail(member.name +
+                    QStringLiteral(" cannot work the till: the member is not active, the card is "
+                                   "revoked or no Login PIN is set."));
+    if (check.mayAnswer && !check.mayAnswer(member)) return fail(check.refusedText.arg(member.name));
 
     const QString deviceKey = deviceSubject(deviceId());
     const QString subject = memberSubject(member.tenant_id, member.id);
-    const QString attempt = QStringLiteral("Operator switch");
+    const QString attempt = check.attempt;
     Outcome outcome = Outcome::Wrong;
     qint64 lockRemaining = 0;
 
@@ -394,11 +430,8 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
         if (device.lockedUntil > now || entry.lockedUntil > now) {
             outcome = device.lockedUntil > now ? Outcome::DeviceLocked : Outcome::MemberLocked;
             lockRemaining = std::max(device.lockedUntil, entry.lockedUntil) - now;
-            return scope.appendAudit(
-                member.tenant_id, QStringLiteral("operator_switch_failed"), QStringLiteral("warning"),
-                QStringLiteral("Operator switch to %1 refused: locked after repeated failures")
-                    .arg(describeMember(member)),
-                attempt);
+            return scope.appendAudit(member.tenant_id, check.failedEvent, QStringLiteral("warning"),
+                                     check.lockedSummary.arg(describeMember(member)), attempt);
         }
         const bool fits = !p.isEmpty() && checkStaffPin(p, member.login_pin_hash);
         if (p.isEmpty()) verifyAgainstDummyStaffPinHash(p);
@@ -406,18 +439,16 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
             guard.clear(subject);
             if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
             outcome = Outcome::SignedIn;
-            return scope.appendAudit(
-                member.tenant_id, QStringLiteral("operator_switch"), QStringLiteral("info"),
-                QStringLiteral("Till handed to %1").arg(describeMember(member)), member.name);
+            return scope.appendAudit(member.tenant_id, check.event, check.severity,
+                                     check.summary.arg(describeMember(member)), member.name);
         }
         const bool memberLocking = entry.fail(now, kStaffSignInMaxFailures);
         guard.set(subject, entry);
         const bool deviceLocking = device.fail(now, kStaffSignInDeviceMaxFailures);
         guard.set(deviceKey, device);
         if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
-        if (!scope.appendAudit(
-                member.tenant_id, QStringLiteral("operator_switch_failed"), QStringLiteral("warning"),
-                QStringLiteral("Wrong PIN for the operator switch to %1").arg(describeMember(member)), attempt))
+        if (!scope.appendAudit(member.tenant_id, check.failedEvent, QStringLiteral("warning"),
+                               check.wrongSummary.arg(describeMember(member)), attempt))
             return false;
         if (memberLocking || deviceLocking) {
             outcome = deviceLocking ? Outcome::DeviceLocked : Outcome::MemberLocked;
@@ -439,12 +470,15 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
     };
     QString failure;
     WriteScope scope(*this);
-    if (!scope.began(&failure, QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
+    if (!scope.began(&failure,
+                     QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
         !write(scope) ||
-        !scope.commit(&failure, QStringLiteral("The switch could not be recorded in the workspace. Try again.")))
-        return fail(failure.isEmpty() ? QStringLiteral("The switch could not be recorded in the workspace. Try "
-                                                       "again.")
-                                      : failure);
+        !scope.commit(&failure,
+                      QStringLiteral("The switch could not be recorded in the workspace. Try again.")))
+        return fail(failure.isEmpty()
+                        ? QStringLiteral("The switch could not be recorded in the workspace. Try "
+                                         "again.")
+                        : failure);
     switch (outcome) {
     case Outcome::SignedIn:
         return true;

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 namespace solvanta {
 
 inline constexpr int kStaffSignInMaxFailures = 5;        // per member, then the member is locked
@@ -34,6 +36,13 @@ public:
     bool verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin,
                                  QString *error = nullptr);
 
+    // A manager's approval given on the spot at the till: the member named by id must be able to
+    // sign in, hold an owner's, administrator's or manager's role and have full access to
+    // `permissionKey`, and the PIN must verify. Counts against the same lockout as the sign-in;
+    // every attempt is audited, a granted one as "manager_approval" naming `what`.
+    bool verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin,
+                               const QString &permissionKey, const QString &what, QString *error = nullptr);
+
     // When the member cannot sign in on this computer because of a lock (the member's own or this
     // computer's): the UTC time the lock ends. Invalid when the member may sign in.
     QDateTime staffSignInLockedUntil(const QString &tenantId, const QString &memberId);
@@ -42,6 +51,23 @@ public:
     // the staff screen. Audited in the member's business. Refused for anyone else, and for a
     // member that does not exist.
     bool unlockStaffSignIn(const QString &tenantId, const QString &memberId, QString *error = nullptr);
+
+private:
+    // What a PIN check of a named member is for: who may answer it, and the audit lines it writes
+    // (each summary takes the member's description as %1).
+    struct MemberPinCheck {
+        std::function<bool(const StaffMember &)> mayAnswer; // empty: any member who may sign in
+        QString refusedText;                                // %1: the member's name
+        QString attempt;
+        QString event;
+        QString severity = QStringLiteral("info");
+        QString summary;
+        QString failedEvent;
+        QString wrongSummary;
+        QString lockedSummary;
+    };
+    bool verifyMemberPin(const QString &tenantId, const QString &memberId, const QString &pin,
+                         const MemberPinCheck &check, QString *error);
 };
 
 // The form an identifier is recorded in when it names nobody: its first character followed by

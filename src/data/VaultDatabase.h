@@ -36,6 +36,7 @@
 #include "data/DocumentPayments.h"
 #include "data/StaffMoney.h"
 #include "data/KitSales.h"
+#include "data/TillCheckout.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
 #include "data/modules/ConsignmentLoadouts.h"
@@ -84,7 +85,8 @@ class VaultDatabase : public QObject,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public IndustryCollections,
-                      public virtual PromoVouchers, public virtual CustomerWallets, public FixedAssets,
+                      public virtual PromoVouchers, public virtual CustomerWallets, public virtual TillCheckout,
+                      public FixedAssets,
                       public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts,
                       public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
                       public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,

@@ -422,6 +422,46 @@ private slots:
                  QStringLiteral("Bread  •  SKU: BRD-1"));
     }
 
+    // The bin location is kept beside the product, not in the catalogue the
+    // till reads: its tag follows a save, and a line added to the cart keeps it.
+    void binLocation()
+    {
+        QAbstractItemModel *model = catalogue()->model();
+        InventoryItem bread = *static_cast<CatalogueModel *>(model)->productById(QStringLiteral("p-bread"));
+        bread.bin_location = QStringLiteral(" A-03 ");
+        QVERIFY(f->save(bread));
+        QCOMPARE(model->index(rowOf(QStringLiteral("Bread")), 0).data().toString(),
+                 QStringLiteral("Bread\nBin: A-03"));
+        QVERIFY(f->page()->handleScannedCode(QStringLiteral("6001234500017")));
+        QCOMPARE(f->page()->cartLines().size(), std::size_t(1));
+        QCOMPARE(f->page()->cartLines()[0].item.bin_location.trimmed(), QStringLiteral("A-03"));
+    }
+
+    // Variants written by another program may come without ids: each still
+    // gets one line of its own, and a second scan raises that line.
+    void variantsStoredWithoutIds()
+    {
+        {
+            RawVaultFile raw(f->vault()->databasePath());
+            QVERIFY(raw.exec(QStringLiteral(
+                "UPDATE inventory_items SET variants_json = '[{\"name\":\"S\",\"barcode\":\"VS-1\","
+                "\"unit_price\":100},{\"name\":\"L\",\"barcode\":\"VL-1\",\"unit_price\":120}]' "
+                "WHERE id = 'p-shirt';")));
+        }
+        f->page()->reloadCatalog();
+        for (const char *code : {"VS-1", "vs-1", "VL-1"})
+            QVERIFY(f->page()->handleScannedCode(QLatin1String(code)));
+        const std::vector<CartLine> &lines = f->page()->cartLines();
+        QCOMPARE(lines.size(), std::size_t(2));
+        QCOMPARE(lines[0].variant_name, QStringLiteral("S"));
+        QCOMPARE(lines[0].qty, 2.0);
+        QCOMPARE(lines[0].effectiveUnitPrice(), 100.0);
+        QCOMPARE(lines[1].variant_name, QStringLiteral("L"));
+        QCOMPARE(lines[1].effectiveUnitPrice(), 120.0);
+        QVERIFY(!lines[0].variant_id.isEmpty());
+        QVERIFY(lines[0].variant_id != lines[1].variant_id);
+    }
+
     void salesReps()
     {
         const std::pair<const char *, double> staff[] = {{"Amina", 2.5}, {"Baraka", 0}, {"Chege", 4}};

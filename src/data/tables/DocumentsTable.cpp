@@ -175,6 +175,26 @@ bool DocumentsTable::find(const QString &tenantId, const QString &key, Financial
     return found;
 }
 
+bool DocumentsTable::findByNumber(const QString &tenantId, const QString &number, FinancialDocument *out)
+{
+    const QString wanted = number.trimmed();
+    QMutexLocker lock(&mutex());
+    if (!connection() || wanted.isEmpty()) return false;
+    // Numbers are unique per tenant and indexed; a number typed in another
+    // letter case is looked up again upper-cased, through the same index.
+    QStringList tries{wanted};
+    if (wanted.toUpper() != wanted) tries << wanted.toUpper();
+    for (const QString &candidate : std::as_const(tries)) {
+        CachedStatement byNumber =
+            prepared(selectSql() + QStringLiteral("WHERE tenant_id = ? AND doc_number = ? LIMIT 1;"));
+        byNumber->bind(1, tenantId).bind(2, candidate);
+        if (!byNumber->next()) continue;
+        if (out) *out = readRow(*byNumber);
+        return true;
+    }
+    return false;
+}
+
 QString DocumentsTable::idForKey(const QString &tenantId, const QString &key)
 {
     QMutexLocker lock(&mutex());

@@ -70,6 +70,8 @@ public:
     // The tenant's document whose id or local uuid is `key` (the newest when
     // several match).
     bool find(const QString &tenantId, const QString &key, FinancialDocument *out);
+    // The tenant's document numbered `number` (trimmed; as typed, else upper-cased).
+    bool findByNumber(const QString &tenantId, const QString &number, FinancialDocument *out);
     // The id of the tenant's document with that local uuid, else that id.
     QString idForKey(const QString &tenantId, const QString &key);
     // The newest of the tenant's documents whose payment reference, or the

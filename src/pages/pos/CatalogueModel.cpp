@@ -1,9 +1,11 @@
 #include "pages/pos/CatalogueModel.h"
 
+#include "data/tables/InventoryTable.h"
 #include "uikit/SharedWidgets.h"
 
 #include <QFont>
 #include <QLocale>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -39,20 +41,16 @@ bool hasWholesaleRate(const InventoryItem &item)
 
 CatalogueModel::CatalogueModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-QString CatalogueModel::haystackOf(const InventoryItem &item)
+QString CatalogueModel::variantTextOf(const InventoryItem &item)
 {
+    // The product's own name, SKU and barcode are searched in the snapshot's
+    // lowered text; only the variants' are kept here.
     QString text;
-    auto add = [&text](const QString &field) {
-        text += field.toLower();
-        text += kFieldSeparator;
-    };
-    add(item.name);
-    add(item.sku);
-    add(item.barcode);
     for (const ProductVariant &v : item.variants) {
-        add(v.name);
-        add(v.sku);
-        add(v.barcode);
+        for (const QString *field : {&v.name, &v.sku, &v.barcode}) {
+            text += field->toLower();
+            text += kFieldSeparator;
+        }
     }
     return text;
 }
@@ -83,35 +81,42 @@ bool CatalogueModel::sameProduct(const InventoryItem &a, const InventoryItem &b)
     return same;
 }
 
-int CatalogueModel::setProducts(std::shared_ptr<const std::vector<InventoryItem>> products)
+int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapshot,
+                                 QHash<QString, QString> bins)
 {
-    if (!products) products = std::make_shared<const std::vector<InventoryItem>>();
-    std::vector<const InventoryItem *> active;
-    active.reserve(products->size());
-    for (const InventoryItem &item : *products) {
-        if (item.is_active) active.push_back(&item);
+    if (!snapshot) snapshot = std::make_shared<const CatalogueSnapshot>();
+    std::vector<std::size_t> active;
+    active.reserve(snapshot->rows.size());
+    for (std::size_t i = 0; i < snapshot->rows.size(); ++i) {
+        if (snapshot->rows[i].is_active) active.push_back(i);
     }
 
     // The same products in the same order: keep the rows, refresh what moved.
-    bool sameOrder = active.size() == m_rows.size();
+    // The old snapshot is still held here, so its rows can be compared; rows
+    // a write did not touch share their texts with the new one.
+    bool sameOrder = m_snapshot && active.size() == m_rows.size();
     for (std::size_t i = 0; sameOrder && i < active.size(); ++i)
-        sameOrder = active[i]->id == m_rows[i].item->id;
-    if (sameOrder && m_products) {
+        sameOrder = snapshot->rows[active[i]].id == m_rows[i].item->id;
+    if (sameOrder) {
         std::vector<int> changed;
         bool codesMoved = false;
         for (std::size_t i = 0; i < active.size(); ++i) {
             Row &row = m_rows[i];
-            const bool same = sameProduct(*row.item, *active[i]);
-            if (!same) {
+            const InventoryItem &next = snapshot->rows[active[i]];
+            const QString bin = bins.value(next.id);
+            if (row.item != &next && !sameProduct(*row.item, next)) {
                 m_icons.remove(row.item->id);
-                codesMoved = codesMoved || !sameCodes(*row.item, *active[i]);
-                row.haystack = haystackOf(*active[i]);
-                row.categoryId = active[i]->category_id;
+                codesMoved = codesMoved || !sameCodes(*row.item, next);
+                row.variantText = variantTextOf(next);
+                changed.push_back(int(i));
+            } else if (bin != row.bin) {
                 changed.push_back(int(i));
             }
-            row.item = active[i];
+            row.item = &next;
+            row.at = active[i];
+            row.bin = bin;
         }
-        m_products = std::move(products);
+        m_snapshot = std::move(snapshot);
         // The code index names rows, not copies: it holds while no code moved
         // (a sale changes stock, not codes).
         if (codesMoved) rebuildIndex();
@@ -131,11 +136,13 @@ int CatalogueModel::setProducts(std::shared_ptr<const std::vector<InventoryItem>
     }
 
     beginResetModel();
-    m_products = std::move(products);
+    m_snapshot = std::move(snapshot);
     m_rows.clear();
     m_rows.reserve(active.size());
-    for (const InventoryItem *item : active)
-        m_rows.push_back(Row{item, haystackOf(*item), item->category_id});
+    for (const std::size_t at : active) {
+        const InventoryItem &item = m_snapshot->rows[at];
+        m_rows.push_back(Row{&item, at, variantTextOf(item), bins.value(item.id)});
+    }
     m_icons.clear();
     rebuildIndex();
     m_visible.clear();
@@ -144,6 +151,22 @@ int CatalogueModel::setProducts(std::shared_ptr<const std::vector<InventoryItem>
     }
     endResetModel();
     return -1;
+}
+
+InventoryItem CatalogueModel::saleCopy(const InventoryItem &product) const
+{
+    InventoryItem copy = product;
+    const auto row = m_byId.constFind(product.id);
+    if (row != m_byId.constEnd()) copy.bin_location = m_rows[std::size_t(*row)].bin;
+    for (qsizetype v = 0; v < copy.variants.size(); ++v) {
+        if (!copy.variants[v].id.isEmpty()) continue;
+        // Named from the product and the variant's place: the same id on
+        // every add until the product is saved with its own.
+        static const QUuid kVariantSpace = QUuid::fromString(u"8d0c5f0e-7d1b-4c36-9b61-2f1a0d6c9e47");
+        copy.variants[v].id = QUuid::createUuidV5(kVariantSpace, product.id + u'/' + QString::number(v))
+                                  .toString(QUuid::WithoutBraces);
+    }
+    return copy;
 }
 
 void CatalogueModel::rebuildIndex()
@@ -189,7 +212,7 @@ CatalogueModel::CodeHit CatalogueModel::findCode(const QString &code) const
     const auto it = m_byCode.constFind(code.toLower());
     if (it == m_byCode.constEnd()) return {};
     const InventoryItem *item = m_rows[std::size_t(it->row)].item;
-    return CodeHit{item, it->variant < 0 ? nullptr : &item->variants.at(it->variant)};
+    return CodeHit{item, it->variant < 0 ? nullptr : &item->variants.at(it->variant), it->variant};
 }
 
 void CatalogueModel::setFilter(const QString &search, const QString &categoryId,
@@ -209,8 +232,16 @@ void CatalogueModel::setFilter(const QString &search, const QString &categoryId,
 
 bool CatalogueModel::accepts(const Row &row) const
 {
-    if (!m_acceptedCategories.isEmpty() && !m_acceptedCategories.contains(row.categoryId)) return false;
-    return m_search.isEmpty() || row.haystack.contains(m_search);
+    if (!m_acceptedCategories.isEmpty() && !m_acceptedCategories.contains(row.item->category_id))
+        return false;
+    if (m_search.isEmpty()) return true;
+    const std::vector<QString> &lowered = m_snapshot->searchText;
+    const bool own = row.at < lowered.size()
+                         ? lowered[row.at].contains(m_search)
+                         : (row.item->name + u'\n' + row.item->sku + u'\n' + row.item->barcode)
+                               .toLower()
+                               .contains(m_search);
+    return own || (!row.variantText.isEmpty() && row.variantText.contains(m_search));
 }
 
 void CatalogueModel::applyFilter(bool force)
@@ -256,15 +287,14 @@ int CatalogueModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString CatalogueModel::nameText(const InventoryItem &item)
+QString CatalogueModel::nameText(const InventoryItem &item, const QString &binLocation)
 {
     QStringList tags;
     if (!item.variants.isEmpty()) tags.append(QStringLiteral("%1 options").arg(item.variants.size()));
     if (item.track_serials) tags.append(QStringLiteral("IMEI/SN"));
     if (item.warranty_months > 0) tags.append(QStringLiteral("%1m warranty").arg(item.warranty_months));
     if (!item.bom.isEmpty()) tags.append(QStringLiteral("Bundle"));
-    if (!item.bin_location.trimmed().isEmpty())
-        tags.append(QStringLiteral("Bin: ") + item.bin_location.trimmed());
+    if (!binLocation.trimmed().isEmpty()) tags.append(QStringLiteral("Bin: ") + binLocation.trimmed());
     if (tags.isEmpty()) return item.name;
     return item.name + QLatin1Char('\n') + tags.join(QStringLiteral(" · "));
 }
@@ -310,7 +340,8 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
     if (role == HasVariantsRole) return !item->variants.isEmpty();
     switch (index.column()) {
     case NameColumn:
-        if (role == Qt::DisplayRole) return nameText(*item);
+        if (role == Qt::DisplayRole)
+            return nameText(*item, m_rows[std::size_t(m_visible[std::size_t(index.row())])].bin);
         if (role == Qt::DecorationRole) {
             auto it = m_icons.find(item->id);
             if (it == m_icons.end())

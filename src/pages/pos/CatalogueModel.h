@@ -1,7 +1,9 @@
-// The till's catalogue as a model: the active products in catalogue order,
-// an in-memory index of their lower-cased names, SKUs and barcodes (their
-// variants' too) that a keystroke filters without touching the vault, and an
-// index of codes that resolves a scan in one lookup.
+// The till's catalogue as a model over the vault's catalogue snapshot: the
+// active products in catalogue order, read where the snapshot holds them (no
+// copy per reload). A keystroke filters over the snapshot's lower-cased names,
+// SKUs and barcodes, plus the variants' own texts kept here, without touching
+// the vault; a scan resolves in one lookup of the till's code index (variant
+// codes before the product's, SKUs as well as barcodes, letter case ignored).
 //
 // Reloading after a sale keeps the rows and tells the view about the rows
 // whose product changed; only a catalogue whose order changed is rebuilt.
@@ -19,6 +21,8 @@
 
 namespace solvanta {
 
+struct CatalogueSnapshot;
+
 class CatalogueModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -34,15 +38,21 @@ public:
     struct CodeHit {
         const InventoryItem *product = nullptr;
         const ProductVariant *variant = nullptr; // null: the product's own code
+        int variantIndex = -1;                   // of `variant` among the product's
     };
 
     explicit CatalogueModel(QObject *parent = nullptr);
 
-    // The tenant's products by name (inactive ones are left out here). The
-    // vector is shared, never copied; it must not change while it is held.
-    // Returns the number of rows whose content changed in place (-1 when the
-    // catalogue's rows were rebuilt).
-    int setProducts(std::shared_ptr<const std::vector<InventoryItem>> products);
+    // The tenant's products as the vault's shared snapshot (inactive ones are
+    // left out here) and their bin locations by product id. The snapshot is
+    // held, never copied. Returns the number of rows whose content changed in
+    // place (-1 when the catalogue's rows were rebuilt).
+    int setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapshot, QHash<QString, QString> bins);
+    const std::shared_ptr<const CatalogueSnapshot> &snapshot() const { return m_snapshot; }
+    // A catalogue product as a cart line takes it: with its bin location, and
+    // a stable id for a variant stored without one (so two adds of it meet on
+    // one line).
+    InventoryItem saleCopy(const InventoryItem &product) const;
     // Filters by a search text (matched lower-cased, as a substring of the
     // name, SKU or barcode of the product or of any variant) and a category
     // (its own products and those of its direct subcategories).
@@ -68,25 +78,26 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Texts of a row, as shown.
-    static QString nameText(const InventoryItem &item);
+    static QString nameText(const InventoryItem &item, const QString &binLocation);
     static QString stockText(const InventoryItem &item);
     static QString priceText(const InventoryItem &item);
     static bool isLowStock(const InventoryItem &item);
 
 private:
     struct Row {
-        const InventoryItem *item = nullptr;
-        QString haystack; // lower-cased fields, separated so no match spans two
-        QString categoryId;
+        const InventoryItem *item = nullptr; // in the snapshot
+        std::size_t at = 0;                  // its place in the snapshot
+        QString variantText; // the variants' lower-cased fields, separated so no match spans two
+        QString bin;
     };
     void rebuildIndex();
-    static QString haystackOf(const InventoryItem &item);
+    static QString variantTextOf(const InventoryItem &item);
     static bool sameProduct(const InventoryItem &a, const InventoryItem &b);
     bool accepts(const Row &row) const;
     // Applies the filter; resets the view only when the listed rows changed.
     void applyFilter(bool force);
 
-    std::shared_ptr<const std::vector<InventoryItem>> m_products;
+    std::shared_ptr<const CatalogueSnapshot> m_snapshot;
     std::vector<Row> m_rows;    // active products, catalogue order
     std::vector<int> m_visible; // rows listed under the filter
     struct CodeRef {

@@ -42,10 +42,21 @@ void PosPage::refresh()
 
 void PosPage::reloadProducts()
 {
-    // The rows are shared with the model, never copied per keystroke; a
-    // reload after a sale tells the view only about the rows that changed.
-    m_catalogue->setProducts(
-        std::make_shared<const std::vector<InventoryItem>>(m_vault->listInventoryItems(tenantId(), true)));
+    // The model reads the vault's catalogue snapshot in place. The vault
+    // hands back the same snapshot while no product changed, so a refresh
+    // for a setting or a customer costs nothing here; after a sale the model
+    // tells the view only about the rows that changed.
+    std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenantId());
+    if (snapshot && snapshot == m_catalogue->snapshot()) return;
+    // Bin locations live beside the products and are saved with them, so
+    // they are read again only when the products moved.
+    QHash<QString, QString> bins;
+    const StoredCollection stored =
+        m_vault->readCollectionMap("item_bin_locations_", tenantId(), "bin locations");
+    for (auto it = stored.map.constBegin(); it != stored.map.constEnd(); ++it) {
+        if (it.value().isString()) bins.insert(it.key(), it.value().toString());
+    }
+    m_catalogue->setCatalogue(std::move(snapshot), std::move(bins));
 }
 
 void PosPage::reloadCategories()
@@ -130,9 +141,15 @@ void PosPage::applyPermissions()
     const QString tip = canSell ? QString() : QStringLiteral("View-only access for your current role");
     m_clearButton->setEnabled(canSell);
     m_clearButton->setToolTip(tip);
-    for (QPushButton *button : {m_holdButton, m_recallButton, m_walletChip, m_splitChip, m_drawerButton})
+    for (QPushButton *button : {m_holdButton, m_recallButton, m_returnButton, m_walletChip, m_splitChip,
+                                m_drawerButton})
         button->setEnabled(canSell);
+    for (QPushButton *button : {m_completeSaleButton, m_completePrintButton}) {
+        button->setEnabled(canSell);
+        button->setToolTip(tip);
+    }
     m_holdShortcut->setEnabled(canSell);
+    m_checkoutShortcut->setEnabled(canSell);
     m_customerNameEdit->setReadOnly(!canSell);
     m_customerPhoneEdit->setReadOnly(!canSell);
     filterCatalog();
@@ -159,14 +176,14 @@ void PosPage::onCatalogueDoubleClicked(const QModelIndex &index)
     if (!index.isValid() || index.column() == CatalogueModel::ActionColumn) return;
     const InventoryItem *item =
         m_catalogue->productById(index.data(CatalogueModel::ProductIdRole).toString());
-    if (item) addItemToCart(InventoryItem(*item), nullptr, QString());
+    if (item) addItemToCart(m_catalogue->saleCopy(*item), nullptr, QString());
 }
 
 void PosPage::onCatalogueAddClicked(const QModelIndex &index)
 {
     const InventoryItem *item =
         m_catalogue->productById(index.data(CatalogueModel::ProductIdRole).toString());
-    if (item) addItemToCart(InventoryItem(*item), nullptr, QString());
+    if (item) addItemToCart(m_catalogue->saleCopy(*item), nullptr, QString());
 }
 
 void PosPage::onSearchOrBarcodeEntered()
@@ -180,7 +197,7 @@ void PosPage::onSearchOrBarcodeEntered()
     if (m_catalogue->rowCount() != 1) return;
     const InventoryItem *item = m_catalogue->productAt(0);
     if (!item) return;
-    const InventoryItem product = *item;
+    const InventoryItem product = m_catalogue->saleCopy(*item);
     m_searchEdit->clear();
     addItemToCart(product, nullptr, QString());
 }
@@ -194,9 +211,9 @@ bool PosPage::handleScannedCode(const QString &code)
     const CatalogueModel::CodeHit hit = m_catalogue->findCode(s);
     if (hit.product) {
         // Copies: adding may reload the catalogue under the hit.
-        const InventoryItem product = *hit.product;
+        const InventoryItem product = m_catalogue->saleCopy(*hit.product);
         if (hit.variant) {
-            const ProductVariant variant = *hit.variant;
+            const ProductVariant variant = product.variants.at(hit.variantIndex);
             if (addItemToCart(product, &variant, QString()) && !m_addWarned)
                 showToast(this, QStringLiteral("Scanned Variation Added"),
                           product.name + QStringLiteral(" (") + variant.name + QLatin1Char(')'), false);
@@ -213,7 +230,7 @@ bool PosPage::handleScannedCode(const QString &code)
     if (m_vault->findProductSerial(tenantId(), s, &serial)) {
         if (serial.status == QLatin1String("in_stock")) {
             if (const InventoryItem *found = m_catalogue->productById(serial.item_id)) {
-                const InventoryItem product = *found;
+                const InventoryItem product = m_catalogue->saleCopy(*found);
                 const ProductVariant *variant = nullptr;
                 const QString variantId = serial.variant_id.trimmed();
                 if (!variantId.isEmpty()) {

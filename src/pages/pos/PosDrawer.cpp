@@ -34,6 +34,8 @@ void PosPage::openCashDrawerSafeDropDialog()
     dialog.setObjectName(QStringLiteral("DrawerDialog"));
     dialog.setWindowTitle(QStringLiteral("Cash Drawer, Mid-Shift Safe Drops & Petty Cash"));
     dialog.setMinimumSize(700, 500);
+    // Opened a little wider than its minimum, so the entry row shows whole.
+    dialog.resize(780, 520);
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(24, 22, 24, 20);
     layout->setSpacing(12);
@@ -69,9 +71,9 @@ void PosPage::openCashDrawerSafeDropDialog()
     auto *reason = new QLineEdit(entry);
     reason->setObjectName(QStringLiteral("DrawerReason"));
     reason->setPlaceholderText(QStringLiteral("Reason / Reference (e.g. Afternoon safe drop to manager)"));
-    reason->setMinimumWidth(180);
+    reason->setMinimumWidth(140);
     type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    type->setMinimumContentsLength(16);
+    type->setMinimumContentsLength(20);
     auto *record = new QPushButton(QStringLiteral("  + Record Slip"), entry);
     record->setObjectName(QStringLiteral("PrimaryBtn"));
     record->setCursor(Qt::PointingHandCursor);

@@ -86,9 +86,10 @@ void PosPage::holdCurrentSale()
     }
     const QString name = m_customerNameEdit->text().trimmed();
     const QString fallback =
-        !name.isEmpty() ? name
-                        : QStringLiteral("Counter Hold · %1")
-                              .arg(m_vault->clock().currentUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
+        !name.isEmpty()
+            ? name
+            : QStringLiteral("Counter Hold · %1")
+                  .arg(m_vault->clock().currentUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
     const std::optional<QString> answer =
         questions().askText(this, QStringLiteral("Hold / Park Current Sale (F4)"),
                             QStringLiteral("Reference label for this parked customer cart:"), fallback);
@@ -135,6 +136,8 @@ void PosPage::openRecallParkedDialog()
     dialog.setObjectName(QStringLiteral("RecallDialog"));
     dialog.setWindowTitle(QStringLiteral("Recall Parked / Held Sales"));
     dialog.setMinimumSize(680, 400);
+    // A little wider than its minimum, so the reference column's title shows whole.
+    dialog.resize(740, 420);
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(12);

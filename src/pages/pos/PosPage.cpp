@@ -20,8 +20,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -41,6 +43,23 @@ QLabel *label(const QString &text, const QString &objectName, QWidget *parent)
     if (!objectName.isEmpty()) l->setObjectName(objectName);
     return l;
 }
+
+// A one-line label that, when its text does not fit, ends it with an
+// ellipsis instead of cutting a word off at the edge.
+class EllipsisLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
+                              foregroundRole());
+    }
+};
 
 QLabel *styledLabel(const QString &text, const QString &style, QWidget *parent)
 {
@@ -117,6 +136,12 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
         {m_customerPanel, "customerPanel"},
         {m_catalogCard, "catalogCard"},
         {m_cartCard, "cartCard"},
+        {m_returnButton, "return"},
+        {m_changeReminderFrame, "changeReminder"},
+        {m_changeReminderLabel, "changeReminderText"},
+        {m_manualMpesaButton, "manualMpesa"},
+        {m_completeSaleButton, "completeSale"},
+        {m_completePrintButton, "completePrint"},
     };
     for (const auto &[widget, name] : parts)
         widget->setProperty("tillPart", QString::fromLatin1(name));
@@ -145,10 +170,18 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     connect(m_voucherEdit, &QLineEdit::textChanged, this, &PosPage::onVoucherTextChanged);
     connect(m_applyVoucherButton, &QPushButton::clicked, this, &PosPage::onApplyVoucherClicked);
     connect(m_cashTenderedEdit, &QLineEdit::textChanged, this, &PosPage::updateChangeDisplay);
+    connect(m_cashTenderedEdit, &QLineEdit::returnPressed, this, [this]() { completeCheckout(false); });
+    connect(m_returnButton, &QPushButton::clicked, this, &PosPage::openPosReturnWizardDialog);
+    connect(m_manualMpesaButton, &QPushButton::clicked, this, [this]() { completeCheckout(false); });
+    connect(m_completeSaleButton, &QPushButton::clicked, this, [this]() { completeCheckout(false); });
+    connect(m_completePrintButton, &QPushButton::clicked, this, [this]() { completeCheckout(true); });
 
     m_holdShortcut = new QShortcut(QKeySequence(Qt::Key_F4), this);
     m_holdShortcut->setContext(Qt::WindowShortcut);
     connect(m_holdShortcut, &QShortcut::activated, this, &PosPage::holdCurrentSale);
+    m_checkoutShortcut = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    m_checkoutShortcut->setContext(Qt::WindowShortcut);
+    connect(m_checkoutShortcut, &QShortcut::activated, this, [this]() { completeCheckout(false); });
 
     if (m_vault) {
         connect(m_vault, &VaultDatabase::dataChanged, this, &PosPage::reloadCatalog);
@@ -281,13 +314,14 @@ void PosPage::buildCartCard(QFrame *card)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(label(QStringLiteral("Current Sale"), QStringLiteral("SectionTitle"), card));
-    m_itemCountLabel = label(QStringLiteral("0 items"), QStringLiteral("Caption"), card);
-    // On a narrow till the count gives way before the drawer and clear buttons.
+    m_itemCountLabel = new EllipsisLabel(QStringLiteral("0 items"), card);
+    m_itemCountLabel->setObjectName(QStringLiteral("Caption"));
+    // On a narrow till the count gives way before the drawer and clear buttons;
+    // otherwise the titles take the free width, so the count shows whole.
     m_itemCountLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_itemCountLabel->setMinimumWidth(60);
     titles->addWidget(m_itemCountLabel);
-    header->addLayout(titles);
-    header->addStretch(1);
+    header->addLayout(titles, 1);
     m_drawerButton =
         actionButton(QStringLiteral("  Drawer / Drop"), 0xF51E, QStringLiteral("#10B981"), 12,
                      QStringLiteral("Open Cash Drawer, Record Mid-Shift Safe Drop, Petty Cash Payout or "
@@ -309,9 +343,15 @@ void PosPage::buildCartCard(QFrame *card)
     m_recallButton = actionButton(QStringLiteral(" Recall (0)"), 0xF07C, QStringLiteral("#4F46E5"), 12,
                                   QStringLiteral("Recall & resume a parked customer cart"), card);
     m_recallButton->setProperty("sd_orig_text", m_recallButton->text());
+    m_returnButton = actionButton(QStringLiteral(" Return"), 0xF2EA, QStringLiteral("#E11D48"), 12,
+                                  QStringLiteral("Lookup a receipt, restock returned items & issue an official "
+                                                 "Credit Note"),
+                                  card);
     registerRow->addWidget(m_holdButton, 1);
     registerRow->addWidget(m_recallButton, 1);
+    registerRow->addWidget(m_returnButton, 1);
     layout->addLayout(registerRow);
+    buildChangeReminder(card, layout);
 
     m_cartTable = new QTableWidget(0, 4, card);
     m_cartTable->setObjectName(QStringLiteral("CartTable"));
@@ -459,10 +499,10 @@ void PosPage::buildCartCard(QFrame *card)
     m_changeTitleLabel =
         styledLabel(QStringLiteral("Change / Balance to Customer"),
                     QStringLiteral("font-size: 12.5px; font-weight: 700; color: #059669;"), totals);
-    m_changeValueLabel =
-        styledLabel(QStringLiteral("0.00"),
-                    QStringLiteral("font-size: 14.5px; font-weight: 800; color: #059669;"), totals);
-    // On a narrow till the title stays whole; a long hint gives way.
+    m_changeValueLabel = new EllipsisLabel(QStringLiteral("0.00"), totals);
+    m_changeValueLabel->setStyleSheet(QStringLiteral("font-size: 14.5px; font-weight: 800; color: #059669;"));
+    // On a narrow till the title stays whole; a long hint gives way, ending
+    // in an ellipsis rather than cut off.
     m_changeValueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_changeRow = new QWidget(totals);
     auto *change = new QHBoxLayout(m_changeRow);
@@ -473,6 +513,7 @@ void PosPage::buildCartCard(QFrame *card)
     change->addWidget(m_changeValueLabel, 1);
     rows->addWidget(m_changeRow);
     layout->addWidget(totals);
+    buildCheckoutButtons(card, layout);
 }
 
 void PosPage::buildPaymentChips(QFrame *card, QVBoxLayout *layout)

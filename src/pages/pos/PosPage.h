@@ -16,6 +16,8 @@
 #include "records/Parties.h"
 #include "records/TillHolds.h"
 
+#include <QJsonArray>
+
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -87,6 +89,14 @@ public slots:
     void clearCart();
     // Writes a pending cart draft now (before a lock, a sign-out or a close).
     void flushCartDraft();
+    // Takes goods back from a recent sale with a credit note and restock.
+    void openPosReturnWizardDialog();
+
+public:
+    // The order ticket of a tab for one station ("kitchen", "bar"; empty for
+    // all) as an 80 mm PDF page. False when nothing qualifies or the file
+    // could not be drawn; then no file is left.
+    bool renderOrderTicketPdf(const HospitalityTab &tab, const QString &station, const QString &pdfPath);
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -94,6 +104,8 @@ protected:
 private slots:
     void onSearchOrBarcodeEntered();
     void filterCatalog();
+    void completeCheckout(bool printOrPdfAfter, const QString &confirmedPayRef);
+    void completeCheckout(bool printOrPdfAfter);
 
 private:
     // construction
@@ -159,6 +171,24 @@ private:
     void onQuickCash(double amount);
     void updateChangeDisplay();
 
+    // checkout (the tender dialogs return true when confirmed)
+    void buildChangeReminder(QFrame *card, QVBoxLayout *layout);
+    void buildCheckoutButtons(QFrame *card, QVBoxLayout *layout);
+    bool promptCashTender(const QString &currency, bool printAfter, double *tenderedOut, double *changeOut,
+                          double amountDue);
+    bool promptMpesaManualPayment(const QString &currency, bool printAfter, QString *phoneOut, QString *codeOut,
+                                  double amountDue);
+    bool promptSplitTender(const QString &currency, bool printAfter, QJsonArray *tendersOut,
+                           double *cashTenderedOut, double *changeOut, double total);
+    // A code already used on an earlier sale: refused unless a manager
+    // approves using it again by PIN (then noted in *override for the sale's
+    // audit). True when the code may be used.
+    bool clearMpesaCode(QWidget *parent, const QString &code, QString *override);
+    // A manager's PIN on the spot; true when approved, with the manager's name.
+    bool askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,
+                            QString *approverName);
+    QString businessName() const;
+
     QString baseCurrency() const;
     QString tenantId() const;
     FlowQuestions &questions() const;
@@ -223,6 +253,15 @@ private:
     QPushButton *m_walletChip = nullptr;
     QPushButton *m_splitChip = nullptr;
     QShortcut *m_holdShortcut = nullptr;
+    QFrame *m_changeReminderFrame = nullptr;
+    QLabel *m_changeReminderLabel = nullptr;
+    QPushButton *m_returnButton = nullptr;
+    QPushButton *m_manualMpesaButton = nullptr;
+    QPushButton *m_completeSaleButton = nullptr;
+    QPushButton *m_completePrintButton = nullptr;
+    QShortcut *m_checkoutShortcut = nullptr;
+    // The approvals the checkout in progress collected for its audit lines.
+    QStringList m_pendingOverrides;
 };
 
 } // namespace solvanta

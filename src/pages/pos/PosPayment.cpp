@@ -110,6 +110,9 @@ void PosPage::selectPaymentMethod(const QString &method)
     const bool cash = m_paymentMethod.compare(QStringLiteral("Cash"), Qt::CaseInsensitive) == 0;
     m_cashPanel->setVisible(cash);
     m_changeRow->setVisible(cash);
+    if (m_manualMpesaButton)
+        m_manualMpesaButton->setVisible(
+            m_paymentMethod.compare(QStringLiteral("M-Pesa Manual"), Qt::CaseInsensitive) == 0);
     updateChangeDisplay();
 }
 

@@ -1,0 +1,480 @@
+// Completing the sale: the checkout buttons and the last-sale banner, the
+// right to sell, the tender step of the chosen method, the credit-limit and
+// duplicate-code approvals, the posting (with the wallet draw and the voucher
+// redemption in the same transaction) and the after-sale steps.
+#include "pages/pos/PosPage.h"
+
+#include "data/PaymentCodes.h"
+#include "data/VaultDatabase.h"
+#include "platform/access/RoleTemplates.h"
+#include "services/hardware/DeviceUris.h"
+#include "services/hardware/HardwareManager.h"
+#include "services/hardware/PrinterResolution.h"
+#include "services/printing/ReceiptPrint.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/Glyphs.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+namespace {
+
+bool sameMethod(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+QString amount(double value)
+{
+    return QLocale(QLocale::English).toString(value, 'f', 2);
+}
+
+} // namespace
+
+void PosPage::buildChangeReminder(QFrame *card, QVBoxLayout *layout)
+{
+    m_changeReminderFrame = new QFrame(card);
+    m_changeReminderFrame->setStyleSheet(QStringLiteral(
+        "QFrame { background-color: rgba(16, 185, 129, 0.13); border: 1.5px solid rgba(16, 185, "
+        "129, 0.45); border-radius: 10px; }"));
+    auto *row = new QHBoxLayout(m_changeReminderFrame);
+    row->setContentsMargins(12, 8, 10, 8);
+    row->setSpacing(8);
+    row->addWidget(createInlineGlyphIcon(0xF51E, QStringLiteral("#059669"), 15, m_changeReminderFrame));
+    m_changeReminderLabel = new QLabel(m_changeReminderFrame);
+    m_changeReminderLabel->setWordWrap(true);
+    m_changeReminderLabel->setStyleSheet(QStringLiteral(
+        "font-size: 12px; font-weight: 700; color: #065F46; border: none; background: transparent;"));
+    row->addWidget(m_changeReminderLabel, 1);
+    auto *close = new QPushButton(m_changeReminderFrame);
+    close->setObjectName(QStringLiteral("GhostIconBtn"));
+    close->setFixedSize(24, 24);
+    close->setIcon(glyphIcon(0xF00D, QColor("#059669"), 11));
+    close->setToolTip(QStringLiteral("Dismiss change reminder"));
+    connect(close, &QPushButton::clicked, m_changeReminderFrame, &QFrame::hide);
+    row->addWidget(close);
+    m_changeReminderFrame->hide();
+    layout->addWidget(m_changeReminderFrame);
+}
+
+void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
+{
+    m_manualMpesaButton =
+        new QPushButton(QStringLiteral("  Enter Customer Mobile & M-Pesa Transaction Code"), card);
+    m_manualMpesaButton->setIcon(glyphIcon(0xF543, QColor("#0D9488"), 14));
+    m_manualMpesaButton->setMinimumHeight(38);
+    m_manualMpesaButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgba(13, 148, 136, 0.14); color: #0D9488; border: 1px solid "
+        "rgba(13, "
+        "148, 136, 0.42); border-radius: 10px; font-weight: 800; font-size: 12.5px; }QPushButton:hover { "
+        "background-color: rgba(13, 148, 136, 0.24); }"));
+    m_manualMpesaButton->hide();
+    // Above the totals, where the chips' own buttons sit.
+    layout->insertWidget(layout->count() - 1, m_manualMpesaButton);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    m_completeSaleButton = new QPushButton(QStringLiteral("  Complete Sale (F9)"), card);
+    m_completeSaleButton->setObjectName(QStringLiteral("AccentBtn"));
+    m_completeSaleButton->setIcon(glyphIcon(0xF058, QColor("#FFFFFF"), 16));
+    m_completePrintButton = new QPushButton(QStringLiteral("  Complete && Print Receipt"), card);
+    m_completePrintButton->setObjectName(QStringLiteral("PrimaryBtn"));
+    m_completePrintButton->setIcon(glyphIcon(0xF02F, QColor("#FFFFFF"), 15));
+    for (QPushButton *b : {m_completeSaleButton, m_completePrintButton}) {
+        b->setMinimumHeight(45);
+        row->addWidget(b, 1);
+    }
+    layout->addLayout(row);
+}
+
+QString PosPage::businessName() const
+{
+    return m_vault ? m_vault->loadTenantProfile().name.trimmed() : QString();
+}
+
+void PosPage::completeCheckout(bool printOrPdfAfter)
+{
+    completeCheckout(printOrPdfAfter, QString());
+}
+
+void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPayRef)
+{
+    if (!m_vault) return;
+    // 1-2: the right to sell, and something to sell.
+    if (permissionLevel(m_vault->currentPermissions(), QStringLiteral("pos.checkout")) < FullAccess) {
+        showToast(this, QStringLiteral("View-only access"),
+                  QStringLiteral("Your current role is not permitted to complete sales."), true);
+        return;
+    }
+    if (m_cartLines.empty()) {
+        showToast(this, QStringLiteral("Cart is empty"),
+                  QStringLiteral("Scan or add at least one product to complete a sale."), true);
+        return;
+    }
+    // 3: the figures of this checkout.
+    int pointsRedeemed = 0;
+    const double loyalty = loyaltyRedemption(&pointsRedeemed);
+    const double due = amountDue();
+    const QString currency = baseCurrency();
+    const QString tenant = tenantId();
+    const QString method = m_paymentMethod;
+    QString payRef = confirmedPayRef.trimmed();
+    QString mpesaMode, mpesaPhone;
+    double cashTendered = 0, change = 0;
+    QJsonArray splitTenders;
+    CheckoutDraws draws;
+    m_pendingOverrides.clear();
+    const bool savedCustomer = m_customerMatched && !m_matchedCustomer.id.trimmed().isEmpty();
+
+    // 4: the tender step of the method.
+    if (sameMethod(method, "Wallet")) {
+        if (!savedCustomer) {
+            showToast(
+                this, QStringLiteral("Saved Customer Required for Wallet Tender"),
+                QStringLiteral("Click Pick to select a customer with an active Prepayment Wallet / Store "
+                               "Credit."),
+                true);
+            m_customerNameEdit->setFocus();
+            return;
+        }
+        const double balance = m_vault->customerWalletBalance(tenant, m_matchedCustomer.id);
+        if (due > balance + 0.01) {
+            showToast(this, QStringLiteral("Insufficient Prepayment Wallet Balance"),
+                      QStringLiteral("%1 has %2 %3 in their Wallet (Total Due: %2 %4). Top up in Customers › "
+                                     "Wallets or use Split Tender.")
+                          .arg(m_matchedCustomer.name, currency, amount(balance), amount(due)),
+                      true);
+            return;
+        }
+        // Drawn inside the sale's own transaction (below).
+        draws.walletCustomerId = m_matchedCustomer.id;
+    } else if (sameMethod(method, "Credit")) {
+        if (m_customerNameEdit->text().trimmed().isEmpty() &&
+            m_customerPhoneEdit->text().trimmed().isEmpty()) {
+            showToast(this, QStringLiteral("Customer Required for Credit ('Deni') Sale"),
+                      QStringLiteral("Enter the customer's Name & Phone (or click Pick) before selling on "
+                                     "Credit."),
+                      true);
+            return;
+        }
+        if (savedCustomer && m_matchedCustomer.credit_limit > 0.005) {
+            const double owed = m_vault->customerBalanceDue(tenant, m_matchedCustomer.id);
+            const double limit = m_matchedCustomer.credit_limit;
+            if (due + owed > limit + 0.01) {
+                // 5: over the limit. The operator at the till needs the right
+                // to change customer accounts, whatever account is signed in;
+                // otherwise a manager approves with a PIN now.
+                const QString what =
+                    QStringLiteral("Over-limit credit of %1 %2 for %3 (owes %1 %4, limit %1 %5)")
+                        .arg(currency, amount(due), m_matchedCustomer.name, amount(owed), amount(limit));
+                QString approver;
+                if (permissionLevel(m_vault->currentPermissions(), QStringLiteral("customers.directory")) >=
+                    FullAccess) {
+                    if (!questions().askYesNo(
+                            this, QStringLiteral("Approve Over-Limit Credit ('Deni') Sale?"),
+                            QStringLiteral(
+                                "%1 currently owes %2 %3, and this sale of %2 %4 will exceed their credit "
+                                "limit of %2 %5.\n\nProceed and post to customer's debt statement "
+                                "anyway?")
+                                .arg(m_matchedCustomer.name, currency, amount(owed), amount(due),
+                                     amount(limit))))
+                        return;
+                    approver = m_vault->currentOperatorName();
+                } else {
+                    if (!questions().askYesNo(
+                            this, QStringLiteral("Customer Credit Limit Exceeded"),
+                            QStringLiteral(
+                                "%1 already owes %2 %3 (Credit Limit: %2 %4).\nAsk a Manager or Owner "
+                                "to approve or collect a payment first.\n\nApprove now with a "
+                                "manager's PIN?")
+                                .arg(m_matchedCustomer.name, currency, amount(owed), amount(limit))))
+                        return;
+                    if (!askManagerApproval(this, QStringLiteral("customers.directory"), what, &approver))
+                        return;
+                }
+                draws.approvals.push_back({QStringLiteral("credit_limit_override"),
+                                           what + QStringLiteral(" on sale %1, approved by ") + approver,
+                                           approver});
+            }
+        }
+    } else if (sameMethod(method, "Split")) {
+        if (due > 0.001 &&
+            !promptSplitTender(currency, printOrPdfAfter, &splitTenders, &cashTendered, &change, due))
+            return;
+    } else if (sameMethod(method, "M-Pesa")) {
+        if (due > 0.001) {
+            if (payRef.isEmpty()) {
+                // Prompts need a verified gateway; none is in the program yet.
+                showToast(
+                    this, QStringLiteral("M-Pesa STK Not Verified"),
+                    QStringLiteral("Verify your Paystack, Safaricom Daraja, or Managed M-Pesa gateway in "
+                                   "Settings -> Payments & SMS first."),
+                    true);
+                return;
+            }
+            mpesaMode = QStringLiteral("stk");
+            mpesaPhone = normalizePhoneNumber(m_customerPhoneEdit->text().trimmed(), QStringLiteral("KE"));
+        }
+    } else if (sameMethod(method, "Cash")) {
+        if (due > 0.001 && !promptCashTender(currency, printOrPdfAfter, &cashTendered, &change, due)) return;
+    } else if (sameMethod(method, "M-Pesa Manual")) {
+        if (due > 0.001) {
+            QString phone, code;
+            if (!promptMpesaManualPayment(currency, printOrPdfAfter, &phone, &code, due)) return;
+            if (!phone.isEmpty()) {
+                m_customerPhoneEdit->setText(phone);
+                refreshCustomerSummary();
+            }
+            payRef = code;
+            mpesaMode = QStringLiteral("manual");
+            mpesaPhone = normalizePhoneNumber(phone, QStringLiteral("KE"));
+        }
+    }
+    for (const QString &override : std::as_const(m_pendingOverrides))
+        draws.approvals.push_back({QStringLiteral("mpesa_duplicate_override"), override, QString()});
+    m_pendingOverrides.clear();
+
+    // 7: the document.
+    FinancialDocument doc;
+    doc.tenant_id = tenant;
+    doc.currency = currency;
+    doc.customer_name = m_customerNameEdit->text().trimmed();
+    doc.customer_phone = m_customerPhoneEdit->text().trimmed();
+    doc.payment_method = method;
+    QJsonObject meta;
+    if (savedCustomer) meta.insert(QStringLiteral("customer_id"), m_matchedCustomer.id);
+    if (!payRef.isEmpty()) meta.insert(QStringLiteral("payment_reference"), payRef);
+    if (!mpesaMode.isEmpty()) meta.insert(QStringLiteral("mpesa_mode"), mpesaMode);
+    if (!mpesaPhone.isEmpty()) meta.insert(QStringLiteral("mpesa_phone"), mpesaPhone);
+    if ((sameMethod(method, "Cash") || sameMethod(method, "Split")) && cashTendered > 0.001) {
+        meta.insert(QStringLiteral("cash_tendered"), cashTendered);
+        meta.insert(QStringLiteral("change_due"), change);
+    }
+    if (!splitTenders.isEmpty()) meta.insert(QStringLiteral("split_tenders"), splitTenders);
+    if (pointsRedeemed > 0 && loyalty > 0.005) {
+        meta.insert(QStringLiteral("points_redeemed"), pointsRedeemed);
+        meta.insert(QStringLiteral("loyalty_discount_amt"), loyalty);
+    }
+    QString promoLabel;
+    const double promo = promoDiscount(&promoLabel);
+    if (promo > 0.005) {
+        meta.insert(QStringLiteral("promo_discount_amt"), promo);
+        if (!promoLabel.isEmpty()) meta.insert(QStringLiteral("promo_summary"), promoLabel);
+        if (!m_appliedVoucherCode.isEmpty()) {
+            meta.insert(QStringLiteral("promo_code"), m_appliedVoucherCode);
+            // The code's own part of the promotion: what the automatic
+            // promotions left, never more than it gave on this cart.
+            const double total = cartGrandTotal();
+            const double automatic = std::min(m_vault->computePromotionDiscount(tenant, m_cartLines), total);
+            draws.voucherCode = m_appliedVoucherCode;
+            draws.voucherDiscount = std::max(0.0, promo - automatic);
+        }
+    }
+    const QString repId = salesRepId();
+    if (!repId.isEmpty()) {
+        meta.insert(QStringLiteral("salesperson_id"), repId);
+        for (const StaffMember &m : m_vault->listStaffMembers(tenant)) {
+            if (m.id == repId) {
+                meta.insert(QStringLiteral("salesperson_name"), m.name);
+                break;
+            }
+        }
+    }
+    if (!meta.isEmpty()) doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+
+    // 8: the lines, re-priced at the customer's tier.
+    std::vector<CartLine> lines = m_cartLines;
+    if (savedCustomer && m_matchedCustomer.hasTierPricing()) {
+        for (CartLine &line : lines) {
+            const PricedCartLine priced = till_pricing::priceLine(line, &m_matchedCustomer);
+            if (!priced.tierApplied || line.effectiveUnitPrice() <= priced.unitPrice + 0.005) continue;
+            line.item.unit_price = priced.unitPrice;
+            line.item.wholesale_price = 0;
+            for (ProductVariant &v : line.item.variants)
+                if (v.id == line.variant_id) v.unit_price = priced.unitPrice;
+        }
+    }
+
+    // 9: the posting, with the wallet and the voucher in the same transaction.
+    QString error;
+    if (!m_vault->completeTillSale(doc, lines, draws, &error)) {
+        showToast(this, QStringLiteral("Unable to complete sale"),
+                  error.isEmpty() ? QStringLiteral("Please try again.")
+                                  : error + QStringLiteral(" Please try again."),
+                  true);
+        return;
+    }
+
+    // After the posting: each step stands on its own and none undoes the sale.
+    if (!m_appliedVoucherCode.isEmpty()) {
+        m_appliedVoucherCode.clear();
+        const QSignalBlocker block(m_voucherEdit);
+        m_voucherEdit->clear();
+    }
+    const QJsonObject posted = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
+    const int earned = posted.value(QLatin1String("points_earned")).toInt();
+    const int balance = posted.value(QLatin1String("customer_points_balance")).toInt();
+    const PosHardwareConfig config = m_hardware ? m_hardware->loadConfig() : PosHardwareConfig();
+    const bool printWanted = printOrPdfAfter || config.auto_print_pos_receipt;
+    const bool cash = sameMethod(method, "Cash");
+    bool drawerOpened = false;
+    bool drawerByReceipt = false;
+    if (m_hardware && config.auto_open_on_cash &&
+        (cash || (sameMethod(method, "Split") && cashTendered > 0.01) || change > 0.005)) {
+        const QString uri = resolvePrinterUri(m_hardware, true);
+        if (printWanted && config.cash_drawer_mode == QLatin1String("printer_rj11") && isDirectDeviceUri(uri))
+            drawerByReceipt = true;
+        else
+            drawerOpened = m_hardware->openCashDrawer();
+    }
+    bool receiptPrinted = false;
+    if (printWanted) {
+        QString status;
+        receiptPrinted = printReceipt(this, m_vault, m_hardware, doc, true, printOrPdfAfter, &status);
+        if (drawerByReceipt) drawerOpened = receiptPrinted || (m_hardware && m_hardware->openCashDrawer());
+    }
+
+    if (cash && m_changeReminderFrame && m_changeReminderLabel) {
+        m_changeReminderLabel->setText(
+            QStringLiteral("Last Sale (%1)  ·  Total: %2 %3  ·  Tendered: %2 %4  ·  GIVE CHANGE: %2 %5")
+                .arg(doc.doc_number, currency, amount(doc.grand_total), amount(cashTendered),
+                     amount(change)));
+        m_changeReminderFrame->show();
+    } else if (m_changeReminderFrame) {
+        m_changeReminderFrame->hide();
+    }
+
+    // The cart is empty and the till ready for the next customer.
+    m_cartLines.clear();
+    {
+        const QSignalBlocker nameBlock(m_customerNameEdit);
+        const QSignalBlocker phoneBlock(m_customerPhoneEdit);
+        m_customerNameEdit->clear();
+        m_customerPhoneEdit->clear();
+    }
+    m_cashTenderedEdit->clear();
+    {
+        const QSignalBlocker block(m_redeemPointsCheck);
+        m_redeemPointsCheck->setChecked(false);
+    }
+    refreshCustomerSummary();
+    m_searchEdit->setFocus(Qt::OtherFocusReason);
+    m_searchEdit->selectAll();
+
+    const bool credit = sameMethod(method, "Credit");
+    QString message;
+    if (cash)
+        message = QStringLiteral("Tendered: %1 %2  ·  Change: %1 %3")
+                      .arg(currency, amount(cashTendered), amount(change));
+    else if (credit)
+        message = QStringLiteral("Credit ('Deni') Invoice %1 %2 posted to %3's account")
+                      .arg(currency, amount(doc.grand_total),
+                           doc.customer_name.isEmpty() ? doc.customer_phone : doc.customer_name);
+    else
+        message = QStringLiteral("%1 %2 paid via %3%4")
+                      .arg(currency, amount(doc.grand_total), method,
+                           payRef.isEmpty() ? QString() : QStringLiteral(" (") + payRef + QLatin1Char(')'));
+    if (earned > 0) message += QStringLiteral("  ·  +%1 Loyalty Pts (Bal: %2)").arg(earned).arg(balance);
+    if (receiptPrinted) message += QStringLiteral("  ·  Receipt printed");
+    if (drawerOpened) message += QStringLiteral("  ·  Cashbox opened");
+    showToast(this,
+              (credit ? QStringLiteral("Credit Sale Recorded — ") : QStringLiteral("Sale completed — ")) +
+                  doc.doc_number,
+              message, false);
+}
+
+bool PosPage::askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,
+                                 QString *approverName)
+{
+    const QString tenant = tenantId();
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ManagerApproval"));
+    dialog.setWindowTitle(QStringLiteral("Manager Approval Required"));
+    dialog.setMinimumWidth(420);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(22, 20, 22, 18);
+    layout->setSpacing(12);
+    auto *text = new QLabel(what, &dialog);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
+    auto *form = new QFormLayout;
+    auto *manager = new QComboBox(&dialog);
+    manager->setObjectName(QStringLiteral("ApproverCombo"));
+    for (const StaffMember &m : m_vault->listStaffMembers(tenant)) {
+        if (m.status.compare(QLatin1String("active"), Qt::CaseInsensitive) != 0 || m.card_revoked ||
+            m.login_pin_hash.trimmed().isEmpty())
+            continue;
+        const QString slug = m_vault->staffMemberRoleSlug(tenant, m.id);
+        if (!isFullAccessRoleSlug(slug) && slug != QLatin1String("manager")) continue;
+        manager->addItem(m.name + QStringLiteral(" (") + m.employee_id + QLatin1Char(')'), m.id);
+    }
+    auto *pin = new QLineEdit(&dialog);
+    pin->setObjectName(QStringLiteral("ApproverPin"));
+    pin->setEchoMode(QLineEdit::Password);
+    pin->setMinimumHeight(38);
+    form->addRow(QStringLiteral("Manager:"), manager);
+    form->addRow(QStringLiteral("Manager PIN:"), pin);
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Approve"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("PrimaryBtn"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    pin->setFocus();
+    if (manager->count() == 0) {
+        showToast(this, QStringLiteral("No Manager Available"),
+                  QStringLiteral("No active manager with a Login PIN can approve this on this till."), true);
+        return false;
+    }
+    if (questions().runDialog(&dialog) != QDialog::Accepted) return false;
+    const QString memberId = manager->currentData().toString();
+    QString error;
+    if (!m_vault->verifyManagerApproval(tenant, memberId, pin->text(), permissionKey, what, &error)) {
+        showToast(this, QStringLiteral("Approval Refused"),
+                  error.isEmpty() ? QStringLiteral("The manager PIN is incorrect.") : error, true);
+        return false;
+    }
+    if (approverName) *approverName = manager->currentText();
+    return true;
+}
+
+bool PosPage::clearMpesaCode(QWidget *parent, const QString &code, QString *override)
+{
+    const QString typed = code.trimmed().toUpper();
+    FinancialDocument earlier;
+    // The reference index: single tenders and every split leg, no decrypting pass.
+    if (!m_vault || !m_vault->findDocumentByPaymentReference(tenantId(), typed, &earlier)) return true;
+    if (!questions().askYesNo(
+            parent, QStringLiteral("Duplicate M-Pesa Transaction Code"),
+            QStringLiteral("M-Pesa code %1 was already recorded on receipt %2.\n\nVerify the "
+                           "customer's SMS carefully. A manager can approve using this code "
+                           "again with their PIN. Ask for approval?")
+                .arg(typed, earlier.doc_number)))
+        return false;
+    const QString what =
+        QStringLiteral("Reuse of M-Pesa code %1 already recorded on %2").arg(typed, earlier.doc_number);
+    QString approver;
+    if (!askManagerApproval(parent, QStringLiteral("pos.checkout"), what, &approver)) return false;
+    if (override) *override = what + QStringLiteral(" on sale %1, approved by ") + approver;
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,238 @@
+// A till sale completed with what it draws: the wallet and the voucher move in
+// the sale's own transaction, so a draw that fails leaves no sale, no stock
+// moved and no points; a voucher gives up only what it took off the sale; and
+// the checkout's reads: a customer's debt, a sale by number, the shapes of an
+// M-Pesa number and code, and a manager's approval by PIN.
+#include "FreshVault.h"
+#include "RawVaultFile.h"
+#include "SqliteProbe.h"
+
+#include "data/PaymentCodes.h"
+#include "data/VaultDatabase.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::RawVaultFile;
+using solvanta::test::SqliteProbe;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+} // namespace
+
+class TestCheckoutPosting : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    VaultDatabase *vault() { return m_fresh->get(); }
+    InventoryItem m_lamp;
+
+    int count(const QString &sql)
+    {
+        RawVaultFile raw(m_fresh->path(QString::fromLatin1(kVaultDatabaseFileName)));
+        return raw.value(sql).toInt();
+    }
+    double stock()
+    {
+        for (const InventoryItem &i : vault()->listInventoryItems(kTenant, false))
+            if (i.id == m_lamp.id) return i.stock_qty;
+        return -1;
+    }
+    FinancialDocument sale(const QString &method, const QJsonObject &meta = QJsonObject())
+    {
+        FinancialDocument d;
+        d.tenant_id = kTenant;
+        d.currency = QStringLiteral("KES");
+        d.customer_name = QStringLiteral("Amani");
+        d.payment_method = method;
+        if (!meta.isEmpty())
+            d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+        return d;
+    }
+    std::vector<CartLine> cart(double qty = 1)
+    {
+        CartLine l;
+        l.item = m_lamp;
+        l.qty = qty;
+        return {l};
+    }
+
+private slots:
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        m_lamp.id = QStringLiteral("p-lamp");
+        m_lamp.tenant_id = kTenant;
+        m_lamp.name = QStringLiteral("Desk Lamp");
+        m_lamp.unit_price = 500;
+        m_lamp.stock_qty = 10;
+        m_lamp.is_taxable = false;
+        m_lamp.tax_rate = 0;
+        QVERIFY(vault()->saveInventoryItem(m_lamp, false));
+        Customer c;
+        c.id = QStringLiteral("c-amani");
+        c.tenant_id = kTenant;
+        c.name = QStringLiteral("Amani");
+        c.phone = QStringLiteral("0711222333");
+        c.opening_debt = 250;
+        QVERIFY(vault()->saveCustomer(c, false));
+    }
+    void cleanup() { m_fresh.reset(); }
+
+    void walletDrawnWithTheSale_data()
+    {
+        QTest::addColumn<double>("topUp");
+        QTest::addColumn<bool>("refuseWrite");
+        QTest::addColumn<bool>("posted");
+        QTest::addRow("enough") << 800.0 << false << true;
+        QTest::addRow("short") << 300.0 << false << false;
+        QTest::addRow("wallet write refused") << 800.0 << true << false;
+    }
+    void walletDrawnWithTheSale()
+    {
+        QFETCH(double, topUp);
+        QFETCH(bool, refuseWrite);
+        QFETCH(bool, posted);
+        QVERIFY(vault()->topUpCustomerWallet(kTenant, QStringLiteral("c-amani"), QStringLiteral("Cash"),
+                                             QString(), nullptr, topUp));
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM documents;"));
+        SqliteProbe probe(vault()->databasePath());
+        if (refuseWrite)
+            QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_kv BEFORE UPDATE ON secure_kv "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+        FinancialDocument doc = sale(QStringLiteral("Wallet"), {{"customer_id", "c-amani"}});
+        CheckoutDraws draws;
+        draws.walletCustomerId = QStringLiteral("c-amani");
+        QString error;
+        QCOMPARE(vault()->completeTillSale(doc, cart(), draws, &error), posted);
+        if (refuseWrite) QVERIFY(probe.exec(QStringLiteral("DROP TRIGGER refuse_kv;")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM documents;")) - before, posted ? 1 : 0);
+        QCOMPARE(stock(), posted ? 9.0 : 10.0);
+        QCOMPARE(vault()->customerWalletBalance(kTenant, QStringLiteral("c-amani")),
+                 posted ? topUp - 500 : topUp);
+        if (!posted) QVERIFY(!error.isEmpty());
+    }
+
+    void voucherGivesUpWhatItTookOff()
+    {
+        PromoVoucherRule gift;
+        gift.rule_type = QStringLiteral("gift_voucher");
+        gift.code = QStringLiteral("GIFT-500");
+        gift.value = 500;
+        QVERIFY(vault()->savePromoVoucherRule(kTenant, gift));
+        FinancialDocument doc =
+            sale(QStringLiteral("Cash"), {{"promo_discount_amt", 300}, {"promo_code", "GIFT-500"}});
+        CheckoutDraws draws;
+        draws.voucherCode = QStringLiteral("gift-500");
+        draws.voucherDiscount = 270;
+        QVERIFY(vault()->completeTillSale(doc, cart(), draws));
+        QCOMPARE(vault()->loadPromoVoucherRules(kTenant).front().remaining_balance, 230.0);
+        // Asking more of the voucher than it has left refuses the sale whole.
+        FinancialDocument again = sale(QStringLiteral("Cash"));
+        draws.voucherDiscount = 400;
+        QString error;
+        QVERIFY(!vault()->completeTillSale(again, cart(), draws, &error));
+        QVERIFY(error.contains(QStringLiteral("GIFT-500")));
+        QCOMPARE(vault()->loadPromoVoucherRules(kTenant).front().remaining_balance, 230.0);
+        QCOMPARE(stock(), 9.0);
+    }
+
+    void approvalsAuditedWithTheSale()
+    {
+        FinancialDocument doc = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
+        CheckoutDraws draws;
+        draws.approvals.push_back({QStringLiteral("credit_limit_override"),
+                                   QStringLiteral("Over-limit credit on sale %1, approved by Wanjiru"),
+                                   QStringLiteral("Wanjiru")});
+        QVERIFY(vault()->completeTillSale(doc, cart(2), draws));
+        bool found = false;
+        for (const SecurityAuditEvent &e : vault()->listSecurityAuditEvents(kTenant, 50))
+            found = found || (e.event_type == QLatin1String("credit_limit_override") &&
+                              e.summary.contains(doc.doc_number));
+        QVERIFY(found);
+        // The opening debt and the unpaid invoice.
+        QCOMPARE(vault()->customerBalanceDue(kTenant, QStringLiteral("c-amani")), 1250.0);
+    }
+
+    void saleFoundByNumber()
+    {
+        FinancialDocument doc = sale(QStringLiteral("Cash"));
+        QVERIFY(vault()->completeTillSale(doc, cart(), CheckoutDraws()));
+        FinancialDocument found;
+        QVERIFY(vault()->findDocumentByNumber(kTenant, doc.doc_number.toLower(), &found));
+        QCOMPARE(found.id, doc.id);
+        QVERIFY(!vault()->findDocumentByNumber(kTenant, QStringLiteral("RCP-000000-9999")));
+        QVERIFY(!vault()->findDocumentByNumber(QStringLiteral("other-tenant"), doc.doc_number));
+    }
+
+    void mpesaShapes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<bool>("validCode");
+        QTest::addRow("local number") << "0712 345 678"
+                                      << "254712345678" << true;
+        QTest::addRow("international") << "+254 712 345 678"
+                                       << "254712345678" << true;
+        QTest::addRow("nine digits") << "712345678"
+                                     << "712345678" << false;
+    }
+    void mpesaShapes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, phone);
+        QCOMPARE(normalizePhoneNumber(text, QStringLiteral("KE")), phone);
+        QVERIFY(isValidMpesaTransactionCode(QStringLiteral(" sjk-84l 92pq ")));
+        QVERIFY(!isValidMpesaTransactionCode(QStringLiteral("ABCDEFGH"))); // no digit
+        QVERIFY(!isValidMpesaTransactionCode(QStringLiteral("AB12")));     // too short
+        QVERIFY(!isValidMpesaTransactionCode(QStringLiteral("AB12*CD34")));
+    }
+
+    void managerApproval_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("approved");
+        QTest::addRow("manager") << "manager"
+                                 << "4321" << true;
+        QTest::addRow("wrong PIN") << "manager"
+                                   << "0000" << false;
+        QTest::addRow("cashier") << "cashier"
+                                 << "4321" << false;
+    }
+    void managerApproval()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, pin);
+        QFETCH(bool, approved);
+        StaffMember m;
+        m.id = QStringLiteral("m-1");
+        m.tenant_id = kTenant;
+        m.name = QStringLiteral("Wanjiru");
+        m.employee_id = QStringLiteral("EMP-0001");
+        m.role_id = role;
+        m.role_name = role;
+        m.login_pin_hash = VaultDatabase::hashStaffPin(QStringLiteral("4321"));
+        QVERIFY(vault()->saveStaffMember(m, false));
+        QString error;
+        QCOMPARE(vault()->verifyManagerApproval(kTenant, m.id, pin, QStringLiteral("customers.directory"),
+                                                QStringLiteral("Over-limit credit"), &error),
+                 approved);
+        bool granted = false, failed = false;
+        for (const SecurityAuditEvent &e : vault()->listSecurityAuditEvents(kTenant, 50)) {
+            granted = granted || e.event_type == QLatin1String("manager_approval");
+            failed = failed || e.event_type == QLatin1String("manager_approval_failed");
+        }
+        QCOMPARE(granted, approved);
+        QCOMPARE(failed, pin != QLatin1String("4321"));
+        if (role == QLatin1String("cashier")) QVERIFY(error.contains(QStringLiteral("not a manager")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckoutPosting)
+#include "tst_checkoutposting.moc"
