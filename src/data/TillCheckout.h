@@ -10,9 +10,12 @@
 // the account's balance due (CustomerAccounts).
 #pragma once
 
-#include "data/CustomerWallets.h"
-#include "data/PromoVouchers.h"
-#include "data/TillSales.h"
+#include "data/TableOwners.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/SalePort.h"
+#include "data/ports/VoucherPort.h"
+#include "data/ports/WalletPort.h"
+#include "records/Documents.h"
 
 #include <vector>
 
@@ -33,7 +36,11 @@ struct CheckoutDraws {
     std::vector<CheckoutApproval> approvals;
 };
 
-class TillCheckout : public virtual TillSales, public virtual CustomerWallets, public virtual PromoVouchers {
+class TillCheckout : public virtual TableOwners,
+                     public virtual CustomerPort,
+                     public virtual SalePort,
+                     public virtual WalletPort,
+                     public virtual VoucherPort {
 public:
     // Posts `doc` with `cart` (postTillSale) and carries out `draws` in the
     // same transaction. True when everything committed; `doc` is then the

@@ -1,9 +1,12 @@
-// The one data-access object of the program. The storage core lives in
-// VaultCore (src/vault); each domain's operations live in their own base
-// class in src/data, derived virtually from VaultCore and listed here.
+// The one data-access object of the program: every domain of src/data joined over the storage core
+// (VaultCore, src/vault). A domain derives from no other domain, only from owners (the table owners,
+// the collection store, the registers' loaders) and from the narrow ports of src/data/ports.
 #pragma once
 
 #include "data/AccessRoles.h"
+#include "data/CashDrawer.h"
+#include "data/Catalogue.h"
+#include "data/Journals.h"
 #include "data/ChartOfAccounts.h"
 #include "data/CurrentOperator.h"
 #include "data/CustomerMessages.h"
@@ -45,6 +48,31 @@
 #include "data/TillCheckout.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
+#include "data/DemoBusiness.h"
+#include "data/SalesAnalytics.h"
+#include "data/modules/ConsignmentLoadouts.h"
+#include "data/modules/CustomerTradeIns.h"
+#include "data/modules/DeliveryDispatches.h"
+#include "data/modules/EquipmentRentals.h"
+#include "data/modules/FixedAssets.h"
+#include "data/modules/KitBundles.h"
+#include "data/modules/ForeignVendorBills.h"
+#include "data/modules/LandedCostShipments.h"
+#include "data/modules/MaintenanceContracts.h"
+#include "data/modules/MeteredCosts.h"
+#include "data/modules/OutworkOrders.h"
+#include "data/modules/PettyCash.h"
+#include "data/modules/Memberships.h"
+#include "data/modules/PostDatedCheques.h"
+#include "data/modules/ProductionBatches.h"
+#include "data/modules/ProjectContracts.h"
+#include "data/modules/ReferralPayouts.h"
+#include "data/modules/ServiceAppointments.h"
+#include "data/modules/StatutoryRemittances.h"
+#include "data/modules/SupplierQcLots.h"
+#include "data/modules/StaffPlans.h"
+#include "data/modules/SupplierRfqs.h"
+#include "data/modules/WarehouseLocations.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -53,22 +81,34 @@
 namespace solvanta {
 
 class VaultDatabase : public QObject,
+                      public virtual Journals,
+                      public virtual Catalogue,
+                      public virtual CashDrawer,
                       public virtual ChartOfAccounts,
                       public virtual Documents,
                       public ParkedCarts,
                       public HospitalityTabs,
                       public virtual Customers,
                       public virtual ZReports,
-                      public CustomerMessages,
+                      public virtual CustomerMessages,
                       public Drafts,
                       public virtual StaffDirectory, public StaffSignIn, public StaffNumbering, public virtual AccessRoles, public virtual CurrentOperator, public TenantReset,
                       public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
-                      public Attendance, public StaffTasks, public Payroll, public FxRates,
+                      public Attendance, public StaffTasks, public virtual Payroll, public virtual FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual StockOperations, public virtual Reorders, public virtual ServicePlans, public virtual CustomerAccounts, public virtual ServiceDesks, public virtual Settlements, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales, public IndustryCollections,
-                      public virtual PromoVouchers, public virtual CustomerWallets, public virtual TillCheckout {
+                      public virtual KitSales, public virtual SalesAnalytics, public virtual DemoBusiness,
+                      public IndustryCollections, public virtual PromoVouchers, public virtual CustomerWallets,
+                      public virtual TillCheckout,
+                      public FixedAssets,
+                      public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts,
+                      public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
+                      public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,
+                      public SupplierQcLots, public SupplierRfqs, public ProductionBatches,
+                      public ConsignmentLoadouts, public EquipmentRentals, public CustomerTradeIns,
+                      public ServiceAppointments, public OutworkOrders, public StaffPlans, public KitBundles,
+                      public DeliveryDispatches, public PettyCash {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
