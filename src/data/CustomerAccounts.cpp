@@ -1,5 +1,9 @@
 #include "data/CustomerAccounts.h"
 
+#include "data/tables/DataTables.h"
+#include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
+
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QSet>
@@ -10,6 +14,14 @@
 namespace solvanta {
 
 namespace {
+
+// The documents of one kind, newest first.
+DocumentQuery ofKind(const QString &docType)
+{
+    DocumentQuery query;
+    query.docType = docType;
+    return query;
+}
 
 bool fail(QString *error, const QString &message)
 {
@@ -55,7 +67,7 @@ CustomerAccounts::AccountDoc summarise(const FinancialDocument &doc, int lineCou
     const QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
     a.customerId = meta.value(QLatin1String("customer_id")).toString().trimmed();
     a.debtRepayment = meta.value(QLatin1String("is_debt_repayment")) == QJsonValue(true);
-    a.phoneKey = Customers::customerPhoneKey(doc.customer_phone);
+    a.phoneKey = CustomerPort::customerPhoneKey(doc.customer_phone);
     a.nameKey = nameKey(doc.customer_name);
     a.grandTotal = doc.grand_total;
     a.amountPaid = doc.amountPaid();
@@ -496,7 +508,8 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         std::vector<std::pair<QString, double>> targets; // id, balance; oldest first
         QString targetNumber;
         if (!linked.isEmpty()) {
-            std::vector<FinancialDocument> invoices = listDocuments(tenant, QStringLiteral("invoice"));
+            std::vector<FinancialDocument> invoices =
+                tables().documents.list(tenant, ofKind(QStringLiteral("invoice")));
             std::stable_sort(invoices.begin(), invoices.end(),
                              [](const auto &l, const auto &r) { return l.created_at < r.created_at; });
             for (const FinancialDocument &d : invoices)

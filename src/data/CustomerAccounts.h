@@ -14,9 +14,14 @@
 // table changes; a change reads only the rows written since.
 #pragma once
 
-#include "data/CustomerWallets.h"
-#include "data/DocumentPayments.h"
-#include "data/StockOperations.h"
+#include "data/TableOwners.h"
+#include "data/TableVersions.h"
+#include "data/TillRegisters.h"
+#include "data/ports/ChartPort.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/JournalPort.h"
+#include "data/ports/PaymentPort.h"
+#include "data/ports/StockPort.h"
 #include "records/StatementLine.h"
 
 #include <QHash>
@@ -26,9 +31,13 @@
 
 namespace solvanta {
 
-class CustomerAccounts : public virtual CustomerWallets,
-                         public virtual DocumentPayments,
-                         public virtual StockOperations {
+class CustomerAccounts : public virtual TableOwners,
+                         public virtual TillRegisters,
+                         public virtual CustomerPort,
+                         public virtual PaymentPort,
+                         public virtual StockPort,
+                         public virtual JournalPort,
+                         public virtual ChartPort {
 public:
     // The customer's lines in date order with the running balance; each out
     // value is written when given. An empty tenant id finds no documents.

@@ -29,7 +29,7 @@ bool keepsTierEntry(const QString &tier, double discountPct)
 
 } // namespace
 
-QString Customers::customerPhoneKey(const QString &phone)
+QString CustomerPort::customerPhoneKey(const QString &phone)
 {
     QList<uint> digits;
     for (const uint cp : phone.toUcs4()) {

@@ -1,5 +1,8 @@
 #include "data/Reorders.h"
 
+#include "data/tables/DataTables.h"
+#include "vault/WriteScope.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QJsonDocument>
@@ -12,6 +15,14 @@
 namespace solvanta {
 
 namespace {
+
+// The documents of one kind, newest first.
+DocumentQuery ofKind(const QString &docType)
+{
+    DocumentQuery query;
+    query.docType = docType;
+    return query;
+}
 
 const QString kRunKey = QStringLiteral("reorder_run_key");
 
@@ -54,7 +65,7 @@ std::vector<ReorderForecastRow> Reorders::buildStockOutForecast(const QString &t
         DocumentQuery sales;
         sales.docType = QString::fromLatin1(kind);
         sales.from = start.toString(Qt::ISODate);
-        for (const FinancialDocument &doc : listDocuments(tenant, sales)) {
+        for (const FinancialDocument &doc : tables().documents.list(tenant, sales)) {
             if (doc.status == QLatin1String("void")) continue;
             const QDate d = documentDate(doc);
             if (d.isValid() && d < start) continue;
@@ -62,8 +73,9 @@ std::vector<ReorderForecastRow> Reorders::buildStockOutForecast(const QString &t
                 if (!l.item_id.isEmpty()) sold[l.item_id] += std::max(l.qty, 0.0);
         }
     }
-    std::vector<FinancialDocument> purchases = listDocuments(tenant, QStringLiteral("purchase_order"));
-    for (FinancialDocument &doc : listDocuments(tenant, QStringLiteral("grn")))
+    std::vector<FinancialDocument> purchases =
+        tables().documents.list(tenant, ofKind(QStringLiteral("purchase_order")));
+    for (FinancialDocument &doc : tables().documents.list(tenant, ofKind(QStringLiteral("grn"))))
         purchases.push_back(std::move(doc));
     std::stable_sort(
         purchases.begin(), purchases.end(),
@@ -130,7 +142,8 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
     // The run keys of the open orders raised before.
     QHash<QString, QString> raised;
     if (!raiseAgain) {
-        for (const FinancialDocument &doc : listDocuments(tenant, QStringLiteral("purchase_order"))) {
+        for (const FinancialDocument &doc :
+             tables().documents.list(tenant, ofKind(QStringLiteral("purchase_order")))) {
             if (!isOpenOrder(doc)) continue;
             const QString key =
                 QJsonDocument::fromJson(doc.metadata.toUtf8()).object().value(kRunKey).toString();
@@ -175,7 +188,16 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
         po.metadata =
             QString::fromUtf8(QJsonDocument(QJsonObject{{kRunKey, key}}).toJson(QJsonDocument::Compact));
         po.doc_number = nextDocumentNumber(tenant, po.doc_type);
-        if (!saveDocument(po, true)) continue; // the next supplier still gets its order
+        // Each order commits on its own: one that fails leaves the others
+        // standing, and the next supplier still gets its order.
+        WriteScope scope(*this);
+        if (!scope.began()) continue;
+        if (!tables().documents.write(scope, po, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+                                      nullptr))
+            continue;
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Saved ") + po.doc_number);
+        if (!scope.commit()) continue;
         ++saved;
         if (numbers) numbers->append(po.doc_number);
     }

@@ -2,9 +2,11 @@
 // them: one order per supplier, numbered from the shared document series.
 #pragma once
 
-#include "data/Catalogue.h"
-#include "data/DocumentPayments.h"
-#include "data/Suppliers.h"
+#include "data/CollectionStore.h"
+#include "data/TableOwners.h"
+#include "data/ports/CataloguePort.h"
+#include "data/ports/DocumentPort.h"
+#include "data/ports/VendorPort.h"
 #include "records/ReorderForecast.h"
 
 #include <QStringList>
@@ -13,7 +15,11 @@
 
 namespace solvanta {
 
-class Reorders : public virtual Catalogue, public virtual DocumentPayments, public virtual Suppliers {
+class Reorders : public virtual CollectionStore,
+                 public virtual TableOwners,
+                 public virtual CataloguePort,
+                 public virtual DocumentPort,
+                 public virtual VendorPort {
 public:
     // Active products at or below their reorder point, out of stock, or with
     // 14 days of cover or less at the sales velocity of the last

@@ -1,5 +1,7 @@
 #include "data/ServiceDesks.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>

@@ -10,9 +10,13 @@
 // leaves no invoice behind, so the next run never bills a period twice.
 #pragma once
 
-#include "data/ServicePlans.h"
+#include "data/CollectionStore.h"
+#include "data/TableOwners.h"
+#include "data/ports/PlanPort.h"
+#include "records/Plans.h"
 
 #include <QDate>
+#include <QStringList>
 
 #include <vector>
 
@@ -21,7 +25,7 @@ namespace solvanta {
 inline constexpr char kServiceJobCardsPrefix[] = "service_job_cards_";
 inline constexpr char kRecurringSchedulesPrefix[] = "recurring_schedules_";
 
-class ServiceDesks : public virtual ServicePlans {
+class ServiceDesks : public virtual CollectionStore, public virtual TableOwners, public virtual PlanPort {
 public:
     std::vector<ServiceJobCard> loadServiceJobCards(const QString &tenantId);
     // Inserts a new card at the front or replaces the stored card with its id;

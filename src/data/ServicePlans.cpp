@@ -1,5 +1,7 @@
 #include "data/ServicePlans.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -7,6 +9,14 @@
 namespace solvanta {
 
 namespace {
+
+// The documents of one kind, newest first.
+DocumentQuery ofKind(const QString &docType)
+{
+    DocumentQuery query;
+    query.docType = docType;
+    return query;
+}
 
 bool fail(QString *error, const QString &message)
 {
@@ -256,7 +266,7 @@ std::vector<DebtReminder> ServicePlans::buildDebtReminders(const QString &tenant
     const auto money = [&](double v) { return english.toString(v, 'f', 2); };
     const QString business = loadTenantProfile().name;
     std::vector<DebtReminder> out;
-    for (const FinancialDocument &doc : listDocuments(tenant, QStringLiteral("invoice"))) {
+    for (const FinancialDocument &doc : tables().documents.list(tenant, ofKind(QStringLiteral("invoice")))) {
         if (doc.status == QLatin1String("paid") || doc.status == QLatin1String("void")) continue;
         const double balance = doc.balanceDue();
         if (!(balance > 0.01)) continue;

@@ -7,8 +7,9 @@
 // the plan still owes is refused with the balance in the message.
 #pragma once
 
-#include "data/Catalogue.h"
-#include "data/DocumentPayments.h"
+#include "data/CollectionStore.h"
+#include "data/TableOwners.h"
+#include "data/ports/PlanPort.h"
 #include "records/Plans.h"
 
 #include <vector>
@@ -30,7 +31,7 @@ struct DebtReminder {
     QString message;
 };
 
-class ServicePlans : public virtual Catalogue, public virtual DocumentPayments {
+class ServicePlans : public virtual CollectionStore, public virtual TableOwners, public virtual PlanPort {
 public:
     std::vector<LayawayPlan> loadLayawayPlans(const QString &tenantId);
     // Completes the plan in place (id, number, currency, total from the lines
@@ -53,10 +54,11 @@ protected:
     // lines of unknown or untracked products are skipped; a product whose
     // stock is kept per variant moves the named variant or refuses.
     bool movePlanGoods(WriteScope &scope, const QString &tenantId, const QList<DocumentLineItem> &lines,
-                       double sign, QString *error);
+                       double sign, QString *error) override;
     // A paid receipt of one payment, numbered and written in the caller's scope.
     bool writePaymentReceipt(WriteScope &scope, FinancialDocument &doc, const QString &tenantId,
-                             double amount, const QString &method, const QString &lineName, QString *error);
+                             double amount, const QString &method, const QString &lineName,
+                             QString *error) override;
 };
 
 } // namespace solvanta

@@ -1,5 +1,9 @@
 #include "data/Settlements.h"
 
+#include "data/tables/DataTables.h"
+#include "records/FinanceModules.h"
+#include "records/SalesModules.h"
+
 #include <algorithm>
 
 namespace solvanta {
@@ -88,7 +92,7 @@ bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString 
         if (!d.doc_id.isEmpty()) {
             if (!applyDocumentPayment(tenant, d.doc_id, method, paymentReference, d.cod_amount, error))
                 return false;
-            haveDoc = findDocument(tenant, d.doc_id, &settled);
+            haveDoc = tables().documents.find(tenant, d.doc_id, &settled);
         } else {
             settled.id = newUuid();
             settled.local_uuid = settled.id;
@@ -148,7 +152,7 @@ bool Settlements::settleInsuranceSplitClaim(const QString &tenantId, const QStri
         return fail(error, QStringLiteral("This insurance panel claim is already settled."));
     const QString reference = settlementRef.trimmed().isEmpty() ? c.claim_number : settlementRef.trimmed();
     FinancialDocument invoice;
-    if (!c.panel_invoice_id.isEmpty() && findDocument(tenant, c.panel_invoice_id, &invoice) &&
+    if (!c.panel_invoice_id.isEmpty() && tables().documents.find(tenant, c.panel_invoice_id, &invoice) &&
         invoice.id == c.panel_invoice_id && invoice.balanceDue() > 0.005 &&
         !applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "Bank Transfer"), reference,
                               invoice.balanceDue(), error))
@@ -229,7 +233,7 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
         if (paidNow > 0.005 && !applyDocumentPayment(tenant, doc.id, orDefault(paymentMethod, "M-Pesa"),
                                                      e.enrollment_number, paidNow, error))
             return false;
-        findDocument(tenant, doc.id, &doc);
+        tables().documents.find(tenant, doc.id, &doc);
     }
     if (!scope.appendAudit(tenant, QStringLiteral("academy_fee_enrolled"), QStringLiteral("info"),
                            QStringLiteral("Enrolled %1 (%2 · %3 · Net Fee %4 %5 · Bursary %4 %6)")
@@ -358,7 +362,7 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
     if (deposit > 0.005 && !applyDocumentPayment(tenant, doc.id, orDefault(paymentMethod, "M-Pesa"),
                                                  o.beo_number, deposit, error))
         return false;
-    findDocument(tenant, doc.id, &doc);
+    tables().documents.find(tenant, doc.id, &doc);
     if (!scope.appendAudit(tenant, QStringLiteral("banquet_beo_booked"), QStringLiteral("info"),
                            QStringLiteral("Booked %1 (%2 · %3 PAX · Total %4 %5)")
                                .arg(o.beo_number, o.event_title)
@@ -389,7 +393,8 @@ bool Settlements::settleBanquetEventOrder(const QString &tenantId, const QString
     const double total = banquetTotal(o);
     const double balance = std::max(total - o.deposit_paid, 0.0);
     FinancialDocument invoice;
-    if (balance > 0.005 && !o.invoice_id.isEmpty() && findDocument(tenant, o.invoice_id, &invoice)) {
+    if (balance > 0.005 && !o.invoice_id.isEmpty() &&
+        tables().documents.find(tenant, o.invoice_id, &invoice)) {
         // What the invoice still owes, when someone already paid part of it there.
         const double due = std::min(balance, invoice.balanceDue());
         if (due > 0.005 && !applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "M-Pesa"),

@@ -8,8 +8,11 @@
 // owed is refused with the balance in the message.
 #pragma once
 
-#include "data/ServicePlans.h"
+#include "data/TableOwners.h"
 #include "data/TillRegisters.h"
+#include "data/ports/PaymentPort.h"
+#include "data/ports/PlanPort.h"
+#include "records/Documents.h"
 #include "records/industry/AcademyFeeEnrollment.h"
 #include "records/industry/BanquetEventOrder.h"
 
@@ -17,9 +20,14 @@
 
 namespace solvanta {
 
+struct InsuranceSplitClaim;
+
 inline constexpr char kInsuranceSplitClaimsPrefix[] = "insurance_split_claims_";
 
-class Settlements : public virtual ServicePlans, public virtual TillRegisters {
+class Settlements : public virtual TableOwners,
+                    public virtual TillRegisters,
+                    public virtual PlanPort,
+                    public virtual PaymentPort {
 public:
     std::vector<InsuranceSplitClaim> loadInsuranceSplitClaims(const QString &tenantId);
 

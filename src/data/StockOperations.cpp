@@ -1,5 +1,8 @@
 #include "data/StockOperations.h"
 
+#include "data/tables/DataTables.h"
+#include "records/StockModules.h"
+
 #include <algorithm>
 #include <cmath>
 

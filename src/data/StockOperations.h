@@ -5,10 +5,12 @@
 // and register entry together or not at all.
 #pragma once
 
-#include "data/Catalogue.h"
-#include "data/ChartOfAccounts.h"
-#include "data/ExpenseBills.h"
+#include "data/TableOwners.h"
 #include "data/TillRegisters.h"
+#include "data/ports/ChartPort.h"
+#include "data/ports/ExpensePort.h"
+#include "data/ports/JournalPort.h"
+#include "data/ports/StockPort.h"
 #include "records/industry/BulkTankDipLog.h"
 #include "records/industry/ColdChainTempLog.h"
 
@@ -19,10 +21,12 @@ namespace solvanta {
 inline constexpr char kColdChainTempLogsPrefix[] = "cold_chain_temp_logs_";
 inline constexpr char kBulkTankDipLogsPrefix[] = "bulk_tank_dip_logs_";
 
-class StockOperations : public virtual Catalogue,
+class StockOperations : public virtual TableOwners,
                         public virtual TillRegisters,
-                        public virtual ExpenseBills,
-                        public virtual ChartOfAccounts {
+                        public virtual ExpensePort,
+                        public virtual JournalPort,
+                        public virtual ChartPort,
+                        public virtual StockPort {
 public:
     // Moves the stock of one product (the tenant id is used unchanged) by a
     // signed delta, never below 0, queues the product for sync and audits the
@@ -57,7 +61,7 @@ protected:
     // scope. False with the reason when the product is unknown, needs a
     // variant, or a row could not be written.
     bool adjustStockIn(WriteScope &scope, const QString &tenantId, const QString &itemId,
-                       const QString &variantId, double delta, QString *error);
+                       const QString &variantId, double delta, QString *error) override;
 };
 
 } // namespace solvanta
