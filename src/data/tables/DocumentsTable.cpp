@@ -145,6 +145,33 @@ DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQue
     return t;
 }
 
+QHash<QString, double> DocumentsTable::unpaidInvoicesByCustomer(const QString &tenantId,
+                                                                const QString &customerId)
+{
+    QHash<QString, double> owed;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return owed;
+    // A paid or void invoice, or one of no value, owes nothing whatever its
+    // metadata says; the rest owe what their record says is still due.
+    QString sql = QStringLiteral(
+        "SELECT id, customer_id, status, grand_total, metadata_enc FROM documents WHERE tenant_id = ? "
+        "AND doc_type = 'invoice' AND status NOT IN ('paid', 'void') AND grand_total > 0 AND ");
+    sql += customerId.isEmpty() ? QStringLiteral("customer_id <> '';") : QStringLiteral("customer_id = ?;");
+    SqlStatement q(connection(), sql);
+    q.bind(1, tenantId);
+    if (!customerId.isEmpty()) q.bind(2, customerId);
+    FinancialDocument d;
+    d.doc_type = QStringLiteral("invoice");
+    while (q.next()) {
+        d.status = q.text(2);
+        d.grand_total = q.real(3);
+        d.metadata = open(q.text(4), sealContext(q.text(0)));
+        const double due = d.balanceDue();
+        if (due > 0) owed[q.text(1)] += due;
+    }
+    return owed;
+}
+
 bool DocumentsTable::find(const QString &tenantId, const QString &key, FinancialDocument *out)
 {
     QMutexLocker lock(&mutex());
