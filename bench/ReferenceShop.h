@@ -113,8 +113,8 @@ inline void generate(BenchVault &v, const QString &tenant)
     SqlStatement doc(db, "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, subtotal, "
                          "tax_total, discount_amt, grand_total, customer_name_enc, customer_phone_enc, "
                          "customer_email_enc, payment_method, notes_enc, line_items_enc, created_at, updated_at, "
-                         "is_synced, local_uuid, metadata_enc) "
-                         "VALUES(?, ?, ?, ?, ?, 'KES', ?, ?, 0, ?, ?, ?, '', ?, '', ?, ?, ?, 1, ?, ?);");
+                         "is_synced, local_uuid, metadata_enc, amount_paid) "
+                         "VALUES(?, ?, ?, ?, ?, 'KES', ?, ?, 0, ?, ?, ?, '', ?, '', ?, ?, ?, 1, ?, ?, ?);");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     qint64 rcpSeq = 0, invSeq = 0;
     for (int i = 0; i < kDocuments; ++i) {
@@ -149,6 +149,7 @@ inline void generate(BenchVault &v, const QString &tenant)
         doc.bind(12, v.encryptField(QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)), ctx));
         doc.bind(13, at.toString(Qt::ISODateWithMs)).bind(14, at.toString(Qt::ISODateWithMs)).bind(15, id);
         doc.bind(16, v.encryptField(QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact)), ctx));
+        doc.bind(17, invoice ? net / 2 : 0.0); // the metadata's amount paid, as the documents' owner keeps it
         doc.exec();
     }
     exec(db, "COMMIT;");

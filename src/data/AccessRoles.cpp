@@ -1,6 +1,6 @@
 #include "data/AccessRoles.h"
 
-#include "platform/access/RoleTemplates.h"
+#include "records/access/RoleTemplates.h"
 
 #include <QJsonObject>
 #include <QMutexLocker>

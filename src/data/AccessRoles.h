@@ -2,8 +2,9 @@
 // one-time seeding of the built-in roles and default departments.
 #pragma once
 
-#include "data/StaffRecords.h"
-#include "platform/access/StaffRole.h"
+#include "data/ports/RolePort.h"
+#include "records/StaffRecords.h"
+#include "records/access/StaffRole.h"
 #include "vault/VaultCore.h"
 
 #include <vector>
@@ -12,10 +13,10 @@ namespace solvanta {
 
 inline constexpr char kRbacMigratedKeyPrefix[] = "rbac_v3_migrated:";
 
-class AccessRoles : public virtual VaultCore {
+class AccessRoles : public virtual VaultCore, public virtual RolePort {
 public:
     // Built-in roles first, then by name.
-    std::vector<StaffRole> listRoles(const QString &tenantId);
+    std::vector<StaffRole> listRoles(const QString &tenantId) override;
     // Creates or updates a role. The built-in flag is never taken from the record: a new role is
     // always a custom one and an update keeps the stored flag, so a role that arrives from a sync,
     // an import or a restore cannot make itself built in. Only a built-in role may keep a slug

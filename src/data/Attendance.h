@@ -3,8 +3,8 @@
 // the start-of-day check-in).
 #pragma once
 
-#include "data/StaffDirectory.h"
-#include "data/ZReports.h"
+#include "data/ports/StaffPort.h"
+#include "data/ports/ZPeriodPort.h"
 #include "records/RecordFields.h"
 #include "vault/VaultCore.h"
 
@@ -42,7 +42,7 @@ SOLVANTA_RECORD_FIELDS(AttendanceRecord,
 inline constexpr char kActiveShiftAttendanceKey[] = "active_shift_attendance_id";
 
 // Shifts name the staff member clocking in and set the till's opening float.
-class Attendance : public virtual StaffDirectory, public virtual ZReports {
+class Attendance : public virtual VaultCore, public virtual StaffPort, public virtual ZPeriodPort {
 public:
     // Newest check_in first.
     std::vector<AttendanceRecord> listAttendances(const QString &tenantId);

@@ -1,6 +1,9 @@
 #include "data/CashDrawer.h"
 
 #include "data/MoneyInput.h"
+#include "records/CashModules.h"
+#include "records/FinanceModules.h"
+#include "records/SalesModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,7 +52,7 @@ bool afterStart(const QDateTime &start, const QString &startText, const QString 
 
 } // namespace
 
-CashDrawerMovement CashDrawer::drawerMovement(const QString &type, double amount, const QString &currency,
+CashDrawerMovement DrawerPort::drawerMovement(const QString &type, double amount, const QString &currency,
                                               const QString &reason)
 {
     CashDrawerMovement m;

@@ -6,13 +6,17 @@
 // transaction or nothing, and a register that cannot be written fails it.
 #pragma once
 
-#include "data/ChartOfAccounts.h"
-#include "data/ExpenseBills.h"
 #include "data/TillRegisters.h"
+#include "data/ports/ChartPort.h"
+#include "data/ports/DrawerPort.h"
+#include "data/ports/JournalPort.h"
 
 namespace solvanta {
 
-class CashDrawer : public virtual TillRegisters, public virtual ChartOfAccounts, public virtual ExpenseBills {
+class CashDrawer : public virtual TillRegisters,
+                   public virtual ChartPort,
+                   public virtual JournalPort,
+                   public virtual DrawerPort {
 public:
     // Fills id, tenant, currency, staff name, reference and created_at in
     // place. Refuses an amount of 0.005 or less. The audit actor is the
@@ -43,14 +47,8 @@ public:
     static double countedCash(const ShiftCashCount &count);
 
 protected:
-    // The movement's register row and audit row, in the caller's scope. The
-    // amount has been checked by the caller.
     bool writeDrawerMovement(WriteScope &scope, const QString &tenantId, CashDrawerMovement &movement,
-                             QString *error);
-    // Fills the defaults of a movement the operations below take out of or put
-    // into the drawer.
-    static CashDrawerMovement drawerMovement(const QString &type, double amount, const QString &currency,
-                                             const QString &reason);
+                             QString *error) override;
 };
 
 } // namespace solvanta

@@ -1,5 +1,7 @@
 #include "data/Catalogue.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -28,7 +30,7 @@ bool binPickOrderLess(const QString &binA, const QString &nameA, const QString &
     return nameA.compare(nameB, Qt::CaseInsensitive) < 0;
 }
 
-ScaleBarcode Catalogue::parseScaleBarcode(const QString &text)
+ScaleBarcode CataloguePort::parseScaleBarcode(const QString &text)
 {
     ScaleBarcode out;
     const QString code = text.trimmed();
@@ -94,16 +96,16 @@ std::shared_ptr<const CatalogueSnapshot> Catalogue::catalogueSnapshot(const QStr
     return tables().inventory.snapshot(tenantId);
 }
 
-std::vector<InventoryItem> Catalogue::listInventoryItems(const QString &tenantId, bool activeOnly)
+std::vector<InventoryItem>
+Catalogue::readInventoryItems(const QString &tenantId, const std::function<bool(const InventoryItem &)> &keep)
 {
     QMutexLocker lock(&mutex());
     if (!connection()) return {};
     const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
     const QHash<QString, QString> &bins = binLocations(tenantId);
     std::vector<InventoryItem> out;
-    out.reserve(snap->rows.size());
     for (const InventoryItem &row : snap->rows) {
-        if (activeOnly && !row.is_active) continue;
+        if (!keep(row)) continue;
         out.push_back(row);
         InventoryItem &item = out.back();
         // Not written back: a blank variant id stays unsaved until the
@@ -115,6 +117,12 @@ std::vector<InventoryItem> Catalogue::listInventoryItems(const QString &tenantId
         if (bin != bins.constEnd()) item.bin_location = *bin;
     }
     return out;
+}
+
+std::vector<InventoryItem> Catalogue::listInventoryItems(const QString &tenantId, bool activeOnly)
+{
+    return readInventoryItems(
+        tenantId, [activeOnly](const InventoryItem &row) { return !activeOnly || row.is_active; });
 }
 
 std::vector<InventoryItem> Catalogue::searchInventoryItems(const QString &tenantId, const QString &text,
@@ -157,12 +165,11 @@ bool Catalogue::findInventoryItemByBarcode(const QString &tenantId, const QStrin
 
 std::vector<InventoryItem> Catalogue::listLowStockItems(const QString &tenantId)
 {
-    std::vector<InventoryItem> out;
-    for (InventoryItem &item : listInventoryItems(tenantId, true)) {
-        if (item.track_inventory && item.low_stock_threshold >= item.stock_qty)
-            out.push_back(std::move(item));
-    }
-    return out;
+    // Only the products at or below their level are copied out: the
+    // dashboard asks on every refresh, and most of a catalogue is not low.
+    return readInventoryItems(tenantId, [](const InventoryItem &row) {
+        return row.is_active && row.track_inventory && row.low_stock_threshold >= row.stock_qty;
+    });
 }
 
 bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QString *error)

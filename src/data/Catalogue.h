@@ -9,24 +9,19 @@
 
 #include "data/CollectionStore.h"
 #include "data/TableOwners.h"
+#include "data/TableVersions.h"
+#include "data/ports/CataloguePort.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "records/Products.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace solvanta {
-
-// A weight or price label printed by a shop scale.
-struct ScaleBarcode {
-    bool valid = false;
-    bool price_embedded = false; // the value is a price, not a weight
-    QString item_code;           // five digits, leading zeros kept
-    double weight_kg = 0;
-    double price = 0; // whole currency units
-};
 
 // Walking order of a picking slip: lines with a bin first, bins compared
 // ignoring case (as text: A-10 before a-9), then product names ignoring case.
@@ -36,11 +31,9 @@ template <class Line> bool binPickOrderLess(const Line &a, const Line &b)
     return binPickOrderLess(a.bin_location, a.name, b.bin_location, b.name);
 }
 
-class Catalogue : public virtual CollectionStore, public virtual TableOwners {
+class Catalogue : public virtual CollectionStore, public virtual TableOwners, public virtual CataloguePort {
 public:
-    // The tenant's products by name (byte order), with variants, recipe and
-    // bin location; only active ones when asked. Empty on failure.
-    std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly);
+    std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly) override;
     // Active products that track stock and are at or below their threshold.
     std::vector<InventoryItem> listLowStockItems(const QString &tenantId);
     // The tenant's products as one shared, read-only snapshot (no copy of the
@@ -64,8 +57,6 @@ public:
     // Takes the product out of the active catalogue (the row stays).
     bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
 
-    static ScaleBarcode parseScaleBarcode(const QString &text);
-
     // The 23-member outbox payload of a product.
     static QJsonObject inventoryItemOutboxPayload(const InventoryItem &item);
     // The variant roll-up a save applies.
@@ -78,6 +69,10 @@ private:
         QHash<QString, QString> bins;
     };
     const QHash<QString, QString> &binLocations(const QString &tenantId);
+    // The products of the snapshot that `keep` accepts, each copied as a read
+    // hands it out (variant ids given, bin label filled in).
+    std::vector<InventoryItem> readInventoryItems(const QString &tenantId,
+                                                  const std::function<bool(const InventoryItem &)> &keep);
     BinCache m_binCache;
 };
 

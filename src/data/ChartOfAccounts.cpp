@@ -64,16 +64,6 @@ LedgerAccount systemAccount(const QString &tenantId, const QString &code, const 
 
 } // namespace
 
-QString ledgerCodeForPaymentMethod(const QString &paymentMethod)
-{
-    const QString m = paymentMethod.trimmed().toLower();
-    if (m.contains(QLatin1String("mpesa")) || m.contains(QLatin1String("m-pesa")) ||
-        m.contains(QLatin1String("mobile")))
-        return QStringLiteral("1020");
-    if (m.contains(QLatin1String("cash"))) return QStringLiteral("1000");
-    return QStringLiteral("1010");
-}
-
 std::vector<LedgerAccount> ChartOfAccounts::listLedgerAccounts(const QString &tenantId, bool activeOnly)
 {
     QMutexLocker lock(&mutex());

@@ -3,6 +3,8 @@
 // pays into.
 #pragma once
 
+#include "data/ports/ChartPort.h"
+#include "records/LedgerAccounts.h"
 #include "vault/VaultCore.h"
 
 #include <QString>
@@ -11,31 +13,11 @@
 
 namespace solvanta {
 
-struct LedgerAccount {
-    QString id;
-    QString tenant_id;
-    QString code;
-    QString name;
-    QString account_type;
-    QString sub_type;
-    QString currency = QStringLiteral("KES");
-    double opening_balance = 0.0;
-    double balance = 0.0; // not stored: the opening balance when listed, the computed balance elsewhere
-    double reconciled_balance = 0.0;
-    QString last_reconciled_date;
-    bool is_system = false;
-    bool is_active = true;
-    QString updated_at;
-};
-
-// "1020" for mobile money, "1000" for cash, "1010" (bank) for anything else.
-QString ledgerCodeForPaymentMethod(const QString &paymentMethod);
-
-class ChartOfAccounts : public virtual VaultCore {
+class ChartOfAccounts : public virtual VaultCore, public virtual ChartPort {
 public:
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
-    void ensureDefaultChartOfAccounts(const QString &tenantId);
+    void ensureDefaultChartOfAccounts(const QString &tenantId) override;
     void ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
                              const QString &accountType, const QString &subType, const QString &currency);
 

@@ -1,6 +1,6 @@
 #include "data/CurrentOperator.h"
 
-#include "platform/access/OperatorAccess.h"
+#include "records/access/OperatorAccess.h"
 
 namespace solvanta {
 

@@ -2,24 +2,29 @@
 // and subtitle of the current operator, read afresh from the vault on every call.
 #pragma once
 
-#include "data/AccessRoles.h"
-#include "data/StaffDirectory.h"
-#include "platform/access/Permissions.h"
+#include "data/ports/OperatorPort.h"
+#include "data/ports/RolePort.h"
+#include "data/ports/StaffPort.h"
+#include "records/access/Permissions.h"
+#include "vault/VaultCore.h"
 
 namespace solvanta {
 
 class OperatorAccess;
 
-class CurrentOperator : public virtual StaffDirectory, public virtual AccessRoles {
+class CurrentOperator : public virtual VaultCore,
+                        public virtual StaffPort,
+                        public virtual RolePort,
+                        public virtual OperatorPort {
 public:
-    PermissionMap currentPermissions();
-    QString currentRoleSlug();
+    PermissionMap currentPermissions() override;
+    QString currentRoleSlug() override;
     QString currentRoleLabel();
     QString currentOperatorSubtitle();
 
     // The permissions and role slug a staff member works with at the till, whoever is signed in.
-    PermissionMap staffMemberPermissions(const QString &tenantId, const QString &memberId);
-    QString staffMemberRoleSlug(const QString &tenantId, const QString &memberId);
+    PermissionMap staffMemberPermissions(const QString &tenantId, const QString &memberId) override;
+    QString staffMemberRoleSlug(const QString &tenantId, const QString &memberId) override;
 
 private:
     OperatorAccess currentOperatorAccess();

@@ -1,6 +1,8 @@
 #include "data/CustomerWallets.h"
 
 #include "data/SequenceNumbers.h"
+#include "data/tables/DataTables.h"
+#include "records/SalesModules.h"
 
 #include <QJsonArray>
 

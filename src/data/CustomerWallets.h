@@ -9,15 +9,21 @@
 // at the moment of the write, so two tills never overwrite each other's moves.
 #pragma once
 
-#include "data/Customers.h"
-#include "data/Documents.h"
+#include "data/TableOwners.h"
 #include "data/TillRegisters.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/DocumentPort.h"
+#include "data/ports/WalletPort.h"
 
 namespace solvanta {
 
 inline constexpr char kCustomerWalletsPrefix[] = "customer_wallets_";
 
-class CustomerWallets : public virtual TillRegisters, public virtual Customers, public virtual Documents {
+class CustomerWallets : public virtual TableOwners,
+                        public virtual TillRegisters,
+                        public virtual CustomerPort,
+                        public virtual DocumentPort,
+                        public virtual WalletPort {
 public:
     // 0 for an unknown customer and for a stored value that is negative or
     // not a number.
@@ -32,7 +38,7 @@ public:
     // Takes `amount` out of the wallet for the sale `saleNumber`. A shortfall
     // of up to 0.01 is forgiven (the balance becomes 0); more is refused.
     bool drawDownCustomerWallet(const QString &tenantId, const QString &customerId, const QString &saleNumber,
-                                QString *error, double amount);
+                                QString *error, double amount) override;
 
 private:
     // The next "WAL-" reference of a ledger as read.

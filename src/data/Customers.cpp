@@ -1,5 +1,7 @@
 #include "data/Customers.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QMutexLocker>
 
 #include <sqlite3.h>

@@ -9,6 +9,8 @@
 
 #include "data/CollectionStore.h"
 #include "data/TableOwners.h"
+#include "data/TableVersions.h"
+#include "data/ports/CustomerPort.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 
@@ -18,10 +20,10 @@
 
 namespace solvanta {
 
-class Customers : public virtual CollectionStore, public virtual TableOwners {
+class Customers : public virtual CollectionStore, public virtual TableOwners, public virtual CustomerPort {
 public:
     // The tenant's customers in the table's natural order, with their tiers.
-    std::vector<Customer> listCustomers(const QString &tenantId);
+    std::vector<Customer> listCustomers(const QString &tenantId) override;
 
     // Upserts the row (and its outbox entry when asked) in one scope,
     // then stores the tier entry. The caller provides the id. A customer id
@@ -32,7 +34,7 @@ public:
     // By phone (more than 6 digits, compared on the last nine) before name
     // (trimmed, ignoring case); the first match in list order.
     bool findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
-                                   Customer *found = nullptr);
+                                   Customer *found = nullptr) override;
     // The same lookup under its short name.
     bool findCustomer(const QString &tenantId, const QString &phone, const QString &name,
                       Customer *found = nullptr)
@@ -48,11 +50,11 @@ public:
                                     bool *tierApplied = nullptr, double qty = 1.0);
 
     // The customer with this id, read now, with its tier.
-    bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr);
+    bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr) override;
 
 protected:
     // The row, its outbox entry and its tier entry, in the caller's scope.
-    bool writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error);
+    bool writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error) override;
     // The tier of one customer as stored in the tier map.
     void applyTier(const QString &tenantId, Customer &customer);
 

@@ -9,13 +9,15 @@
 // period.
 #pragma once
 
-#include "data/Documents.h"
+#include "data/TableOwners.h"
+#include "data/tables/DocumentQuery.h"
+#include "records/Documents.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class DocumentPayments : public virtual Documents {
+class DocumentPayments : public virtual TableOwners {
 public:
     // Newest first; every kind when `docType` is empty (matched exactly). The
     // tenant id is used as given.

@@ -1,5 +1,7 @@
 #include "data/Documents.h"
 
+#include "data/tables/DataTables.h"
+
 namespace solvanta {
 
 QString Documents::documentNumberPrefix(const QString &docType)
@@ -17,7 +19,7 @@ QString Documents::nextDocumentNumber(const QString &tenantId, const QString &do
     return tables().documents.nextNumber(tenantId, docType, localDate);
 }
 
-QJsonObject Documents::documentOutboxPayload(const FinancialDocument &doc)
+QJsonObject DocumentPort::documentOutboxPayload(const FinancialDocument &doc)
 {
     return DocumentsTable::outboxPayload(doc);
 }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "data/TableOwners.h"
+#include "data/ports/DocumentPort.h"
 #include "records/Documents.h"
 
 #include <QDate>
 
 namespace solvanta {
 
-class Documents : public virtual TableOwners {
+class Documents : public virtual TableOwners, public virtual DocumentPort {
 public:
     // "INV", "RCP", "QUO", … by document kind; "INV" for every other kind.
     static QString documentNumberPrefix(const QString &docType);
@@ -20,8 +21,9 @@ public:
     // series), so a deleted document or a shared prefix never repeats a number.
     // The month only dates the number (the clock's today unless a date is
     // given). Reads only.
-    QString nextDocumentNumber(const QString &tenantId, const QString &docType);
-    QString nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
+    QString nextDocumentNumber(const QString &tenantId, const QString &docType) override;
+    QString nextDocumentNumber(const QString &tenantId, const QString &docType,
+                               const QDate &localDate) override;
 
     // Upserts the row by id in one scope (with its outbox entry when asked).
     // A number already used by another document of the tenant is refused.
@@ -31,9 +33,6 @@ public:
     // Replaces the whole metadata of the current tenant's document found by
     // local uuid or id, and marks it synced. No signal, no outbox entry.
     bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
-
-    // The 13-key outbox payload of a document.
-    static QJsonObject documentOutboxPayload(const FinancialDocument &doc);
 };
 
 } // namespace solvanta

@@ -3,7 +3,8 @@
 // ("doc_editor_draft"), one of each per vault.
 #pragma once
 
-#include "data/Catalogue.h"
+#include "data/CollectionStore.h"
+#include "data/ports/CataloguePort.h"
 #include "records/CartLine.h"
 #include "vault/VaultCore.h"
 
@@ -13,7 +14,7 @@
 
 namespace solvanta {
 
-class Drafts : public virtual Catalogue {
+class Drafts : public virtual CollectionStore, public virtual CataloguePort {
 public:
     // A line keeps only the product id, quantity, discount and variant.
     bool savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,

@@ -3,8 +3,10 @@
 // goes with it, or a payment and its journal, are written in one transaction.
 #pragma once
 
-#include "data/Journals.h"
+#include "data/ports/ExpensePort.h"
+#include "data/ports/JournalPort.h"
 #include "records/Accounting.h"
+#include "vault/VaultCore.h"
 
 #include <QString>
 
@@ -12,11 +14,11 @@
 
 namespace solvanta {
 
-class ExpenseBills : public virtual Journals {
+class ExpenseBills : public virtual VaultCore, public virtual JournalPort, public virtual ExpensePort {
 public:
     // An empty or blank record type lists both kinds; newest expense_date
     // first, then the most recently saved.
-    std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType);
+    std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType) override;
     // Fills the defaults (tenant, id, reference, dates, currency, a "paid"
     // record's amount paid, updated_at) and upserts the row, with its outbox
     // row when asked, in one transaction. A reference the tenant already used
@@ -35,8 +37,9 @@ public:
                           const JournalEntry *journal = nullptr);
 
 protected:
-    void prepareExpenseBill(ExpenseBill &record);
-    bool writeExpenseBillRow(WriteScope &scope, const ExpenseBill &record, bool enqueue, QString *error);
+    void prepareExpenseBill(ExpenseBill &record) override;
+    bool writeExpenseBillRow(WriteScope &scope, const ExpenseBill &record, bool enqueue,
+                             QString *error) override;
     // Reads one record of the tenant with the mutex held; false when absent.
     bool readExpenseBillRow(const QString &tenantId, const QString &recordId, ExpenseBill *out);
 };

@@ -1,5 +1,7 @@
 #include "data/GoodsReceived.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>

@@ -4,22 +4,26 @@
 // all committed in one transaction or not at all.
 #pragma once
 
-#include "data/ChartOfAccounts.h"
-#include "data/Documents.h"
-#include "data/ExpenseBills.h"
-#include "data/ProductSerials.h"
-#include "data/Suppliers.h"
+#include "data/CollectionStore.h"
+#include "data/TableOwners.h"
+#include "data/ports/ChartPort.h"
+#include "data/ports/DocumentPort.h"
+#include "data/ports/ExpensePort.h"
+#include "data/ports/JournalPort.h"
+#include "data/ports/VendorPort.h"
 #include "records/CatalogueRecords.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class GoodsReceived : public virtual ProductSerials,
-                      public virtual Documents,
-                      public virtual ExpenseBills,
-                      public virtual Suppliers,
-                      public virtual ChartOfAccounts {
+class GoodsReceived : public virtual CollectionStore,
+                      public virtual TableOwners,
+                      public virtual DocumentPort,
+                      public virtual ExpensePort,
+                      public virtual JournalPort,
+                      public virtual VendorPort,
+                      public virtual ChartPort {
 public:
     // Tenant empty: the current one. `order` is the purchase order (an empty
     // document for a direct delivery). Lines received as 0.0001 or less are

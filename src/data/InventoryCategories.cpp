@@ -1,5 +1,7 @@
 #include "data/InventoryCategories.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QJsonObject>
 #include <QMutexLocker>
 

@@ -3,6 +3,7 @@
 // (EXP-202612-0001, BILL-202612-0001).
 #pragma once
 
+#include "data/ports/JournalPort.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
 
@@ -16,7 +17,7 @@ namespace solvanta {
 // balanced (rounding of the amounts typed in).
 inline constexpr double kJournalBalanceTolerance = 0.02;
 
-class Journals : public virtual VaultCore {
+class Journals : public virtual VaultCore, public virtual JournalPort {
 public:
     // Validates (at least two lines, debits and credits within the tolerance,
     // a debit total above 0) before anything is written, then stores the entry
@@ -28,17 +29,17 @@ public:
     // One more than the highest number the tenant already used: "JRN" numbers
     // journals (no month); any other prefix numbers expenses and bills per
     // prefix and month. Reserves nothing.
-    QString nextLedgerReference(const QString &tenantId, const QString &prefix);
+    QString nextLedgerReference(const QString &tenantId, const QString &prefix) override;
 
 protected:
     // Fills the defaults of a posting (tenant, id, number, date, created_at,
     // totals from the lines) and checks the balance. False with the message
     // when the entry cannot be posted. Takes no lock of its own beyond the
     // number lookup.
-    bool prepareJournalEntry(JournalEntry &entry, QString *error);
+    bool prepareJournalEntry(JournalEntry &entry, QString *error) override;
     // Writes one prepared entry, and its outbox row when asked, in the
     // caller's scope.
-    bool writeJournalRow(WriteScope &scope, const JournalEntry &entry, bool enqueue, QString *error);
+    bool writeJournalRow(WriteScope &scope, const JournalEntry &entry, bool enqueue, QString *error) override;
 };
 
 } // namespace solvanta

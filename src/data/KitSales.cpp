@@ -1,6 +1,8 @@
 #include "data/KitSales.h"
 
 #include "data/MoneyInput.h"
+#include "data/tables/DataTables.h"
+#include "records/PurchasingModules.h"
 
 #include <cmath>
 

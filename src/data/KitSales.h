@@ -3,14 +3,15 @@
 // line a weighing-scale label stands for.
 #pragma once
 
-#include "data/Catalogue.h"
-#include "data/DocumentPayments.h"
+#include "data/TableOwners.h"
 #include "data/TillRegisters.h"
+#include "data/ports/CataloguePort.h"
 #include "records/CartLine.h"
+#include "records/Documents.h"
 
 namespace solvanta {
 
-class KitSales : public virtual TillRegisters, public virtual DocumentPayments, public virtual Catalogue {
+class KitSales : public virtual TableOwners, public virtual TillRegisters, public virtual CataloguePort {
 public:
     // Sells `quantity` kits: checks every tracked component, takes them off
     // stock and saves the paid receipt (copied to *receipt), all or nothing.

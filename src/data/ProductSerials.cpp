@@ -1,5 +1,7 @@
 #include "data/ProductSerials.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>

@@ -2,7 +2,8 @@
 // unit by its number, and registering a batch of new units for a product.
 #pragma once
 
-#include "data/Catalogue.h"
+#include "data/CollectionStore.h"
+#include "data/TableOwners.h"
 #include "records/CatalogueRecords.h"
 
 #include <QStringList>
@@ -11,7 +12,7 @@
 
 namespace solvanta {
 
-class ProductSerials : public virtual Catalogue {
+class ProductSerials : public virtual CollectionStore, public virtual TableOwners {
 public:
     // Newest first, then by serial number; filters ignored when blank.
     std::vector<ProductSerial> listProductSerials(const QString &tenantId, const QString &itemId,

@@ -1,5 +1,7 @@
 #include "data/PromoVouchers.h"
 
+#include "records/SalesModules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +35,7 @@ bool inHourWindow(int hour, int start, int end)
 
 } // namespace
 
-QString PromoVouchers::normalizedPromoCode(const QString &code)
+QString VoucherPort::normalizedPromoCode(const QString &code)
 {
     return code.trimmed().toUpper();
 }

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "data/CollectionStore.h"
+#include "data/ports/VoucherPort.h"
 #include "records/CartLine.h"
-#include "records/SalesModules.h"
 
 #include <vector>
 
@@ -19,7 +19,7 @@ namespace solvanta {
 
 inline constexpr char kPromoVoucherRulesPrefix[] = "promo_voucher_rules_";
 
-class PromoVouchers : public virtual CollectionStore {
+class PromoVouchers : public virtual CollectionStore, public virtual VoucherPort {
 public:
     std::vector<PromoVoucherRule> loadPromoVoucherRules(const QString &tenantId);
     // Fills id, tenant, code (trimmed, upper-case), created_at and a new
@@ -33,7 +33,8 @@ public:
     // that code; with `redeem` a voucher's balance goes down by it (read and
     // written in one transaction). True when the discount is above 0.005.
     bool applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
-                               PromoVoucherRule *matched, bool redeem, double due, QString *error = nullptr);
+                               PromoVoucherRule *matched, bool redeem, double due,
+                               QString *error = nullptr) override;
     // The automatic promotions on the cart; labels joined with " + ". Not
     // capped: the till caps promotions and code together at the cart total.
     double computePromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines,
@@ -44,9 +45,6 @@ public:
     // together never more than the total. The label names each part.
     double cartPromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines,
                                  double cartTotal, const QString &appliedCode, QString *label = nullptr);
-
-    // The form a code is kept in, and the key codes are compared by.
-    static QString normalizedPromoCode(const QString &code);
 
 private:
     bool isLiveRule(const PromoVoucherRule &rule) const;

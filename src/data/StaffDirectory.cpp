@@ -1,6 +1,6 @@
 #include "data/StaffDirectory.h"
 
-#include "platform/access/RoleTemplates.h"
+#include "records/access/RoleTemplates.h"
 
 #include "data/StaffPinHash.h"
 

@@ -2,17 +2,18 @@
 // (sealed in its column like the other protected fields), and who works the till.
 #pragma once
 
-#include "data/StaffRecords.h"
+#include "data/ports/StaffPort.h"
+#include "records/StaffRecords.h"
 #include "vault/VaultCore.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class StaffDirectory : public virtual VaultCore {
+class StaffDirectory : public virtual VaultCore, public virtual StaffPort {
 public:
     // Members of one business, by name, with their protected fields decrypted.
-    std::vector<StaffMember> listStaffMembers(const QString &tenantId);
+    std::vector<StaffMember> listStaffMembers(const QString &tenantId) override;
     bool saveStaffMember(const StaffMember &member, bool enqueue);
 
     // The scrypt hash of the trimmed PIN (see StaffPinHash.h); empty for a blank PIN.
@@ -29,7 +30,7 @@ public:
 protected:
     // Replaces a member's stored PIN hash in the caller's scope.
     bool replaceStaffPinHash(WriteScope &scope, const QString &tenantId, const QString &memberId,
-                             const QString &hash);
+                             const QString &hash) override;
 };
 
 } // namespace solvanta

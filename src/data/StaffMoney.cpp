@@ -1,6 +1,7 @@
 #include "data/StaffMoney.h"
 
 #include "data/MoneyInput.h"
+#include "records/CashModules.h"
 
 #include <QJsonArray>
 

@@ -3,12 +3,17 @@
 // reimbursement is booked as a paid expense. Each operation commits whole.
 #pragma once
 
-#include "data/CashDrawer.h"
-#include "data/StaffDirectory.h"
+#include "data/TillRegisters.h"
+#include "data/ports/DrawerPort.h"
+#include "data/ports/ExpensePort.h"
+#include "data/ports/StaffPort.h"
 
 namespace solvanta {
 
-class StaffMoney : public virtual CashDrawer, public virtual StaffDirectory {
+class StaffMoney : public virtual TillRegisters,
+                   public virtual StaffPort,
+                   public virtual ExpensePort,
+                   public virtual DrawerPort {
 public:
     // Stores an advance (filled in place) as "active"; paid in cash, it leaves
     // the drawer. Refuses a blank staff id or a principal of 0 or less.

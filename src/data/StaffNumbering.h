@@ -3,7 +3,7 @@
 // live in platform/staffids; this reads the business's staff IDs and count for them.
 #pragma once
 
-#include "platform/staffids/EmployeeNumbering.h"
+#include "data/EmployeeNumbering.h"
 #include "vault/VaultCore.h"
 
 namespace solvanta {

@@ -1,7 +1,7 @@
 #include "data/StaffSignIn.h"
 
 #include "data/StaffPinHash.h"
-#include "platform/access/RoleTemplates.h"
+#include "records/access/RoleTemplates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,8 +4,9 @@
 // transaction, so every program window on the machine shares it.
 #pragma once
 
-#include "data/CurrentOperator.h"
-#include "data/StaffDirectory.h"
+#include "data/ports/OperatorPort.h"
+#include "data/ports/StaffPort.h"
+#include "vault/VaultCore.h"
 
 #include <QDateTime>
 
@@ -19,7 +20,7 @@ inline constexpr int kStaffSignInWindowMinutes = 15;     // failures older than 
 inline constexpr int kStaffSignInLockMinutes = 30;
 inline constexpr char kStaffSignInGuardKey[] = "staff_signin_guard";
 
-class StaffSignIn : public virtual StaffDirectory, public virtual CurrentOperator {
+class StaffSignIn : public virtual VaultCore, public virtual StaffPort, public virtual OperatorPort {
 public:
     // True when exactly one active member with an unrevoked card and a PIN matches the identifier
     // and the PIN verifies for that member alone. On failure the outputs are untouched and

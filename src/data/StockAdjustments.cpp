@@ -1,5 +1,7 @@
 #include "data/StockAdjustments.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QMutexLocker>
 
 #include <algorithm>

@@ -4,18 +4,20 @@
 // retail units with the cost carried across. Each commits all its rows or none.
 #pragma once
 
-#include "data/Catalogue.h"
-#include "data/ChartOfAccounts.h"
-#include "data/ExpenseBills.h"
+#include "data/CollectionStore.h"
+#include "data/TableOwners.h"
+#include "data/ports/ChartPort.h"
+#include "data/ports/JournalPort.h"
 #include "records/CatalogueRecords.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class StockAdjustments : public virtual Catalogue,
-                         public virtual ExpenseBills,
-                         public virtual ChartOfAccounts {
+class StockAdjustments : public virtual CollectionStore,
+                         public virtual TableOwners,
+                         public virtual JournalPort,
+                         public virtual ChartPort {
 public:
     // Sets each counted product (difference of 0.0001 or more against the
     // sheet) to its count and posts the net variance value, when at least

@@ -1,6 +1,7 @@
 #include "data/StockTransfers.h"
 
 #include "data/SequenceNumbers.h"
+#include "data/tables/DataTables.h"
 
 #include <QHash>
 #include <QJsonDocument>

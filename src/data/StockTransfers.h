@@ -3,14 +3,15 @@
 // names in the same transaction as the stored record.
 #pragma once
 
-#include "data/Catalogue.h"
+#include "data/CollectionStore.h"
+#include "data/TableOwners.h"
 #include "records/CatalogueRecords.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class StockTransfers : public virtual Catalogue {
+class StockTransfers : public virtual CollectionStore, public virtual TableOwners {
 public:
     // In stored order; empty when nothing (readable) is stored.
     std::vector<StockTransfer> loadStockTransfers(const QString &tenantId);

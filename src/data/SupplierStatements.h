@@ -2,7 +2,7 @@
 // opening balance and the tenant's expenses and bills.
 #pragma once
 
-#include "data/ExpenseBills.h"
+#include "data/ports/ExpensePort.h"
 #include "records/Parties.h"
 #include "records/StatementLine.h"
 #include "vault/VaultCore.h"
@@ -13,7 +13,7 @@
 
 namespace solvanta {
 
-class SupplierStatements : public virtual ExpenseBills {
+class SupplierStatements : public virtual VaultCore, public virtual ExpensePort {
 public:
     // Lines in date order (then reference) with the running payable balance;
     // the totals are written only where a pointer is given. An empty tenant id

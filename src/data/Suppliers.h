@@ -1,6 +1,7 @@
 // The suppliers of each business (`vendors`), contact details encrypted.
 #pragma once
 
+#include "data/ports/VendorPort.h"
 #include "records/Parties.h"
 #include "vault/VaultCore.h"
 
@@ -10,10 +11,10 @@
 
 namespace solvanta {
 
-class Suppliers : public virtual VaultCore {
+class Suppliers : public virtual VaultCore, public virtual VendorPort {
 public:
     // Name order, ignoring ASCII letter case.
-    std::vector<Vendor> listVendors(const QString &tenantId);
+    std::vector<Vendor> listVendors(const QString &tenantId) override;
     // Insert or update by id; a supplier saved without an id takes the id of
     // the tenant's supplier of the same name (ignoring case), if any.
     bool saveVendor(const Vendor &vendor, bool enqueue, QString *error = nullptr);
@@ -21,7 +22,7 @@ public:
 protected:
     // The row (and outbox entry) of saveVendor in the caller's scope;
     // completes `vendor` in place.
-    bool writeVendor(WriteScope &scope, Vendor &vendor, bool enqueue, QString *error);
+    bool writeVendor(WriteScope &scope, Vendor &vendor, bool enqueue, QString *error) override;
 };
 
 } // namespace solvanta

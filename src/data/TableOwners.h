@@ -1,15 +1,20 @@
-// The table owners as the domains reach them: one DataTables per vault.
+// The table owners as the domains reach them: one DataTables per vault. Only
+// named here; a domain's .cpp includes data/tables/DataTables.h, so a file that
+// includes a domain's header does not compile every owner.
 #pragma once
 
-#include "data/tables/DataTables.h"
+#include "vault/VaultCore.h"
 
 #include <memory>
 
 namespace solvanta {
 
+class DataTables;
+
 class TableOwners : public virtual VaultCore {
 protected:
-    TableOwners() : m_tables(std::make_unique<DataTables>(*this)) {}
+    TableOwners();
+    ~TableOwners() override;
     DataTables &tables() const { return *m_tables; }
 
 private:

@@ -1,5 +1,8 @@
 #include "data/TillCheckout.h"
 
+#include "data/tables/DataTables.h"
+#include "records/SalesModules.h"
+
 #include <algorithm>
 
 namespace solvanta {
@@ -46,7 +49,7 @@ bool TillCheckout::completeTillSale(FinancialDocument &doc, const std::vector<Ca
             return fail(why.isEmpty()
                             ? QStringLiteral("Voucher %1 can no longer give %2; apply it again. The "
                                              "sale was not saved.")
-                                  .arg(PromoVouchers::normalizedPromoCode(draws.voucherCode),
+                                  .arg(normalizedPromoCode(draws.voucherCode),
                                        QString::number(draws.voucherDiscount, 'f', 2))
                             : why);
     }

@@ -9,9 +9,12 @@
 // tenders and split legs, through the reference index) and a sale by number.
 #pragma once
 
-#include "data/CustomerWallets.h"
-#include "data/PromoVouchers.h"
-#include "data/TillSales.h"
+#include "data/TableOwners.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/SalePort.h"
+#include "data/ports/VoucherPort.h"
+#include "data/ports/WalletPort.h"
+#include "records/Documents.h"
 
 #include <vector>
 
@@ -32,7 +35,11 @@ struct CheckoutDraws {
     std::vector<CheckoutApproval> approvals;
 };
 
-class TillCheckout : public virtual TillSales, public virtual CustomerWallets, public virtual PromoVouchers {
+class TillCheckout : public virtual TableOwners,
+                     public virtual CustomerPort,
+                     public virtual SalePort,
+                     public virtual WalletPort,
+                     public virtual VoucherPort {
 public:
     // Posts `doc` with `cart` (postTillSale) and carries out `draws` in the
     // same transaction. True when everything committed; `doc` is then the

@@ -1,4 +1,10 @@
+// The cash registers, the drawer figure and the budget maps; the sales and
+// stock registers load in TillRegisterLists.cpp (each file compiles only the
+// record tables it reads).
 #include "data/TillRegisters.h"
+
+#include "records/CashModules.h"
+#include "records/FinanceModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -36,11 +42,6 @@ std::vector<CashDrawerMovement> TillRegisters::loadCashDrawerMovements(const QSt
     return loadList<CashDrawerMovement>(*this, kCashDrawerMovementsPrefix, tenantId, "cash drawer movements");
 }
 
-std::vector<ReturnableContainer> TillRegisters::loadReturnableContainers(const QString &tenantId)
-{
-    return loadList<ReturnableContainer>(*this, kReturnableContainersPrefix, tenantId, "returnable containers");
-}
-
 std::vector<StaffAdvance> TillRegisters::loadStaffAdvances(const QString &tenantId)
 {
     return loadList<StaffAdvance>(*this, kStaffAdvancesPrefix, tenantId, "staff advances");
@@ -59,46 +60,6 @@ std::vector<BankDepositSlipRecord> TillRegisters::loadBankDepositSlips(const QSt
 std::vector<ShiftCashCount> TillRegisters::loadShiftCashCounts(const QString &tenantId)
 {
     return loadList<ShiftCashCount>(*this, kShiftCashCountsPrefix, tenantId, "shift cash counts");
-}
-
-std::vector<CustomerCreditNote> TillRegisters::loadCustomerCreditNotes(const QString &tenantId)
-{
-    return loadList<CustomerCreditNote>(*this, kCustomerCreditNotesPrefix, tenantId, "customer credit notes");
-}
-
-std::vector<CustomerWalletLedgerEntry> TillRegisters::loadCustomerWalletLedger(const QString &tenantId,
-                                                                               const QString &customerId)
-{
-    std::vector<CustomerWalletLedgerEntry> all =
-        loadList<CustomerWalletLedgerEntry>(*this, kCustomerWalletLedgerPrefix, tenantId, "wallet ledger");
-    const QString wanted = customerId.trimmed();
-    if (wanted.isEmpty()) return all;
-    std::vector<CustomerWalletLedgerEntry> mine;
-    for (CustomerWalletLedgerEntry &e : all) {
-        if (e.customer_id == wanted) mine.push_back(std::move(e));
-    }
-    return mine;
-}
-
-std::vector<DeliveryDispatch> TillRegisters::loadDeliveryDispatches(const QString &tenantId)
-{
-    return loadList<DeliveryDispatch>(*this, kDeliveryDispatchesPrefix, tenantId, "delivery dispatches");
-}
-
-std::vector<ProductKitBundle> TillRegisters::loadProductKitBundles(const QString &tenantId)
-{
-    return loadList<ProductKitBundle>(*this, kProductKitBundlesPrefix, tenantId, "product kits");
-}
-
-std::vector<StockWastageEntry> TillRegisters::loadStockWastage(const QString &tenantId)
-{
-    return loadList<StockWastageEntry>(*this, kStockWastagePrefix, tenantId, "stock write-offs");
-}
-
-std::vector<SupplierPurchaseReturn> TillRegisters::loadSupplierPurchaseReturns(const QString &tenantId)
-{
-    return loadList<SupplierPurchaseReturn>(*this, kSupplierPurchaseReturnsPrefix, tenantId,
-                                            "supplier purchase returns");
 }
 
 QDateTime TillRegisters::zPeriodStartTime(const QString &tenantId)

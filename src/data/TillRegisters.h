@@ -10,13 +10,7 @@
 #pragma once
 
 #include "data/CollectionStore.h"
-#include "data/ZReports.h"
-#include "records/CashModules.h"
-#include "records/FinanceModules.h"
-#include "records/PurchasingModules.h"
-#include "records/SalesModules.h"
-#include "records/SalesSideModules.h"
-#include "records/StockModules.h"
+#include "data/ports/ZPeriodPort.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -25,6 +19,21 @@
 #include <vector>
 
 namespace solvanta {
+
+// The registers' records are only named here: their field tables are heavy to
+// compile, so a file includes the records/*Modules.h it reads.
+struct BankDepositSlipRecord;
+struct CashDrawerMovement;
+struct CustomerCreditNote;
+struct CustomerWalletLedgerEntry;
+struct DeliveryDispatch;
+struct ProductKitBundle;
+struct ReturnableContainer;
+struct ShiftCashCount;
+struct StaffAdvance;
+struct StaffExpenseClaim;
+struct StockWastageEntry;
+struct SupplierPurchaseReturn;
 
 // Prefixes of the registers (each key is the prefix followed by the tenant id).
 inline constexpr char kCashDrawerMovementsPrefix[] = "cash_drawer_movements_";
@@ -40,7 +49,7 @@ inline constexpr char kProductKitBundlesPrefix[] = "product_kit_bundles_";
 inline constexpr char kStockWastagePrefix[] = "stock_wastage_";
 inline constexpr char kSupplierPurchaseReturnsPrefix[] = "supplier_purchase_returns_";
 
-class TillRegisters : public virtual CollectionStore, public virtual ZReports {
+class TillRegisters : public virtual CollectionStore, public virtual ZPeriodPort {
 public:
     std::vector<CashDrawerMovement> loadCashDrawerMovements(const QString &tenantId);
     std::vector<ReturnableContainer> loadReturnableContainers(const QString &tenantId);

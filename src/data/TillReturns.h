@@ -11,9 +11,9 @@
 // what was paid for it.
 #pragma once
 
-#include "data/Catalogue.h"
-#include "data/DocumentPayments.h"
+#include "data/TableOwners.h"
 #include "data/TillRegisters.h"
+#include "records/Documents.h"
 
 #include <QHash>
 
@@ -32,7 +32,7 @@ struct PosReturnLine {
     QStringList serial_numbers;
 };
 
-class TillReturns : public virtual DocumentPayments, public virtual Catalogue, public virtual TillRegisters {
+class TillReturns : public virtual TableOwners, public virtual TillRegisters {
 public:
     bool recordPosReturn(const QString &tenantId, const FinancialDocument &sale, const std::vector<PosReturnLine> &lines,
                          const QString &refundMethod, const QString &reason, FinancialDocument *creditNote = nullptr,

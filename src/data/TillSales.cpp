@@ -1,6 +1,7 @@
 #include "data/TillSales.h"
 
 #include "data/MoneyInput.h"
+#include "data/tables/DataTables.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

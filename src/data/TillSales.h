@@ -3,8 +3,10 @@
 // the customer, the outbox rows and the cart draft, all in one write scope.
 #pragma once
 
-#include "data/Customers.h"
-#include "data/DocumentPayments.h"
+#include "data/TableOwners.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/DocumentPort.h"
+#include "data/ports/SalePort.h"
 #include "records/CartLine.h"
 
 #include <QJsonObject>
@@ -13,11 +15,15 @@
 
 namespace solvanta {
 
-class TillSales : public virtual DocumentPayments, public virtual Customers {
+class TillSales : public virtual TableOwners,
+                  public virtual CustomerPort,
+                  public virtual DocumentPort,
+                  public virtual SalePort {
 public:
     // Completes `doc` in place (id, number, type, status, lines, totals,
     // metadata). True when the sale, with the customer's points, committed.
-    bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error = nullptr);
+    bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart,
+                      QString *error = nullptr) override;
 
     // The 18-key outbox payload of a sold product.
     static QJsonObject soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants);

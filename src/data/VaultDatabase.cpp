@@ -1,5 +1,7 @@
 #include "data/VaultDatabase.h"
 
+#include "data/tables/DataTables.h"
+
 namespace solvanta {
 
 VaultDatabase::VaultDatabase(QObject *parent) : QObject(parent) {}

@@ -1,9 +1,12 @@
-// The one data-access object of the program. The storage core lives in
-// VaultCore (src/vault); each domain's operations live in their own base
-// class in src/data, derived virtually from VaultCore and listed here.
+// The one data-access object of the program: every domain of src/data joined over the storage core
+// (VaultCore, src/vault). A domain derives from no other domain, only from owners (the table owners,
+// the collection store, the registers' loaders) and from the narrow ports of src/data/ports.
 #pragma once
 
 #include "data/AccessRoles.h"
+#include "data/CashDrawer.h"
+#include "data/Catalogue.h"
+#include "data/Journals.h"
 #include "data/ChartOfAccounts.h"
 #include "data/CurrentOperator.h"
 #include "data/CustomerMessages.h"
@@ -39,6 +42,8 @@
 #include "data/TillCheckout.h"
 #include "data/TillReturns.h"
 #include "data/TillSales.h"
+#include "data/DemoBusiness.h"
+#include "data/SalesAnalytics.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -47,22 +52,26 @@
 namespace solvanta {
 
 class VaultDatabase : public QObject,
+                      public virtual Journals,
+                      public virtual Catalogue,
+                      public virtual CashDrawer,
                       public virtual ChartOfAccounts,
                       public virtual Documents,
                       public ParkedCarts,
                       public HospitalityTabs,
                       public virtual Customers,
                       public virtual ZReports,
-                      public CustomerMessages,
+                      public virtual CustomerMessages,
                       public Drafts,
                       public virtual StaffDirectory, public StaffSignIn, public StaffNumbering, public virtual AccessRoles, public virtual CurrentOperator, public TenantReset,
                       public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
-                      public Attendance, public StaffTasks, public Payroll, public FxRates,
+                      public Attendance, public StaffTasks, public virtual Payroll, public virtual FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
                       public virtual StockAdjustments, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales, public IndustryCollections,
-                      public virtual PromoVouchers, public virtual CustomerWallets, public virtual TillCheckout {
+                      public virtual KitSales, public virtual SalesAnalytics, public virtual DemoBusiness,
+                      public IndustryCollections, public virtual PromoVouchers, public virtual CustomerWallets,
+                      public virtual TillCheckout {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

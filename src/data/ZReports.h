@@ -1,6 +1,7 @@
 // Sealed Z reports (end of a register period) and the register opening float.
 #pragma once
 
+#include "data/ports/ZPeriodPort.h"
 #include "records/ZReport.h"
 #include "vault/VaultCore.h"
 
@@ -10,15 +11,15 @@
 
 namespace solvanta {
 
-class ZReports : public virtual VaultCore {
+class ZReports : public virtual VaultCore, public virtual ZPeriodPort {
 public:
     // The tenant's reports (tenant id used as given), highest z_seq first.
     std::vector<ZReport> listZReports(const QString &tenantId);
 
     // The end of the newest report, else local midnight of today (the
     // business clock's, unless a date is given) in UTC.
-    QString currentZPeriodStart(const QString &tenantId);
-    QString currentZPeriodStart(const QString &tenantId, const QDate &localToday);
+    QString currentZPeriodStart(const QString &tenantId) override;
+    QString currentZPeriodStart(const QString &tenantId, const QDate &localToday) override;
 
     // Completes the record in place (id, tenant, created_at, period_end, the
     // number when none was given, the grand totalizer) and inserts it once.
@@ -26,9 +27,9 @@ public:
     bool saveZReport(ZReport &report, bool enqueue, QString *error = nullptr);
 
     // The current tenant's opening float; 0 when none was set.
-    double openingFloat();
+    double openingFloat() override;
     // Stores the amount with two decimals; negative amounts and NaN store 0.00.
-    bool setOpeningFloat(double amount);
+    bool setOpeningFloat(double amount) override;
 
     // The 25-key payload of a report (everything except id, tenant, created_at).
     static QJsonObject zReportPayload(const ZReport &report);

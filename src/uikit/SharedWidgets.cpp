@@ -121,6 +121,19 @@ QWidget *createPageHeader(const QString &title, const QString &subtitle, int cod
     return header;
 }
 
+QVBoxLayout *createBadgeRow(QFrame *panel, int codePoint, const QString &accent, QHBoxLayout **row)
+{
+    auto *badgeRow = new QHBoxLayout(panel);
+    badgeRow->setContentsMargins(16, 12, 16, 12);
+    badgeRow->setSpacing(12);
+    badgeRow->addWidget(createIconBadge(codePoint, accent, 42, panel));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    badgeRow->addLayout(texts, 1);
+    if (row) *row = badgeRow;
+    return texts;
+}
+
 QFrame *createInfoPanel(const QString &title, const QString &body, const QString &howItWorks, int codePoint,
                         const QString &accent, QWidget *parent)
 {

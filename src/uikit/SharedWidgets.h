@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace solvanta {
 
@@ -20,6 +21,10 @@ void showToast(QWidget *anchor, const QString &title, const QString &message, bo
 void styleDataTable(QAbstractItemView *view, int rowHeight);
 QWidget *createPageHeader(const QString &title, const QString &subtitle, int codePoint, const QString &accent,
                           QWidget *parent, QHBoxLayout **actionsLayout = nullptr);
+// Lays out a framed panel as a row led by a 42 px icon badge and returns the
+// text column beside it, which takes the spare width; `row` receives the row
+// for anything that follows the text.
+QVBoxLayout *createBadgeRow(QFrame *panel, int codePoint, const QString &accent, QHBoxLayout **row = nullptr);
 QFrame *createInfoPanel(const QString &title, const QString &body, const QString &howItWorks, int codePoint,
                         const QString &accent, QWidget *parent);
 

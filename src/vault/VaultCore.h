@@ -235,7 +235,8 @@ protected:
     virtual void notifyDataChanged() {}
     virtual void notifyPermissionsChanged() {}
     virtual void notifyVaultCommitted(const QString &summary) { Q_UNUSED(summary); }
-    // Step 9 of open: seed what every business needs (roles, chart of accounts).
+    // The last act of a successful open, once the schema and key check are in
+    // place: seed what every business needs (roles, chart of accounts).
     virtual void seedTenantAfterOpen(const QString &tenantId) { Q_UNUSED(tenantId); }
 
     // For table writers: the connection (null while closed) and the lock that

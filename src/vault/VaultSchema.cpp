@@ -96,7 +96,9 @@ CREATE TABLE IF NOT EXISTS documents (
     local_uuid TEXT,
     metadata_enc TEXT,
     customer_id TEXT NOT NULL DEFAULT '',
-    source_doc_id TEXT NOT NULL DEFAULT ''
+    source_doc_id TEXT NOT NULL DEFAULT '',
+    amount_paid REAL NOT NULL DEFAULT 0,
+    deferred_schedule_id TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS idx_docs_tenant_date ON documents(tenant_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS document_payment_refs (
@@ -389,6 +391,8 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE customers ADD COLUMN opening_debt REAL NOT NULL DEFAULT 0;",
     "ALTER TABLE documents ADD COLUMN customer_id TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN source_doc_id TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN amount_paid REAL NOT NULL DEFAULT 0;",
+    "ALTER TABLE documents ADD COLUMN deferred_schedule_id TEXT NOT NULL DEFAULT '';",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique
@@ -414,6 +418,74 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
 };
 
+// The documents' running totals by business, kind, status, payment method and
+// deferral, which the ledger's figures read instead of every document. The
+// triggers keep them in the transaction of every write to `documents`,
+// whoever makes it; amounts are kept in whole thousandths so that adding and
+// taking away never drifts. Per document, the paid part is what is recorded
+// as paid (at most the total) and the owed part the rest, each counted only
+// above 0.001. Built from the documents once when the table is new.
+#define SOLVANTA_TOTALS_KEY(row)                                                                              \
+    row ".tenant_id, " row ".doc_type, " row ".status, COALESCE(" row ".payment_method, ''), "                 \
+        "COALESCE(" row ".deferred_schedule_id, '') <> ''"
+#define SOLVANTA_TOTALS_MATCH(row)                                                                            \
+    "tenant_id = " row ".tenant_id AND doc_type = " row ".doc_type AND status = " row ".status "              \
+    "AND payment_method = COALESCE(" row ".payment_method, '') "                                              \
+    "AND deferred = (COALESCE(" row ".deferred_schedule_id, '') <> '')"
+#define SOLVANTA_THOUSANDTHS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
+#define SOLVANTA_PAID(row) "MIN(" row ".amount_paid, " row ".grand_total)"
+#define SOLVANTA_PAID_PART(row)                                                                               \
+    "CASE WHEN " SOLVANTA_PAID(row) " > 0.001 THEN " SOLVANTA_THOUSANDTHS(SOLVANTA_PAID(row)) " ELSE 0 END"
+#define SOLVANTA_OWED_PART(row)                                                                               \
+    "CASE WHEN " row ".grand_total - " SOLVANTA_PAID(row) " > 0.001 THEN " SOLVANTA_THOUSANDTHS(              \
+        row ".grand_total - " SOLVANTA_PAID(row)) " ELSE 0 END"
+#define SOLVANTA_TOTALS_ADD(row)                                                                              \
+    "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "           \
+    "grand_total, tax_total, paid_part, owed_part) VALUES(" SOLVANTA_TOTALS_KEY(row) ", 1, "                   \
+    SOLVANTA_THOUSANDTHS(row ".grand_total") ", " SOLVANTA_THOUSANDTHS(row ".tax_total") ", "                 \
+    SOLVANTA_PAID_PART(row) ", " SOLVANTA_OWED_PART(row) ") "                                                 \
+    "ON CONFLICT(tenant_id, doc_type, status, payment_method, deferred) DO UPDATE SET "                       \
+    "doc_count = doc_count + 1, grand_total = grand_total + excluded.grand_total, "                           \
+    "tax_total = tax_total + excluded.tax_total, paid_part = paid_part + excluded.paid_part, "                \
+    "owed_part = owed_part + excluded.owed_part;"
+#define SOLVANTA_TOTALS_TAKE(row)                                                                             \
+    "UPDATE document_totals SET doc_count = doc_count - 1, "                                                  \
+    "grand_total = grand_total - " SOLVANTA_THOUSANDTHS(row ".grand_total") ", "                              \
+    "tax_total = tax_total - " SOLVANTA_THOUSANDTHS(row ".tax_total") ", "                                    \
+    "paid_part = paid_part - (" SOLVANTA_PAID_PART(row) "), "                                                 \
+    "owed_part = owed_part - (" SOLVANTA_OWED_PART(row) ") WHERE " SOLVANTA_TOTALS_MATCH(row) ";"             \
+    "DELETE FROM document_totals WHERE " SOLVANTA_TOTALS_MATCH(row) " AND doc_count <= 0;"
+
+constexpr const char *kDocumentTotals[] = {
+    "CREATE TABLE IF NOT EXISTS document_totals (tenant_id TEXT NOT NULL, doc_type TEXT NOT NULL, "
+    "status TEXT NOT NULL, payment_method TEXT NOT NULL, deferred INTEGER NOT NULL, "
+    "doc_count INTEGER NOT NULL DEFAULT 0, grand_total INTEGER NOT NULL DEFAULT 0, "
+    "tax_total INTEGER NOT NULL DEFAULT 0, paid_part INTEGER NOT NULL DEFAULT 0, "
+    "owed_part INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (tenant_id, doc_type, status, payment_method, deferred)) WITHOUT ROWID;",
+    "CREATE TRIGGER IF NOT EXISTS document_totals_insert AFTER INSERT ON documents BEGIN " SOLVANTA_TOTALS_ADD(
+        "NEW") " END;",
+    "CREATE TRIGGER IF NOT EXISTS document_totals_delete AFTER DELETE ON documents BEGIN " SOLVANTA_TOTALS_TAKE(
+        "OLD") " END;",
+    "CREATE TRIGGER IF NOT EXISTS document_totals_update AFTER UPDATE OF tenant_id, doc_type, status, "
+    "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid ON documents "
+    "BEGIN " SOLVANTA_TOTALS_TAKE("OLD") " " SOLVANTA_TOTALS_ADD("NEW") " END;",
+    "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, grand_total, "
+    "tax_total, paid_part, owed_part) SELECT " SOLVANTA_TOTALS_KEY("d") ", COUNT(*), "
+    "SUM(" SOLVANTA_THOUSANDTHS("d.grand_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.tax_total") "), "
+    "SUM(" SOLVANTA_PAID_PART("d") "), SUM(" SOLVANTA_OWED_PART("d") ") FROM documents d "
+    "WHERE NOT EXISTS (SELECT 1 FROM document_totals) GROUP BY 1, 2, 3, 4, 5;",
+};
+
+#undef SOLVANTA_TOTALS_KEY
+#undef SOLVANTA_TOTALS_MATCH
+#undef SOLVANTA_THOUSANDTHS
+#undef SOLVANTA_PAID
+#undef SOLVANTA_PAID_PART
+#undef SOLVANTA_OWED_PART
+#undef SOLVANTA_TOTALS_ADD
+#undef SOLVANTA_TOTALS_TAKE
+
 } // namespace
 
 bool VaultCore::ensureSchema(QString *error)
@@ -426,6 +498,8 @@ bool VaultCore::ensureSchema(QString *error)
     if (!execSql(m_db, kSchemaScript, error)) return false;
     for (const char *addition : kColumnAdditions) execSql(m_db, addition);
     for (const char *index : kLaterIndexes) execSql(m_db, index);
+    for (const char *totals : kDocumentTotals)
+        if (!execSql(m_db, totals, error)) return false;
     return true;
 }
 

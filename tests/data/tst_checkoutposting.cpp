@@ -9,6 +9,7 @@
 
 #include "data/PaymentCodes.h"
 #include "data/VaultDatabase.h"
+#include "records/SalesModules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -6,6 +6,7 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/tables/DocumentsTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -225,7 +226,7 @@ void TestDocumentReads::linksBuiltForOlderDocuments()
     {
         SqliteProbe probe(v().databasePath());
         QVERIFY(probe.exec("DELETE FROM document_payment_refs; UPDATE documents SET customer_id = '';"
-                           "DELETE FROM secure_kv WHERE k = 'document_links_built_v1';"));
+                           "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%';"));
     }
     QVERIFY(!v().findDocumentByPaymentReference(kTenant, QStringLiteral("SOL0000011")));
     m_fresh->recreate();

@@ -2,6 +2,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/PurchasingModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/SalesModules.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -71,6 +71,17 @@ QStringList slotState(const QString &folder)
     return state;
 }
 
+ino_t databaseInode(const FreshVault<VaultDatabase> &fresh)
+{
+    return inodeOf(fresh.path(QStringLiteral("solvanta_vault.db")));
+}
+
+// How a failed check names the attempt: the fault's number and what the open said.
+QString faultAt(int n, const QString &error)
+{
+    return QStringLiteral("fault %1 (%2)").arg(n).arg(error.isEmpty() ? QStringLiteral("opened") : error);
+}
+
 InventoryItem product(VaultDatabase &vault)
 {
     InventoryItem item;
@@ -144,6 +155,30 @@ bool isCleanFailure(const QString &error)
     return false;
 }
 
+// The fault the current row asks for: which call fails, and with what result.
+FaultVfs::Call rowCall()
+{
+    QFETCH(int, call);
+    return FaultVfs::Call(call);
+}
+
+int rowResult()
+{
+    QFETCH(int, result);
+    return result;
+}
+
+// What every fault loop starts from: the row's fault, the counting VFS and,
+// on the scratch folder, the open shop with the sales it has committed.
+struct FaultShop {
+    FaultShop() { prepareShop(fresh, &committed); }
+    FaultVfs &vfs = FaultVfs::install();
+    FreshVault<VaultDatabase> fresh{scratchParent()};
+    QStringList committed;
+    const FaultVfs::Call call = rowCall();
+    const int result = rowResult();
+};
+
 void addFaultRows()
 {
     QTest::addColumn<int>("call");
@@ -175,26 +210,22 @@ private slots:
 
 void TestVaultFaults::faultsWhileOpening()
 {
-    QFETCH(int, call);
-    QFETCH(int, result);
-    FaultVfs &vfs = FaultVfs::install();
-    FreshVault<VaultDatabase> fresh(scratchParent());
-    QStringList committed;
-    prepareShop(fresh, &committed);
+    FaultShop shop;
+    auto &[vfs, fresh, committed, call, result] = shop;
     fresh->close();
 
     vfs.count();
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    const int calls = vfs.calls(FaultVfs::Call(call));
+    const int calls = vfs.calls(call);
     fresh->close();
-    const ino_t database = inodeOf(fresh.path(QStringLiteral("solvanta_vault.db")));
+    const ino_t database = databaseInode(fresh);
     const QStringList slotsAtStart = slotState(fresh.folder());
 
     int survived = 0;
     for (int n = 1; n <= calls; ++n) {
         // The same vault object opens again, as after a restore, so the key
         // file is not unwrapped anew each time.
-        vfs.arm(FaultVfs::Call(call), n, result);
+        vfs.arm(call, n, result);
         const QString error = fresh.open();
         vfs.disarm();
         if (error.isEmpty()) {
@@ -204,10 +235,9 @@ void TestVaultFaults::faultsWhileOpening()
             QVERIFY2(isCleanFailure(error), qPrintable(QStringLiteral("fault %1: %2").arg(n).arg(error)));
             QVERIFY(!fresh->isOpen());
         }
-        const QString at =
-            QStringLiteral("fault %1 (%2)").arg(n).arg(error.isEmpty() ? QStringLiteral("opened") : error);
+        const QString at = faultAt(n, error);
         QVERIFY2(!fresh->takeRecoveryReport().recovered, qPrintable(at));
-        QVERIFY2(inodeOf(fresh.path(QStringLiteral("solvanta_vault.db"))) == database, qPrintable(at));
+        QVERIFY2(databaseInode(fresh) == database, qPrintable(at));
         QVERIFY2(slotState(fresh.folder()) == slotsAtStart, qPrintable(at));
         checkShop(fresh.folder(), committed);
         if (QTest::currentTestFailed()) return;
@@ -232,12 +262,8 @@ void TestVaultFaults::faultsWhileOpeningAfterACrash_data()
 
 void TestVaultFaults::faultsWhileOpeningAfterACrash()
 {
-    QFETCH(int, call);
-    QFETCH(int, result);
-    FaultVfs &vfs = FaultVfs::install();
-    FreshVault<VaultDatabase> fresh(scratchParent());
-    QStringList committed;
-    prepareShop(fresh, &committed);
+    FaultShop shop;
+    auto &[vfs, fresh, committed, call, result] = shop;
     fresh->close();
 
     // A till that dies right after a sale leaves it in the log only.
@@ -278,27 +304,26 @@ void TestVaultFaults::faultsWhileOpeningAfterACrash()
     copyFolder(fresh.folder(), keep.path());
     vfs.count();
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-    const int calls = vfs.calls(FaultVfs::Call(call));
+    const int calls = vfs.calls(call);
     fresh->close();
 
     int survived = 0;
     for (int n = 1; n <= calls; ++n) {
         copyFolder(keep.path(), fresh.folder());
-        const ino_t database = inodeOf(fresh.path(QStringLiteral("solvanta_vault.db")));
+        const ino_t database = databaseInode(fresh);
         const QStringList before{slotInode(fresh.folder(), 1), slotInode(fresh.folder(), 2)};
         const QStringList slotsBefore = slotState(fresh.folder());
-        vfs.arm(FaultVfs::Call(call), n, result);
+        vfs.arm(call, n, result);
         const QString error = fresh.open();
         vfs.disarm();
-        const QString at =
-            QStringLiteral("fault %1 (%2)").arg(n).arg(error.isEmpty() ? QStringLiteral("opened") : error);
+        const QString at = faultAt(n, error);
         if (error.isEmpty()) {
             fresh->close();
         } else {
             QVERIFY2(isCleanFailure(error), qPrintable(at));
         }
         QVERIFY2(!fresh->takeRecoveryReport().recovered, qPrintable(at));
-        QVERIFY2(inodeOf(fresh.path(QStringLiteral("solvanta_vault.db"))) == database, qPrintable(at));
+        QVERIFY2(databaseInode(fresh) == database, qPrintable(at));
         // A new snapshot pushes the others down only once it has verified.
         if (slotInode(fresh.folder(), 1) != before.at(0)) {
             QVERIFY2(slotInode(fresh.folder(), 2) == before.at(0) &&
@@ -316,24 +341,20 @@ void TestVaultFaults::faultsWhileOpeningAfterACrash()
 
 void TestVaultFaults::faultsWhilePostingASale()
 {
-    QFETCH(int, call);
-    QFETCH(int, result);
-    FaultVfs &vfs = FaultVfs::install();
-    FreshVault<VaultDatabase> fresh(scratchParent());
-    QStringList committed;
-    prepareShop(fresh, &committed);
+    FaultShop shop;
+    auto &[vfs, fresh, committed, call, result] = shop;
 
     QString number, error;
     const InventoryItem item = product(*fresh);
     vfs.count();
     QVERIFY2(postOne(*fresh, item, &number, &error), qPrintable(error));
-    const int calls = vfs.calls(FaultVfs::Call(call));
+    const int calls = vfs.calls(call);
     committed << number;
-    const ino_t database = inodeOf(fresh.path(QStringLiteral("solvanta_vault.db")));
+    const ino_t database = databaseInode(fresh);
 
     int survived = 0;
     for (int n = 1; n <= calls; ++n) {
-        vfs.arm(FaultVfs::Call(call), n, result);
+        vfs.arm(call, n, result);
         error.clear();
         const bool posted = postOne(*fresh, item, &number, &error);
         vfs.disarm();
@@ -346,7 +367,7 @@ void TestVaultFaults::faultsWhilePostingASale()
         QVERIFY2(postOne(*fresh, item, &number, &error),
                  qPrintable(QStringLiteral("after fault %1: %2").arg(n).arg(error)));
         committed << number;
-        QCOMPARE(inodeOf(fresh.path(QStringLiteral("solvanta_vault.db"))), database);
+        QCOMPARE(databaseInode(fresh), database);
         checkShop(fresh.folder(), committed);
         if (QTest::currentTestFailed()) return;
         ++survived;
@@ -361,25 +382,21 @@ void TestVaultFaults::faultsWhilePostingASale()
 
 void TestVaultFaults::faultsWhileTakingASnapshot()
 {
-    QFETCH(int, call);
-    QFETCH(int, result);
-    FaultVfs &vfs = FaultVfs::install();
-    FreshVault<VaultDatabase> fresh(scratchParent());
-    QStringList committed;
-    prepareShop(fresh, &committed);
+    FaultShop shop;
+    auto &[vfs, fresh, committed, call, result] = shop;
 
     QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("0")));
     vfs.count();
     QVERIFY(fresh->createRecoverySnapshot());
-    const int calls = vfs.calls(FaultVfs::Call(call));
-    const ino_t database = inodeOf(fresh.path(QStringLiteral("solvanta_vault.db")));
+    const int calls = vfs.calls(call);
+    const ino_t database = databaseInode(fresh);
 
     int survived = 0;
     for (int n = 1; n <= calls; ++n) {
         QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QString::number(n)));
         const QStringList before{slotInode(fresh.folder(), 1), slotInode(fresh.folder(), 2)};
         const QStringList slotsBefore = slotState(fresh.folder());
-        vfs.arm(FaultVfs::Call(call), n, result);
+        vfs.arm(call, n, result);
         const bool taken = fresh->createRecoverySnapshot();
         vfs.disarm();
         const QString newest = fresh.path(QStringLiteral("snapshots/vault_snapshot_1.db"));
@@ -397,7 +414,7 @@ void TestVaultFaults::faultsWhileTakingASnapshot()
             QCOMPARE(slotState(fresh.folder()), slotsBefore);
         }
         QVERIFY(!QFileInfo::exists(newest + QStringLiteral(".tmp")));
-        QCOMPARE(inodeOf(fresh.path(QStringLiteral("solvanta_vault.db"))), database);
+        QCOMPARE(databaseInode(fresh), database);
         checkShop(fresh.folder(), committed);
         if (QTest::currentTestFailed()) return;
         ++survived;

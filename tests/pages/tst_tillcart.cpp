@@ -2,6 +2,7 @@
 // points with the amount due, the customer of the sale, the pickers and
 // questions of adding an item, the calculator, and the view-only operator.
 #include "TillPageFixture.h"
+#include "records/SalesModules.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

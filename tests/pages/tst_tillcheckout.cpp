@@ -7,6 +7,7 @@
 
 #include "SqliteProbe.h"
 #include "pages/pos/DeskPieces.h"
+#include "records/SalesModules.h"
 #include "uikit/Theme.h"
 
 #include <QComboBox>

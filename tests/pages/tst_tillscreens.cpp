@@ -3,6 +3,7 @@
 // title text and differ between the two themes.
 #include "TillPageFixture.h"
 
+#include "records/CashModules.h"
 #include "uikit/Theme.h"
 
 #include <QDir>

@@ -62,6 +62,27 @@ void addStaff(VaultDatabase *vault, const QString &tenantId)
     QVERIFY(vault->saveStaffMember(m, false));
 }
 
+// A business whose one staff member signs in with a PIN, and no session.
+void keepStaffBusiness(VaultDatabase *vault)
+{
+    TenantProfile business;
+    business.id = QStringLiteral("biz-baraka");
+    business.name = QStringLiteral("Baraka Stores");
+    vault->saveTenantProfile(business);
+    addStaff(vault, business.id);
+    vault->clearSession();
+}
+
+// Opens the desk with the owner kept from an earlier sign-in and no cloud to
+// reach; returns the open's error text, empty on success.
+QString openOfflineOwner(SignInDesk &desk, const QString &storedHash, bool verified = true)
+{
+    return desk.open([&](VaultDatabase *vault) {
+        keepLocalOwner(vault, storedHash, verified);
+        desk.cutTheCloudOff();
+    });
+}
+
 } // namespace
 
 class TestAuthSignIn : public QObject {
@@ -202,11 +223,7 @@ void TestAuthSignIn::offlineOwner()
     QFETCH(QString, typed);
     QFETCH(bool, signsIn);
     SignInDesk desk;
-    QVERIFY(desk.open([&](VaultDatabase *vault) {
-                    keepLocalOwner(vault, stored);
-                    desk.cutTheCloudOff();
-                })
-                .isEmpty());
+    QVERIFY(openOfflineOwner(desk, stored).isEmpty());
     desk.signIn(identifier, typed);
     VaultDatabase *vault = desk.fresh.get();
     if (signsIn) {
@@ -230,11 +247,7 @@ void TestAuthSignIn::offlineOwner()
 void TestAuthSignIn::offlineOwnerUnverifiedGetsTheCodeDialog()
 {
     SignInDesk desk;
-    QVERIFY(desk.open([&](VaultDatabase *vault) {
-                    keepLocalOwner(vault, hashOwnerSecret(QLatin1String(kPassword)), false);
-                    desk.cutTheCloudOff();
-                })
-                .isEmpty());
+    QVERIFY(openOfflineOwner(desk, hashOwnerSecret(QLatin1String(kPassword)), false).isEmpty());
     bool asked = false;
     auto watch = whenModal<QDialog>([&asked](QDialog *d) {
         asked = d->windowTitle() == QStringLiteral("Verify Your Business Email — Solvanta Desk");
@@ -251,11 +264,7 @@ void TestAuthSignIn::offlineOwnerUnverifiedGetsTheCodeDialog()
 void TestAuthSignIn::offlinePasswordAttemptLimit()
 {
     SignInDesk desk;
-    QVERIFY(desk.open([&](VaultDatabase *vault) {
-                    keepLocalOwner(vault, hashOwnerSecret(QLatin1String(kPassword)));
-                    desk.cutTheCloudOff();
-                })
-                .isEmpty());
+    QVERIFY(openOfflineOwner(desk, hashOwnerSecret(QLatin1String(kPassword))).isEmpty());
     for (int i = 1; i <= kMaxWrongAttempts; ++i) {
         desk.window->findChild<QLabel *>(QStringLiteral("AuthStatus"))->clear();
         desk.signIn(QLatin1String(kOwner), QStringLiteral("wrong-%1").arg(i));
@@ -343,15 +352,7 @@ void TestAuthSignIn::staffSignIn()
     QFETCH(QString, pin);
     QFETCH(bool, signsIn);
     SignInDesk desk;
-    QVERIFY(desk.open([&](VaultDatabase *vault) {
-                    TenantProfile business;
-                    business.id = QStringLiteral("biz-baraka");
-                    business.name = QStringLiteral("Baraka Stores");
-                    vault->saveTenantProfile(business);
-                    addStaff(vault, business.id);
-                    vault->clearSession();
-                })
-                .isEmpty());
+    QVERIFY(desk.open(keepStaffBusiness).isEmpty());
     desk.signIn(identifier, pin);
     VaultDatabase *vault = desk.fresh.get();
     if (signsIn) {
@@ -536,12 +537,7 @@ void TestAuthSignIn::sessionLoopWithTheRealWindow()
 {
     SignInDesk desk;
     QVERIFY(desk.open([&](VaultDatabase *vault) {
-                    TenantProfile business;
-                    business.id = QStringLiteral("biz-baraka");
-                    business.name = QStringLiteral("Baraka Stores");
-                    vault->saveTenantProfile(business);
-                    addStaff(vault, business.id);
-                    vault->clearSession();
+                    keepStaffBusiness(vault);
                     vault->writeSecureValue(QStringLiteral("first_launch_wizard_completed"),
                                             QStringLiteral("true"));
                 })

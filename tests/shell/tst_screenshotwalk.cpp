@@ -54,6 +54,37 @@ private slots:
         QVERIFY(std::none_of(dialogs.cbegin(), dialogs.cend(), [](QDialog *d) { return d->isVisible(); }));
     }
 
+    // The walk runs on the demo business and signs in its cashier with the
+    // demo mode's PIN, not by falling back to a role preview.
+    void cashierStepSignsInTheDemoCashier()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedScreenshotWorkspace(fresh.get());
+        QCOMPARE(fresh->currentTenantId(), QLatin1String(kDemoTenantId));
+        QString cashierId;
+        for (const StaffMember &m : fresh->listStaffMembers(QLatin1String(kDemoTenantId)))
+            if (m.employee_id == QLatin1String("EMP-0002")) cashierId = m.id;
+        QVERIFY(!cashierId.isEmpty());
+
+        ShellSetup setup = defaultShellSetup();
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        MainWindow window(fresh.get(), nullptr, setup);
+        window.show();
+        for (const ScreenshotStep &step : verificationSteps()) {
+            if (step.file != QLatin1String("/13_rbac_cashier_pos_light.png")) continue;
+            QVERIFY(step.prepare);
+            step.prepare(&window, fresh.get());
+            QCOMPARE(fresh->activeOperatorStaffId(), cashierId);
+            QVERIFY(fresh->activeRoleOverride().isEmpty());
+            if (step.after) step.after(&window, fresh.get());
+            QVERIFY(fresh->activeOperatorStaffId().isEmpty());
+            return;
+        }
+        QFAIL("the walk has no cashier step");
+    }
+
     void mode_data()
     {
         QTest::addColumn<bool>("writable");

@@ -18,6 +18,7 @@
 #include "data/VaultDatabase.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QThread>
 

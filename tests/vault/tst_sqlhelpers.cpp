@@ -1,4 +1,5 @@
 // The SQL helpers every writer uses, and the plain single-row deletes.
+#include "CountingVault.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
@@ -15,23 +16,11 @@
 #include <functional>
 
 using namespace solvanta;
+using solvanta::test::CountingVault;
 using solvanta::test::FreshVault;
 using solvanta::test::SqliteProbe;
 
 namespace {
-
-class CountingVault : public VaultCore {
-public:
-    int dataChanges = 0;
-    int permissionChanges = 0;
-    QStringList summaries;
-    using VaultCore::connection;
-
-protected:
-    void notifyDataChanged() override { ++dataChanges; }
-    void notifyPermissionsChanged() override { ++permissionChanges; }
-    void notifyVaultCommitted(const QString &summary) override { summaries << summary; }
-};
 
 // One write the way every writer runs it: a scope, the rows, the commit.
 bool writeInScope(VaultCore &vault, const std::function<bool(sqlite3 *, QString *)> &write, QString *error,

@@ -36,6 +36,24 @@ QString snapshot(const FreshVault<VaultCore> &fresh, int slot)
     return fresh.path(QStringLiteral("snapshots/vault_snapshot_%1.db").arg(slot));
 }
 
+// Enough rows that the file has pages behind the header to damage.
+bool writeFiller(VaultCore &vault)
+{
+    for (int i = 0; i < 40; ++i)
+        if (!vault.writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))))
+            return false;
+    return true;
+}
+
+// Two snapshots: the newer (slot 1) holds marker "newest", the older (slot 2) "older".
+bool snapshotOlderThenNewest(VaultCore &vault)
+{
+    return vault.writeSecureValue(QStringLiteral("marker"), QStringLiteral("older")) &&
+           vault.createRecoverySnapshot() &&
+           vault.writeSecureValue(QStringLiteral("marker"), QStringLiteral("newest")) &&
+           vault.createRecoverySnapshot();
+}
+
 } // namespace
 
 // The vault with its connection in reach, to read the settings it runs with.
@@ -117,7 +135,7 @@ void TestVaultLifecycle::schemaHasEveryTableAndIndex()
     SqliteProbe probe(fresh->databasePath());
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                         "AND name NOT LIKE 'sqlite_%';")),
-             25); // with the index of the documents' payment references
+             26); // with the index of the documents' payment references and their running totals
     const QStringList indexes{
         "idx_cat_tenant",          "idx_items_tenant",     "idx_items_barcode",   "idx_serials_item",
         "idx_serials_lookup",      "idx_docs_tenant_date", "idx_cust_tenant",     "idx_sec_audit_tenant",
@@ -291,9 +309,7 @@ void TestVaultLifecycle::damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored(
     QFETCH(bool, wholeHeader);
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    // Enough rows that the file has pages behind the header to damage.
-    for (int i = 0; i < 40; ++i)
-        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
+    QVERIFY(writeFiller(*fresh));
     QVERIFY(fresh->writeSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Asante sana")));
     QVERIFY(fresh->createRecoverySnapshot());
     fresh->close();
@@ -331,8 +347,7 @@ void TestVaultLifecycle::damagedDatabaseThatCannotBeSetAsideIsLeftInPlace()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    for (int i = 0; i < 40; ++i)
-        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
+    QVERIFY(writeFiller(*fresh));
     QVERIFY(fresh->createRecoverySnapshot());
     fresh->close();
 
@@ -367,12 +382,8 @@ void TestVaultLifecycle::sideFileDecidesWhichSnapshotIsTrusted()
     QFETCH(QString, expected);
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    for (int i = 0; i < 40; ++i)
-        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
-    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("older")));
-    QVERIFY(fresh->createRecoverySnapshot());
-    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("newest")));
-    QVERIFY(fresh->createRecoverySnapshot());
+    QVERIFY(writeFiller(*fresh));
+    QVERIFY(snapshotOlderThenNewest(*fresh));
     fresh->close();
 
     const QString side = snapshot(fresh, 1) + QStringLiteral(".sha256");
@@ -399,12 +410,8 @@ void TestVaultLifecycle::snapshotThatFailsItsCheckIsSkippedAndKept()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    for (int i = 0; i < 40; ++i)
-        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
-    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("older")));
-    QVERIFY(fresh->createRecoverySnapshot());
-    QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("newest")));
-    QVERIFY(fresh->createRecoverySnapshot());
+    QVERIFY(writeFiller(*fresh));
+    QVERIFY(snapshotOlderThenNewest(*fresh));
     fresh->close();
 
     const QString newest = snapshot(fresh, 1);
@@ -448,8 +455,7 @@ void TestVaultLifecycle::recoveryIsReportedOnceAndAudited()
 {
     FreshVault<VaultCore> fresh;
     QCOMPARE(fresh.open(), QString());
-    for (int i = 0; i < 40; ++i)
-        QVERIFY(fresh->writeSecureValue(QStringLiteral("filler_%1").arg(i), QString(200, QLatin1Char('x'))));
+    QVERIFY(writeFiller(*fresh));
     QVERIFY(fresh->createRecoverySnapshot());
     QCOMPARE(fresh->takeRecoveryReport().recovered, false);
     fresh->close();

@@ -2,6 +2,7 @@
 // savepoint that rolls back alone, the notifications go out once after the
 // outermost commit and never after a rollback, a core row that cannot be
 // written fails the whole scope, and every stamp follows the pinned clock.
+#include "CountingVault.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
@@ -13,22 +14,11 @@
 #include <sqlite3.h>
 
 using namespace solvanta;
+using solvanta::test::CountingVault;
 using solvanta::test::FreshVault;
 using solvanta::test::SqliteProbe;
 
 namespace {
-
-class CountingVault : public VaultCore {
-public:
-    int dataChanges = 0;
-    int permissionChanges = 0;
-    QStringList summaries;
-
-protected:
-    void notifyDataChanged() override { ++dataChanges; }
-    void notifyPermissionsChanged() override { ++permissionChanges; }
-    void notifyVaultCommitted(const QString &summary) override { summaries << summary; }
-};
 
 bool insert(WriteScope &scope, const char *value)
 {

@@ -13,7 +13,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr char kLinksBuiltKey[] = "document_links_built_v1";
+constexpr char kLinksBuiltKey[] = "document_links_built_v2";
 constexpr char kReferencePurpose[] = "payment_reference";
 
 QString referenceKey(const QString &reference)
@@ -24,6 +24,24 @@ QString referenceKey(const QString &reference)
 QString metaText(const QJsonObject &meta, const char *key)
 {
     return meta.value(QLatin1String(key)).toString().trimmed();
+}
+
+// The plain columns kept beside the record's, read from its metadata: the
+// customer and the returned sale, so that reads by them use an index, and what
+// the ledger's figures sum, the amount recorded as paid and the schedule that
+// carries the revenue of a prepayment.
+const QStringList &linkColumns()
+{
+    static const QStringList columns{QStringLiteral("customer_id"), QStringLiteral("source_doc_id"),
+                                     QStringLiteral("amount_paid"), QStringLiteral("deferred_schedule_id")};
+    return columns;
+}
+
+QStringList linkValues(const QJsonObject &meta)
+{
+    const double paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
+    return {metaText(meta, "customer_id"), metaText(meta, "original_doc_id"), QString::number(paid, 'g', 17),
+            meta.value(QLatin1String("deferred_schedule_id")).toString()};
 }
 
 // WHERE clause and its bound values for a query.
@@ -319,12 +337,13 @@ bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, cons
 {
     const QJsonObject meta = metadataObject(metadata);
     if (!writeReferences(scope, tenantId, id, paymentReferences(meta), true)) return false;
-    const QString customer = metaText(meta, "customer_id");
-    const QString source = metaText(meta, "original_doc_id");
-    CachedStatement link = prepared(QStringLiteral(
-        "UPDATE documents SET customer_id = ?1, source_doc_id = ?2 WHERE id = ?3 AND tenant_id = ?4 "
-        "AND (customer_id <> ?1 OR source_doc_id <> ?2);"));
-    link->bind(1, customer).bind(2, source).bind(3, id).bind(4, tenantId);
+    const QStringList values = linkValues(meta);
+    CachedStatement link = prepared(
+        QStringLiteral("UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, "
+                       "deferred_schedule_id = ?6 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 "
+                       "OR source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6);"));
+    link->bind(1, values.at(0)).bind(2, values.at(1)).bind(3, id).bind(4, tenantId);
+    link->bind(5, values.at(2).toDouble()).bind(6, values.at(3));
     return link->exec();
 }
 
@@ -340,15 +359,12 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     if (row.created_at.isEmpty()) row.created_at = row.updated_at;
     if (row.local_uuid.isEmpty()) row.local_uuid = row.id;
 
-    // The customer and the returned sale go into plain columns beside the
-    // record's, so that reads by them use an index.
-    static const QStringList kLinks{QStringLiteral("customer_id"), QStringLiteral("source_doc_id")};
-    static const QString kInsert = writeSql(false, kLinks);
-    static const QString kUpsert = writeSql(true, kLinks);
+    // The link columns go in with the row itself.
+    static const QString kInsert = writeSql(false, linkColumns());
+    static const QString kUpsert = writeSql(true, linkColumns());
     const QJsonObject meta = metadataObject(row.metadata);
     QString message;
-    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row,
-                     {metaText(meta, "customer_id"), metaText(meta, "original_doc_id")}, &message)) {
+    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row, linkValues(meta), &message)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:

@@ -1,11 +1,14 @@
 // The owner of the `documents` table and of its index of payment references:
 // the only code that writes them. Besides the record's own columns it keeps two
 // plain links read from the sealed metadata so that reads can use an index:
-// the customer a document names and the sale a credit note returns against. Reads are served by indexes:
+// the customer a document names and the sale a credit note returns against, and two plain
+// figures the ledger sums: the amount recorded as paid and the schedule that defers a
+// prepayment's revenue. Reads are served by indexes:
 // newest first with a limit, a created_at range, one kind, one customer, aggregates, a document by id or
 // local uuid, and a payment reference (an M-Pesa code) among all sales, split-tender legs included.
 #pragma once
 
+#include "data/tables/DocumentQuery.h"
 #include "data/tables/RecordTable.h"
 #include "records/Documents.h"
 
@@ -41,24 +44,6 @@ SOLVANTA_TABLE_COLUMNS(FinancialDocument, "documents", "doc:",
     plain(&FinancialDocument::local_uuid).keptOnUpdate(),
     sealed(&FinancialDocument::metadata))
 // clang-format on
-
-// Which documents a read wants. Empty members do not filter.
-struct DocumentQuery {
-    QString docType;     // one kind, matched exactly
-    QString customerId;  // the customer a document names in its metadata
-    QString sourceDocId; // the document a credit note returns against (its metadata's original_doc_id)
-    QString from;        // created_at at or after (UTC ISO text)
-    QString until;       // created_at before
-    int limit = 0;       // the newest N; 0 for all
-};
-
-struct DocumentTotals {
-    int count = 0;
-    double subtotal = 0;
-    double taxTotal = 0;
-    double discountAmt = 0;
-    double grandTotal = 0;
-};
 
 class DocumentsTable : public RecordTable<FinancialDocument> {
 public:

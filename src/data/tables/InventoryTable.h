@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/TableVersions.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "data/tables/RecordTable.h"
 #include "records/Products.h"
 
@@ -46,20 +47,6 @@ SOLVANTA_TABLE_COLUMNS(InventoryItem, "inventory_items", "item:",
     plain(&InventoryItem::bom).named("bom_json"),
     plain(&InventoryItem::updated_at))
 // clang-format on
-
-// The products of one business as last read, shared read-only with every
-// reader (a copy is never made for a read).
-struct CatalogueSnapshot {
-    struct BarcodeHit {
-        std::size_t row = 0;
-        QString variantId; // empty: the product's own barcode
-    };
-    QString tenantId;
-    std::vector<InventoryItem> rows;      // by name (byte order), without bin locations
-    QHash<QString, std::size_t> byId;     // row index by product id
-    QHash<QString, BarcodeHit> byBarcode; // by trimmed barcode: products first, then variants
-    std::vector<QString> searchText;      // per row: lower-cased name, SKU and barcode
-};
 
 class InventoryTable : public RecordTable<InventoryItem> {
 public:

@@ -3,6 +3,7 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CashModules.h"
 #include "services/hardware/HardwareManager.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"

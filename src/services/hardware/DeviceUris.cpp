@@ -178,6 +178,20 @@ bool sendSerial(const QString &uri, const QByteArray &data, QString *error)
                            (lastErrno ? QStringLiteral(" ") + systemError(lastErrno) : QString()));
 }
 
+// "where:number" split at the last colon. Without a colon after the first
+// character the whole text is the place and there is no number part.
+bool splitAtLastColon(const QString &rest, QString *place, QString *number)
+{
+    const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) {
+        *place = rest;
+        return false;
+    }
+    *place = rest.left(colon);
+    *number = rest.mid(colon + 1);
+    return true;
+}
+
 } // namespace
 
 bool isDirectDeviceUri(const QString &uri)
@@ -207,14 +221,10 @@ bool isVirtualPrinterName(const QString &name)
 TcpTarget parseTcpTarget(const QString &rest)
 {
     TcpTarget target;
-    const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0) {
-        target.host = rest;
-        return target;
-    }
-    target.host = rest.left(colon);
+    QString portText;
+    if (!splitAtLastColon(rest, &target.host, &portText)) return target;
     bool ok = false;
-    const uint port = rest.mid(colon + 1).toUInt(&ok);
+    const uint port = portText.toUInt(&ok);
     target.port = ok && port > 0 && port <= 65535 ? quint16(port) : quint16(9100);
     return target;
 }
@@ -222,13 +232,8 @@ TcpTarget parseTcpTarget(const QString &rest)
 SerialTarget parseSerialTarget(const QString &rest)
 {
     SerialTarget target;
-    const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0) {
-        target.node = rest;
-        return target;
-    }
-    target.node = rest.left(colon);
-    target.baud = rest.mid(colon + 1).toInt();
+    QString baudText;
+    if (splitAtLastColon(rest, &target.node, &baudText)) target.baud = baudText.toInt();
     return target;
 }
 

@@ -85,6 +85,17 @@ QPushButton *makeLink(const QString &text, const QString &style, QWidget *parent
     return link;
 }
 
+// The page's one main action: a tall button with a white glyph.
+QPushButton *makeMainButton(const QString &text, const QString &objectName, int codePoint, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setIcon(glyphIcon(codePoint, Qt::white, 15));
+    button->setMinimumHeight(44);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 void selectByData(QComboBox *combo, const QString &value)
 {
     if (value.isEmpty()) return;
@@ -363,11 +374,7 @@ QWidget *AuthWindow::buildSignInPage()
             [this] { m_connectionPanel->setVisible(m_connectionPanel->isHidden()); });
 
     layout->addSpacing(4);
-    auto *signIn = new QPushButton(QStringLiteral("  Sign In"), page);
-    signIn->setObjectName(QStringLiteral("PrimaryBtn"));
-    signIn->setIcon(glyphIcon(0xF2F6, Qt::white, 15));
-    signIn->setMinimumHeight(44);
-    signIn->setCursor(Qt::PointingHandCursor);
+    auto *signIn = makeMainButton(QStringLiteral("  Sign In"), QStringLiteral("PrimaryBtn"), 0xF2F6, page);
     connect(signIn, &QPushButton::clicked, this, &AuthWindow::onLoginClicked);
     layout->addWidget(signIn);
 
@@ -482,11 +489,8 @@ QWidget *AuthWindow::buildRegistrationPage()
     layout->addLayout(grid);
 
     layout->addSpacing(4);
-    auto *create = new QPushButton(QStringLiteral("  Create Business Account"), wrap);
-    create->setObjectName(QStringLiteral("AccentBtn"));
-    create->setIcon(glyphIcon(0xF058, Qt::white, 15));
-    create->setMinimumHeight(44);
-    create->setCursor(Qt::PointingHandCursor);
+    auto *create = makeMainButton(QStringLiteral("  Create Business Account"), QStringLiteral("AccentBtn"),
+                                  0xF058, wrap);
     connect(create, &QPushButton::clicked, this, &AuthWindow::onRegisterClicked);
     layout->addWidget(create);
 

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "services/cloud/ApiClient.h"
 #include "shell/auth/AttemptGuard.h"
+#include "shell/auth/AuthDialogParts.h"
 #include "shell/auth/AuthWindow.h"
 #include "shell/auth/OwnerAccount.h"
 #include "shell/auth/SessionStart.h"
@@ -46,27 +47,11 @@ EmailVerificationDialog::EmailVerificationDialog(AuthWindow *window, const QJson
     if (company.isEmpty()) company = QStringLiteral("Your Business");
     company = company.trimmed();
 
-    setWindowTitle(QStringLiteral("Verify Your Business Email — Solvanta Desk"));
-    setModal(true);
-    setMinimumWidth(500);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 24, 26, 24);
-    layout->setSpacing(14);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(createIconBadge(0xF0E0, QStringLiteral("#059669"), 44, this), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    auto *title = new QLabel(QStringLiteral("Verify Your Email Address"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
-    titles->addWidget(title);
-    auto *business = new QLabel(QStringLiteral("Business: %1").arg(company), this);
-    business->setTextFormat(Qt::PlainText);
-    business->setStyleSheet(QStringLiteral("font-size: 12.5px; font-weight: 600; color: #059669;"));
-    titles->addWidget(business);
-    header->addLayout(titles, 1);
-    layout->addLayout(header);
+    QVBoxLayout *layout =
+        createCodeDialogLayout(this, QStringLiteral("Verify Your Business Email — Solvanta Desk"));
+    addCodeDialogHeader(layout, this, 0xF0E0, QStringLiteral("#059669"),
+                        QStringLiteral("Verify Your Email Address"), QStringLiteral("#0F172A"),
+                        QStringLiteral("Business: %1").arg(company));
 
     auto *info = new QLabel(
         QStringLiteral(
@@ -143,12 +128,7 @@ EmailVerificationDialog::EmailVerificationDialog(AuthWindow *window, const QJson
 
 void EmailVerificationDialog::showBanner(const QString &text, bool error)
 {
-    m_banner->setStyleSheet(QLatin1String(error ? kRedBanner : kGreenBanner));
-    m_banner->setText(text);
-    m_banner->show();
-    // A longer message makes the dialog taller rather than squeezing the fields.
-    layout()->activate();
-    if (height() < sizeHint().height()) resize(width(), sizeHint().height());
+    showDialogBanner(m_banner, text, error ? kRedBanner : kGreenBanner);
 }
 
 QJsonObject EmailVerificationDialog::recordWithoutPasswords() const

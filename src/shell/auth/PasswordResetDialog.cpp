@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "services/cloud/ApiClient.h"
 #include "shell/auth/AttemptGuard.h"
+#include "shell/auth/AuthDialogParts.h"
 #include "shell/auth/AuthWindow.h"
 #include "shell/auth/OwnerAccount.h"
 #include "uikit/Glyphs.h"
@@ -112,12 +113,7 @@ PasswordResetDialog::PasswordResetDialog(AuthWindow *window) : QDialog(window), 
 
 void PasswordResetDialog::showBanner(const QString &text, bool error)
 {
-    m_banner->setStyleSheet(QLatin1String(error ? kRedBanner : kGreenBanner));
-    m_banner->setText(text);
-    m_banner->show();
-    // A longer message makes the dialog taller rather than squeezing the fields.
-    layout()->activate();
-    if (height() < sizeHint().height()) resize(width(), sizeHint().height());
+    showDialogBanner(m_banner, text, error ? kRedBanner : kGreenBanner);
 }
 
 void PasswordResetDialog::sendCode()

@@ -1,5 +1,6 @@
 #include "shell/auth/RecoveryCodeDialog.h"
 
+#include "shell/auth/AuthDialogParts.h"
 #include "uikit/Glyphs.h"
 
 #include <QHBoxLayout>
@@ -12,27 +13,10 @@ namespace solvanta {
 RecoveryCodeDialog::RecoveryCodeDialog(const QString &code, const QString &email, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Your Recovery Code — Solvanta Desk"));
-    setModal(true);
-    setMinimumWidth(500);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 24, 26, 24);
-    layout->setSpacing(14);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(createIconBadge(0xF084, QStringLiteral("#4F46E5"), 44, this), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    auto *title = new QLabel(QStringLiteral("Keep Your Recovery Code Safe"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    titles->addWidget(title);
-    auto *account = new QLabel(QStringLiteral("Owner account: %1").arg(email), this);
-    account->setTextFormat(Qt::PlainText);
-    account->setStyleSheet(QStringLiteral("font-size: 12.5px; font-weight: 600; color: #4F46E5;"));
-    titles->addWidget(account);
-    header->addLayout(titles, 1);
-    layout->addLayout(header);
+    QVBoxLayout *layout = createCodeDialogLayout(this, QStringLiteral("Your Recovery Code — Solvanta Desk"));
+    addCodeDialogHeader(layout, this, 0xF084, QStringLiteral("#4F46E5"),
+                        QStringLiteral("Keep Your Recovery Code Safe"), QString(),
+                        QStringLiteral("Owner account: %1").arg(email));
 
     auto *info =
         new QLabel(QStringLiteral("Write this code down and keep it away from this computer. If you forget "

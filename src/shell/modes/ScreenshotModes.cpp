@@ -23,8 +23,8 @@ namespace solvanta {
 
 namespace {
 
+// The demo business's cashier.
 constexpr char kDemoCashierId[] = "EMP-0002";
-constexpr char kDemoCashierPin[] = "2468";
 
 void hideNotices(QWidget *window)
 {
@@ -52,34 +52,17 @@ bool saveWidgetShot(QWidget *widget, const QString &folder, const QString &name)
 void seedScreenshotWorkspace(VaultDatabase *vault)
 {
     if (!vault || !vault->isOpen()) return;
-    TenantProfile business = vault->loadTenantProfile();
-    business.id = QStringLiteral("juniper-fresh-mart");
-    business.name = QStringLiteral("Juniper Fresh Mart");
-    business.phone = QStringLiteral("+254 711 204 880");
-    business.email = QStringLiteral("accounts@juniperfresh.example");
-    vault->saveTenantProfile(business);
-    UserProfile owner;
-    owner.id = QStringLiteral("owner-demo");
-    owner.tenant_id = business.id;
-    owner.name = QStringLiteral("Grace Wanjiku");
-    owner.email = QStringLiteral("grace@juniperfresh.example");
-    owner.role = QStringLiteral("owner");
-    owner.permissions = QStringList{QStringLiteral("*")};
-    vault->saveUserProfile(owner);
-    vault->setAuthToken(QStringLiteral("local-owner-session-owner-demo"));
-    vault->ensureBuiltInRoles(business.id);
-    StaffMember cashier;
-    cashier.tenant_id = business.id;
-    cashier.name = QStringLiteral("Brian Otieno");
-    cashier.employee_id = QLatin1String(kDemoCashierId);
-    cashier.position = QStringLiteral("Cashier");
-    cashier.role_id = QStringLiteral("cashier");
-    cashier.role_name = QStringLiteral("Cashier");
-    cashier.login_pin_hash = VaultDatabase::hashStaffPin(QLatin1String(kDemoCashierPin));
-    vault->saveStaffMember(cashier, false);
+    // The demo business, signed in as its owner; its cashier is the one the
+    // walk signs in with.
+    QString error;
+    if (!vault->seedDemoBusiness(QStringLiteral("owner"), &error)) {
+        qWarning("Screenshot workspace: %s", qPrintable(error));
+        return;
+    }
     vault->writeSecureValue(QStringLiteral("first_launch_wizard_completed"), QStringLiteral("true"));
     vault->writeSecureValue(QStringLiteral("terms_accepted_v1"), QStringLiteral("true"));
     vault->writeSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false"));
+    const UserProfile owner = vault->loadUserProfile();
     vault->clockInShift(owner.id, owner.name, 5000);
 }
 
@@ -113,7 +96,7 @@ std::vector<ScreenshotStep> verificationSteps()
                      [](MainWindow *, VaultDatabase *vault) -> QWidget * {
                          StaffMember cashier;
                          if (vault->authenticateStaffLogin(QLatin1String(kDemoCashierId),
-                                                           QLatin1String(kDemoCashierPin), &cashier))
+                                                           vault->demoCashierPin(), &cashier))
                              vault->setActiveOperatorStaffId(cashier.id);
                          else
                              vault->setActiveRoleOverride(QStringLiteral("cashier"));

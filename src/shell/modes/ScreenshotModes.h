@@ -39,8 +39,9 @@ struct ScreenshotStep {
 // The verification walk, in order.
 std::vector<ScreenshotStep> verificationSteps();
 
-// What the walk needs in a fresh vault until the demo business exists: a
-// business, its signed-in owner with a shift, and a cashier with a PIN.
+// What the walk needs in a fresh vault: the demo business with its owner
+// signed in on a shift, the first-launch questions answered and the light
+// theme.
 void seedScreenshotWorkspace(VaultDatabase *vault);
 
 // Runs the steps on the window; returns the files written.

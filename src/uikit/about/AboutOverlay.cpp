@@ -108,12 +108,7 @@ QWidget *buildAboutPage(QWidget *parent)
 
     auto *makerPanel = new QFrame(page);
     makerPanel->setObjectName(QStringLiteral("SubtlePanel"));
-    auto *makerRow = new QHBoxLayout(makerPanel);
-    makerRow->setContentsMargins(16, 12, 16, 12);
-    makerRow->setSpacing(12);
-    makerRow->addWidget(createIconBadge(0xF559, QStringLiteral("#4F46E5"), 42, makerPanel));
-    auto *makerText = new QVBoxLayout;
-    makerText->setSpacing(2);
+    QVBoxLayout *makerText = createBadgeRow(makerPanel, 0xF559, QStringLiteral("#4F46E5"));
     auto *eyebrow = new QLabel(QStringLiteral("ENGINEERED & MAINTAINED BY"), makerPanel);
     eyebrow->setObjectName(QStringLiteral("Eyebrow"));
     auto *makerName = new QLabel(latin(maker::kName), makerPanel);
@@ -126,7 +121,6 @@ QWidget *buildAboutPage(QWidget *parent)
     makerText->addWidget(eyebrow);
     makerText->addWidget(makerName);
     makerText->addWidget(makerCaption);
-    makerRow->addLayout(makerText, 1);
     layout->addWidget(makerPanel);
 
     auto *grid = new QGridLayout;

@@ -84,12 +84,8 @@ HelpManualDialog::HelpManualDialog(QWidget *parent, int initialChapter) : QDialo
 
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("Card"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 12, 16, 12);
-    headerRow->setSpacing(12);
-    headerRow->addWidget(createIconBadge(0xF15C, QStringLiteral("#4F46E5"), 42, header));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    QHBoxLayout *headerRow = nullptr;
+    QVBoxLayout *titles = createBadgeRow(header, 0xF15C, QStringLiteral("#4F46E5"), &headerRow);
     auto *title = new QLabel(QStringLiteral("Solvanta Desk — Complete Illustrated User Guide"), header);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
     auto *subtitle = new QLabel(
@@ -99,7 +95,6 @@ HelpManualDialog::HelpManualDialog(QWidget *parent, int initialChapter) : QDialo
     subtitle->setObjectName(QStringLiteral("Muted"));
     titles->addWidget(title);
     titles->addWidget(subtitle);
-    headerRow->addLayout(titles, 1);
     auto *exportButton = handButton(QStringLiteral("  Export Full PDF Guide"), header);
     exportButton->setObjectName(QStringLiteral("PrimaryBtn"));
     exportButton->setIcon(glyphIcon(0xF1C1, Qt::white, 13));

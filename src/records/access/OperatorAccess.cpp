@@ -1,7 +1,7 @@
-#include "platform/access/OperatorAccess.h"
+#include "records/access/OperatorAccess.h"
 
-#include "platform/access/RoleResolution.h"
-#include "platform/access/RoleTemplates.h"
+#include "records/access/RoleResolution.h"
+#include "records/access/RoleTemplates.h"
 
 namespace solvanta {
 

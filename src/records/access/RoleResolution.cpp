@@ -1,6 +1,6 @@
-#include "platform/access/RoleResolution.h"
+#include "records/access/RoleResolution.h"
 
-#include "platform/access/RoleTemplates.h"
+#include "records/access/RoleTemplates.h"
 
 namespace solvanta {
 

@@ -1,4 +1,4 @@
-#include "data/StaffRecords.h"
+#include "records/StaffRecords.h"
 
 #include <QDate>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "platform/staffids/EmployeeNumbering.h"
+#include "data/EmployeeNumbering.h"
 
 #include "vault/VaultCore.h"
 

@@ -1,0 +1,24 @@
+// What the figures read of a document without opening it: its plain columns,
+// and whether a schedule carries its revenue (kept by the documents' owner
+// beside the sealed metadata).
+#pragma once
+
+#include <QString>
+
+namespace solvanta {
+
+struct DocumentFigureRow {
+    QString id;
+    QString doc_type;
+    QString status;
+    QString created_at;
+    double tax_total = 0;
+    double grand_total = 0;
+    bool deferred = false; // the metadata names a "deferred_schedule_id"
+};
+
+// A sale for the takings: a receipt, or an invoice or debit note once paid;
+// never a void document, and never one whose revenue a schedule carries.
+bool countsAsTakings(const DocumentFigureRow &row);
+
+} // namespace solvanta
