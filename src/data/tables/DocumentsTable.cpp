@@ -169,24 +169,21 @@ QHash<QString, double> DocumentsTable::unpaidInvoicesByCustomer(const QString &t
     QHash<QString, double> owed;
     QMutexLocker lock(&mutex());
     if (!connection()) return owed;
-    // A paid or void invoice, or one of no value, owes nothing whatever its
-    // metadata says; the rest owe what their record says is still due.
+    // Summed from the plain columns kept beside the record (the customer and
+    // the amount recorded as paid), so no sealed value is opened. As in the
+    // record's own balance: a paid or void invoice owes nothing, the paid part
+    // counts up to the total, and what is left is owed.
     QString sql = QStringLiteral(
-        "SELECT id, customer_id, status, grand_total, metadata_enc FROM documents WHERE tenant_id = ? "
-        "AND doc_type = 'invoice' AND status NOT IN ('paid', 'void') AND grand_total > 0 AND ");
-    sql += customerId.isEmpty() ? QStringLiteral("customer_id <> '';") : QStringLiteral("customer_id = ?;");
+        "SELECT customer_id, TOTAL(grand_total - MIN(amount_paid, grand_total)) FROM documents "
+        "WHERE tenant_id = ? AND doc_type = 'invoice' AND status NOT IN ('paid', 'void') AND "
+        "grand_total > 0 AND ");
+    sql += customerId.isEmpty() ? QStringLiteral("customer_id <> ''") : QStringLiteral("customer_id = ?");
+    sql += QStringLiteral(" GROUP BY customer_id;");
     SqlStatement q(connection(), sql);
     q.bind(1, tenantId);
     if (!customerId.isEmpty()) q.bind(2, customerId);
-    FinancialDocument d;
-    d.doc_type = QStringLiteral("invoice");
-    while (q.next()) {
-        d.status = q.text(2);
-        d.grand_total = q.real(3);
-        d.metadata = open(q.text(4), sealContext(q.text(0)));
-        const double due = d.balanceDue();
-        if (due > 0) owed[q.text(1)] += due;
-    }
+    while (q.next())
+        owed.insert(q.text(0), q.real(1));
     return owed;
 }
 

@@ -54,9 +54,8 @@ public:
     std::vector<FinancialDocument> list(const QString &tenantId, const DocumentQuery &query);
     DocumentTotals totals(const QString &tenantId, const DocumentQuery &query);
     // The unpaid part of the tenant's invoices (not void) summed by the
-    // customer each names; only `customerId`'s when it is not empty. One read
-    // through the kind or customer index; only invoices that can still owe
-    // (not paid, not void, above 0) are opened for what was paid on them.
+    // customer each names; only `customerId`'s when it is not empty. One
+    // grouped read through the customer index, nothing decrypted.
     QHash<QString, double> unpaidInvoicesByCustomer(const QString &tenantId,
                                                     const QString &customerId = QString());
     // The tenant's document whose id or local uuid is `key` (the newest when
