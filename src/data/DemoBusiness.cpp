@@ -1,4 +1,5 @@
 #include "data/DemoBusiness.h"
+#include "data/tables/DataTables.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -267,7 +268,9 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             return doc;
         };
         const auto save = [&](const FinancialDocument &doc) {
-            return saveDocument(doc, false, &why) ? true : failed(doc.doc_number, why);
+            return tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QString(), &why)
+                       ? true
+                       : failed(doc.doc_number, why);
         };
         const double receiptQty[] = {3, 5, 4, 7, 6, 9, 4};
         for (int k = 1; k <= 7; ++k) {

@@ -44,6 +44,29 @@
 #include "data/TillSales.h"
 #include "data/DemoBusiness.h"
 #include "data/SalesAnalytics.h"
+#include "data/modules/ConsignmentLoadouts.h"
+#include "data/modules/CustomerTradeIns.h"
+#include "data/modules/DeliveryDispatches.h"
+#include "data/modules/EquipmentRentals.h"
+#include "data/modules/FixedAssets.h"
+#include "data/modules/KitBundles.h"
+#include "data/modules/ForeignVendorBills.h"
+#include "data/modules/LandedCostShipments.h"
+#include "data/modules/MaintenanceContracts.h"
+#include "data/modules/MeteredCosts.h"
+#include "data/modules/OutworkOrders.h"
+#include "data/modules/PettyCash.h"
+#include "data/modules/Memberships.h"
+#include "data/modules/PostDatedCheques.h"
+#include "data/modules/ProductionBatches.h"
+#include "data/modules/ProjectContracts.h"
+#include "data/modules/ReferralPayouts.h"
+#include "data/modules/ServiceAppointments.h"
+#include "data/modules/StatutoryRemittances.h"
+#include "data/modules/SupplierQcLots.h"
+#include "data/modules/StaffPlans.h"
+#include "data/modules/SupplierRfqs.h"
+#include "data/modules/WarehouseLocations.h"
 #include "vault/VaultCore.h"
 
 #include <QObject>
@@ -71,7 +94,15 @@ class VaultDatabase : public QObject,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public virtual SalesAnalytics, public virtual DemoBusiness,
                       public IndustryCollections, public virtual PromoVouchers, public virtual CustomerWallets,
-                      public virtual TillCheckout {
+                      public virtual TillCheckout,
+                      public FixedAssets,
+                      public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts,
+                      public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
+                      public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,
+                      public SupplierQcLots, public SupplierRfqs, public ProductionBatches,
+                      public ConsignmentLoadouts, public EquipmentRentals, public CustomerTradeIns,
+                      public ServiceAppointments, public OutworkOrders, public StaffPlans, public KitBundles,
+                      public DeliveryDispatches, public PettyCash {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);

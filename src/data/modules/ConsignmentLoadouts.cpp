@@ -1,0 +1,199 @@
+#include "data/modules/ConsignmentLoadouts.h"
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<ConsignmentLoadout> kLoadouts{.prefix = kConsignmentLoadoutsPrefix,
+                                                        .label = "consignment loadouts",
+                                                        .reference = &ConsignmentLoadout::consignment_number,
+                                                        .referenceFormat = "CSG-%1",
+                                                        .currency = &ConsignmentLoadout::currency,
+                                                        .createdAt = &ConsignmentLoadout::created_at,
+                                                        .createOnly = true};
+
+bool outward(const ConsignmentLoadout &l)
+{
+    return l.direction == QLatin1String("outward_agent");
+}
+
+QString money(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+std::vector<ConsignmentLoadout> ConsignmentLoadouts::loadConsignmentLoadouts(const QString &tenantId)
+{
+    return loadCollection(kLoadouts, tenantId);
+}
+
+bool ConsignmentLoadouts::dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout,
+                                                     QString *error)
+{
+    if (loadout.party_name.trimmed().isEmpty() || loadout.item_id.trimmed().isEmpty() ||
+        !(loadout.loaded_qty > 0)) {
+        if (error) *error = QStringLiteral("Specify agent/supplier, product, and quantity > 0.");
+        return false;
+    }
+    if (loadout.direction != QLatin1String("outward_agent") &&
+        loadout.direction != QLatin1String("inward_supplier")) {
+        if (error)
+            *error = QStringLiteral(
+                "Choose whether the consignment goes out to an agent or comes in from a supplier.");
+        return false;
+    }
+    return addRecord(
+        kLoadouts, tenantId, loadout,
+        [&](WriteScope &scope, const QString &tenant, ConsignmentLoadout &l,
+            std::vector<ConsignmentLoadout> &stored, QString *err) {
+            for (const ConsignmentLoadout &o : stored) {
+                if (o.id != l.id) continue;
+                if (err)
+                    *err = QStringLiteral("Consignment %1 has already been dispatched.")
+                               .arg(o.consignment_number);
+                return false;
+            }
+            InventoryItem product;
+            if (!tables().inventory.readById(tenant, l.item_id, &product)) {
+                if (err) *err = QStringLiteral("Selected product not found.");
+                return false;
+            }
+            if (!readStockProduct(tenant, l.item_id, &product, err)) return false;
+            if (outward(l)) {
+                if (product.track_inventory && l.loaded_qty > product.stock_qty + 0.000001) {
+                    if (err) *err = QStringLiteral("Insufficient warehouse stock for van loadout.");
+                    return false;
+                }
+                if (!moveModuleStock(scope, tenant, product, -l.loaded_qty, err)) return false;
+                if (l.unit_price <= 0) l.unit_price = product.unit_price;
+            } else {
+                if (!moveModuleStock(scope, tenant, product, l.loaded_qty, err)) return false;
+                if (l.unit_price <= 0)
+                    l.unit_price = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
+            }
+            l.item_name = product.name;
+            l.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
+            l.status = QStringLiteral("dispatched");
+            l.returned_qty = 0;
+            l.sold_qty = 0;
+            l.cash_remitted = 0;
+            l.shortage_amount = 0;
+            l.settlement_doc_number.clear();
+            l.reconciled_at.clear();
+            return true;
+        },
+        error);
+}
+
+bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
+                                                      const ConsignmentLoadout &loadout,
+                                                      const QString &paymentMethod,
+                                                      FinancialDocument *receiptOut, double unsoldQty,
+                                                      double cashRemitted, QString *error)
+{
+    FinancialDocument receipt;
+    bool issued = false;
+    const bool ok = actOnRecord(
+        kLoadouts, tenantId, loadout.id, QStringLiteral("The consignment loadout was not found."),
+        [&](WriteScope &scope, const QString &tenant, ConsignmentLoadout &l,
+            std::vector<ConsignmentLoadout> &, QString *err) {
+            if (l.status == QLatin1String("reconciled")) {
+                if (err)
+                    *err = QStringLiteral("Consignment %1 is already reconciled.").arg(l.consignment_number);
+                return false;
+            }
+            const double loaded = l.loaded_qty;
+            const double returned = std::min(loaded, std::max(unsoldQty, 0.0));
+            const double sold = std::max(loaded - returned, 0.0);
+            l.returned_qty = returned;
+            l.sold_qty = sold;
+            l.cash_remitted = std::max(cashRemitted, 0.0);
+
+            InventoryItem product;
+            const bool known = tables().inventory.readById(tenant, l.item_id, &product);
+            if (returned > 0.0005) {
+                if (!known) {
+                    if (err)
+                        *err =
+                            QStringLiteral("The product of this consignment is no longer in the catalogue.");
+                    return false;
+                }
+                if (!moveModuleStock(scope, tenant, product, outward(l) ? returned : -returned, err))
+                    return false;
+            }
+
+            if (outward(l)) {
+                const double expected = l.unit_price * sold;
+                l.shortage_amount = std::max(expected - l.cash_remitted, 0.0);
+                if (sold > 0.0005) {
+                    receipt =
+                        moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), l.currency);
+                    receipt.customer_name = QStringLiteral("Route / Van Sales — ") + l.party_name;
+                    receipt.customer_phone = l.party_phone;
+                    receipt.payment_method = paymentMethod.isEmpty() ? QStringLiteral("Cash") : paymentMethod;
+                    receipt.notes =
+                        QStringLiteral("Consignment Reconciliation %1 (Loaded %2, Returned %3, Sold %4)")
+                            .arg(l.consignment_number, QString::number(loaded, 'f', 0),
+                                 QString::number(returned, 'f', 0), QString::number(sold, 'f', 0));
+                    DocumentLineItem line = untaxedLine(l.item_name, l.unit, sold, l.unit_price);
+                    line.item_id = l.item_id;
+                    receipt.line_items = {line};
+                    receipt.subtotal = expected;
+                    receipt.grand_total = expected;
+                    if (!writeModuleDocument(scope, receipt, err)) return false;
+                    l.settlement_doc_number = receipt.doc_number;
+                    issued = true;
+                }
+                if (l.shortage_amount > 0.01) {
+                    const QString summary =
+                        QStringLiteral("%1 (%2) remitted %3 %4 vs expected %3 %5 — Shortage: %3 %6")
+                            .arg(l.consignment_number, l.party_name, l.currency, money(l.cash_remitted),
+                                 money(expected), money(l.shortage_amount));
+                    if (!scope.appendAudit(tenant, QStringLiteral("van_shortage"), QStringLiteral("warning"),
+                                           summary)) {
+                        if (err) *err = QStringLiteral("The shortage could not be written to the audit log.");
+                        return false;
+                    }
+                }
+            } else {
+                l.shortage_amount = 0;
+                const double amount = sold * l.unit_price;
+                if (amount > 0.005) {
+                    ExpenseBill bill;
+                    bill.id = newUuid();
+                    bill.tenant_id = tenant;
+                    bill.record_type = QStringLiteral("bill");
+                    bill.vendor_name = l.party_name;
+                    bill.expense_account_code = QStringLiteral("5000");
+                    bill.expense_account_name = QStringLiteral("Cost of Goods Sold (Consignment)");
+                    bill.payment_method = QStringLiteral("Bank Transfer");
+                    bill.status = QStringLiteral("unpaid");
+                    bill.currency = l.currency;
+                    bill.subtotal = amount;
+                    bill.total_amount = amount;
+                    bill.amount_paid = 0;
+                    bill.tax_amount = 0;
+                    bill.expense_date = todayIso();
+                    bill.due_date = today().addDays(14).toString(Qt::ISODate);
+                    bill.notes = QStringLiteral("Supplier Consignment Settlement %1 (%2 %3 sold)")
+                                     .arg(l.consignment_number, QString::number(sold, 'g', 15), l.unit);
+                    prepareExpenseBill(bill);
+                    if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+                    l.settlement_doc_number = bill.ref_number;
+                    scope.committed(QStringLiteral("Saved ") + bill.ref_number);
+                }
+            }
+            l.status = QStringLiteral("reconciled");
+            l.reconciled_at = nowIso();
+            return true;
+        },
+        error);
+    if (ok && issued && receiptOut) *receiptOut = receipt;
+    return ok;
+}
+
+} // namespace solvanta

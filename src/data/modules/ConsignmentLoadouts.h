@@ -1,0 +1,31 @@
+// Stock on consignment ("consignment_loadouts_" + tenant id), one product per
+// loadout: an agent's van loaded in the morning ("outward_agent") and settled
+// with a receipt for what was sold, or a supplier's goods received on
+// consignment ("inward_supplier") and settled with a bill for what was sold.
+// Each step's stock, document and audit line commit with the loadout.
+#pragma once
+
+#include "data/ExpenseBills.h"
+#include "data/modules/ModuleStore.h"
+#include "records/StockModules.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kConsignmentLoadoutsPrefix[] = "consignment_loadouts_";
+
+class ConsignmentLoadouts : public virtual ModuleStore, public virtual ExpenseBills {
+public:
+    std::vector<ConsignmentLoadout> loadConsignmentLoadouts(const QString &tenantId);
+    // Moves the stock out (outward) or in (inward) and stores the loadout
+    // (CSG-nnnn). A loadout is dispatched once.
+    bool dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout,
+                                    QString *error = nullptr);
+    // Settles a dispatched loadout from its stored figures.
+    bool reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout,
+                                     const QString &paymentMethod, FinancialDocument *receipt,
+                                     double unsoldQty, double cashRemitted, QString *error = nullptr);
+};
+
+} // namespace solvanta

@@ -1,0 +1,118 @@
+#include "data/modules/CustomerTradeIns.h"
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<CustomerTradeIn> kTradeIns{.prefix = kCustomerTradeInsPrefix,
+                                                     .label = "trade-ins",
+                                                     .reference = &CustomerTradeIn::trade_in_number,
+                                                     .referenceFormat = "TRD-%1",
+                                                     .currency = &CustomerTradeIn::currency,
+                                                     .createdAt = &CustomerTradeIn::created_at,
+                                                     .createOnly = true};
+
+QString money(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+std::vector<CustomerTradeIn> CustomerTradeIns::loadCustomerTradeIns(const QString &tenantId)
+{
+    return loadCollection(kTradeIns, tenantId);
+}
+
+bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn,
+                                               const QString &purchaseLabel, FinancialDocument *receiptOut,
+                                               QString *error)
+{
+    if (tradeIn.traded_item_name.trimmed().isEmpty() || !(tradeIn.agreed_trade_in_credit > 0)) {
+        if (error)
+            *error = QStringLiteral("Enter traded-in item description and agreed trade-in credit valuation.");
+        return false;
+    }
+    FinancialDocument receipt;
+    bool issued = false;
+    const bool ok = addRecord(
+        kTradeIns, tenantId, tradeIn,
+        [&](WriteScope &scope, const QString &tenant, CustomerTradeIn &t,
+            std::vector<CustomerTradeIn> &stored, QString *err) {
+            for (const CustomerTradeIn &o : stored) {
+                if (o.id != t.id) continue;
+                if (err) *err = QStringLiteral("Trade-in %1 is already completed.").arg(o.trade_in_number);
+                return false;
+            }
+            if (t.estimated_resale_price <= 0) t.estimated_resale_price = 1.25 * t.agreed_trade_in_credit;
+            const QString serial = t.serial_or_imei.trimmed();
+
+            InventoryItem item;
+            item.id = newUuid();
+            item.tenant_id = tenant;
+            item.sku = t.trade_in_number;
+            item.name = t.traded_item_name.trimmed() + QStringLiteral(" [") + t.condition_grade +
+                        QStringLiteral(" Trade-In]");
+            item.unit = QStringLiteral("pcs");
+            item.stock_qty = 1;
+            item.cost_price = t.agreed_trade_in_credit;
+            item.unit_price = t.estimated_resale_price;
+            item.track_inventory = true;
+            item.track_serials = !serial.isEmpty();
+            item.updated_at = nowIso();
+            if (!tables().inventory.upsert(scope, item, true, err)) return false;
+            t.created_inventory_item_id = item.id;
+            // The unit is already counted: the serial only names it.
+            if (!serial.isEmpty() && tables().serials.insertNew(scope, tenant, item, QString(), {serial}, 3,
+                                                                item.updated_at) != 1) {
+                if (err)
+                    *err = QStringLiteral(
+                               "Serial %1 is already registered; check the traded item before taking it in.")
+                               .arg(serial);
+                return false;
+            }
+            scope.committed(QStringLiteral("Inventory item saved"));
+
+            const double topUp = std::max(t.new_purchase_gross_amount - t.agreed_trade_in_credit, 0.0);
+            if (topUp > 0.005) {
+                receipt =
+                    moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), t.currency);
+                const QString customer = t.customer_name.trimmed();
+                receipt.customer_name =
+                    customer.isEmpty() ? QStringLiteral("Walk-in Trade-In Client") : customer;
+                receipt.payment_method =
+                    t.payment_method.isEmpty() ? QStringLiteral("M-Pesa") : t.payment_method;
+                receipt.notes =
+                    QStringLiteral("Part-Exchange %1: Gross %2 %3 less Trade-In Credit %2 %4 (%5)")
+                        .arg(t.trade_in_number, t.currency, money(t.new_purchase_gross_amount),
+                             money(t.agreed_trade_in_credit), t.traded_item_name);
+                const QString label = purchaseLabel.trimmed();
+                receipt.line_items = {
+                    untaxedLine((label.isEmpty() ? QStringLiteral("Upgrade Purchase") : label) +
+                                    QStringLiteral(" (Net after Trade-In ") + t.trade_in_number + u')',
+                                QStringLiteral("exch"), 1, topUp)};
+                receipt.subtotal = topUp;
+                receipt.grand_total = topUp;
+                if (!writeModuleDocument(scope, receipt, err)) return false;
+                t.receipt_doc_number = receipt.doc_number;
+                issued = true;
+            }
+            const QString summary =
+                QStringLiteral("Intook Trade-In %1 (%2 · Credit %3 %4 · SN: %5)")
+                    .arg(t.trade_in_number, t.traded_item_name, t.currency, money(t.agreed_trade_in_credit),
+                         t.serial_or_imei.isEmpty() ? QStringLiteral("N/A") : t.serial_or_imei);
+            if (!scope.appendAudit(tenant, QStringLiteral("customer_trade_in"), QStringLiteral("info"),
+                                   summary)) {
+                if (err) *err = QStringLiteral("The trade-in could not be written to the audit log.");
+                return false;
+            }
+            return true;
+        },
+        error);
+    if (ok && issued && receiptOut) *receiptOut = receipt;
+    return ok;
+}
+
+} // namespace solvanta

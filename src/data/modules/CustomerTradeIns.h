@@ -1,0 +1,26 @@
+// Buy-back and part exchange ("customer_trade_ins_" + tenant id): the traded
+// asset enters the catalogue as a product with one unit (its serial
+// registered), the customer's top-up for the new purchase is receipted, and
+// the trade-in is kept with its audit line, all in one transaction.
+#pragma once
+
+#include "data/modules/ModuleStore.h"
+#include "records/SalesSideModules.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kCustomerTradeInsPrefix[] = "customer_trade_ins_";
+
+class CustomerTradeIns : public virtual ModuleStore {
+public:
+    std::vector<CustomerTradeIn> loadCustomerTradeIns(const QString &tenantId);
+    // Stores a new trade-in (TRD-nnnn) with its product and, when the new
+    // purchase costs more than the credit, the receipt for the difference.
+    bool completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn,
+                                 const QString &purchaseLabel, FinancialDocument *receipt = nullptr,
+                                 QString *error = nullptr);
+};
+
+} // namespace solvanta

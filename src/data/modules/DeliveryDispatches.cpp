@@ -1,0 +1,66 @@
+#include "data/modules/DeliveryDispatches.h"
+
+#include "data/StaffPinHash.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<DeliveryDispatch> kDispatches{.prefix = kDeliveryDispatchesPrefix,
+                                                        .label = "delivery dispatches",
+                                                        .reference = &DeliveryDispatch::dispatch_number,
+                                                        .referenceFormat = "DSP-%1",
+                                                        .currency = &DeliveryDispatch::currency,
+                                                        .createdAt = &DeliveryDispatch::created_at};
+
+} // namespace
+
+bool DeliveryDispatches::saveDeliveryDispatch(const QString &tenantId, DeliveryDispatch &dispatch,
+                                              QString *recipientCode, QString *error)
+{
+    if (dispatch.customer_name.trimmed().isEmpty() && dispatch.delivery_address.trimmed().isEmpty()) {
+        if (error) *error = QStringLiteral("Enter the recipient or the delivery address.");
+        return false;
+    }
+    DeliveryDispatch d = dispatch;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the dispatch was not saved."))) return false;
+    const auto stored = loadDeliveryDispatches(tenantId);
+    const auto it =
+        std::find_if(stored.begin(), stored.end(), [&](const DeliveryDispatch &s) { return s.id == d.id; });
+    QString code;
+    if (it != stored.end() && !it->recipient_otp.isEmpty()) {
+        d.recipient_otp = it->recipient_otp;
+    } else {
+        // From the system's random source: the code proves the goods reached
+        // the recipient, so it must not be guessable from the dispatch.
+        code = QString::number(1000 + QRandomGenerator::system()->bounded(9000));
+        d.recipient_otp = makeStaffPinHash(code);
+        if (d.recipient_otp.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("The recipient code could not be made; the dispatch was not saved.");
+            return false;
+        }
+    }
+    if (!saveCollectionRecord(kDispatches, tenantId, d, error) ||
+        !scope.commit(error, QStringLiteral("The dispatch could not be saved to the vault.")))
+        return false;
+    dispatch = d;
+    if (recipientCode) *recipientCode = code;
+    return true;
+}
+
+bool DeliveryDispatches::checkDeliveryRecipientCode(const QString &tenantId, const QString &dispatchId,
+                                                    const QString &code)
+{
+    for (const DeliveryDispatch &d : loadDeliveryDispatches(tenantId))
+        if (d.id == dispatchId) return checkStaffPin(code, d.recipient_otp);
+    verifyAgainstDummyStaffPinHash(code);
+    return false;
+}
+
+} // namespace solvanta

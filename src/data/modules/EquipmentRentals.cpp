@@ -1,0 +1,152 @@
+#include "data/modules/EquipmentRentals.h"
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<EquipmentRental> kRentals{.prefix = kEquipmentRentalsPrefix,
+                                                    .label = "equipment rentals",
+                                                    .reference = &EquipmentRental::rental_number,
+                                                    .referenceFormat = "RNT-%1",
+                                                    .currency = &EquipmentRental::currency,
+                                                    .createdAt = &EquipmentRental::created_at,
+                                                    .createOnly = true};
+
+QString money(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+std::vector<EquipmentRental> EquipmentRentals::loadEquipmentRentals(const QString &tenantId)
+{
+    return loadCollection(kRentals, tenantId);
+}
+
+bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental,
+                                               const QString &paymentMethod, FinancialDocument *receiptOut,
+                                               QString *error)
+{
+    if (rental.customer_name.trimmed().isEmpty() || !(rental.qty_rented > 0) || !(rental.daily_rate > 0)) {
+        if (error)
+            *error = QStringLiteral("Enter client name, positive rental quantity, and daily hire rate.");
+        return false;
+    }
+    FinancialDocument receipt;
+    const bool ok = addRecord(
+        kRentals, tenantId, rental,
+        [&](WriteScope &scope, const QString &tenant, EquipmentRental &r,
+            std::vector<EquipmentRental> &stored, QString *err) {
+            for (const EquipmentRental &o : stored) {
+                if (o.id != r.id) continue;
+                if (err) *err = QStringLiteral("Rental %1 is already checked out.").arg(o.rental_number);
+                return false;
+            }
+            InventoryItem product;
+            if (!r.item_id.isEmpty() && tables().inventory.readById(tenant, r.item_id, &product)) {
+                if (!product.variants.isEmpty()) {
+                    if (err) *err = InventoryTable::variantStockRefusal(product);
+                    return false;
+                }
+                if (product.track_inventory && r.qty_rented > product.stock_qty + 0.000001) {
+                    if (err)
+                        *err = QStringLiteral("Insufficient available stock to hire out requested quantity.");
+                    return false;
+                }
+                if (r.item_name.isEmpty()) r.item_name = product.name;
+                r.unit = product.unit;
+                if (!moveModuleStock(scope, tenant, product, -r.qty_rented, err)) return false;
+            }
+            r.days_booked = std::max(1, r.days_booked);
+            if (r.due_return_date.isEmpty())
+                r.due_return_date = today().addDays(r.days_booked).toString(Qt::ISODate);
+            r.status = QStringLiteral("checked_out");
+            r.returned_date.clear();
+            r.overdue_days = 0;
+            r.damage_or_late_deduction = 0;
+            r.deposit_refunded = 0;
+
+            receipt = moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), r.currency);
+            receipt.customer_name = r.customer_name;
+            receipt.customer_phone = r.customer_phone;
+            receipt.payment_method = paymentMethod.isEmpty() ? QStringLiteral("M-Pesa") : paymentMethod;
+            receipt.notes =
+                QStringLiteral("Equipment Rental %1 (Due back %2)").arg(r.rental_number, r.due_return_date);
+            receipt.line_items = {
+                untaxedLine(QStringLiteral("%1 Hire (%2d)").arg(r.item_name).arg(r.days_booked), r.unit,
+                            r.qty_rented, r.days_booked * r.daily_rate)};
+            const double deposit = std::max(0.0, r.security_deposit);
+            // Every amount the receipt totals is on a line of its own.
+            if (deposit > 0)
+                receipt.line_items.append(untaxedLine(
+                    QStringLiteral("Refundable Equipment Security Deposit (") + r.rental_number + u')',
+                    QStringLiteral("dep"), 1, deposit));
+            receipt.subtotal = r.qty_rented * r.daily_rate * r.days_booked + deposit;
+            receipt.grand_total = receipt.subtotal;
+            if (!writeModuleDocument(scope, receipt, err)) return false;
+            r.receipt_doc_number = receipt.doc_number;
+            return true;
+        },
+        error);
+    if (ok && receiptOut) *receiptOut = receipt;
+    return ok;
+}
+
+bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
+                                             const QString &returnDate, EquipmentRental *updated,
+                                             QString *error, double damageDeduction)
+{
+    EquipmentRental result;
+    const bool ok = actOnRecord(
+        kRentals, tenantId, rental.id, QStringLiteral("Rental contract not found."),
+        [&](WriteScope &scope, const QString &tenant, EquipmentRental &r, std::vector<EquipmentRental> &,
+            QString *err) {
+            if (r.status == QLatin1String("returned")) {
+                if (err) *err = QStringLiteral("Equipment contract is already checked back in.");
+                return false;
+            }
+            const QString trimmed = returnDate.trimmed();
+            const QDate returned =
+                trimmed.isEmpty() ? today() : QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+            const QDate due = QDate::fromString(r.due_return_date, QStringLiteral("yyyy-MM-dd"));
+            const double damage = std::max(damageDeduction, 0.0);
+            double deduction = damage;
+            r.overdue_days = 0;
+            if (due.isValid() && returned.isValid() && returned > due) {
+                r.overdue_days = int(due.daysTo(returned));
+                deduction = std::max(r.late_fee_per_day, 0.0) * r.overdue_days * r.qty_rented + damage;
+            }
+            r.returned_date = (returned.isValid() ? returned : today()).toString(Qt::ISODate);
+            r.damage_or_late_deduction = deduction;
+            r.deposit_refunded = std::max(r.security_deposit - deduction, 0.0);
+            r.status = QStringLiteral("returned");
+
+            // Back into stock only what check-out took out: units of a known
+            // product that keeps stock.
+            InventoryItem product;
+            if (!r.item_id.isEmpty() && tables().inventory.readById(tenant, r.item_id, &product) &&
+                product.variants.isEmpty() && !moveModuleStock(scope, tenant, product, r.qty_rented, err))
+                return false;
+
+            const QString summary =
+                QStringLiteral("Returned %1 (%2 · Overdue %3d · Deducted %4 %5 · Refunded Deposit %4 %6)")
+                    .arg(r.rental_number, r.item_name)
+                    .arg(r.overdue_days)
+                    .arg(r.currency, money(deduction), money(r.deposit_refunded));
+            if (!scope.appendAudit(tenant, QStringLiteral("equipment_rental_return"), QStringLiteral("info"),
+                                   summary)) {
+                if (err) *err = QStringLiteral("The return could not be written to the audit log.");
+                return false;
+            }
+            result = r;
+            return true;
+        },
+        error);
+    if (ok && updated) *updated = result;
+    return ok;
+}
+
+} // namespace solvanta

@@ -1,0 +1,29 @@
+// Equipment hired out against a deposit ("equipment_rentals_" + tenant id):
+// check-out takes the units out of stock and receipts hire and deposit;
+// check-in counts overdue days, deducts late fees and damage from the
+// deposit and puts back what was taken out. Each step commits whole.
+#pragma once
+
+#include "data/modules/ModuleStore.h"
+#include "records/SalesSideModules.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kEquipmentRentalsPrefix[] = "equipment_rentals_";
+
+class EquipmentRentals : public virtual ModuleStore {
+public:
+    std::vector<EquipmentRental> loadEquipmentRentals(const QString &tenantId);
+    // Stores a new rental (RNT-nnnn) with its paid receipt.
+    bool checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental,
+                                 const QString &paymentMethod, FinancialDocument *receipt = nullptr,
+                                 QString *error = nullptr);
+    // Checks a rental back in on `returnDate` ("yyyy-MM-dd"; empty: today).
+    bool returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
+                               const QString &returnDate, EquipmentRental *updated = nullptr,
+                               QString *error = nullptr, double damageDeduction = 0);
+};
+
+} // namespace solvanta

@@ -1,0 +1,164 @@
+#include "data/modules/FixedAssets.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<FixedAsset> kAssets{.prefix = kFixedAssetsPrefix,
+                                              .label = "fixed assets",
+                                              .reference = &FixedAsset::asset_code,
+                                              .referenceFormat = "AST-%1",
+                                              .currency = &FixedAsset::currency,
+                                              .createdAt = &FixedAsset::created_at};
+
+double roundCents(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+// One month's charge of an asset, already limited to what is left above the
+// residual value and rounded; 0 when nothing is due.
+double monthlyCharge(const FixedAsset &a)
+{
+    const double remaining =
+        std::max(0.0, a.purchase_cost - a.accumulated_depreciation - std::max(0.0, a.salvage_value));
+    if (remaining <= 0.005) return 0;
+    double charge = 0;
+    if (a.method == QLatin1String("reducing_balance")) {
+        const double rate = std::clamp(a.annual_rate_percent, 1.0, 100.0);
+        charge = std::max(0.0, a.purchase_cost - a.accumulated_depreciation) * rate / 100.0 / 12.0;
+    } else {
+        charge = std::max(0.0, a.purchase_cost - a.salvage_value) / std::max(1, a.useful_life_months);
+    }
+    const double amount = roundCents(std::min(charge, remaining));
+    return amount <= 0.005 ? 0 : amount;
+}
+
+} // namespace
+
+std::vector<FixedAsset> FixedAssets::loadFixedAssets(const QString &tenantId)
+{
+    return loadCollection(kAssets, tenantId);
+}
+
+bool FixedAssets::saveFixedAsset(const QString &tenantId, FixedAsset &asset, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    if (asset.name.trimmed().isEmpty() || asset.purchase_cost <= 0) {
+        if (error) *error = QStringLiteral("Enter the asset's name and a purchase cost above 0.");
+        return false;
+    }
+    ensureDefaultChartOfAccounts(tenant);
+    FixedAsset a = asset;
+    if (a.purchase_date.isEmpty()) a.purchase_date = todayIso();
+    if (!saveCollectionRecord(kAssets, tenant, a, error)) return false;
+    asset = a;
+    return true;
+}
+
+bool FixedAssets::deleteFixedAsset(const QString &tenantId, const QString &assetId, QString *error)
+{
+    const StoredCollection loaded = readCollectionList(kAssets.prefix, tenantId, kAssets.label);
+    if (!loaded.readable) {
+        if (error) *error = unreadableMessage(loaded);
+        return false;
+    }
+    std::vector<FixedAsset> assets = recordsOf<FixedAsset>(loaded);
+    const auto before = assets.size();
+    std::erase_if(assets, [&](const FixedAsset &a) { return a.id == assetId; });
+    if (assets.size() == before) {
+        if (error) *error = QStringLiteral("The asset was not found.");
+        return false;
+    }
+    return storeCollection(kAssets, loaded, assets, error);
+}
+
+int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total,
+                                         JournalEntry *entryOut, QString *error)
+{
+    if (total) *total = 0;
+    const QString tenant = resolveTenantId(tenantId);
+    const QString trimmed = period.trimmed();
+    const QString label = trimmed.isEmpty() ? today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
+    const QDate month = QDate::fromString(label + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (label.size() != 7 || !month.isValid()) {
+        if (error) *error = QStringLiteral("Choose the month to depreciate as yyyy-MM.");
+        return -1;
+    }
+
+    ensureDefaultChartOfAccounts(tenant);
+    QString currency = collectionCurrency();
+    ensureLedgerAccount(tenant, QStringLiteral("1500"), QStringLiteral("Property, Equipment & Fixed Assets"),
+                        QStringLiteral("Asset"), QStringLiteral("FixedAsset"), currency);
+    ensureLedgerAccount(tenant, QStringLiteral("6700"), QStringLiteral("Depreciation Expense"),
+                        QStringLiteral("Expense"), QStringLiteral("OperatingExpense"), currency);
+
+    JournalEntry entry;
+    double sum = 0;
+    int charged = 0;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was posted."))) return -1;
+    {
+        const StoredCollection loaded = readCollectionList(kAssets.prefix, tenant, kAssets.label);
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return -1;
+        }
+        std::vector<FixedAsset> assets = recordsOf<FixedAsset>(loaded);
+        // Months run in order: a month at or before one already run would
+        // charge the same assets a second time.
+        QString lastRun;
+        for (const FixedAsset &a : assets)
+            lastRun = std::max(lastRun, a.last_depreciated_ym);
+        if (!lastRun.isEmpty() && label <= lastRun) {
+            if (error)
+                *error = QStringLiteral("Depreciation has already been run for %1; choose a later month.")
+                             .arg(lastRun);
+            return -1;
+        }
+        for (FixedAsset &a : assets) {
+            if (a.status != QLatin1String("active")) continue;
+            const double amount = monthlyCharge(a);
+            if (amount <= 0) continue;
+            a.accumulated_depreciation += amount;
+            a.last_depreciated_ym = label;
+            ++charged;
+            sum += amount;
+        }
+        if (charged == 0 || sum <= 0.005) return 0;
+
+        entry.tenant_id = tenant;
+        entry.entry_date = todayIso();
+        entry.memo =
+            QStringLiteral("Monthly Fixed Asset Depreciation (%1 • %2 asset(s))").arg(label).arg(charged);
+        entry.source = QStringLiteral("asset_depreciation");
+        entry.created_at = nowIso();
+        JournalLine expense;
+        expense.account_code = QStringLiteral("6700");
+        expense.account_name = QStringLiteral("Depreciation Expense");
+        expense.debit = sum;
+        expense.memo = entry.memo;
+        JournalLine assetsLine;
+        assetsLine.account_code = QStringLiteral("1500");
+        assetsLine.account_name = QStringLiteral("Property, Equipment & Fixed Assets");
+        assetsLine.credit = sum;
+        assetsLine.memo = entry.memo;
+        entry.lines = {expense, assetsLine};
+        if (!prepareJournalEntry(entry, error) || !writeJournalRow(scope, entry, true, error)) return -1;
+        // Stamped only together with the posted journal.
+        if (!writeCollectionList(scope, loaded, arrayOf(assets), error)) return -1;
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Posted ") + entry.entry_number);
+    if (!scope.commit(error, QStringLiteral("The depreciation could not be saved to the vault."))) return -1;
+    if (total) *total = sum;
+    if (entryOut) *entryOut = entry;
+    return charged;
+}
+
+} // namespace solvanta

@@ -1,0 +1,97 @@
+#include "data/modules/ModuleStore.h"
+
+#include <cmath>
+
+namespace solvanta {
+
+FinancialDocument ModuleStore::moduleDocument(const QString &tenant, const QString &docType,
+                                              const QString &status, const QString &currency)
+{
+    FinancialDocument doc;
+    doc.id = newUuid();
+    doc.local_uuid = doc.id;
+    doc.tenant_id = tenant;
+    doc.doc_type = docType;
+    doc.doc_number = nextDocumentNumber(tenant, docType);
+    doc.status = status;
+    doc.currency = currency;
+    return doc;
+}
+
+bool ModuleStore::writeModuleDocument(WriteScope &scope, const FinancialDocument &doc, QString *error)
+{
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+                                  error))
+        return false;
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    return true;
+}
+
+bool ModuleStore::writeModuleJournal(WriteScope &scope, JournalEntry &entry, QString *error)
+{
+    if (!prepareJournalEntry(entry, error) || !writeJournalRow(scope, entry, true, error)) return false;
+    scope.committed(QStringLiteral("Posted ") + entry.entry_number);
+    return true;
+}
+
+bool ModuleStore::readStockProduct(const QString &tenant, const QString &itemId, InventoryItem *product,
+                                   QString *error)
+{
+    InventoryItem item;
+    if (itemId.isEmpty() || !tables().inventory.readById(tenant, itemId, &item)) {
+        if (error) *error = QStringLiteral("The product was not found in the catalogue.");
+        return false;
+    }
+    if (!item.variants.isEmpty()) {
+        if (error) *error = InventoryTable::variantStockRefusal(item);
+        return false;
+    }
+    if (product) *product = item;
+    return true;
+}
+
+bool ModuleStore::moveModuleStock(WriteScope &scope, const QString &tenant, const InventoryItem &product,
+                                  double delta, QString *error)
+{
+    if (!product.track_inventory) return true;
+    const auto moved = tables().inventory.moveStock(scope, tenant, product.id, QString(), delta,
+                                                    InventoryTable::VariantRule::Required);
+    if (moved == InventoryTable::Move::Moved) return true;
+    if (error) {
+        if (moved == InventoryTable::Move::NeedsVariant)
+            *error = InventoryTable::variantStockRefusal(product);
+        else
+            *error = QStringLiteral("The stock of %1 could not be changed.").arg(product.name);
+    }
+    return false;
+}
+
+DocumentLineItem untaxedLine(const QString &name, const QString &unit, double qty, double unitPrice)
+{
+    DocumentLineItem line;
+    line.name = name;
+    line.unit = unit;
+    line.qty = qty;
+    line.unit_price = unitPrice;
+    line.tax_rate = 0;
+    return line;
+}
+
+JournalLine journalLine(const QString &code, const QString &name, double debit, double credit,
+                        const QString &memo)
+{
+    JournalLine line;
+    line.account_code = code;
+    line.account_name = name;
+    line.debit = debit;
+    line.credit = credit;
+    line.memo = memo;
+    return line;
+}
+
+double centsOf(double amount)
+{
+    return std::round(amount * 100.0) / 100.0;
+}
+
+} // namespace solvanta

@@ -1,0 +1,101 @@
+#include "data/modules/OutworkOrders.h"
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<ExternalOutworkOrder> kOrders{.prefix = kExternalOutworkOrdersPrefix,
+                                                        .label = "outwork orders",
+                                                        .reference = &ExternalOutworkOrder::outwork_number,
+                                                        .referenceFormat = "OUT-%1",
+                                                        .currency = &ExternalOutworkOrder::currency,
+                                                        .createdAt = &ExternalOutworkOrder::created_at};
+
+} // namespace
+
+std::vector<ExternalOutworkOrder> OutworkOrders::loadExternalOutworkOrders(const QString &tenantId)
+{
+    return loadCollection(kOrders, tenantId);
+}
+
+bool OutworkOrders::saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order,
+                                             QString *error)
+{
+    if (order.customer_name.trimmed().isEmpty() || order.specialist_vendor_name.trimmed().isEmpty() ||
+        order.item_or_work_description.trimmed().isEmpty()) {
+        if (error) *error = QStringLiteral("Enter the customer, the specialist vendor and the work.");
+        return false;
+    }
+    ExternalOutworkOrder o = order;
+    if (o.expected_return_date.isEmpty()) o.expected_return_date = today().addDays(3).toString(Qt::ISODate);
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the order was not saved."))) return false;
+    const auto stored = loadExternalOutworkOrders(tenantId);
+    const auto it = std::find_if(stored.begin(), stored.end(),
+                                 [&](const ExternalOutworkOrder &s) { return s.id == o.id; });
+    if (it != stored.end()) {
+        o.returned_at = it->returned_at;
+        o.bill_ref_number = it->bill_ref_number;
+        if (it->status != QLatin1String("sent_out") && o.status == QLatin1String("sent_out"))
+            o.status = it->status;
+    } else {
+        o.returned_at.clear();
+        o.bill_ref_number.clear();
+    }
+    if (!saveCollectionRecord(kOrders, tenantId, o, error) ||
+        !scope.commit(error, QStringLiteral("The order could not be saved to the vault.")))
+        return false;
+    order = o;
+    return true;
+}
+
+bool OutworkOrders::receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId,
+                                                ExpenseBill *billOut, QString *error)
+{
+    ExpenseBill bill;
+    bool billed = false;
+    const bool ok = actOnRecord(
+        kOrders, tenantId, orderId, QStringLiteral("The outwork order was not found."),
+        [&](WriteScope &scope, const QString &tenant, ExternalOutworkOrder &o,
+            std::vector<ExternalOutworkOrder> &, QString *err) {
+            if (o.status != QLatin1String("sent_out")) {
+                if (err)
+                    *err =
+                        QStringLiteral("Outwork order %1 has already been received.").arg(o.outwork_number);
+                return false;
+            }
+            o.status = QStringLiteral("returned_ready");
+            o.returned_at = nowIso();
+            if (o.vendor_cost <= 0.005) return true;
+            bill.id = newUuid();
+            bill.tenant_id = tenant;
+            bill.record_type = QStringLiteral("bill");
+            bill.vendor_name = o.specialist_vendor_name;
+            bill.expense_account_code = QStringLiteral("5000");
+            bill.expense_account_name = QStringLiteral("Sub-Contracted Lab / Outwork Cost");
+            bill.payment_method = QStringLiteral("M-Pesa");
+            bill.status = QStringLiteral("unpaid");
+            bill.currency = o.currency;
+            bill.subtotal = o.vendor_cost;
+            bill.total_amount = o.vendor_cost;
+            bill.tax_amount = 0;
+            bill.amount_paid = 0;
+            bill.expense_date = todayIso();
+            bill.due_date = today().addDays(14).toString(Qt::ISODate);
+            bill.notes = QStringLiteral("External Outwork %1 (%2 — Client: %3)")
+                             .arg(o.outwork_number, o.item_or_work_description, o.customer_name);
+            prepareExpenseBill(bill);
+            if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+            scope.committed(QStringLiteral("Saved ") + bill.ref_number);
+            o.bill_ref_number = bill.ref_number;
+            billed = true;
+            return true;
+        },
+        error);
+    if (ok && billed && billOut) *billOut = bill;
+    return ok;
+}
+
+} // namespace solvanta

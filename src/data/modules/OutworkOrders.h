@@ -1,0 +1,30 @@
+// Jobs sent out to a specialist lab or workshop ("external_outwork_orders_"
+// + tenant id). Receiving the work back marks it ready for collection and
+// posts the vendor's cost as an unpaid supplier bill in the same transaction,
+// once.
+#pragma once
+
+#include "data/ExpenseBills.h"
+#include "data/modules/ModuleStore.h"
+#include "records/SalesModules.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kExternalOutworkOrdersPrefix[] = "external_outwork_orders_";
+
+class OutworkOrders : public virtual ModuleStore, public virtual ExpenseBills {
+public:
+    std::vector<ExternalOutworkOrder> loadExternalOutworkOrders(const QString &tenantId);
+    // Upsert (OUT-nnnn; due back in 3 days unless given). The return belongs
+    // to the receive action: an edit keeps the stored return time and bill,
+    // and cannot send a received order out again.
+    bool saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order,
+                                  QString *error = nullptr);
+    // Receives a "sent_out" order back and bills the vendor's cost.
+    bool receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId,
+                                     ExpenseBill *bill = nullptr, QString *error = nullptr);
+};
+
+} // namespace solvanta

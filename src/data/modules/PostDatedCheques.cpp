@@ -1,0 +1,236 @@
+#include "data/modules/PostDatedCheques.h"
+
+#include "data/tables/DataTables.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<PostDatedCheque> kCheques{.prefix = kPostDatedChequesPrefix,
+                                                    .label = "post-dated cheques",
+                                                    .reference = &PostDatedCheque::pdc_number,
+                                                    .referenceFormat = "PDC-%1",
+                                                    .currency = &PostDatedCheque::currency,
+                                                    .createdAt = &PostDatedCheque::created_at};
+
+bool fromCustomer(const PostDatedCheque &c)
+{
+    return c.direction == QLatin1String("incoming_customer");
+}
+
+QString compact(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+DocumentLineItem chequeLine(const QString &name, const QString &unit, double price)
+{
+    DocumentLineItem line;
+    line.name = name;
+    line.unit = unit;
+    line.qty = 1;
+    // The documents these lines go on carry no tax in their totals.
+    line.tax_rate = 0;
+    line.unit_price = price;
+    return line;
+}
+
+} // namespace
+
+std::vector<PostDatedCheque> PostDatedCheques::loadPostDatedCheques(const QString &tenantId)
+{
+    return loadCollection(kCheques, tenantId);
+}
+
+bool PostDatedCheques::savePostDatedCheque(const QString &tenantId, PostDatedCheque &cheque, QString *error)
+{
+    if (cheque.party_name.trimmed().isEmpty() || cheque.cheque_number.trimmed().isEmpty() ||
+        cheque.amount <= 0) {
+        if (error) *error = QStringLiteral("Enter the party, the cheque number and an amount above 0.");
+        return false;
+    }
+    PostDatedCheque c = cheque;
+    if (c.maturity_date.isEmpty()) c.maturity_date = today().addDays(14).toString(Qt::ISODate);
+    c.updated_at = nowIso();
+    if (!saveCollectionRecord(kCheques, tenantId, c, error)) return false;
+    cheque = c;
+    return true;
+}
+
+template <class Action>
+bool PostDatedCheques::actOnCheque(const QString &tenantId, const QString &chequeId, Action &&action,
+                                   QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    {
+        const StoredCollection loaded = readCollectionList(kCheques.prefix, tenant, kCheques.label);
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        std::vector<PostDatedCheque> cheques = recordsOf<PostDatedCheque>(loaded);
+        auto it = std::find_if(cheques.begin(), cheques.end(),
+                               [&](const PostDatedCheque &c) { return c.id == chequeId; });
+        if (it == cheques.end()) {
+            if (error) *error = QStringLiteral("The cheque was not found.");
+            return false;
+        }
+        it->updated_at = nowIso();
+        if (!action(scope, tenant, *it, error)) return false;
+        if (!writeCollectionList(scope, loaded, arrayOf(cheques), error)) return false;
+    }
+    scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The cheque could not be saved to the vault."));
+}
+
+bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QString &chequeId,
+                                            FinancialDocument *receiptOut, QString *error)
+{
+    FinancialDocument receipt;
+    bool issued = false;
+    const bool ok = actOnCheque(
+        tenantId, chequeId,
+        [&](WriteScope &scope, const QString &tenant, PostDatedCheque &c, QString *err) {
+            if (c.status == QLatin1String("cleared") || c.status == QLatin1String("bounced")) {
+                if (err) *err = QStringLiteral("Cheque %1 is already %2.").arg(c.pdc_number, c.status);
+                return false;
+            }
+            c.status = QStringLiteral("cleared");
+            if (fromCustomer(c)) {
+                receipt.id = newUuid();
+                receipt.local_uuid = receipt.id;
+                receipt.tenant_id = tenant;
+                receipt.doc_type = QStringLiteral("receipt");
+                receipt.doc_number = nextDocumentNumber(tenant, receipt.doc_type);
+                receipt.status = QStringLiteral("paid");
+                receipt.currency = c.currency;
+                receipt.customer_name = c.party_name;
+                receipt.customer_phone = c.party_phone;
+                receipt.payment_method = QStringLiteral("Bank Transfer");
+                receipt.notes = QStringLiteral("Cleared Cheque #%1 (%2 · %3)")
+                                    .arg(c.cheque_number, c.bank_name, c.pdc_number);
+                const DocumentLineItem line = chequeLine(
+                    QStringLiteral("Post-Dated Cheque Clearance — %1 #%2").arg(c.bank_name, c.cheque_number),
+                    QStringLiteral("chq"), c.amount);
+                receipt.line_items = {line};
+                receipt.subtotal = c.amount;
+                receipt.grand_total = c.amount;
+                receipt.tax_total = 0;
+                QJsonObject meta{{QStringLiteral("pdc_id"), c.id},
+                                 {QStringLiteral("pdc_number"), c.pdc_number},
+                                 {QStringLiteral("cheque_number"), c.cheque_number}};
+                if (!c.party_id.isEmpty()) meta.insert(QStringLiteral("customer_id"), c.party_id);
+                receipt.metadata = compact(meta);
+                if (!tables().documents.write(scope, receipt, DocumentsTable::Write::InsertOnly,
+                                              QStringLiteral("upsert"), err))
+                    return false;
+                c.linked_doc_number = receipt.doc_number;
+                issued = true;
+                scope.committed(QStringLiteral("Saved ") + receipt.doc_number);
+                return true;
+            }
+            ExpenseBill bill;
+            bill.id = newUuid();
+            bill.tenant_id = tenant;
+            bill.record_type = QStringLiteral("expense");
+            bill.vendor_id = c.party_id;
+            bill.vendor_name = c.party_name;
+            bill.expense_account_code = QStringLiteral("5000");
+            bill.expense_account_name = QStringLiteral("Supplier Cheque Clearance (%1)").arg(c.pdc_number);
+            bill.paid_from_account_code = QStringLiteral("1010");
+            bill.payment_method = QStringLiteral("Bank Transfer");
+            bill.status = QStringLiteral("paid");
+            bill.currency = c.currency;
+            bill.subtotal = c.amount;
+            bill.total_amount = c.amount;
+            bill.amount_paid = c.amount;
+            bill.tax_amount = 0;
+            bill.expense_date = todayIso();
+            bill.due_date = bill.expense_date;
+            bill.notes = QStringLiteral("Outgoing PDC %1 · %2 Cheque #%3")
+                             .arg(c.pdc_number, c.bank_name, c.cheque_number);
+            prepareExpenseBill(bill);
+            if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+            c.linked_doc_number = bill.ref_number;
+            scope.committed(QStringLiteral("Saved ") + bill.ref_number);
+            return true;
+        },
+        error);
+    if (ok && issued && receiptOut) *receiptOut = receipt;
+    return ok;
+}
+
+bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QString &chequeId, double bankFee,
+                                             FinancialDocument *invoiceOut, QString *error)
+{
+    FinancialDocument invoice;
+    bool issued = false;
+    const bool ok = actOnCheque(
+        tenantId, chequeId,
+        [&](WriteScope &scope, const QString &tenant, PostDatedCheque &c, QString *err) {
+            if (c.status == QLatin1String("bounced")) {
+                if (err) *err = QStringLiteral("Cheque %1 is already bounced.").arg(c.pdc_number);
+                return false;
+            }
+            const double fee = std::max(0.0, bankFee);
+            c.status = QStringLiteral("bounced");
+            c.bounce_fee = fee;
+            if (fromCustomer(c)) {
+                invoice.id = newUuid();
+                invoice.local_uuid = invoice.id;
+                invoice.tenant_id = tenant;
+                invoice.doc_type = QStringLiteral("invoice");
+                invoice.doc_number = nextDocumentNumber(tenant, invoice.doc_type);
+                invoice.status = QStringLiteral("unpaid");
+                invoice.currency = c.currency;
+                invoice.customer_name = c.party_name;
+                invoice.customer_phone = c.party_phone;
+                invoice.payment_method = QStringLiteral("Credit");
+                invoice.notes = QStringLiteral("Dishonoured / Bounced Cheque #%1 (%2 · %3)")
+                                    .arg(c.cheque_number, c.bank_name, c.pdc_number);
+                invoice.line_items = {chequeLine(
+                    QStringLiteral("Dishonoured Cheque Reversal — %1 #%2").arg(c.bank_name, c.cheque_number),
+                    QStringLiteral("chq"), c.amount)};
+                if (fee > 0.005)
+                    invoice.line_items.push_back(
+                        chequeLine(QStringLiteral("Bank Dishonoured Cheque / Bounce Penalty"),
+                                   QStringLiteral("fee"), fee));
+                invoice.subtotal = c.amount + fee;
+                invoice.grand_total = c.amount + fee;
+                invoice.tax_total = 0;
+                QJsonObject meta{{QStringLiteral("bounced_pdc_number"), c.pdc_number},
+                                 {QStringLiteral("cheque_number"), c.cheque_number},
+                                 {QStringLiteral("bounce_fee"), fee}};
+                if (!c.party_id.isEmpty()) meta.insert(QStringLiteral("customer_id"), c.party_id);
+                invoice.metadata = compact(meta);
+                if (!tables().documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
+                                              QStringLiteral("upsert"), err))
+                    return false;
+                c.linked_doc_number = invoice.doc_number;
+                issued = true;
+                scope.committed(QStringLiteral("Saved ") + invoice.doc_number);
+            }
+            const QString summary =
+                QStringLiteral("Cheque %1 (#%2 · %3) for %4 %5 marked BOUNCED (Penalty: %4 %6)")
+                    .arg(c.pdc_number, c.cheque_number, c.party_name, c.currency,
+                         QString::number(c.amount, 'f', 2), QString::number(fee, 'f', 2));
+            if (!scope.appendAudit(tenant, QStringLiteral("cheque_bounced"), QStringLiteral("warning"),
+                                   summary)) {
+                if (err) *err = QStringLiteral("The bounce could not be written to the audit log.");
+                return false;
+            }
+            return true;
+        },
+        error);
+    if (ok && issued && invoiceOut) *invoiceOut = invoice;
+    return ok;
+}
+
+} // namespace solvanta

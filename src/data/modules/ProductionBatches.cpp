@@ -1,0 +1,147 @@
+#include "data/modules/ProductionBatches.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<ProductionBatch> kBatches{.prefix = kProductionBatchesPrefix,
+                                                    .label = "production batches",
+                                                    .reference = &ProductionBatch::batch_number,
+                                                    .referenceFormat = "MFG-%1",
+                                                    .currency = &ProductionBatch::currency,
+                                                    .createdAt = &ProductionBatch::created_at,
+                                                    .createOnly = true};
+
+QString twoDecimals(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+std::vector<ProductionBatch> ProductionBatches::loadProductionBatches(const QString &tenantId)
+{
+    return loadCollection(kBatches, tenantId);
+}
+
+bool ProductionBatches::executeProductionBatch(const QString &tenantId, ProductionBatch &batch,
+                                               QString *error, bool saveRecipe, double newRetailPrice,
+                                               double newWholesalePrice)
+{
+    if (batch.finished_item_id.trimmed().isEmpty() || !(batch.planned_qty > 0)) {
+        if (error) *error = QStringLiteral("Select a finished product and batch quantity > 0.");
+        return false;
+    }
+    return addRecord(
+        kBatches, tenantId, batch,
+        [&](WriteScope &scope, const QString &tenant, ProductionBatch &b,
+            std::vector<ProductionBatch> &stored, QString *err) {
+            for (const ProductionBatch &o : stored) {
+                if (o.id != b.id) continue;
+                if (err) *err = QStringLiteral("Batch %1 has already been run.").arg(o.batch_number);
+                return false;
+            }
+            InventoryItem product;
+            if (!tables().inventory.readById(tenant, b.finished_item_id, &product)) {
+                if (err) *err = QStringLiteral("Selected finished product was not found.");
+                return false;
+            }
+            if (!product.variants.isEmpty()) {
+                if (err) *err = InventoryTable::variantStockRefusal(product);
+                return false;
+            }
+            b.finished_item_name = product.name;
+            b.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
+            if (b.components.isEmpty()) b.components = product.bom;
+            if (b.components.isEmpty()) {
+                if (err)
+                    *err = QStringLiteral("Define at least one raw material / recipe component (BOM) first.");
+                return false;
+            }
+
+            // Check pass: each raw material once, with the need of all the
+            // components that name it.
+            const double planned = b.planned_qty;
+            std::vector<InventoryItem> materials;
+            std::vector<double> needs;
+            QHash<QString, std::size_t> index;
+            double rawTotal = 0;
+            for (const BomComponent &c : std::as_const(b.components)) {
+                if (c.component_item_id == product.id) {
+                    if (err)
+                        *err =
+                            QStringLiteral("A raw material cannot be the same item as the finished product.");
+                    return false;
+                }
+                auto at = index.constFind(c.component_item_id);
+                if (at == index.constEnd()) {
+                    InventoryItem material;
+                    if (!tables().inventory.readById(tenant, c.component_item_id, &material)) {
+                        if (err) *err = QStringLiteral("Raw material not found: ") + c.component_name;
+                        return false;
+                    }
+                    if (!material.variants.isEmpty()) {
+                        if (err) *err = InventoryTable::variantStockRefusal(material);
+                        return false;
+                    }
+                    at = index.insert(c.component_item_id, materials.size());
+                    materials.push_back(material);
+                    needs.push_back(0);
+                }
+                const InventoryItem &m = materials[*at];
+                const double need = c.qty_per_unit * planned;
+                needs[*at] += need;
+                const double unitCost =
+                    c.unit_cost > 0 ? c.unit_cost : (m.cost_price > 0 ? m.cost_price : 0.7 * m.unit_price);
+                rawTotal += unitCost * need;
+            }
+            for (std::size_t i = 0; i < materials.size(); ++i) {
+                const InventoryItem &m = materials[i];
+                if (m.track_inventory && needs[i] > m.stock_qty + 0.000001) {
+                    if (err)
+                        *err = QStringLiteral("Insufficient raw material %1: need %2 %3, have %4 %3.")
+                                   .arg(m.name, twoDecimals(needs[i]), m.unit, twoDecimals(m.stock_qty));
+                    return false;
+                }
+            }
+
+            // Consume: a component's own cost becomes its material's cost.
+            for (const BomComponent &c : std::as_const(b.components)) {
+                InventoryItem &m = materials[index.value(c.component_item_id)];
+                if (c.unit_cost > 0 && std::abs(c.unit_cost - m.cost_price) > 0.001) {
+                    m.cost_price = c.unit_cost;
+                    m.updated_at = nowIso();
+                    if (!tables().inventory.upsert(scope, m, true, err)) return false;
+                }
+            }
+            for (std::size_t i = 0; i < materials.size(); ++i)
+                if (!moveModuleStock(scope, tenant, materials[i], -needs[i], err)) return false;
+
+            const double total = std::max(b.labour_overhead_cost, 0.0) + rawTotal;
+            b.raw_material_cost = rawTotal;
+            b.computed_unit_cost = total / planned;
+            const double s = std::max(product.stock_qty, 0.0);
+            const double c0 = product.cost_price > 0 ? product.cost_price : b.computed_unit_cost;
+            product.cost_price =
+                s + planned > 0.0001 ? (s * c0 + total) / (s + planned) : b.computed_unit_cost;
+            if (product.track_inventory) product.stock_qty = s + planned;
+            if (saveRecipe) product.bom = b.components;
+            if (newRetailPrice > 0) product.unit_price = newRetailPrice;
+            if (newWholesalePrice > 0) {
+                product.wholesale_price = newWholesalePrice;
+                if (product.wholesale_min_qty <= 0) product.wholesale_min_qty = 10;
+            }
+            product.updated_at = nowIso();
+            if (!tables().inventory.upsert(scope, product, true, err)) return false;
+            b.status = QStringLiteral("completed");
+            return true;
+        },
+        error);
+}
+
+} // namespace solvanta

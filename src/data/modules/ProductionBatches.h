@@ -1,0 +1,29 @@
+// Manufacturing runs ("production_batches_" + tenant id): a batch turns the
+// raw materials of its bill of materials into a quantity of one finished
+// product at a weighted-average cost. The raw materials' consumption, the
+// finished product and the batch commit together or not at all.
+#pragma once
+
+#include "data/modules/ModuleStore.h"
+#include "records/PurchasingModules.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kProductionBatchesPrefix[] = "production_batches_";
+
+class ProductionBatches : public virtual ModuleStore {
+public:
+    std::vector<ProductionBatch> loadProductionBatches(const QString &tenantId);
+    // Runs and stores a batch (MFG-nnnn). A batch without components takes
+    // the product's own recipe. Components naming the same raw material are
+    // checked against its stock together; a component may not be the
+    // finished product. saveRecipe stores the components as the product's
+    // recipe; prices above 0 become its selling prices.
+    bool executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error = nullptr,
+                                bool saveRecipe = false, double newRetailPrice = -1,
+                                double newWholesalePrice = -1);
+};
+
+} // namespace solvanta

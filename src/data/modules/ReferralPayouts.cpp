@@ -1,0 +1,107 @@
+#include "data/modules/ReferralPayouts.h"
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<ExternalReferralPayout> kReferrals{.prefix = kExternalReferralPayoutsPrefix,
+                                                             .label = "referral payouts",
+                                                             .reference =
+                                                                 &ExternalReferralPayout::referral_number,
+                                                             .referenceFormat = "AGT-%1",
+                                                             .currency = &ExternalReferralPayout::currency,
+                                                             .createdAt = &ExternalReferralPayout::created_at,
+                                                             .createOnly = true};
+
+} // namespace
+
+ReferralFigures referralFigures(const ExternalReferralPayout &r)
+{
+    ReferralFigures f;
+    f.gross = r.commission_percent / 100.0 * r.referred_sale_amount;
+    f.withholding = f.gross * r.withholding_tax_percent / 100.0;
+    f.net = std::max(0.0, f.gross - f.withholding);
+    return f;
+}
+
+std::vector<ExternalReferralPayout> ReferralPayouts::loadExternalReferralPayouts(const QString &tenantId)
+{
+    return loadCollection(kReferrals, tenantId);
+}
+
+bool ReferralPayouts::saveExternalReferralPayout(const QString &tenantId, ExternalReferralPayout &referral,
+                                                 QString *error)
+{
+    if (referral.agent_name.trimmed().isEmpty() || referral.referred_sale_amount <= 0 ||
+        referral.commission_percent <= 0) {
+        if (error) *error = QStringLiteral("Enter the agent, the referred sale and a commission above 0.");
+        return false;
+    }
+    ExternalReferralPayout r = referral;
+    r.status = QStringLiteral("unpaid");
+    r.expense_ref_number.clear();
+    if (!saveCollectionRecord(kReferrals, tenantId, r, error)) return false;
+    referral = r;
+    return true;
+}
+
+bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const QString &referralId,
+                                                const QString &paymentMethod, ExpenseBill *billOut,
+                                                QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    ExpenseBill bill;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was paid."))) return false;
+    {
+        const StoredCollection loaded = readCollectionList(kReferrals.prefix, tenant, kReferrals.label);
+        if (!loaded.readable) {
+            if (error) *error = unreadableMessage(loaded);
+            return false;
+        }
+        std::vector<ExternalReferralPayout> referrals = recordsOf<ExternalReferralPayout>(loaded);
+        auto it = std::find_if(referrals.begin(), referrals.end(), [&](const ExternalReferralPayout &r) {
+            return r.id == referralId && r.status != QLatin1String("paid");
+        });
+        if (it == referrals.end()) {
+            if (error) *error = QStringLiteral("No unpaid referral was found.");
+            return false;
+        }
+        ExternalReferralPayout &r = *it;
+        r.status = QStringLiteral("paid");
+        r.payment_method = paymentMethod.isEmpty() ? QStringLiteral("M-Pesa") : paymentMethod;
+        const ReferralFigures f = referralFigures(r);
+
+        bill.id = newUuid();
+        bill.tenant_id = tenant;
+        bill.record_type = QStringLiteral("expense");
+        bill.vendor_name = r.agent_name + QStringLiteral(" (Referral Broker)");
+        bill.expense_account_code = QStringLiteral("6200");
+        bill.expense_account_name = QStringLiteral("External Referral & Agency Commissions");
+        bill.payment_method = r.payment_method;
+        bill.status = QStringLiteral("paid");
+        bill.currency = r.currency;
+        bill.subtotal = f.net;
+        bill.total_amount = f.net;
+        bill.amount_paid = f.net;
+        bill.expense_date = todayIso();
+        bill.due_date = bill.expense_date;
+        bill.notes = QStringLiteral("%1 — Gross Comm %2 %3 less %4% WHT (%2 %5)")
+                         .arg(r.referral_number, r.currency, QString::number(f.gross, 'f', 2),
+                              QString::number(r.withholding_tax_percent, 'f', 1),
+                              QString::number(f.withholding, 'f', 2));
+        prepareExpenseBill(bill);
+        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
+        r.expense_ref_number = bill.ref_number;
+        if (!writeCollectionList(scope, loaded, arrayOf(referrals), error)) return false;
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + bill.ref_number);
+    if (!scope.commit(error, QStringLiteral("The payout could not be saved to the vault."))) return false;
+    if (billOut) *billOut = bill;
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,106 @@
+#include "data/modules/ServiceAppointments.h"
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<ServiceAppointment> kAppointments{.prefix = kServiceAppointmentsPrefix,
+                                                            .label = "service appointments",
+                                                            .reference =
+                                                                &ServiceAppointment::appointment_number,
+                                                            .referenceFormat = "APT-%1",
+                                                            .currency = &ServiceAppointment::currency,
+                                                            .createdAt = &ServiceAppointment::created_at};
+
+int slotPart(const QString &text, int highest)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::clamp(value, 0, highest) : 0;
+}
+
+} // namespace
+
+int parseSlotMinutes(const QString &time)
+{
+    const QStringList parts = time.trimmed().split(u':');
+    if (parts.size() < 2) return 540;
+    return slotPart(parts[0], 23) * 60 + slotPart(parts[1], 59);
+}
+
+std::vector<ServiceAppointment> ServiceAppointments::loadServiceAppointments(const QString &tenantId)
+{
+    return loadCollection(kAppointments, tenantId);
+}
+
+bool ServiceAppointments::hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate,
+                                              QString *message)
+{
+    const QString staffId = candidate.staff_id.trimmed();
+    const QString staffName = candidate.staff_name.trimmed();
+    if (staffId.isEmpty() && staffName.isEmpty()) return false;
+    const int start = parseSlotMinutes(candidate.start_time);
+    const int end = start + std::max(candidate.duration_minutes, 10);
+    for (const ServiceAppointment &a : loadServiceAppointments(tenantId)) {
+        if (!candidate.id.isEmpty() && a.id == candidate.id) continue;
+        if (a.status == QLatin1String("cancelled") || a.status == QLatin1String("completed")) continue;
+        if (a.appointment_date != candidate.appointment_date) continue;
+        const bool sameSpecialist = (!candidate.staff_id.isEmpty() && candidate.staff_id == a.staff_id) ||
+                                    (!candidate.staff_name.isEmpty() &&
+                                     candidate.staff_name.compare(a.staff_name, Qt::CaseInsensitive) == 0);
+        if (!sameSpecialist) continue;
+        const int s = parseSlotMinutes(a.start_time);
+        const int e = s + std::max(a.duration_minutes, 10);
+        if (start < e && s < end) {
+            if (message)
+                *message =
+                    QStringLiteral("%1 is already booked with %2 at %3 (%4)")
+                        .arg(a.staff_name.isEmpty() ? QStringLiteral("Selected specialist") : a.staff_name,
+                             a.customer_name, a.start_time, a.appointment_number);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment,
+                                                 QString *error)
+{
+    if (appointment.customer_name.trimmed().isEmpty() || appointment.service_title.trimmed().isEmpty()) {
+        if (error) *error = QStringLiteral("Enter the client and the service.");
+        return false;
+    }
+    if (appointment.appointment_date.isEmpty()) appointment.appointment_date = todayIso();
+    if (appointment.start_time.isEmpty()) appointment.start_time = QStringLiteral("09:00");
+    // The clash test reads inside the scope of the write, so two desks cannot
+    // book the same slot between test and write.
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the booking was not saved."))) return false;
+    QString clash;
+    if (hasAppointmentClash(tenantId, appointment, &clash)) {
+        if (error) *error = clash;
+        return false;
+    }
+    ServiceAppointment a = appointment;
+    if (!saveCollectionRecord(kAppointments, tenantId, a, error) ||
+        !scope.commit(error, QStringLiteral("The booking could not be saved to the vault.")))
+        return false;
+    appointment = a;
+    return true;
+}
+
+bool ServiceAppointments::setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
+                                                      const QString &status, QString *error)
+{
+    return updateCollectionRecord(
+        kAppointments, tenantId, appointmentId,
+        [&](ServiceAppointment &a, QString *) {
+            a.status = status;
+            return true;
+        },
+        error, QStringLiteral("The appointment was not found."));
+}
+
+} // namespace solvanta

@@ -1,0 +1,35 @@
+// Bookings of salons, clinics and other service businesses
+// ("service_appointments_" + tenant id), guarded against double booking: a
+// specialist cannot hold two overlapping bookings on one date.
+#pragma once
+
+#include "data/CollectionStore.h"
+#include "records/SalesModules.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kServiceAppointmentsPrefix[] = "service_appointments_";
+
+// Minutes after midnight of "HH:mm" (hours 0-23, minutes 0-59; anything
+// without a colon is 09:00, a part that is not a number is 0).
+int parseSlotMinutes(const QString &time);
+
+class ServiceAppointments : public virtual CollectionStore {
+public:
+    std::vector<ServiceAppointment> loadServiceAppointments(const QString &tenantId);
+    // Upsert (APT-nnnn); an empty date is today and an empty start 09:00,
+    // filled into the caller's record. Refuses a clash with the message of
+    // hasAppointmentClash; the test and the write are one transaction.
+    bool saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment,
+                                QString *error = nullptr);
+    // True when a stored booking of the same specialist on the same date
+    // (neither cancelled nor completed) overlaps the candidate.
+    bool hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate,
+                             QString *message = nullptr);
+    bool setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
+                                     const QString &status, QString *error = nullptr);
+};
+
+} // namespace solvanta

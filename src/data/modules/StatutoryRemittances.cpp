@@ -1,0 +1,200 @@
+#include "data/modules/StatutoryRemittances.h"
+
+#include "data/StatutoryPayroll.h"
+
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<StatutoryRemittance> kRemittances{.prefix = kStatutoryRemittancesPrefix,
+                                                            .label = "statutory remittances",
+                                                            .reference = &StatutoryRemittance::voucher_number,
+                                                            .referenceFormat = "PAY-REM-%1",
+                                                            .currency = &StatutoryRemittance::currency,
+                                                            .createdAt = &StatutoryRemittance::paid_at,
+                                                            .createOnly = true};
+
+constexpr char kMetaLabel[] = "payroll statutory records";
+
+bool isMonth(const QString &text)
+{
+    return text.size() == 7 &&
+           QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+} // namespace
+
+bool StatutoryRemittances::savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
+                                                    const StatutoryPayrollBreakdown &breakdown,
+                                                    QString *error)
+{
+    if (paymentId.isEmpty()) return true;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the payroll breakdown was not saved.")))
+        return false;
+    const StoredCollection loaded = readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
+    QJsonObject map = loaded.map;
+    map.insert(paymentId, writeRecord(breakdown));
+    if (!writeCollectionMap(scope, loaded, map, error)) return false;
+    return scope.commit(error, QStringLiteral("The payroll breakdown could not be saved to the vault."));
+}
+
+bool StatutoryRemittances::loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
+                                                    StatutoryPayrollBreakdown *breakdown)
+{
+    if (paymentId.isEmpty()) return false;
+    const StoredCollection loaded = readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
+    const auto it = loaded.map.constFind(paymentId);
+    if (it == loaded.map.constEnd()) return false;
+    if (breakdown) *breakdown = readRecord<StatutoryPayrollBreakdown>(it->toObject());
+    return true;
+}
+
+StatutoryRemittanceSummary StatutoryRemittances::computeStatutoryRemittanceSummary(const QString &tenantId,
+                                                                                   const QString &month)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    StatutoryRemittanceSummary s;
+    s.period = month.trimmed();
+    s.currency = collectionCurrency();
+    // One read of the map for all payments rather than one per payment.
+    const StoredCollection meta = readCollectionMap(kPayrollStatutoryMetaPrefix, tenant, kMetaLabel);
+    for (const PayrollPayment &p : listPayrollPayments(tenant)) {
+        if (!s.period.isEmpty() && p.pay_period != s.period) continue;
+        const auto it = meta.map.constFind(p.id);
+        const StatutoryPayrollBreakdown b =
+            it != meta.map.constEnd() && !p.id.isEmpty()
+                ? readRecord<StatutoryPayrollBreakdown>(it->toObject())
+                : computeStatutoryPayroll(QStringLiteral("KE_STATUTORY"), p.basic_salary, p.allowances, 0);
+        ++s.staff_count;
+        s.gross_total += b.gross_pay;
+        s.paye_total += b.paye_net;
+        s.nssf_employee_total += b.nssf_employee;
+        s.nssf_employer_total += b.nssf_employee;
+        s.shif_total += b.shif_employee;
+        s.housing_levy_employee_total += b.housing_levy_employee;
+        s.housing_levy_employer_total += b.housing_levy_employee;
+    }
+    return s;
+}
+
+std::vector<StatutoryRemittance> StatutoryRemittances::loadStatutoryRemittances(const QString &tenantId)
+{
+    return loadCollection(kRemittances, tenantId);
+}
+
+bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance,
+                                                     ExpenseBill *billOut, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    StatutoryRemittance r = remittance;
+    r.year_month = r.year_month.trimmed();
+    if (r.year_month.isEmpty()) r.year_month = today().toString(QStringLiteral("yyyy-MM"));
+    if (!isMonth(r.year_month)) {
+        if (error) *error = QStringLiteral("Choose the month remitted as yyyy-MM.");
+        return false;
+    }
+    if (r.total_remitted > 0.005) {
+        if (r.total_employee_withheld < 0 || r.total_employer_contribution < 0 ||
+            std::abs(r.total_employee_withheld + r.total_employer_contribution - r.total_remitted) > 0.005) {
+            if (error)
+                *error = QStringLiteral(
+                    "The amount withheld from staff and the employer's contribution must add up "
+                    "to the total remitted.");
+            return false;
+        }
+    } else {
+        const StatutoryRemittanceSummary s = computeStatutoryRemittanceSummary(tenant, r.year_month);
+        r.total_employee_withheld =
+            centsOf(s.paye_total + s.nssf_employee_total + s.shif_total + s.housing_levy_employee_total);
+        r.total_employer_contribution = centsOf(s.nssf_employer_total + s.housing_levy_employer_total);
+        r.total_remitted = r.total_employee_withheld + r.total_employer_contribution;
+        if (r.currency.isEmpty()) r.currency = s.currency;
+    }
+    if (r.total_remitted <= 0.005) {
+        if (error)
+            *error = QStringLiteral("No statutory payroll deductions found for ") + r.year_month + u'.';
+        return false;
+    }
+    if (r.payment_method.trimmed().isEmpty()) r.payment_method = QStringLiteral("Bank Transfer");
+    r.expense_ref_number.clear();
+    r.journal_number.clear();
+    ensureDefaultChartOfAccounts(tenant);
+
+    ExpenseBill bill;
+    bool billed = false;
+    const bool ok = addRecord(
+        kRemittances, tenant, r,
+        [&](WriteScope &scope, const QString &, StatutoryRemittance &rem,
+            std::vector<StatutoryRemittance> &stored, QString *err) {
+            for (const StatutoryRemittance &s : stored) {
+                if (s.year_month.trimmed() != rem.year_month) continue;
+                if (err)
+                    *err = QStringLiteral("Statutory deductions for %1 were already remitted (%2).")
+                               .arg(rem.year_month, s.voucher_number);
+                return false;
+            }
+            // What was withheld from staff settles the payroll liability; the
+            // employer's match is an expense paid now. Each is booked once.
+            if (rem.total_employer_contribution > 0.005) {
+                bill.id = newUuid();
+                bill.tenant_id = tenant;
+                bill.record_type = QStringLiteral("expense");
+                bill.vendor_name =
+                    QStringLiteral("Statutory Authorities (NSSF / Housing Levy Employer Match)");
+                bill.expense_account_code = QStringLiteral("6100");
+                bill.expense_account_name = QStringLiteral("Salaries, Wages & Employer Statutory");
+                bill.payment_method = rem.payment_method;
+                bill.status = QStringLiteral("paid");
+                bill.currency = rem.currency;
+                bill.subtotal = rem.total_employer_contribution;
+                bill.total_amount = rem.total_employer_contribution;
+                bill.amount_paid = rem.total_employer_contribution;
+                bill.tax_amount = 0;
+                bill.expense_date = todayIso();
+                bill.due_date = bill.expense_date;
+                bill.notes = QStringLiteral("Employer Statutory Match (%1 · %2)")
+                                 .arg(rem.voucher_number, rem.year_month);
+                prepareExpenseBill(bill);
+                if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+                rem.expense_ref_number = bill.ref_number;
+                billed = true;
+            }
+            if (rem.total_employee_withheld > 0.005) {
+                JournalEntry entry;
+                entry.tenant_id = tenant;
+                entry.entry_date = todayIso();
+                entry.memo =
+                    QStringLiteral("Statutory Payroll Remittance %1 (%2 · PRN %3)")
+                        .arg(rem.voucher_number, rem.year_month,
+                             rem.kra_prn_ref.trimmed().isEmpty() ? QStringLiteral("Filed") : rem.kra_prn_ref);
+                entry.source = QStringLiteral("manual");
+                entry.created_at = rem.paid_at;
+                entry.lines = {journalLine(QStringLiteral("2100"),
+                                           QStringLiteral("Payroll Statutory & Tax Liabilities"),
+                                           rem.total_employee_withheld, 0, entry.memo),
+                               journalLine(QStringLiteral("1010"), QStringLiteral("Business Bank Account"), 0,
+                                           rem.total_employee_withheld, entry.memo)};
+                if (!writeModuleJournal(scope, entry, err)) return false;
+                rem.journal_number = entry.entry_number;
+            }
+            const QString summary = QStringLiteral("Remitted %1 for %2 (%3 %4)")
+                                        .arg(rem.voucher_number, rem.year_month, rem.currency,
+                                             QString::number(rem.total_remitted, 'f', 2));
+            if (!scope.appendAudit(tenant, QStringLiteral("statutory_remittance"), QStringLiteral("info"),
+                                   summary)) {
+                if (err) *err = QStringLiteral("The remittance could not be written to the audit log.");
+                return false;
+            }
+            return true;
+        },
+        error);
+    if (!ok) return false;
+    remittance = r;
+    if (billed && billOut) *billOut = bill;
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,61 @@
+// The statutory side of payroll: each payment's breakdown (the map
+// "payroll_statutory_meta_" + tenant id, keyed by payment id), a month's
+// totals over the payments, and the monthly remittances to the authorities
+// ("statutory_remittances_" + tenant id). A remittance books what was
+// withheld from staff as a journal against the payroll liability and the
+// employer's match as a paid expense, each amount once, with the remittance
+// and its audit line in one transaction; a month is remitted once.
+#pragma once
+
+#include "data/ChartOfAccounts.h"
+#include "data/ExpenseBills.h"
+#include "data/Payroll.h"
+#include "data/modules/ModuleStore.h"
+#include "records/CashModules.h"
+#include "records/FinanceModules.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kPayrollStatutoryMetaPrefix[] = "payroll_statutory_meta_";
+inline constexpr char kStatutoryRemittancesPrefix[] = "statutory_remittances_";
+
+// A month's statutory totals over its payroll payments; computed, never stored.
+struct StatutoryRemittanceSummary {
+    QString period;
+    int staff_count = 0;
+    double gross_total = 0;
+    double paye_total = 0;
+    double nssf_employee_total = 0;
+    double nssf_employer_total = 0;
+    double shif_total = 0;
+    double housing_levy_employee_total = 0;
+    double housing_levy_employer_total = 0;
+    QString currency = QStringLiteral("KES");
+};
+
+class StatutoryRemittances : public virtual ModuleStore,
+                             public virtual ChartOfAccounts,
+                             public virtual ExpenseBills,
+                             public virtual Payroll {
+public:
+    // Stores (replaces) the breakdown of one payment; nothing for an empty id.
+    bool savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
+                                  const StatutoryPayrollBreakdown &breakdown, QString *error = nullptr);
+    bool loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
+                                  StatutoryPayrollBreakdown *breakdown = nullptr);
+    // Every payment of the month ("yyyy-MM"; all when empty), with its stored
+    // breakdown or one computed under KE_STATUTORY.
+    StatutoryRemittanceSummary computeStatutoryRemittanceSummary(const QString &tenantId,
+                                                                 const QString &month);
+
+    std::vector<StatutoryRemittance> loadStatutoryRemittances(const QString &tenantId);
+    // Records the month's remittance (PAY-REM-nnnn). Totals left at 0 come
+    // from the month's summary; totals given must add up. Refuses a month
+    // already remitted and one with nothing withheld.
+    bool recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance,
+                                   ExpenseBill *employerBill = nullptr, QString *error = nullptr);
+};
+
+} // namespace solvanta

@@ -1,0 +1,175 @@
+#include "data/modules/SupplierQcLots.h"
+
+#include "data/TillRegisters.h"
+
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+constexpr CollectionRules<SupplierQcLot> kLots{.prefix = kSupplierQcLotsPrefix,
+                                               .label = "quarantine lots",
+                                               .reference = &SupplierQcLot::qc_number,
+                                               .referenceFormat = "QC-%1",
+                                               .currency = &SupplierQcLot::currency,
+                                               .createdAt = &SupplierQcLot::created_at,
+                                               .createOnly = true};
+
+constexpr CollectionRules<SupplierPurchaseReturn> kReturns{.prefix = kSupplierPurchaseReturnsPrefix,
+                                                           .label = "supplier purchase returns",
+                                                           .reference =
+                                                               &SupplierPurchaseReturn::return_number,
+                                                           .referenceFormat = "PRN-%1",
+                                                           .currency = &SupplierPurchaseReturn::currency,
+                                                           .createdAt = &SupplierPurchaseReturn::created_at,
+                                                           .createOnly = true};
+
+} // namespace
+
+std::vector<SupplierQcLot> SupplierQcLots::loadSupplierQcLots(const QString &tenantId)
+{
+    return loadCollection(kLots, tenantId);
+}
+
+bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQcLot &lot, QString *error)
+{
+    if (lot.item_id.isEmpty() || !(lot.received_lot_qty > 0)) {
+        if (error) *error = QStringLiteral("Choose the product and a lot quantity above 0.");
+        return false;
+    }
+    return addRecord(
+        kLots, tenantId, lot,
+        [&](WriteScope &, const QString &tenant, SupplierQcLot &l, std::vector<SupplierQcLot> &stored,
+            QString *err) {
+            for (const SupplierQcLot &o : stored) {
+                if (o.id != l.id) continue;
+                if (err) *err = QStringLiteral("Lot %1 is already recorded.").arg(o.qc_number);
+                return false;
+            }
+            InventoryItem product;
+            if (tables().inventory.readById(tenant, l.item_id, &product)) {
+                // Released units go to the product's own stock, which a
+                // product with variants does not keep.
+                if (!product.variants.isEmpty()) {
+                    if (err) *err = InventoryTable::variantStockRefusal(product);
+                    return false;
+                }
+                if (l.item_name.isEmpty()) l.item_name = product.name;
+                l.unit = product.unit;
+                if (l.unit_cost <= 0)
+                    l.unit_cost = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
+            }
+            if (l.supplier_name.trimmed().isEmpty()) l.supplier_name = QStringLiteral("Wholesale Supplier");
+            l.status = QStringLiteral("quarantine");
+            l.passed_qty = 0;
+            l.rejected_qty = 0;
+            l.debit_note_number.clear();
+            return true;
+        },
+        error);
+}
+
+bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString &lotId, double passedQty,
+                                          double rejectedQty, const QString &defectNotes,
+                                          SupplierQcLot *inspected, QString *error)
+{
+    if (passedQty < 0 || rejectedQty < 0 || !(passedQty + rejectedQty > 0)) {
+        if (error) *error = QStringLiteral("Enter valid passed and/or rejected quantities.");
+        return false;
+    }
+    ensureDefaultChartOfAccounts(resolveTenantId(tenantId));
+    SupplierQcLot result;
+    const bool ok = actOnRecord(
+        kLots, tenantId, lotId, QStringLiteral("Quarantine lot not found."),
+        [&](WriteScope &scope, const QString &tenant, SupplierQcLot &lot, std::vector<SupplierQcLot> &,
+            QString *err) {
+            if (lot.status == QLatin1String("inspected")) {
+                if (err) *err = QStringLiteral("This QC Quarantine lot has already been inspected.");
+                return false;
+            }
+            // Every unit of the lot is accounted for, passed or rejected.
+            if (std::abs(passedQty + rejectedQty - lot.received_lot_qty) > 0.01) {
+                if (err)
+                    *err = QStringLiteral("Passed + Rejected quantity must equal the Received Quarantine Lot "
+                                          "quantity (%1).")
+                               .arg(QString::number(lot.received_lot_qty, 'f', 2));
+                return false;
+            }
+            lot.passed_qty = passedQty;
+            lot.rejected_qty = rejectedQty;
+            lot.defect_notes = defectNotes.trimmed();
+            lot.status = QStringLiteral("inspected");
+
+            if (passedQty > 0.0005 && !lot.item_id.isEmpty()) {
+                InventoryItem product;
+                if (!readStockProduct(tenant, lot.item_id, &product, err) ||
+                    !moveModuleStock(scope, tenant, product, passedQty, err))
+                    return false;
+            }
+
+            if (rejectedQty > 0.0005) {
+                const StoredCollection register_ =
+                    readCollectionList(kReturns.prefix, tenant, kReturns.label);
+                if (!register_.readable) {
+                    if (err) *err = unreadableMessage(register_);
+                    return false;
+                }
+                std::vector<SupplierPurchaseReturn> returns = recordsOf<SupplierPurchaseReturn>(register_);
+                SupplierPurchaseReturn note;
+                note.vendor_id = lot.supplier_id;
+                note.vendor_name = lot.supplier_name;
+                note.item_id = lot.item_id;
+                note.item_name = lot.item_name;
+                note.unit = lot.unit;
+                note.qty_returned = rejectedQty;
+                note.unit_cost = lot.unit_cost;
+                note.total_return_amount = rejectedQty * lot.unit_cost;
+                note.settlement_mode = QStringLiteral("ap_credit_offset");
+                note.reason = QStringLiteral("QC Quarantine Rejection (%1)%2")
+                                  .arg(lot.qc_number, lot.defect_notes.isEmpty()
+                                                          ? QString()
+                                                          : QStringLiteral(": ") + lot.defect_notes);
+                note.currency = lot.currency;
+                fillNewRecord(kReturns, register_, returns, note);
+                const double amount = centsOf(note.total_return_amount);
+                // A rejection of goods without a cost clears nothing.
+                if (amount > 0.005) {
+                    JournalEntry entry;
+                    entry.tenant_id = tenant;
+                    entry.entry_date = todayIso();
+                    entry.memo = note.return_number + QStringLiteral(" — ") + note.reason;
+                    entry.source = QStringLiteral("manual");
+                    entry.created_at = note.created_at;
+                    entry.lines = {journalLine(QStringLiteral("2000"),
+                                               QStringLiteral("Accounts Payable (QC Rejected Goods Debit)"),
+                                               amount, 0, entry.memo),
+                                   journalLine(QStringLiteral("1200"),
+                                               QStringLiteral("Quarantine / Goods-In-Transit Clearing"), 0,
+                                               amount, entry.memo)};
+                    if (!writeModuleJournal(scope, entry, err)) return false;
+                    note.journal_number = entry.entry_number;
+                }
+                returns.insert(returns.begin(), note);
+                if (!writeCollectionList(scope, register_, arrayOf(returns), err)) return false;
+                lot.debit_note_number = note.return_number;
+            }
+
+            const QString summary = QStringLiteral("Inspected %1 (%2): Passed %3, Rejected %4 %5")
+                                        .arg(lot.qc_number, lot.item_name, QString::number(passedQty, 'f', 1),
+                                             QString::number(rejectedQty, 'f', 1), lot.unit);
+            if (!scope.appendAudit(tenant, QStringLiteral("supplier_qc_inspection"),
+                                   rejectedQty > 0 ? QStringLiteral("warning") : QStringLiteral("info"),
+                                   summary)) {
+                if (err) *err = QStringLiteral("The inspection could not be written to the audit log.");
+                return false;
+            }
+            result = lot;
+            return true;
+        },
+        error);
+    if (ok && inspected) *inspected = result;
+    return ok;
+}
+
+} // namespace solvanta

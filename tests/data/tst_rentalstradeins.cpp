@@ -1,0 +1,460 @@
+// Customer-facing stock deals: equipment rentals (stock out with the hire and
+// deposit receipt, back in with late fees and damage taken from the deposit)
+// and trade-ins (the traded asset catalogued with its serial, the top-up
+// receipted). Each step commits whole and happens once.
+#include "FreshVault.h"
+#include "RawVaultFile.h"
+
+#include "data/VaultDatabase.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::RawVaultFile;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+EquipmentRental rental(const QString &itemId, double qty, double rate, int days, double deposit)
+{
+    EquipmentRental r;
+    r.customer_name = QStringLiteral("Harambee Events");
+    r.customer_phone = QStringLiteral("0733000000");
+    r.item_id = itemId;
+    r.qty_rented = qty;
+    r.daily_rate = rate;
+    r.days_booked = days;
+    r.security_deposit = deposit;
+    return r;
+}
+
+CustomerTradeIn trade(double credit, double gross, const QString &serial = QString())
+{
+    CustomerTradeIn t;
+    t.customer_name = QStringLiteral("  Achieng ");
+    t.customer_id_number = QStringLiteral("12345678");
+    t.traded_item_name = QStringLiteral("  Phone X ");
+    t.serial_or_imei = serial;
+    t.agreed_trade_in_credit = credit;
+    t.new_purchase_gross_amount = gross;
+    return t;
+}
+
+} // namespace
+
+class TestRentalsTradeIns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void checkOut();
+    void checkOutDefaults_data();
+    void checkOutDefaults();
+    void checkOutRefused_data();
+    void checkOutRefused();
+    void checkIn_data();
+    void checkIn();
+    void checkInStock_data();
+    void checkInStock();
+    void checkedInOnce();
+    void failedReceiptHiresNothing();
+
+    void tradeIn();
+    void tradeInTopUp_data();
+    void tradeInTopUp();
+    void tradeInRefused();
+    void tradeInSerialAlreadyKnown();
+    void tradeInsNumbered();
+    void failedReceiptTakesNothingIn();
+
+private:
+    VaultDatabase &v() { return **m_fresh; }
+    QString dbPath() const { return m_fresh->path(QString::fromLatin1(kVaultDatabaseFileName)); }
+    InventoryItem product(const QString &name, double stock, bool tracked = true);
+    InventoryItem stored(const QString &id);
+    void failDocuments();
+    FreshVault<VaultDatabase> *m_fresh = nullptr;
+};
+
+void TestRentalsTradeIns::init()
+{
+    m_fresh = new FreshVault<VaultDatabase>;
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    v().setFixedNow(QDateTime(QDate(2026, 4, 10), QTime(9, 0), Qt::UTC));
+}
+
+void TestRentalsTradeIns::cleanup()
+{
+    delete m_fresh;
+    m_fresh = nullptr;
+}
+
+InventoryItem TestRentalsTradeIns::product(const QString &name, double stock, bool tracked)
+{
+    InventoryItem item;
+    item.id = v().newUuid();
+    item.tenant_id = kTenant;
+    item.name = name;
+    item.unit = QStringLiteral("set");
+    item.stock_qty = stock;
+    item.track_inventory = tracked;
+    QString error;
+    if (!v().saveInventoryItem(item, false, &error)) qWarning("%s", qPrintable(error));
+    return item;
+}
+
+InventoryItem TestRentalsTradeIns::stored(const QString &id)
+{
+    for (const InventoryItem &i : v().listInventoryItems(kTenant, false))
+        if (i.id == id) return i;
+    return {};
+}
+
+void TestRentalsTradeIns::failDocuments()
+{
+    RawVaultFile raw(dbPath());
+    QVERIFY(raw.exec("CREATE TRIGGER fail_doc BEFORE INSERT ON documents "
+                     "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;"));
+}
+
+// ---- rentals ----
+
+void TestRentalsTradeIns::checkOut()
+{
+    const InventoryItem tent = product(QStringLiteral("Tent"), 5);
+    EquipmentRental r = rental(tent.id, 2, 500, 3, 2000);
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(v().checkOutEquipmentRental(kTenant, r, QString(), &receipt, &error), qPrintable(error));
+    QCOMPARE(r.rental_number, QStringLiteral("RNT-0001"));
+    QCOMPARE(r.item_name, QStringLiteral("Tent"));
+    QCOMPARE(r.unit, QStringLiteral("set"));
+    QCOMPARE(r.due_return_date, QStringLiteral("2026-04-13"));
+    QCOMPARE(r.status, QStringLiteral("checked_out"));
+    QCOMPARE(stored(tent.id).stock_qty, 3.0);
+    QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+    QCOMPARE(receipt.notes, QStringLiteral("Equipment Rental RNT-0001 (Due back 2026-04-13)"));
+    QCOMPARE(receipt.line_items.size(), 2);
+    QCOMPARE(receipt.line_items[0].name, QStringLiteral("Tent Hire (3d)"));
+    QCOMPARE(receipt.line_items[0].qty, 2.0);
+    QCOMPARE(receipt.line_items[0].unit_price, 1500.0);
+    QCOMPARE(receipt.line_items[1].name, QStringLiteral("Refundable Equipment Security Deposit (RNT-0001)"));
+    QCOMPARE(receipt.line_items[1].unit, QStringLiteral("dep"));
+    QCOMPARE(receipt.grand_total, 5000.0);
+    double lines = 0;
+    for (const DocumentLineItem &l : std::as_const(receipt.line_items)) {
+        QCOMPARE(l.tax_rate, 0.0);
+        lines += l.lineTotal();
+    }
+    QCOMPARE(lines, receipt.grand_total);
+    QCOMPARE(r.receipt_doc_number, receipt.doc_number);
+    QCOMPARE(writeRecord(v().loadEquipmentRentals(kTenant).front()), writeRecord(r));
+}
+
+void TestRentalsTradeIns::checkOutDefaults_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<double>("deposit");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("total");
+    QTest::newRow("0 days as 1") << 0 << 0.0 << "2026-04-11" << 1 << 100.0;
+    QTest::newRow("a tiny deposit on its own line") << 1 << 0.003 << "2026-04-11" << 2 << 100.003;
+}
+
+void TestRentalsTradeIns::checkOutDefaults()
+{
+    QFETCH(int, days);
+    QFETCH(double, deposit);
+    QFETCH(QString, due);
+    QFETCH(int, lines);
+    QFETCH(double, total);
+    // No product: nothing in stock to check or move.
+    EquipmentRental r = rental(QString(), 1, 100, days, deposit);
+    r.item_name = QStringLiteral("Chairs");
+    FinancialDocument receipt;
+    QVERIFY(v().checkOutEquipmentRental(kTenant, r, QStringLiteral("Cash"), &receipt));
+    QCOMPARE(r.days_booked, 1);
+    QCOMPARE(r.due_return_date, due);
+    QCOMPARE(receipt.line_items.size(), lines);
+    QCOMPARE(receipt.grand_total, total);
+    QCOMPARE(receipt.payment_method, QStringLiteral("Cash"));
+}
+
+void TestRentalsTradeIns::checkOutRefused_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("message");
+    const QString enter = QStringLiteral("Enter client name, positive rental quantity, and daily hire rate.");
+    QTest::newRow("no client") << " " << 1.0 << 500.0 << enter;
+    QTest::newRow("no quantity") << "Harambee" << 0.0 << 500.0 << enter;
+    QTest::newRow("no rate") << "Harambee" << 1.0 << 0.0 << enter;
+    QTest::newRow("more than in stock")
+        << "Harambee" << 6.0 << 500.0 << "Insufficient available stock to hire out requested quantity.";
+}
+
+void TestRentalsTradeIns::checkOutRefused()
+{
+    QFETCH(QString, client);
+    QFETCH(double, qty);
+    QFETCH(double, rate);
+    QFETCH(QString, message);
+    const InventoryItem tent = product(QStringLiteral("Tent"), 5);
+    EquipmentRental r = rental(tent.id, qty, rate, 1, 0);
+    r.customer_name = client;
+    QString error;
+    QVERIFY(!v().checkOutEquipmentRental(kTenant, r, QString(), nullptr, &error));
+    QCOMPARE(error, message);
+    QCOMPARE(stored(tent.id).stock_qty, 5.0);
+    QVERIFY(v().loadEquipmentRentals(kTenant).empty());
+}
+
+void TestRentalsTradeIns::checkIn_data()
+{
+    QTest::addColumn<QString>("returned");
+    QTest::addColumn<double>("damage");
+    QTest::addColumn<int>("overdue");
+    QTest::addColumn<double>("deduction");
+    QTest::addColumn<double>("refund");
+    QTest::addColumn<QString>("returnedDate");
+    // 2 units due back 2026-04-13, late fee 100, deposit 2000.
+    QTest::newRow("two days late with damage")
+        << "2026-04-15" << 50.0 << 2 << 450.0 << 1550.0 << "2026-04-15";
+    QTest::newRow("on the due date") << "2026-04-13" << 50.0 << 0 << 50.0 << 1950.0 << "2026-04-13";
+    QTest::newRow("early, negative damage") << "2026-04-12" << -10.0 << 0 << 0.0 << 2000.0 << "2026-04-12";
+    QTest::newRow("more than the deposit") << "2026-04-30" << 0.0 << 17 << 3400.0 << 0.0 << "2026-04-30";
+    QTest::newRow("not a date: today, not late") << "soon" << 0.0 << 0 << 0.0 << 2000.0 << "2026-04-10";
+    QTest::newRow("empty: today") << "" << 0.0 << 0 << 0.0 << 2000.0 << "2026-04-10";
+}
+
+void TestRentalsTradeIns::checkIn()
+{
+    QFETCH(QString, returned);
+    QFETCH(double, damage);
+    QFETCH(int, overdue);
+    QFETCH(double, deduction);
+    QFETCH(double, refund);
+    QFETCH(QString, returnedDate);
+    const InventoryItem tent = product(QStringLiteral("Tent"), 5);
+    EquipmentRental r = rental(tent.id, 2, 500, 3, 2000);
+    r.late_fee_per_day = 100;
+    QVERIFY(v().checkOutEquipmentRental(kTenant, r, QString()));
+    EquipmentRental done;
+    QString error;
+    QVERIFY2(v().returnEquipmentRental(kTenant, r, returned, &done, &error, damage), qPrintable(error));
+    QCOMPARE(done.overdue_days, overdue);
+    QCOMPARE(done.damage_or_late_deduction, deduction);
+    QCOMPARE(done.deposit_refunded, refund);
+    QCOMPARE(done.returned_date, returnedDate);
+    QCOMPARE(done.status, QStringLiteral("returned"));
+    QCOMPARE(stored(tent.id).stock_qty, 5.0);
+    QCOMPARE(writeRecord(v().loadEquipmentRentals(kTenant).front()), writeRecord(done));
+    const auto events = v().listSecurityAuditEvents(kTenant, 20);
+    QVERIFY(std::any_of(events.begin(), events.end(), [&](const SecurityAuditEvent &e) {
+        return e.event_type == QLatin1String("equipment_rental_return") &&
+               e.summary ==
+                   QStringLiteral("Returned RNT-0001 (Tent · Overdue %1d · Deducted KES %2 · Refunded "
+                                  "Deposit KES %3)")
+                       .arg(overdue)
+                       .arg(QString::number(deduction, 'f', 2), QString::number(refund, 'f', 2));
+    }));
+}
+
+void TestRentalsTradeIns::checkInStock_data()
+{
+    QTest::addColumn<bool>("withProduct");
+    QTest::addColumn<bool>("tracked");
+    QTest::addColumn<double>("out");
+    QTest::addColumn<double>("back");
+    QTest::newRow("tracked") << true << true << 3.0 << 5.0;
+    QTest::newRow("keeps no stock") << true << false << 5.0 << 5.0;
+    QTest::newRow("no product") << false << true << 5.0 << 5.0;
+}
+
+void TestRentalsTradeIns::checkInStock()
+{
+    QFETCH(bool, withProduct);
+    QFETCH(bool, tracked);
+    QFETCH(double, out);
+    QFETCH(double, back);
+    const InventoryItem tent = product(QStringLiteral("Tent"), 5, tracked);
+    EquipmentRental r = rental(withProduct ? tent.id : QString(), 2, 500, 1, 0);
+    r.item_name = QStringLiteral("Tent");
+    QVERIFY(v().checkOutEquipmentRental(kTenant, r, QString()));
+    QCOMPARE(stored(tent.id).stock_qty, out);
+    QVERIFY(v().returnEquipmentRental(kTenant, r, QString()));
+    QCOMPARE(stored(tent.id).stock_qty, back);
+}
+
+void TestRentalsTradeIns::checkedInOnce()
+{
+    const InventoryItem tent = product(QStringLiteral("Tent"), 5);
+    EquipmentRental r = rental(tent.id, 2, 500, 1, 0);
+    QVERIFY(v().checkOutEquipmentRental(kTenant, r, QString()));
+    QVERIFY(v().returnEquipmentRental(kTenant, r, QString()));
+    QString error;
+    QVERIFY(!v().returnEquipmentRental(kTenant, r, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Equipment contract is already checked back in."));
+    QCOMPARE(stored(tent.id).stock_qty, 5.0);
+    QVERIFY(!v().returnEquipmentRental(kTenant, EquipmentRental(), QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Rental contract not found."));
+    // Checked out once, too.
+    QVERIFY(!v().checkOutEquipmentRental(kTenant, r, QString(), nullptr, &error));
+    QCOMPARE(stored(tent.id).stock_qty, 5.0);
+}
+
+void TestRentalsTradeIns::failedReceiptHiresNothing()
+{
+    const InventoryItem tent = product(QStringLiteral("Tent"), 5);
+    failDocuments();
+    EquipmentRental r = rental(tent.id, 2, 500, 1, 0);
+    QSignalSpy changed(&v(), &VaultDatabase::dataChanged);
+    QString error;
+    QVERIFY(!v().checkOutEquipmentRental(kTenant, r, QString(), nullptr, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(stored(tent.id).stock_qty, 5.0);
+    QVERIFY(v().loadEquipmentRentals(kTenant).empty());
+}
+
+// ---- trade-ins ----
+
+void TestRentalsTradeIns::tradeIn()
+{
+    CustomerTradeIn t = trade(20000, 0, QStringLiteral("  356938035643809 "));
+    QString error;
+    QVERIFY2(v().completeCustomerTradeIn(kTenant, t, QString(), nullptr, &error), qPrintable(error));
+    QCOMPARE(t.trade_in_number, QStringLiteral("TRD-0001"));
+    QCOMPARE(t.estimated_resale_price, 25000.0);
+    const InventoryItem item = stored(t.created_inventory_item_id);
+    QCOMPARE(item.name, QStringLiteral("Phone X [Grade A Trade-In]"));
+    QCOMPARE(item.sku, QStringLiteral("TRD-0001"));
+    QCOMPARE(item.stock_qty, 1.0);
+    QCOMPARE(item.cost_price, 20000.0);
+    QCOMPARE(item.unit_price, 25000.0);
+    QVERIFY(item.track_inventory);
+    QVERIFY(item.track_serials);
+    const auto serials = v().listProductSerials(kTenant, item.id, QString());
+    QCOMPARE(int(serials.size()), 1);
+    QCOMPARE(serials.front().serial_number, QStringLiteral("356938035643809"));
+    QCOMPARE(serials.front().warranty_months, 3);
+    QVERIFY(t.receipt_doc_number.isEmpty());
+    QCOMPARE(t.customer_name, QStringLiteral("  Achieng "));
+    QCOMPARE(writeRecord(v().loadCustomerTradeIns(kTenant).front()), writeRecord(t));
+    const auto events = v().listSecurityAuditEvents(kTenant, 20);
+    QVERIFY(std::any_of(events.begin(), events.end(), [](const SecurityAuditEvent &e) {
+        return e.event_type == QLatin1String("customer_trade_in") &&
+               e.summary.endsWith(QLatin1String("SN:   356938035643809 )"));
+    }));
+}
+
+void TestRentalsTradeIns::tradeInTopUp_data()
+{
+    QTest::addColumn<double>("gross");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("receiptCustomer");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("top-up of 45000") << 65000.0 << "Achieng"
+                                     << "New Upgrade Device"
+                                     << "Achieng"
+                                     << "New Upgrade Device (Net after Trade-In TRD-0001)";
+    QTest::newRow("walk-in, no label") << 65000.0 << "  "
+                                       << ""
+                                       << "Walk-in Trade-In Client"
+                                       << "Upgrade Purchase (Net after Trade-In TRD-0001)";
+}
+
+void TestRentalsTradeIns::tradeInTopUp()
+{
+    QFETCH(double, gross);
+    QFETCH(QString, customer);
+    QFETCH(QString, label);
+    QFETCH(QString, receiptCustomer);
+    QFETCH(QString, line);
+    CustomerTradeIn t = trade(20000, gross);
+    t.customer_name = customer;
+    FinancialDocument receipt;
+    QVERIFY(v().completeCustomerTradeIn(kTenant, t, label, &receipt));
+    QCOMPARE(receipt.grand_total, 45000.0);
+    QCOMPARE(receipt.customer_name, receiptCustomer);
+    QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+    QCOMPARE(
+        receipt.notes,
+        QStringLiteral(
+            "Part-Exchange TRD-0001: Gross KES 65000.00 less Trade-In Credit KES 20000.00 (  Phone X )"));
+    QCOMPARE(receipt.line_items.size(), 1);
+    QCOMPARE(receipt.line_items.front().name, line);
+    QCOMPARE(receipt.line_items.front().unit, QStringLiteral("exch"));
+    QCOMPARE(receipt.line_items.front().tax_rate, 0.0);
+    QCOMPARE(receipt.line_items.front().lineTotal(), 45000.0);
+    QCOMPARE(t.receipt_doc_number, receipt.doc_number);
+    QCOMPARE(t.customer_name, customer);
+    QVERIFY(!stored(t.created_inventory_item_id).track_serials);
+}
+
+void TestRentalsTradeIns::tradeInRefused()
+{
+    CustomerTradeIn t = trade(0, 1000);
+    QString error;
+    QVERIFY(!v().completeCustomerTradeIn(kTenant, t, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Enter traded-in item description and agreed trade-in credit valuation."));
+    t = trade(100, 1000);
+    t.traded_item_name = QStringLiteral("  ");
+    QVERIFY(!v().completeCustomerTradeIn(kTenant, t, QString(), nullptr, &error));
+    QVERIFY(v().loadCustomerTradeIns(kTenant).empty());
+    QVERIFY(v().listInventoryItems(kTenant, false).empty());
+}
+
+void TestRentalsTradeIns::tradeInSerialAlreadyKnown()
+{
+    CustomerTradeIn first = trade(20000, 0, QStringLiteral("IMEI-1"));
+    QVERIFY(v().completeCustomerTradeIn(kTenant, first, QString()));
+    CustomerTradeIn second = trade(15000, 30000, QStringLiteral("imei-1"));
+    QString error;
+    QVERIFY(!v().completeCustomerTradeIn(kTenant, second, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral(
+                        "Serial imei-1 is already registered; check the traded item before taking it in."));
+    QCOMPARE(int(v().listInventoryItems(kTenant, false).size()), 1);
+    QCOMPARE(int(v().loadCustomerTradeIns(kTenant).size()), 1);
+    RawVaultFile raw(dbPath());
+    QCOMPARE(raw.value("SELECT COUNT(*) FROM documents;"), QStringLiteral("0"));
+}
+
+void TestRentalsTradeIns::tradeInsNumbered()
+{
+    CustomerTradeIn a = trade(100, 0);
+    CustomerTradeIn b = trade(100, 0);
+    QVERIFY(v().completeCustomerTradeIn(kTenant, a, QString()));
+    QVERIFY(v().completeCustomerTradeIn(kTenant, b, QString()));
+    QCOMPARE(b.trade_in_number, QStringLiteral("TRD-0002"));
+    QVERIFY(a.created_inventory_item_id != b.created_inventory_item_id);
+    QCOMPARE(int(v().listInventoryItems(kTenant, false).size()), 2);
+    QString error;
+    QVERIFY(!v().completeCustomerTradeIn(kTenant, a, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Trade-in TRD-0001 is already completed."));
+}
+
+void TestRentalsTradeIns::failedReceiptTakesNothingIn()
+{
+    failDocuments();
+    CustomerTradeIn t = trade(20000, 65000, QStringLiteral("IMEI-9"));
+    QString error;
+    QVERIFY(!v().completeCustomerTradeIn(kTenant, t, QString(), nullptr, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(v().listInventoryItems(kTenant, false).empty());
+    QVERIFY(v().listProductSerials(kTenant, QString(), QString()).empty());
+    QVERIFY(v().loadCustomerTradeIns(kTenant).empty());
+}
+
+QTEST_GUILESS_MAIN(TestRentalsTradeIns)
+#include "tst_rentalstradeins.moc"
