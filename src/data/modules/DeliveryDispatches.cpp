@@ -1,5 +1,7 @@
 #include "data/modules/DeliveryDispatches.h"
 
+#include "records/SalesModules.h"
+
 #include "data/StaffPinHash.h"
 
 #include <QRandomGenerator>

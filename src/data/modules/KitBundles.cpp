@@ -1,5 +1,7 @@
 #include "data/modules/KitBundles.h"
 
+#include "records/PurchasingModules.h"
+
 namespace solvanta {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "data/modules/StaffPlans.h"
 
+#include "records/CashModules.h"
+
 #include <algorithm>
 
 namespace solvanta {
