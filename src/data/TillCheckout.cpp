@@ -72,12 +72,19 @@ double TillCheckout::customerBalanceDue(const QString &tenantId, const QString &
     double owed = 0;
     Customer customer;
     if (findCustomerById(tenantId, id, &customer)) owed += std::max(0.0, customer.opening_debt);
-    DocumentQuery query;
-    query.docType = QStringLiteral("invoice");
-    query.customerId = id;
-    for (const FinancialDocument &d : tables().documents.list(tenantId, query)) {
-        if (d.status == QLatin1String("void")) continue;
-        owed += std::max(0.0, d.grand_total - d.amountPaid());
+    return owed + tables().documents.unpaidInvoicesByCustomer(tenantId, id).value(id);
+}
+
+std::vector<double> TillCheckout::customerBalancesDue(const QString &tenantId,
+                                                      const std::vector<Customer> &customers)
+{
+    std::vector<double> owed;
+    owed.reserve(customers.size());
+    if (customers.empty()) return owed;
+    const QHash<QString, double> invoices = tables().documents.unpaidInvoicesByCustomer(tenantId);
+    for (const Customer &c : customers) {
+        const QString id = c.id.trimmed();
+        owed.push_back(id.isEmpty() ? 0.0 : std::max(0.0, c.opening_debt) + invoices.value(id));
     }
     return owed;
 }

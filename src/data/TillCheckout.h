@@ -50,6 +50,10 @@ public:
     // What the customer owes: the opening debt plus the unpaid part of every
     // invoice (not void) that names the customer.
     double customerBalanceDue(const QString &tenantId, const QString &customerId);
+    // customerBalanceDue of each of `customers` (as listed: their opening
+    // debt is read from these records), in their order, from one read of the
+    // tenant's invoices rather than one per customer.
+    std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
 
     // The tenant's document numbered `number` (typed in any letter case).
     bool findDocumentByNumber(const QString &tenantId, const QString &number,

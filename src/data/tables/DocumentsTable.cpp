@@ -163,6 +163,30 @@ DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQue
     return t;
 }
 
+QHash<QString, double> DocumentsTable::unpaidInvoicesByCustomer(const QString &tenantId,
+                                                                const QString &customerId)
+{
+    QHash<QString, double> owed;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return owed;
+    // Summed from the plain columns kept beside the record (the customer and
+    // the amount recorded as paid), so no sealed value is opened. As in the
+    // record's own balance: a paid or void invoice owes nothing, the paid part
+    // counts up to the total, and what is left is owed.
+    QString sql = QStringLiteral(
+        "SELECT customer_id, TOTAL(grand_total - MIN(amount_paid, grand_total)) FROM documents "
+        "WHERE tenant_id = ? AND doc_type = 'invoice' AND status NOT IN ('paid', 'void') AND "
+        "grand_total > 0 AND ");
+    sql += customerId.isEmpty() ? QStringLiteral("customer_id <> ''") : QStringLiteral("customer_id = ?");
+    sql += QStringLiteral(" GROUP BY customer_id;");
+    SqlStatement q(connection(), sql);
+    q.bind(1, tenantId);
+    if (!customerId.isEmpty()) q.bind(2, customerId);
+    while (q.next())
+        owed.insert(q.text(0), q.real(1));
+    return owed;
+}
+
 bool DocumentsTable::find(const QString &tenantId, const QString &key, FinancialDocument *out)
 {
     QMutexLocker lock(&mutex());

@@ -13,6 +13,7 @@
 #include "records/Documents.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonObject>
 
 #include <vector>
@@ -52,6 +53,11 @@ public:
     // Newest first (created_at), as the query asks.
     std::vector<FinancialDocument> list(const QString &tenantId, const DocumentQuery &query);
     DocumentTotals totals(const QString &tenantId, const DocumentQuery &query);
+    // The unpaid part of the tenant's invoices (not void) summed by the
+    // customer each names; only `customerId`'s when it is not empty. One
+    // grouped read through the customer index, nothing decrypted.
+    QHash<QString, double> unpaidInvoicesByCustomer(const QString &tenantId,
+                                                    const QString &customerId = QString());
     // The tenant's document whose id or local uuid is `key` (the newest when
     // several match).
     bool find(const QString &tenantId, const QString &key, FinancialDocument *out);
