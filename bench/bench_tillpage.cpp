@@ -1,8 +1,9 @@
 // The till page at reference-shop scale (20,000 products, 5,000 customers),
 // built offscreen with its real widgets: a keystroke in the search field to
 // the table repainted, a scanned barcode to the cart, the page's refresh after
-// a sale, the customer picker's filter per keystroke and the customer fields,
-// and one write of the cart draft.
+// a sale, the customer picker's filter per keystroke (with what each customer
+// owes shown) and the one read of those balances when it opens, the customer
+// fields, and one write of the cart draft.
 #include "ReferenceShop.h"
 
 #include "pages/pos/CatalogueModel.h"
@@ -188,7 +189,9 @@ void BM_CatalogueReadAfterSale(benchmark::State &state)
 void BM_TillCustomerPickerKeystroke(benchmark::State &state)
 {
     CustomerPickerModel model;
-    model.setCustomers(g_shop->vault->listCustomers(g_shop->tenant));
+    std::vector<Customer> customers = g_shop->vault->listCustomers(g_shop->tenant);
+    std::vector<double> owed = g_shop->vault->customerBalancesDue(g_shop->tenant, customers);
+    model.setCustomers(std::move(customers), std::move(owed), QStringLiteral("KES"));
     QTableView view;
     view.setModel(&model);
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -198,6 +201,18 @@ void BM_TillCustomerPickerKeystroke(benchmark::State &state)
     QLineEdit field;
     QObject::connect(&field, &QLineEdit::textChanged, &model, &CustomerPickerModel::setQuery);
     runKeystrokes(state, &field, view.viewport(), QStringLiteral("customer 4321"));
+}
+
+// What every customer owes, read once as the picker opens: one pass over the
+// open invoices, not one query per customer.
+void BM_TillCustomerBalancesRead(benchmark::State &state)
+{
+    const std::vector<Customer> customers = g_shop->vault->listCustomers(g_shop->tenant);
+    for (auto _ : state) {
+        const std::vector<double> owed = g_shop->vault->customerBalancesDue(g_shop->tenant, customers);
+        if (owed.size() != customers.size()) state.SkipWithError("balances missing");
+        benchmark::DoNotOptimize(owed.data());
+    }
 }
 
 // The customer fields match an account on every keystroke and redraw the
@@ -232,6 +247,7 @@ BENCHMARK(BM_TillRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20
 BENCHMARK(BM_TillRefreshNothingChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TillCustomerPickerKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillCustomerBalancesRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillCustomerFieldKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillCartDraftWrite)->Unit(benchmark::kMicrosecond);
 

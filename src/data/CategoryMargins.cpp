@@ -1,4 +1,4 @@
-// Product categories in display order and gross margin by category.
+// Gross margin by category.
 #include "data/SalesAnalytics.h"
 
 #include <QHash>
@@ -11,44 +11,6 @@
 #include <map>
 
 namespace solvanta {
-
-std::vector<InventoryCategory> SalesAnalytics::listInventoryCategories(const QString &tenantId)
-{
-    std::vector<InventoryCategory> byName;
-    {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return byName;
-        SqlStatement q(connection(), "SELECT id, tenant_id, name, color, parent_id FROM inventory_categories "
-                                     "WHERE tenant_id = ? ORDER BY name ASC;");
-        q.bind(1, tenantId);
-        while (q.next()) {
-            InventoryCategory c;
-            c.id = q.text(0);
-            c.tenant_id = q.text(1);
-            c.name = q.text(2);
-            c.color = q.text(3);
-            c.parent_id = q.text(4);
-            if (c.parent_id == c.id) c.parent_id.clear();
-            byName.push_back(std::move(c));
-        }
-    }
-    std::vector<InventoryCategory> ordered;
-    ordered.reserve(byName.size());
-    std::vector<bool> placed(byName.size(), false);
-    for (std::size_t p = 0; p < byName.size(); ++p) {
-        if (!byName[p].parent_id.trimmed().isEmpty()) continue;
-        ordered.push_back(byName[p]);
-        placed[p] = true;
-        for (std::size_t c = 0; c < byName.size(); ++c) {
-            if (placed[c] || byName[c].parent_id != byName[p].id) continue;
-            ordered.push_back(byName[c]);
-            placed[c] = true;
-        }
-    }
-    for (std::size_t i = 0; i < byName.size(); ++i)
-        if (!placed[i]) ordered.push_back(byName[i]);
-    return ordered;
-}
 
 std::vector<CategoryMarginReport> SalesAnalytics::computeGrossMarginByCategory(const QString &tenantId)
 {

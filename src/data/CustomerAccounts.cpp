@@ -5,8 +5,6 @@
 #include "records/SalesSideModules.h"
 
 #include <QJsonDocument>
-#include <QMutexLocker>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -34,48 +32,10 @@ QString fixed(double value)
     return QString::number(value, 'f', 2);
 }
 
-QString nameKey(const QString &name)
-{
-    return name.trimmed().toLower();
-}
-
-// Kinds that never reach a customer's account: offers, orders, deliveries.
-bool countedOnAccount(const FinancialDocument &doc)
-{
-    static const QSet<QString> kSkipped{QStringLiteral("quote"), QStringLiteral("proforma_invoice"),
-                                        QStringLiteral("purchase_order"), QStringLiteral("delivery_note"),
-                                        QStringLiteral("grn")};
-    return doc.status != QLatin1String("void") && !kSkipped.contains(doc.doc_type);
-}
-
 bool isCreditSale(const QString &method)
 {
     return method.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0 ||
            method.compare(QLatin1String("On Credit"), Qt::CaseInsensitive) == 0;
-}
-
-CustomerAccounts::AccountDoc summarise(const FinancialDocument &doc, int lineCount)
-{
-    CustomerAccounts::AccountDoc a;
-    a.id = doc.id;
-    a.docType = doc.doc_type;
-    a.docNumber = doc.doc_number;
-    a.status = doc.status;
-    a.paymentMethod = doc.payment_method;
-    a.createdAt = doc.created_at;
-    a.updatedAt = doc.updated_at;
-    const QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
-    a.customerId = meta.value(QLatin1String("customer_id")).toString().trimmed();
-    a.debtRepayment = meta.value(QLatin1String("is_debt_repayment")) == QJsonValue(true);
-    a.phoneKey = CustomerPort::customerPhoneKey(doc.customer_phone);
-    a.nameKey = nameKey(doc.customer_name);
-    a.grandTotal = doc.grand_total;
-    a.amountPaid = doc.amountPaid();
-    a.balanceDue = doc.balanceDue();
-    const QJsonValue credit = meta.value(QLatin1String("account_credit"));
-    a.accountCredit = credit.isDouble() ? credit.toDouble() : doc.grand_total;
-    a.lineCount = lineCount;
-    return a;
 }
 
 JournalLine journalLine(const char *code, const char *name, double debit, double credit, const QString &memo)
@@ -89,144 +49,47 @@ JournalLine journalLine(const char *code, const char *name, double debit, double
     return l;
 }
 
-bool counted(const CustomerAccounts::AccountDoc &d)
+} // namespace
+
+// ---- the account's documents ----
+
+namespace {
+
+// What a document, or a group of documents of one kind, puts on the account:
+// a sale paid at the till both charges and pays; a debt repayment pays; a
+// credit note pays with what it left on the account (what it offset against
+// invoices shows as their payment); anything else charges its total and pays
+// what was recorded as paid.
+struct Entry {
+    double debit = 0;
+    double credit = 0;
+};
+
+Entry accountEntry(const DocumentsTable::AccountFigures &f)
 {
-    return !d.docType.isEmpty();
+    if (f.docType == QLatin1String("credit_note")) return {0, f.accountCredit};
+    if (f.docType == QLatin1String("receipt")) return {f.debtRepayment ? 0 : f.grandTotal, f.grandTotal};
+    return {f.grandTotal, f.paidInFull ? f.grandTotal : f.paid};
+}
+
+DocumentsTable::AccountHolder holderOf(const Customer &customer)
+{
+    return {customer.id.trimmed(), customer.phone, customer.name};
 }
 
 } // namespace
-
-// ---- the account index ----
-
-void CustomerAccounts::reindexAccountDocs()
-{
-    AccountIndex &a = m_accounts;
-    a.byId.clear();
-    a.byCustomerId.clear();
-    a.byPhone.clear();
-    a.byName.clear();
-    for (int i = 0; i < int(a.docs.size()); ++i) {
-        const AccountDoc &d = a.docs[std::size_t(i)];
-        a.byId.insert(d.id, i);
-        if (!counted(d)) continue;
-        if (!d.customerId.isEmpty()) {
-            a.byCustomerId[d.customerId].append(i);
-            continue; // a document naming a customer belongs to that customer only
-        }
-        if (!d.phoneKey.isEmpty()) a.byPhone[d.phoneKey].append(i);
-        if (!d.nameKey.isEmpty()) a.byName[d.nameKey].append(i);
-    }
-}
-
-void CustomerAccounts::refreshAccountIndex(const QString &tenantId)
-{
-    AccountIndex &a = m_accounts;
-    const TableStamp stamp = tables().versions.tableStamp("documents");
-    if (a.tenantId == tenantId && a.stampValid && stamp == a.stamp) return;
-    if (stamp.valid) {
-        // Another connection, perhaps to another vault file: start again.
-        if (a.generation != 0 && stamp.generation != a.generation) a.tenantId.clear();
-        a.generation = stamp.generation;
-    }
-
-    const auto keep = [&](const FinancialDocument &doc, int lineCount) {
-        AccountDoc d = summarise(doc, lineCount);
-        if (!countedOnAccount(doc)) d.docType.clear(); // kept only so that a later change finds it
-        if (d.updatedAt > a.newestUpdate) a.newestUpdate = d.updatedAt;
-        return d;
-    };
-    // Rows read inside a transaction may still roll back: they are read
-    // again once it is over.
-    if (a.tenantId == tenantId && stamp.valid && !a.suspectIds.isEmpty()) {
-        for (const QString &id : std::as_const(a.suspectIds)) {
-            FinancialDocument doc;
-            const auto it = a.byId.constFind(id);
-            const bool stored = tables().documents.find(tenantId, id, &doc) && doc.id == id;
-            const int lines = int(doc.line_items.size());
-            if (it == a.byId.constEnd()) {
-                if (stored) a.docs.push_back(keep(doc, lines));
-            } else if (stored) {
-                a.docs[std::size_t(*it)] = keep(doc, lines);
-            } else {
-                a.docs[std::size_t(*it)].id.clear(); // gone: dropped below
-            }
-        }
-        a.docs.erase(
-            std::remove_if(a.docs.begin(), a.docs.end(), [](const AccountDoc &d) { return d.id.isEmpty(); }),
-            a.docs.end());
-        a.suspectIds.clear();
-        reindexAccountDocs();
-    }
-    bool rebuilt = false;
-    // Writes stamp updated_at from the vault's clock; a clock set back would
-    // hide them from the read below.
-    const bool clockBehind = nowIso() < a.newestUpdate;
-    if (a.tenantId == tenantId && !a.newestUpdate.isEmpty() && !a.wholeSuspect && !clockBehind) {
-        // Only what was written since the last read (the newest stamp itself
-        // again: two writes may share a millisecond).
-        bool moved = false;
-        std::vector<AccountDoc> added;
-        for (const DocumentsTable::AccountRow &row :
-             tables().documents.listForAccounts(tenantId, a.newestUpdate)) {
-            AccountDoc d = keep(row.doc, row.lineCount);
-            if (!stamp.valid) a.suspectIds.insert(d.id);
-            const auto it = a.byId.constFind(d.id);
-            if (it == a.byId.constEnd()) {
-                added.push_back(std::move(d));
-                continue;
-            }
-            AccountDoc &old = a.docs[std::size_t(*it)];
-            moved = moved || old.customerId != d.customerId || old.phoneKey != d.phoneKey ||
-                    old.nameKey != d.nameKey || counted(old) != counted(d);
-            old = std::move(d);
-        }
-        for (AccountDoc &d : added)
-            a.docs.push_back(std::move(d));
-        // A deleted document is not among the rows read: when one may have
-        // gone, the count tells.
-        if (stamp.nothingDeletedSince(a.stamp) || tables().documents.count(tenantId) == int(a.docs.size())) {
-            if (moved || !added.empty()) reindexAccountDocs();
-            rebuilt = true;
-        }
-    }
-    if (!rebuilt) {
-        a.tenantId = tenantId;
-        a.newestUpdate.clear();
-        a.docs.clear();
-        a.suspectIds.clear();
-        const std::vector<DocumentsTable::AccountRow> rows =
-            tables().documents.listForAccounts(tenantId, QString());
-        a.docs.reserve(rows.size());
-        for (const DocumentsTable::AccountRow &row : rows)
-            a.docs.push_back(keep(row.doc, row.lineCount));
-        reindexAccountDocs();
-        a.wholeSuspect = !stamp.valid;
-    }
-    a.stamp = stamp;
-    a.stampValid = stamp.valid;
-}
 
 std::vector<CustomerAccounts::AccountDoc> CustomerAccounts::customerAccountDocs(const QString &tenantId,
                                                                                 const Customer &customer)
 {
     std::vector<AccountDoc> out;
-    QMutexLocker lock(&mutex());
-    if (!connection() || tenantId.isEmpty()) return out;
-    refreshAccountIndex(tenantId);
-    const AccountIndex &a = m_accounts;
-    QList<int> picked;
-    if (!customer.id.trimmed().isEmpty()) picked += a.byCustomerId.value(customer.id);
-    const QString phone = customerPhoneKey(customer.phone);
-    if (phone.size() >= 7) picked += a.byPhone.value(phone);
-    const QString name = nameKey(customer.name);
-    if (!name.isEmpty()) picked += a.byName.value(name);
-    std::sort(picked.begin(), picked.end());
-    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-    out.reserve(std::size_t(picked.size()));
-    for (int i : std::as_const(picked))
-        out.push_back(a.docs[std::size_t(i)]);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const AccountDoc &l, const AccountDoc &r) { return l.createdAt < r.createdAt; });
+    for (DocumentsTable::AccountRow &row : tables().documents.accountRows(tenantId, holderOf(customer))) {
+        AccountDoc d;
+        static_cast<DocumentsTable::AccountRow &>(d) = std::move(row);
+        const bool settled = d.paidInFull || d.docType == QLatin1String("receipt");
+        d.balanceDue = settled ? 0 : std::max(d.grandTotal - d.paid, 0.0);
+        out.push_back(std::move(d));
+    }
     return out;
 }
 
@@ -237,73 +100,58 @@ std::vector<StatementLine> CustomerAccounts::buildCustomerStatement(const QStrin
                                                                     double *totalDebits, double *totalCredits,
                                                                     double *closingBalance)
 {
-    std::vector<StatementLine> lines;
-    walkStatement(tenantId, customer, &lines, totalDebits, totalCredits, closingBalance);
-    return lines;
-}
-
-void CustomerAccounts::walkStatement(const QString &tenantId, const Customer &customer,
-                                     std::vector<StatementLine> *out, double *totalDebits,
-                                     double *totalCredits, double *closingBalance)
-{
     const std::vector<AccountDoc> docs = customerAccountDocs(tenantId, customer);
     const double opening = std::max(customer.opening_debt, 0.0);
     double running = opening, debits = opening, credits = 0;
-    const bool wantLines = out != nullptr;
-    if (wantLines) out->reserve(docs.size() + 1);
-    if (customer.opening_debt > 0.005 && wantLines)
-        out->push_back({QStringLiteral("Opening"), QStringLiteral("BAL-B/F"),
-                        QStringLiteral("Brought-Forward Credit Balance (Opening Debt)"),
-                        customer.opening_debt, 0, customer.opening_debt, QStringLiteral("OPENING")});
+    std::vector<StatementLine> lines;
+    lines.reserve(docs.size() + 1);
+    if (customer.opening_debt > 0.005)
+        lines.push_back({QStringLiteral("Opening"), QStringLiteral("BAL-B/F"),
+                         QStringLiteral("Brought-Forward Credit Balance (Opening Debt)"), customer.opening_debt,
+                         0, customer.opening_debt, QStringLiteral("OPENING")});
     for (const AccountDoc &d : docs) {
+        const Entry e = accountEntry(d);
+        debits += e.debit;
+        credits += e.credit;
+        running += e.debit - e.credit;
         StatementLine l;
         l.date = d.createdAt.left(10);
         l.reference = d.docNumber;
-        const double g = d.grandTotal;
+        l.debit = e.debit;
+        l.credit = e.credit;
         if (d.docType == QLatin1String("credit_note")) {
-            // What the note paid on invoices already shows as their payment.
-            l.credit = d.accountCredit;
-            credits += l.credit;
-            running -= l.credit;
             l.description = QStringLiteral("Credit Note / Return Adjustment");
             l.kind = QStringLiteral("CREDIT");
-        } else if (d.docType == QLatin1String("receipt") && d.debtRepayment) {
-            l.credit = g;
-            credits += g;
-            running -= g;
-            l.description = QStringLiteral("Debt Repayment (%1)").arg(d.paymentMethod);
-            l.kind = QStringLiteral("PAID");
         } else if (d.docType == QLatin1String("receipt")) {
-            l.debit = g;
-            l.credit = g;
-            debits += g;
-            credits += g;
-            l.description = QStringLiteral("POS Cash/Mobile Sale (%1)").arg(d.paymentMethod);
+            l.description = d.debtRepayment ? QStringLiteral("Debt Repayment (%1)").arg(d.paymentMethod)
+                                             : QStringLiteral("POS Cash/Mobile Sale (%1)").arg(d.paymentMethod);
             l.kind = QStringLiteral("PAID");
         } else {
-            l.debit = g;
-            l.credit = d.amountPaid;
-            debits += g;
-            credits += d.amountPaid;
-            running += g - d.amountPaid;
             l.description = isCreditSale(d.paymentMethod)
-                                ? QStringLiteral("POS Credit ('Deni') Sale (%1 item(s))").arg(d.lineCount)
+                                ? QStringLiteral("POS Credit ('Deni') Sale (%1 item(s))")
+                                      .arg(tables().documents.lineCount(tenantId, d.id))
                                 : QStringLiteral("Invoice (%1)").arg(d.status.toUpper());
             l.kind = d.status.toUpper();
         }
         l.balance = std::max(running, 0.0);
-        if (wantLines) out->push_back(l);
+        lines.push_back(std::move(l));
     }
     if (totalDebits) *totalDebits = debits;
     if (totalCredits) *totalCredits = credits;
     if (closingBalance) *closingBalance = std::max(running, 0.0);
+    return lines;
 }
 
 double CustomerAccounts::customerBalanceDue(const QString &tenantId, const Customer &customer)
 {
-    double closing = 0;
-    walkStatement(tenantId, customer, nullptr, nullptr, nullptr, &closing);
-    return std::max(closing, 0.0);
+    // The statement's closing balance, summed by kind rather than walked.
+    double running = std::max(customer.opening_debt, 0.0);
+    const DocumentsTable::AccountHolder holder = holderOf(customer);
+    for (const DocumentsTable::AccountGroup &g : tables().documents.accountGroups(tenantId, &holder)) {
+        const Entry e = accountEntry(g);
+        running += e.debit - e.credit;
+    }
+    return std::max(running, 0.0);
 }
 
 double CustomerAccounts::customerBalanceDue(const QString &tenantId, const QString &customerId)
@@ -313,6 +161,47 @@ double CustomerAccounts::customerBalanceDue(const QString &tenantId, const QStri
     Customer customer;
     if (!findCustomerById(tenantId, id, &customer)) customer.id = id;
     return customerBalanceDue(tenantId, customer);
+}
+
+std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantId,
+                                                          const std::vector<Customer> &customers)
+{
+    std::vector<double> owed;
+    owed.reserve(customers.size());
+    if (customers.empty()) return owed;
+    // One grouped read of the tenant's documents: the net by customer id, and
+    // by the phone and name keys of documents naming no customer id.
+    QHash<QString, double> byId;
+    QHash<QPair<QString, QString>, double> byKeys;
+    QHash<QString, QList<QPair<QString, QString>>> keysByPhone, keysByName;
+    for (const DocumentsTable::AccountGroup &g : tables().documents.accountGroups(tenantId)) {
+        const Entry e = accountEntry(g);
+        if (!g.customerId.isEmpty()) {
+            byId[g.customerId] += e.debit - e.credit;
+            continue;
+        }
+        const QPair<QString, QString> keys{g.phoneKey, g.nameKey};
+        if (!byKeys.contains(keys)) {
+            if (!g.phoneKey.isEmpty()) keysByPhone[g.phoneKey].append(keys);
+            if (!g.nameKey.isEmpty()) keysByName[g.nameKey].append(keys);
+        }
+        byKeys[keys] += e.debit - e.credit;
+    }
+    for (const Customer &c : customers) {
+        double running = std::max(c.opening_debt, 0.0);
+        const QString id = c.id.trimmed();
+        if (!id.isEmpty()) running += byId.value(id);
+        const QString phone = tables().documents.accountPhoneKey(c.phone);
+        const QString name = tables().documents.accountNameKey(c.name);
+        if (!phone.isEmpty())
+            for (const auto &keys : keysByPhone.value(phone))
+                running += byKeys.value(keys);
+        if (!name.isEmpty())
+            for (const auto &keys : keysByName.value(name))
+                if (phone.isEmpty() || keys.first != phone) running += byKeys.value(keys); // counted once
+        owed.push_back(std::max(running, 0.0));
+    }
+    return owed;
 }
 
 // ---- debt payments ----

@@ -9,23 +9,20 @@
 // offset against invoices shows as their payment, and only what it left
 // unapplied counts again.
 //
-// The balance due answers from a summary of the tenant's documents (plain
-// figures and the match keys, no lines or notes) kept until the documents
-// table changes; a change reads only the rows written since.
+// The reads open nothing sealed: the documents' owner keeps the figures and
+// keyed digests of the phone and name beside each row, and the balance due is
+// summed by kind through its indexes.
 #pragma once
 
 #include "data/TableOwners.h"
-#include "data/TableVersions.h"
 #include "data/TillRegisters.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/JournalPort.h"
 #include "data/ports/PaymentPort.h"
 #include "data/ports/StockPort.h"
+#include "data/tables/DocumentsTable.h"
 #include "records/StatementLine.h"
-
-#include <QHash>
-#include <QSet>
 
 #include <vector>
 
@@ -50,6 +47,10 @@ public:
     // The same for the customer with this id (what the till's checkout has);
     // a customer no longer stored still owes the documents naming the id.
     double customerBalanceDue(const QString &tenantId, const QString &customerId);
+    // customerBalanceDue of each of `customers` (as listed: their opening
+    // debt, phone and name are read from these records), in their order, from
+    // one grouped read of the tenant's documents rather than one per customer.
+    std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
 
     // Spreads a payment over the opening debt (a paid repayment receipt), then
     // the customer's open documents oldest first, and adds its loyalty points;
@@ -64,51 +65,14 @@ public:
     // together or not at all.
     bool issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error = nullptr);
 
-    // What the statement reads of one document.
-    struct AccountDoc {
-        QString id;
-        QString docType;
-        QString docNumber;
-        QString status;
-        QString paymentMethod;
-        QString createdAt;
-        QString updatedAt;
-        QString customerId; // from the metadata, trimmed
-        QString phoneKey;
-        QString nameKey;
-        double grandTotal = 0;
-        double amountPaid = 0;
+    // What the statement reads of one document, with what it still owes.
+    struct AccountDoc : DocumentsTable::AccountRow {
         double balanceDue = 0;
-        double accountCredit = 0; // what a credit note leaves on the account
-        int lineCount = 0;
-        bool debtRepayment = false;
     };
 
 protected:
     // The customer's documents that the statement counts, oldest first.
     std::vector<AccountDoc> customerAccountDocs(const QString &tenantId, const Customer &customer);
-
-private:
-    // The statement's figures; its lines too when `out` is given.
-    void walkStatement(const QString &tenantId, const Customer &customer, std::vector<StatementLine> *out,
-                       double *totalDebits, double *totalCredits, double *closingBalance);
-    struct AccountIndex {
-        QString tenantId;
-        TableStamp stamp;
-        bool stampValid = false;
-        quint64 generation = 0; // of the last valid stamp
-        QString newestUpdate;
-        QSet<QString> suspectIds;  // read inside a transaction
-        bool wholeSuspect = false; // built inside a transaction
-        std::vector<AccountDoc> docs;
-        QHash<QString, int> byId;
-        QHash<QString, QList<int>> byCustomerId;
-        QHash<QString, QList<int>> byPhone; // documents naming no customer id
-        QHash<QString, QList<int>> byName;  // documents naming no customer id
-    };
-    void refreshAccountIndex(const QString &tenantId);
-    void reindexAccountDocs();
-    AccountIndex m_accounts;
 };
 
 } // namespace solvanta

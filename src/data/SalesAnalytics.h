@@ -28,10 +28,6 @@ class SalesAnalytics : public virtual BusinessFigures,
                        public virtual InventoryCategories,
                        public virtual StaffDirectory {
 public:
-    // Each top-level category (by name, byte order) followed by its direct
-    // sub-categories, then every category not yet placed. A category that
-    // names itself as parent is top level. The tenant id is used as given.
-    std::vector<InventoryCategory> listInventoryCategories(const QString &tenantId);
 
     // Units, revenue after line discounts and before tax, and cost of goods
     // (the product's cost price, else 65 % of the line price) per category

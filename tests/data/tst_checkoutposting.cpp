@@ -160,6 +160,52 @@ private slots:
         QCOMPARE(vault()->customerBalanceDue(kTenant, QStringLiteral("c-amani")), 1250.0);
     }
 
+    // What every customer owes, from one read of the invoices, is what the
+    // one-customer read gives: the opening debt plus the unpaid part of each
+    // invoice; paid and void invoices, and another business's, owe nothing.
+    void balancesDueOfEveryCustomer()
+    {
+        for (const auto &[id, name] : {std::pair{"c-bora", "Bora"}, std::pair{"c-chebet", "Chebet"}}) {
+            Customer c;
+            c.id = QString::fromLatin1(id);
+            c.tenant_id = kTenant;
+            c.name = QString::fromLatin1(name);
+            QVERIFY(vault()->saveCustomer(c, false));
+        }
+        FinancialDocument amani =
+            sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}, {"amount_paid", 200}});
+        QVERIFY(vault()->postTillSale(amani, cart(2)));
+        FinancialDocument bora = sale(QStringLiteral("Credit"), {{"customer_id", "c-bora"}});
+        QVERIFY(vault()->postTillSale(bora, cart()));
+        const auto invoice = [this](const QString &tenant, const QString &number, const QString &status) {
+            FinancialDocument d;
+            d.id = number;
+            d.tenant_id = tenant;
+            d.doc_type = QStringLiteral("invoice");
+            d.doc_number = number;
+            d.status = status;
+            d.grand_total = 700;
+            d.metadata = QStringLiteral("{\"customer_id\":\"c-bora\"}");
+            QString error;
+            QVERIFY2(vault()->saveDocument(d, false, &error), qPrintable(error));
+        };
+        invoice(kTenant, QStringLiteral("INV-202605-0901"), QStringLiteral("void"));
+        invoice(kTenant, QStringLiteral("INV-202605-0902"), QStringLiteral("paid"));
+        invoice(QStringLiteral("other-tenant"), QStringLiteral("INV-202605-0903"), QStringLiteral("unpaid"));
+
+        const QMap<QString, double> expected{{QStringLiteral("c-amani"), 250 + 800},
+                                             {QStringLiteral("c-bora"), 500},
+                                             {QStringLiteral("c-chebet"), 0}};
+        const std::vector<Customer> customers = vault()->listCustomers(kTenant);
+        QCOMPARE(customers.size(), std::size_t(3));
+        const std::vector<double> owed = vault()->customerBalancesDue(kTenant, customers);
+        QCOMPARE(owed.size(), customers.size());
+        for (std::size_t i = 0; i < customers.size(); ++i) {
+            QCOMPARE(owed[i], expected.value(customers[i].id));
+            QCOMPARE(vault()->customerBalanceDue(kTenant, customers[i].id), owed[i]);
+        }
+    }
+
     void saleFoundByNumber()
     {
         FinancialDocument doc = sale(QStringLiteral("Cash"));

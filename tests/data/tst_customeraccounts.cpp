@@ -27,6 +27,7 @@ struct DocSpec {
     bool repayment = false;
     QString name = QStringLiteral("Wanjiru");
     QString created;
+    QString phone;
 };
 
 } // namespace
@@ -45,6 +46,8 @@ private slots:
     void statement();
     void statementLines();
     void idWinsOverName();
+    void balancesDueOfEveryCustomer();
+    void balancesKeptForOlderDocuments();
     void creditNoteOffsetCountsOnce();
     void balanceFollowsChanges();
     void balanceAfterRolledBackWrite();
@@ -101,6 +104,7 @@ private:
         d.currency = QStringLiteral("KES");
         d.payment_method = s.method;
         d.customer_name = s.name;
+        d.customer_phone = s.phone;
         d.created_at = s.created.isEmpty()
                            ? QStringLiteral("2026-01-%1T10:00:00.000Z").arg(m_seq, 2, 10, QLatin1Char('0'))
                            : s.created;
@@ -223,6 +227,7 @@ void TestCustomerAccounts::statement()
     QTEST(cr, "credits");
     QTEST(closing, "closing");
     QTEST(vault()->customerBalanceDue(kTenant, c), "closing");
+    QTEST(vault()->customerBalancesDue(kTenant, {c}).front(), "closing");
 }
 
 void TestCustomerAccounts::statementLines()
@@ -262,6 +267,98 @@ void TestCustomerAccounts::idWinsOverName()
     doc(unnamed);
     QCOMPARE(vault()->customerBalanceDue(kTenant, a), 1050.0);
     QCOMPARE(vault()->customerBalanceDue(kTenant, b), 50.0);
+}
+
+// Customers matched by id, by phone, by name and by both: the one-read form
+// for the whole list, the one-customer form and the statement agree, and a
+// document carrying both the phone and the name counts once.
+void TestCustomerAccounts::balancesDueOfEveryCustomer()
+{
+    const Customer a = customer(QStringLiteral("a"), QStringLiteral("John Kamau"), 0, QString());
+    const Customer b = customer(QStringLiteral("b"), QStringLiteral("john kamau "), 0, QString());
+    const Customer p = customer(QStringLiteral("p"), QStringLiteral("Achieng"), 500, QStringLiteral("0722000111"));
+    const Customer n = customer(QStringLiteral("n"), QStringLiteral("Otieno"), 300, QString());
+    const Customer none = customer(QStringLiteral("z"), QStringLiteral("Zawadi"), 0, QStringLiteral("123"));
+    DocSpec ofA{QStringLiteral("invoice"), QStringLiteral("sent"), 1000};
+    ofA.customerId = a.id;
+    ofA.name = a.name;
+    doc(ofA);
+    DocSpec unnamed{QStringLiteral("invoice"), QStringLiteral("sent"), 50};
+    unnamed.name = QStringLiteral("JOHN KAMAU");
+    doc(unnamed);
+    DocSpec repaid{QStringLiteral("receipt"), QStringLiteral("paid"), 200, -1, QStringLiteral("Cash")};
+    repaid.repayment = true;
+    repaid.name = QStringLiteral("achieng");
+    repaid.phone = QStringLiteral("+254 722 000 111");
+    doc(repaid);
+    DocSpec byPhone{QStringLiteral("invoice"), QStringLiteral("partial"), 900, 200};
+    byPhone.name = QStringLiteral("Someone Else");
+    byPhone.phone = QStringLiteral("0722 000 111");
+    doc(byPhone);
+    DocSpec note{QStringLiteral("credit_note"), QStringLiteral("paid"), 100};
+    note.name = QStringLiteral("Otieno");
+    doc(note);
+    // A sale paid at the till and an invoice paid in full leave nothing owed.
+    DocSpec tillSale{QStringLiteral("receipt"), QStringLiteral("paid"), 640, -1, QStringLiteral("Cash")};
+    tillSale.name = p.name;
+    tillSale.phone = p.phone;
+    doc(tillSale);
+    DocSpec paidInvoice{QStringLiteral("invoice"), QStringLiteral("paid"), 310};
+    paidInvoice.customerId = a.id;
+    doc(paidInvoice);
+    DocSpec shortPhone{QStringLiteral("invoice"), QStringLiteral("sent"), 70};
+    shortPhone.name = QString();
+    shortPhone.phone = QStringLiteral("123"); // too short to match anyone
+    doc(shortPhone);
+
+    const QMap<QString, double> expected{{a.id, 1050}, {b.id, 50}, {p.id, 1000}, {n.id, 200}, {none.id, 0}};
+    const std::vector<Customer> customers = vault()->listCustomers(kTenant);
+    QCOMPARE(customers.size(), std::size_t(5));
+    const std::vector<double> owed = vault()->customerBalancesDue(kTenant, customers);
+    QCOMPARE(owed.size(), customers.size());
+    for (std::size_t i = 0; i < customers.size(); ++i) {
+        const Customer &c = customers[i];
+        QCOMPARE(owed[i], expected.value(c.id));
+        QCOMPARE(vault()->customerBalanceDue(kTenant, c.id), owed[i]);
+        double closing = -1;
+        vault()->buildCustomerStatement(kTenant, c, nullptr, nullptr, &closing);
+        QCOMPARE(closing, owed[i]);
+    }
+    // Another business's documents are not these customers': only their
+    // opening debts remain.
+    const std::vector<double> elsewhere = vault()->customerBalancesDue(QStringLiteral("other-tenant"), customers);
+    for (std::size_t i = 0; i < customers.size(); ++i)
+        QCOMPARE(elsewhere[i], customers[i].opening_debt);
+}
+
+// A file written before the account's plain columns were kept: the first
+// open builds them, and every balance is what it was.
+void TestCustomerAccounts::balancesKeptForOlderDocuments()
+{
+    const Customer a = customer(QStringLiteral("a"), QStringLiteral("John Kamau"), 400, QStringLiteral("0799111222"));
+    DocSpec ofA{QStringLiteral("invoice"), QStringLiteral("partial"), 1000, 300};
+    ofA.customerId = a.id;
+    doc(ofA);
+    DocSpec repaid{QStringLiteral("receipt"), QStringLiteral("paid"), 150, -1, QStringLiteral("Cash")};
+    repaid.repayment = true;
+    repaid.name = QString();
+    repaid.phone = QStringLiteral("0799 111 222");
+    doc(repaid);
+    DocSpec byName{QStringLiteral("invoice"), QStringLiteral("sent"), 80};
+    byName.name = QStringLiteral("john kamau");
+    doc(byName);
+    const double before = vault()->customerBalanceDue(kTenant, a);
+    QCOMPARE(before, 400 - 150 + 700 + 80.0);
+    {
+        RawVaultFile raw(dbPath());
+        QVERIFY(raw.exec("UPDATE documents SET customer_id = '', account_phone_key = '', account_name_key = '', "
+                         "debt_repayment = 0, account_credit = '', amount_paid = 0;"
+                         "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%';"));
+    }
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    QCOMPARE(vault()->customerBalanceDue(kTenant, a), before);
+    QCOMPARE(vault()->customerBalancesDue(kTenant, {a}).front(), before);
 }
 
 void TestCustomerAccounts::creditNoteOffsetCountsOnce()

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
@@ -28,7 +30,7 @@ class TestTillCart : public QObject {
         QTest::keyClicks(edit, text);
     }
     void addCustomer(const QString &id, const QString &name, const QString &phone, int points,
-                     const QString &tier = QStringLiteral("retail"))
+                     const QString &tier = QStringLiteral("retail"), double creditLimit = 0)
     {
         Customer c;
         c.id = id;
@@ -37,6 +39,7 @@ class TestTillCart : public QObject {
         c.phone = phone;
         c.loyalty_points = points;
         c.price_tier = tier;
+        c.credit_limit = creditLimit;
         QString error;
         QVERIFY2(f->vault()->saveCustomer(c, false, &error), qPrintable(error));
     }
@@ -224,6 +227,84 @@ private slots:
         QCOMPARE(f->text(QStringLiteral("customerSummary")),
                  QStringLiteral("★ Otieno  ·  0 Loyalty Pts (= KES 0)"));
         QVERIFY(!redeem->isVisible());
+    }
+
+    // What a customer owes on credit, in the summary and in the picker's last
+    // column; Wanjiku, who owes nothing, shows no debt beside them.
+    void customerDebt_data()
+    {
+        QTest::addColumn<double>("paid"); // on a credit sale of 300; below 0: no sale
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<QString>("debt"); // the summary's last segment; empty: none
+        QTest::addColumn<QString>("owed"); // the picker's column
+        QTest::addRow("unpaid credit sale") << 100.0 << 0.0 << "  ·  Deni Owed: KES 200.00"
+                                            << "KES 200.00";
+        QTest::addRow("no credit sale") << -1.0 << 0.0 << ""
+                                        << "KES 0.00";
+        QTest::addRow("credit sale paid in full") << 300.0 << 0.0 << ""
+                                                  << "KES 0.00";
+        QTest::addRow("limit without debt") << -1.0 << 5000.0 << "  ·  Deni Owed: KES 0.00 / Limit: KES 5,000"
+                                            << "KES 0.00";
+        QTest::addRow("debt and limit") << 0.0 << 25000.0 << "  ·  Deni Owed: KES 300.00 / Limit: KES 25,000"
+                                        << "KES 300.00";
+    }
+    void customerDebt()
+    {
+        QFETCH(double, paid);
+        QFETCH(double, limit);
+        QFETCH(QString, debt);
+        QFETCH(QString, owed);
+        addCustomer(QStringLiteral("c-debtor"), QStringLiteral("Baraka Hardware"),
+                    QStringLiteral("0722000111"), 0, QStringLiteral("retail"), limit);
+        if (paid >= 0) {
+            FinancialDocument sale;
+            sale.tenant_id = kTillTenant;
+            sale.currency = QStringLiteral("KES");
+            sale.customer_name = QStringLiteral("Baraka Hardware");
+            sale.payment_method = QStringLiteral("Credit");
+            sale.metadata = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"customer_id", "c-debtor"}, {"amount_paid", paid}})
+                    .toJson(QJsonDocument::Compact));
+            CartLine rice;
+            QVERIFY(f->vault()->findInventoryItemByBarcode(kTillTenant, QStringLiteral("1005"), &rice.item));
+            rice.qty = 1;
+            QString error;
+            QVERIFY2(f->vault()->postTillSale(sale, {rice}, &error), qPrintable(error));
+        }
+        QVERIFY(f->openPage());
+
+        typeInto(QStringLiteral("customerName"), QStringLiteral("Baraka Hardware"));
+        const QString summary = f->text(QStringLiteral("customerSummary"));
+        QVERIFY2(summary.startsWith(QStringLiteral("★ Baraka Hardware  ·  ")), qPrintable(summary));
+        if (debt.isEmpty())
+            QVERIFY2(!summary.contains(QStringLiteral("Deni Owed")), qPrintable(summary));
+        else
+            QVERIFY2(summary.endsWith(debt), qPrintable(summary));
+        f->find<QLineEdit>(QStringLiteral("customerName"))->clear();
+        typeInto(QStringLiteral("customerPhone"), QStringLiteral("0712345678"));
+        QVERIFY(!f->text(QStringLiteral("customerSummary")).contains(QStringLiteral("Deni Owed")));
+
+        QMap<QString, QString> shown; // name -> owed column
+        QString header;
+        f->questions.dialogs = [&](QDialog *dialog) {
+            auto *table = dialog->findChild<QTableView *>(QStringLiteral("CustomerTable"));
+            QAbstractItemModel *m = table->model();
+            header = m->headerData(3, Qt::Horizontal).toString();
+            for (int r = 0; r < m->rowCount(); ++r)
+                shown.insert(m->index(r, 0).data().toString(), m->index(r, 3).data().toString());
+            // The filter keeps each row's figure.
+            auto *search = dialog->findChild<QLineEdit *>(QStringLiteral("CustomerSearch"));
+            search->setFocus();
+            QTest::keyClicks(search, QStringLiteral("baraka"));
+            if (m->rowCount() == 1)
+                shown.insert(QStringLiteral("filtered"), m->index(0, 3).data().toString());
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(f->find<QPushButton>(QStringLiteral("pick")), Qt::LeftButton);
+        QCOMPARE(header, QStringLiteral("Credit / Deni Owed"));
+        QCOMPARE(shown.value(QStringLiteral("Baraka Hardware")), owed);
+        QCOMPARE(shown.value(QStringLiteral("filtered")), owed);
+        QCOMPARE(shown.value(QStringLiteral("Wanjiku Kamau")), QStringLiteral("KES 0.00"));
     }
 
     void customerPicker()

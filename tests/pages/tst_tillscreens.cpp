@@ -57,6 +57,7 @@ private slots:
             c.name = QStringList{"Wanjiku Kamau", "Otieno Ouma", "Achieng Atieno"}.at(i);
             c.phone = QStringLiteral("07%1").arg(12345670 + i);
             c.loyalty_points = 40 * i;
+            c.opening_debt = i == 1 ? 1250 : 0; // a figure in the picker's owed column
             QVERIFY(f.vault()->saveCustomer(c, false));
         }
         QVERIFY(f.openPage());

@@ -3,6 +3,7 @@
 // stand-in's release feed (good, badly signed, unsigned, corrupted and
 // redirected off this computer).
 #include "FreshVault.h"
+#include "ReleaseKeys.h"
 #include "StandinProcess.h"
 
 #include "data/VaultDatabase.h"
@@ -23,29 +24,6 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
-
-// A fresh Ed25519 key pair: the 32-byte seed and the 32-byte public key.
-struct KeyPair {
-    QByteArray seed;
-    QByteArray publicKey;
-};
-
-KeyPair makeKeyPair()
-{
-    KeyPair pair;
-    EVP_PKEY *key = nullptr;
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                     &EVP_PKEY_CTX_free);
-    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &key) != 1) return pair;
-    size_t length = 32;
-    pair.seed.resize(32);
-    pair.publicKey.resize(32);
-    EVP_PKEY_get_raw_private_key(key, reinterpret_cast<unsigned char *>(pair.seed.data()), &length);
-    length = 32;
-    EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char *>(pair.publicKey.data()), &length);
-    EVP_PKEY_free(key);
-    return pair;
-}
 
 QByteArray sign(const QByteArray &message, const QByteArray &seed)
 {

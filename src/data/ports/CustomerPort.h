@@ -21,9 +21,6 @@ public:
                                            Customer *found = nullptr) = 0;
     virtual bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr) = 0;
 
-    // Every decimal digit kept, then the last nine: 0712… and +254 712… agree.
-    static QString customerPhoneKey(const QString &phone);
-
 protected:
     virtual bool writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error) = 0;
 };

@@ -4,10 +4,14 @@ namespace solvanta {
 
 CustomerPickerModel::CustomerPickerModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void CustomerPickerModel::setCustomers(std::vector<Customer> customers)
+void CustomerPickerModel::setCustomers(std::vector<Customer> customers, std::vector<double> balancesDue,
+                                       const QString &currency)
 {
     beginResetModel();
     m_customers = std::move(customers);
+    m_owed = std::move(balancesDue);
+    m_owed.resize(m_customers.size(), 0.0);
+    m_currency = currency;
     m_names.clear();
     m_phones.clear();
     m_names.reserve(m_customers.size());
@@ -62,6 +66,9 @@ QVariant CustomerPickerModel::data(const QModelIndex &index, int role) const
         return c->phone.isEmpty() ? QStringLiteral("—") : c->phone;
     case PointsColumn:
         return QStringLiteral("%1 pts").arg(c->loyalty_points);
+    case OwedColumn:
+        return m_currency + QLatin1Char(' ') +
+               m_english.toString(m_owed[std::size_t(m_visible[std::size_t(index.row())])], 'f', 2);
     default:
         return {};
     }
@@ -77,6 +84,8 @@ QVariant CustomerPickerModel::headerData(int section, Qt::Orientation orientatio
         return QStringLiteral("Phone");
     case PointsColumn:
         return QStringLiteral("Loyalty Pts");
+    case OwedColumn:
+        return QStringLiteral("Credit / Deni Owed");
     default:
         return {};
     }

@@ -51,6 +51,13 @@ void PosPage::refreshCustomerSummary()
     if (wallet > 0.005)
         text += QStringLiteral("  ·  Wallet: %1 %2").arg(currency, english.toString(wallet, 'f', 2));
     if (found.hasTierPricing()) text += QStringLiteral("  ·  Tier: %1").arg(found.tierLabel());
+    const double debt = m_vault->customerBalanceDue(tenantId(), found.id);
+    if (debt > 0.005 || found.credit_limit > 0.005) {
+        text += QStringLiteral("  ·  Deni Owed: %1 %2").arg(currency, english.toString(debt, 'f', 2));
+        if (found.credit_limit > 0.005)
+            text +=
+                QStringLiteral(" / Limit: %1 %2").arg(currency, english.toString(found.credit_limit, 'f', 0));
+    }
     m_customerSummaryLabel->setText(text);
 
     if (found.loyalty_points > 0) {
@@ -93,7 +100,10 @@ void PosPage::openCustomerPickerDialog()
     addLineEditGlyph(search, 61442, QColor("#64748B"));
     layout->addWidget(search);
     auto *model = new CustomerPickerModel(&dialog);
-    model->setCustomers(std::move(customers));
+    // What every customer owes, read once for the whole list: the filter then
+    // only narrows rows already in memory.
+    std::vector<double> owed = m_vault->customerBalancesDue(tenantId(), customers);
+    model->setCustomers(std::move(customers), std::move(owed), baseCurrency());
     auto *table = new QTableView(&dialog);
     table->setObjectName(QStringLiteral("CustomerTable"));
     table->setModel(model);
