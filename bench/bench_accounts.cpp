@@ -61,8 +61,8 @@ void ensureBusyCustomer(ReferenceShop &shop)
     }
 }
 
-// The first call after the program opens: the account summary is built from
-// every document of the shop once.
+// The first call after the program opens (nothing is kept between calls:
+// every call reads the customer's documents through the indexes).
 void BM_CustomerBalanceDue_FirstCall(benchmark::State &state)
 {
     for (auto _ : state)

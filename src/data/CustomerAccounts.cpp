@@ -13,14 +13,6 @@ namespace solvanta {
 
 namespace {
 
-// The documents of one kind, newest first.
-DocumentQuery ofKind(const QString &docType)
-{
-    DocumentQuery query;
-    query.docType = docType;
-    return query;
-}
-
 bool fail(QString *error, const QString &message)
 {
     if (error) *error = message;
@@ -397,14 +389,10 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         std::vector<std::pair<QString, double>> targets; // id, balance; oldest first
         QString targetNumber;
         if (!linked.isEmpty()) {
-            std::vector<FinancialDocument> invoices =
-                tables().documents.list(tenant, ofKind(QStringLiteral("invoice")));
-            std::stable_sort(invoices.begin(), invoices.end(),
-                             [](const auto &l, const auto &r) { return l.created_at < r.created_at; });
-            for (const FinancialDocument &d : invoices)
-                if (d.status != QLatin1String("void") && d.balanceDue() > 0.005 &&
-                    d.doc_number.compare(linked, Qt::CaseInsensitive) == 0)
-                    targets.emplace_back(d.id, d.balanceDue());
+            FinancialDocument d;
+            if (tables().documents.findByNumber(tenant, linked, &d) && d.doc_type == QLatin1String("invoice") &&
+                d.status != QLatin1String("void") && d.balanceDue() > 0.005)
+                targets.emplace_back(d.id, d.balanceDue());
         } else if (matched) {
             for (const AccountDoc &d : customerAccountDocs(tenant, customer))
                 if (d.docType == QLatin1String("invoice") && d.balanceDue > 0.005) {

@@ -1,5 +1,6 @@
 #include "data/Settlements.h"
 
+#include "data/StaffPinHash.h"
 #include "data/tables/DataTables.h"
 #include "records/FinanceModules.h"
 #include "records/SalesModules.h"
@@ -68,8 +69,9 @@ std::vector<InsuranceSplitClaim> Settlements::loadInsuranceSplitClaims(const QSt
 // ---- deliveries and insurance claims ----
 
 bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString &dispatchId,
-                                         const QString &paymentMethod, const QString &paymentReference,
-                                         FinancialDocument *document, QString *error)
+                                         const QString &recipientCode, const QString &paymentMethod,
+                                         const QString &paymentReference, FinancialDocument *document,
+                                         QString *error)
 {
     const QString tenant = resolveTenantId(tenantId);
     WriteScope scope(*this);
@@ -81,6 +83,8 @@ bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString 
     const auto it = byId(list, dispatchId);
     if (it == list.end()) return fail(error, QStringLiteral("The delivery dispatch was not found."));
     DeliveryDispatch &d = *it;
+    if (!d.recipient_otp.isEmpty() && !checkStaffPin(recipientCode.trimmed(), d.recipient_otp))
+        return fail(error, QStringLiteral("The recipient code does not match this delivery; it was not settled."));
     const QString method = orDefault(paymentMethod, "Cash");
     d.status = QStringLiteral("delivered");
     d.delivered_at = nowIso();

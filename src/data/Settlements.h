@@ -33,10 +33,12 @@ public:
 
     // Marks the dispatch delivered and, the first time only, settles its COD
     // amount: a payment on the linked document, else a paid receipt (copied
-    // to *document).
+    // to *document). A dispatch that carries a recipient code settles only
+    // with that code.
     bool settleDeliveryDispatch(const QString &tenantId, const QString &dispatchId,
-                                const QString &paymentMethod, const QString &paymentReference,
-                                FinancialDocument *document, QString *error = nullptr);
+                                const QString &recipientCode, const QString &paymentMethod,
+                                const QString &paymentReference, FinancialDocument *document,
+                                QString *error = nullptr);
     // Pays what the panel invoice still owes and marks the claim settled; a
     // settled claim is refused.
     bool settleInsuranceSplitClaim(const QString &tenantId, const QString &claimId,

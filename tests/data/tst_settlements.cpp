@@ -64,6 +64,8 @@ private slots:
     void codPaysLinkedInvoice();
     void codAboveInvoiceBalanceRefused();
     void unknownDispatchRefused();
+    void recipientCodeChecked_data();
+    void recipientCodeChecked();
     void insuranceClaim();
     void insuranceClaimRefusals();
 
@@ -156,7 +158,7 @@ void TestSettlements::codWithoutDocumentIssuesReceiptOnce()
     const DeliveryDispatch d = dispatch(2500);
     FinancialDocument receipt;
     QString error;
-    QVERIFY2(vault()->settleDeliveryDispatch(kTenant, d.id, QString(), {}, &receipt, &error),
+    QVERIFY2(vault()->settleDeliveryDispatch(kTenant, d.id, {}, QString(), {}, &receipt, &error),
              qPrintable(error));
     QCOMPARE(receipt.doc_type, QStringLiteral("receipt"));
     QCOMPARE(receipt.grand_total, 2500.0);
@@ -171,7 +173,7 @@ void TestSettlements::codWithoutDocumentIssuesReceiptOnce()
     QCOMPARE(lastAudit(QStringLiteral("cod_settlement")),
              QStringLiteral("DSP-0003 delivered & COD KES 2500.00 settled via Cash (Rider: Courier)"));
 
-    QVERIFY(vault()->settleDeliveryDispatch(kTenant, d.id, QStringLiteral("M-Pesa"), {}, nullptr));
+    QVERIFY(vault()->settleDeliveryDispatch(kTenant, d.id, {}, QStringLiteral("M-Pesa"), {}, nullptr));
     QCOMPARE(vault()->listDocuments(kTenant, QString()).size(), std::size_t(1));
     QCOMPARE(auditCount(QStringLiteral("cod_settlement")), 1);
     QCOMPARE(vault()->loadDeliveryDispatches(kTenant).front().payment_method, QStringLiteral("M-Pesa"));
@@ -182,7 +184,7 @@ void TestSettlements::codPaysLinkedInvoice()
     const QString inv = invoice(3000);
     const DeliveryDispatch d = dispatch(1200, inv, QStringLiteral("Juma"));
     FinancialDocument paid;
-    QVERIFY(vault()->settleDeliveryDispatch(kTenant, d.id, QStringLiteral("M-Pesa"), QStringLiteral("QX1"),
+    QVERIFY(vault()->settleDeliveryDispatch(kTenant, d.id, {}, QStringLiteral("M-Pesa"), QStringLiteral("QX1"),
                                             &paid));
     QCOMPARE(paid.id, inv);
     QCOMPARE(stored(inv).amountPaid(), 1200.0);
@@ -194,7 +196,7 @@ void TestSettlements::codAboveInvoiceBalanceRefused()
     const QString inv = invoice(1000);
     const DeliveryDispatch d = dispatch(1200, inv);
     QString error;
-    QVERIFY(!vault()->settleDeliveryDispatch(kTenant, d.id, QStringLiteral("Cash"), {}, nullptr, &error));
+    QVERIFY(!vault()->settleDeliveryDispatch(kTenant, d.id, {}, QStringLiteral("Cash"), {}, nullptr, &error));
     QVERIFY(error.contains(QStringLiteral("1000.00")));
     const DeliveryDispatch after = vault()->loadDeliveryDispatches(kTenant).front();
     QVERIFY(!after.cod_collected);
@@ -207,9 +209,45 @@ void TestSettlements::unknownDispatchRefused()
 {
     dispatch(100);
     QString error;
-    QVERIFY(!vault()->settleDeliveryDispatch(kTenant, QStringLiteral("nope"), {}, {}, nullptr, &error));
+    QVERIFY(!vault()->settleDeliveryDispatch(kTenant, QStringLiteral("nope"), {}, {}, {}, nullptr, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(vault()->loadDeliveryDispatches(kTenant).front().status, QStringLiteral("pending"));
+}
+
+void TestSettlements::recipientCodeChecked_data()
+{
+    QTest::addColumn<QString>("given"); // "*" stands for the code the dispatch was given
+    QTest::addColumn<bool>("settles");
+    QTest::newRow("the code") << QStringLiteral("*") << true;
+    QTest::newRow("the code with spaces") << QStringLiteral(" * ") << true;
+    QTest::newRow("another code") << QStringLiteral("0000") << false;
+    QTest::newRow("no code") << QString() << false;
+}
+
+void TestSettlements::recipientCodeChecked()
+{
+    QFETCH(QString, given);
+    QFETCH(bool, settles);
+    DeliveryDispatch d;
+    d.customer_name = QStringLiteral("Amina");
+    d.cod_amount = 800;
+    d.currency = QStringLiteral("KES");
+    QString code, error;
+    QVERIFY2(vault()->saveDeliveryDispatch(kTenant, d, &code, &error), qPrintable(error));
+    QCOMPARE(code.size(), 4);
+    given.replace(QLatin1Char('*'), code); // codes run from 1000 to 9999: "0000" is never one
+    const QString before = vault()->readSecureValue(QStringLiteral("delivery_dispatches_") + kTenant);
+    QCOMPARE(vault()->settleDeliveryDispatch(kTenant, d.id, given, QStringLiteral("Cash"), {}, nullptr, &error),
+             settles);
+    if (settles) {
+        QCOMPARE(vault()->loadDeliveryDispatches(kTenant).front().status, QStringLiteral("delivered"));
+        QCOMPARE(vault()->listDocuments(kTenant, QStringLiteral("receipt")).size(), std::size_t(1));
+    } else {
+        QCOMPARE(error, QStringLiteral("The recipient code does not match this delivery; it was not settled."));
+        QCOMPARE(vault()->readSecureValue(QStringLiteral("delivery_dispatches_") + kTenant), before);
+        QVERIFY(vault()->listDocuments(kTenant, QString()).empty());
+        QCOMPARE(auditCount(QStringLiteral("cod_settlement")), 0);
+    }
 }
 
 void TestSettlements::insuranceClaim()
