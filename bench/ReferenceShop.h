@@ -177,7 +177,7 @@ inline ReferenceShop openReferenceShop()
             // The documents went in behind the owner's back: the next open
             // builds their payment references and links, as for an older file.
             QMutexLocker lock(&shop.vault->mutex());
-            exec(shop.vault->connection(), "DELETE FROM secure_kv WHERE k = 'document_links_built_v1';");
+            exec(shop.vault->connection(), "DELETE FROM secure_kv WHERE k LIKE 'document_links_built_%';");
         }
         shop.vault->close();
         if (!shop.vault->open(folder, &error)) {

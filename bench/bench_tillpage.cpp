@@ -203,8 +203,8 @@ void BM_TillCustomerPickerKeystroke(benchmark::State &state)
     runKeystrokes(state, &field, view.viewport(), QStringLiteral("customer 4321"));
 }
 
-// What every customer owes, read once as the picker opens: one pass over the
-// open invoices, not one query per customer.
+// What every customer owes, read once as the picker opens: one grouped read
+// of the documents that can leave something owed, not one query per customer.
 void BM_TillCustomerBalancesRead(benchmark::State &state)
 {
     const std::vector<Customer> customers = g_shop->vault->listCustomers(g_shop->tenant);

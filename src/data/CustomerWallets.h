@@ -17,8 +17,6 @@
 
 namespace solvanta {
 
-inline constexpr char kCustomerWalletsPrefix[] = "customer_wallets_";
-
 class CustomerWallets : public virtual TableOwners,
                         public virtual TillRegisters,
                         public virtual CustomerPort,

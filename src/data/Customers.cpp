@@ -15,11 +15,6 @@ namespace {
 constexpr const char *kTierPrefix = "customer_price_tiers_";
 constexpr const char *kTierLabel = "customer price tiers";
 
-QString nameKey(const QString &name)
-{
-    return name.trimmed().toLower();
-}
-
 // Whether a tier entry is kept for this tier and discount.
 bool keepsTierEntry(const QString &tier, double discountPct)
 {
@@ -28,21 +23,6 @@ bool keepsTierEntry(const QString &tier, double discountPct)
 }
 
 } // namespace
-
-QString Customers::customerPhoneKey(const QString &phone)
-{
-    QList<uint> digits;
-    for (const uint cp : phone.toUcs4()) {
-        if (cp >= '0' && cp <= '9')
-            digits.append(cp);
-        else if (cp > 0x7f && QChar::category(char32_t(cp)) == QChar::Number_DecimalDigit)
-            digits.append(cp);
-    }
-    if (digits.size() > 9) digits = digits.mid(digits.size() - 9);
-    QString key;
-    for (const uint cp : digits) key.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1));
-    return key;
-}
 
 double Customers::customerTierPrice(const InventoryItem &item, const Customer &customer, bool *tierApplied,
                                     double qty)
@@ -109,9 +89,9 @@ const Customers::CustomerCache &Customers::customerCache(const QString &tenantId
     c.byPhoneKey.clear();
     c.byName.clear();
     for (int i = 0; i < int(c.withTiers.size()); ++i) {
-        const QString phone = customerPhoneKey(c.withTiers[std::size_t(i)].phone);
+        const QString phone = Customer::phoneKey(c.withTiers[std::size_t(i)].phone);
         if (!phone.isEmpty() && !c.byPhoneKey.contains(phone)) c.byPhoneKey.insert(phone, i);
-        const QString name = nameKey(c.withTiers[std::size_t(i)].name);
+        const QString name = Customer::nameKey(c.withTiers[std::size_t(i)].name);
         if (!c.byName.contains(name)) c.byName.insert(name, i);
     }
     return c;
@@ -130,10 +110,10 @@ bool Customers::findCustomerByPhoneOrName(const QString &tenantId, const QString
     QMutexLocker lock(&mutex());
     if (!connection()) return false;
     const CustomerCache &c = customerCache(tenantId);
-    const QString phoneKey = customerPhoneKey(phone);
+    const QString phoneKey = Customer::phoneKey(phone);
     int index = -1;
     if (phoneKey.size() > 6) index = c.byPhoneKey.value(phoneKey, -1);
-    const QString wantedName = nameKey(name);
+    const QString wantedName = Customer::nameKey(name);
     if (index < 0 && !wantedName.isEmpty()) index = c.byName.value(wantedName, -1);
     if (index < 0) return false;
     if (found) *found = c.withTiers[std::size_t(index)];

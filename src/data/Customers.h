@@ -42,9 +42,6 @@ public:
         return findCustomerByPhoneOrName(tenantId, phone, name, found);
     }
 
-    // Every decimal digit kept, then the last nine: 0712… and +254 712… agree.
-    static QString customerPhoneKey(const QString &phone);
-
     // The unit price this customer pays for the item at this quantity.
     static double customerTierPrice(const InventoryItem &item, const Customer &customer,
                                     bool *tierApplied = nullptr, double qty = 1.0);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/TableOwners.h"
+#include "data/ports/PaymentPort.h"
 #include "data/tables/DocumentQuery.h"
 #include "records/Documents.h"
 
@@ -17,7 +18,7 @@
 
 namespace solvanta {
 
-class DocumentPayments : public virtual TableOwners {
+class DocumentPayments : public virtual TableOwners, public virtual PaymentPort {
 public:
     // Newest first; every kind when `docType` is empty (matched exactly). The
     // tenant id is used as given.
@@ -36,7 +37,7 @@ public:
     // Records a payment against the document with that id or local uuid.
     bool applyDocumentPayment(const QString &tenantId, const QString &documentKey,
                               const QString &paymentMethod, const QString &paymentReference, double amount,
-                              QString *error = nullptr);
+                              QString *error = nullptr) override;
 };
 
 } // namespace solvanta

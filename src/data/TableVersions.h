@@ -14,12 +14,20 @@ struct TableStamp {
     quint64 generation = 0; // bumped when the counters had to be (re)installed
     qint64 dataVersion = 0; // SQLite's data_version: commits by other connections
     qint64 changes = 0;     // row changes of the table on this connection
+    qint64 deletes = 0;     // of which deletions (counted in `changes` too)
     bool valid = false;     // false: do not cache (closed vault, open transaction)
 
+    // No row left the table since `earlier`, as far as can be told: the
+    // same connection and no commit by another one, and no deletion here.
+    bool nothingDeletedSince(const TableStamp &earlier) const
+    {
+        return valid && earlier.valid && generation == earlier.generation &&
+               dataVersion == earlier.dataVersion && deletes == earlier.deletes;
+    }
     bool operator==(const TableStamp &o) const
     {
-        return valid && o.valid && generation == o.generation && dataVersion == o.dataVersion
-               && changes == o.changes;
+        return valid && o.valid && generation == o.generation && dataVersion == o.dataVersion &&
+               changes == o.changes;
     }
 };
 

@@ -65,30 +65,6 @@ bool TillCheckout::completeTillSale(FinancialDocument &doc, const std::vector<Ca
     return true;
 }
 
-double TillCheckout::customerBalanceDue(const QString &tenantId, const QString &customerId)
-{
-    const QString id = customerId.trimmed();
-    if (id.isEmpty()) return 0;
-    double owed = 0;
-    Customer customer;
-    if (findCustomerById(tenantId, id, &customer)) owed += std::max(0.0, customer.opening_debt);
-    return owed + tables().documents.unpaidInvoicesByCustomer(tenantId, id).value(id);
-}
-
-std::vector<double> TillCheckout::customerBalancesDue(const QString &tenantId,
-                                                      const std::vector<Customer> &customers)
-{
-    std::vector<double> owed;
-    owed.reserve(customers.size());
-    if (customers.empty()) return owed;
-    const QHash<QString, double> invoices = tables().documents.unpaidInvoicesByCustomer(tenantId);
-    for (const Customer &c : customers) {
-        const QString id = c.id.trimmed();
-        owed.push_back(id.isEmpty() ? 0.0 : std::max(0.0, c.opening_debt) + invoices.value(id));
-    }
-    return owed;
-}
-
 bool TillCheckout::findDocumentByNumber(const QString &tenantId, const QString &number,
                                         FinancialDocument *out)
 {

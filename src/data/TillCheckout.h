@@ -4,9 +4,10 @@
 // does. A wallet that cannot pay, or a voucher that can no longer give what
 // the sale took off, refuses the sale with the reason.
 //
-// Also the reads the checkout and the return wizard make: what a customer
-// owes on credit, the sale a payment reference was used on (among single
-// tenders and split legs, through the reference index) and a sale by number.
+// Also the reads the checkout and the return wizard make: the sale a payment
+// reference was used on (among single tenders and split legs, through the
+// reference index) and a sale by number. What a customer owes on credit is
+// the account's balance due (CustomerAccounts).
 #pragma once
 
 #include "data/TableOwners.h"
@@ -46,14 +47,6 @@ public:
     // posted sale.
     bool completeTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart,
                           const CheckoutDraws &draws, QString *error = nullptr);
-
-    // What the customer owes: the opening debt plus the unpaid part of every
-    // invoice (not void) that names the customer.
-    double customerBalanceDue(const QString &tenantId, const QString &customerId);
-    // customerBalanceDue of each of `customers` (as listed: their opening
-    // debt is read from these records), in their order, from one read of the
-    // tenant's invoices rather than one per customer.
-    std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
 
     // The tenant's document numbered `number` (typed in any letter case).
     bool findDocumentByNumber(const QString &tenantId, const QString &number,

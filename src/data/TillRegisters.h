@@ -43,6 +43,7 @@ inline constexpr char kStaffExpenseClaimsPrefix[] = "staff_expense_claims_";
 inline constexpr char kBankDepositSlipsPrefix[] = "bank_deposit_slips_";
 inline constexpr char kShiftCashCountsPrefix[] = "shift_cash_counts_";
 inline constexpr char kCustomerCreditNotesPrefix[] = "customer_credit_notes_";
+inline constexpr char kCustomerWalletsPrefix[] = "customer_wallets_";
 inline constexpr char kCustomerWalletLedgerPrefix[] = "customer_wallet_ledger_";
 inline constexpr char kDeliveryDispatchesPrefix[] = "delivery_dispatches_";
 inline constexpr char kProductKitBundlesPrefix[] = "product_kit_bundles_";

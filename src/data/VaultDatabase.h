@@ -34,6 +34,12 @@
 #include "data/InventoryCategories.h"
 #include "data/ProductSerials.h"
 #include "data/StockAdjustments.h"
+#include "data/StockOperations.h"
+#include "data/Reorders.h"
+#include "data/ServicePlans.h"
+#include "data/CustomerAccounts.h"
+#include "data/ServiceDesks.h"
+#include "data/Settlements.h"
 #include "data/StockTransfers.h"
 #include "data/GoodsReceived.h"
 #include "data/DocumentPayments.h"
@@ -90,7 +96,7 @@ class VaultDatabase : public QObject,
                       public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
                       public Attendance, public StaffTasks, public virtual Payroll, public virtual FxRates,
                       public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
-                      public virtual StockAdjustments, public virtual GoodsReceived,
+                      public virtual StockAdjustments, public virtual StockOperations, public virtual Reorders, public virtual ServicePlans, public virtual CustomerAccounts, public virtual ServiceDesks, public virtual Settlements, public virtual GoodsReceived,
                       public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
                       public virtual KitSales, public virtual SalesAnalytics, public virtual DemoBusiness,
                       public IndustryCollections, public virtual PromoVouchers, public virtual CustomerWallets,

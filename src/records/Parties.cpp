@@ -25,4 +25,25 @@ QString Customer::tierLabel() const
 SOLVANTA_RECORD_JSON(Customer)
 SOLVANTA_RECORD_JSON(Vendor)
 
+QString Customer::phoneKey(const QString &phone)
+{
+    QList<uint> digits;
+    for (const uint cp : phone.toUcs4()) {
+        if (cp >= '0' && cp <= '9')
+            digits.append(cp);
+        else if (cp > 0x7f && QChar::category(char32_t(cp)) == QChar::Number_DecimalDigit)
+            digits.append(cp);
+    }
+    if (digits.size() > 9) digits = digits.mid(digits.size() - 9);
+    QString key;
+    for (const uint cp : digits) key.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1));
+    return key;
+}
+
+
+QString Customer::nameKey(const QString &name)
+{
+    return name.trimmed().toLower();
+}
+
 } // namespace solvanta

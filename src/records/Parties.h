@@ -32,6 +32,12 @@ struct Customer {
     // The label the till shows for the tier ("Standard Retail" for any tier
     // it does not know).
     QString tierLabel() const;
+
+    // The phone as the shop matches it: every decimal digit (of any script)
+    // kept, then the last nine, so 0712… and +254 712… agree.
+    static QString phoneKey(const QString &phone);
+    // The name as the shop matches it: trimmed, letter case ignored.
+    static QString nameKey(const QString &name);
 };
 
 // clang-format off

@@ -98,7 +98,11 @@ CREATE TABLE IF NOT EXISTS documents (
     customer_id TEXT NOT NULL DEFAULT '',
     source_doc_id TEXT NOT NULL DEFAULT '',
     amount_paid REAL NOT NULL DEFAULT 0,
-    deferred_schedule_id TEXT NOT NULL DEFAULT ''
+    deferred_schedule_id TEXT NOT NULL DEFAULT '',
+    account_phone_key TEXT NOT NULL DEFAULT '',
+    account_name_key TEXT NOT NULL DEFAULT '',
+    debt_repayment INTEGER NOT NULL DEFAULT 0,
+    account_credit TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS idx_docs_tenant_date ON documents(tenant_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS document_payment_refs (
@@ -393,6 +397,10 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE documents ADD COLUMN source_doc_id TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN amount_paid REAL NOT NULL DEFAULT 0;",
     "ALTER TABLE documents ADD COLUMN deferred_schedule_id TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN account_phone_key TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN account_name_key TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN debt_repayment INTEGER NOT NULL DEFAULT 0;",
+    "ALTER TABLE documents ADD COLUMN account_credit TEXT NOT NULL DEFAULT '';",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique
@@ -416,6 +424,15 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_type_date ON documents(tenant_id, doc_type, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_customer ON documents(tenant_id, customer_id, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
+    "CREATE INDEX IF NOT EXISTS idx_docs_account_phone ON documents(tenant_id, account_phone_key);",
+    "CREATE INDEX IF NOT EXISTS idx_docs_account_name ON documents(tenant_id, account_name_key);",
+    // What every customer still owes, read from this index alone: the
+    // documents that can leave something owed (the condition is the one the
+    // documents' owner reads them by, word for word, so that SQLite uses it).
+    "CREATE INDEX IF NOT EXISTS idx_docs_account_open ON documents(tenant_id, customer_id, account_phone_key, "
+    "account_name_key, doc_type, status, debt_repayment, grand_total, amount_paid, account_credit) WHERE "
+    "doc_type = 'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR (doc_type <> 'receipt' "
+    "AND status <> 'paid');",
 };
 
 // The documents' running totals by business, kind, status, payment method and

@@ -145,7 +145,7 @@ void TestCustomers::phoneKey()
 {
     QFETCH(QString, phone);
     QFETCH(QString, key);
-    QCOMPARE(VaultDatabase::customerPhoneKey(phone), key);
+    QCOMPARE(Customer::phoneKey(phone), key);
 }
 
 void TestCustomers::saveAndList()

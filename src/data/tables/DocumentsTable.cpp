@@ -1,6 +1,7 @@
 #include "data/tables/DocumentsTable.h"
 
 #include "data/SequenceNumbers.h"
+#include "records/Parties.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,8 +14,10 @@ namespace solvanta {
 
 namespace {
 
-constexpr char kLinksBuiltKey[] = "document_links_built_v2";
+constexpr char kLinksBuiltKey[] = "document_links_built_v3";
 constexpr char kReferencePurpose[] = "payment_reference";
+constexpr char kAccountPhonePurpose[] = "account_phone";
+constexpr char kAccountNamePurpose[] = "account_name";
 
 QString referenceKey(const QString &reference)
 {
@@ -27,22 +30,44 @@ QString metaText(const QJsonObject &meta, const char *key)
 }
 
 // The plain columns kept beside the record's, read from its metadata: the
-// customer and the returned sale, so that reads by them use an index, and what
-// the ledger's figures sum, the amount recorded as paid and the schedule that
-// carries the revenue of a prepayment.
+// customer and the returned sale, so that reads by them use an index; what the
+// ledger's figures sum, the amount recorded as paid and the schedule that
+// carries the revenue of a prepayment; and what a customer's account counts, a
+// receipt paying an opening debt and what a credit note left on the account
+// ('' when it names none: the whole total).
 const QStringList &linkColumns()
 {
-    static const QStringList columns{QStringLiteral("customer_id"), QStringLiteral("source_doc_id"),
-                                     QStringLiteral("amount_paid"), QStringLiteral("deferred_schedule_id")};
+    static const QStringList columns{QStringLiteral("customer_id"),    QStringLiteral("source_doc_id"),
+                                     QStringLiteral("amount_paid"),    QStringLiteral("deferred_schedule_id"),
+                                     QStringLiteral("debt_repayment"), QStringLiteral("account_credit")};
     return columns;
 }
 
 QStringList linkValues(const QJsonObject &meta)
 {
     const double paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
-    return {metaText(meta, "customer_id"), metaText(meta, "original_doc_id"), QString::number(paid, 'g', 17),
-            meta.value(QLatin1String("deferred_schedule_id")).toString()};
+    const QJsonValue credit = meta.value(QLatin1String("account_credit"));
+    const bool repayment = meta.value(QLatin1String("is_debt_repayment")) == QJsonValue(true);
+    return {metaText(meta, "customer_id"),
+            metaText(meta, "original_doc_id"),
+            QString::number(paid, 'g', 17),
+            meta.value(QLatin1String("deferred_schedule_id")).toString(),
+            repayment ? QStringLiteral("1") : QStringLiteral("0"),
+            credit.isDouble() ? QString::number(credit.toDouble(), 'g', 17) : QString()};
 }
+
+// The holder keys kept beside the record's, as keyed digests of the
+// customer's phone and name.
+const QStringList &holderColumns()
+{
+    static const QStringList columns{QStringLiteral("account_phone_key"), QStringLiteral("account_name_key")};
+    return columns;
+}
+
+// Documents that reach a customer's account.
+constexpr char kOnAccount[] =
+    "status <> 'void' AND doc_type NOT IN ('quote', 'proforma_invoice', 'purchase_order', 'delivery_note', "
+    "'grn')";
 
 // WHERE clause and its bound values for a query.
 struct Filter {
@@ -137,6 +162,220 @@ std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, con
     return docs;
 }
 
+namespace {
+
+// Elements of a JSON array text, counted without parsing them.
+int topLevelElements(const QString &json)
+{
+    int depth = 0, commas = 0;
+    bool inString = false, escaped = false, any = false;
+    for (const QChar ch : json) {
+        const char16_t c = ch.unicode();
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case u'"':
+            inString = true;
+            any = any || depth == 1;
+            break;
+        case u'[':
+        case u'{':
+            any = any || depth == 1;
+            ++depth;
+            break;
+        case u']':
+        case u'}':
+            --depth;
+            break;
+        case u',':
+            if (depth == 1) ++commas;
+            break;
+        case u' ':
+        case u'\n':
+        case u'\t':
+        case u'\r':
+            break;
+        default:
+            any = any || depth == 1;
+        }
+    }
+    return any ? commas + 1 : 0;
+}
+
+} // namespace
+
+QString DocumentsTable::accountPhoneKey(const QString &phone) const
+{
+    const QString key = Customer::phoneKey(phone);
+    return key.size() >= 7 ? keyedDigest(QLatin1String(kAccountPhonePurpose), key) : QString();
+}
+
+QString DocumentsTable::accountNameKey(const QString &name) const
+{
+    const QString key = Customer::nameKey(name);
+    return key.isEmpty() ? QString() : keyedDigest(QLatin1String(kAccountNamePurpose), key);
+}
+
+namespace {
+
+// The rows of a holder's documents, as a derived table, and its values: one
+// indexed read per key the holder has (an empty key would match every
+// document without one), a document carrying both the phone and the name
+// read once. The unary + keeps the customer index out of the key reads, and
+// out of the ordering of the rows read (which would read every document by
+// date instead).
+struct HolderSource {
+    QString table;
+    QStringList values;
+};
+
+HolderSource holderSource(const QString &tenantId, const QString &customerId, const QString &phoneKey,
+                          const QString &nameKey)
+{
+    const QString select = QStringLiteral(
+        "SELECT id, customer_id, account_phone_key, account_name_key, doc_type, doc_number, status, "
+        "payment_method, created_at, debt_repayment, grand_total, amount_paid, account_credit, rowid AS seq "
+        "FROM documents WHERE tenant_id = ? AND %1 AND ").arg(QLatin1String(kOnAccount));
+    HolderSource f;
+    QStringList reads;
+    if (!customerId.isEmpty()) {
+        reads << select + QStringLiteral("customer_id = ?");
+        f.values << tenantId << customerId;
+    }
+    if (!phoneKey.isEmpty()) {
+        reads << select + QStringLiteral("+customer_id = '' AND account_phone_key = ?");
+        f.values << tenantId << phoneKey;
+    }
+    if (!nameKey.isEmpty()) {
+        QString read = select + QStringLiteral("+customer_id = '' AND account_name_key = ?");
+        f.values << tenantId << nameKey;
+        if (!phoneKey.isEmpty()) {
+            read += QStringLiteral(" AND account_phone_key <> ?");
+            f.values << phoneKey;
+        }
+        reads << read;
+    }
+    f.table = QLatin1Char('(') + reads.join(QLatin1String(" UNION ALL ")) + QLatin1Char(')');
+    return f;
+}
+
+// "paid" status, the debt flag, the total, the paid part and the credit left,
+// as columns from `first` on.
+void readFigures(const SqlStatement &q, int first, DocumentsTable::AccountFigures &f)
+{
+    f.paidInFull = q.integer(first) != 0;
+    f.debtRepayment = q.integer(first + 1) != 0;
+    f.grandTotal = q.real(first + 2);
+    f.paid = q.real(first + 3);
+    f.accountCredit = q.real(first + 4);
+}
+
+// The figures of readFigures, per row or summed.
+QString figureColumns(bool summed)
+{
+    const auto sum = [summed](const char *expr) {
+        return summed ? QStringLiteral("TOTAL(%1)").arg(QLatin1String(expr)) : QString::fromLatin1(expr);
+    };
+    return QStringLiteral("status = 'paid', debt_repayment, %1, %2, %3")
+        .arg(sum("grand_total"), sum("MIN(amount_paid, grand_total)"),
+             sum("CASE WHEN account_credit = '' THEN grand_total ELSE CAST(account_credit AS REAL) END"));
+}
+
+} // namespace
+
+std::vector<DocumentsTable::AccountRow> DocumentsTable::accountRows(const QString &tenantId,
+                                                                    const AccountHolder &holder)
+{
+    std::vector<AccountRow> rows;
+    const QString id = holder.customerId.trimmed();
+    const QString phone = accountPhoneKey(holder.phone);
+    const QString name = accountNameKey(holder.name);
+    QMutexLocker lock(&mutex());
+    if (!connection() || tenantId.isEmpty() || (id.isEmpty() && phone.isEmpty() && name.isEmpty()))
+        return rows;
+    const HolderSource f = holderSource(tenantId, id, phone, name);
+    CachedStatement q = prepared(QStringLiteral("SELECT id, doc_type, doc_number, status, payment_method, "
+                                                "created_at, %1 FROM %2 ORDER BY +created_at, seq;")
+                                     .arg(figureColumns(false), f.table));
+    for (int i = 0; i < f.values.size(); ++i)
+        q->bind(i + 1, f.values.at(i));
+    while (q->next()) {
+        AccountRow r;
+        r.id = q->text(0);
+        r.docType = q->text(1);
+        r.docNumber = q->text(2);
+        r.status = q->text(3);
+        r.paymentMethod = q->text(4);
+        r.createdAt = q->text(5);
+        readFigures(*q, 6, r);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<DocumentsTable::AccountGroup> DocumentsTable::accountGroups(const QString &tenantId,
+                                                                        const AccountHolder *holder)
+{
+    std::vector<AccountGroup> groups;
+    HolderSource f;
+    if (holder) {
+        const QString id = holder->customerId.trimmed();
+        const QString phone = accountPhoneKey(holder->phone);
+        const QString name = accountNameKey(holder->name);
+        if (id.isEmpty() && phone.isEmpty() && name.isEmpty()) return groups;
+        f = holderSource(tenantId, id, phone, name);
+    } else {
+        // Every holder at once: a sale paid at the till and any other
+        // document marked paid (but a credit note) charge what they pay, so
+        // only the rest is read, from the index kept for it (its condition
+        // is this one, word for word).
+        f.table = QStringLiteral("documents WHERE tenant_id = ? AND %1 AND (customer_id <> '' OR "
+                                 "account_phone_key <> '' OR account_name_key <> '') AND (doc_type = "
+                                 "'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR "
+                                 "(doc_type <> 'receipt' AND status <> 'paid'))")
+                      .arg(QLatin1String(kOnAccount));
+        f.values << tenantId;
+    }
+    QMutexLocker lock(&mutex());
+    if (!connection() || tenantId.isEmpty()) return groups;
+    CachedStatement q = prepared(
+        QStringLiteral("SELECT customer_id, account_phone_key, account_name_key, doc_type, %1 FROM %2 "
+                       "GROUP BY customer_id, account_phone_key, account_name_key, doc_type, status, "
+                       "debt_repayment;")
+            .arg(figureColumns(true), f.table));
+    for (int i = 0; i < f.values.size(); ++i)
+        q->bind(i + 1, f.values.at(i));
+    while (q->next()) {
+        AccountGroup g;
+        g.customerId = q->text(0);
+        if (g.customerId.isEmpty()) {
+            g.phoneKey = q->text(1);
+            g.nameKey = q->text(2);
+        }
+        g.docType = q->text(3);
+        readFigures(*q, 4, g);
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+int DocumentsTable::lineCount(const QString &tenantId, const QString &id)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return 0;
+    CachedStatement q =
+        prepared(QStringLiteral("SELECT line_items_enc FROM documents WHERE id = ? AND tenant_id = ?;"));
+    q->bind(1, id).bind(2, tenantId);
+    return q->next() ? topLevelElements(open(q->text(0), sealContext(id))) : 0;
+}
+
 DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQuery &query)
 {
     DocumentTotals t;
@@ -161,30 +400,6 @@ DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQue
         t.grandTotal = q.real(4);
     }
     return t;
-}
-
-QHash<QString, double> DocumentsTable::unpaidInvoicesByCustomer(const QString &tenantId,
-                                                                const QString &customerId)
-{
-    QHash<QString, double> owed;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return owed;
-    // Summed from the plain columns kept beside the record (the customer and
-    // the amount recorded as paid), so no sealed value is opened. As in the
-    // record's own balance: a paid or void invoice owes nothing, the paid part
-    // counts up to the total, and what is left is owed.
-    QString sql = QStringLiteral(
-        "SELECT customer_id, TOTAL(grand_total - MIN(amount_paid, grand_total)) FROM documents "
-        "WHERE tenant_id = ? AND doc_type = 'invoice' AND status NOT IN ('paid', 'void') AND "
-        "grand_total > 0 AND ");
-    sql += customerId.isEmpty() ? QStringLiteral("customer_id <> ''") : QStringLiteral("customer_id = ?");
-    sql += QStringLiteral(" GROUP BY customer_id;");
-    SqlStatement q(connection(), sql);
-    q.bind(1, tenantId);
-    if (!customerId.isEmpty()) q.bind(2, customerId);
-    while (q.next())
-        owed.insert(q.text(0), q.real(1));
-    return owed;
 }
 
 bool DocumentsTable::find(const QString &tenantId, const QString &key, FinancialDocument *out)
@@ -335,13 +550,27 @@ bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, cons
     const QJsonObject meta = metadataObject(metadata);
     if (!writeReferences(scope, tenantId, id, paymentReferences(meta), true)) return false;
     const QStringList values = linkValues(meta);
-    CachedStatement link = prepared(
-        QStringLiteral("UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, "
-                       "deferred_schedule_id = ?6 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 "
-                       "OR source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6);"));
+    CachedStatement link = prepared(QStringLiteral(
+        "UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, deferred_schedule_id = ?6, "
+        "debt_repayment = ?7, account_credit = ?8 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 OR "
+        "source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR debt_repayment <> ?7 OR "
+        "account_credit <> ?8);"));
     link->bind(1, values.at(0)).bind(2, values.at(1)).bind(3, id).bind(4, tenantId);
     link->bind(5, values.at(2).toDouble()).bind(6, values.at(3));
+    link->bind(7, values.at(4).toInt()).bind(8, values.at(5));
     return link->exec();
+}
+
+bool DocumentsTable::holderValues(const QString &name, const QString &phone, QStringList *values) const
+{
+    const QString phoneKey = accountPhoneKey(phone);
+    const QString nameKey = accountNameKey(name);
+    // A key that could not be made would hide the document from its customer.
+    if ((phoneKey.isEmpty() && Customer::phoneKey(phone).size() >= 7) ||
+        (nameKey.isEmpty() && !Customer::nameKey(name).isEmpty()))
+        return false;
+    *values = {phoneKey, nameKey};
+    return true;
 }
 
 bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Write mode,
@@ -356,12 +585,16 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     if (row.created_at.isEmpty()) row.created_at = row.updated_at;
     if (row.local_uuid.isEmpty()) row.local_uuid = row.id;
 
-    // The link columns go in with the row itself.
-    static const QString kInsert = writeSql(false, linkColumns());
-    static const QString kUpsert = writeSql(true, linkColumns());
+    // The link and holder columns go in with the row itself.
+    static const QString kInsert = writeSql(false, linkColumns() + holderColumns());
+    static const QString kUpsert = writeSql(true, linkColumns() + holderColumns());
     const QJsonObject meta = metadataObject(row.metadata);
+    QStringList holder;
+    if (!holderValues(row.customer_name, row.customer_phone, &holder))
+        return fail(QStringLiteral("The document could not be encrypted."));
     QString message;
-    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row, linkValues(meta), &message)) {
+    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row, linkValues(meta) + holder,
+                     &message)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
@@ -409,17 +642,27 @@ void DocumentsTable::ensureIndexes()
     if (!scope.began()) return;
     struct Pending {
         QString tenantId, id, metadata;
+        QStringList holder;
     };
     std::vector<Pending> rows;
     {
-        SqlStatement q(scope.connection(), "SELECT tenant_id, id, metadata_enc FROM documents;");
+        SqlStatement q(scope.connection(), "SELECT tenant_id, id, metadata_enc, customer_name_enc, "
+                                           "customer_phone_enc FROM documents;");
         while (q.next()) {
-            const QString metadata = open(q.text(2), sealContext(q.text(1)));
-            if (!metadata.isEmpty()) rows.push_back({q.text(0), q.text(1), metadata});
+            const QString context = sealContext(q.text(1));
+            Pending p{q.text(0), q.text(1), open(q.text(2), context), {}};
+            if (!holderValues(open(q.text(3), context), open(q.text(4), context), &p.holder)) return;
+            rows.push_back(std::move(p));
         }
     }
-    for (const Pending &p : rows)
+    CachedStatement keys = prepared(QStringLiteral(
+        "UPDATE documents SET account_phone_key = ?, account_name_key = ? WHERE id = ? AND tenant_id = ?;"));
+    for (const Pending &p : rows) {
         if (!writeLinks(scope, p.tenantId, p.id, p.metadata)) return;
+        keys->reset();
+        keys->bind(1, p.holder.at(0)).bind(2, p.holder.at(1)).bind(3, p.id).bind(4, p.tenantId);
+        if (!keys->exec()) return;
+    }
     if (!scope.writeSetting(QLatin1String(kLinksBuiltKey), QStringLiteral("true"))) return;
     scope.commit();
 }

@@ -3,7 +3,10 @@
 // plain links read from the sealed metadata so that reads can use an index:
 // the customer a document names and the sale a credit note returns against, and two plain
 // figures the ledger sums: the amount recorded as paid and the schedule that defers a
-// prepayment's revenue. Reads are served by indexes:
+// prepayment's revenue; and what a customer's account reads without opening
+// the row: the debt-repayment flag, a credit note's credit left on the
+// account, and keyed digests of the customer's phone and name. Reads are
+// served by indexes:
 // newest first with a limit, a created_at range, one kind, one customer, aggregates, a document by id or
 // local uuid, and a payment reference (an M-Pesa code) among all sales, split-tender legs included.
 #pragma once
@@ -53,11 +56,55 @@ public:
     // Newest first (created_at), as the query asks.
     std::vector<FinancialDocument> list(const QString &tenantId, const DocumentQuery &query);
     DocumentTotals totals(const QString &tenantId, const DocumentQuery &query);
-    // The unpaid part of the tenant's invoices (not void) summed by the
-    // customer each names; only `customerId`'s when it is not empty. One
-    // grouped read through the customer index, nothing decrypted.
-    QHash<QString, double> unpaidInvoicesByCustomer(const QString &tenantId,
-                                                    const QString &customerId = QString());
+
+    // --- customer accounts ---
+    // A customer as the account reads find its documents: those naming its id
+    // and, among those naming no customer id, those carrying its phone (seven
+    // digits or more, compared on the last nine) or its name (trimmed, letter
+    // case ignored). Only documents that reach an account are read: not void,
+    // and no quotes, pro-formas, purchase orders, delivery notes or goods
+    // received. Nothing sealed is opened: the keys are kept beside each row
+    // as keyed digests.
+    struct AccountHolder {
+        QString customerId;
+        QString phone;
+        QString name;
+    };
+    // What an account counts of a document, or of a group of documents of
+    // one kind summed.
+    struct AccountFigures {
+        QString docType;
+        bool paidInFull = false;    // status "paid"
+        bool debtRepayment = false; // a receipt paying an opening debt
+        double grandTotal = 0;
+        double paid = 0;          // recorded as paid, at most the total
+        double accountCredit = 0; // of a credit note: what it left on the account
+    };
+    struct AccountRow : AccountFigures {
+        QString id;
+        QString docNumber;
+        QString status;
+        QString paymentMethod;
+        QString createdAt;
+    };
+    // The holder's documents, oldest first.
+    std::vector<AccountRow> accountRows(const QString &tenantId, const AccountHolder &holder);
+    // The figures summed by kind and by the holder keys each document
+    // carries: of `holder`'s documents, or of every document of the tenant
+    // that can leave something owed (not a sale paid at the till, nor another
+    // document marked paid, but a credit note).
+    struct AccountGroup : AccountFigures {
+        QString customerId;
+        QString phoneKey; // digest; empty when the document names a customer id or has no phone
+        QString nameKey;  // likewise
+    };
+    std::vector<AccountGroup> accountGroups(const QString &tenantId, const AccountHolder *holder = nullptr);
+    // The digests a holder's phone and name are kept under (empty when it has
+    // none that matches).
+    QString accountPhoneKey(const QString &phone) const;
+    QString accountNameKey(const QString &name) const;
+    // How many lines the document has (its lines are opened, not parsed).
+    int lineCount(const QString &tenantId, const QString &id);
     // The tenant's document whose id or local uuid is `key` (the newest when
     // several match).
     bool find(const QString &tenantId, const QString &key, FinancialDocument *out);
@@ -96,6 +143,9 @@ public:
 
 private:
     bool writeLinks(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata);
+    // The holder columns of a document with this customer name and phone;
+    // false when a key could not be made.
+    bool holderValues(const QString &name, const QString &phone, QStringList *values) const;
     bool writeReferences(WriteScope &scope, const QString &tenantId, const QString &id,
                          const QStringList &refs, bool replacing);
     static QJsonObject metadataObject(const QString &metadata);

@@ -1,0 +1,23 @@
+// What another domain may ask of the stock operations: one product's stock
+// moved by hand, with its outbox and audit rows, in the caller's own write
+// scope. StockOperations implements it.
+#pragma once
+
+#include <QString>
+
+namespace solvanta {
+
+class WriteScope;
+
+class StockPort {
+public:
+    virtual ~StockPort() = default;
+
+protected:
+    // False with the reason when the product is unknown, needs a variant, or
+    // a row could not be written.
+    virtual bool adjustStockIn(WriteScope &scope, const QString &tenantId, const QString &itemId,
+                               const QString &variantId, double delta, QString *error) = 0;
+};
+
+} // namespace solvanta
