@@ -24,12 +24,6 @@ QString fixed(double value)
     return QString::number(value, 'f', 2);
 }
 
-bool isCreditSale(const QString &method)
-{
-    return method.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0 ||
-           method.compare(QLatin1String("On Credit"), Qt::CaseInsensitive) == 0;
-}
-
 JournalLine journalLine(const char *code, const char *name, double debit, double credit, const QString &memo)
 {
     JournalLine l;
@@ -119,7 +113,7 @@ std::vector<StatementLine> CustomerAccounts::buildCustomerStatement(const QStrin
                                              : QStringLiteral("POS Cash/Mobile Sale (%1)").arg(d.paymentMethod);
             l.kind = QStringLiteral("PAID");
         } else {
-            l.description = isCreditSale(d.paymentMethod)
+            l.description = FinancialDocument::isCreditMethod(d.paymentMethod)
                                 ? QStringLiteral("POS Credit ('Deni') Sale (%1 item(s))")
                                       .arg(tables().documents.lineCount(tenantId, d.id))
                                 : QStringLiteral("Invoice (%1)").arg(d.status.toUpper());

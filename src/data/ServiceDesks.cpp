@@ -21,13 +21,6 @@ QString fixed(double value)
     return QString::number(value, 'f', 2);
 }
 
-bool onCredit(const QString &method)
-{
-    const QString m = method.trimmed();
-    return m.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0 ||
-           m.compare(QLatin1String("On Credit"), Qt::CaseInsensitive) == 0;
-}
-
 // Subtotal, tax and grand total of a document from its lines.
 void totalLines(FinancialDocument &doc)
 {
@@ -127,7 +120,7 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
         return fail(error,
                     QStringLiteral("Job card %1 is cancelled and cannot be billed.").arg(card.job_number));
 
-    const bool credit = onCredit(paymentMethod);
+    const bool credit = FinancialDocument::isCreditMethod(paymentMethod);
     FinancialDocument doc;
     doc.id = newUuid();
     doc.local_uuid = doc.id;

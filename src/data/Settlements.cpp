@@ -60,6 +60,27 @@ double Settlements::banquetTotal(const BanquetEventOrder &o)
     return std::max(o.pax_headcount, 1) * o.rate_per_plate_or_pax + std::max(o.venue_av_decor_addons, 0.0);
 }
 
+bool Settlements::writeInvoice(WriteScope &scope, const QString &tenant, FinancialDocument &doc, double total,
+                               double paidNow, const QString &method, const QString &reference, QString *error)
+{
+    doc.id = newUuid();
+    doc.local_uuid = doc.id;
+    doc.tenant_id = tenant;
+    doc.doc_type = QStringLiteral("invoice");
+    doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
+    doc.status = QStringLiteral("sent");
+    doc.subtotal = total;
+    doc.grand_total = total;
+    doc.tax_total = 0;
+    doc.discount_amt = 0;
+    doc.created_at = nowIso();
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"), error))
+        return false;
+    if (paidNow > 0.005 && !applyDocumentPayment(tenant, doc.id, method, reference, paidNow, error)) return false;
+    tables().documents.find(tenant, doc.id, &doc);
+    return true;
+}
+
 std::vector<InsuranceSplitClaim> Settlements::loadInsuranceSplitClaims(const QString &tenantId)
 {
     return recordsOf<InsuranceSplitClaim>(
@@ -207,12 +228,6 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
 
     FinancialDocument doc;
     if (net > 0.005) {
-        doc.id = newUuid();
-        doc.local_uuid = doc.id;
-        doc.tenant_id = tenant;
-        doc.doc_type = QStringLiteral("invoice");
-        doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
-        doc.status = QStringLiteral("sent");
         doc.currency = e.currency;
         doc.customer_name = e.student_name.trimmed();
         if (!e.trainee_code.trimmed().isEmpty())
@@ -224,20 +239,11 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
         doc.line_items = {untaxedLine(e.course_or_cohort_name.trimmed() + QStringLiteral(" (") +
                                           e.term_label + QStringLiteral(" Net Tuition)"),
                                       QStringLiteral("term"), 1, net)};
-        doc.subtotal = net;
-        doc.grand_total = net;
-        doc.tax_total = 0;
-        doc.discount_amt = 0;
-        doc.created_at = nowIso();
-        if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
-                                      error))
+        if (!writeInvoice(scope, tenant, doc, net, paidNow, orDefault(paymentMethod, "M-Pesa"),
+                          e.enrollment_number, error))
             return false;
         e.invoice_id = doc.id;
         e.invoice_doc_number = doc.doc_number;
-        if (paidNow > 0.005 && !applyDocumentPayment(tenant, doc.id, orDefault(paymentMethod, "M-Pesa"),
-                                                     e.enrollment_number, paidNow, error))
-            return false;
-        tables().documents.find(tenant, doc.id, &doc);
     }
     if (!scope.appendAudit(tenant, QStringLiteral("academy_fee_enrolled"), QStringLiteral("info"),
                            QStringLiteral("Enrolled %1 (%2 · %3 · Net Fee %4 %5 · Bursary %4 %6)")
@@ -334,12 +340,6 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
     o.deposit_paid = deposit;
 
     FinancialDocument doc;
-    doc.id = newUuid();
-    doc.local_uuid = doc.id;
-    doc.tenant_id = tenant;
-    doc.doc_type = QStringLiteral("invoice");
-    doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
-    doc.status = QStringLiteral("sent");
     doc.currency = o.currency;
     doc.customer_name = o.client_or_org_name.trimmed();
     doc.customer_phone = o.client_phone.trimmed();
@@ -353,20 +353,11 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
         doc.line_items.append(
             untaxedLine(o.hall_or_venue_name + QStringLiteral(" — Hall Hire, AV & Decor Package"),
                         QStringLiteral("pkg"), 1, o.venue_av_decor_addons));
-    doc.subtotal = total;
-    doc.grand_total = total;
-    doc.tax_total = 0;
-    doc.discount_amt = 0;
-    doc.created_at = nowIso();
-    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
-                                  error))
+    if (!writeInvoice(scope, tenant, doc, total, deposit, orDefault(paymentMethod, "M-Pesa"), o.beo_number,
+                      error))
         return false;
     o.invoice_id = doc.id;
     o.invoice_doc_number = doc.doc_number;
-    if (deposit > 0.005 && !applyDocumentPayment(tenant, doc.id, orDefault(paymentMethod, "M-Pesa"),
-                                                 o.beo_number, deposit, error))
-        return false;
-    tables().documents.find(tenant, doc.id, &doc);
     if (!scope.appendAudit(tenant, QStringLiteral("banquet_beo_booked"), QStringLiteral("info"),
                            QStringLiteral("Booked %1 (%2 · %3 PAX · Total %4 %5)")
                                .arg(o.beo_number, o.event_title)

@@ -69,6 +69,13 @@ public:
     static double netTuition(const AcademyFeeEnrollment &e);
     // Guests (at least one) × rate, plus the add-ons (never below 0).
     static double banquetTotal(const BanquetEventOrder &o);
+
+private:
+    // Completes `doc` (its customer, notes, lines and currency already set)
+    // as a "sent" invoice of `total` without tax, writes it, applies
+    // `paidNow` of it by `method` with `reference`, and reads it back.
+    bool writeInvoice(WriteScope &scope, const QString &tenant, FinancialDocument &doc, double total,
+                      double paidNow, const QString &method, const QString &reference, QString *error);
 };
 
 } // namespace solvanta

@@ -24,12 +24,6 @@ QString compact(const QJsonObject &o)
     return o.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-bool onCreditMethod(const QString &method)
-{
-    return method.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0 ||
-           method.compare(QLatin1String("On Credit"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 QJsonObject TillSales::soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants)
@@ -108,7 +102,7 @@ bool TillSales::checkFigures(const std::vector<CartLine> &cart, const SaleTerms 
 TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
 {
     SaleTerms t;
-    t.onCredit = onCreditMethod(doc.payment_method);
+    t.onCredit = FinancialDocument::isCreditMethod(doc.payment_method);
     t.meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
     t.loyaltyAmt = metaNumber(t.meta, "loyalty_discount_amt");
     t.amountPaid = std::max(metaNumber(t.meta, "amount_paid"), 0.0);

@@ -85,6 +85,13 @@ double FinancialDocument::amountPaid() const
     return std::min(paid, grand_total);
 }
 
+bool FinancialDocument::isCreditMethod(const QString &method)
+{
+    const QString m = method.trimmed();
+    return m.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0 ||
+           m.compare(QLatin1String("On Credit"), Qt::CaseInsensitive) == 0;
+}
+
 double FinancialDocument::balanceDue() const
 {
     if (status == QLatin1String("paid") || status == QLatin1String("void")) return 0;

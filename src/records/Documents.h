@@ -88,6 +88,10 @@ struct FinancialDocument {
     double amountPaid() const;
     // What is still owed; never below 0.
     double balanceDue() const;
+
+    // Whether a payment method leaves the sale owed: "Credit" or "On Credit",
+    // letter case and surrounding spaces ignored.
+    static bool isCreditMethod(const QString &method);
 };
 
 // clang-format off

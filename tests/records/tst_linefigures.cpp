@@ -30,11 +30,11 @@ void TestLineFigures::figures_data()
     QTest::addColumn<double>("net");
     QTest::addColumn<double>("tax");
     QTest::addColumn<double>("total");
-    QTest::addRow("10% off, 16% VAT") << 2.0 << 100.0 << 10.0 << 16.0 << 200.0 << 180.0 << 28.8 << 208.8;
-    QTest::addRow("no discount") << 3.0 << 50.0 << 0.0 << 16.0 << 150.0 << 150.0 << 24.0 << 174.0;
-    QTest::addRow("zero rated") << 1.5 << 40.0 << 0.0 << 0.0 << 60.0 << 60.0 << 0.0 << 60.0;
-    QTest::addRow("full discount") << 4.0 << 25.0 << 100.0 << 16.0 << 100.0 << 0.0 << 0.0 << 0.0;
-    QTest::addRow("return of two") << -2.0 << 100.0 << 0.0 << 16.0 << -200.0 << -200.0 << -32.0 << -232.0;
+    QTest::newRow("10% off, 16% VAT") << 2.0 << 100.0 << 10.0 << 16.0 << 200.0 << 180.0 << 28.8 << 208.8;
+    QTest::newRow("no discount") << 3.0 << 50.0 << 0.0 << 16.0 << 150.0 << 150.0 << 24.0 << 174.0;
+    QTest::newRow("zero rated") << 1.5 << 40.0 << 0.0 << 0.0 << 60.0 << 60.0 << 0.0 << 60.0;
+    QTest::newRow("full discount") << 4.0 << 25.0 << 100.0 << 16.0 << 100.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("return of two") << -2.0 << 100.0 << 0.0 << 16.0 << -200.0 << -200.0 << -32.0 << -232.0;
 }
 
 void TestLineFigures::figures()
