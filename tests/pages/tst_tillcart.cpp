@@ -212,12 +212,21 @@ private slots:
                                                 QStringLiteral("Cash"), QString(), nullptr, 250));
         QVERIFY(
             f->vault()->writeSecureValue(QStringLiteral("loyalty_value_per_point"), QStringLiteral("2.5")));
+        // A usable pass shows its plan and the days to its expiry.
+        CustomerMembership pass;
+        pass.customer_id = QStringLiteral("c-wanjiku");
+        pass.customer_name = QStringLiteral("Wanjiku Kamau");
+        pass.plan_name = QStringLiteral("Gold Monthly");
+        QVERIFY(f->vault()->issueMembershipPass(kTillTenant, pass, QStringLiteral("Cash")));
+        const qint64 daysLeft = f->vault()->clock().today().daysTo(QDate::fromString(pass.expiry_date, Qt::ISODate));
+        QVERIFY(daysLeft >= 28);
         QVERIFY(f->openPage());
         typeInto(QStringLiteral("customerPhone"), QStringLiteral("0712345678"));
         QCOMPARE(f->text(QStringLiteral("customerSummary")),
                  QStringLiteral(
                      "★ Wanjiku Kamau  ·  120 Loyalty Pts (= KES 300)  ·  Wallet: KES 250.00  ·  Tier: VIP "
-                     "Member"));
+                     "Member  ·  Pass: Gold Monthly (%1d left)")
+                     .arg(daysLeft));
         auto *redeem = f->find<QCheckBox>(QStringLiteral("redeemPoints"));
         QVERIFY(redeem->isVisible());
         QCOMPARE(redeem->text(), QStringLiteral("Redeem 120 pts"));

@@ -51,6 +51,12 @@ void PosPage::refreshCustomerSummary()
     if (wallet > 0.005)
         text += QStringLiteral("  ·  Wallet: %1 %2").arg(currency, english.toString(wallet, 'f', 2));
     if (found.hasTierPricing()) text += QStringLiteral("  ·  Tier: %1").arg(found.tierLabel());
+    CustomerMembership pass;
+    if (m_vault->findActiveMembership(tenantId(), found.id, &pass)) {
+        const QDate expiry = QDate::fromString(pass.expiry_date.left(10), Qt::ISODate);
+        const qint64 daysLeft = expiry.isValid() ? m_vault->clock().today().daysTo(expiry) : -999;
+        text += QStringLiteral("  ·  Pass: %1 (%2d left)").arg(pass.plan_name).arg(daysLeft);
+    }
     const double debt = m_vault->customerBalanceDue(tenantId(), found.id);
     if (debt > 0.005 || found.credit_limit > 0.005) {
         text += QStringLiteral("  ·  Deni Owed: %1 %2").arg(currency, english.toString(debt, 'f', 2));
