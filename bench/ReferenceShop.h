@@ -131,8 +131,12 @@ inline void generate(BenchVault &v, const QString &tenant)
                                      {"qty", 1.0}, {"unit_price", net / 3}, {"tax_rate", 16.0}});
         const QString number = invoice ? QStringLiteral("INV-%1-%2").arg(at.toString("yyyyMM")).arg(++invSeq, 4, 10, QLatin1Char('0'))
                                        : QStringLiteral("RCP-%1-%2").arg(at.toString("yyyyMM")).arg(++rcpSeq, 4, 10, QLatin1Char('0'));
+        // A till sale names its customer's account, as the till writes it; one
+        // receipt in twenty was made before the customer had one and carries
+        // only the name and phone.
         QJsonObject meta = invoice ? QJsonObject{{"customer_id", customerId(c)}, {"amount_paid", net / 2}}
                                    : QJsonObject{{"points_earned", int(net / 100)}};
+        if (!invoice && i % 20 != 1) meta.insert("customer_id", customerId(c));
         const bool mpesa = !invoice && i % 3 == 0;
         const bool split = !invoice && i % 3 == 1 && i % 10 == 1;
         if (mpesa) meta.insert("payment_reference", mpesaCode(i));
@@ -155,12 +159,16 @@ inline void generate(BenchVault &v, const QString &tenant)
     exec(db, "COMMIT;");
 }
 
+// The file that marks a finished shop, named after the generator's version:
+// a shop made by an older generator is made again.
+inline constexpr char kReferenceShopMarker[] = "/complete-2";
+
 // Opens the cached reference shop, generating it first when there is none.
 inline ReferenceShop openReferenceShop()
 {
     ReferenceShop shop;
     const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop");
-    const QString marker = folder + QStringLiteral("/complete");
+    const QString marker = folder + QLatin1String(kReferenceShopMarker);
     const bool cached = QFile::exists(marker);
     if (!cached) QDir(folder).removeRecursively();
     shop.vault = std::make_unique<BenchVault>();

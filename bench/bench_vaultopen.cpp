@@ -70,7 +70,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (!QFile::exists(shopFolder() + QStringLiteral("/complete"))) {
+    if (!QFile::exists(shopFolder() + QLatin1String(kReferenceShopMarker))) {
         ReferenceShop shop = openReferenceShop();
         shop.vault->close();
     }

@@ -424,8 +424,12 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_type_date ON documents(tenant_id, doc_type, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_customer ON documents(tenant_id, customer_id, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
-    "CREATE INDEX IF NOT EXISTS idx_docs_account_phone ON documents(tenant_id, account_phone_key);",
-    "CREATE INDEX IF NOT EXISTS idx_docs_account_name ON documents(tenant_id, account_name_key);",
+    // The documents naming no customer id, by the phone and name digests an
+    // account finds them by (partial: a till sale names its customer's id).
+    "CREATE INDEX IF NOT EXISTS idx_docs_holder_phone ON documents(tenant_id, account_phone_key) WHERE "
+    "customer_id = '' AND account_phone_key <> '';",
+    "CREATE INDEX IF NOT EXISTS idx_docs_holder_name ON documents(tenant_id, account_name_key) WHERE "
+    "customer_id = '' AND account_name_key <> '';",
     // What every customer still owes, read from this index alone: the
     // documents that can leave something owed (the condition is the one the
     // documents' owner reads them by, word for word, so that SQLite uses it).

@@ -228,9 +228,8 @@ namespace {
 // The rows of a holder's documents, as a derived table, and its values: one
 // indexed read per key the holder has (an empty key would match every
 // document without one), a document carrying both the phone and the name
-// read once. The unary + keeps the customer index out of the key reads, and
-// out of the ordering of the rows read (which would read every document by
-// date instead).
+// read once. The key reads repeat the conditions of their partial indexes
+// word for word, so that SQLite uses them.
 struct HolderSource {
     QString table;
     QStringList values;
@@ -250,11 +249,11 @@ HolderSource holderSource(const QString &tenantId, const QString &customerId, co
         f.values << tenantId << customerId;
     }
     if (!phoneKey.isEmpty()) {
-        reads << select + QStringLiteral("+customer_id = '' AND account_phone_key = ?");
+        reads << select + QStringLiteral("customer_id = '' AND account_phone_key <> '' AND account_phone_key = ?");
         f.values << tenantId << phoneKey;
     }
     if (!nameKey.isEmpty()) {
-        QString read = select + QStringLiteral("+customer_id = '' AND account_name_key = ?");
+        QString read = select + QStringLiteral("customer_id = '' AND account_name_key <> '' AND account_name_key = ?");
         f.values << tenantId << nameKey;
         if (!phoneKey.isEmpty()) {
             read += QStringLiteral(" AND account_phone_key <> ?");
@@ -301,6 +300,8 @@ std::vector<DocumentsTable::AccountRow> DocumentsTable::accountRows(const QStrin
     if (!connection() || tenantId.isEmpty() || (id.isEmpty() && phone.isEmpty() && name.isEmpty()))
         return rows;
     const HolderSource f = holderSource(tenantId, id, phone, name);
+    // Sorted after the reads (the unary +): ordered by an index's date
+    // instead, SQLite would read every document of the tenant.
     CachedStatement q = prepared(QStringLiteral("SELECT id, doc_type, doc_number, status, payment_method, "
                                                 "created_at, %1 FROM %2 ORDER BY +created_at, seq;")
                                      .arg(figureColumns(false), f.table));
