@@ -430,9 +430,10 @@ constexpr const char *kLaterIndexes[] = {
     "customer_id = '' AND account_phone_key <> '';",
     "CREATE INDEX IF NOT EXISTS idx_docs_holder_name ON documents(tenant_id, account_name_key) WHERE "
     "customer_id = '' AND account_name_key <> '';",
-    // What every customer still owes, read from this index alone: the
-    // documents that can leave something owed (the condition is the one the
-    // documents' owner reads them by, word for word, so that SQLite uses it).
+    // What a customer, or every customer, still owes, read from this index
+    // alone: the documents that can leave something owed (the condition is
+    // the one the documents' owner reads them by, word for word, so that
+    // SQLite uses it).
     "CREATE INDEX IF NOT EXISTS idx_docs_account_open ON documents(tenant_id, customer_id, account_phone_key, "
     "account_name_key, doc_type, status, debt_repayment, grand_total, amount_paid, account_credit) WHERE "
     "doc_type = 'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR (doc_type <> 'receipt' "

@@ -68,6 +68,11 @@ const QStringList &holderColumns()
 constexpr char kOnAccount[] =
     "status <> 'void' AND doc_type NOT IN ('quote', 'proforma_invoice', 'purchase_order', 'delivery_note', "
     "'grn')";
+// Of those, the ones that can leave something owed: a sale paid at the till
+// and any other document marked paid (but a credit note) charge what they
+// pay. The vault keeps a covering index with this condition, word for word.
+constexpr char kCanOwe[] = "(doc_type = 'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR "
+                           "(doc_type <> 'receipt' AND status <> 'paid'))";
 
 // WHERE clause and its bound values for a query.
 struct Filter {
@@ -236,12 +241,20 @@ struct HolderSource {
 };
 
 HolderSource holderSource(const QString &tenantId, const QString &customerId, const QString &phoneKey,
-                          const QString &nameKey)
+                          const QString &nameKey, bool canOweOnly)
 {
-    const QString select = QStringLiteral(
-        "SELECT id, customer_id, account_phone_key, account_name_key, doc_type, doc_number, status, "
-        "payment_method, created_at, debt_repayment, grand_total, amount_paid, account_credit, rowid AS seq "
-        "FROM documents WHERE tenant_id = ? AND %1 AND ").arg(QLatin1String(kOnAccount));
+    // Only what can leave something owed is read from the covering index
+    // alone.
+    const QString select =
+        canOweOnly ? QStringLiteral("SELECT customer_id, account_phone_key, account_name_key, doc_type, status, "
+                                    "debt_repayment, grand_total, amount_paid, account_credit FROM documents "
+                                    "WHERE tenant_id = ? AND %1 AND %2 AND ")
+                         .arg(QLatin1String(kOnAccount), QLatin1String(kCanOwe))
+                   : QStringLiteral("SELECT id, customer_id, account_phone_key, account_name_key, doc_type, "
+                                    "doc_number, status, payment_method, created_at, debt_repayment, grand_total, "
+                                    "amount_paid, account_credit, rowid AS seq FROM documents WHERE tenant_id = ? "
+                                    "AND %1 AND ")
+                         .arg(QLatin1String(kOnAccount));
     HolderSource f;
     QStringList reads;
     if (!customerId.isEmpty()) {
@@ -299,7 +312,7 @@ std::vector<DocumentsTable::AccountRow> DocumentsTable::accountRows(const QStrin
     QMutexLocker lock(&mutex());
     if (!connection() || tenantId.isEmpty() || (id.isEmpty() && phone.isEmpty() && name.isEmpty()))
         return rows;
-    const HolderSource f = holderSource(tenantId, id, phone, name);
+    const HolderSource f = holderSource(tenantId, id, phone, name, false);
     // Sorted after the reads (the unary +): ordered by an index's date
     // instead, SQLite would read every document of the tenant.
     CachedStatement q = prepared(QStringLiteral("SELECT id, doc_type, doc_number, status, payment_method, "
@@ -331,17 +344,11 @@ std::vector<DocumentsTable::AccountGroup> DocumentsTable::accountGroups(const QS
         const QString phone = accountPhoneKey(holder->phone);
         const QString name = accountNameKey(holder->name);
         if (id.isEmpty() && phone.isEmpty() && name.isEmpty()) return groups;
-        f = holderSource(tenantId, id, phone, name);
+        f = holderSource(tenantId, id, phone, name, true);
     } else {
-        // Every holder at once: a sale paid at the till and any other
-        // document marked paid (but a credit note) charge what they pay, so
-        // only the rest is read, from the index kept for it (its condition
-        // is this one, word for word).
         f.table = QStringLiteral("documents WHERE tenant_id = ? AND %1 AND (customer_id <> '' OR "
-                                 "account_phone_key <> '' OR account_name_key <> '') AND (doc_type = "
-                                 "'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR "
-                                 "(doc_type <> 'receipt' AND status <> 'paid'))")
-                      .arg(QLatin1String(kOnAccount));
+                                 "account_phone_key <> '' OR account_name_key <> '') AND %2")
+                      .arg(QLatin1String(kOnAccount), QLatin1String(kCanOwe));
         f.values << tenantId;
     }
     QMutexLocker lock(&mutex());

@@ -90,9 +90,9 @@ public:
     // The holder's documents, oldest first.
     std::vector<AccountRow> accountRows(const QString &tenantId, const AccountHolder &holder);
     // The figures summed by kind and by the holder keys each document
-    // carries: of `holder`'s documents, or of every document of the tenant
-    // that can leave something owed (not a sale paid at the till, nor another
-    // document marked paid, but a credit note).
+    // carries, of the documents that can leave something owed (not a sale
+    // paid at the till, nor another document marked paid, but a credit
+    // note): `holder`'s, or every holder's of the tenant.
     struct AccountGroup : AccountFigures {
         QString customerId;
         QString phoneKey; // digest; empty when the document names a customer id or has no phone
