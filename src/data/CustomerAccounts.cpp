@@ -1,5 +1,6 @@
 #include "data/CustomerAccounts.h"
 
+#include "data/OperationErrors.h"
 #include "data/tables/DataTables.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
@@ -12,17 +13,6 @@
 namespace solvanta {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
-
-QString fixed(double value)
-{
-    return QString::number(value, 'f', 2);
-}
 
 JournalLine journalLine(const char *code, const char *name, double debit, double credit, const QString &memo)
 {

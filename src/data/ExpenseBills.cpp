@@ -1,5 +1,7 @@
 #include "data/ExpenseBills.h"
 
+#include "data/OperationErrors.h"
+
 #include <QJsonObject>
 #include <QMutexLocker>
 
@@ -16,12 +18,6 @@ constexpr char kSelectColumns[] =
     "expense_account_name, paid_from_account_code, payment_method, status, currency, subtotal, tax_amount, "
     "total_amount, amount_paid, expense_date, due_date, notes_enc, is_reconciled, updated_at FROM "
     "expenses_bills ";
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
 
 QString money(double value)
 {

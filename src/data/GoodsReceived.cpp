@@ -1,5 +1,6 @@
 #include "data/GoodsReceived.h"
 
+#include "data/OperationErrors.h"
 #include "data/tables/DataTables.h"
 
 #include <QJsonDocument>
@@ -11,12 +12,6 @@
 namespace solvanta {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
 
 struct SerialBatch {
     std::size_t product = 0;

@@ -1,5 +1,7 @@
 #include "data/Payroll.h"
 
+#include "data/OperationErrors.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -8,12 +10,6 @@
 namespace solvanta {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
 
 double amountOf(const QJsonObject &o, const char *key)
 {

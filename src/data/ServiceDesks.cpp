@@ -1,5 +1,6 @@
 #include "data/ServiceDesks.h"
 
+#include "data/OperationErrors.h"
 #include "data/tables/DataTables.h"
 
 #include <QJsonDocument>
@@ -9,17 +10,6 @@
 namespace solvanta {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
-
-QString fixed(double value)
-{
-    return QString::number(value, 'f', 2);
-}
 
 // Subtotal, tax and grand total of a document from its lines.
 void totalLines(FinancialDocument &doc)

@@ -1,5 +1,6 @@
 #include "data/ServicePlans.h"
 
+#include "data/OperationErrors.h"
 #include "data/tables/DataTables.h"
 
 #include <QLocale>
@@ -16,17 +17,6 @@ DocumentQuery ofKind(const QString &docType)
     DocumentQuery query;
     query.docType = docType;
     return query;
-}
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
-
-QString fixed(double value)
-{
-    return QString::number(value, 'f', 2);
 }
 
 QString methodOr(const QString &method, const char *fallback)

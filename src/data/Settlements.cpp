@@ -1,5 +1,6 @@
 #include "data/Settlements.h"
 
+#include "data/OperationErrors.h"
 #include "data/StaffPinHash.h"
 #include "data/tables/DataTables.h"
 #include "records/FinanceModules.h"
@@ -10,17 +11,6 @@
 namespace solvanta {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
-
-QString fixed(double value)
-{
-    return QString::number(value, 'f', 2);
-}
 
 QString orDefault(const QString &text, const char *fallback)
 {

@@ -1,5 +1,6 @@
 #include "data/StockAdjustments.h"
 
+#include "data/OperationErrors.h"
 #include "data/tables/DataTables.h"
 
 #include <QMutexLocker>
@@ -10,12 +11,6 @@
 namespace solvanta {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
 
 JournalLine journalLine(const char *code, const char *name, double debit, double credit, const char *memo)
 {

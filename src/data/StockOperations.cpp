@@ -1,5 +1,6 @@
 #include "data/StockOperations.h"
 
+#include "data/OperationErrors.h"
 #include "data/tables/DataTables.h"
 #include "records/StockModules.h"
 
@@ -9,12 +10,6 @@
 namespace solvanta {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error) *error = message;
-    return false;
-}
 
 QString fixed(double value, int decimals)
 {
