@@ -1,7 +1,7 @@
 // What a staff PIN costs to check: one verification of a hash at the cost new hashes are made with,
 // and whole sign-in attempts against a small vault with a known staff ID and a wrong PIN beside
 // an unknown ID, which must cost the same.
-#include "data/StaffPinHash.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 #include "RawVaultFile.h"
 #include "SqliteProbe.h"
 
-#include "data/PaymentCodes.h"
+#include "data/sales/PaymentCodes.h"
 #include "data/VaultDatabase.h"
 #include "records/SalesModules.h"
 

@@ -4,7 +4,7 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
-#include "data/StaffPinHash.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 
 #include <QJsonDocument>

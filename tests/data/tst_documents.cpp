@@ -1,7 +1,7 @@
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
-#include "data/SequenceNumbers.h"
+#include "data/store/SequenceNumbers.h"
 #include "data/VaultDatabase.h"
 
 #include <QJsonArray>

@@ -6,7 +6,7 @@
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
-#include "data/StatutoryPayroll.h"
+#include "data/staff/StatutoryPayroll.h"
 #include "data/VaultDatabase.h"
 
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 // hash and handed out once.
 #include "FreshVault.h"
 
-#include "data/StaffPinHash.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "FreshVault.h"
 #include "SqliteProbe.h"
 
-#include "data/StatutoryPayroll.h"
+#include "data/staff/StatutoryPayroll.h"
 #include "data/VaultDatabase.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "FreshVault.h"
 #include "OlderPinHash.h"
-#include "data/StaffPinHash.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 #include "platform/access/RoleTemplates.h"
 

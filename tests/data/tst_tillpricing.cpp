@@ -1,4 +1,4 @@
-#include "data/TillPricing.h"
+#include "data/sales/TillPricing.h"
 #include "vault/SqlHelpers.h"
 
 #include <QTest>

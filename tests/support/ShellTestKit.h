@@ -4,7 +4,7 @@
 // a team.
 #pragma once
 
-#include "data/StaffPinHash.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 #include "platform/access/Permissions.h"
 #include "shell/mainwindow/MainWindow.h"

@@ -3,7 +3,7 @@
 // against the given identifiers in turn and prints each answer on its own line.
 //
 //     signin_guesser <vault folder> <attempts> <identifier>...
-#include "data/StaffPinHash.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 
 #include <QCoreApplication>

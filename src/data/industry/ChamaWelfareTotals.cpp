@@ -1,4 +1,4 @@
-#include "data/IndustryCollections.h"
+#include "data/industry/IndustryCollections.h"
 
 #include "records/industry/ChamaWelfareLedgerEntry.h"
 

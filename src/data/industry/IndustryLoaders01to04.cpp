@@ -1,5 +1,5 @@
 // The loaders of the industry families of groups 01 to 04.
-#include "data/IndustryCollections.h"
+#include "data/industry/IndustryCollections.h"
 
 #include "records/industry/IndustryGroup01.h"
 #include "records/industry/IndustryGroup02.h"

@@ -1,5 +1,5 @@
 // The loaders of the industry families of groups 05 to 08.
-#include "data/IndustryCollections.h"
+#include "data/industry/IndustryCollections.h"
 
 #include "records/industry/IndustryGroup05.h"
 #include "records/industry/IndustryGroup06.h"

@@ -1,5 +1,5 @@
 // The loaders of the industry families of groups 09 to 12.
-#include "data/IndustryCollections.h"
+#include "data/industry/IndustryCollections.h"
 
 #include "records/industry/IndustryGroup09.h"
 #include "records/industry/IndustryGroup10.h"

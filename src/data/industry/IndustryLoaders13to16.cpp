@@ -1,5 +1,5 @@
 // The loaders of the industry families of groups 13 to 16.
-#include "data/IndustryCollections.h"
+#include "data/industry/IndustryCollections.h"
 
 #include "records/industry/IndustryGroup13.h"
 #include "records/industry/IndustryGroup14.h"

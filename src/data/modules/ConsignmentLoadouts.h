@@ -5,7 +5,7 @@
 // Each step's stock, document and audit line commit with the loadout.
 #pragma once
 
-#include "data/ExpenseBills.h"
+#include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
 #include "records/StockModules.h"
 

@@ -2,7 +2,7 @@
 
 #include "records/SalesModules.h"
 
-#include "data/StaffPinHash.h"
+#include "data/staff/StaffPinHash.h"
 
 #include <QRandomGenerator>
 

@@ -6,7 +6,7 @@
 // checks the code the recipient gives against that hash.
 #pragma once
 
-#include "data/TillRegisters.h"
+#include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
 
 namespace solvanta {

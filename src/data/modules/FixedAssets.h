@@ -3,9 +3,9 @@
 // method, never below its residual value, and books the total as one journal.
 #pragma once
 
-#include "data/ChartOfAccounts.h"
-#include "data/CollectionStore.h"
-#include "data/Journals.h"
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/store/CollectionStore.h"
+#include "data/ledger/Journals.h"
 #include "records/CashModules.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 // journal together with the bill.
 #pragma once
 
-#include "data/ChartOfAccounts.h"
+#include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
 #include "records/FinanceModules.h"
 

@@ -3,7 +3,7 @@
 // (KitSales); this is the register's saver.
 #pragma once
 
-#include "data/TillRegisters.h"
+#include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
 
 namespace solvanta {

@@ -6,7 +6,7 @@
 // received once.
 #pragma once
 
-#include "data/ChartOfAccounts.h"
+#include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
 #include "records/PurchasingModules.h"
 

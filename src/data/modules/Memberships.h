@@ -3,8 +3,8 @@
 // a pass with a fee issues a paid receipt in the same transaction.
 #pragma once
 
-#include "data/CollectionStore.h"
-#include "data/Documents.h"
+#include "data/store/CollectionStore.h"
+#include "data/documents/Documents.h"
 #include "records/SalesModules.h"
 
 #include <vector>

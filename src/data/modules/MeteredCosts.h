@@ -4,9 +4,9 @@
 // issues its sub-tenant's invoice. The entry and what it books commit together.
 #pragma once
 
-#include "data/CollectionStore.h"
-#include "data/Documents.h"
-#include "data/ExpenseBills.h"
+#include "data/store/CollectionStore.h"
+#include "data/documents/Documents.h"
+#include "data/ledger/ExpenseBills.h"
 #include "records/PurchasingModules.h"
 #include "records/SalesSideModules.h"
 

@@ -4,9 +4,9 @@
 // write scope, so the record and its postings commit or roll back together.
 #pragma once
 
-#include "data/CollectionStore.h"
-#include "data/Documents.h"
-#include "data/Journals.h"
+#include "data/store/CollectionStore.h"
+#include "data/documents/Documents.h"
+#include "data/ledger/Journals.h"
 #include "data/tables/DataTables.h"
 
 #include <algorithm>

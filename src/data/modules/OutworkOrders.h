@@ -4,7 +4,7 @@
 // once.
 #pragma once
 
-#include "data/ExpenseBills.h"
+#include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
 #include "records/SalesModules.h"
 

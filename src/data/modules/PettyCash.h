@@ -5,8 +5,8 @@
 // The float, the voucher and its booking commit together.
 #pragma once
 
-#include "data/ChartOfAccounts.h"
-#include "data/ExpenseBills.h"
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
 #include "records/CashModules.h"
 

@@ -5,9 +5,9 @@
 // in the audit log. Each action commits with what it posts, or not at all.
 #pragma once
 
-#include "data/CollectionStore.h"
-#include "data/Documents.h"
-#include "data/ExpenseBills.h"
+#include "data/store/CollectionStore.h"
+#include "data/documents/Documents.h"
+#include "data/ledger/ExpenseBills.h"
 #include "records/CashModules.h"
 
 #include <vector>

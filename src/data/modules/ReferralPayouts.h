@@ -4,8 +4,8 @@
 // one transaction.
 #pragma once
 
-#include "data/CollectionStore.h"
-#include "data/ExpenseBills.h"
+#include "data/store/CollectionStore.h"
+#include "data/ledger/ExpenseBills.h"
 #include "records/SalesSideModules.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // specialist cannot hold two overlapping bookings on one date.
 #pragma once
 
-#include "data/CollectionStore.h"
+#include "data/store/CollectionStore.h"
 #include "records/SalesModules.h"
 
 #include <vector>

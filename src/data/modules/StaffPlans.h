@@ -6,7 +6,7 @@
 // "monthly_budgets_default_<tenant>").
 #pragma once
 
-#include "data/TillRegisters.h"
+#include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "data/modules/StatutoryRemittances.h"
 
-#include "data/StatutoryPayroll.h"
+#include "data/staff/StatutoryPayroll.h"
 
 #include <cmath>
 

@@ -7,9 +7,9 @@
 // and its audit line in one transaction; a month is remitted once.
 #pragma once
 
-#include "data/ChartOfAccounts.h"
-#include "data/ExpenseBills.h"
-#include "data/Payroll.h"
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/ledger/ExpenseBills.h"
+#include "data/staff/Payroll.h"
 #include "data/modules/ModuleStore.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"

@@ -1,6 +1,6 @@
 #include "data/modules/SupplierQcLots.h"
 
-#include "data/TillRegisters.h"
+#include "data/sales/TillRegisters.h"
 
 #include <cmath>
 

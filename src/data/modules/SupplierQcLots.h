@@ -5,7 +5,7 @@
 // commit together, and a lot is inspected once.
 #pragma once
 
-#include "data/ChartOfAccounts.h"
+#include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
 #include "records/PurchasingModules.h"
 #include "records/StockModules.h"

@@ -3,7 +3,7 @@
 // points move by a relative update.
 #pragma once
 
-#include "data/TableVersions.h"
+#include "data/tables/TableVersions.h"
 #include "data/tables/RecordTable.h"
 #include "records/Parties.h"
 

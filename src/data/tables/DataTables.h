@@ -3,7 +3,7 @@
 // columns of every table from it.
 #pragma once
 
-#include "data/TableVersions.h"
+#include "data/tables/TableVersions.h"
 #include "data/tables/CustomersTable.h"
 #include "data/tables/DocumentsTable.h"
 #include "data/tables/InventoryTable.h"

@@ -1,6 +1,6 @@
 #include "data/tables/DocumentsTable.h"
 
-#include "data/SequenceNumbers.h"
+#include "data/store/SequenceNumbers.h"
 #include "records/Parties.h"
 
 #include <QJsonArray>

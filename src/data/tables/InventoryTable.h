@@ -4,7 +4,7 @@
 // row instead of dropping.
 #pragma once
 
-#include "data/TableVersions.h"
+#include "data/tables/TableVersions.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "data/tables/RecordTable.h"
 #include "records/Products.h"

@@ -3,7 +3,7 @@
 // tender across cash, M-Pesa, card and bank transfer.
 #include "pages/pos/PosPage.h"
 
-#include "data/PaymentCodes.h"
+#include "data/sales/PaymentCodes.h"
 #include "data/VaultDatabase.h"
 #include "pages/pos/TenderSwitches.h"
 #include "uikit/FlowQuestions.h"

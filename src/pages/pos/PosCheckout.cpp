@@ -4,7 +4,7 @@
 // redemption in the same transaction) and the after-sale steps.
 #include "pages/pos/PosPage.h"
 
-#include "data/PaymentCodes.h"
+#include "data/sales/PaymentCodes.h"
 #include "data/VaultDatabase.h"
 #include "platform/access/RoleTemplates.h"
 #include "services/hardware/DeviceUris.h"

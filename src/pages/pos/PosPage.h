@@ -10,7 +10,7 @@
 // the page is hidden, the program quits or the page goes away.
 #pragma once
 
-#include "data/TillPricing.h"
+#include "data/sales/TillPricing.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Parties.h"

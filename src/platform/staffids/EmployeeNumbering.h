@@ -2,4 +2,4 @@
 // is kept for the code above that includes it from here.
 #pragma once
 
-#include "data/EmployeeNumbering.h"
+#include "data/staff/EmployeeNumbering.h"

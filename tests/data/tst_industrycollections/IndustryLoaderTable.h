@@ -3,7 +3,7 @@
 // (one per four groups) to keep each of them light to compile.
 #pragma once
 
-#include "data/IndustryCollections.h"
+#include "data/industry/IndustryCollections.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,0 +1,460 @@
+#include "data/accounts/CustomerAccounts.h"
+
+#include "data/store/OperationErrors.h"
+#include "data/tables/DataTables.h"
+#include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+JournalLine journalLine(const char *code, const char *name, double debit, double credit, const QString &memo)
+{
+    JournalLine l;
+    l.account_code = QString::fromLatin1(code);
+    l.account_name = QString::fromUtf8(name);
+    l.debit = debit;
+    l.credit = credit;
+    l.memo = memo;
+    return l;
+}
+
+} // namespace
+
+// ---- the account's documents ----
+
+namespace {
+
+// What a document, or a group of documents of one kind, puts on the account:
+// a sale paid at the till both charges and pays; a debt repayment pays; a
+// credit note pays with what it left on the account (what it offset against
+// invoices shows as their payment); anything else charges its total and pays
+// what was recorded as paid.
+struct Entry {
+    double debit = 0;
+    double credit = 0;
+};
+
+Entry accountEntry(const DocumentsTable::AccountFigures &f)
+{
+    if (f.docType == QLatin1String("credit_note")) return {0, f.accountCredit};
+    if (f.docType == QLatin1String("receipt")) return {f.debtRepayment ? 0 : f.grandTotal, f.grandTotal};
+    return {f.grandTotal, f.paidInFull ? f.grandTotal : f.paid};
+}
+
+DocumentsTable::AccountHolder holderOf(const Customer &customer)
+{
+    return {customer.id.trimmed(), customer.phone, customer.name};
+}
+
+} // namespace
+
+std::vector<CustomerAccounts::AccountDoc> CustomerAccounts::customerAccountDocs(const QString &tenantId,
+                                                                                const Customer &customer)
+{
+    std::vector<AccountDoc> out;
+    for (DocumentsTable::AccountRow &row : tables().documents.accountRows(tenantId, holderOf(customer))) {
+        AccountDoc d;
+        static_cast<DocumentsTable::AccountRow &>(d) = std::move(row);
+        const bool settled = d.paidInFull || d.docType == QLatin1String("receipt");
+        d.balanceDue = settled ? 0 : std::max(d.grandTotal - d.paid, 0.0);
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+// ---- statement ----
+
+std::vector<StatementLine> CustomerAccounts::buildCustomerStatement(const QString &tenantId,
+                                                                    const Customer &customer,
+                                                                    double *totalDebits, double *totalCredits,
+                                                                    double *closingBalance)
+{
+    const std::vector<AccountDoc> docs = customerAccountDocs(tenantId, customer);
+    const double opening = std::max(customer.opening_debt, 0.0);
+    double running = opening, debits = opening, credits = 0;
+    std::vector<StatementLine> lines;
+    lines.reserve(docs.size() + 1);
+    if (customer.opening_debt > 0.005)
+        lines.push_back({QStringLiteral("Opening"), QStringLiteral("BAL-B/F"),
+                         QStringLiteral("Brought-Forward Credit Balance (Opening Debt)"), customer.opening_debt,
+                         0, customer.opening_debt, QStringLiteral("OPENING")});
+    for (const AccountDoc &d : docs) {
+        const Entry e = accountEntry(d);
+        debits += e.debit;
+        credits += e.credit;
+        running += e.debit - e.credit;
+        StatementLine l;
+        l.date = d.createdAt.left(10);
+        l.reference = d.docNumber;
+        l.debit = e.debit;
+        l.credit = e.credit;
+        if (d.docType == QLatin1String("credit_note")) {
+            l.description = QStringLiteral("Credit Note / Return Adjustment");
+            l.kind = QStringLiteral("CREDIT");
+        } else if (d.docType == QLatin1String("receipt")) {
+            l.description = d.debtRepayment ? QStringLiteral("Debt Repayment (%1)").arg(d.paymentMethod)
+                                             : QStringLiteral("POS Cash/Mobile Sale (%1)").arg(d.paymentMethod);
+            l.kind = QStringLiteral("PAID");
+        } else {
+            l.description = FinancialDocument::isCreditMethod(d.paymentMethod)
+                                ? QStringLiteral("POS Credit ('Deni') Sale (%1 item(s))")
+                                      .arg(tables().documents.lineCount(tenantId, d.id))
+                                : QStringLiteral("Invoice (%1)").arg(d.status.toUpper());
+            l.kind = d.status.toUpper();
+        }
+        l.balance = std::max(running, 0.0);
+        lines.push_back(std::move(l));
+    }
+    if (totalDebits) *totalDebits = debits;
+    if (totalCredits) *totalCredits = credits;
+    if (closingBalance) *closingBalance = std::max(running, 0.0);
+    return lines;
+}
+
+double CustomerAccounts::customerBalanceDue(const QString &tenantId, const Customer &customer)
+{
+    // The statement's closing balance, summed by kind rather than walked.
+    double running = std::max(customer.opening_debt, 0.0);
+    const DocumentsTable::AccountHolder holder = holderOf(customer);
+    for (const DocumentsTable::AccountGroup &g : tables().documents.accountGroups(tenantId, &holder)) {
+        const Entry e = accountEntry(g);
+        running += e.debit - e.credit;
+    }
+    return std::max(running, 0.0);
+}
+
+double CustomerAccounts::customerBalanceDue(const QString &tenantId, const QString &customerId)
+{
+    const QString id = customerId.trimmed();
+    if (id.isEmpty()) return 0;
+    Customer customer;
+    if (!findCustomerById(tenantId, id, &customer)) customer.id = id;
+    return customerBalanceDue(tenantId, customer);
+}
+
+std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantId,
+                                                          const std::vector<Customer> &customers)
+{
+    std::vector<double> owed;
+    owed.reserve(customers.size());
+    if (customers.empty()) return owed;
+    // One grouped read of the tenant's documents: the net by customer id, and
+    // by the phone and name keys of documents naming no customer id.
+    QHash<QString, double> byId;
+    QHash<QPair<QString, QString>, double> byKeys;
+    QHash<QString, QList<QPair<QString, QString>>> keysByPhone, keysByName;
+    for (const DocumentsTable::AccountGroup &g : tables().documents.accountGroups(tenantId)) {
+        const Entry e = accountEntry(g);
+        if (!g.customerId.isEmpty()) {
+            byId[g.customerId] += e.debit - e.credit;
+            continue;
+        }
+        const QPair<QString, QString> keys{g.phoneKey, g.nameKey};
+        if (!byKeys.contains(keys)) {
+            if (!g.phoneKey.isEmpty()) keysByPhone[g.phoneKey].append(keys);
+            if (!g.nameKey.isEmpty()) keysByName[g.nameKey].append(keys);
+        }
+        byKeys[keys] += e.debit - e.credit;
+    }
+    for (const Customer &c : customers) {
+        double running = std::max(c.opening_debt, 0.0);
+        const QString id = c.id.trimmed();
+        if (!id.isEmpty()) running += byId.value(id);
+        const QString phone = tables().documents.accountPhoneKey(c.phone);
+        const QString name = tables().documents.accountNameKey(c.name);
+        if (!phone.isEmpty())
+            for (const auto &keys : keysByPhone.value(phone))
+                running += byKeys.value(keys);
+        if (!name.isEmpty())
+            for (const auto &keys : keysByName.value(name))
+                if (phone.isEmpty() || keys.first != phone) running += byKeys.value(keys); // counted once
+        owed.push_back(std::max(running, 0.0));
+    }
+    return owed;
+}
+
+// ---- debt payments ----
+
+bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer &customer,
+                                         const QString &paymentMethod, const QString &paymentReference,
+                                         double amount, QString *error)
+{
+    if (!(amount > 0.005)) return fail(error, QStringLiteral("Enter a payment amount above 0."));
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the payment was not recorded."))) return false;
+    Customer stored;
+    if (customer.id.isEmpty() || !tables().customers.readById(tenantId, customer.id, &stored))
+        return fail(error, QStringLiteral("The customer was not found."));
+    const double perPoint = readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
+                                .trimmed()
+                                .toDouble();
+
+    // What is owed, read inside the scope that pays it.
+    const std::vector<AccountDoc> docs = customerAccountDocs(tenantId, stored);
+    double repaid = 0;
+    for (const AccountDoc &d : docs)
+        if (d.docType == QLatin1String("receipt") && d.debtRepayment) repaid += d.grandTotal;
+    const double openingOpen = std::max(stored.opening_debt - repaid, 0.0);
+    double owed = openingOpen > 0.005 ? openingOpen : 0.0;
+    std::vector<const AccountDoc *> open;
+    for (const AccountDoc &d : docs) {
+        if (d.docType == QLatin1String("credit_note") || !(d.balanceDue > 0.005)) continue;
+        open.push_back(&d);
+        owed += d.balanceDue;
+    }
+    const QString currency = collectionCurrency();
+    if (amount > owed + 0.005)
+        return fail(error, QStringLiteral("The payment of %1 %2 is more than the balance due of %1 %3; "
+                                          "nothing was recorded.")
+                               .arg(currency, fixed(amount), fixed(owed)));
+
+    double remaining = amount, applied = 0;
+    if (openingOpen > 0.005) {
+        const double a = std::min(remaining, openingOpen);
+        FinancialDocument r;
+        r.id = newUuid();
+        r.local_uuid = r.id;
+        r.tenant_id = tenantId;
+        r.doc_type = QStringLiteral("receipt");
+        r.doc_number = tables().documents.nextNumber(tenantId, r.doc_type, today());
+        r.status = QStringLiteral("paid");
+        r.currency = currency;
+        r.subtotal = a;
+        r.grand_total = a;
+        r.tax_total = 0;
+        r.discount_amt = 0;
+        r.customer_name = stored.name;
+        r.customer_phone = stored.phone;
+        r.customer_email = stored.email;
+        r.payment_method = paymentMethod.isEmpty() ? QStringLiteral("Cash") : paymentMethod;
+        r.notes = QStringLiteral("Opening Debt ('Deni') Repayment");
+        DocumentLineItem line;
+        line.name = QStringLiteral("Customer Account Opening Debt Settlement");
+        line.unit = QStringLiteral("pmt");
+        line.qty = 1;
+        line.unit_price = a;
+        line.tax_rate = 0;
+        line.discount_percent = 0;
+        r.line_items = {line};
+        r.metadata = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("customer_id"), stored.id},
+                                      {QStringLiteral("is_debt_repayment"), true},
+                                      {QStringLiteral("payment_reference"), paymentReference}})
+                .toJson(QJsonDocument::Compact));
+        if (!tables().documents.write(scope, r, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+                                      error))
+            return false;
+        applied += a;
+        remaining -= a;
+    }
+    for (const AccountDoc *d : open) {
+        if (!(remaining > 0.005)) break;
+        const double a = std::min(remaining, d->balanceDue);
+        if (!applyDocumentPayment(tenantId, d->id, paymentMethod, paymentReference, a, error)) return false;
+        applied += a;
+        remaining -= a;
+    }
+
+    const int points = int(std::floor(applied / std::max(perPoint, 1.0)));
+    int balance = stored.loyalty_points;
+    if (points > 0 && !tables().customers.addLoyaltyPoints(scope, tenantId, stored.id, points, &balance))
+        return fail(error, QStringLiteral("The loyalty points could not be saved."));
+    stored.loyalty_points = balance;
+    if (!tables().customers.queueOutbox(scope, stored))
+        return fail(error, QStringLiteral("The customer could not be queued for sync."));
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Debt payment from ") + stored.name);
+    return scope.commit(error, QStringLiteral("The payment could not be saved."));
+}
+
+// ---- credit notes ----
+
+bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note,
+                                               QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    if (!(note.qty_returned > 0))
+        return fail(error, QStringLiteral("Enter a positive return / credit quantity."));
+    CustomerCreditNote n = note;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the credit note was not issued.")))
+        return false;
+
+    InventoryItem product;
+    const bool found = !n.item_id.isEmpty() && tables().inventory.readById(tenant, n.item_id, &product);
+    if (found) {
+        if (n.item_name.isEmpty()) n.item_name = product.name;
+        n.unit = product.unit;
+        if (!(n.unit_price > 0)) n.unit_price = product.unit_price;
+    }
+    if (!(n.total_credit_amount > 0.005)) n.total_credit_amount = n.qty_returned * n.unit_price;
+    const double total = n.total_credit_amount;
+    if (!(total > 0.005)) return fail(error, QStringLiteral("Credit Note amount must be greater than zero."));
+    if (found && n.restock_inventory && product.track_inventory &&
+        !adjustStockIn(scope, tenant, product.id, QString(), n.qty_returned, error))
+        return false;
+
+    // The customer by id first, then by name: an id names one customer only.
+    Customer customer;
+    bool matched = false;
+    const std::vector<Customer> customers = listCustomers(tenant);
+    if (!n.customer_id.isEmpty()) {
+        for (const Customer &c : customers)
+            if (c.id == n.customer_id) {
+                customer = c;
+                matched = true;
+                break;
+            }
+    }
+    if (!matched && !n.customer_name.trimmed().isEmpty()) {
+        for (const Customer &c : customers)
+            if (n.customer_name.trimmed().compare(c.name, Qt::CaseInsensitive) == 0) {
+                customer = c;
+                matched = true;
+                break;
+            }
+    }
+    if (matched) {
+        n.customer_id = customer.id;
+        n.customer_name = customer.name;
+    }
+    if (n.customer_name.trimmed().isEmpty()) n.customer_name = QStringLiteral("Account Customer");
+
+    const StoredCollection loaded = readCollectionList(kCustomerCreditNotesPrefix, tenant, "credit notes");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    if (n.id.isEmpty()) n.id = newUuid();
+    n.tenant_id = tenant;
+    if (n.credit_note_number.isEmpty())
+        n.credit_note_number =
+            nextReference(loaded, "credit_note_number", QStringLiteral("CRN-"), QStringLiteral("CRN-"));
+    if (n.currency.isEmpty()) n.currency = collectionCurrency();
+    if (n.created_at.isEmpty()) n.created_at = nowIso();
+
+    // Settlement: into the wallet, or against open invoices.
+    double accountCredit = total;
+    if (matched && n.settlement_mode == QLatin1String("credit_wallet")) {
+        const StoredCollection wallets =
+            readCollectionMap(kCustomerWalletsPrefix, tenant, "customer wallets");
+        const StoredCollection ledger =
+            readCollectionList(kCustomerWalletLedgerPrefix, tenant, "wallet ledger");
+        for (const StoredCollection *c : {&wallets, &ledger})
+            if (!c->readable) return fail(error, unreadableMessage(*c));
+        const QJsonValue held = wallets.map.value(customer.id);
+        const double after = std::max(held.isDouble() ? held.toDouble() : 0.0, 0.0) + total;
+        QJsonObject map = wallets.map;
+        map.insert(customer.id, after);
+        CustomerWalletLedgerEntry e;
+        e.id = newUuid();
+        e.ref_number = QStringLiteral("WAL-") +
+                       padSequence(qint64(recordsOf<CustomerWalletLedgerEntry>(ledger).size()) + 1);
+        e.customer_id = customer.id;
+        e.customer_name = customer.name;
+        e.entry_type = QStringLiteral("topup");
+        e.amount = total;
+        e.balance_after = after;
+        e.payment_method = QStringLiteral("Credit Note");
+        e.doc_number = n.credit_note_number;
+        e.notes = QStringLiteral("Store Credit from ") + n.credit_note_number;
+        e.currency = n.currency;
+        e.created_at = n.created_at;
+        if (!writeCollectionMap(scope, wallets, map, error) || !prependToCollection(scope, ledger, e, error))
+            return false;
+        accountCredit = 0; // the credit lives in the wallet, not on the account
+    } else {
+        double remaining = total;
+        const QString linked = n.linked_invoice_number.trimmed();
+        std::vector<std::pair<QString, double>> targets; // id, balance; oldest first
+        QString targetNumber;
+        if (!linked.isEmpty()) {
+            FinancialDocument d;
+            if (tables().documents.findByNumber(tenant, linked, &d) && d.doc_type == QLatin1String("invoice") &&
+                d.status != QLatin1String("void") && d.balanceDue() > 0.005)
+                targets.emplace_back(d.id, d.balanceDue());
+        } else if (matched) {
+            for (const AccountDoc &d : customerAccountDocs(tenant, customer))
+                if (d.docType == QLatin1String("invoice") && d.balanceDue > 0.005) {
+                    // The first invoice offset becomes the note's invoice.
+                    targets.emplace_back(d.id, d.balanceDue);
+                    targetNumber = d.docNumber;
+                    break;
+                }
+        }
+        for (const auto &[id, balance] : targets) {
+            if (!(remaining > 0.005)) break;
+            const double a = std::min(balance, remaining);
+            if (!applyDocumentPayment(tenant, id, QStringLiteral("Credit Note"), n.credit_note_number, a,
+                                      error))
+                return false;
+            remaining -= a;
+        }
+        if (linked.isEmpty() && remaining < total) n.linked_invoice_number = targetNumber;
+        accountCredit = std::max(remaining, 0.0);
+    }
+
+    FinancialDocument doc;
+    doc.id = newUuid();
+    doc.local_uuid = doc.id;
+    doc.tenant_id = tenant;
+    doc.doc_type = QStringLiteral("credit_note");
+    doc.doc_number = n.credit_note_number;
+    doc.status = QStringLiteral("paid");
+    doc.currency = n.currency;
+    doc.customer_name = n.customer_name;
+    doc.customer_phone = matched ? customer.phone : QString();
+    doc.notes = n.reason.isEmpty() ? QStringLiteral("Customer Goods Return / Tax Credit Note") : n.reason;
+    DocumentLineItem line;
+    line.item_id = n.item_id;
+    line.name = n.item_name.isEmpty() ? QStringLiteral("Invoice Credit Adjustment") : n.item_name;
+    line.unit = n.unit;
+    line.qty = n.qty_returned;
+    line.unit_price = total / std::max(n.qty_returned, 0.0001);
+    line.discount_percent = 0;
+    line.tax_rate = 0; // the note's total carries no separate tax
+    doc.line_items = {line};
+    doc.subtotal = total;
+    doc.grand_total = total;
+    doc.tax_total = 0;
+    doc.discount_amt = 0;
+    QJsonObject meta{{QStringLiteral("account_credit"), accountCredit},
+                     {QStringLiteral("credit_note_number"), n.credit_note_number}};
+    if (matched) meta.insert(QStringLiteral("customer_id"), customer.id);
+    doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+                                  error))
+        return false;
+    n.doc_id = doc.id;
+
+    ensureDefaultChartOfAccounts(tenant);
+    JournalEntry j;
+    j.id = newUuid();
+    j.tenant_id = tenant;
+    j.entry_date = todayIso();
+    j.memo = QStringLiteral("Customer Credit Note %1 (%2)").arg(n.credit_note_number, n.customer_name);
+    j.source = QStringLiteral("manual");
+    j.total_debit = total;
+    j.total_credit = total;
+    j.created_at = n.created_at;
+    j.lines = {journalLine("4000", "Sales Returns & Allowances", total, 0, j.memo),
+               journalLine("1100", "Accounts Receivable / Store Credit", 0, total, j.memo)};
+    if (!prepareJournalEntry(j, error) || !writeJournalRow(scope, j, true, error)) return false;
+    n.journal_number = j.entry_number;
+
+    if (!scope.appendAudit(tenant, QStringLiteral("customer_credit_note"), QStringLiteral("info"),
+                           QStringLiteral("Issued %1 to %2 (%3 %4)")
+                               .arg(n.credit_note_number, n.customer_name, n.currency, fixed(total))))
+        return fail(error, QStringLiteral("The credit note could not be added to the audit log."));
+    if (!prependToCollection(scope, loaded, n, error)) return false;
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The credit note could not be saved."))) return false;
+    note = n;
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,78 @@
+// Customer accounts ("Deni"): the statement and balance due derived from the
+// documents and the opening debt, debt payments spread over what is owed, and
+// credit notes for returned goods or tax credits.
+//
+// A document that names a customer id in its metadata belongs to that customer
+// only; a document without one belongs to the customer whose phone (seven
+// digits or more, compared on the last nine) or name (trimmed, ignoring case)
+// it carries. Each event lowers the balance once: a credit note that was
+// offset against invoices shows as their payment, and only what it left
+// unapplied counts again.
+//
+// The reads open nothing sealed: the documents' owner keeps the figures and
+// keyed digests of the phone and name beside each row, and the balance due is
+// summed by kind through its indexes.
+#pragma once
+
+#include "data/TableOwners.h"
+#include "data/sales/TillRegisters.h"
+#include "data/ports/ChartPort.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/JournalPort.h"
+#include "data/ports/PaymentPort.h"
+#include "data/ports/StockPort.h"
+#include "data/tables/DocumentsTable.h"
+#include "records/StatementLine.h"
+
+#include <vector>
+
+namespace solvanta {
+
+class CustomerAccounts : public virtual TableOwners,
+                         public virtual TillRegisters,
+                         public virtual CustomerPort,
+                         public virtual PaymentPort,
+                         public virtual StockPort,
+                         public virtual JournalPort,
+                         public virtual ChartPort {
+public:
+    // The customer's lines in date order with the running balance; each out
+    // value is written when given. An empty tenant id finds no documents.
+    std::vector<StatementLine> buildCustomerStatement(const QString &tenantId, const Customer &customer,
+                                                      double *totalDebits = nullptr,
+                                                      double *totalCredits = nullptr,
+                                                      double *closingBalance = nullptr);
+    // The closing balance of the statement, never below 0.
+    double customerBalanceDue(const QString &tenantId, const Customer &customer);
+    // The same for the customer with this id (what the till's checkout has);
+    // a customer no longer stored still owes the documents naming the id.
+    double customerBalanceDue(const QString &tenantId, const QString &customerId);
+    // customerBalanceDue of each of `customers` (as listed: their opening
+    // debt, phone and name are read from these records), in their order, from
+    // one grouped read of the tenant's documents rather than one per customer.
+    std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
+
+    // Spreads a payment over the opening debt (a paid repayment receipt), then
+    // the customer's open documents oldest first, and adds its loyalty points;
+    // all in one transaction. A payment above what the customer owes is
+    // refused with the balance in the message.
+    bool recordDebtPayment(const QString &tenantId, const Customer &customer, const QString &paymentMethod,
+                           const QString &paymentReference, double amount, QString *error = nullptr);
+
+    // Issues a credit note (completed in place): its paid "credit_note"
+    // document, the restock, the settlement into the wallet or against open
+    // invoices, the journal, the audit line and the register entry commit
+    // together or not at all.
+    bool issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error = nullptr);
+
+    // What the statement reads of one document, with what it still owes.
+    struct AccountDoc : DocumentsTable::AccountRow {
+        double balanceDue = 0;
+    };
+
+protected:
+    // The customer's documents that the statement counts, oldest first.
+    std::vector<AccountDoc> customerAccountDocs(const QString &tenantId, const Customer &customer);
+};
+
+} // namespace solvanta

@@ -1,0 +1,47 @@
+// Customers' prepaid store credit: the balance map ("customer_wallets_" +
+// tenant: customer id to balance) and its ledger ("customer_wallet_ledger_" +
+// tenant, newest first, "WAL-" references across all customers).
+//
+// A top-up writes its paid receipt, the new balance and its ledger entry in
+// one transaction, or nothing. A drawdown reads the balance inside its own
+// transaction, never takes a wallet below zero and fails with a clear message
+// when the balance is short. Balances are changed relative to what is stored
+// at the moment of the write, so two tills never overwrite each other's moves.
+#pragma once
+
+#include "data/TableOwners.h"
+#include "data/sales/TillRegisters.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/DocumentPort.h"
+#include "data/ports/WalletPort.h"
+
+namespace solvanta {
+
+class CustomerWallets : public virtual TableOwners,
+                        public virtual TillRegisters,
+                        public virtual CustomerPort,
+                        public virtual DocumentPort,
+                        public virtual WalletPort {
+public:
+    // 0 for an unknown customer and for a stored value that is negative or
+    // not a number.
+    double customerWalletBalance(const QString &tenantId, const QString &customerId);
+
+    // Adds `amount` to the customer's wallet and issues the paid receipt
+    // (copied to *receipt). Refuses an empty or unknown customer and an amount
+    // of 0.005 or less.
+    bool topUpCustomerWallet(const QString &tenantId, const QString &customerId, const QString &paymentMethod,
+                             const QString &notes, FinancialDocument *receipt, double amount,
+                             QString *error = nullptr);
+    // Takes `amount` out of the wallet for the sale `saleNumber`. A shortfall
+    // of up to 0.01 is forgiven (the balance becomes 0); more is refused.
+    bool drawDownCustomerWallet(const QString &tenantId, const QString &customerId, const QString &saleNumber,
+                                QString *error, double amount) override;
+
+private:
+    // The next "WAL-" reference of a ledger as read.
+    static QString nextWalletReference(const std::vector<CustomerWalletLedgerEntry> &ledger);
+    static double balanceIn(const QJsonObject &map, const QString &customerId);
+};
+
+} // namespace solvanta

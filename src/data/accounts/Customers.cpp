@@ -1,0 +1,183 @@
+#include "data/accounts/Customers.h"
+
+#include "data/tables/DataTables.h"
+
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+constexpr const char *kTierPrefix = "customer_price_tiers_";
+constexpr const char *kTierLabel = "customer price tiers";
+
+// Whether a tier entry is kept for this tier and discount.
+bool keepsTierEntry(const QString &tier, double discountPct)
+{
+    if (tier == QLatin1String("retail")) return discountPct > 0.005;
+    return !tier.trimmed().isEmpty() || discountPct > 0.005;
+}
+
+} // namespace
+
+double Customers::customerTierPrice(const InventoryItem &item, const Customer &customer, bool *tierApplied,
+                                    double qty)
+{
+    if (tierApplied) *tierApplied = false;
+    const double unit = item.unit_price;
+    const double wholesale = item.wholesale_price;
+    const double minQty = item.wholesale_min_qty;
+    const double base =
+        (wholesale > 0.001 && minQty > 1 && qty >= minQty - 0.000001) ? wholesale : unit;
+
+    const QString &tierText = customer.price_tier;
+    const double explicitDiscount = customer.discount_pct;
+    if (tierText == QLatin1String("retail") && explicitDiscount <= 0.005) return base;
+    if (tierText != QLatin1String("retail") && tierText.trimmed().isEmpty() && explicitDiscount <= 0.005)
+        return base;
+
+    const QString tier = tierText.trimmed().toLower();
+    const bool tradeTier = tier == QLatin1String("distributor") || tier == QLatin1String("trade");
+    double price = (tradeTier && wholesale > 0.001) ? std::min(wholesale, base) : base;
+
+    double percent = 0;
+    if (explicitDiscount > 0.005) {
+        percent = std::min(explicitDiscount, 90.0);
+    } else {
+        const bool noUsableWholesale = wholesale <= 0.001 || unit <= wholesale;
+        if (tier == QLatin1String("distributor") && noUsableWholesale)
+            percent = 10;
+        else if (tier == QLatin1String("trade") && noUsableWholesale)
+            percent = 5;
+        else if (tier == QLatin1String("vip"))
+            percent = 5;
+    }
+    if (percent > 0) price = std::min(price, unit * (1.0 - percent / 100.0));
+    if (tierApplied) *tierApplied = base > price + 0.005;
+    return std::max(price, 0.0);
+}
+
+const Customers::CustomerCache &Customers::customerCache(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    CustomerCache &c = m_customerCache;
+    TableStamp rowsStamp;
+    const std::vector<Customer> &rows = tables().customers.rows(tenantId, &rowsStamp);
+    const TableStamp tiersStamp = tables().versions.tableStamp("secure_kv");
+    if (c.tenantId == tenantId && rowsStamp == c.rowsStamp && tiersStamp == c.tiersStamp) return c;
+    // An unreadable tier map lists everyone at retail (saves refuse it).
+    const StoredCollection tiers = readCollectionMap(kTierPrefix, tenantId, kTierLabel);
+    c.tenantId = tenantId;
+    c.rowsStamp = rowsStamp;
+    c.tiersStamp = tiersStamp;
+    c.withTiers = rows;
+    if (!tiers.map.isEmpty()) {
+        for (Customer &customer : c.withTiers) {
+            const auto it = tiers.map.constFind(customer.id);
+            if (it == tiers.map.constEnd()) continue;
+            const QJsonObject entry = it->toObject();
+            const QJsonValue tier = entry.value(QLatin1String("price_tier"));
+            const QJsonValue pct = entry.value(QLatin1String("discount_pct"));
+            customer.price_tier = tier.isString() ? tier.toString() : QStringLiteral("retail");
+            customer.discount_pct = pct.isDouble() ? pct.toDouble() : 0.0;
+        }
+    }
+    c.byPhoneKey.clear();
+    c.byName.clear();
+    for (int i = 0; i < int(c.withTiers.size()); ++i) {
+        const QString phone = Customer::phoneKey(c.withTiers[std::size_t(i)].phone);
+        if (!phone.isEmpty() && !c.byPhoneKey.contains(phone)) c.byPhoneKey.insert(phone, i);
+        const QString name = Customer::nameKey(c.withTiers[std::size_t(i)].name);
+        if (!c.byName.contains(name)) c.byName.insert(name, i);
+    }
+    return c;
+}
+
+std::vector<Customer> Customers::listCustomers(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return {};
+    return customerCache(tenantId).withTiers;
+}
+
+bool Customers::findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
+                                          Customer *found)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return false;
+    const CustomerCache &c = customerCache(tenantId);
+    const QString phoneKey = Customer::phoneKey(phone);
+    int index = -1;
+    if (phoneKey.size() > 6) index = c.byPhoneKey.value(phoneKey, -1);
+    const QString wantedName = Customer::nameKey(name);
+    if (index < 0 && !wantedName.isEmpty()) index = c.byName.value(wantedName, -1);
+    if (index < 0) return false;
+    if (found) *found = c.withTiers[std::size_t(index)];
+    return true;
+}
+
+void Customers::applyTier(const QString &tenantId, Customer &customer)
+{
+    const StoredCollection tiers = readCollectionMap(kTierPrefix, tenantId, kTierLabel);
+    const QJsonObject entry = tiers.map.value(customer.id).toObject();
+    if (entry.value(QLatin1String("price_tier")).isString())
+        customer.price_tier = entry.value(QLatin1String("price_tier")).toString();
+    if (entry.value(QLatin1String("discount_pct")).isDouble())
+        customer.discount_pct = entry.value(QLatin1String("discount_pct")).toDouble();
+}
+
+bool Customers::findCustomerById(const QString &tenantId, const QString &id, Customer *found)
+{
+    Customer c;
+    if (id.isEmpty() || !tables().customers.readById(tenantId, id, &c)) return false;
+    // The tier travels with a later save, so it is read as well.
+    applyTier(tenantId, c);
+    if (found) *found = c;
+    return true;
+}
+
+bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error)
+{
+    const QString tierTenant = customer.tenant_id.isEmpty() ? currentTenantId() : customer.tenant_id;
+    // Read the tier map first: when it cannot be read, the tier entry could
+    // not be stored without destroying it, so nothing is saved.
+    const StoredCollection tiers = readCollectionMap(kTierPrefix, tierTenant, kTierLabel);
+    if (!tiers.readable) {
+        if (error) *error = unreadableMessage(tiers);
+        return false;
+    }
+    if (!tables().customers.upsert(scope, customer, enqueue, error)) return false;
+    // The tier entry belongs to the same save: row, outbox entry and tier
+    // are stored together or not at all.
+    QJsonObject map = tiers.map;
+    if (keepsTierEntry(customer.price_tier, customer.discount_pct)) {
+        const QString tier = customer.price_tier.isEmpty() ? QStringLiteral("retail") : customer.price_tier;
+        map.insert(customer.id, QJsonObject{{QStringLiteral("price_tier"), tier},
+                                            {QStringLiteral("discount_pct"), customer.discount_pct}});
+    } else {
+        map.remove(customer.id);
+    }
+    return writeCollectionMap(scope, tiers, map, error);
+}
+
+bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *error)
+{
+    const QString tierTenant = customer.tenant_id.isEmpty() ? currentTenantId() : customer.tenant_id;
+    const StoredCollection tiers = readCollectionMap(kTierPrefix, tierTenant, kTierLabel);
+    if (!tiers.readable) {
+        if (error) *error = unreadableMessage(tiers);
+        return false;
+    }
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the customer was not saved."))) return false;
+    if (!writeCustomer(scope, customer, enqueue, error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Customer saved"));
+    return scope.commit(error, QStringLiteral("The customer could not be saved."));
+}
+
+} // namespace solvanta

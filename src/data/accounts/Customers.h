@@ -1,0 +1,71 @@
+// Customer accounts, their price tier and explicit discount (kept per tenant
+// in the "customer_price_tiers_" map apart from the row), finding a customer
+// from what the till typed, and the price a customer pays.
+//
+// Lists and lookups serve from a cache of decrypted rows that is rebuilt only
+// when a customers row changed (whoever changed it); the tier map is re-read
+// only when the settings store changed.
+#pragma once
+
+#include "data/store/CollectionStore.h"
+#include "data/TableOwners.h"
+#include "data/tables/TableVersions.h"
+#include "data/ports/CustomerPort.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace solvanta {
+
+class Customers : public virtual CollectionStore, public virtual TableOwners, public virtual CustomerPort {
+public:
+    // The tenant's customers in the table's natural order, with their tiers.
+    std::vector<Customer> listCustomers(const QString &tenantId) override;
+
+    // Upserts the row (and its outbox entry when asked) in one scope,
+    // then stores the tier entry. The caller provides the id. A customer id
+    // that belongs to another business is refused. A tier map that cannot be
+    // read stops the save before anything is written.
+    bool saveCustomer(const Customer &customer, bool enqueue, QString *error = nullptr);
+
+    // By phone (more than 6 digits, compared on the last nine) before name
+    // (trimmed, ignoring case); the first match in list order.
+    bool findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
+                                   Customer *found = nullptr) override;
+    // The same lookup under its short name.
+    bool findCustomer(const QString &tenantId, const QString &phone, const QString &name,
+                      Customer *found = nullptr)
+    {
+        return findCustomerByPhoneOrName(tenantId, phone, name, found);
+    }
+
+    // The unit price this customer pays for the item at this quantity.
+    static double customerTierPrice(const InventoryItem &item, const Customer &customer,
+                                    bool *tierApplied = nullptr, double qty = 1.0);
+
+    // The customer with this id, read now, with its tier.
+    bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr) override;
+
+protected:
+    // The row, its outbox entry and its tier entry, in the caller's scope.
+    bool writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error) override;
+    // The tier of one customer as stored in the tier map.
+    void applyTier(const QString &tenantId, Customer &customer);
+
+private:
+    struct CustomerCache {
+        QString tenantId;
+        TableStamp rowsStamp;
+        TableStamp tiersStamp;
+        std::vector<Customer> withTiers;
+        QHash<QString, int> byPhoneKey; // first index per phone key
+        QHash<QString, int> byName;     // first index per trimmed lower-case name
+    };
+    const CustomerCache &customerCache(const QString &tenantId);
+    CustomerCache m_customerCache;
+};
+
+} // namespace solvanta

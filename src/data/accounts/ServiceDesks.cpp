@@ -1,0 +1,287 @@
+#include "data/accounts/ServiceDesks.h"
+
+#include "data/store/OperationErrors.h"
+#include "data/tables/DataTables.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+// Subtotal, tax and grand total of a document from its lines.
+void totalLines(FinancialDocument &doc)
+{
+    double net = 0, tax = 0;
+    for (const DocumentLineItem &l : std::as_const(doc.line_items)) {
+        const LineFigures f = l.figures();
+        net += f.net;
+        tax += f.tax;
+    }
+    doc.subtotal = roundToMinorUnit(net, doc.currency);
+    doc.tax_total = roundToMinorUnit(tax, doc.currency);
+    doc.grand_total = roundToMinorUnit(net + tax, doc.currency);
+    doc.discount_amt = 0;
+}
+
+} // namespace
+
+QDate ServiceDesks::nextRunDate(const QDate &from, const QString &frequency)
+{
+    if (frequency == QLatin1String("weekly")) return from.addDays(7);
+    if (frequency == QLatin1String("quarterly")) return from.addMonths(3);
+    if (frequency == QLatin1String("annual")) return from.addYears(1);
+    return from.addMonths(1);
+}
+
+// ---- job cards ----
+
+std::vector<ServiceJobCard> ServiceDesks::loadServiceJobCards(const QString &tenantId)
+{
+    return recordsOf<ServiceJobCard>(readCollectionList(kServiceJobCardsPrefix, tenantId, "job cards"));
+}
+
+bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
+                                      QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    if (tenant.isEmpty()) return fail(error, QStringLiteral("No business is open."));
+    if (card.customer_name.trimmed().isEmpty())
+        return fail(error, QStringLiteral("Enter the customer's name."));
+    if (card.asset_description.trimmed().isEmpty())
+        return fail(error, QStringLiteral("Enter the device, vehicle or equipment brought in."));
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the job card was not saved."))) return false;
+    const StoredCollection loaded = readCollectionList(kServiceJobCardsPrefix, tenant, "job cards");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    std::vector<ServiceJobCard> cards = recordsOf<ServiceJobCard>(loaded);
+
+    ServiceJobCard c = card;
+    const QString now = nowIso();
+    if (c.id.isEmpty()) c.id = newUuid();
+    c.tenant_id = tenant;
+    if (c.job_number.isEmpty())
+        c.job_number = nextReference(loaded, "job_number", QStringLiteral("JOB-"), QStringLiteral("JOB-"));
+    if (c.currency.isEmpty()) c.currency = collectionCurrency();
+    if (c.created_at.isEmpty()) c.created_at = now;
+    c.updated_at = now;
+
+    if (takePartsFromStock) {
+        QList<DocumentLineItem> parts;
+        for (const DocumentLineItem &p : std::as_const(c.parts_used))
+            if (!p.item_id.isEmpty() && p.qty > 0) parts.append(p);
+        if (!movePlanGoods(scope, tenant, parts, -1, error)) return false;
+    }
+    const auto it =
+        std::find_if(cards.begin(), cards.end(), [&](const ServiceJobCard &s) { return s.id == c.id; });
+    if (it != cards.end())
+        *it = c;
+    else
+        cards.insert(cards.begin(), c);
+    if (!writeCollectionList(scope, loaded, arrayOf(cards), error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved Job Card ") + c.job_number);
+    if (!scope.commit(error, QStringLiteral("The job card could not be saved."))) return false;
+    card = c;
+    return true;
+}
+
+bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString &cardId,
+                                         const QString &paymentMethod, FinancialDocument *document,
+                                         QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the job card was not billed."))) return false;
+    const StoredCollection loaded = readCollectionList(kServiceJobCardsPrefix, tenant, "job cards");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    std::vector<ServiceJobCard> cards = recordsOf<ServiceJobCard>(loaded);
+    const auto it =
+        std::find_if(cards.begin(), cards.end(), [&](const ServiceJobCard &s) { return s.id == cardId; });
+    if (it == cards.end()) return fail(error, QStringLiteral("The job card was not found."));
+    ServiceJobCard &card = *it;
+    // A card is billed once.
+    if (card.status == QLatin1String("collected"))
+        return fail(error, QStringLiteral("Job card %1 was already collected and billed on %2.")
+                               .arg(card.job_number, card.invoice_doc_number));
+    if (card.status == QLatin1String("cancelled"))
+        return fail(error,
+                    QStringLiteral("Job card %1 is cancelled and cannot be billed.").arg(card.job_number));
+
+    const bool credit = FinancialDocument::isCreditMethod(paymentMethod);
+    FinancialDocument doc;
+    doc.id = newUuid();
+    doc.local_uuid = doc.id;
+    doc.tenant_id = tenant;
+    doc.doc_type = credit ? QStringLiteral("invoice") : QStringLiteral("receipt");
+    doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
+    doc.currency = card.currency;
+    doc.customer_name = card.customer_name;
+    doc.customer_phone = card.customer_phone;
+    doc.payment_method = paymentMethod.trimmed().isEmpty() ? QStringLiteral("Cash") : paymentMethod.trimmed();
+    doc.notes = QStringLiteral("Service / Repair Job Card %1 — %2 (%3)")
+                    .arg(card.job_number, card.asset_description, card.serial_or_plate);
+    if (card.labour_charge > 0.005) {
+        DocumentLineItem labour;
+        labour.name = QStringLiteral("Workshop / Service Labour — %1 (%2)")
+                          .arg(card.asset_description, card.job_number);
+        labour.unit = QStringLiteral("service");
+        labour.qty = 1;
+        labour.unit_price = card.labour_charge;
+        labour.discount_percent = 0;
+        labour.tax_rate = 0;
+        doc.line_items.append(labour);
+    }
+    doc.line_items += card.parts_used;
+    totalLines(doc);
+
+    // The deposit taken when the card was opened is already paid: it comes
+    // off what is charged now.
+    const double deposit = card.deposit_paid > 0.01 ? std::min(card.deposit_paid, doc.grand_total) : 0.0;
+    QJsonObject meta{{QStringLiteral("job_number"), card.job_number}};
+    if (credit) {
+        if (deposit > 0) meta.insert(QStringLiteral("amount_paid"), deposit);
+        doc.status = deposit <= 0                        ? QStringLiteral("unpaid")
+                     : deposit + 0.01 >= doc.grand_total ? QStringLiteral("paid")
+                                                         : QStringLiteral("partial");
+    } else {
+        doc.status = QStringLiteral("paid");
+        if (deposit > 0) {
+            meta.insert(QStringLiteral("deposit_paid"), deposit);
+            meta.insert(QStringLiteral("amount_collected"),
+                        roundToMinorUnit(doc.grand_total - deposit, doc.currency));
+        }
+    }
+    if (deposit > 0)
+        doc.notes += QStringLiteral(" · Deposit %1 %2 already paid").arg(doc.currency, fixed(deposit));
+    doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    doc.created_at = nowIso();
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+                                  error))
+        return false;
+
+    card.status = QStringLiteral("collected");
+    card.invoice_doc_number = doc.doc_number;
+    card.updated_at = nowIso();
+    if (!writeCollectionList(scope, loaded, arrayOf(cards), error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    if (!scope.commit(error, QStringLiteral("The job card could not be billed."))) return false;
+    if (document) *document = doc;
+    return true;
+}
+
+// ---- recurring schedules ----
+
+std::vector<RecurringSchedule> ServiceDesks::loadRecurringSchedules(const QString &tenantId)
+{
+    return recordsOf<RecurringSchedule>(
+        readCollectionList(kRecurringSchedulesPrefix, tenantId, "recurring schedules"));
+}
+
+bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule, QString *error)
+{
+    if (schedule.customer_name.trimmed().isEmpty())
+        return fail(error, QStringLiteral("Enter the customer's name."));
+    if (schedule.items.isEmpty()) return fail(error, QStringLiteral("Add at least one line to bill."));
+    const QString tenant = resolveTenantId(tenantId);
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the schedule was not saved."))) return false;
+    const StoredCollection loaded =
+        readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    std::vector<RecurringSchedule> list = recordsOf<RecurringSchedule>(loaded);
+    RecurringSchedule s = schedule;
+    if (s.id.isEmpty()) s.id = newUuid();
+    s.tenant_id = tenant;
+    if (s.schedule_number.isEmpty())
+        s.schedule_number =
+            nextReference(loaded, "schedule_number", QStringLiteral("REC-SCH-"), QStringLiteral("REC-SCH-"));
+    if (s.currency.isEmpty()) s.currency = collectionCurrency();
+    if (s.next_run_date.isEmpty()) s.next_run_date = todayIso();
+    if (s.created_at.isEmpty()) s.created_at = nowIso();
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const RecurringSchedule &r) { return r.id == s.id; });
+    if (it != list.end())
+        *it = s;
+    else
+        list.insert(list.begin(), s);
+    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return false;
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The schedule could not be saved."))) return false;
+    schedule = s;
+    return true;
+}
+
+bool ServiceDesks::deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the schedule was not deleted."))) return false;
+    const StoredCollection loaded =
+        readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    std::vector<RecurringSchedule> list = recordsOf<RecurringSchedule>(loaded);
+    const auto end = std::remove_if(list.begin(), list.end(),
+                                    [&](const RecurringSchedule &r) { return r.id == scheduleId; });
+    if (end == list.end()) return fail(error, QStringLiteral("The schedule was not found."));
+    list.erase(end, list.end());
+    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return false;
+    scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The schedule could not be deleted."));
+}
+
+int ServiceDesks::runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers,
+                                           QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; no schedule was run."))) return 0;
+    const StoredCollection loaded =
+        readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+    if (!loaded.readable) {
+        fail(error, unreadableMessage(loaded));
+        return 0;
+    }
+    std::vector<RecurringSchedule> list = recordsOf<RecurringSchedule>(loaded);
+    QStringList issued;
+    for (RecurringSchedule &s : list) {
+        if (!s.is_active || s.items.isEmpty()) continue;
+        const QDate due = QDate::fromString(s.next_run_date.left(10), Qt::ISODate);
+        if (!due.isValid() || due > asOf) continue;
+        FinancialDocument doc;
+        doc.id = newUuid();
+        doc.local_uuid = doc.id;
+        doc.tenant_id = tenant;
+        doc.doc_type = QStringLiteral("invoice");
+        doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
+        doc.status = QStringLiteral("sent");
+        doc.currency = s.currency;
+        doc.customer_name = s.customer_name;
+        doc.customer_phone = s.customer_phone;
+        doc.customer_email = s.customer_email;
+        doc.payment_method = QStringLiteral("On Credit");
+        doc.notes = QStringLiteral("Recurring Retainer Invoice (%1 • %2)")
+                        .arg(s.schedule_number, s.frequency.toUpper());
+        doc.line_items = s.items;
+        totalLines(doc);
+        doc.created_at = nowIso();
+        if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+                                      error))
+            return 0;
+        s.last_generated_doc_number = doc.doc_number;
+        ++s.generated_count;
+        s.next_run_date = nextRunDate(due, s.frequency).toString(Qt::ISODate);
+        issued.append(doc.doc_number);
+    }
+    if (issued.isEmpty()) return 0;
+    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return 0;
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The recurring invoices could not be saved."))) return 0;
+    if (numbers) *numbers += issued;
+    return int(issued.size());
+}
+
+} // namespace solvanta

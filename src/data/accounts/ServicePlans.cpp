@@ -1,0 +1,298 @@
+#include "data/accounts/ServicePlans.h"
+
+#include "data/store/OperationErrors.h"
+#include "data/tables/DataTables.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+// The documents of one kind, newest first.
+DocumentQuery ofKind(const QString &docType)
+{
+    DocumentQuery query;
+    query.docType = docType;
+    return query;
+}
+
+QString methodOr(const QString &method, const char *fallback)
+{
+    const QString m = method.trimmed();
+    return m.isEmpty() ? QString::fromLatin1(fallback) : m;
+}
+
+QString overpaymentRefusal(const QString &currency, double balance)
+{
+    return QStringLiteral("The amount is more than the balance of %1 %2; nothing was recorded.")
+        .arg(currency, fixed(balance));
+}
+
+} // namespace
+
+std::vector<LayawayPlan> ServicePlans::loadLayawayPlans(const QString &tenantId)
+{
+    return recordsOf<LayawayPlan>(readCollectionList(kLayawayPlansPrefix, tenantId, "layaway plans"));
+}
+
+bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,
+                                 const QList<DocumentLineItem> &lines, double sign, QString *error)
+{
+    for (const DocumentLineItem &line : lines) {
+        if (line.item_id.isEmpty()) continue;
+        InventoryItem product;
+        if (!tables().inventory.readById(tenantId, line.item_id, &product) || !product.track_inventory)
+            continue;
+        InventoryTable::StockLevel level;
+        switch (tables().inventory.moveStock(scope, tenantId, line.item_id, line.variant_id.trimmed(),
+                                             sign * line.qty, InventoryTable::VariantRule::Required,
+                                             &level)) {
+        case InventoryTable::Move::Moved:
+            break;
+        case InventoryTable::Move::NotFound:
+        case InventoryTable::Move::NotTracked:
+            continue;
+        case InventoryTable::Move::NeedsVariant:
+            return fail(error, InventoryTable::variantStockRefusal(product));
+        case InventoryTable::Move::UnknownVariant:
+            return fail(error, InventoryTable::missingVariantRefusal(product, line.variant_id.trimmed()));
+        case InventoryTable::Move::Failed:
+            return fail(error, QStringLiteral("The stock of %1 could not be updated.").arg(product.name));
+        }
+        InventoryItem after = product;
+        after.stock_qty = level.stock_qty;
+        after.variants = level.variants;
+        after.updated_at = level.updated_at;
+        if (!tables().inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
+                                            InventoryTable::outboxPayload(after)))
+            return fail(error, QStringLiteral("%1 could not be queued for sync.").arg(after.name));
+    }
+    return true;
+}
+
+bool ServicePlans::writePaymentReceipt(WriteScope &scope, FinancialDocument &doc, const QString &tenantId,
+                                       double amount, const QString &method, const QString &lineName,
+                                       QString *error)
+{
+    doc.id = newUuid();
+    doc.local_uuid = doc.id;
+    doc.tenant_id = tenantId;
+    doc.doc_type = QStringLiteral("receipt");
+    doc.doc_number = tables().documents.nextNumber(tenantId, doc.doc_type, today());
+    doc.status = QStringLiteral("paid");
+    doc.payment_method = method;
+    doc.subtotal = amount;
+    doc.grand_total = amount;
+    doc.tax_total = 0;
+    doc.discount_amt = 0;
+    DocumentLineItem line;
+    line.name = lineName;
+    line.unit = QStringLiteral("pmt");
+    line.qty = 1;
+    line.unit_price = amount;
+    line.discount_percent = 0;
+    line.tax_rate = 0;
+    doc.line_items = {line};
+    doc.created_at = nowIso();
+    doc.updated_at = doc.created_at;
+    return tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+                                    error);
+}
+
+bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan, const QString &depositMethod,
+                                     const QString &depositReference, double depositAmount, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    if (tenant.isEmpty()) return fail(error, QStringLiteral("No business is open."));
+    if (plan.items.isEmpty()) return fail(error, QStringLiteral("Add the goods the plan reserves."));
+    if (plan.customer_name.trimmed().isEmpty())
+        return fail(error, QStringLiteral("Enter the customer's name."));
+
+    LayawayPlan p = plan;
+    if (p.currency.isEmpty()) p.currency = collectionCurrency();
+    if (p.total_amount <= 0.001) {
+        double total = 0;
+        for (const DocumentLineItem &l : std::as_const(p.items)) {
+            const double net = l.qty * l.unit_price * (1 - l.discount_percent / 100);
+            total += net + net * l.tax_rate / 100;
+        }
+        p.total_amount = total;
+    }
+    const bool deposit = depositAmount > 0.005;
+    if (deposit && depositAmount > p.total_amount + 0.005)
+        return fail(error, overpaymentRefusal(p.currency, p.total_amount));
+
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not created."))) return false;
+    const StoredCollection loaded = readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    if (p.id.isEmpty()) p.id = newUuid();
+    p.tenant_id = tenant;
+    if (p.plan_number.isEmpty())
+        p.plan_number = QStringLiteral("LPP-") + padSequence(loaded.items.size() + 1);
+    p.created_at = nowIso();
+    p.updated_at = p.created_at;
+    if (p.due_date.isEmpty()) p.due_date = today().addDays(60).toString(QStringLiteral("yyyy-MM-dd"));
+    if (!movePlanGoods(scope, tenant, p.items, -1, error)) return false;
+
+    p.payments.clear();
+    p.amount_paid = 0;
+    if (deposit) {
+        const double amount = std::min(depositAmount, p.total_amount);
+        LayawayPayment pay;
+        pay.id = newUuid();
+        pay.amount = amount;
+        pay.method = methodOr(depositMethod, "M-Pesa");
+        pay.reference = depositReference.trimmed();
+        pay.paid_at = p.created_at;
+        p.payments.append(pay);
+        p.amount_paid = amount;
+        FinancialDocument receipt;
+        receipt.currency = p.currency;
+        receipt.customer_name = p.customer_name;
+        receipt.customer_phone = p.customer_phone;
+        receipt.notes = QStringLiteral("Lipa Pole Pole Deposit — %1 (Balance: %2 %3)")
+                            .arg(p.plan_number, p.currency, fixed(p.balanceDue()));
+        if (!writePaymentReceipt(scope, receipt, tenant, amount, pay.method,
+                                 QStringLiteral("Lipa Pole Pole Installment Deposit (%1)").arg(p.plan_number),
+                                 error))
+            return false;
+    }
+    p.status = p.amount_paid + 0.01 < p.total_amount ? QStringLiteral("active") : QStringLiteral("completed");
+    QJsonArray items = loaded.items;
+    items.prepend(writeRecord(p));
+    if (!writeCollectionList(scope, loaded, items, error)) return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Created Lipa Pole Pole ") + p.plan_number);
+    if (!scope.commit(error, QStringLiteral("The plan could not be saved."))) return false;
+    plan = p;
+    return true;
+}
+
+bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString &planId,
+                                         const QString &method, const QString &reference,
+                                         FinancialDocument *receipt, double amount, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    if (!(amount > 0.005)) return fail(error, QStringLiteral("Enter an amount above 0."));
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the payment was not recorded."))) return false;
+    const StoredCollection loaded = readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    std::vector<LayawayPlan> plans = recordsOf<LayawayPlan>(loaded);
+    const auto it = std::find_if(plans.begin(), plans.end(), [&](const LayawayPlan &p) {
+        return p.id == planId && p.status == QLatin1String("active");
+    });
+    if (it == plans.end()) return fail(error, QStringLiteral("No active plan was found."));
+    LayawayPlan &p = *it;
+    const double balance = p.balanceDue();
+    if (balance <= 0.005) return fail(error, QStringLiteral("Nothing is left to pay on this plan."));
+    if (amount > balance + 0.005) return fail(error, overpaymentRefusal(p.currency, balance));
+    const double taken = std::min(amount, balance);
+
+    LayawayPayment pay;
+    pay.id = newUuid();
+    pay.amount = taken;
+    pay.method = methodOr(method, "M-Pesa");
+    pay.reference = reference.trimmed();
+    pay.paid_at = nowIso();
+    p.payments.append(pay);
+    p.amount_paid += taken;
+    p.updated_at = pay.paid_at;
+
+    FinancialDocument doc;
+    doc.currency = p.currency;
+    doc.customer_name = p.customer_name;
+    doc.customer_phone = p.customer_phone;
+    QString lineName;
+    const bool cleared = p.total_amount <= p.amount_paid + 0.01;
+    if (cleared) {
+        doc.notes = QStringLiteral("Final Lipa Pole Pole Clearance & Goods Release — %1").arg(p.plan_number);
+        lineName = QStringLiteral("Lipa Pole Pole Final Settlement (%1 — Goods Released)").arg(p.plan_number);
+    } else {
+        doc.notes = QStringLiteral("Lipa Pole Pole Installment — %1 (Remaining: %2 %3)")
+                        .arg(p.plan_number, p.currency, fixed(p.balanceDue()));
+        lineName = QStringLiteral("Lipa Pole Pole Installment (%1)").arg(p.plan_number);
+    }
+    if (!writePaymentReceipt(scope, doc, tenant, taken, pay.method, lineName, error)) return false;
+    if (cleared) {
+        p.status = QStringLiteral("completed");
+        p.completed_doc_number = doc.doc_number;
+    }
+    if (!writeCollectionList(scope, loaded, arrayOf(plans), error)) return false;
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The payment could not be saved."))) return false;
+    if (receipt) *receipt = doc;
+    return true;
+}
+
+bool ServicePlans::cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not cancelled."))) return false;
+    const StoredCollection loaded = readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    std::vector<LayawayPlan> plans = recordsOf<LayawayPlan>(loaded);
+    const auto it = std::find_if(plans.begin(), plans.end(), [&](const LayawayPlan &p) {
+        return p.id == planId && p.status == QLatin1String("active");
+    });
+    if (it == plans.end()) return fail(error, QStringLiteral("No active plan was found."));
+    it->status = QStringLiteral("cancelled");
+    it->updated_at = nowIso();
+    if (!movePlanGoods(scope, tenant, it->items, +1, error)) return false;
+    if (!writeCollectionList(scope, loaded, arrayOf(plans), error)) return false;
+    scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The plan could not be cancelled."));
+}
+
+std::vector<DebtReminder> ServicePlans::buildDebtReminders(const QString &tenantId)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    const QLocale english(QLocale::English);
+    const auto money = [&](double v) { return english.toString(v, 'f', 2); };
+    const QString business = loadTenantProfile().name;
+    std::vector<DebtReminder> out;
+    for (const FinancialDocument &doc : tables().documents.list(tenant, ofKind(QStringLiteral("invoice")))) {
+        if (doc.status == QLatin1String("paid") || doc.status == QLatin1String("void")) continue;
+        const double balance = doc.balanceDue();
+        if (!(balance > 0.01)) continue;
+        DebtReminder r;
+        r.kind = QStringLiteral("deni_invoice");
+        r.reference = doc.doc_number;
+        r.customer_name = doc.customer_name.isEmpty() ? QStringLiteral("Valued Customer") : doc.customer_name;
+        r.customer_phone = doc.customer_phone;
+        r.currency = doc.currency;
+        r.balance = balance;
+        r.due_date = doc.created_at.left(10);
+        r.message = QStringLiteral(
+                        "Hello %1, kindly remember your open invoice %2 balance of %3 %4 with %5. Thank you!")
+                        .arg(r.customer_name, r.reference, r.currency, money(balance), business);
+        out.push_back(r);
+    }
+    for (const LayawayPlan &p : loadLayawayPlans(tenant)) {
+        if (p.status != QLatin1String("active")) continue;
+        const double balance = std::max(0.0, p.total_amount - p.amount_paid);
+        if (!(balance > 0.01)) continue;
+        DebtReminder r;
+        r.kind = QStringLiteral("lipa_pole_pole");
+        r.reference = p.plan_number;
+        r.customer_name = p.customer_name;
+        r.customer_phone = p.customer_phone;
+        r.currency = p.currency;
+        r.balance = balance;
+        r.due_date = p.due_date;
+        r.message =
+            QStringLiteral("Hello %1, your Lipa Pole Pole plan %2 with %3 has a remaining balance of %4 %5 "
+                           "(due %6). Thank you!")
+                .arg(r.customer_name, r.reference, business, r.currency, money(balance),
+                     p.due_date.isEmpty() ? QStringLiteral("soon") : p.due_date);
+        out.push_back(r);
+    }
+    return out;
+}
+
+} // namespace solvanta

@@ -1,0 +1,242 @@
+// Account balances derived from the business records; the vault keeps no
+// posting ledger. Every event reaches an account once:
+//  - stock on hand is the only source of the inventory account (1200): a
+//    bill booked to it (goods received) and journal lines on it (write-offs,
+//    stock-takes, returns) describe stock that the count on hand already
+//    values, so they are not added a second time;
+//  - a credit note whose journal posts it (a customer credit note) is not
+//    posted again from its document.
+// Whatever is left out this way, or posted to a code missing from the chart,
+// ends in owner's equity through the closing difference, so the chart still
+// balances.
+#include "data/analytics/BusinessFigures.h"
+#include "records/SalesSideModules.h"
+
+#include <QHash>
+#include <QMutexLocker>
+
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+bool isDebitNormal(const LedgerAccount &a)
+{
+    return a.account_type == QLatin1String("Asset") || a.account_type == QLatin1String("COGS") ||
+           a.account_type == QLatin1String("Expense");
+}
+
+// The chart with each code's position (the later account wins a shared code).
+class Postings {
+public:
+    explicit Postings(std::vector<LedgerAccount> &accounts) : m_accounts(accounts)
+    {
+        for (std::size_t i = 0; i < accounts.size(); ++i)
+            m_byCode.insert(accounts[i].code, i);
+    }
+
+    bool has(const QString &code) const { return m_byCode.contains(code); }
+
+    // Adds on the account's normal side; a code outside the chart is dropped.
+    void post(const QString &code, double amount)
+    {
+        const auto it = m_byCode.constFind(code);
+        if (it != m_byCode.constEnd()) m_accounts[*it].balance += amount;
+    }
+
+    // Every source but the stock on hand: the inventory account is left out.
+    void postEvent(const QString &code, double amount)
+    {
+        if (code != QLatin1String(kInventoryAccountCode)) post(code, amount);
+    }
+
+    void postJournalLine(const JournalLine &line)
+    {
+        if (line.account_code == QLatin1String(kInventoryAccountCode)) return;
+        const auto it = m_byCode.constFind(line.account_code);
+        if (it == m_byCode.constEnd()) return;
+        LedgerAccount &a = m_accounts[*it];
+        a.balance += isDebitNormal(a) ? line.debit - line.credit : line.credit - line.debit;
+    }
+
+private:
+    std::vector<LedgerAccount> &m_accounts;
+    QHash<QString, std::size_t> m_byCode;
+};
+
+} // namespace
+
+QString BusinessFigures::postingCodeForPaymentMethod(const QString &paymentMethod,
+                                                     const std::vector<LedgerAccount> &accounts)
+{
+    const auto inChart = [&accounts](const char *code) {
+        for (const LedgerAccount &a : accounts)
+            if (a.code == QLatin1String(code)) return true;
+        return false;
+    };
+    const QString m = paymentMethod.trimmed().toLower();
+    const auto any = [&m](std::initializer_list<const char *> words) {
+        for (const char *w : words)
+            if (m.contains(QLatin1String(w))) return true;
+        return false;
+    };
+    if (any({"mpesa", "m-pesa", "mobile"})) return QLatin1String(inChart("1020") ? "1020" : "1000");
+    if (any({"bank", "card", "cheque", "check", "eft"}))
+        return QLatin1String(inChart("1010") ? "1010" : "1000");
+    return QStringLiteral("1000");
+}
+
+std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId)
+{
+    std::vector<LedgerAccount> accounts = listLedgerAccounts(tenantId, true);
+    if (accounts.empty()) return accounts;
+    for (LedgerAccount &a : accounts)
+        a.balance = a.opening_balance;
+    Postings book(accounts);
+    const QString equity = QLatin1String(kOwnersEquityAccountCode);
+
+    // Opening difference.
+    double opening = 0;
+    for (const LedgerAccount &a : accounts)
+        if (a.code != equity) opening += isDebitNormal(a) ? a.opening_balance : -a.opening_balance;
+    if (std::abs(opening) > 0.005) book.post(equity, opening);
+
+    // Journals first: their numbers tell which credit notes they already post.
+    QSet<QString> journalNumbers;
+    const std::vector<JournalLine> journalLines = readJournalLines(tenantId, QString(), &journalNumbers);
+    QSet<QString> postedByJournal;
+    for (const CustomerCreditNote &note : loadCustomerCreditNotes(tenantId)) {
+        if (!note.doc_id.isEmpty() && !note.journal_number.isEmpty() &&
+            journalNumbers.contains(note.journal_number))
+            postedByJournal.insert(note.doc_id);
+    }
+
+    // Sales documents, from the documents' running totals by kind, status and
+    // payment method (kept in thousandths, in the transaction of every
+    // document write), so no document is read here. Credit notes are read one
+    // by one, since those their journal posts are left out.
+    QHash<QString, QString> methodCodes; // payment method -> posting code
+    const auto paidInto = [&](const QString &method) {
+        auto it = methodCodes.constFind(method);
+        if (it == methodCodes.constEnd())
+            it = methodCodes.insert(method, postingCodeForPaymentMethod(method, accounts));
+        return *it;
+    };
+    struct SalesGroup {
+        QString type, status, method;
+        double grand = 0, tax = 0, paid = 0, owed = 0;
+    };
+    std::vector<SalesGroup> groups;
+    {
+        QMutexLocker lock(&mutex());
+        if (connection()) {
+            SqlStatement q(connection(),
+                           "SELECT doc_type, status, payment_method, grand_total, tax_total, paid_part, "
+                           "owed_part FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
+                           "AND status <> 'void' AND doc_type NOT IN ('quote', 'delivery_note', "
+                           "'purchase_order', 'proforma_invoice', 'financial_statement', 'grn', "
+                           "'credit_note');");
+            q.bind(1, tenantId);
+            while (q.next())
+                groups.push_back({q.text(0), q.text(1), q.text(2), q.int64(3) / 1000.0, q.int64(4) / 1000.0,
+                                  q.int64(5) / 1000.0, q.int64(6) / 1000.0});
+        }
+    }
+    for (const SalesGroup &g : groups) {
+        if (g.status == QLatin1String("paid") || g.type == QLatin1String("receipt")) {
+            book.postEvent(paidInto(g.method), g.grand);
+        } else if (g.type == QLatin1String("invoice") || g.type == QLatin1String("debit_note")) {
+            book.postEvent(paidInto(g.method), g.paid);
+            book.postEvent(QStringLiteral("1100"), g.owed);
+        } else {
+            continue;
+        }
+        book.postEvent(QStringLiteral("4000"), g.grand - g.tax);
+        book.postEvent(QStringLiteral("2100"), g.tax);
+    }
+    for (const DocumentFigureRow &d : readFigureRows(
+             tenantId,
+             QStringLiteral("doc_type = 'credit_note' AND status <> 'void' AND deferred_schedule_id = ''"))) {
+        if (postedByJournal.contains(d.id)) continue;
+        book.postEvent(QStringLiteral("4000"), -(d.grand_total - d.tax_total));
+        book.postEvent(QStringLiteral("2100"), -d.tax_total);
+        book.postEvent(QStringLiteral("1100"), -d.grand_total);
+    }
+
+    // Stock on hand, the inventory account's one source.
+    double stock = 0;
+    double supplierOpenings = 0;
+    struct Bill {
+        QString status, expenseCode, paidFromCode, method;
+        double tax = 0, total = 0, paid = 0;
+    };
+    std::vector<Bill> bills;
+    {
+        QMutexLocker lock(&mutex());
+        if (connection()) {
+            SqlStatement q(connection(),
+                           "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items WHERE tenant_id = ? "
+                           "AND is_active = 1 AND track_inventory = 1 AND stock_qty > 0 "
+                           "AND cost_price > 0;");
+            q.bind(1, tenantId);
+            if (q.next()) stock = q.real(0);
+            SqlStatement v(connection(), "SELECT TOTAL(opening_balance) FROM vendors WHERE tenant_id = ? "
+                                         "AND ABS(opening_balance) > 0.001;");
+            v.bind(1, tenantId);
+            if (v.next()) supplierOpenings = v.real(0);
+            SqlStatement b(connection(),
+                           "SELECT status, expense_account_code, paid_from_account_code, "
+                           "payment_method, tax_amount, total_amount, amount_paid FROM expenses_bills "
+                           "WHERE tenant_id = ? AND status <> 'void';");
+            b.bind(1, tenantId);
+            while (b.next())
+                bills.push_back(
+                    {b.text(0), b.text(1), b.text(2), b.text(3), b.real(4), b.real(5), b.real(6)});
+        }
+    }
+    if (stock > 0.001) {
+        book.post(QLatin1String(kInventoryAccountCode), stock);
+        book.post(equity, stock);
+    }
+
+    // Suppliers' opening balances.
+    book.post(QStringLiteral("2000"), supplierOpenings);
+    book.post(equity, -supplierOpenings);
+
+    // Expenses and bills.
+    for (const Bill &b : bills) {
+        const QString expense = book.has(b.expenseCode) ? b.expenseCode : QStringLiteral("6000");
+        book.postEvent(expense, b.total - b.tax);
+        if (std::abs(b.tax) > 0.001) book.postEvent(QStringLiteral("2100"), -b.tax);
+        const double paid =
+            b.status == QLatin1String("paid") ? b.total : std::min(b.total, std::max(b.paid, 0.0));
+        if (paid > 0.001) {
+            const QString source = book.has(b.paidFromCode) ? b.paidFromCode : paidInto(b.method);
+            book.postEvent(source, -paid);
+        }
+        const double unpaid = std::max(b.total - paid, 0.0);
+        if (unpaid > 0.001) book.postEvent(QStringLiteral("2000"), unpaid);
+    }
+
+    // Payroll, of every status.
+    for (const PayrollPayment &p : listPayrollPayments(tenantId)) {
+        const double gross = p.net_pay + p.deductions;
+        if (gross <= 0.001) continue;
+        book.postEvent(QStringLiteral("6200"), gross);
+        book.postEvent(QStringLiteral("1010"), -p.net_pay);
+        book.postEvent(QStringLiteral("2200"), p.deductions);
+    }
+
+    for (const JournalLine &line : journalLines)
+        book.postJournalLine(line);
+
+    // Closing difference.
+    double difference = 0;
+    for (const LedgerAccount &a : accounts)
+        difference += isDebitNormal(a) ? a.balance : -a.balance;
+    if (std::abs(difference) > 0.0001) book.post(equity, difference);
+    return accounts;
+}
+
+} // namespace solvanta

@@ -1,0 +1,84 @@
+// The ledger's read side: the dashboard's figures, the balance of every
+// account and one month's budget against what was earned and spent.
+//
+// Nothing here is stored or cached and nothing is written: every call reads
+// the records as they stand. The reads take only the columns and rows a figure
+// needs and sum plain columns in SQL; sealed fields are opened only for what is
+// shown (the newest documents) or cannot be summed any other way (journal
+// lines, payroll amounts).
+//
+// Revenue is sales: receipts, and invoices and debit notes once paid; never a
+// void document, an order, a quote, a delivery or goods-received note or a
+// credit note. Each business event reaches an account once: stock on hand is
+// the only source of the inventory account, and a credit note whose journal
+// posts it is not posted again from its document.
+#pragma once
+
+#include "data/stock/Catalogue.h"
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/documents/DocumentPayments.h"
+#include "data/ledger/ExpenseBills.h"
+#include "data/analytics/FigureRows.h"
+#include "data/staff/Payroll.h"
+#include "data/ledger/Suppliers.h"
+#include "data/sales/TillRegisters.h"
+#include "records/BusinessFigures.h"
+
+#include <QDate>
+#include <QSet>
+#include <QStringList>
+
+#include <vector>
+
+namespace solvanta {
+
+// The account the stock on hand is carried on, and the one that takes every
+// difference the other postings leave.
+inline constexpr char kInventoryAccountCode[] = "1200";
+inline constexpr char kOwnersEquityAccountCode[] = "3000";
+
+class BusinessFigures : public virtual DocumentPayments,
+                        public virtual Catalogue,
+                        public virtual ChartOfAccounts,
+                        public virtual ExpenseBills,
+                        public virtual Suppliers,
+                        public virtual Payroll,
+                        public virtual TillRegisters {
+public:
+    // Today's and this month's takings, invoices raised this month, what
+    // customers still owe on open invoices, the last seven days of takings,
+    // the eight newest documents, the products at or below their reorder level
+    // and the changes waiting for sync. The tenant id is used as given.
+    DashboardSnapshot dashboardSnapshot(const QString &tenantId);
+
+    // The tenant's active chart (by code) with each account's balance derived
+    // from the opening balances, sales documents, stock on hand, suppliers'
+    // openings, expenses and bills, payroll and journals, balanced through
+    // owner's equity. Empty when the tenant has no active account.
+    std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId);
+
+    // The account that receives or pays money for a payment method: mobile
+    // money 1020, bank, card, cheque and transfer 1010 (each only when the
+    // chart has it), else the cash drawer 1000.
+    static QString postingCodeForPaymentMethod(const QString &paymentMethod,
+                                               const std::vector<LedgerAccount> &accounts);
+
+    // One line per active income, cost-of-sales and expense account: the
+    // month's budget against its actual amount. The month is trimmed and cut
+    // to "yyyy-MM" (empty: this month); records belong to it by the prefix of
+    // their stored date.
+    std::vector<BudgetVarianceLine> computeBudgetVariance(const QString &tenantId, const QString &month);
+
+protected:
+    // The figure columns of the tenant's documents that match `where` (SQL
+    // over the documents table, placeholders from ?2 on, bound in order from
+    // `values`; ?1 is the tenant), in no particular order.
+    std::vector<DocumentFigureRow> readFigureRows(const QString &tenantId, const QString &where,
+                                                  const QStringList &values = {});
+    // The lines of every journal entry of the tenant, or of those whose
+    // entry_date starts with `datePrefix`; with the entry numbers seen.
+    std::vector<JournalLine> readJournalLines(const QString &tenantId, const QString &datePrefix,
+                                              QSet<QString> *entryNumbers = nullptr);
+};
+
+} // namespace solvanta

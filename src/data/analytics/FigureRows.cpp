@@ -1,0 +1,77 @@
+#include "data/analytics/FigureRows.h"
+
+#include "data/analytics/BusinessFigures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+
+namespace solvanta {
+
+bool countsAsTakings(const DocumentFigureRow &row)
+{
+    if (row.deferred || row.status == QLatin1String("void")) return false;
+    if (row.doc_type == QLatin1String("receipt")) return true;
+    return row.status == QLatin1String("paid") &&
+           (row.doc_type == QLatin1String("invoice") || row.doc_type == QLatin1String("debit_note"));
+}
+
+std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &tenantId, const QString &where,
+                                                               const QStringList &values)
+{
+    std::vector<DocumentFigureRow> rows;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return rows;
+    // Plain columns only: nothing is opened.
+    SqlStatement q(
+        connection(),
+        QStringLiteral(
+            "SELECT id, doc_type, status, created_at, tax_total, grand_total, deferred_schedule_id "
+            "FROM documents WHERE tenant_id = ?1%1;")
+            .arg(where.isEmpty() ? QString() : QStringLiteral(" AND ") + where));
+    q.bind(1, tenantId);
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i + 2, values.at(i));
+    while (q.next()) {
+        DocumentFigureRow r;
+        r.id = q.text(0);
+        r.doc_type = q.text(1);
+        r.status = q.text(2);
+        r.created_at = q.text(3);
+        r.tax_total = q.real(4);
+        r.grand_total = q.real(5);
+        r.deferred = !q.text(6).isEmpty();
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenantId, const QString &datePrefix,
+                                                           QSet<QString> *entryNumbers)
+{
+    std::vector<JournalLine> lines;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return lines;
+    // A prefix is matched as a range of the dated index (every text that
+    // starts with it sorts between the prefix and the prefix followed by the
+    // last code point), then exactly.
+    SqlStatement q(connection(),
+                   datePrefix.isEmpty()
+                       ? QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
+                                        "WHERE tenant_id = ?1;")
+                       : QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
+                                        "WHERE tenant_id = ?1 AND entry_date >= ?2 AND entry_date < ?3 "
+                                        "AND substr(entry_date, 1, length(?2)) = ?2;"));
+    q.bind(1, tenantId);
+    if (!datePrefix.isEmpty()) q.bind(2, datePrefix).bind(3, datePrefix + QString::fromUcs4(U"\U0010FFFF"));
+    while (q.next()) {
+        if (entryNumbers) entryNumbers->insert(q.text(1));
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(decryptField(q.text(2), QStringLiteral("jrn:") + q.text(0)).toUtf8());
+        for (const QJsonValue &v : doc.array())
+            lines.push_back(JournalLine::fromJson(v.toObject()));
+    }
+    return lines;
+}
+
+} // namespace solvanta

@@ -1,0 +1,74 @@
+// The analytics page's figures over what sold: the product categories in
+// display order, gross margin by category, the staff sales leaderboard with
+// commissions and monthly quotas, the dead stock list, and the walking order
+// of a warehouse picking slip.
+//
+// Nothing is stored or cached and nothing is written. Sales are receipts and
+// invoices that are not void; what a document sold (its lines) and who sold it
+// (its metadata) are sealed, so those figures open exactly those fields of
+// exactly those documents and nothing else.
+#pragma once
+
+#include "data/analytics/BusinessFigures.h"
+#include "data/stock/Catalogue.h"
+#include "data/stock/InventoryCategories.h"
+#include "data/staff/StaffDirectory.h"
+#include "records/BusinessFigures.h"
+#include "records/CatalogueRecords.h"
+
+#include <vector>
+
+namespace solvanta {
+
+inline constexpr char kUncategorizedLabel[] = "Uncategorized / General";
+inline constexpr char kCounterSalesName[] = "Counter / Store Cashier";
+
+class SalesAnalytics : public virtual BusinessFigures,
+                       public virtual Catalogue,
+                       public virtual InventoryCategories,
+                       public virtual StaffDirectory {
+public:
+
+    // Units, revenue after line discounts and before tax, and cost of goods
+    // (the product's cost price, else 65 % of the line price) per category
+    // path label, largest gross margin first. Empty tenant: the current one.
+    std::vector<CategoryMarginReport> computeGrossMarginByCategory(const QString &tenantId);
+
+    // Sales per salesperson, largest total first. A document whose
+    // salesperson id names a member is that member's, at the member's
+    // commission rate; otherwise it goes under its stored salesperson name
+    // without commission, or to the counter when it names nobody.
+    std::vector<StaffSalesRank> rankStaffSales(const QString &tenantId);
+
+    // One member's attributed sales (receipts, paid documents and collected
+    // job cards) in the period (a date prefix such as "yyyy-MM"; empty for
+    // all time) and the commission on them. A document that carries a
+    // salesperson id counts for that member only; the member's name matches
+    // only documents that carry no id.
+    double computeStaffCommission(const QString &tenantId, const StaffMember &member, const QString &period,
+                                  int *outCount = nullptr, double *outTotal = nullptr);
+
+    // Every member's month against the sales quota, largest sales first.
+    std::vector<StaffQuotaProgress> computeStaffQuotaProgress(const QString &tenantId, const QString &month);
+
+    // Tracked products with stock on hand whose last sale lies at least
+    // `minIdleDays` back (or that never sold: 999 days), with the capital tied
+    // up in them, largest first. Empty tenant: the current one.
+    std::vector<ProductSalesPerformance> computeProductSalesPerformance(const QString &tenantId,
+                                                                        int minIdleDays);
+
+    // The walking order of a picking slip: lines with a bin first, by bin and
+    // then by name, both ignoring letter case.
+    static std::vector<PickListLine> sortPickListByBin(const std::vector<PickListLine> &lines);
+
+private:
+    struct Attribution {
+        int count = 0;
+        double total = 0;
+    };
+    // The attributed sales of each member, in the members' order, read once.
+    std::vector<Attribution> attributeSales(const QString &tenantId, const std::vector<StaffMember> &members,
+                                            const QString &period);
+};
+
+} // namespace solvanta

@@ -1,0 +1,101 @@
+#include "data/documents/DocumentPayments.h"
+
+#include "data/store/MoneyInput.h"
+#include "data/tables/DataTables.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace solvanta {
+
+namespace {
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+std::vector<FinancialDocument> DocumentPayments::listDocuments(const QString &tenantId,
+                                                               const QString &docType)
+{
+    DocumentQuery query;
+    query.docType = docType;
+    return tables().documents.list(tenantId, query);
+}
+
+std::vector<FinancialDocument> DocumentPayments::listDocuments(const QString &tenantId,
+                                                               const DocumentQuery &query)
+{
+    return tables().documents.list(tenantId, query);
+}
+
+DocumentTotals DocumentPayments::documentTotals(const QString &tenantId, const DocumentQuery &query)
+{
+    return tables().documents.totals(tenantId, query);
+}
+
+bool DocumentPayments::findDocument(const QString &tenantId, const QString &key, FinancialDocument *out)
+{
+    return tables().documents.find(tenantId, key, out);
+}
+
+bool DocumentPayments::findDocumentByPaymentReference(const QString &tenantId, const QString &reference,
+                                                      FinancialDocument *out)
+{
+    return tables().documents.findByPaymentReference(tenantId, reference, out);
+}
+
+bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QString &documentKey,
+                                            const QString &paymentMethod, const QString &paymentReference,
+                                            double amount, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (MoneyInput().amount(amount, QStringLiteral("The payment")).refused(error)) return false;
+    if (!(amount > 0)) return fail(QStringLiteral("Enter a payment amount above 0."));
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the document was not saved."))) return false;
+    // Read inside the scope: the balance checked is the balance written over.
+    FinancialDocument doc;
+    if (!tables().documents.find(tenantId, documentKey, &doc))
+        return fail(QStringLiteral("The document was not found."));
+    if (doc.status == QLatin1String("void"))
+        return fail(QStringLiteral("%1 is void and takes no payment.").arg(doc.doc_number));
+    const double before = doc.amountPaid();
+    const double balance = std::max(0.0, doc.grand_total - before);
+    // Within a cent counts as the balance itself (rounding of typed amounts).
+    if (amount > balance + 0.01)
+        return fail(QStringLiteral("The payment of %1 %2 is more than the balance due on %3 (%1 %4). "
+                                   "Nothing was recorded.")
+                        .arg(doc.currency, money(amount), doc.doc_number, money(balance)));
+    const double paid = roundToMinorUnit(std::min(before + amount, doc.grand_total), doc.currency);
+
+    QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
+    const QString now = nowIso();
+    meta.insert(QStringLiteral("amount_paid"), paid);
+    meta.insert(QStringLiteral("last_payment_at"), now);
+    const QString reference = paymentReference.trimmed();
+    if (!reference.isEmpty()) meta.insert(QStringLiteral("payment_reference"), reference);
+    const QString method = paymentMethod.trimmed();
+    if (!method.isEmpty()) doc.payment_method = method;
+    QJsonArray history = meta.value(QLatin1String("payment_history")).toArray();
+    history.append(QJsonObject{{QStringLiteral("amount"), paid - before},
+                               {QStringLiteral("method"), doc.payment_method},
+                               {QStringLiteral("reference"), reference},
+                               {QStringLiteral("paid_at"), now}});
+    meta.insert(QStringLiteral("payment_history"), history);
+    doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+    doc.status = paid + 0.01 >= doc.grand_total ? QStringLiteral("paid") : QStringLiteral("partial");
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
+        return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    return scope.commit(error, QStringLiteral("The document could not be saved."));
+}
+
+} // namespace solvanta

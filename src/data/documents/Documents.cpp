@@ -1,0 +1,52 @@
+#include "data/documents/Documents.h"
+
+#include "data/tables/DataTables.h"
+
+namespace solvanta {
+
+QString Documents::documentNumberPrefix(const QString &docType)
+{
+    return DocumentsTable::numberPrefix(docType);
+}
+
+QString Documents::nextDocumentNumber(const QString &tenantId, const QString &docType)
+{
+    return nextDocumentNumber(tenantId, docType, today());
+}
+
+QString Documents::nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
+{
+    return tables().documents.nextNumber(tenantId, docType, localDate);
+}
+
+QJsonObject DocumentPort::documentOutboxPayload(const FinancialDocument &doc)
+{
+    return DocumentsTable::outboxPayload(doc);
+}
+
+bool Documents::saveDocument(const FinancialDocument &doc, bool enqueue, QString *error)
+{
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the document was not saved."))) return false;
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert,
+                                  enqueue ? QStringLiteral("upsert") : QString(), error))
+        return false;
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Saved ") + doc.doc_number);
+    return scope.commit(error, QStringLiteral("The document could not be saved."));
+}
+
+bool Documents::updateDocumentMetadata(const QString &key, const QString &metadataJson)
+{
+    // Only the current tenant's documents: a key from another business (or
+    // another business's cloud reply) never touches this one's rows.
+    const QString tenantId = currentTenantId();
+    WriteScope scope(*this);
+    if (!scope.began()) return false;
+    const QString id = tables().documents.idForKey(tenantId, key);
+    if (id.isEmpty() || !tables().documents.writeMetadata(scope, tenantId, id, metadataJson, true))
+        return false;
+    return scope.commit();
+}
+
+} // namespace solvanta

@@ -1,0 +1,249 @@
+#include "data/documents/GoodsReceived.h"
+
+#include "data/store/OperationErrors.h"
+#include "data/tables/DataTables.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+struct SerialBatch {
+    std::size_t product = 0;
+    QString variantId;
+    QStringList serials;
+};
+
+} // namespace
+
+bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocument &order,
+                                 const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,
+                                 const QString &supplierReference, FinancialDocument *noteOut,
+                                 ExpenseBill *billOut, QString *error)
+{
+    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    if (tenant.isEmpty()) return fail(error, QStringLiteral("No business is selected."));
+    if (lines.empty()) return fail(error, QStringLiteral("There is nothing to receive."));
+    // The accounts the bill names; seeding commits on its own and only where
+    // a business has no chart yet.
+    ensureDefaultChartOfAccounts(tenant);
+
+    const QString reference = supplierReference.trimmed();
+    const QString orderNumber =
+        order.doc_number.isEmpty() ? QStringLiteral("Direct Delivery") : order.doc_number;
+    QString currency = order.currency;
+    if (currency.isEmpty()) currency = loadTenantProfile().base_currency;
+    if (currency.isEmpty()) currency = QStringLiteral("KES");
+
+    FinancialDocument note;
+    ExpenseBill bill;
+    {
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; nothing was received."))) return false;
+
+        // Only the products the lines name, read inside the transaction.
+        QStringList ids;
+        QStringList names;
+        for (const GoodsReceiptLine &line : lines) {
+            if (!line.item_id.isEmpty())
+                ids.append(line.item_id);
+            else
+                names.append(line.name);
+        }
+        const QHash<QString, QString> idsByName = tables().inventory.idsByName(tenant, names);
+        for (const QString &id : idsByName)
+            ids.append(id);
+        std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
+        std::vector<bool> touched(products.size(), false);
+        std::vector<SerialBatch> serialBatches;
+
+        const QString now = nowIso();
+        note.id = newUuid();
+        note.local_uuid = note.id;
+        note.tenant_id = tenant;
+        note.doc_type = QStringLiteral("grn");
+        note.doc_number = nextDocumentNumber(tenant, QStringLiteral("grn"), today());
+        note.status = QStringLiteral("paid");
+        note.currency = currency;
+        note.customer_name = order.customer_name;
+        note.customer_phone = order.customer_phone;
+        note.customer_email = order.customer_email;
+        note.payment_method = QStringLiteral("On Credit");
+        note.notes =
+            QStringLiteral("Goods Received against %1%2")
+                .arg(orderNumber,
+                     reference.isEmpty() ? QString() : QStringLiteral(" • Supplier Inv: ") + reference);
+        note.created_at = now;
+        note.updated_at = now;
+
+        bool receivedInFull = true;
+        double subtotal = 0;
+        double tax = 0;
+        for (const GoodsReceiptLine &line : lines) {
+            if (!(line.ordered_qty <= line.received_qty + 0.000001)) receivedInFull = false;
+            if (!(line.received_qty > 0.0001)) continue;
+
+            DocumentLineItem docLine;
+            docLine.item_id = line.item_id;
+            docLine.variant_id = line.variant_id;
+            docLine.name = line.name;
+            docLine.unit = line.unit.isEmpty() ? QStringLiteral("pcs") : line.unit;
+            docLine.qty = line.received_qty;
+            docLine.unit_price = line.unit_cost;
+            docLine.tax_rate = line.tax_rate;
+            docLine.serial_numbers = line.serial_numbers;
+            docLine.discount_percent = 0;
+            note.line_items.append(docLine);
+
+            const QString productId =
+                line.item_id.isEmpty() ? idsByName.value(line.name.toLower()) : line.item_id;
+            const auto it = std::find_if(products.begin(), products.end(),
+                                         [&](const InventoryItem &p) { return p.id == productId; });
+            if (!productId.isEmpty() && it != products.end()) {
+                InventoryItem &product = *it;
+                ProductVariant *variant = nullptr;
+                if (!product.variants.isEmpty()) {
+                    // Stock of a product with variants lives on its variants;
+                    // a line that names none (or an unknown one) would be
+                    // undone by the roll-up, so the receipt is refused.
+                    if (line.variant_id.isEmpty())
+                        return fail(error, InventoryTable::variantStockRefusal(product));
+                    for (ProductVariant &v : product.variants) {
+                        if (v.id == line.variant_id) {
+                            variant = &v;
+                            break;
+                        }
+                    }
+                    if (!variant)
+                        return fail(error, InventoryTable::missingVariantRefusal(product, line.variant_id));
+                }
+                const double existing = std::max(product.stock_qty, 0.0);
+                if (line.unit_cost > 0.001 && line.received_qty + existing > 0.0001) {
+                    const double current = product.cost_price > 0.001 ? product.cost_price : line.unit_cost;
+                    product.cost_price = (current * existing + line.received_qty * line.unit_cost) /
+                                         (line.received_qty + existing);
+                }
+                if (variant) {
+                    variant->stock_qty += line.received_qty;
+                    if (line.unit_cost > 0.001) variant->cost_price = line.unit_cost;
+                } else {
+                    product.stock_qty = existing + line.received_qty;
+                }
+                if (!line.batch_number.trimmed().isEmpty())
+                    product.batch_number = line.batch_number.trimmed();
+                if (!line.expiry_date.trimmed().isEmpty()) product.expiry_date = line.expiry_date.trimmed();
+                product.updated_at = now;
+                const std::size_t index = std::size_t(it - products.begin());
+                touched[index] = true;
+                if (!line.serial_numbers.isEmpty())
+                    serialBatches.push_back({index, line.variant_id, line.serial_numbers});
+            }
+            const LineFigures figures = docLine.figures();
+            subtotal += figures.net;
+            tax += figures.tax;
+        }
+        if (note.line_items.isEmpty())
+            return fail(error, QStringLiteral("Nothing was received: enter a received quantity above 0."));
+        note.subtotal = roundToMinorUnit(subtotal, currency);
+        note.tax_total = roundToMinorUnit(tax, currency);
+        note.grand_total = note.subtotal + note.tax_total;
+        note.metadata =
+            QString::fromUtf8(QJsonDocument(QJsonObject{
+                                                {QStringLiteral("source_lpo_id"), order.id},
+                                                {QStringLiteral("source_lpo_number"), order.doc_number},
+                                                {QStringLiteral("supplier_invoice_ref"), reference},
+                                            })
+                                  .toJson(QJsonDocument::Compact));
+
+        for (std::size_t i = 0; i < products.size(); ++i) {
+            if (touched[i] && !tables().inventory.upsert(scope, products[i], true, error)) return false;
+        }
+        // Serials only register the units; the received quantity is already in stock.
+        for (const SerialBatch &batch : serialBatches) {
+            const InventoryItem &product = products[batch.product];
+            tables().serials.insertNew(scope, tenant, product, batch.variantId, batch.serials,
+                                       product.warranty_months, now);
+        }
+        if (!tables().documents.write(scope, note, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+                                      error))
+            return false;
+
+        if (!order.id.isEmpty()) {
+            FinancialDocument updated = order;
+            if (updated.tenant_id.isEmpty()) updated.tenant_id = tenant;
+            updated.status = receivedInFull ? QStringLiteral("paid") : QStringLiteral("partial");
+            QJsonObject meta = QJsonDocument::fromJson(order.metadata.toUtf8()).object();
+            meta.insert(QStringLiteral("last_grn_number"), note.doc_number);
+            meta.insert(QStringLiteral("received_status"),
+                        receivedInFull ? QStringLiteral("received") : QStringLiteral("partial_grn"));
+            updated.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+            if (!tables().documents.write(scope, updated, DocumentsTable::Write::Upsert,
+                                          QStringLiteral("upsert"), error))
+                return false;
+        }
+
+        const QString supplierName = order.customer_name.trimmed();
+        Vendor supplier;
+        bool haveSupplier = false;
+        for (const Vendor &v : listVendors(tenant)) {
+            if ((!supplierId.isEmpty() && v.id == supplierId) ||
+                (!supplierName.isEmpty() &&
+                 v.name.trimmed().compare(supplierName, Qt::CaseInsensitive) == 0)) {
+                supplier = v;
+                haveSupplier = true;
+                break;
+            }
+        }
+        if (!haveSupplier && !supplierName.isEmpty()) {
+            supplier = Vendor{};
+            supplier.id = newUuid();
+            supplier.tenant_id = tenant;
+            supplier.name = supplierName;
+            supplier.phone = order.customer_phone;
+            supplier.email = order.customer_email;
+            supplier.payment_terms = QStringLiteral("Net 30");
+            supplier.default_expense_code = QStringLiteral("1200");
+            if (!writeVendor(scope, supplier, true, error)) return false;
+            haveSupplier = true;
+        }
+
+        bill.id = newUuid();
+        bill.tenant_id = tenant;
+        bill.record_type = QStringLiteral("bill");
+        bill.ref_number = nextLedgerReference(tenant, QStringLiteral("BILL"));
+        bill.vendor_id = haveSupplier ? supplier.id : QString();
+        bill.vendor_name = haveSupplier ? supplier.name : order.customer_name;
+        bill.expense_account_code = QStringLiteral("1200");
+        bill.expense_account_name = QStringLiteral("Merchandise Inventory Asset");
+        bill.paid_from_account_code = QStringLiteral("2000");
+        bill.payment_method = QStringLiteral("Credit");
+        bill.status = QStringLiteral("unpaid");
+        bill.currency = note.currency;
+        bill.subtotal = note.subtotal;
+        bill.tax_amount = note.tax_total;
+        bill.total_amount = note.grand_total;
+        bill.amount_paid = 0;
+        bill.expense_date = todayIso();
+        bill.due_date = today().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
+        bill.notes = QStringLiteral("GRN %1 from %2%3")
+                         .arg(note.doc_number, orderNumber,
+                              reference.isEmpty() ? QString()
+                                                  : QStringLiteral(" (Inv ") + reference + QLatin1Char(')'));
+        prepareExpenseBill(bill);
+        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
+
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Saved ") + note.doc_number);
+        if (!scope.commit(error, QStringLiteral("The goods received note could not be saved."))) return false;
+    }
+    if (noteOut) *noteOut = note;
+    if (billOut) *billOut = bill;
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,54 @@
+// The till drawer outside sales: drawer movements (float top-ups, safe drops,
+// payouts), returnable container deposits and refunds, bank deposit slips, the
+// expected drawer cash of the open register period and shift cash counts.
+//
+// Each operation commits all it writes (register, audit row, journal) in one
+// transaction or nothing, and a register that cannot be written fails it.
+#pragma once
+
+#include "data/sales/TillRegisters.h"
+#include "data/ports/ChartPort.h"
+#include "data/ports/DrawerPort.h"
+#include "data/ports/JournalPort.h"
+
+namespace solvanta {
+
+class CashDrawer : public virtual TillRegisters,
+                   public virtual ChartPort,
+                   public virtual JournalPort,
+                   public virtual DrawerPort {
+public:
+    // Fills id, tenant, currency, staff name, reference and created_at in
+    // place. Refuses an amount of 0.005 or less. The audit actor is the
+    // current operator.
+    bool recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement, QString *error = nullptr);
+
+    // Issues containers (record filled in place); a deposit above 0.005 goes
+    // into the drawer. Refuses a blank customer name or container type.
+    bool recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error = nullptr);
+    // Books returned empties (never more than are out) and, when asked, pays
+    // back their part of the deposit; a cash refund leaves the drawer.
+    bool refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned, bool refund,
+                                const QString &paymentMethod, QString *error = nullptr);
+
+    // Stores the slip, posts its journal (bank Dr / drawer Cr) and, when asked,
+    // takes the cash part out of the drawer as a safe drop.
+    bool recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip, bool deductFromDrawer,
+                               QString *error = nullptr);
+
+    // Opening float + cash that entered the drawer since the period start
+    // (cash receipts, the cash leg of split tenders, cash invoice payments)
+    // - cash refunds + net drawer movements; never below 0.
+    double expectedDrawerCash(const QString &tenantId);
+    // Stores a count (filled in place) and audits it as OVER, SHORT or
+    // BALANCED against the expected cash.
+    bool recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error = nullptr);
+
+    static double countedCash(const ShiftCashCount &count);
+
+protected:
+    bool writeDrawerMovement(WriteScope &scope, const QString &tenantId, CashDrawerMovement &movement,
+                             QString *error) override;
+};
+
+} // namespace solvanta

@@ -1,0 +1,107 @@
+#include "data/sales/Drafts.h"
+
+#include <QJsonArray>
+#include <QHash>
+#include <QJsonDocument>
+
+namespace solvanta {
+
+namespace {
+
+constexpr char kCartDraftKey[] = "pos_cart_draft";
+constexpr char kDocDraftKey[] = "doc_editor_draft";
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+QJsonObject Drafts::posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName,
+                                       const QString &customerPhone, const QString &paymentMethod)
+{
+    QJsonArray items;
+    for (const CartLine &line : lines) {
+        QJsonObject o{{QStringLiteral("item_id"), line.item.id},
+                      {QStringLiteral("qty"), line.qty},
+                      {QStringLiteral("discount_percent"), line.discount_percent}};
+        if (!line.variant_id.isEmpty()) o.insert(QStringLiteral("variant_id"), line.variant_id);
+        if (!line.variant_name.isEmpty()) o.insert(QStringLiteral("variant_name"), line.variant_name);
+        items.append(o);
+    }
+    return QJsonObject{{QStringLiteral("items"), items},
+                       {QStringLiteral("customer_name"), customerName},
+                       {QStringLiteral("customer_phone"), customerPhone},
+                       {QStringLiteral("payment_method"), paymentMethod}};
+}
+
+bool Drafts::savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
+                              const QString &customerPhone, const QString &paymentMethod)
+{
+    return writeSecureValue(QString::fromLatin1(kCartDraftKey),
+                            compact(posCartDraftObject(lines, customerName, customerPhone, paymentMethod)));
+}
+
+std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *customerPhone,
+                                               QString *paymentMethod)
+{
+    std::vector<CartLine> lines;
+    const QString text = readSecureValue(QString::fromLatin1(kCartDraftKey), QString());
+    if (text.isEmpty()) return lines;
+    const QJsonObject draft = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (customerName) *customerName = draft.value(QLatin1String("customer_name")).toString();
+    if (customerPhone) *customerPhone = draft.value(QLatin1String("customer_phone")).toString();
+    if (paymentMethod) {
+        const QJsonValue method = draft.value(QLatin1String("payment_method"));
+        *paymentMethod = method.isString() ? method.toString() : QStringLiteral("Cash");
+    }
+    const QJsonArray items = draft.value(QLatin1String("items")).toArray();
+    if (items.isEmpty()) return lines;
+
+    // The catalogue is read once per restore, not once per line.
+    const std::vector<InventoryItem> products = listInventoryItems(currentTenantId(), false);
+    QHash<QString, const InventoryItem *> byId;
+    byId.reserve(qsizetype(products.size()));
+    for (const InventoryItem &p : products) {
+        if (!byId.contains(p.id)) byId.insert(p.id, &p);
+    }
+    for (const QJsonValue &v : items) {
+        const QJsonObject o = v.toObject();
+        const InventoryItem *product = byId.value(o.value(QLatin1String("item_id")).toString(), nullptr);
+        if (!product) continue;
+        CartLine line;
+        line.item = *product;
+        const QJsonValue qty = o.value(QLatin1String("qty"));
+        line.qty = qty.isDouble() ? qty.toDouble() : 1.0;
+        line.discount_percent = o.value(QLatin1String("discount_percent")).toDouble(0.0);
+        line.variant_id = o.value(QLatin1String("variant_id")).toString();
+        line.variant_name = o.value(QLatin1String("variant_name")).toString();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool Drafts::clearPosCartDraft()
+{
+    return deleteSecureValue(QString::fromLatin1(kCartDraftKey));
+}
+
+bool Drafts::saveDocEditorDraft(const QJsonObject &draft)
+{
+    return writeSecureValue(QString::fromLatin1(kDocDraftKey), compact(draft));
+}
+
+QJsonObject Drafts::loadDocEditorDraft()
+{
+    const QString text = readSecureValue(QString::fromLatin1(kDocDraftKey), QString());
+    if (text.isEmpty()) return {};
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+bool Drafts::clearDocEditorDraft()
+{
+    return deleteSecureValue(QString::fromLatin1(kDocDraftKey));
+}
+
+} // namespace solvanta

@@ -1,0 +1,40 @@
+// Unfinished work kept so that a restart or a crash loses nothing: the till's
+// cart ("pos_cart_draft") and the new-document editor's form
+// ("doc_editor_draft"), one of each per vault.
+#pragma once
+
+#include "data/store/CollectionStore.h"
+#include "data/ports/CataloguePort.h"
+#include "records/CartLine.h"
+#include "vault/VaultCore.h"
+
+#include <QJsonObject>
+
+#include <vector>
+
+namespace solvanta {
+
+class Drafts : public virtual CollectionStore, public virtual CataloguePort {
+public:
+    // A line keeps only the product id, quantity, discount and variant.
+    bool savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
+                          const QString &customerPhone, const QString &paymentMethod);
+    // The stored cart with each line's product as it is in the current
+    // tenant's catalogue now (inactive products included); lines of products
+    // that no longer exist are dropped. The out-parameters are set only when
+    // a draft is stored (payment method "Cash" when it has none).
+    std::vector<CartLine> loadPosCartDraft(QString *customerName = nullptr, QString *customerPhone = nullptr,
+                                           QString *paymentMethod = nullptr);
+    bool clearPosCartDraft();
+
+    bool saveDocEditorDraft(const QJsonObject &draft);
+    // Empty when nothing (or nothing readable) is stored.
+    QJsonObject loadDocEditorDraft();
+    bool clearDocEditorDraft();
+
+    // The stored cart object, as built by savePosCartDraft.
+    static QJsonObject posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName,
+                                          const QString &customerPhone, const QString &paymentMethod);
+};
+
+} // namespace solvanta

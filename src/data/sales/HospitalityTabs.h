@@ -1,0 +1,47 @@
+// Running bills of tables, lounges, bar counters and rooms, kept under
+// "hospitality_tabs_" + tenant id. A tab is "occupied" exactly while it has
+// order lines. Until the first write a tenant sees fourteen default spaces.
+#pragma once
+
+#include "data/store/CollectionStore.h"
+#include "records/TillHolds.h"
+
+#include <vector>
+
+namespace solvanta {
+
+// The list writer: every tab with its status taken from its lines.
+QJsonArray hospitalityTabsToJson(const std::vector<HospitalityTab> &tabs);
+
+class HospitalityTabs : public virtual CollectionStore {
+public:
+    // Every operation takes the tenant first; empty means the current tenant.
+    // The writers emit dataChanged after a successful write; a failing one
+    // writes nothing. `error`, when given, says why a write was refused.
+    std::vector<HospitalityTab> loadHospitalityTabs(const QString &tenantId);
+    bool saveHospitalityTab(const QString &tenantId, const HospitalityTab &tab, QString *error = nullptr);
+    bool releaseHospitalityTab(const QString &tenantId, const QString &tabId, QString *error = nullptr);
+    // Marks the unsent order lines of the stored tab for `station` ("kitchen",
+    // "bar"; empty for every station, letter case ignored) as sent to it.
+    bool markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station,
+                          QString *error = nullptr);
+    bool removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error = nullptr);
+    bool mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId, const QString &targetTabId,
+                              QString *error = nullptr);
+    // Marks the unprinted lines of one station (all stations when empty) as
+    // sent; returns how many were newly marked.
+    int markKitchenLinesPrinted(const QString &tenantId, const QString &tabId, const QString &station,
+                                QString *error = nullptr);
+
+    static std::vector<HospitalityTab> defaultHospitalitySpaces(const QString &tenantId);
+
+private:
+    struct LoadedTabs {
+        StoredCollection stored;
+        std::vector<HospitalityTab> tabs;
+    };
+    LoadedTabs loadTabs(const QString &tenantId);
+    bool writeTabs(const LoadedTabs &loaded, QString *error);
+};
+
+} // namespace solvanta

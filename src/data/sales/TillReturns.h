@@ -1,0 +1,56 @@
+// Till returns: a paid credit note against an earlier sale, the returned
+// quantities back on stock (variant stock too), sold serials back in stock and
+// an audit row, committed together.
+//
+// A return pays back what was paid and no more. The sale is read again, by id
+// and tenant, inside the return's scope; only receipts and invoices can be
+// returned; a returned unit is valued at the net price paid for it (its line's
+// own net, with the document's promotion and loyalty discount spread over the
+// lines in proportion); what earlier credit notes returned is subtracted from
+// what can still be returned, and the total refunded on a sale never passes
+// what was paid for it.
+#pragma once
+
+#include "data/TableOwners.h"
+#include "data/sales/TillRegisters.h"
+#include "records/Documents.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace solvanta {
+
+struct PosReturnLine {
+    QString item_id;
+    QString variant_id;
+    QString name;
+    QString unit = QStringLiteral("pcs");
+    double qty = 1.0;
+    double unit_price = 0;
+    double tax_rate = 0;
+    QStringList serial_numbers;
+};
+
+class TillReturns : public virtual TableOwners, public virtual TillRegisters {
+public:
+    bool recordPosReturn(const QString &tenantId, const FinancialDocument &sale, const std::vector<PosReturnLine> &lines,
+                         const QString &refundMethod, const QString &reason, FinancialDocument *creditNote = nullptr,
+                         QString *error = nullptr);
+
+    // Quantities already returned against a sale by its credit notes, keyed by
+    // item id and variant id (or the line name for a free-text line).
+    QHash<QString, double> returnedQuantities(const QString &tenantId, const QString &saleId);
+    static QString returnKey(const QString &itemId, const QString &variantId, const QString &name);
+
+private:
+    // The sale's credit notes that are not void.
+    std::vector<FinancialDocument> creditNotesOf(const QString &tenantId, const QString &saleId);
+    bool buildCreditNote(const QString &tenant, const FinancialDocument &sale, const QString &currency,
+                         const std::vector<PosReturnLine> &lines, const QString &refundMethod,
+                         const QString &reason, FinancialDocument *out, QString *error);
+    static void totalCreditNote(FinancialDocument &creditNote);
+    bool restock(WriteScope &scope, const QString &tenant, const DocumentLineItem &line);
+};
+
+} // namespace solvanta

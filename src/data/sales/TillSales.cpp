@@ -1,0 +1,284 @@
+#include "data/sales/TillSales.h"
+
+#include "data/store/MoneyInput.h"
+#include "data/tables/DataTables.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+double metaNumber(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+QString compact(const QJsonObject &o)
+{
+    return o.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+QJsonObject TillSales::soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants)
+{
+    InventoryItem sold = item;
+    sold.stock_qty = newStock;
+    sold.variants.clear();
+    for (const QJsonValue &v : variants)
+        sold.variants.append(ProductVariant::fromJson(v.toObject()));
+    return InventoryTable::soldPayload(sold);
+}
+
+bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (cart.empty()) return fail(QStringLiteral("The cart is empty."));
+    SaleTerms terms = saleTerms(doc);
+    if (!checkFigures(cart, terms, error)) return false;
+    // Found before the scope through the lookups' caches; read again inside it.
+    Customer customer;
+    const bool credited = loyaltyCustomer(doc, terms, &customer);
+
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
+    const QDate today = this->today();
+    stampSale(doc, terms, today);
+    for (const CartLine &line : cart) {
+        doc.line_items.append(saleLine(line, today));
+        if (!markSerialsSold(scope, doc, line, today))
+            return fail(QStringLiteral("The serials of %1 could not be marked sold.").arg(line.item.name));
+        if (!takeOffStock(scope, doc.tenant_id, line))
+            return fail(QStringLiteral("The stock of %1 could not be updated.").arg(line.item.name));
+    }
+    priceSale(doc, terms);
+    if (credited && !creditLoyalty(scope, doc, terms, customer, error)) return false;
+    doc.metadata = compact(terms.meta);
+    QJsonObject payload = documentOutboxPayload(doc);
+    payload.remove(QStringLiteral("customer_email"));
+    payload.insert(QStringLiteral("payment_method"), doc.payment_method);
+    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
+                                  error, payload))
+        return false;
+    scope.deleteSetting(QStringLiteral("pos_cart_draft"));
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Sale ") + doc.doc_number + QStringLiteral(" saved"));
+    return scope.commit(error, QStringLiteral("The sale could not be saved to the vault."));
+}
+
+bool TillSales::checkFigures(const std::vector<CartLine> &cart, const SaleTerms &terms, QString *error)
+{
+    // Every figure is checked before anything is read or written.
+    MoneyInput check;
+    double saleTotal = 0;
+    for (const CartLine &line : cart) {
+        const QString name = line.displayName();
+        const double price = line.effectiveUnitPrice();
+        const double taxRate = line.item.is_taxable ? line.item.tax_rate : 0.0;
+        check.quantity(line.qty, QStringLiteral("The quantity of %1").arg(name))
+            .amount(price, QStringLiteral("The price of %1").arg(name))
+            .percent(line.discount_percent, QStringLiteral("The discount on %1").arg(name))
+            .amount(taxRate, QStringLiteral("The tax rate of %1").arg(name));
+        if (check.ok()) saleTotal += lineFigures(line.qty, price, line.discount_percent, taxRate).total;
+    }
+    // A negative amount paid or discount counts as none, as below; what is
+    // left must still be a sane number.
+    check.amount(saleTotal, QStringLiteral("The sale total"))
+        .amount(terms.amountPaid, QStringLiteral("The amount paid"))
+        .amount(std::max(terms.loyaltyAmt, 0.0), QStringLiteral("The loyalty discount"))
+        .amount(std::max(terms.promoAmt, 0.0), QStringLiteral("The promotion discount"));
+    return !check.refused(error);
+}
+
+TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
+{
+    SaleTerms t;
+    t.onCredit = FinancialDocument::isCreditMethod(doc.payment_method);
+    t.meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
+    t.loyaltyAmt = metaNumber(t.meta, "loyalty_discount_amt");
+    t.amountPaid = std::max(metaNumber(t.meta, "amount_paid"), 0.0);
+    t.promoAmt = metaNumber(t.meta, "promo_discount_amt");
+    bool numeric = false;
+    t.spendPerPoint =
+        readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
+    if (!numeric || !std::isfinite(t.spendPerPoint)) t.spendPerPoint = 0;
+    return t;
+}
+
+void TillSales::stampSale(FinancialDocument &doc, const SaleTerms &terms, const QDate &today)
+{
+    if (doc.id.isEmpty()) doc.id = newUuid();
+    if (doc.local_uuid.isEmpty()) doc.local_uuid = doc.id;
+    if (terms.onCredit) {
+        doc.doc_type = QStringLiteral("invoice");
+        doc.status = terms.amountPaid > 0.01 ? QStringLiteral("partial") : QStringLiteral("unpaid");
+    } else {
+        doc.doc_type = QStringLiteral("receipt");
+        doc.status = QStringLiteral("paid");
+    }
+    // Numbered inside the scope: the highest number cannot move before the insert.
+    if (doc.doc_number.isEmpty())
+        doc.doc_number = tables().documents.nextNumber(doc.tenant_id, doc.doc_type, today);
+    doc.created_at = nowIso();
+    doc.updated_at = doc.created_at;
+    doc.line_items.clear();
+}
+
+DocumentLineItem TillSales::saleLine(const CartLine &line, const QDate &today)
+{
+    const InventoryItem &item = line.item;
+    DocumentLineItem dl;
+    dl.item_id = item.id;
+    dl.variant_id = line.variant_id;
+    dl.name = line.documentLineText(today);
+    dl.unit = item.unit;
+    dl.qty = line.qty;
+    dl.unit_price = line.effectiveUnitPrice();
+    dl.discount_percent = line.discount_percent;
+    dl.tax_rate = item.is_taxable ? item.tax_rate : 0.0;
+    dl.serial_numbers = line.serial_numbers;
+    dl.warranty_months = item.warranty_months;
+    if (item.warranty_months > 0)
+        dl.warranty_expires_at = today.addMonths(item.warranty_months).toString(QStringLiteral("yyyy-MM-dd"));
+    return dl;
+}
+
+bool TillSales::markSerialsSold(WriteScope &scope, const FinancialDocument &doc, const CartLine &line,
+                                const QDate &today)
+{
+    SerialSale sale;
+    sale.tenantId = doc.tenant_id;
+    sale.itemId = line.item.id;
+    sale.variantId = line.variant_id;
+    sale.itemName = line.displayName();
+    sale.warrantyMonths = line.item.warranty_months;
+    sale.docId = doc.id;
+    sale.docNumber = doc.doc_number;
+    sale.customerName = doc.customer_name;
+    sale.customerPhone = doc.customer_phone;
+    sale.soldAt = doc.created_at;
+    sale.today = today;
+    for (const QString &serial : line.serial_numbers)
+        if (!tables().serials.markSold(scope, sale, serial)) return false;
+    return true;
+}
+
+bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const CartLine &line)
+{
+    InventoryTable &inventory = tables().inventory;
+    // The recipe's components first; they get no sync row of their own.
+    for (const BomComponent &c : line.item.bom) {
+        const QString cid = c.component_item_id.trimmed();
+        if (cid.isEmpty() || !(c.qty_per_unit > 0)) continue;
+        if (inventory.moveStock(scope, tenantId, cid, QString(), -c.qty_per_unit * line.qty,
+                                InventoryTable::VariantRule::AsSold) == InventoryTable::Move::Failed)
+            return false;
+    }
+    if (!line.item.track_inventory) return true;
+    InventoryTable::StockLevel level;
+    switch (inventory.moveStock(scope, tenantId, line.item.id, line.variant_id, -line.qty,
+                                InventoryTable::VariantRule::AsSold, &level)) {
+    case InventoryTable::Move::Moved: {
+        // The product as the cart holds it, with the stock now stored.
+        InventoryItem sold = line.item;
+        sold.stock_qty = level.stock_qty;
+        sold.variants = level.variants;
+        return inventory.queueOutbox(scope, sold, QStringLiteral("upsert"),
+                                     InventoryTable::soldPayload(sold));
+    }
+    case InventoryTable::Move::Failed:
+        return false;
+    default:
+        return true; // a product no longer stored or not tracking stock moves nothing
+    }
+}
+
+void TillSales::priceSale(FinancialDocument &doc, SaleTerms &terms)
+{
+    double subtotal = 0, tax = 0, lineDiscounts = 0;
+    for (const DocumentLineItem &l : std::as_const(doc.line_items)) {
+        const LineFigures figures = l.figures();
+        subtotal += figures.net;
+        tax += figures.tax;
+        lineDiscounts += figures.discount;
+    }
+    // The stored totals are in the currency's minor unit; the line figures
+    // above are exact so that their sum is rounded once.
+    const auto money = [&](double amount) { return roundToMinorUnit(amount, doc.currency); };
+    doc.subtotal = money(subtotal);
+    doc.tax_total = money(tax);
+    const double total = doc.subtotal + doc.tax_total;
+    const double promo = money(std::min(std::max(terms.promoAmt, 0.0), total));
+    const double after = std::max(0.0, total - promo);
+    const double loyalty = money(std::min(std::max(terms.loyaltyAmt, 0.0), after));
+    doc.grand_total = money(std::max(0.0, after - loyalty));
+    doc.discount_amt = money(promo + lineDiscounts + loyalty);
+    // Points are earned only on what is paid now.
+    const double basis = terms.onCredit ? std::min(terms.amountPaid, doc.grand_total) : doc.grand_total;
+    terms.pointsEarned = qint64(std::trunc(basis / std::max(terms.spendPerPoint, 1.0)));
+    if (terms.pointsEarned > 0) terms.meta.insert(QStringLiteral("points_earned"), terms.pointsEarned);
+}
+
+bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, SaleTerms &terms,
+                              Customer &customer, QString *error)
+{
+    const int redeemed = std::max(0, terms.meta.value(QLatin1String("points_redeemed")).toInt());
+    const int delta = int(terms.pointsEarned) - redeemed;
+    Customer stored;
+    if (findCustomerById(doc.tenant_id, customer.id, &stored)) {
+        // The balance moves relative to what is stored now, inside the sale's
+        // own scope: a sale at another till in between is never lost.
+        customer = stored;
+        if (!tables().customers.addLoyaltyPoints(scope, doc.tenant_id, customer.id, delta,
+                                                 &customer.loyalty_points)) {
+            if (error) *error = QStringLiteral("The customer's points could not be saved.");
+            return false;
+        }
+        // A customer without a phone takes the sale's; otherwise only the
+        // points changed, and the row needs no other write than the one above.
+        const bool newPhone = customer.phone.trimmed().isEmpty() && !doc.customer_phone.trimmed().isEmpty();
+        if (newPhone) customer.phone = doc.customer_phone.trimmed();
+        if (newPhone ? !tables().customers.upsert(scope, customer, true, error)
+                     : !tables().customers.queueOutbox(scope, customer)) {
+            if (error && !newPhone) *error = QStringLiteral("The customer could not be queued for sync.");
+            return false;
+        }
+    } else {
+        customer.loyalty_points = std::max(0, delta);
+        if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();
+        if (!writeCustomer(scope, customer, true, error)) return false;
+    }
+    terms.meta.insert(QStringLiteral("customer_id"), customer.id);
+    terms.meta.insert(QStringLiteral("customer_points_balance"), customer.loyalty_points);
+    return true;
+}
+
+bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out)
+{
+    const QString phone = doc.customer_phone.trimmed();
+    const QString name = doc.customer_name.trimmed();
+    const QString cid = terms.meta.value(QLatin1String("customer_id")).toString().trimmed();
+    if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return false;
+    // An indexed read by id rather than a pass over every customer.
+    if (!cid.isEmpty() && findCustomerById(doc.tenant_id, cid, out)) return true;
+    if (findCustomerByPhoneOrName(doc.tenant_id, doc.customer_phone, doc.customer_name, out)) return true;
+    if (name.isEmpty() && !terms.onCredit) return false; // a cash sale to an unknown phone credits nobody
+    *out = Customer();
+    out->id = newUuid();
+    out->tenant_id = doc.tenant_id;
+    out->name = name.isEmpty() ? phone : name;
+    out->phone = phone;
+    out->email = doc.customer_email.trimmed();
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,78 @@
+#include "data/staff/CurrentOperator.h"
+
+#include "records/access/OperatorAccess.h"
+
+namespace solvanta {
+
+OperatorAccess CurrentOperator::currentOperatorAccess()
+{
+    const QString tenantId = currentTenantId();
+    const UserProfile user = loadUserProfile();
+
+    OperatorAccessInputs in;
+    in.roles = listRoles(tenantId);
+    in.roleOverride = activeRoleOverride();
+    in.activeOperatorStaffId = activeOperatorStaffId();
+    in.loadStaff = [this, tenantId] {
+        std::vector<OperatorStaffRef> refs;
+        for (const StaffMember &m : listStaffMembers(tenantId))
+            refs.push_back({m.id, m.employee_id, m.position, m.role_id, m.role_name, m.email});
+        return refs;
+    };
+    in.accountId = user.id;
+    in.accountEmail = user.email;
+    in.accountRole = user.role;
+    in.customRoleId = user.custom_role_id;
+    in.customRoleName = user.custom_role_name;
+    return OperatorAccess(std::move(in));
+}
+
+OperatorAccess CurrentOperator::memberAccess(const QString &tenantId, const QString &memberId)
+{
+    OperatorAccessInputs in;
+    in.roles = listRoles(tenantId);
+    in.activeOperatorStaffId = memberId.trimmed();
+    in.loadStaff = [this, tenantId] {
+        std::vector<OperatorStaffRef> refs;
+        for (const StaffMember &m : listStaffMembers(tenantId))
+            refs.push_back({m.id, m.employee_id, m.position, m.role_id, m.role_name, m.email});
+        return refs;
+    };
+    // No account of its own: a member who is not found has the cashier's
+    // rights at most, never the owner's.
+    in.accountId = QStringLiteral("staff:") + memberId.trimmed();
+    in.accountRole = QStringLiteral("cashier");
+    return OperatorAccess(std::move(in));
+}
+
+PermissionMap CurrentOperator::staffMemberPermissions(const QString &tenantId, const QString &memberId)
+{
+    return memberAccess(tenantId, memberId).permissions();
+}
+
+QString CurrentOperator::staffMemberRoleSlug(const QString &tenantId, const QString &memberId)
+{
+    return memberAccess(tenantId, memberId).roleSlug();
+}
+
+PermissionMap CurrentOperator::currentPermissions()
+{
+    return currentOperatorAccess().permissions();
+}
+
+QString CurrentOperator::currentRoleSlug()
+{
+    return currentOperatorAccess().roleSlug();
+}
+
+QString CurrentOperator::currentRoleLabel()
+{
+    return currentOperatorAccess().roleLabel();
+}
+
+QString CurrentOperator::currentOperatorSubtitle()
+{
+    return currentOperatorAccess().subtitle();
+}
+
+} // namespace solvanta

@@ -1,0 +1,117 @@
+// The till's shift operations, built on the attendance register: an open
+// shift is an attendance whose check_out is still empty.
+#include "data/staff/Attendance.h"
+
+namespace solvanta {
+
+namespace {
+
+bool isShiftOpen(const AttendanceRecord &r)
+{
+    return r.check_out.trimmed().isEmpty();
+}
+
+QString checkInDateKey(const QString &tenantId)
+{
+    return QStringLiteral("last_shift_checkin_date_") + tenantId;
+}
+
+} // namespace
+
+bool Attendance::checkedInToday(const AttendanceRecord &r) const
+{
+    const QDateTime at = QDateTime::fromString(r.check_in, Qt::ISODateWithMs);
+    return at.isValid() && at.toLocalTime().date() == today();
+}
+
+bool Attendance::findActiveShift(AttendanceRecord *shift)
+{
+    const QString activeId = readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    const std::vector<AttendanceRecord> all = listAttendances(currentTenantId());
+    if (!activeId.isEmpty()) {
+        for (const AttendanceRecord &r : all) {
+            if (r.id == activeId && isShiftOpen(r)) {
+                if (shift) *shift = r;
+                return true;
+            }
+        }
+    }
+    const QString user = loadUserProfile().name.trimmed();
+    for (const AttendanceRecord &r : all) {
+        if (!isShiftOpen(r) || !checkedInToday(r)) continue;
+        if (user.isEmpty() || r.staff_name.compare(user, Qt::CaseInsensitive) == 0) {
+            if (shift) *shift = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Attendance::hasShiftCheckInToday()
+{
+    if (findActiveShift()) return true;
+    const QString tenant = currentTenantId();
+    if (readSecureValue(checkInDateKey(tenant)) == todayIso()) return true;
+    const QString user = loadUserProfile().name.trimmed();
+    if (user.isEmpty()) return false;
+    for (const AttendanceRecord &r : listAttendances(tenant))
+        if (checkedInToday(r) && r.staff_name.compare(user, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QString &staffName,
+                                          double openingFloat)
+{
+    const QString tenant = currentTenantId();
+    QString id = staffMemberId.trimmed();
+    QString name = staffName.trimmed();
+    const UserProfile user = loadUserProfile();
+    if (name.isEmpty()) name = user.name.trimmed();
+    if (name.isEmpty()) name = QStringLiteral("Store Operator");
+    if (id.isEmpty()) {
+        for (const StaffMember &m : listStaffMembers(tenant)) {
+            if (m.name.compare(name, Qt::CaseInsensitive) == 0) {
+                id = m.id;
+                break;
+            }
+        }
+    }
+    if (id.isEmpty()) id = user.id;
+    if (id.isEmpty()) id = newUuid();
+
+    AttendanceRecord r;
+    r.id = newUuid();
+    r.tenant_id = tenant;
+    r.staff_member_id = id;
+    r.staff_name = name;
+    r.check_in = nowIso();
+    r.status = QStringLiteral("present");
+    r.approval_status = QStringLiteral("approved");
+    // A failed save leaves the keys naming a shift that was not stored; the
+    // open-shift lookup then falls back to today's open attendances.
+    saveAttendance(r, true);
+    writeSecureValue(QLatin1String(kActiveShiftAttendanceKey), r.id);
+    writeSecureValue(checkInDateKey(tenant), todayIso());
+    if (openingFloat >= 0.0) setOpeningFloat(openingFloat);
+    return r;
+}
+
+bool Attendance::clockOutShift(const QString &attendanceId)
+{
+    const QString activeId = readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    QString target = attendanceId.trimmed();
+    if (target.isEmpty()) target = activeId;
+    for (AttendanceRecord r : listAttendances(currentTenantId())) {
+        if (!isShiftOpen(r)) continue;
+        if (!target.isEmpty() && r.id != target) continue;
+        r.check_out = nowIso();
+        const bool saved = saveAttendance(r, true);
+        if (readSecureValue(QLatin1String(kActiveShiftAttendanceKey)) == r.id)
+            deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+        return saved;
+    }
+    deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    return false;
+}
+
+} // namespace solvanta

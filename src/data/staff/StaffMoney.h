@@ -1,0 +1,27 @@
+// Money paid to staff outside payroll: salary advances and the reimbursement
+// of expense claims. Cash paid out of the till is a drawer movement; a claim's
+// reimbursement is booked as a paid expense. Each operation commits whole.
+#pragma once
+
+#include "data/sales/TillRegisters.h"
+#include "data/ports/DrawerPort.h"
+#include "data/ports/ExpensePort.h"
+#include "data/ports/StaffPort.h"
+
+namespace solvanta {
+
+class StaffMoney : public virtual TillRegisters,
+                   public virtual StaffPort,
+                   public virtual ExpensePort,
+                   public virtual DrawerPort {
+public:
+    // Stores an advance (filled in place) as "active"; paid in cash, it leaves
+    // the drawer. Refuses a blank staff id or a principal of 0 or less.
+    bool recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error = nullptr);
+    // Settles a claim that is not yet reimbursed: the claim, its paid expense
+    // (copied to *expense) and, for cash, the drawer movement commit together.
+    bool reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId, const QString &paymentMethod,
+                                    ExpenseBill *expense = nullptr, QString *error = nullptr);
+};
+
+} // namespace solvanta

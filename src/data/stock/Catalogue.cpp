@@ -1,0 +1,223 @@
+#include "data/stock/Catalogue.h"
+
+#include "data/tables/DataTables.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace solvanta {
+
+namespace {
+
+constexpr const char *kBinPrefix = "item_bin_locations_";
+constexpr const char *kBinLabel = "bin locations";
+
+} // namespace
+
+bool binPickOrderLess(const QString &binA, const QString &nameA, const QString &binB, const QString &nameB)
+{
+    const QString a = binA.trimmed();
+    const QString b = binB.trimmed();
+    if (a.isEmpty() != b.isEmpty()) return !a.isEmpty();
+    const int bins = a.compare(b, Qt::CaseInsensitive);
+    if (bins != 0) return bins < 0;
+    return nameA.compare(nameB, Qt::CaseInsensitive) < 0;
+}
+
+ScaleBarcode CataloguePort::parseScaleBarcode(const QString &text)
+{
+    ScaleBarcode out;
+    const QString code = text.trimmed();
+    if (code.size() != 12 && code.size() != 13) return out;
+    for (const QChar c : code) {
+        if (!c.isDigit()) return out;
+    }
+    // Prefix and value must be ASCII digits; toInt() accepts nothing else.
+    auto asciiNumber = [](const QString &digits, bool *ok) {
+        for (const QChar c : digits) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                *ok = false;
+                return 0;
+            }
+        }
+        return digits.toInt(ok);
+    };
+    bool ok = false;
+    const int prefix = asciiNumber(code.left(2), &ok);
+    if (!ok || prefix < 20 || prefix > 29) return out;
+    const int value = asciiNumber(code.mid(7, 5), &ok);
+    if (!ok || value <= 0) return out;
+    out.valid = true;
+    out.item_code = code.mid(2, 5);
+    if (prefix <= 24) {
+        out.weight_kg = value / 1000.0; // the label carries grams
+    } else {
+        out.price_embedded = true;
+        out.price = value;
+    }
+    return out;
+}
+
+void Catalogue::rollUpVariants(InventoryItem &item)
+{
+    InventoryTable::rollUpVariants(item);
+}
+
+QJsonObject Catalogue::inventoryItemOutboxPayload(const InventoryItem &item)
+{
+    return InventoryTable::outboxPayload(item);
+}
+
+const QHash<QString, QString> &Catalogue::binLocations(const QString &tenantId)
+{
+    BinCache &c = m_binCache;
+    const TableStamp stamp = tables().versions.tableStamp("secure_kv");
+    if (c.tenantId != tenantId || !(stamp == c.stamp)) {
+        // Anything that is not a readable JSON object counts as no bins.
+        const StoredCollection map = readCollectionMap(kBinPrefix, tenantId, kBinLabel);
+        c.bins.clear();
+        for (auto it = map.map.constBegin(); it != map.map.constEnd(); ++it) {
+            if (it.value().isString()) c.bins.insert(it.key(), it.value().toString());
+        }
+        c.tenantId = tenantId;
+        c.stamp = stamp;
+    }
+    return c.bins;
+}
+
+std::shared_ptr<const CatalogueSnapshot> Catalogue::catalogueSnapshot(const QString &tenantId)
+{
+    return tables().inventory.snapshot(tenantId);
+}
+
+std::vector<InventoryItem>
+Catalogue::readInventoryItems(const QString &tenantId, const std::function<bool(const InventoryItem &)> &keep)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return {};
+    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    const QHash<QString, QString> &bins = binLocations(tenantId);
+    std::vector<InventoryItem> out;
+    for (const InventoryItem &row : snap->rows) {
+        if (!keep(row)) continue;
+        out.push_back(row);
+        InventoryItem &item = out.back();
+        // Not written back: a blank variant id stays unsaved until the
+        // product is, and is given afresh on every read.
+        for (ProductVariant &v : item.variants) {
+            if (v.id.isEmpty()) v.id = newUuid();
+        }
+        const auto bin = bins.constFind(item.id);
+        if (bin != bins.constEnd()) item.bin_location = *bin;
+    }
+    return out;
+}
+
+std::vector<InventoryItem> Catalogue::listInventoryItems(const QString &tenantId, bool activeOnly)
+{
+    return readInventoryItems(
+        tenantId, [activeOnly](const InventoryItem &row) { return !activeOnly || row.is_active; });
+}
+
+std::vector<InventoryItem> Catalogue::searchInventoryItems(const QString &tenantId, const QString &text,
+                                                           bool activeOnly, int limit)
+{
+    const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    std::vector<InventoryItem> out;
+    for (std::size_t i = 0; i < snap->rows.size(); ++i) {
+        const InventoryItem &row = snap->rows[i];
+        if (activeOnly && !row.is_active) continue;
+        const QString &hay = snap->searchText[i];
+        bool all = true;
+        for (const QString &w : words) {
+            if (!hay.contains(w)) {
+                all = false;
+                break;
+            }
+        }
+        if (!all) continue;
+        out.push_back(row);
+        if (limit > 0 && int(out.size()) >= limit) break;
+    }
+    return out;
+}
+
+bool Catalogue::findInventoryItemByBarcode(const QString &tenantId, const QString &barcode,
+                                           InventoryItem *found, QString *variantId)
+{
+    const QString code = barcode.trimmed();
+    if (code.isEmpty()) return false;
+    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    const auto it = snap->byBarcode.constFind(code);
+    if (it == snap->byBarcode.constEnd()) return false;
+    const InventoryItem &row = snap->rows[it->row];
+    if (found) *found = row;
+    if (variantId) *variantId = it->variantId;
+    return true;
+}
+
+std::vector<InventoryItem> Catalogue::listLowStockItems(const QString &tenantId)
+{
+    // Only the products at or below their level are copied out: the
+    // dashboard asks on every refresh, and most of a catalogue is not low.
+    return readInventoryItems(tenantId, [](const InventoryItem &row) {
+        return row.is_active && row.track_inventory && row.low_stock_threshold >= row.stock_qty;
+    });
+}
+
+bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QString *error)
+{
+    InventoryItem item = product;
+    const QString label = item.bin_location.trimmed();
+    StoredCollection bins;
+    if (!label.isEmpty()) {
+        // Read first: a map that cannot be read is never overwritten, and the
+        // product is not saved without its label.
+        bins = readCollectionMap(kBinPrefix, item.tenant_id.isEmpty() ? currentTenantId() : item.tenant_id,
+                                 kBinLabel);
+        if (!bins.readable) {
+            if (error) *error = unreadableMessage(bins);
+            return false;
+        }
+    }
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the product was not saved."))) return false;
+    if (!tables().inventory.upsert(scope, item, enqueue, error)) return false;
+    if (!label.isEmpty()) {
+        QJsonObject map = bins.map;
+        map.insert(item.id, label);
+        if (!scope.writeSetting(bins.key,
+                                QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))) {
+            if (error) *error = QStringLiteral("The bin location of %1 could not be saved.").arg(item.name);
+            return false;
+        }
+    }
+    scope.dataChanged();
+    scope.committed(QStringLiteral("Inventory item saved"));
+    return scope.commit(error, QStringLiteral("%1 could not be saved.").arg(item.name));
+}
+
+bool Catalogue::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)
+{
+    InventoryItem item;
+    if (!tables().inventory.readById(tenantId, itemId, &item)) {
+        if (error) *error = QStringLiteral("The product was not found.");
+        return false;
+    }
+    for (ProductVariant &v : item.variants)
+        if (v.id.isEmpty()) v.id = newUuid();
+    // The bin label is kept as stored; only the row changes.
+    item.bin_location.clear();
+    item.is_active = false;
+    item.updated_at = nowIso();
+    return saveInventoryItem(item, true, error);
+}
+
+} // namespace solvanta

@@ -1,0 +1,79 @@
+// The product catalogue (`inventory_items`, with each product's bin location
+// kept apart per tenant), the scale-label parser and the picking-slip order.
+//
+// Listing serves from the inventory owner's snapshot, which a write updates
+// row by row; the bin-location map is re-read only when the settings store
+// changed. Stock operations read just the products they touch, by id, inside
+// their own scope.
+#pragma once
+
+#include "data/store/CollectionStore.h"
+#include "data/TableOwners.h"
+#include "data/tables/TableVersions.h"
+#include "data/ports/CataloguePort.h"
+#include "data/tables/CatalogueSnapshot.h"
+#include "records/Products.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace solvanta {
+
+// Walking order of a picking slip: lines with a bin first, bins compared
+// ignoring case (as text: A-10 before a-9), then product names ignoring case.
+bool binPickOrderLess(const QString &binA, const QString &nameA, const QString &binB, const QString &nameB);
+template <class Line> bool binPickOrderLess(const Line &a, const Line &b)
+{
+    return binPickOrderLess(a.bin_location, a.name, b.bin_location, b.name);
+}
+
+class Catalogue : public virtual CollectionStore, public virtual TableOwners, public virtual CataloguePort {
+public:
+    std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly) override;
+    // Active products that track stock and are at or below their threshold.
+    std::vector<InventoryItem> listLowStockItems(const QString &tenantId);
+    // The tenant's products as one shared, read-only snapshot (no copy of the
+    // rows; bin locations are not in it). A write updates the rows it touched.
+    std::shared_ptr<const CatalogueSnapshot> catalogueSnapshot(const QString &tenantId);
+    // Products whose name, SKU or barcode contains every word of `text`
+    // (letter case ignored), in catalogue order; at most `limit` when above 0.
+    std::vector<InventoryItem> searchInventoryItems(const QString &tenantId, const QString &text,
+                                                    bool activeOnly, int limit = 0);
+    // The product with this barcode (a product's own first, then a variant's;
+    // *variantId names the variant when it was a variant's).
+    bool findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found,
+                                    QString *variantId = nullptr);
+
+    // Rolls a product with variants up from them (stock, lowest price), then
+    // upserts the row with its outbox entry (when asked) and its bin location
+    // in one scope. The caller provides id and tenant; an id that belongs to
+    // another business is refused. Emits dataChanged and vaultCommitted
+    // ("Inventory item saved").
+    bool saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    // Takes the product out of the active catalogue (the row stays).
+    bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
+
+    // The 23-member outbox payload of a product.
+    static QJsonObject inventoryItemOutboxPayload(const InventoryItem &item);
+    // The variant roll-up a save applies.
+    static void rollUpVariants(InventoryItem &item);
+
+private:
+    struct BinCache {
+        QString tenantId;
+        TableStamp stamp;
+        QHash<QString, QString> bins;
+    };
+    const QHash<QString, QString> &binLocations(const QString &tenantId);
+    // The products of the snapshot that `keep` accepts, each copied as a read
+    // hands it out (variant ids given, bin label filled in).
+    std::vector<InventoryItem> readInventoryItems(const QString &tenantId,
+                                                  const std::function<bool(const InventoryItem &)> &keep);
+    BinCache m_binCache;
+};
+
+} // namespace solvanta

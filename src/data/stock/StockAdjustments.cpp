@@ -1,0 +1,165 @@
+#include "data/stock/StockAdjustments.h"
+
+#include "data/store/OperationErrors.h"
+#include "data/tables/DataTables.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+JournalLine journalLine(const char *code, const char *name, double debit, double credit, const char *memo)
+{
+    JournalLine l;
+    l.account_code = QString::fromLatin1(code);
+    l.account_name = QString::fromLatin1(name);
+    l.debit = debit;
+    l.credit = credit;
+    l.memo = QString::fromLatin1(memo);
+    return l;
+}
+
+} // namespace
+
+bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
+                                              const std::vector<StockCountLine> &lines, const QString &memo,
+                                              JournalEntry *posted, QString *error)
+{
+    if (lines.empty()) return fail(error, QStringLiteral("The stock-take sheet has no lines."));
+    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    // The accounts the journal names; seeding commits on its own and only
+    // where a business has no chart yet.
+    ensureDefaultChartOfAccounts(tenant);
+
+    JournalEntry entry;
+    bool journalPosted = false;
+    {
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; the stock-take was not posted.")))
+            return false;
+
+        QStringList ids;
+        for (const StockCountLine &line : lines)
+            ids.append(line.item_id);
+        std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
+        std::vector<bool> touched(products.size(), false);
+        const QString now = nowIso();
+        double net = 0;
+        int adjusted = 0;
+        for (const StockCountLine &line : lines) {
+            if (std::abs(line.counted_qty - line.system_qty) < 0.0001) continue;
+            const auto it = std::find_if(products.begin(), products.end(),
+                                         [&](const InventoryItem &p) { return p.id == line.item_id; });
+            if (it == products.end()) continue;
+            // The sheet counts products, not variants; a product-level count
+            // would be undone by the roll-up, so the sheet is refused.
+            if (!it->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*it));
+            double unitCost = 0.7 * it->unit_price;
+            if (line.unit_cost > 0.001)
+                unitCost = line.unit_cost;
+            else if (it->cost_price > 0.001)
+                unitCost = it->cost_price;
+            const double stored = it->stock_qty; // valued against the stored stock, not the sheet's
+            it->stock_qty = line.counted_qty < 0 ? 0 : line.counted_qty;
+            it->updated_at = now;
+            touched[std::size_t(it - products.begin())] = true;
+            net += (line.counted_qty - stored) * unitCost;
+            ++adjusted;
+        }
+        if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty
+        for (std::size_t i = 0; i < products.size(); ++i) {
+            if (touched[i] && !tables().inventory.upsert(scope, products[i], true, error)) return false;
+        }
+
+        if (std::abs(net) >= 0.01) {
+            const double value = std::abs(net);
+            entry.id = newUuid();
+            entry.tenant_id = tenant;
+            entry.source = QStringLiteral("stock_take");
+            entry.entry_date = todayIso();
+            entry.created_at = now;
+            entry.memo =
+                memo.trimmed().isEmpty()
+                    ? QStringLiteral("Physical Stock-Take Variance Audit (%1 item(s) adjusted)").arg(adjusted)
+                    : memo.trimmed();
+            if (net < 0) {
+                entry.lines = {journalLine("5000", "Cost of Goods Sold (Purchases)", value, 0,
+                                           "Inventory shrinkage on physical count"),
+                               journalLine("1200", "Merchandise Inventory Asset", 0, value,
+                                           "Physical count inventory write-down")};
+            } else {
+                entry.lines = {journalLine("1200", "Merchandise Inventory Asset", value, 0,
+                                           "Physical count inventory surplus"),
+                               journalLine("5000", "Cost of Goods Sold (Purchases)", 0, value,
+                                           "Inventory surplus adjustment")};
+            }
+            if (!prepareJournalEntry(entry, error)) return false;
+            if (!writeJournalRow(scope, entry, true, error)) return false;
+            journalPosted = true;
+        }
+        scope.dataChanged();
+        if (!scope.commit(error, QStringLiteral("The stock-take could not be posted."))) return false;
+    }
+    if (journalPosted && posted) *posted = entry;
+    return true;
+}
+
+bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &sourceItemId,
+                                        const QString &targetItemId, double quantity, double unitsPerSource,
+                                        QString *message, QString *error)
+{
+    if (sourceItemId.isEmpty() || targetItemId.isEmpty() || sourceItemId == targetItemId)
+        return fail(error, QStringLiteral("Choose two different products to convert between."));
+    if (!(quantity > 0.0001) || !(unitsPerSource > 0.0001))
+        return fail(error, QStringLiteral("Enter a quantity and a pack size above 0."));
+    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    QString confirmation;
+    {
+        WriteScope scope(*this);
+        if (!scope.began(error, QStringLiteral("The vault is busy; nothing was converted."))) return false;
+        std::vector<InventoryItem> products =
+            tables().inventory.readByIds(tenant, {sourceItemId, targetItemId});
+        auto find = [&](const QString &id) {
+            const auto it = std::find_if(products.begin(), products.end(),
+                                         [&](const InventoryItem &p) { return p.id == id; });
+            return it == products.end() ? nullptr : &*it;
+        };
+        InventoryItem *source = find(sourceItemId);
+        InventoryItem *target = find(targetItemId);
+        if (!source || !target) return fail(error, QStringLiteral("The product was not found."));
+        if (!source->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*source));
+        if (!target->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*target));
+        if (source->track_inventory && quantity > source->stock_qty + 0.000001)
+            return fail(error, QStringLiteral("Not enough stock of %1 to convert.").arg(source->name));
+
+        source->stock_qty = std::max(source->stock_qty - quantity, 0.0);
+        source->updated_at = nowIso();
+        const double produced = quantity * unitsPerSource;
+        if (source->cost_price > 0.001) {
+            const double incoming = source->cost_price / unitsPerSource;
+            const double existing = std::max(target->stock_qty, 0.0);
+            if (produced + existing > 0.0001) {
+                const double current = target->cost_price > 0.001 ? target->cost_price : incoming;
+                target->cost_price = (current * existing + incoming * produced) / (produced + existing);
+            }
+        }
+        target->stock_qty = std::max(target->stock_qty + produced, 0.0);
+        target->updated_at = source->updated_at;
+        if (!tables().inventory.upsert(scope, *source, true, error)) return false;
+        if (!tables().inventory.upsert(scope, *target, true, error)) return false;
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Break-bulk stock converted"));
+        if (!scope.commit(error, QStringLiteral("The conversion could not be saved."))) return false;
+        confirmation = QStringLiteral("Converted %1 %2 of '%3' into +%4 %5 of '%6'.")
+                           .arg(QString::number(quantity, 'f', 2), source->unit, source->name,
+                                QString::number(produced, 'f', 2), target->unit, target->name);
+    }
+    if (message) *message = confirmation;
+    return true;
+}
+
+} // namespace solvanta

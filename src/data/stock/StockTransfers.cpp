@@ -1,0 +1,93 @@
+#include "data/stock/StockTransfers.h"
+
+#include "data/store/SequenceNumbers.h"
+#include "data/tables/DataTables.h"
+
+#include <QHash>
+#include <QJsonDocument>
+
+namespace solvanta {
+
+namespace {
+
+constexpr const char *kTransferPrefix = "stock_transfers_";
+constexpr const char *kTransferLabel = "stock transfers";
+
+} // namespace
+
+std::vector<StockTransfer> StockTransfers::loadStockTransfers(const QString &tenantId)
+{
+    const StoredCollection loaded = readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
+    std::vector<StockTransfer> transfers = recordsOf<StockTransfer>(loaded);
+    for (StockTransfer &t : transfers)
+        t.tenant_id = loaded.tenantId;
+    return transfers;
+}
+
+bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer &transfer, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (transfer.items.isEmpty()) return fail(QStringLiteral("A transfer needs at least one line."));
+    StockTransfer t = transfer;
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the transfer was not recorded.")))
+        return false;
+
+    const StoredCollection loaded = readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
+    if (!loaded.readable) return fail(unreadableMessage(loaded));
+    const QString tenant = loaded.tenantId;
+    std::vector<StockTransfer> stored = recordsOf<StockTransfer>(loaded);
+
+    if (t.id.isEmpty()) t.id = newUuid();
+    t.tenant_id = tenant;
+    // One above the highest used, so a number is never given twice.
+    if (t.transfer_number.isEmpty())
+        t.transfer_number =
+            nextReference(loaded, "transfer_number", QStringLiteral("TRF-"), QStringLiteral("TRF-"));
+    if (t.created_at.isEmpty()) t.created_at = nowIso();
+    const bool inbound = t.direction.compare(QLatin1String("inbound"), Qt::CaseInsensitive) == 0;
+
+    // One move per product, in the order the lines first name them.
+    QStringList order;
+    QHash<QString, double> moves;
+    for (const StockTransferLine &line : t.items) {
+        if (!(line.qty > 0.0001)) continue; // kept in the record, no stock moves
+        if (!moves.contains(line.item_id)) order.append(line.item_id);
+        moves[line.item_id] += inbound ? line.qty : -line.qty;
+    }
+    for (const QString &id : std::as_const(order)) {
+        InventoryItem item;
+        if (!tables().inventory.readById(tenant, id, &item))
+            continue; // unknown product: kept in the record only
+        InventoryTable::StockLevel level;
+        // A transfer line names no variant: a product whose stock is kept per
+        // variant refuses the whole transfer.
+        switch (tables().inventory.moveStock(scope, tenant, id, QString(), moves.value(id),
+                                             InventoryTable::VariantRule::Required, &level)) {
+        case InventoryTable::Move::Moved:
+            break;
+        case InventoryTable::Move::NeedsVariant:
+        case InventoryTable::Move::UnknownVariant:
+            return fail(InventoryTable::variantStockRefusal(item));
+        default:
+            return fail(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
+        }
+        item.stock_qty = level.stock_qty;
+        item.updated_at = level.updated_at;
+        if (!tables().inventory.queueOutbox(scope, item, QStringLiteral("upsert"),
+                                            InventoryTable::outboxPayload(item)))
+            return fail(QStringLiteral("%1 could not be queued for sync.").arg(item.name));
+    }
+
+    stored.insert(stored.begin(), t);
+    if (!writeCollectionList(scope, loaded, arrayOf(stored), error)) return false;
+    scope.dataChanged();
+    if (!scope.commit(error, QStringLiteral("The transfer could not be recorded."))) return false;
+    transfer = t;
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,62 @@
+#include "data/tables/TableVersions.h"
+
+#include <QMutexLocker>
+
+#include <sqlite3.h>
+
+namespace solvanta {
+
+bool TableVersions::installCounter(const char *table)
+{
+    sqlite3 *db = connection();
+    const QString t = QString::fromLatin1(table);
+    QString sql =
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS solvanta_table_versions("
+                       "name TEXT PRIMARY KEY, changes INTEGER NOT NULL, deletes INTEGER NOT NULL DEFAULT 0);"
+                       "INSERT OR IGNORE INTO temp.solvanta_table_versions(name, changes) VALUES('%1', 0);")
+            .arg(t);
+    for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
+        const bool del = qstrcmp(event, "DELETE") == 0;
+        sql += QStringLiteral(
+                   "CREATE TEMP TRIGGER IF NOT EXISTS solvanta_tv_%1_%2 AFTER %2 ON main.%1 BEGIN "
+                   "UPDATE solvanta_table_versions SET changes = changes + 1%3 WHERE name = '%1'; END;")
+                   .arg(t, QString::fromLatin1(event),
+                        del ? QStringLiteral(", deletes = deletes + 1") : QString());
+    }
+    return execSql(db, sql.toUtf8().constData());
+}
+
+TableStamp TableVersions::tableStamp(const char *table)
+{
+    QMutexLocker lock(&mutex());
+    TableStamp stamp;
+    sqlite3 *db = connection();
+    if (!db || !sqlite3_get_autocommit(db)) return stamp;
+    if (db != m_trackedDb) {
+        m_trackedDb = db;
+        ++m_generation;
+    }
+    auto readChanges = [&](qint64 *changes) {
+        SqlStatement q(db, "SELECT changes, deletes FROM temp.solvanta_table_versions WHERE name = ?;");
+        q.bind(1, QString::fromLatin1(table));
+        if (!q.next()) return false;
+        *changes = q.int64(0);
+        stamp.deletes = q.int64(1);
+        return true;
+    };
+    if (!readChanges(&stamp.changes)) {
+        // A new connection (or a reopened vault at the same address): the
+        // counters start again, so every earlier stamp must stop matching.
+        if (!installCounter(table)) return stamp;
+        ++m_generation;
+        if (!readChanges(&stamp.changes)) return stamp;
+    }
+    SqlStatement dv(db, "PRAGMA data_version;");
+    if (!dv.next()) return stamp;
+    stamp.dataVersion = dv.int64(0);
+    stamp.generation = m_generation;
+    stamp.valid = true;
+    return stamp;
+}
+
+} // namespace solvanta
