@@ -1,14 +1,27 @@
 #include "data/VaultDatabase.h"
 
-#include "data/tables/DataTables.h"
+#include "data/DataDomains.h"
 
 namespace solvanta {
 
-VaultDatabase::VaultDatabase(QObject *parent) : QObject(parent) {}
+VaultDatabase::VaultDatabase(QObject *parent)
+    : VaultCore(parent), m_domains(std::make_unique<DataDomains>(*this))
+{
+}
 
 VaultDatabase::~VaultDatabase()
 {
     close();
+}
+
+QString VaultDatabase::currentOperatorName()
+{
+    return m_domains->staffDirectory.currentOperatorName();
+}
+
+CollectionStore &VaultDatabase::collectionStore()
+{
+    return m_domains->collections;
 }
 
 void VaultDatabase::notifyDataChanged()
@@ -29,11 +42,11 @@ void VaultDatabase::notifyVaultCommitted(const QString &summary)
 void VaultDatabase::seedTenantAfterOpen(const QString &tenantId)
 {
     // Built-in roles and default departments come first.
-    ensureBuiltInRoles(tenantId);
-    ensureDefaultChartOfAccounts(tenantId);
+    m_domains->accessRoles.ensureBuiltInRoles(tenantId);
+    m_domains->chartOfAccounts.ensureDefaultChartOfAccounts(tenantId);
     // Documents written before the payment-reference index and the customer
     // and credit-note links were kept get them once.
-    tables().documents.ensureIndexes();
+    m_domains->tables.documents.ensureIndexes();
 }
 
 } // namespace solvanta

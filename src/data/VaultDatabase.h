@@ -1,118 +1,495 @@
-// The one data-access object of the program: every domain of src/data joined over the storage core
-// (VaultCore, src/vault). A domain derives from no other domain, only from owners (the table owners,
-// the collection store, the registers' loaders) and from the narrow ports of src/data/ports.
+// The one data-access object of the program: the storage core (VaultCore,
+// src/vault) with every business operation of src/data on top of it.
+//
+// A facade: the domains (src/data/<area>/) are members built once per vault,
+// each on the context and the few peers its constructor names, and every
+// operation here is a one-line forwarder to the domain that owns it. Record
+// types come from src/records; the module registers' records are only named
+// here (their field tables are heavy to compile), so a file includes the
+// records/*Modules.h it reads.
 #pragma once
 
-#include "data/staff/AccessRoles.h"
-#include "data/sales/CashDrawer.h"
-#include "data/stock/Catalogue.h"
-#include "data/ledger/Journals.h"
-#include "data/ledger/ChartOfAccounts.h"
-#include "data/staff/CurrentOperator.h"
-#include "data/accounts/CustomerMessages.h"
-#include "data/accounts/CustomerWallets.h"
-#include "data/accounts/Customers.h"
-#include "data/documents/Documents.h"
-#include "data/sales/Drafts.h"
-#include "data/sales/HospitalityTabs.h"
-#include "data/industry/IndustryCollections.h"
-#include "data/sales/ParkedCarts.h"
-#include "data/sales/PromoVouchers.h"
-#include "data/staff/StaffDirectory.h"
-#include "data/staff/StaffNumbering.h"
-#include "data/staff/StaffSignIn.h"
-#include "data/store/TenantReset.h"
-#include "data/sales/ZReports.h"
-#include "data/staff/Attendance.h"
-#include "data/ledger/BankReconciliation.h"
-#include "data/ledger/ExpenseBills.h"
-#include "data/ledger/FxRates.h"
-#include "data/staff/Payroll.h"
-#include "data/staff/StaffTasks.h"
-#include "data/ledger/Suppliers.h"
-#include "data/ledger/SupplierStatements.h"
-#include "data/stock/InventoryCategories.h"
-#include "data/stock/ProductSerials.h"
-#include "data/stock/StockAdjustments.h"
-#include "data/stock/StockOperations.h"
-#include "data/stock/Reorders.h"
-#include "data/accounts/ServicePlans.h"
-#include "data/accounts/CustomerAccounts.h"
-#include "data/accounts/ServiceDesks.h"
-#include "data/accounts/Settlements.h"
-#include "data/stock/StockTransfers.h"
-#include "data/documents/GoodsReceived.h"
-#include "data/documents/DocumentPayments.h"
-#include "data/staff/StaffMoney.h"
-#include "data/sales/KitSales.h"
-#include "data/sales/TillCheckout.h"
-#include "data/sales/TillReturns.h"
-#include "data/sales/TillSales.h"
-#include "data/analytics/DemoBusiness.h"
-#include "data/analytics/SalesAnalytics.h"
-#include "data/modules/ConsignmentLoadouts.h"
-#include "data/modules/CustomerTradeIns.h"
-#include "data/modules/DeliveryDispatches.h"
-#include "data/modules/EquipmentRentals.h"
-#include "data/modules/FixedAssets.h"
-#include "data/modules/KitBundles.h"
-#include "data/modules/ForeignVendorBills.h"
-#include "data/modules/LandedCostShipments.h"
-#include "data/modules/MaintenanceContracts.h"
-#include "data/modules/MeteredCosts.h"
-#include "data/modules/OutworkOrders.h"
-#include "data/modules/PettyCash.h"
-#include "data/modules/Memberships.h"
-#include "data/modules/PostDatedCheques.h"
-#include "data/modules/ProductionBatches.h"
-#include "data/modules/ProjectContracts.h"
-#include "data/modules/ReferralPayouts.h"
-#include "data/modules/ServiceAppointments.h"
-#include "data/modules/StatutoryRemittances.h"
-#include "data/modules/SupplierQcLots.h"
-#include "data/modules/StaffPlans.h"
-#include "data/modules/SupplierRfqs.h"
-#include "data/modules/WarehouseLocations.h"
+#include "records/Accounting.h"
+#include "records/BusinessFigures.h"
+#include "records/CartLine.h"
+#include "records/CatalogueRecords.h"
+#include "records/CustomerMessages.h"
+#include "records/DocumentQuery.h"
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+#include "records/Plans.h"
+#include "records/Products.h"
+#include "records/ReorderForecast.h"
+#include "records/StaffActivity.h"
+#include "records/StaffRecords.h"
+#include "records/StatementLine.h"
+#include "records/TillHolds.h"
+#include "records/ZReport.h"
+#include "records/access/Permissions.h"
+#include "records/access/StaffRole.h"
+#include "records/industry/IndustryFamilyList.h"
 #include "vault/VaultCore.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 namespace solvanta {
 
-class VaultDatabase : public QObject,
-                      public virtual Journals,
-                      public virtual Catalogue,
-                      public virtual CashDrawer,
-                      public virtual ChartOfAccounts,
-                      public virtual Documents,
-                      public ParkedCarts,
-                      public HospitalityTabs,
-                      public virtual Customers,
-                      public virtual ZReports,
-                      public virtual CustomerMessages,
-                      public Drafts,
-                      public virtual StaffDirectory, public StaffSignIn, public StaffNumbering, public virtual AccessRoles, public virtual CurrentOperator, public TenantReset,
-                      public virtual ExpenseBills, public virtual Suppliers, public BankReconciliation, public SupplierStatements,
-                      public Attendance, public StaffTasks, public virtual Payroll, public virtual FxRates,
-                      public virtual InventoryCategories, public virtual ProductSerials, public virtual StockTransfers,
-                      public virtual StockAdjustments, public virtual StockOperations, public virtual Reorders, public virtual ServicePlans, public virtual CustomerAccounts, public virtual ServiceDesks, public virtual Settlements, public virtual GoodsReceived,
-                      public virtual StaffMoney, public virtual DocumentPayments, public virtual TillSales, public virtual TillReturns,
-                      public virtual KitSales, public virtual SalesAnalytics, public virtual DemoBusiness,
-                      public IndustryCollections, public virtual PromoVouchers, public virtual CustomerWallets,
-                      public virtual TillCheckout,
-                      public FixedAssets,
-                      public ReferralPayouts, public PostDatedCheques, public Memberships, public MeteredCosts,
-                      public MaintenanceContracts, public ForeignVendorBills, public ProjectContracts,
-                      public StatutoryRemittances, public WarehouseLocations, public LandedCostShipments,
-                      public SupplierQcLots, public SupplierRfqs, public ProductionBatches,
-                      public ConsignmentLoadouts, public EquipmentRentals, public CustomerTradeIns,
-                      public ServiceAppointments, public OutworkOrders, public StaffPlans, public KitBundles,
-                      public DeliveryDispatches, public PettyCash {
+class CatalogueSnapshot;
+class CollectionStore;
+struct DataDomains;
+struct EmployeeNumberConfig;
+struct AmcServiceContract;
+struct BankDepositSlipRecord;
+struct CashDrawerMovement;
+struct ConsignmentLoadout;
+struct CustomerCreditNote;
+struct CustomerMembership;
+struct CustomerTradeIn;
+struct CustomerWalletLedgerEntry;
+struct DeliveryDispatch;
+struct EquipmentRental;
+struct ExternalOutworkOrder;
+struct ExternalReferralPayout;
+struct FixedAsset;
+struct FleetVehicleLog;
+struct ForeignVendorBill;
+struct InsuranceSplitClaim;
+struct LandedCostShipment;
+struct PettyCashVoucher;
+struct PostDatedCheque;
+struct ProductKitBundle;
+struct ProductionBatch;
+struct ProjectContract;
+struct PromoVoucherRule;
+struct ReturnableContainer;
+struct ServiceAppointment;
+struct ShiftCashCount;
+struct StaffAdvance;
+struct StaffExpenseClaim;
+struct StatutoryPayrollBreakdown;
+struct StatutoryRemittance;
+struct StatutoryRemittanceSummary;
+struct StockWastageEntry;
+struct SupplierPurchaseReturn;
+struct SupplierQcLot;
+struct SupplierRfq;
+struct UtilitySubMeter;
+struct WarehouseLocation;
+
+#define SOLVANTA_DECLARE_INDUSTRY_RECORD(T, load) struct T;
+SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_RECORD)
+#undef SOLVANTA_DECLARE_INDUSTRY_RECORD
+
+class VaultDatabase : public VaultCore {
     Q_OBJECT
 public:
     explicit VaultDatabase(QObject *parent = nullptr);
     ~VaultDatabase() override;
+
+    // Who works the till: the active operator staff member, else the
+    // signed-in user.
+    QString currentOperatorName() override;
+
+    // The collection store of this vault: the generic operations on a
+    // module's stored list, for code that keeps a collection of its own.
+    CollectionStore &collectionStore();
+
+    // ---- accounts ----
+    // CustomerAccounts
+    std::vector<StatementLine> buildCustomerStatement(const QString &tenantId, const Customer &customer, double *totalDebits = nullptr, double *totalCredits = nullptr, double *closingBalance = nullptr);
+    double customerBalanceDue(const QString &tenantId, const Customer &customer);
+    double customerBalanceDue(const QString &tenantId, const QString &customerId);
+    std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
+    bool recordDebtPayment(const QString &tenantId, const Customer &customer, const QString &paymentMethod, const QString &paymentReference, double amount, QString *error = nullptr);
+    bool issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error = nullptr);
+    // CustomerMessages
+    bool saveCustomerFeedback(const CustomerFeedback &feedback, QString *error = nullptr);
+    std::vector<CustomerFeedback> listCustomerFeedback(const QString &tenantId);
+    bool savePromotionCampaign(const PromotionCampaign &campaign, QString *error = nullptr);
+    std::vector<PromotionCampaign> listPromotionCampaigns(const QString &tenantId);
+    // CustomerWallets
+    double customerWalletBalance(const QString &tenantId, const QString &customerId);
+    bool topUpCustomerWallet(const QString &tenantId, const QString &customerId, const QString &paymentMethod, const QString &notes, FinancialDocument *receipt, double amount, QString *error = nullptr);
+    bool drawDownCustomerWallet(const QString &tenantId, const QString &customerId, const QString &saleNumber, QString *error, double amount);
+    // Customers
+    std::vector<Customer> listCustomers(const QString &tenantId);
+    bool saveCustomer(const Customer &customer, bool enqueue, QString *error = nullptr);
+    bool findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name, Customer *found = nullptr);
+    bool findCustomer(const QString &tenantId, const QString &phone, const QString &name, Customer *found = nullptr);
+    static double customerTierPrice(const InventoryItem &item, const Customer &customer, bool *tierApplied = nullptr, double qty = 1.0);
+    bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr);
+    // ServiceDesks
+    std::vector<ServiceJobCard> loadServiceJobCards(const QString &tenantId);
+    bool saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock, QString *error = nullptr);
+    bool collectServiceJobCard(const QString &tenantId, const QString &cardId, const QString &paymentMethod, FinancialDocument *document, QString *error = nullptr);
+    std::vector<RecurringSchedule> loadRecurringSchedules(const QString &tenantId);
+    bool saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule, QString *error = nullptr);
+    bool deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId, QString *error = nullptr);
+    int runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers = nullptr, QString *error = nullptr);
+    static QDate nextRunDate(const QDate &from, const QString &frequency);
+    // ServicePlans
+    std::vector<LayawayPlan> loadLayawayPlans(const QString &tenantId);
+    bool createLayawayPlan(const QString &tenantId, LayawayPlan &plan, const QString &depositMethod, const QString &depositReference, double depositAmount, QString *error = nullptr);
+    bool payLayawayInstallment(const QString &tenantId, const QString &planId, const QString &method, const QString &reference, FinancialDocument *receipt, double amount, QString *error = nullptr);
+    bool cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error = nullptr);
+    std::vector<DebtReminder> buildDebtReminders(const QString &tenantId);
+    // Settlements
+    std::vector<InsuranceSplitClaim> loadInsuranceSplitClaims(const QString &tenantId);
+    bool settleDeliveryDispatch(const QString &tenantId, const QString &dispatchId, const QString &recipientCode, const QString &paymentMethod, const QString &paymentReference, FinancialDocument *document, QString *error = nullptr);
+    bool settleInsuranceSplitClaim(const QString &tenantId, const QString &claimId, const QString &paymentMethod, const QString &settlementRef, QString *error = nullptr);
+    bool enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnrollment &enrollment, const QString &paymentMethod, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    bool collectAcademyFeeInstallment(const QString &tenantId, const QString &enrollmentId, const QString &paymentMethod, const QString &paymentReference, QString *error, double amount, bool *examCleared = nullptr);
+    bool bookBanquetEventOrder(const QString &tenantId, BanquetEventOrder &order, const QString &paymentMethod, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    bool settleBanquetEventOrder(const QString &tenantId, const QString &orderId, const QString &paymentMethod, QString *error = nullptr);
+    static double netTuition(const AcademyFeeEnrollment &e);
+    static double banquetTotal(const BanquetEventOrder &o);
+    // ---- analytics ----
+    // BusinessFigures
+    DashboardSnapshot dashboardSnapshot(const QString &tenantId);
+    std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId);
+    static QString postingCodeForPaymentMethod(const QString &paymentMethod, const std::vector<LedgerAccount> &accounts);
+    std::vector<BudgetVarianceLine> computeBudgetVariance(const QString &tenantId, const QString &month);
+    // DemoBusiness
+    bool seedDemoBusiness(const QString &role, QString *error = nullptr);
+    QString demoManagerPin();
+    QString demoCashierPin();
+    // SalesAnalytics
+    std::vector<CategoryMarginReport> computeGrossMarginByCategory(const QString &tenantId);
+    std::vector<StaffSalesRank> rankStaffSales(const QString &tenantId);
+    double computeStaffCommission(const QString &tenantId, const StaffMember &member, const QString &period, int *outCount = nullptr, double *outTotal = nullptr);
+    std::vector<StaffQuotaProgress> computeStaffQuotaProgress(const QString &tenantId, const QString &month);
+    std::vector<ProductSalesPerformance> computeProductSalesPerformance(const QString &tenantId, int minIdleDays);
+    static std::vector<PickListLine> sortPickListByBin(const std::vector<PickListLine> &lines);
+    // ---- documents ----
+    // DocumentPayments
+    std::vector<FinancialDocument> listDocuments(const QString &tenantId, const QString &docType);
+    std::vector<FinancialDocument> listDocuments(const QString &tenantId, const DocumentQuery &query);
+    DocumentTotals documentTotals(const QString &tenantId, const DocumentQuery &query);
+    bool findDocument(const QString &tenantId, const QString &key, FinancialDocument *out);
+    bool findDocumentByPaymentReference(const QString &tenantId, const QString &reference, FinancialDocument *out = nullptr);
+    bool applyDocumentPayment(const QString &tenantId, const QString &documentKey, const QString &paymentMethod, const QString &paymentReference, double amount, QString *error = nullptr);
+    // Documents
+    static QString documentNumberPrefix(const QString &docType);
+    QString nextDocumentNumber(const QString &tenantId, const QString &docType);
+    QString nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
+    bool saveDocument(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
+    bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
+    // GoodsReceived
+    bool receiveGoods(const QString &tenantId, const FinancialDocument &order, const std::vector<GoodsReceiptLine> &lines, const QString &supplierId, const QString &supplierReference, FinancialDocument *note = nullptr, ExpenseBill *bill = nullptr, QString *error = nullptr);
+    // ---- ledger ----
+    // BankReconciliation
+    bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode, const QString &statementDate, const QStringList &expenseBillIds, const QStringList &journalEntryIds, double statementEndingBalance);
+    // ChartOfAccounts
+    std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
+    bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
+    void ensureDefaultChartOfAccounts(const QString &tenantId);
+    void ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name, const QString &accountType, const QString &subType, const QString &currency);
+    // ExpenseBills
+    std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType);
+    bool saveExpenseBill(const ExpenseBill &record, bool enqueue, QString *error = nullptr);
+    bool saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal, bool enqueue, QString *error = nullptr);
+    bool applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod, const QString &payingAccountCode, double amount, QString *error = nullptr, const JournalEntry *journal = nullptr);
+    // FxRates
+    bool saveFxRate(const FxRate &rate);
+    std::vector<FxRate> listFxRates(const QString &baseCurrency);
+    double convertCurrency(const QString &from, const QString &to, double amount);
+    // Journals
+    bool postJournalEntry(const JournalEntry &entry, bool enqueue, QString *error = nullptr);
+    std::vector<JournalEntry> listJournalEntries(const QString &tenantId);
+    QString nextLedgerReference(const QString &tenantId, const QString &prefix);
+    // SupplierStatements
+    std::vector<StatementLine> buildSupplierStatement(const QString &tenantId, const Vendor &supplier, double *totalBilled = nullptr, double *totalPaid = nullptr, double *closingBalance = nullptr);
+    double supplierBalanceDue(const QString &tenantId, const Vendor &supplier);
+    // Suppliers
+    std::vector<Vendor> listVendors(const QString &tenantId);
+    bool saveVendor(const Vendor &vendor, bool enqueue, QString *error = nullptr);
+    // ---- modules ----
+    // ConsignmentLoadouts
+    std::vector<ConsignmentLoadout> loadConsignmentLoadouts(const QString &tenantId);
+    bool dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout, QString *error = nullptr);
+    bool reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout, const QString &paymentMethod, FinancialDocument *receipt, double unsoldQty, double cashRemitted, QString *error = nullptr);
+    // CustomerTradeIns
+    std::vector<CustomerTradeIn> loadCustomerTradeIns(const QString &tenantId);
+    bool completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn, const QString &purchaseLabel, FinancialDocument *receipt = nullptr, QString *error = nullptr);
+    // DeliveryDispatches
+    bool saveDeliveryDispatch(const QString &tenantId, DeliveryDispatch &dispatch, QString *recipientCode = nullptr, QString *error = nullptr);
+    bool checkDeliveryRecipientCode(const QString &tenantId, const QString &dispatchId, const QString &code);
+    // EquipmentRentals
+    std::vector<EquipmentRental> loadEquipmentRentals(const QString &tenantId);
+    bool checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental, const QString &paymentMethod, FinancialDocument *receipt = nullptr, QString *error = nullptr);
+    bool returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental, const QString &returnDate, EquipmentRental *updated = nullptr, QString *error = nullptr, double damageDeduction = 0);
+    // FixedAssets
+    std::vector<FixedAsset> loadFixedAssets(const QString &tenantId);
+    bool saveFixedAsset(const QString &tenantId, FixedAsset &asset, QString *error = nullptr);
+    bool deleteFixedAsset(const QString &tenantId, const QString &assetId, QString *error = nullptr);
+    int postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total = nullptr, JournalEntry *entry = nullptr, QString *error = nullptr);
+    // ForeignVendorBills
+    std::vector<ForeignVendorBill> loadForeignVendorBills(const QString &tenantId);
+    bool saveForeignVendorBill(const QString &tenantId, ForeignVendorBill &bill, QString *error = nullptr);
+    bool settleForeignVendorBill(const QString &tenantId, const QString &billId, double spotRate, ForeignVendorBill *settled = nullptr, QString *error = nullptr);
+    // KitBundles
+    bool saveProductKitBundle(const QString &tenantId, ProductKitBundle &kit, QString *error = nullptr);
+    // LandedCostShipments
+    std::vector<LandedCostShipment> loadLandedCostShipments(const QString &tenantId);
+    bool receiveLandedCostShipment(const QString &tenantId, LandedCostShipment &shipment, QString *error = nullptr);
+    // MaintenanceContracts
+    std::vector<AmcServiceContract> loadAmcServiceContracts(const QString &tenantId);
+    bool enrollAmcServiceContract(const QString &tenantId, AmcServiceContract &contract, bool issueInvoice, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    bool recordAmcPreventiveVisit(const QString &tenantId, const QString &contractId, const QString &notes, AmcServiceContract *updated = nullptr, QString *error = nullptr);
+    // Memberships
+    std::vector<CustomerMembership> loadCustomerMemberships(const QString &tenantId);
+    bool findActiveMembership(const QString &tenantId, const QString &customerId, CustomerMembership *pass = nullptr);
+    bool issueMembershipPass(const QString &tenantId, CustomerMembership &pass, const QString &paymentMethod, FinancialDocument *receipt = nullptr, QString *error = nullptr);
+    bool checkInMembershipVisit(const QString &tenantId, const QString &passId, QString *error = nullptr);
+    // MeteredCosts
+    std::vector<FleetVehicleLog> loadFleetVehicleLogs(const QString &tenantId);
+    bool recordFleetVehicleLog(const QString &tenantId, FleetVehicleLog &log, ExpenseBill *expense = nullptr, QString *error = nullptr);
+    std::vector<UtilitySubMeter> loadUtilitySubMeters(const QString &tenantId);
+    bool billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    // OutworkOrders
+    std::vector<ExternalOutworkOrder> loadExternalOutworkOrders(const QString &tenantId);
+    bool saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order, QString *error = nullptr);
+    bool receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId, ExpenseBill *bill = nullptr, QString *error = nullptr);
+    // PettyCash
+    double pettyCashCeiling(const QString &tenantId);
+    bool setPettyCashCeiling(const QString &tenantId, double amount, QString *error = nullptr);
+    double pettyCashBalance(const QString &tenantId);
+    std::vector<PettyCashVoucher> loadPettyCashVouchers(const QString &tenantId);
+    bool issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher &voucher, ExpenseBill *bill = nullptr, QString *error = nullptr);
+    bool replenishPettyCashImprest(const QString &tenantId, const QString &fundingAccountCode, PettyCashVoucher *voucher = nullptr, QString *error = nullptr);
+    // PostDatedCheques
+    std::vector<PostDatedCheque> loadPostDatedCheques(const QString &tenantId);
+    bool savePostDatedCheque(const QString &tenantId, PostDatedCheque &cheque, QString *error = nullptr);
+    bool clearPostDatedCheque(const QString &tenantId, const QString &chequeId, FinancialDocument *receipt = nullptr, QString *error = nullptr);
+    bool bouncePostDatedCheque(const QString &tenantId, const QString &chequeId, double bankFee, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    // ProductionBatches
+    std::vector<ProductionBatch> loadProductionBatches(const QString &tenantId);
+    bool executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error = nullptr, bool saveRecipe = false, double newRetailPrice = -1, double newWholesalePrice = -1);
+    // ProjectContracts
+    std::vector<ProjectContract> loadProjectContracts(const QString &tenantId);
+    bool saveProjectContract(const QString &tenantId, ProjectContract &contract, QString *error = nullptr);
+    bool billProjectContractIpc(const QString &tenantId, const QString &contractId, const QString &milestone, double grossValuation, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    bool releaseProjectContractRetention(const QString &tenantId, const QString &contractId, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    // ReferralPayouts
+    std::vector<ExternalReferralPayout> loadExternalReferralPayouts(const QString &tenantId);
+    bool saveExternalReferralPayout(const QString &tenantId, ExternalReferralPayout &referral, QString *error = nullptr);
+    bool payExternalReferralPayout(const QString &tenantId, const QString &referralId, const QString &paymentMethod, ExpenseBill *bill = nullptr, QString *error = nullptr);
+    // ServiceAppointments
+    std::vector<ServiceAppointment> loadServiceAppointments(const QString &tenantId);
+    bool saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment, QString *error = nullptr);
+    bool hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate, QString *message = nullptr);
+    bool setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId, const QString &status, QString *error = nullptr);
+    // StaffPlans
+    double computeStaffAdvanceDeduction(const QString &tenantId, const QString &staffId);
+    double applyStaffAdvanceRecovery(const QString &tenantId, const QString &staffId, double amount, QString *error = nullptr);
+    bool submitStaffExpenseClaim(const QString &tenantId, StaffExpenseClaim &claim, QString *error = nullptr);
+    bool saveStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month, double targetRevenue, double acceleratorBonusPct, QString *error = nullptr);
+    bool saveMonthlyBudget(const QString &tenantId, const QString &month, const QString &accountCode, bool asDefault, double amount, QString *error = nullptr);
+    // StatutoryRemittances
+    bool savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId, const StatutoryPayrollBreakdown &breakdown, QString *error = nullptr);
+    bool loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId, StatutoryPayrollBreakdown *breakdown = nullptr);
+    StatutoryRemittanceSummary computeStatutoryRemittanceSummary(const QString &tenantId, const QString &month);
+    std::vector<StatutoryRemittance> loadStatutoryRemittances(const QString &tenantId);
+    bool recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance, ExpenseBill *employerBill = nullptr, QString *error = nullptr);
+    // SupplierQcLots
+    std::vector<SupplierQcLot> loadSupplierQcLots(const QString &tenantId);
+    bool quarantineSupplierQcLot(const QString &tenantId, SupplierQcLot &lot, QString *error = nullptr);
+    bool inspectSupplierQcLot(const QString &tenantId, const QString &lotId, double passedQty, double rejectedQty, const QString &defectNotes, SupplierQcLot *inspected = nullptr, QString *error = nullptr);
+    // SupplierRfqs
+    std::vector<SupplierRfq> loadSupplierRfqs(const QString &tenantId);
+    bool saveSupplierRfq(const QString &tenantId, SupplierRfq &rfq, QString *error = nullptr);
+    bool awardSupplierRfq(const QString &tenantId, const QString &rfqId, int bidIndex, FinancialDocument *purchaseOrder = nullptr, QString *error = nullptr);
+    // WarehouseLocations
+    std::vector<WarehouseLocation> loadWarehouseLocations(const QString &tenantId);
+    bool ensureDefaultWarehouseLocations(const QString &tenantId, QString *error = nullptr);
+    bool saveWarehouseLocation(const QString &tenantId, WarehouseLocation &location, QString *error = nullptr);
+    double warehouseLocationStock(const QString &tenantId, const QString &locationId, const QString &productId);
+    bool setWarehouseLocationStock(const QString &tenantId, const QString &locationId, const QString &productId, double quantity, QString *error = nullptr);
+    bool transferStockBetweenLocations(const QString &tenantId, const QString &fromLocationId, const QString &toLocationId, const QString &productId, double quantity, const QString &reason, StockTransfer *transfer = nullptr, QString *error = nullptr);
+    std::vector<StockTransfer> loadWarehouseLocationTransfers(const QString &tenantId);
+    bool setItemBinLocation(const QString &tenantId, const QString &productId, const QString &label, QString *error = nullptr);
+    // ---- sales ----
+    // CashDrawer
+    bool recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement, QString *error = nullptr);
+    bool recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error = nullptr);
+    bool refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned, bool refund, const QString &paymentMethod, QString *error = nullptr);
+    bool recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip, bool deductFromDrawer, QString *error = nullptr);
+    double expectedDrawerCash(const QString &tenantId);
+    bool recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error = nullptr);
+    static double countedCash(const ShiftCashCount &count);
+    // Drafts
+    bool savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName, const QString &customerPhone, const QString &paymentMethod);
+    std::vector<CartLine> loadPosCartDraft(QString *customerName = nullptr, QString *customerPhone = nullptr, QString *paymentMethod = nullptr);
+    bool clearPosCartDraft();
+    bool saveDocEditorDraft(const QJsonObject &draft);
+    QJsonObject loadDocEditorDraft();
+    bool clearDocEditorDraft();
+    static QJsonObject posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName, const QString &customerPhone, const QString &paymentMethod);
+    // HospitalityTabs
+    std::vector<HospitalityTab> loadHospitalityTabs(const QString &tenantId);
+    bool saveHospitalityTab(const QString &tenantId, const HospitalityTab &tab, QString *error = nullptr);
+    bool releaseHospitalityTab(const QString &tenantId, const QString &tabId, QString *error = nullptr);
+    bool markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station, QString *error = nullptr);
+    bool removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error = nullptr);
+    bool mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId, const QString &targetTabId, QString *error = nullptr);
+    int markKitchenLinesPrinted(const QString &tenantId, const QString &tabId, const QString &station, QString *error = nullptr);
+    static std::vector<HospitalityTab> defaultHospitalitySpaces(const QString &tenantId);
+    // KitSales
+    bool sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod, const QString &customerName, FinancialDocument *receipt, double quantity, QString *error = nullptr);
+    bool resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line);
+    // ParkedCarts
+    std::vector<ParkedCart> loadParkedCarts(const QString &tenantId);
+    bool saveParkedCart(const QString &tenantId, const ParkedCart &cart, QString *error = nullptr);
+    bool removeParkedCart(const QString &tenantId, const QString &cartId, QString *error = nullptr);
+    // PromoVouchers
+    std::vector<PromoVoucherRule> loadPromoVoucherRules(const QString &tenantId);
+    bool savePromoVoucherRule(const QString &tenantId, PromoVoucherRule &rule, QString *error = nullptr);
+    bool deletePromoVoucherRule(const QString &tenantId, const QString &ruleId, QString *error = nullptr);
+    bool applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount, PromoVoucherRule *matched, bool redeem, double due, QString *error = nullptr);
+    double computePromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines, QString *label = nullptr);
+    double cartPromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines, double cartTotal, const QString &appliedCode, QString *label = nullptr);
+    // TillCheckout
+    bool completeTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, const CheckoutDraws &draws, QString *error = nullptr);
+    bool findDocumentByNumber(const QString &tenantId, const QString &number, FinancialDocument *out = nullptr);
+    // TillRegisters
+    std::vector<CashDrawerMovement> loadCashDrawerMovements(const QString &tenantId);
+    std::vector<ReturnableContainer> loadReturnableContainers(const QString &tenantId);
+    std::vector<StaffAdvance> loadStaffAdvances(const QString &tenantId);
+    std::vector<StaffExpenseClaim> loadStaffExpenseClaims(const QString &tenantId);
+    std::vector<BankDepositSlipRecord> loadBankDepositSlips(const QString &tenantId);
+    std::vector<ShiftCashCount> loadShiftCashCounts(const QString &tenantId);
+    std::vector<CustomerCreditNote> loadCustomerCreditNotes(const QString &tenantId);
+    std::vector<CustomerWalletLedgerEntry> loadCustomerWalletLedger(const QString &tenantId, const QString &customerId);
+    std::vector<DeliveryDispatch> loadDeliveryDispatches(const QString &tenantId);
+    std::vector<ProductKitBundle> loadProductKitBundles(const QString &tenantId);
+    std::vector<StockWastageEntry> loadStockWastage(const QString &tenantId);
+    std::vector<SupplierPurchaseReturn> loadSupplierPurchaseReturns(const QString &tenantId);
+    double netCashDrawerMovementsSinceLastZ(const QString &tenantId);
+    QMap<QString, double> loadMonthlyBudgets(const QString &tenantId, const QString &month);
+    double staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month, double *bonusPct = nullptr);
+    // TillReturns
+    bool recordPosReturn(const QString &tenantId, const FinancialDocument &sale, const std::vector<PosReturnLine> &lines, const QString &refundMethod, const QString &reason, FinancialDocument *creditNote = nullptr, QString *error = nullptr);
+    QHash<QString, double> returnedQuantities(const QString &tenantId, const QString &saleId);
+    static QString returnKey(const QString &itemId, const QString &variantId, const QString &name);
+    // TillSales
+    bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error = nullptr);
+    static QJsonObject soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants);
+    // ZReports
+    std::vector<ZReport> listZReports(const QString &tenantId);
+    QString currentZPeriodStart(const QString &tenantId);
+    QString currentZPeriodStart(const QString &tenantId, const QDate &localToday);
+    bool saveZReport(ZReport &report, bool enqueue, QString *error = nullptr);
+    double openingFloat();
+    bool setOpeningFloat(double amount);
+    static QJsonObject zReportPayload(const ZReport &report);
+    // ---- staff ----
+    // AccessRoles
+    std::vector<StaffRole> listRoles(const QString &tenantId);
+    bool saveRole(const StaffRole &role, bool enqueue);
+    bool deleteRole(const QString &tenantId, const QString &roleId);
+    std::vector<Department> listDepartments(const QString &tenantId);
+    bool saveDepartment(const Department &department, bool enqueue);
+    std::vector<StaffPosition> listStaffPositions(const QString &tenantId);
+    bool saveStaffPosition(const StaffPosition &position, bool enqueue);
+    void ensureBuiltInRoles(const QString &tenantId);
+    // Attendance
+    std::vector<AttendanceRecord> listAttendances(const QString &tenantId);
+    bool saveAttendance(const AttendanceRecord &record, bool enqueue);
+    bool findActiveShift(AttendanceRecord *shift = nullptr);
+    bool hasShiftCheckInToday();
+    AttendanceRecord clockInShift(const QString &staffMemberId, const QString &staffName, double openingFloat);
+    bool clockOutShift(const QString &attendanceId = QString());
+    // CurrentOperator
+    PermissionMap currentPermissions();
+    QString currentRoleSlug();
+    QString currentRoleLabel();
+    QString currentOperatorSubtitle();
+    PermissionMap staffMemberPermissions(const QString &tenantId, const QString &memberId);
+    QString staffMemberRoleSlug(const QString &tenantId, const QString &memberId);
+    // Payroll
+    std::vector<PayrollPayment> listPayrollPayments(const QString &tenantId);
+    bool savePayrollPayment(const PayrollPayment &payment, bool enqueue, QString *error = nullptr);
+    // StaffDirectory
+    std::vector<StaffMember> listStaffMembers(const QString &tenantId);
+    bool saveStaffMember(const StaffMember &member, bool enqueue);
+    static QString hashStaffPin(const QString &pin);
+    static bool verifyStaffPin(const QString &pin, const QString &storedHash);
+    bool isOwnerOrAdminUser();
+    // StaffMoney
+    bool recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error = nullptr);
+    bool reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId, const QString &paymentMethod, ExpenseBill *expense = nullptr, QString *error = nullptr);
+    // StaffNumbering
+    QString nextEmployeeNumber(const QString &department, const QString &role, const QDate &joinDate, const EmployeeNumberConfig *configOverride = nullptr, QString *error = nullptr);
+    void commitEmployeeNumber(const QString &assignedId);
+    // StaffSignIn
+    bool authenticateStaffLogin(const QString &identifier, const QString &pin, StaffMember *outMember = nullptr, QString *outTenantId = nullptr, QString *error = nullptr);
+    bool verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin, QString *error = nullptr);
+    bool verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin, const QString &permissionKey, const QString &what, QString *error = nullptr);
+    QDateTime staffSignInLockedUntil(const QString &tenantId, const QString &memberId);
+    bool unlockStaffSignIn(const QString &tenantId, const QString &memberId, QString *error = nullptr);
+    // StaffTasks
+    std::vector<StaffTask> listStaffTasks(const QString &tenantId);
+    bool saveStaffTask(const StaffTask &task, bool enqueue);
+    std::vector<LeaveRequest> listLeaveRequests(const QString &tenantId);
+    bool saveLeaveRequest(const LeaveRequest &request, bool enqueue);
+    // ---- stock ----
+    // Catalogue
+    std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly);
+    std::vector<InventoryItem> listLowStockItems(const QString &tenantId);
+    std::shared_ptr<const CatalogueSnapshot> catalogueSnapshot(const QString &tenantId);
+    QHash<QString, QString> itemBinLocations(const QString &tenantId);
+    static ScaleBarcode parseScaleBarcode(const QString &text);
+    std::vector<InventoryItem> searchInventoryItems(const QString &tenantId, const QString &text, bool activeOnly, int limit = 0);
+    bool findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found, QString *variantId = nullptr);
+    bool saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
+    static QJsonObject inventoryItemOutboxPayload(const InventoryItem &item);
+    static void rollUpVariants(InventoryItem &item);
+    // InventoryCategories
+    bool saveInventoryCategory(const InventoryCategory &category, bool enqueue, QString *error = nullptr);
+    bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue);
+    std::vector<InventoryCategory> listInventoryCategories(const QString &tenantId);
+    static bool categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId, const std::vector<InventoryCategory> &categories);
+    static QString categoryPathLabel(const InventoryCategory &category, const std::vector<InventoryCategory> &categories);
+    // ProductSerials
+    std::vector<ProductSerial> listProductSerials(const QString &tenantId, const QString &itemId, const QString &status);
+    bool findProductSerial(const QString &tenantId, const QString &serialNumber, ProductSerial *found = nullptr);
+    int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId, const QStringList &serialNumbers, int warrantyMonths, bool addToStock, QString *error = nullptr);
+    // Reorders
+    std::vector<ReorderForecastRow> buildStockOutForecast(const QString &tenantId, int lookbackDays, int coverDays);
+    int createSmartReorderPurchaseOrders(const QString &tenantId, const std::vector<ReorderForecastRow> &rows, const QString &defaultSupplierName, QStringList *numbers = nullptr, bool raiseAgain = false, QStringList *alreadyRaised = nullptr);
+    // StockAdjustments
+    bool postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines, const QString &memo, JournalEntry *posted = nullptr, QString *error = nullptr);
+    bool convertBreakBulk(const QString &tenantId, const QString &sourceItemId, const QString &targetItemId, double quantity, double unitsPerSource, QString *message = nullptr, QString *error = nullptr);
+    // StockOperations
+    bool adjustItemStock(const QString &tenantId, const QString &itemId, double delta, const QString &variantId = QString(), QString *error = nullptr);
+    bool recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error = nullptr, const QString &variantId = QString());
+    bool recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret, QString *error = nullptr, const QString &variantId = QString());
+    bool recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error = nullptr);
+    bool recordBulkTankDipLog(const QString &tenantId, BulkTankDipLog &log, QString *error = nullptr);
+    // StockTransfers
+    std::vector<StockTransfer> loadStockTransfers(const QString &tenantId);
+    bool recordStockTransfer(const QString &tenantId, StockTransfer &transfer, QString *error = nullptr);
+    // ---- store ----
+    // TenantReset
+    bool resetTenantData(const QString &tenantId, const QString &scope, QString *error = nullptr);
+
+    // ---- industry records ----
+    // One loader per family, named after its collection (see
+    // data/industry/IndustryCollections.h).
+#define SOLVANTA_DECLARE_INDUSTRY_LOADER(T, load) std::vector<T> load(const QString &tenantId = QString());
+    SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_LOADER)
+#undef SOLVANTA_DECLARE_INDUSTRY_LOADER
+    void chamaWelfareTotals(const QString &tenantId, double *poolCash, double *outstandingAdvances);
 
 signals:
     void dataChanged();
@@ -124,6 +501,9 @@ protected:
     void notifyPermissionsChanged() override;
     void notifyVaultCommitted(const QString &summary) override;
     void seedTenantAfterOpen(const QString &tenantId) override;
+
+private:
+    std::unique_ptr<DataDomains> m_domains;
 };
 
 } // namespace solvanta

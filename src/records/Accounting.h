@@ -112,4 +112,19 @@ SOLVANTA_RECORD_TABLE(JournalEntry,
     field("created_at", &JournalEntry::created_at))
 // clang-format on
 
+struct FxRate {
+    SOLVANTA_RECORD(FxRate)
+
+    QString base_currency;
+    QString target_currency;
+    double rate = 0; // units of the target per unit of the base
+    QString cached_at;
+};
+
+SOLVANTA_RECORD_FIELDS(FxRate,
+    field("base_currency", &FxRate::base_currency),
+    field("target_currency", &FxRate::target_currency),
+    field("rate", &FxRate::rate),
+    field("cached_at", &FxRate::cached_at))
+
 } // namespace solvanta

@@ -9,6 +9,9 @@
 #include "Products.h"
 
 #include <QDate>
+#include <QStringList>
+
+#include <vector>
 
 namespace solvanta {
 
@@ -36,5 +39,32 @@ struct CartLine {
     double lineTax(double unitPrice) const; // 0 for an untaxed product
     double lineTotal(double unitPrice) const;
 };
+
+struct PosReturnLine {
+    QString item_id;
+    QString variant_id;
+    QString name;
+    QString unit = QStringLiteral("pcs");
+    double qty = 1.0;
+    double unit_price = 0;
+    double tax_rate = 0;
+    QStringList serial_numbers;
+};
+
+// One approval a sale needed, written to the audit chain with the sale.
+struct CheckoutApproval {
+    QString eventType; // "credit_limit_override", "mpesa_duplicate_override"
+    QString summary;   // %1: the sale's number
+    QString actorName;
+};
+
+// What the sale draws besides its posting.
+struct CheckoutDraws {
+    QString walletCustomerId;   // non-empty: the grand total comes out of this wallet
+    QString voucherCode;        // non-empty: the code the sale was priced with
+    double voucherDiscount = 0; // what that code took off this sale
+    std::vector<CheckoutApproval> approvals;
+};
+
 
 } // namespace solvanta

@@ -278,4 +278,18 @@ SOLVANTA_RECORD_TABLE(BusinessLoanFacility,
     field("currency", &BusinessLoanFacility::currency),
     field("created_at", &BusinessLoanFacility::created_at))
 // clang-format on
+// A month's statutory totals over its payroll payments; computed, never stored.
+struct StatutoryRemittanceSummary {
+    QString period;
+    int staff_count = 0;
+    double gross_total = 0;
+    double paye_total = 0;
+    double nssf_employee_total = 0;
+    double nssf_employer_total = 0;
+    double shif_total = 0;
+    double housing_levy_employee_total = 0;
+    double housing_levy_employer_total = 0;
+    QString currency = QStringLiteral("KES");
+};
+
 } // namespace solvanta

@@ -168,4 +168,17 @@ SOLVANTA_RECORD_TABLE(RecurringSchedule,
     field("items", &RecurringSchedule::items).nonObjectsAsDefaults())
 // clang-format on
 
+// One ready-to-send reminder: "deni_invoice" for an open invoice,
+// "lipa_pole_pole" for an open plan.
+struct DebtReminder {
+    QString kind;
+    QString reference;
+    QString customer_name;
+    QString customer_phone;
+    QString currency = QStringLiteral("KES");
+    double balance = 0;
+    QString due_date;
+    QString message;
+};
+
 } // namespace solvanta

@@ -129,4 +129,13 @@ SOLVANTA_RECORD_TABLE(InventoryItem,
     field("bin_location", &InventoryItem::bin_location))
 // clang-format on
 
+// A weight or price label printed by a shop scale.
+struct ScaleBarcode {
+    bool valid = false;
+    bool price_embedded = false; // the value is a price, not a weight
+    QString item_code;           // five digits, leading zeros kept
+    double weight_kg = 0;
+    double price = 0; // whole currency units
+};
+
 } // namespace solvanta

@@ -50,11 +50,10 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
-
-#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -125,9 +124,9 @@ struct VaultRecoveryReport {
     QString summary() const;
 };
 
-class VaultCore {
+class VaultCore : public QObject {
 public:
-    VaultCore();
+    explicit VaultCore(QObject *parent = nullptr);
     virtual ~VaultCore();
     VaultCore(const VaultCore &) = delete;
     VaultCore &operator=(const VaultCore &) = delete;
@@ -152,6 +151,10 @@ public:
     // Pins the clock (an invalid moment returns to the system clock).
     void setFixedNow(const QDateTime &moment) { m_clock.setFixedNow(moment); }
     void setClockSource(std::function<QDateTime()> source) { m_clock.setSource(std::move(source)); }
+    // The clock's today, today as "yyyy-MM-dd", and now as a row stamp.
+    QDate today() const { return m_clock.today(); }
+    QString todayIso() const { return m_clock.todayIso(); }
+    QString nowIso() const { return m_clock.nowIso(); }
 
     // Encrypted columns of the tables above the core (table, column), for the
     // check of a file opened without its key. The core's own are known.
@@ -230,6 +233,12 @@ public:
     bool deleteExpenseBill(const QString &tenantId, const QString &id);
     bool deleteJournalEntry(const QString &tenantId, const QString &id);
 
+    // TRANSITIONAL-RAW-SQL
+    sqlite3 *connection() const { return m_db; }
+    QRecursiveMutex &mutex() const { return m_mutex; }
+    QString encryptField(const QString &text, const QString &context, bool *ok = nullptr) const;
+    QString decryptField(const QString &stored, const QString &context, bool *ok = nullptr) const;
+
 protected:
     // Hooks called after a commit, with the mutex released. Default: nothing.
     virtual void notifyDataChanged() {}
@@ -239,22 +248,7 @@ protected:
     // place: seed what every business needs (roles, chart of accounts).
     virtual void seedTenantAfterOpen(const QString &tenantId) { Q_UNUSED(tenantId); }
 
-    // For table writers: the connection (null while closed) and the lock that
-    // must be held for as long as it is used.
-    sqlite3 *connection() const { return m_db; }
-    QRecursiveMutex &mutex() const { return m_mutex; }
-
-    // Field encryption bound to the row's context ("doc:" + id and the like).
-    // Fails closed: *ok false and empty text when the value cannot be sealed;
-    // the writer must then roll back.
-    QString encryptField(const QString &text, const QString &context, bool *ok = nullptr) const;
-    QString decryptField(const QString &stored, const QString &context, bool *ok = nullptr) const;
     VaultKeyBlock &masterKeyBlock() { return m_key; }
-
-    // The clock's today, today as "yyyy-MM-dd", and now as a row stamp.
-    QDate today() const { return m_clock.today(); }
-    QString todayIso() const { return m_clock.todayIso(); }
-    QString nowIso() const { return m_clock.nowIso(); }
 
     // "DELETE FROM <table> WHERE tenant_id = ? AND id = ?" in its own
     // transaction; the table name is one of this program's own constants.

@@ -75,7 +75,7 @@ QString VaultRecoveryReport::summary() const
     return text;
 }
 
-VaultCore::VaultCore() = default;
+VaultCore::VaultCore(QObject *parent) : QObject(parent) {}
 
 VaultCore::~VaultCore()
 {

@@ -5,6 +5,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "data/modules/ServiceAppointments.h"
+#include "records/SalesModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

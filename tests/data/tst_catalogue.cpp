@@ -2,6 +2,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "data/ports/CataloguePort.h"
+#include "data/stock/Catalogue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

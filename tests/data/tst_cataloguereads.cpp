@@ -6,6 +6,7 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/tables/CatalogueSnapshot.h"
 
 #include <QTest>
 

@@ -2,6 +2,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "data/store/CollectionStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -132,7 +133,7 @@ void TestCollections::loadsEmpty()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     if (!text.isNull()) QVERIFY(fresh->writeSecureValue(QStringLiteral("amc_service_contracts_") + kTenant, text));
-    QVERIFY(fresh->loadCollection(kContracts, kTenant).empty());
+    QVERIFY(fresh->collectionStore().loadCollection(kContracts, kTenant).empty());
     QVERIFY(fresh->loadParkedCarts(kTenant).empty());
 }
 
@@ -142,7 +143,7 @@ void TestCollections::nonObjectElementsReadAsDefaults()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->writeSecureValue(QStringLiteral("amc_service_contracts_") + kTenant,
                                     QStringLiteral("[7,\"x\",{\"title\":\"Lift\",\"amount\":\"12\"}]")));
-    const std::vector<TestContract> list = fresh->loadCollection(kContracts, kTenant);
+    const std::vector<TestContract> list = fresh->collectionStore().loadCollection(kContracts, kTenant);
     QCOMPARE(list.size(), std::size_t(3));
     QCOMPARE(list[0], TestContract{});
     QCOMPARE(list[1], TestContract{});
@@ -157,7 +158,7 @@ void TestCollections::saveFillsNewRecord()
     QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
     TestContract c;
     c.title = QStringLiteral("Generator service");
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, c));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, c));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(c.id.size(), 36);
     QCOMPARE(c.tenant_id, kTenant);
@@ -175,7 +176,7 @@ void TestCollections::saveFillsNewRecord()
     profile.base_currency = QStringLiteral("UGX");
     fresh->saveTenantProfile(profile);
     TestContract second;
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, second));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, second));
     QCOMPARE(second.currency, QStringLiteral("UGX"));
 }
 
@@ -185,26 +186,26 @@ void TestCollections::referencesCountOnFromTheHighest()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     for (int i = 0; i < 3; ++i) {
         TestContract c;
-        QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, c));
+        QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, c));
     }
-    std::vector<TestContract> list = fresh->loadCollection(kContracts, kTenant);
+    std::vector<TestContract> list = fresh->collectionStore().loadCollection(kContracts, kTenant);
     QCOMPARE(list.size(), std::size_t(3));
     QCOMPARE(list[0].contract_number, QStringLiteral("AMC-0003")); // newest first
     QCOMPARE(list[2].contract_number, QStringLiteral("AMC-0001"));
 
     // A module that deletes a record never hands its number out again.
-    const StoredCollection loaded = fresh->readCollectionList(kContracts.prefix, kTenant, kContracts.label);
+    const StoredCollection loaded = fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
     list.erase(list.begin()); // drop AMC-0003
-    QVERIFY(fresh->storeCollection(kContracts, loaded, list));
+    QVERIFY(fresh->collectionStore().storeCollection(kContracts, loaded, list));
     TestContract next;
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, next));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, next));
     QCOMPARE(next.contract_number, QStringLiteral("AMC-0003"));
-    list = fresh->loadCollection(kContracts, kTenant);
-    const StoredCollection again = fresh->readCollectionList(kContracts.prefix, kTenant, kContracts.label);
+    list = fresh->collectionStore().loadCollection(kContracts, kTenant);
+    const StoredCollection again = fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
     list.erase(list.begin() + 1); // drop AMC-0002, keep AMC-0003 and AMC-0001
-    QVERIFY(fresh->storeCollection(kContracts, again, list));
+    QVERIFY(fresh->collectionStore().storeCollection(kContracts, again, list));
     TestContract after;
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, after));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, after));
     QCOMPARE(after.contract_number, QStringLiteral("AMC-0004"));
 }
 
@@ -213,13 +214,13 @@ void TestCollections::saveReplacesInPlace()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     TestContract a, b, c;
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, a));
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, b));
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, c));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, a));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, b));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, c));
     b.title = QStringLiteral("renewed");
     b.amount = 5000;
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, b));
-    const std::vector<TestContract> list = fresh->loadCollection(kContracts, kTenant);
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, b));
+    const std::vector<TestContract> list = fresh->collectionStore().loadCollection(kContracts, kTenant);
     QCOMPARE(list.size(), std::size_t(3));
     QCOMPARE(list[0].id, c.id);
     QCOMPARE(list[1], b);
@@ -231,9 +232,9 @@ void TestCollections::emptyTenantMeansCurrent()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     TestContract c;
-    QVERIFY(fresh->saveCollectionRecord(kContracts, QString(), c));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, QString(), c));
     QCOMPARE(c.tenant_id, fresh->currentTenantId());
-    QCOMPARE(fresh->loadCollection(kContracts, fresh->currentTenantId()).size(), std::size_t(1));
+    QCOMPARE(fresh->collectionStore().loadCollection(kContracts, fresh->currentTenantId()).size(), std::size_t(1));
 }
 
 void TestCollections::actionOnMissingRecord()
@@ -241,25 +242,25 @@ void TestCollections::actionOnMissingRecord()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     TestContract c;
-    QVERIFY(fresh->saveCollectionRecord(kContracts, kTenant, c));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, c));
     const QString before = stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant);
     QString error;
     auto bump = [](TestContract &r, QString *) {
         r.amount += 1;
         return true;
     };
-    QVERIFY(!fresh->updateCollectionRecord(kContracts, kTenant, QStringLiteral("nope"), bump, &error,
+    QVERIFY(!fresh->collectionStore().updateCollectionRecord(kContracts, kTenant, QStringLiteral("nope"), bump, &error,
                                            QStringLiteral("Contract not found.")));
     QCOMPARE(error, QStringLiteral("Contract not found."));
     auto refuse = [](TestContract &, QString *e) {
         *e = QStringLiteral("Not due yet.");
         return false;
     };
-    QVERIFY(!fresh->updateCollectionRecord(kContracts, kTenant, c.id, refuse, &error));
+    QVERIFY(!fresh->collectionStore().updateCollectionRecord(kContracts, kTenant, c.id, refuse, &error));
     QCOMPARE(error, QStringLiteral("Not due yet."));
     QCOMPARE(stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant), before);
-    QVERIFY(fresh->updateCollectionRecord(kContracts, kTenant, c.id, bump, &error));
-    QCOMPARE(fresh->loadCollection(kContracts, kTenant).at(0).amount, 1.0);
+    QVERIFY(fresh->collectionStore().updateCollectionRecord(kContracts, kTenant, c.id, bump, &error));
+    QCOMPARE(fresh->collectionStore().loadCollection(kContracts, kTenant).at(0).amount, 1.0);
 }
 
 void TestCollections::unreadableCollectionIsNotOverwritten_data()
@@ -316,7 +317,7 @@ void TestCollections::unreadableCollectionIsNotOverwritten()
         saved = fresh->saveHospitalityTab(kTenant, t, &error);
     } else if (prefix == QLatin1String("amc_service_contracts_")) {
         TestContract c;
-        saved = fresh->saveCollectionRecord(kContracts, kTenant, c, &error);
+        saved = fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, c, &error);
     } else {
         Customer c;
         c.id = VaultCore::newUuid();

@@ -4,6 +4,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

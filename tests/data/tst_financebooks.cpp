@@ -8,6 +8,7 @@
 
 #include "data/staff/StatutoryPayroll.h"
 #include "data/VaultDatabase.h"
+#include "records/FinanceModules.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -5,6 +5,8 @@
 
 #include "FreshVault.h"
 #include "SqliteProbe.h"
+#include "data/industry/IndustryCollections.h"
+#include "data/store/CollectionStore.h"
 
 #include "tst_industrycollections/IndustryLoaderTable.h"
 #include "records/industry/ApiaryHoneyBatch.h"
@@ -27,9 +29,7 @@ namespace {
 
 using solvanta::test::IndustryLoader;
 
-// The loaders live in IndustryCollections, the base that VaultDatabase
-// inherits them from; the test needs nothing else of the vault.
-using Vault = IndustryCollections;
+using Vault = VaultDatabase;
 
 const QList<IndustryLoader> &allLoaders()
 {
@@ -265,11 +265,11 @@ void IndustryCollectionsTest::newRecordsNumberWithTheirOwnPrefix()
     PharmaGmpContractBatch gmp;
     ColdChainTempLog reading;
     QVERIFY(
-        m_vault->saveCollectionRecord(industryCollectionRules<BottledWaterMicroplantBatch>(), tenant, plant));
+        m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<BottledWaterMicroplantBatch>(), tenant, plant));
     QVERIFY(
-        m_vault->saveCollectionRecord(industryCollectionRules<BottledWaterFillingBatch>(), tenant, filling));
-    QVERIFY(m_vault->saveCollectionRecord(industryCollectionRules<PharmaGmpContractBatch>(), tenant, gmp));
-    QVERIFY(m_vault->saveCollectionRecord(industryCollectionRules<ColdChainTempLog>(), tenant, reading));
+        m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<BottledWaterFillingBatch>(), tenant, filling));
+    QVERIFY(m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<PharmaGmpContractBatch>(), tenant, gmp));
+    QVERIFY(m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<ColdChainTempLog>(), tenant, reading));
     QCOMPARE(plant.batch_number, QStringLiteral("BTL-WTR-0001"));
     QCOMPARE(filling.filling_batch_number, QStringLiteral("BTL-FIL-0001"));
     QCOMPARE(gmp.gmp_batch_number, QStringLiteral("PHR-CMO-0001"));

@@ -5,6 +5,8 @@
 
 #include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
+#include "records/PurchasingModules.h"
+#include "records/SalesModules.h"
 
 #include <QSignalSpy>
 #include <QTest>

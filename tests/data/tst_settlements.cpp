@@ -4,6 +4,10 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/FinanceModules.h"
+#include "records/industry/IndustryGroup01.h"
+#include "records/industry/IndustryGroup02.h"
+#include "records/SalesModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,6 +2,7 @@
 #include "OlderPinHash.h"
 #include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
+#include "data/staff/EmployeeNumbering.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,6 +4,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CashModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

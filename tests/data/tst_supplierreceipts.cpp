@@ -7,6 +7,10 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "data/tables/InventoryTable.h"
+#include "data/store/MoneyInput.h"
+#include "records/PurchasingModules.h"
+#include "records/StockModules.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -6,6 +6,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StockModules.h"
 
 #include <QSignalSpy>
 #include <QTest>

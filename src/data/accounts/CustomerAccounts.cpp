@@ -12,6 +12,11 @@
 
 namespace solvanta {
 
+CustomerAccounts::CustomerAccounts(const DataContext &ctx, ChartPort &chartPort, CustomerPort &customerPort, JournalPort &journalPort, PaymentPort &paymentPort, StockPort &stockPort, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort), m_customerPort(customerPort), m_journalPort(journalPort), m_paymentPort(paymentPort), m_stockPort(stockPort), m_tillRegisters(tillRegisters)
+{
+}
+
 namespace {
 
 JournalLine journalLine(const char *code, const char *name, double debit, double credit, const QString &memo)
@@ -59,7 +64,7 @@ std::vector<CustomerAccounts::AccountDoc> CustomerAccounts::customerAccountDocs(
                                                                                 const Customer &customer)
 {
     std::vector<AccountDoc> out;
-    for (DocumentsTable::AccountRow &row : tables().documents.accountRows(tenantId, holderOf(customer))) {
+    for (DocumentsTable::AccountRow &row : m_tables.documents.accountRows(tenantId, holderOf(customer))) {
         AccountDoc d;
         static_cast<DocumentsTable::AccountRow &>(d) = std::move(row);
         const bool settled = d.paidInFull || d.docType == QLatin1String("receipt");
@@ -105,7 +110,7 @@ std::vector<StatementLine> CustomerAccounts::buildCustomerStatement(const QStrin
         } else {
             l.description = FinancialDocument::isCreditMethod(d.paymentMethod)
                                 ? QStringLiteral("POS Credit ('Deni') Sale (%1 item(s))")
-                                      .arg(tables().documents.lineCount(tenantId, d.id))
+                                      .arg(m_tables.documents.lineCount(tenantId, d.id))
                                 : QStringLiteral("Invoice (%1)").arg(d.status.toUpper());
             l.kind = d.status.toUpper();
         }
@@ -123,7 +128,7 @@ double CustomerAccounts::customerBalanceDue(const QString &tenantId, const Custo
     // The statement's closing balance, summed by kind rather than walked.
     double running = std::max(customer.opening_debt, 0.0);
     const DocumentsTable::AccountHolder holder = holderOf(customer);
-    for (const DocumentsTable::AccountGroup &g : tables().documents.accountGroups(tenantId, &holder)) {
+    for (const DocumentsTable::AccountGroup &g : m_tables.documents.accountGroups(tenantId, &holder)) {
         const Entry e = accountEntry(g);
         running += e.debit - e.credit;
     }
@@ -135,7 +140,7 @@ double CustomerAccounts::customerBalanceDue(const QString &tenantId, const QStri
     const QString id = customerId.trimmed();
     if (id.isEmpty()) return 0;
     Customer customer;
-    if (!findCustomerById(tenantId, id, &customer)) customer.id = id;
+    if (!m_customerPort.findCustomerById(tenantId, id, &customer)) customer.id = id;
     return customerBalanceDue(tenantId, customer);
 }
 
@@ -150,7 +155,7 @@ std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantI
     QHash<QString, double> byId;
     QHash<QPair<QString, QString>, double> byKeys;
     QHash<QString, QList<QPair<QString, QString>>> keysByPhone, keysByName;
-    for (const DocumentsTable::AccountGroup &g : tables().documents.accountGroups(tenantId)) {
+    for (const DocumentsTable::AccountGroup &g : m_tables.documents.accountGroups(tenantId)) {
         const Entry e = accountEntry(g);
         if (!g.customerId.isEmpty()) {
             byId[g.customerId] += e.debit - e.credit;
@@ -167,8 +172,8 @@ std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantI
         double running = std::max(c.opening_debt, 0.0);
         const QString id = c.id.trimmed();
         if (!id.isEmpty()) running += byId.value(id);
-        const QString phone = tables().documents.accountPhoneKey(c.phone);
-        const QString name = tables().documents.accountNameKey(c.name);
+        const QString phone = m_tables.documents.accountPhoneKey(c.phone);
+        const QString name = m_tables.documents.accountNameKey(c.name);
         if (!phone.isEmpty())
             for (const auto &keys : keysByPhone.value(phone))
                 running += byKeys.value(keys);
@@ -187,12 +192,12 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
                                          double amount, QString *error)
 {
     if (!(amount > 0.005)) return fail(error, QStringLiteral("Enter a payment amount above 0."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payment was not recorded."))) return false;
     Customer stored;
-    if (customer.id.isEmpty() || !tables().customers.readById(tenantId, customer.id, &stored))
+    if (customer.id.isEmpty() || !m_tables.customers.readById(tenantId, customer.id, &stored))
         return fail(error, QStringLiteral("The customer was not found."));
-    const double perPoint = readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
+    const double perPoint = m_core.readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
                                 .trimmed()
                                 .toDouble();
 
@@ -209,7 +214,7 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
         open.push_back(&d);
         owed += d.balanceDue;
     }
-    const QString currency = collectionCurrency();
+    const QString currency = m_store.collectionCurrency();
     if (amount > owed + 0.005)
         return fail(error, QStringLiteral("The payment of %1 %2 is more than the balance due of %1 %3; "
                                           "nothing was recorded.")
@@ -219,11 +224,11 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
     if (openingOpen > 0.005) {
         const double a = std::min(remaining, openingOpen);
         FinancialDocument r;
-        r.id = newUuid();
+        r.id = VaultCore::newUuid();
         r.local_uuid = r.id;
         r.tenant_id = tenantId;
         r.doc_type = QStringLiteral("receipt");
-        r.doc_number = tables().documents.nextNumber(tenantId, r.doc_type, today());
+        r.doc_number = m_tables.documents.nextNumber(tenantId, r.doc_type, m_core.today());
         r.status = QStringLiteral("paid");
         r.currency = currency;
         r.subtotal = a;
@@ -248,7 +253,7 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
                                       {QStringLiteral("is_debt_repayment"), true},
                                       {QStringLiteral("payment_reference"), paymentReference}})
                 .toJson(QJsonDocument::Compact));
-        if (!tables().documents.write(scope, r, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+        if (!m_tables.documents.write(scope, r, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                       error))
             return false;
         applied += a;
@@ -257,17 +262,17 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
     for (const AccountDoc *d : open) {
         if (!(remaining > 0.005)) break;
         const double a = std::min(remaining, d->balanceDue);
-        if (!applyDocumentPayment(tenantId, d->id, paymentMethod, paymentReference, a, error)) return false;
+        if (!m_paymentPort.applyDocumentPayment(tenantId, d->id, paymentMethod, paymentReference, a, error)) return false;
         applied += a;
         remaining -= a;
     }
 
     const int points = int(std::floor(applied / std::max(perPoint, 1.0)));
     int balance = stored.loyalty_points;
-    if (points > 0 && !tables().customers.addLoyaltyPoints(scope, tenantId, stored.id, points, &balance))
+    if (points > 0 && !m_tables.customers.addLoyaltyPoints(scope, tenantId, stored.id, points, &balance))
         return fail(error, QStringLiteral("The loyalty points could not be saved."));
     stored.loyalty_points = balance;
-    if (!tables().customers.queueOutbox(scope, stored))
+    if (!m_tables.customers.queueOutbox(scope, stored))
         return fail(error, QStringLiteral("The customer could not be queued for sync."));
     scope.dataChanged();
     scope.committed(QStringLiteral("Debt payment from ") + stored.name);
@@ -279,16 +284,16 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
 bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note,
                                                QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (!(note.qty_returned > 0))
         return fail(error, QStringLiteral("Enter a positive return / credit quantity."));
     CustomerCreditNote n = note;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the credit note was not issued.")))
         return false;
 
     InventoryItem product;
-    const bool found = !n.item_id.isEmpty() && tables().inventory.readById(tenant, n.item_id, &product);
+    const bool found = !n.item_id.isEmpty() && m_tables.inventory.readById(tenant, n.item_id, &product);
     if (found) {
         if (n.item_name.isEmpty()) n.item_name = product.name;
         n.unit = product.unit;
@@ -298,13 +303,13 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     const double total = n.total_credit_amount;
     if (!(total > 0.005)) return fail(error, QStringLiteral("Credit Note amount must be greater than zero."));
     if (found && n.restock_inventory && product.track_inventory &&
-        !adjustStockIn(scope, tenant, product.id, QString(), n.qty_returned, error))
+        !m_stockPort.adjustStockIn(scope, tenant, product.id, QString(), n.qty_returned, error))
         return false;
 
     // The customer by id first, then by name: an id names one customer only.
     Customer customer;
     bool matched = false;
-    const std::vector<Customer> customers = listCustomers(tenant);
+    const std::vector<Customer> customers = m_customerPort.listCustomers(tenant);
     if (!n.customer_id.isEmpty()) {
         for (const Customer &c : customers)
             if (c.id == n.customer_id) {
@@ -327,33 +332,33 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     }
     if (n.customer_name.trimmed().isEmpty()) n.customer_name = QStringLiteral("Account Customer");
 
-    const StoredCollection loaded = readCollectionList(kCustomerCreditNotesPrefix, tenant, "credit notes");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    if (n.id.isEmpty()) n.id = newUuid();
+    const StoredCollection loaded = m_store.readCollectionList(kCustomerCreditNotesPrefix, tenant, "credit notes");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    if (n.id.isEmpty()) n.id = VaultCore::newUuid();
     n.tenant_id = tenant;
     if (n.credit_note_number.isEmpty())
         n.credit_note_number =
-            nextReference(loaded, "credit_note_number", QStringLiteral("CRN-"), QStringLiteral("CRN-"));
-    if (n.currency.isEmpty()) n.currency = collectionCurrency();
-    if (n.created_at.isEmpty()) n.created_at = nowIso();
+            CollectionStore::nextReference(loaded, "credit_note_number", QStringLiteral("CRN-"), QStringLiteral("CRN-"));
+    if (n.currency.isEmpty()) n.currency = m_store.collectionCurrency();
+    if (n.created_at.isEmpty()) n.created_at = m_core.nowIso();
 
     // Settlement: into the wallet, or against open invoices.
     double accountCredit = total;
     if (matched && n.settlement_mode == QLatin1String("credit_wallet")) {
         const StoredCollection wallets =
-            readCollectionMap(kCustomerWalletsPrefix, tenant, "customer wallets");
+            m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, "customer wallets");
         const StoredCollection ledger =
-            readCollectionList(kCustomerWalletLedgerPrefix, tenant, "wallet ledger");
+            m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, "wallet ledger");
         for (const StoredCollection *c : {&wallets, &ledger})
-            if (!c->readable) return fail(error, unreadableMessage(*c));
+            if (!c->readable) return fail(error, CollectionStore::unreadableMessage(*c));
         const QJsonValue held = wallets.map.value(customer.id);
         const double after = std::max(held.isDouble() ? held.toDouble() : 0.0, 0.0) + total;
         QJsonObject map = wallets.map;
         map.insert(customer.id, after);
         CustomerWalletLedgerEntry e;
-        e.id = newUuid();
+        e.id = VaultCore::newUuid();
         e.ref_number = QStringLiteral("WAL-") +
-                       padSequence(qint64(recordsOf<CustomerWalletLedgerEntry>(ledger).size()) + 1);
+                       padSequence(qint64(CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger).size()) + 1);
         e.customer_id = customer.id;
         e.customer_name = customer.name;
         e.entry_type = QStringLiteral("topup");
@@ -364,7 +369,7 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         e.notes = QStringLiteral("Store Credit from ") + n.credit_note_number;
         e.currency = n.currency;
         e.created_at = n.created_at;
-        if (!writeCollectionMap(scope, wallets, map, error) || !prependToCollection(scope, ledger, e, error))
+        if (!m_store.writeCollectionMap(scope, wallets, map, error) || !m_tillRegisters.prependToCollection(scope, ledger, e, error))
             return false;
         accountCredit = 0; // the credit lives in the wallet, not on the account
     } else {
@@ -374,7 +379,7 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         QString targetNumber;
         if (!linked.isEmpty()) {
             FinancialDocument d;
-            if (tables().documents.findByNumber(tenant, linked, &d) && d.doc_type == QLatin1String("invoice") &&
+            if (m_tables.documents.findByNumber(tenant, linked, &d) && d.doc_type == QLatin1String("invoice") &&
                 d.status != QLatin1String("void") && d.balanceDue() > 0.005)
                 targets.emplace_back(d.id, d.balanceDue());
         } else if (matched) {
@@ -389,7 +394,7 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         for (const auto &[id, balance] : targets) {
             if (!(remaining > 0.005)) break;
             const double a = std::min(balance, remaining);
-            if (!applyDocumentPayment(tenant, id, QStringLiteral("Credit Note"), n.credit_note_number, a,
+            if (!m_paymentPort.applyDocumentPayment(tenant, id, QStringLiteral("Credit Note"), n.credit_note_number, a,
                                       error))
                 return false;
             remaining -= a;
@@ -399,7 +404,7 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     }
 
     FinancialDocument doc;
-    doc.id = newUuid();
+    doc.id = VaultCore::newUuid();
     doc.local_uuid = doc.id;
     doc.tenant_id = tenant;
     doc.doc_type = QStringLiteral("credit_note");
@@ -426,16 +431,16 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
                      {QStringLiteral("credit_note_number"), n.credit_note_number}};
     if (matched) meta.insert(QStringLiteral("customer_id"), customer.id);
     doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;
     n.doc_id = doc.id;
 
-    ensureDefaultChartOfAccounts(tenant);
+    m_chartPort.ensureDefaultChartOfAccounts(tenant);
     JournalEntry j;
-    j.id = newUuid();
+    j.id = VaultCore::newUuid();
     j.tenant_id = tenant;
-    j.entry_date = todayIso();
+    j.entry_date = m_core.todayIso();
     j.memo = QStringLiteral("Customer Credit Note %1 (%2)").arg(n.credit_note_number, n.customer_name);
     j.source = QStringLiteral("manual");
     j.total_debit = total;
@@ -443,14 +448,14 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     j.created_at = n.created_at;
     j.lines = {journalLine("4000", "Sales Returns & Allowances", total, 0, j.memo),
                journalLine("1100", "Accounts Receivable / Store Credit", 0, total, j.memo)};
-    if (!prepareJournalEntry(j, error) || !writeJournalRow(scope, j, true, error)) return false;
+    if (!m_journalPort.prepareJournalEntry(j, error) || !m_journalPort.writeJournalRow(scope, j, true, error)) return false;
     n.journal_number = j.entry_number;
 
     if (!scope.appendAudit(tenant, QStringLiteral("customer_credit_note"), QStringLiteral("info"),
                            QStringLiteral("Issued %1 to %2 (%3 %4)")
                                .arg(n.credit_note_number, n.customer_name, n.currency, fixed(total))))
         return fail(error, QStringLiteral("The credit note could not be added to the audit log."));
-    if (!prependToCollection(scope, loaded, n, error)) return false;
+    if (!m_tillRegisters.prependToCollection(scope, loaded, n, error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The credit note could not be saved."))) return false;
     note = n;

@@ -14,7 +14,8 @@
 // summed by kind through its indexes.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/sales/TillRegisters.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/CustomerPort.h"
@@ -28,14 +29,9 @@
 
 namespace solvanta {
 
-class CustomerAccounts : public virtual TableOwners,
-                         public virtual TillRegisters,
-                         public virtual CustomerPort,
-                         public virtual PaymentPort,
-                         public virtual StockPort,
-                         public virtual JournalPort,
-                         public virtual ChartPort {
+class CustomerAccounts {
 public:
+    CustomerAccounts(const DataContext &ctx, ChartPort &chartPort, CustomerPort &customerPort, JournalPort &journalPort, PaymentPort &paymentPort, StockPort &stockPort, TillRegisters &tillRegisters);
     // The customer's lines in date order with the running balance; each out
     // value is written when given. An empty tenant id finds no documents.
     std::vector<StatementLine> buildCustomerStatement(const QString &tenantId, const Customer &customer,
@@ -73,6 +69,17 @@ public:
 protected:
     // The customer's documents that the statement counts, oldest first.
     std::vector<AccountDoc> customerAccountDocs(const QString &tenantId, const Customer &customer);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ChartPort &m_chartPort;
+    CustomerPort &m_customerPort;
+    JournalPort &m_journalPort;
+    PaymentPort &m_paymentPort;
+    StockPort &m_stockPort;
+    TillRegisters &m_tillRegisters;
 };
 
 } // namespace solvanta

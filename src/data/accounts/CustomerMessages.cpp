@@ -10,6 +10,11 @@
 
 namespace solvanta {
 
+CustomerMessages::CustomerMessages(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 namespace {
 
 // The writers' pattern: an UPSERT whose update never crosses businesses.
@@ -31,10 +36,10 @@ bool runWrite(sqlite3 *db, SqlStatement &stmt, const char *what, QString *error)
 bool CustomerMessages::saveCustomerFeedback(const CustomerFeedback &feedback, QString *error)
 {
     CustomerFeedback f = feedback;
-    if (f.id.isEmpty()) f.id = newUuid();
-    if (f.created_at.isEmpty()) f.created_at = nowIso();
+    if (f.id.isEmpty()) f.id = VaultCore::newUuid();
+    if (f.created_at.isEmpty()) f.created_at = m_core.nowIso();
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; the feedback was not saved.")))
             return false;
         sqlite3 *db = scope.connection();
@@ -44,7 +49,7 @@ bool CustomerMessages::saveCustomerFeedback(const CustomerFeedback &feedback, QS
             {QStringLiteral("reply_text"), f.reply_text},         {QStringLiteral("replied_at"), f.replied_at},
         };
         bool sealed = false;
-        const QString payloadEnc = encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
+        const QString payloadEnc = m_core.encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
                                                 QStringLiteral("fb:") + f.id, &sealed);
         if (!sealed) {
             if (error) *error = QStringLiteral("The feedback could not be encrypted.");
@@ -74,10 +79,10 @@ bool CustomerMessages::saveCustomerFeedback(const CustomerFeedback &feedback, QS
 
 std::vector<CustomerFeedback> CustomerMessages::listCustomerFeedback(const QString &tenantId)
 {
-    QMutexLocker lock(&mutex());
+    QMutexLocker lock(&m_core.mutex());
     std::vector<CustomerFeedback> rows;
-    if (!connection()) return rows;
-    SqlStatement q(connection(), "SELECT id, tenant_id, customer_id, channel, direction, sentiment, rating, "
+    if (!m_core.connection()) return rows;
+    SqlStatement q(m_core.connection(), "SELECT id, tenant_id, customer_id, channel, direction, sentiment, rating, "
                                  "payload_enc, created_at FROM customer_feedback WHERE tenant_id = ? "
                                  "ORDER BY created_at DESC LIMIT 250;");
     q.bind(1, tenantId);
@@ -92,7 +97,7 @@ std::vector<CustomerFeedback> CustomerMessages::listCustomerFeedback(const QStri
         f.rating = q.integer(6);
         f.created_at = q.text(8);
         const QJsonObject p =
-            QJsonDocument::fromJson(decryptField(q.text(7), QStringLiteral("fb:") + f.id).toUtf8()).object();
+            QJsonDocument::fromJson(m_core.decryptField(q.text(7), QStringLiteral("fb:") + f.id).toUtf8()).object();
         auto text = [&](const char *key) { return p.value(QLatin1String(key)).toString(); };
         f.customer_name = text("customer_name");
         f.customer_phone = text("customer_phone");
@@ -108,15 +113,15 @@ std::vector<CustomerFeedback> CustomerMessages::listCustomerFeedback(const QStri
 bool CustomerMessages::savePromotionCampaign(const PromotionCampaign &campaign, QString *error)
 {
     PromotionCampaign c = campaign;
-    if (c.id.isEmpty()) c.id = newUuid();
-    if (c.created_at.isEmpty()) c.created_at = nowIso();
+    if (c.id.isEmpty()) c.id = VaultCore::newUuid();
+    if (c.created_at.isEmpty()) c.created_at = m_core.nowIso();
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; the promotion was not saved.")))
             return false;
         sqlite3 *db = scope.connection();
         bool sealed = false;
-        const QString messageEnc = encryptField(c.message, QStringLiteral("camp:") + c.id, &sealed);
+        const QString messageEnc = m_core.encryptField(c.message, QStringLiteral("camp:") + c.id, &sealed);
         if (!sealed) {
             if (error) *error = QStringLiteral("The promotion could not be encrypted.");
             return false;
@@ -148,10 +153,10 @@ bool CustomerMessages::savePromotionCampaign(const PromotionCampaign &campaign, 
 
 std::vector<PromotionCampaign> CustomerMessages::listPromotionCampaigns(const QString &tenantId)
 {
-    QMutexLocker lock(&mutex());
+    QMutexLocker lock(&m_core.mutex());
     std::vector<PromotionCampaign> rows;
-    if (!connection()) return rows;
-    SqlStatement q(connection(), "SELECT id, tenant_id, title, channel, audience, message_enc, total_recipients, "
+    if (!m_core.connection()) return rows;
+    SqlStatement q(m_core.connection(), "SELECT id, tenant_id, title, channel, audience, message_enc, total_recipients, "
                                  "delivered_count, failed_count, status, created_at FROM campaigns "
                                  "WHERE tenant_id = ? ORDER BY created_at DESC LIMIT 150;");
     q.bind(1, tenantId);
@@ -162,7 +167,7 @@ std::vector<PromotionCampaign> CustomerMessages::listPromotionCampaigns(const QS
         c.title = q.text(2);
         c.channel = q.text(3);
         c.audience = q.text(4);
-        c.message = decryptField(q.text(5), QStringLiteral("camp:") + c.id);
+        c.message = m_core.decryptField(q.text(5), QStringLiteral("camp:") + c.id);
         c.total_recipients = q.integer(6);
         c.delivered_count = q.integer(7);
         c.failed_count = q.integer(8);

@@ -1,6 +1,7 @@
 // The feedback inbox and the record of promotional broadcasts.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "records/CustomerMessages.h"
 #include "vault/VaultCore.h"
 
@@ -8,8 +9,9 @@
 
 namespace solvanta {
 
-class CustomerMessages : public virtual VaultCore {
+class CustomerMessages {
 public:
+    explicit CustomerMessages(const DataContext &ctx);
     // Insert or update by id; an update keeps the row's tenant and created_at.
     // The saver works on a copy: a generated id is not handed back.
     bool saveCustomerFeedback(const CustomerFeedback &feedback, QString *error = nullptr);
@@ -19,6 +21,9 @@ public:
     bool savePromotionCampaign(const PromotionCampaign &campaign, QString *error = nullptr);
     // Up to 150 rows of the tenant, newest first.
     std::vector<PromotionCampaign> listPromotionCampaigns(const QString &tenantId);
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

@@ -10,6 +10,11 @@
 
 namespace solvanta {
 
+CustomerWallets::CustomerWallets(const DataContext &ctx, CustomerPort &customerPort, DocumentPort &documentPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_customerPort(customerPort), m_documentPort(documentPort)
+{
+}
+
 namespace {
 
 constexpr char kWalletsLabel[] = "customer wallets";
@@ -40,7 +45,7 @@ double CustomerWallets::customerWalletBalance(const QString &tenantId, const QSt
 {
     const QString id = customerId.trimmed();
     if (id.isEmpty()) return 0;
-    return balanceIn(readCollectionMap(kCustomerWalletsPrefix, tenantId, kWalletsLabel).map, id);
+    return balanceIn(m_store.readCollectionMap(kCustomerWalletsPrefix, tenantId, kWalletsLabel).map, id);
 }
 
 bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString &customerId,
@@ -52,10 +57,10 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
         if (error) *error = QStringLiteral("Select a saved customer and an amount to top up.");
         return false;
     }
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     Customer customer;
     bool known = false;
-    for (const Customer &c : listCustomers(tenant)) {
+    for (const Customer &c : m_customerPort.listCustomers(tenant)) {
         if (c.id == id) {
             customer = c;
             known = true;
@@ -66,10 +71,10 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
         if (error) *error = QStringLiteral("The customer was not found.");
         return false;
     }
-    const QString currency = collectionCurrency();
+    const QString currency = m_store.collectionCurrency();
 
     FinancialDocument doc;
-    doc.id = newUuid();
+    doc.id = VaultCore::newUuid();
     doc.tenant_id = tenant;
     doc.doc_type = QStringLiteral("receipt");
     doc.status = QStringLiteral("paid");
@@ -89,19 +94,19 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
     doc.line_items = {line};
     doc.subtotal = amount;
     doc.grand_total = amount;
-    doc.created_at = nowIso();
+    doc.created_at = m_core.nowIso();
 
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the wallet was not topped up."))) return false;
     const auto write = [&](QString *why) {
             // Balance, ledger and the receipt's number are read inside the
             // scope that writes them.
-            const StoredCollection wallets = readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
+            const StoredCollection wallets = m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
             const StoredCollection ledger =
-                readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
+                m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
             for (const StoredCollection *c : {&wallets, &ledger}) {
                 if (!c->readable) {
-                    if (why) *why = unreadableMessage(*c);
+                    if (why) *why = CollectionStore::unreadableMessage(*c);
                     return false;
                 }
             }
@@ -109,13 +114,13 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
             QJsonObject map = wallets.map;
             map.insert(id, balance);
 
-            doc.doc_number = nextDocumentNumber(tenant, doc.doc_type);
-            if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), why))
+            doc.doc_number = m_documentPort.nextDocumentNumber(tenant, doc.doc_type);
+            if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), why))
                 return false;
 
-            std::vector<CustomerWalletLedgerEntry> entries = recordsOf<CustomerWalletLedgerEntry>(ledger);
+            std::vector<CustomerWalletLedgerEntry> entries = CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger);
             CustomerWalletLedgerEntry entry;
-            entry.id = newUuid();
+            entry.id = VaultCore::newUuid();
             entry.ref_number = nextWalletReference(entries);
             entry.customer_id = id;
             entry.customer_name = customer.name;
@@ -126,10 +131,10 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
             entry.doc_number = doc.doc_number;
             entry.notes = doc.notes;
             entry.currency = currency;
-            entry.created_at = nowIso();
+            entry.created_at = m_core.nowIso();
             entries.insert(entries.begin(), entry);
-            return writeCollectionMap(scope, wallets, map, why) &&
-                   writeCollectionList(scope, ledger, arrayOf(entries), why);
+            return m_store.writeCollectionMap(scope, wallets, map, why) &&
+                   m_store.writeCollectionList(scope, ledger, CollectionStore::arrayOf(entries), why);
     };
     if (!write(error)) return false;
     scope.dataChanged();
@@ -148,25 +153,25 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
         if (error) *error = QStringLiteral("Select a saved customer with an active wallet balance.");
         return false;
     }
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     QString customerName = QStringLiteral("Customer");
-    for (const Customer &c : listCustomers(tenant)) {
+    for (const Customer &c : m_customerPort.listCustomers(tenant)) {
         if (c.id == id) {
             customerName = c.name;
             break;
         }
     }
-    const QString currency = collectionCurrency();
+    const QString currency = m_store.collectionCurrency();
 
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the wallet was not drawn."))) return false;
     const auto write = [&](QString *why) {
-            const StoredCollection wallets = readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
+            const StoredCollection wallets = m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
             const StoredCollection ledger =
-                readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
+                m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
             for (const StoredCollection *c : {&wallets, &ledger}) {
                 if (!c->readable) {
-                    if (why) *why = unreadableMessage(*c);
+                    if (why) *why = CollectionStore::unreadableMessage(*c);
                     return false;
                 }
             }
@@ -182,9 +187,9 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
             QJsonObject map = wallets.map;
             map.insert(id, after);
 
-            std::vector<CustomerWalletLedgerEntry> entries = recordsOf<CustomerWalletLedgerEntry>(ledger);
+            std::vector<CustomerWalletLedgerEntry> entries = CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger);
             CustomerWalletLedgerEntry entry;
-            entry.id = newUuid();
+            entry.id = VaultCore::newUuid();
             entry.ref_number = nextWalletReference(entries);
             entry.customer_id = id;
             entry.customer_name = customerName;
@@ -195,10 +200,10 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
             entry.doc_number = saleNumber;
             entry.notes = QStringLiteral("POS Checkout Wallet Drawdown (") + saleNumber + QLatin1Char(')');
             entry.currency = currency;
-            entry.created_at = nowIso();
+            entry.created_at = m_core.nowIso();
             entries.insert(entries.begin(), entry);
-            return writeCollectionMap(scope, wallets, map, why) &&
-                   writeCollectionList(scope, ledger, arrayOf(entries), why);
+            return m_store.writeCollectionMap(scope, wallets, map, why) &&
+                   m_store.writeCollectionList(scope, ledger, CollectionStore::arrayOf(entries), why);
     };
     if (!write(error)) return false;
     scope.dataChanged();

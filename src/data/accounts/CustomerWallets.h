@@ -9,7 +9,8 @@
 // at the moment of the write, so two tills never overwrite each other's moves.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/sales/TillRegisters.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/DocumentPort.h"
@@ -17,12 +18,9 @@
 
 namespace solvanta {
 
-class CustomerWallets : public virtual TableOwners,
-                        public virtual TillRegisters,
-                        public virtual CustomerPort,
-                        public virtual DocumentPort,
-                        public virtual WalletPort {
+class CustomerWallets : public WalletPort {
 public:
+    CustomerWallets(const DataContext &ctx, CustomerPort &customerPort, DocumentPort &documentPort);
     // 0 for an unknown customer and for a stored value that is negative or
     // not a number.
     double customerWalletBalance(const QString &tenantId, const QString &customerId);
@@ -42,6 +40,13 @@ private:
     // The next "WAL-" reference of a ledger as read.
     static QString nextWalletReference(const std::vector<CustomerWalletLedgerEntry> &ledger);
     static double balanceIn(const QJsonObject &map, const QString &customerId);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    CustomerPort &m_customerPort;
+    DocumentPort &m_documentPort;
 };
 
 } // namespace solvanta

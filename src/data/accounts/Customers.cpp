@@ -10,6 +10,11 @@
 
 namespace solvanta {
 
+Customers::Customers(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr const char *kTierPrefix = "customer_price_tiers_";
@@ -63,14 +68,14 @@ double Customers::customerTierPrice(const InventoryItem &item, const Customer &c
 
 const Customers::CustomerCache &Customers::customerCache(const QString &tenantId)
 {
-    QMutexLocker lock(&mutex());
+    QMutexLocker lock(&m_core.mutex());
     CustomerCache &c = m_customerCache;
     TableStamp rowsStamp;
-    const std::vector<Customer> &rows = tables().customers.rows(tenantId, &rowsStamp);
-    const TableStamp tiersStamp = tables().versions.tableStamp("secure_kv");
+    const std::vector<Customer> &rows = m_tables.customers.rows(tenantId, &rowsStamp);
+    const TableStamp tiersStamp = m_tables.versions.tableStamp("secure_kv");
     if (c.tenantId == tenantId && rowsStamp == c.rowsStamp && tiersStamp == c.tiersStamp) return c;
     // An unreadable tier map lists everyone at retail (saves refuse it).
-    const StoredCollection tiers = readCollectionMap(kTierPrefix, tenantId, kTierLabel);
+    const StoredCollection tiers = m_store.readCollectionMap(kTierPrefix, tenantId, kTierLabel);
     c.tenantId = tenantId;
     c.rowsStamp = rowsStamp;
     c.tiersStamp = tiersStamp;
@@ -99,16 +104,16 @@ const Customers::CustomerCache &Customers::customerCache(const QString &tenantId
 
 std::vector<Customer> Customers::listCustomers(const QString &tenantId)
 {
-    QMutexLocker lock(&mutex());
-    if (!connection()) return {};
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return {};
     return customerCache(tenantId).withTiers;
 }
 
 bool Customers::findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
                                           Customer *found)
 {
-    QMutexLocker lock(&mutex());
-    if (!connection()) return false;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return false;
     const CustomerCache &c = customerCache(tenantId);
     const QString phoneKey = Customer::phoneKey(phone);
     int index = -1;
@@ -122,7 +127,7 @@ bool Customers::findCustomerByPhoneOrName(const QString &tenantId, const QString
 
 void Customers::applyTier(const QString &tenantId, Customer &customer)
 {
-    const StoredCollection tiers = readCollectionMap(kTierPrefix, tenantId, kTierLabel);
+    const StoredCollection tiers = m_store.readCollectionMap(kTierPrefix, tenantId, kTierLabel);
     const QJsonObject entry = tiers.map.value(customer.id).toObject();
     if (entry.value(QLatin1String("price_tier")).isString())
         customer.price_tier = entry.value(QLatin1String("price_tier")).toString();
@@ -133,7 +138,7 @@ void Customers::applyTier(const QString &tenantId, Customer &customer)
 bool Customers::findCustomerById(const QString &tenantId, const QString &id, Customer *found)
 {
     Customer c;
-    if (id.isEmpty() || !tables().customers.readById(tenantId, id, &c)) return false;
+    if (id.isEmpty() || !m_tables.customers.readById(tenantId, id, &c)) return false;
     // The tier travels with a later save, so it is read as well.
     applyTier(tenantId, c);
     if (found) *found = c;
@@ -142,15 +147,15 @@ bool Customers::findCustomerById(const QString &tenantId, const QString &id, Cus
 
 bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error)
 {
-    const QString tierTenant = customer.tenant_id.isEmpty() ? currentTenantId() : customer.tenant_id;
+    const QString tierTenant = customer.tenant_id.isEmpty() ? m_core.currentTenantId() : customer.tenant_id;
     // Read the tier map first: when it cannot be read, the tier entry could
     // not be stored without destroying it, so nothing is saved.
-    const StoredCollection tiers = readCollectionMap(kTierPrefix, tierTenant, kTierLabel);
+    const StoredCollection tiers = m_store.readCollectionMap(kTierPrefix, tierTenant, kTierLabel);
     if (!tiers.readable) {
-        if (error) *error = unreadableMessage(tiers);
+        if (error) *error = CollectionStore::unreadableMessage(tiers);
         return false;
     }
-    if (!tables().customers.upsert(scope, customer, enqueue, error)) return false;
+    if (!m_tables.customers.upsert(scope, customer, enqueue, error)) return false;
     // The tier entry belongs to the same save: row, outbox entry and tier
     // are stored together or not at all.
     QJsonObject map = tiers.map;
@@ -161,18 +166,18 @@ bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool 
     } else {
         map.remove(customer.id);
     }
-    return writeCollectionMap(scope, tiers, map, error);
+    return m_store.writeCollectionMap(scope, tiers, map, error);
 }
 
 bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *error)
 {
-    const QString tierTenant = customer.tenant_id.isEmpty() ? currentTenantId() : customer.tenant_id;
-    const StoredCollection tiers = readCollectionMap(kTierPrefix, tierTenant, kTierLabel);
+    const QString tierTenant = customer.tenant_id.isEmpty() ? m_core.currentTenantId() : customer.tenant_id;
+    const StoredCollection tiers = m_store.readCollectionMap(kTierPrefix, tierTenant, kTierLabel);
     if (!tiers.readable) {
-        if (error) *error = unreadableMessage(tiers);
+        if (error) *error = CollectionStore::unreadableMessage(tiers);
         return false;
     }
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the customer was not saved."))) return false;
     if (!writeCustomer(scope, customer, enqueue, error)) return false;
     scope.dataChanged();

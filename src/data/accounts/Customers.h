@@ -7,8 +7,9 @@
 // only when the settings store changed.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "data/tables/TableVersions.h"
 #include "data/ports/CustomerPort.h"
 #include "records/Parties.h"
@@ -20,8 +21,9 @@
 
 namespace solvanta {
 
-class Customers : public virtual CollectionStore, public virtual TableOwners, public virtual CustomerPort {
+class Customers : public CustomerPort {
 public:
+    explicit Customers(const DataContext &ctx);
     // The tenant's customers in the table's natural order, with their tiers.
     std::vector<Customer> listCustomers(const QString &tenantId) override;
 
@@ -66,6 +68,11 @@ private:
     };
     const CustomerCache &customerCache(const QString &tenantId);
     CustomerCache m_customerCache;
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

@@ -9,6 +9,11 @@
 
 namespace solvanta {
 
+ServiceDesks::ServiceDesks(const DataContext &ctx, PlanPort &planPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_planPort(planPort)
+{
+}
+
 namespace {
 
 // Subtotal, tax and grand total of a document from its lines.
@@ -40,31 +45,31 @@ QDate ServiceDesks::nextRunDate(const QDate &from, const QString &frequency)
 
 std::vector<ServiceJobCard> ServiceDesks::loadServiceJobCards(const QString &tenantId)
 {
-    return recordsOf<ServiceJobCard>(readCollectionList(kServiceJobCardsPrefix, tenantId, "job cards"));
+    return CollectionStore::recordsOf<ServiceJobCard>(m_store.readCollectionList(kServiceJobCardsPrefix, tenantId, "job cards"));
 }
 
 bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
                                       QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (tenant.isEmpty()) return fail(error, QStringLiteral("No business is open."));
     if (card.customer_name.trimmed().isEmpty())
         return fail(error, QStringLiteral("Enter the customer's name."));
     if (card.asset_description.trimmed().isEmpty())
         return fail(error, QStringLiteral("Enter the device, vehicle or equipment brought in."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the job card was not saved."))) return false;
-    const StoredCollection loaded = readCollectionList(kServiceJobCardsPrefix, tenant, "job cards");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<ServiceJobCard> cards = recordsOf<ServiceJobCard>(loaded);
+    const StoredCollection loaded = m_store.readCollectionList(kServiceJobCardsPrefix, tenant, "job cards");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<ServiceJobCard> cards = CollectionStore::recordsOf<ServiceJobCard>(loaded);
 
     ServiceJobCard c = card;
-    const QString now = nowIso();
-    if (c.id.isEmpty()) c.id = newUuid();
+    const QString now = m_core.nowIso();
+    if (c.id.isEmpty()) c.id = VaultCore::newUuid();
     c.tenant_id = tenant;
     if (c.job_number.isEmpty())
-        c.job_number = nextReference(loaded, "job_number", QStringLiteral("JOB-"), QStringLiteral("JOB-"));
-    if (c.currency.isEmpty()) c.currency = collectionCurrency();
+        c.job_number = CollectionStore::nextReference(loaded, "job_number", QStringLiteral("JOB-"), QStringLiteral("JOB-"));
+    if (c.currency.isEmpty()) c.currency = m_store.collectionCurrency();
     if (c.created_at.isEmpty()) c.created_at = now;
     c.updated_at = now;
 
@@ -72,7 +77,7 @@ bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &c
         QList<DocumentLineItem> parts;
         for (const DocumentLineItem &p : std::as_const(c.parts_used))
             if (!p.item_id.isEmpty() && p.qty > 0) parts.append(p);
-        if (!movePlanGoods(scope, tenant, parts, -1, error)) return false;
+        if (!m_planPort.movePlanGoods(scope, tenant, parts, -1, error)) return false;
     }
     const auto it =
         std::find_if(cards.begin(), cards.end(), [&](const ServiceJobCard &s) { return s.id == c.id; });
@@ -80,7 +85,7 @@ bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &c
         *it = c;
     else
         cards.insert(cards.begin(), c);
-    if (!writeCollectionList(scope, loaded, arrayOf(cards), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(cards), error)) return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved Job Card ") + c.job_number);
     if (!scope.commit(error, QStringLiteral("The job card could not be saved."))) return false;
@@ -92,12 +97,12 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
                                          const QString &paymentMethod, FinancialDocument *document,
                                          QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the job card was not billed."))) return false;
-    const StoredCollection loaded = readCollectionList(kServiceJobCardsPrefix, tenant, "job cards");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<ServiceJobCard> cards = recordsOf<ServiceJobCard>(loaded);
+    const StoredCollection loaded = m_store.readCollectionList(kServiceJobCardsPrefix, tenant, "job cards");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<ServiceJobCard> cards = CollectionStore::recordsOf<ServiceJobCard>(loaded);
     const auto it =
         std::find_if(cards.begin(), cards.end(), [&](const ServiceJobCard &s) { return s.id == cardId; });
     if (it == cards.end()) return fail(error, QStringLiteral("The job card was not found."));
@@ -112,11 +117,11 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
 
     const bool credit = FinancialDocument::isCreditMethod(paymentMethod);
     FinancialDocument doc;
-    doc.id = newUuid();
+    doc.id = VaultCore::newUuid();
     doc.local_uuid = doc.id;
     doc.tenant_id = tenant;
     doc.doc_type = credit ? QStringLiteral("invoice") : QStringLiteral("receipt");
-    doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
+    doc.doc_number = m_tables.documents.nextNumber(tenant, doc.doc_type, m_core.today());
     doc.currency = card.currency;
     doc.customer_name = card.customer_name;
     doc.customer_phone = card.customer_phone;
@@ -157,15 +162,15 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
     if (deposit > 0)
         doc.notes += QStringLiteral(" · Deposit %1 %2 already paid").arg(doc.currency, fixed(deposit));
     doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-    doc.created_at = nowIso();
-    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+    doc.created_at = m_core.nowIso();
+    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;
 
     card.status = QStringLiteral("collected");
     card.invoice_doc_number = doc.doc_number;
-    card.updated_at = nowIso();
-    if (!writeCollectionList(scope, loaded, arrayOf(cards), error)) return false;
+    card.updated_at = m_core.nowIso();
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(cards), error)) return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + doc.doc_number);
     if (!scope.commit(error, QStringLiteral("The job card could not be billed."))) return false;
@@ -177,8 +182,8 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
 
 std::vector<RecurringSchedule> ServiceDesks::loadRecurringSchedules(const QString &tenantId)
 {
-    return recordsOf<RecurringSchedule>(
-        readCollectionList(kRecurringSchedulesPrefix, tenantId, "recurring schedules"));
+    return CollectionStore::recordsOf<RecurringSchedule>(
+        m_store.readCollectionList(kRecurringSchedulesPrefix, tenantId, "recurring schedules"));
 }
 
 bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule, QString *error)
@@ -186,29 +191,29 @@ bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSched
     if (schedule.customer_name.trimmed().isEmpty())
         return fail(error, QStringLiteral("Enter the customer's name."));
     if (schedule.items.isEmpty()) return fail(error, QStringLiteral("Add at least one line to bill."));
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the schedule was not saved."))) return false;
     const StoredCollection loaded =
-        readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<RecurringSchedule> list = recordsOf<RecurringSchedule>(loaded);
+        m_store.readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<RecurringSchedule> list = CollectionStore::recordsOf<RecurringSchedule>(loaded);
     RecurringSchedule s = schedule;
-    if (s.id.isEmpty()) s.id = newUuid();
+    if (s.id.isEmpty()) s.id = VaultCore::newUuid();
     s.tenant_id = tenant;
     if (s.schedule_number.isEmpty())
         s.schedule_number =
-            nextReference(loaded, "schedule_number", QStringLiteral("REC-SCH-"), QStringLiteral("REC-SCH-"));
-    if (s.currency.isEmpty()) s.currency = collectionCurrency();
-    if (s.next_run_date.isEmpty()) s.next_run_date = todayIso();
-    if (s.created_at.isEmpty()) s.created_at = nowIso();
+            CollectionStore::nextReference(loaded, "schedule_number", QStringLiteral("REC-SCH-"), QStringLiteral("REC-SCH-"));
+    if (s.currency.isEmpty()) s.currency = m_store.collectionCurrency();
+    if (s.next_run_date.isEmpty()) s.next_run_date = m_core.todayIso();
+    if (s.created_at.isEmpty()) s.created_at = m_core.nowIso();
     const auto it =
         std::find_if(list.begin(), list.end(), [&](const RecurringSchedule &r) { return r.id == s.id; });
     if (it != list.end())
         *it = s;
     else
         list.insert(list.begin(), s);
-    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(list), error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The schedule could not be saved."))) return false;
     schedule = s;
@@ -217,18 +222,18 @@ bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSched
 
 bool ServiceDesks::deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the schedule was not deleted."))) return false;
     const StoredCollection loaded =
-        readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<RecurringSchedule> list = recordsOf<RecurringSchedule>(loaded);
+        m_store.readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<RecurringSchedule> list = CollectionStore::recordsOf<RecurringSchedule>(loaded);
     const auto end = std::remove_if(list.begin(), list.end(),
                                     [&](const RecurringSchedule &r) { return r.id == scheduleId; });
     if (end == list.end()) return fail(error, QStringLiteral("The schedule was not found."));
     list.erase(end, list.end());
-    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(list), error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The schedule could not be deleted."));
 }
@@ -236,27 +241,27 @@ bool ServiceDesks::deleteRecurringSchedule(const QString &tenantId, const QStrin
 int ServiceDesks::runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers,
                                            QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; no schedule was run."))) return 0;
     const StoredCollection loaded =
-        readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+        m_store.readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
     if (!loaded.readable) {
-        fail(error, unreadableMessage(loaded));
+        fail(error, CollectionStore::unreadableMessage(loaded));
         return 0;
     }
-    std::vector<RecurringSchedule> list = recordsOf<RecurringSchedule>(loaded);
+    std::vector<RecurringSchedule> list = CollectionStore::recordsOf<RecurringSchedule>(loaded);
     QStringList issued;
     for (RecurringSchedule &s : list) {
         if (!s.is_active || s.items.isEmpty()) continue;
         const QDate due = QDate::fromString(s.next_run_date.left(10), Qt::ISODate);
         if (!due.isValid() || due > asOf) continue;
         FinancialDocument doc;
-        doc.id = newUuid();
+        doc.id = VaultCore::newUuid();
         doc.local_uuid = doc.id;
         doc.tenant_id = tenant;
         doc.doc_type = QStringLiteral("invoice");
-        doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
+        doc.doc_number = m_tables.documents.nextNumber(tenant, doc.doc_type, m_core.today());
         doc.status = QStringLiteral("sent");
         doc.currency = s.currency;
         doc.customer_name = s.customer_name;
@@ -267,8 +272,8 @@ int ServiceDesks::runDueRecurringSchedules(const QString &tenantId, const QDate 
                         .arg(s.schedule_number, s.frequency.toUpper());
         doc.line_items = s.items;
         totalLines(doc);
-        doc.created_at = nowIso();
-        if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+        doc.created_at = m_core.nowIso();
+        if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                       error))
             return 0;
         s.last_generated_doc_number = doc.doc_number;
@@ -277,7 +282,7 @@ int ServiceDesks::runDueRecurringSchedules(const QString &tenantId, const QDate 
         issued.append(doc.doc_number);
     }
     if (issued.isEmpty()) return 0;
-    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return 0;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(list), error)) return 0;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The recurring invoices could not be saved."))) return 0;
     if (numbers) *numbers += issued;

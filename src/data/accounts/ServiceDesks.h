@@ -10,8 +10,9 @@
 // leaves no invoice behind, so the next run never bills a period twice.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/PlanPort.h"
 #include "records/Plans.h"
 
@@ -25,8 +26,9 @@ namespace solvanta {
 inline constexpr char kServiceJobCardsPrefix[] = "service_job_cards_";
 inline constexpr char kRecurringSchedulesPrefix[] = "recurring_schedules_";
 
-class ServiceDesks : public virtual CollectionStore, public virtual TableOwners, public virtual PlanPort {
+class ServiceDesks {
 public:
+    ServiceDesks(const DataContext &ctx, PlanPort &planPort);
     std::vector<ServiceJobCard> loadServiceJobCards(const QString &tenantId);
     // Inserts a new card at the front or replaces the stored card with its id;
     // completes it in place (id, "JOB-0001" number, currency, stamps). With
@@ -54,6 +56,12 @@ public:
     // "annual" a year, anything else a month (the day kept, or the month's
     // last day when it has no such day).
     static QDate nextRunDate(const QDate &from, const QString &frequency);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    PlanPort &m_planPort;
 };
 
 } // namespace solvanta

@@ -9,6 +9,11 @@
 
 namespace solvanta {
 
+ServicePlans::ServicePlans(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 // The documents of one kind, newest first.
@@ -35,7 +40,7 @@ QString overpaymentRefusal(const QString &currency, double balance)
 
 std::vector<LayawayPlan> ServicePlans::loadLayawayPlans(const QString &tenantId)
 {
-    return recordsOf<LayawayPlan>(readCollectionList(kLayawayPlansPrefix, tenantId, "layaway plans"));
+    return CollectionStore::recordsOf<LayawayPlan>(m_store.readCollectionList(kLayawayPlansPrefix, tenantId, "layaway plans"));
 }
 
 bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,
@@ -44,10 +49,10 @@ bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,
     for (const DocumentLineItem &line : lines) {
         if (line.item_id.isEmpty()) continue;
         InventoryItem product;
-        if (!tables().inventory.readById(tenantId, line.item_id, &product) || !product.track_inventory)
+        if (!m_tables.inventory.readById(tenantId, line.item_id, &product) || !product.track_inventory)
             continue;
         InventoryTable::StockLevel level;
-        switch (tables().inventory.moveStock(scope, tenantId, line.item_id, line.variant_id.trimmed(),
+        switch (m_tables.inventory.moveStock(scope, tenantId, line.item_id, line.variant_id.trimmed(),
                                              sign * line.qty, InventoryTable::VariantRule::Required,
                                              &level)) {
         case InventoryTable::Move::Moved:
@@ -66,7 +71,7 @@ bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,
         after.stock_qty = level.stock_qty;
         after.variants = level.variants;
         after.updated_at = level.updated_at;
-        if (!tables().inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
+        if (!m_tables.inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
                                             InventoryTable::outboxPayload(after)))
             return fail(error, QStringLiteral("%1 could not be queued for sync.").arg(after.name));
     }
@@ -77,11 +82,11 @@ bool ServicePlans::writePaymentReceipt(WriteScope &scope, FinancialDocument &doc
                                        double amount, const QString &method, const QString &lineName,
                                        QString *error)
 {
-    doc.id = newUuid();
+    doc.id = VaultCore::newUuid();
     doc.local_uuid = doc.id;
     doc.tenant_id = tenantId;
     doc.doc_type = QStringLiteral("receipt");
-    doc.doc_number = tables().documents.nextNumber(tenantId, doc.doc_type, today());
+    doc.doc_number = m_tables.documents.nextNumber(tenantId, doc.doc_type, m_core.today());
     doc.status = QStringLiteral("paid");
     doc.payment_method = method;
     doc.subtotal = amount;
@@ -96,23 +101,23 @@ bool ServicePlans::writePaymentReceipt(WriteScope &scope, FinancialDocument &doc
     line.discount_percent = 0;
     line.tax_rate = 0;
     doc.line_items = {line};
-    doc.created_at = nowIso();
+    doc.created_at = m_core.nowIso();
     doc.updated_at = doc.created_at;
-    return tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+    return m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                     error);
 }
 
 bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan, const QString &depositMethod,
                                      const QString &depositReference, double depositAmount, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (tenant.isEmpty()) return fail(error, QStringLiteral("No business is open."));
     if (plan.items.isEmpty()) return fail(error, QStringLiteral("Add the goods the plan reserves."));
     if (plan.customer_name.trimmed().isEmpty())
         return fail(error, QStringLiteral("Enter the customer's name."));
 
     LayawayPlan p = plan;
-    if (p.currency.isEmpty()) p.currency = collectionCurrency();
+    if (p.currency.isEmpty()) p.currency = m_store.collectionCurrency();
     if (p.total_amount <= 0.001) {
         double total = 0;
         for (const DocumentLineItem &l : std::as_const(p.items)) {
@@ -125,17 +130,17 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
     if (deposit && depositAmount > p.total_amount + 0.005)
         return fail(error, overpaymentRefusal(p.currency, p.total_amount));
 
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not created."))) return false;
-    const StoredCollection loaded = readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    if (p.id.isEmpty()) p.id = newUuid();
+    const StoredCollection loaded = m_store.readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    if (p.id.isEmpty()) p.id = VaultCore::newUuid();
     p.tenant_id = tenant;
     if (p.plan_number.isEmpty())
         p.plan_number = QStringLiteral("LPP-") + padSequence(loaded.items.size() + 1);
-    p.created_at = nowIso();
+    p.created_at = m_core.nowIso();
     p.updated_at = p.created_at;
-    if (p.due_date.isEmpty()) p.due_date = today().addDays(60).toString(QStringLiteral("yyyy-MM-dd"));
+    if (p.due_date.isEmpty()) p.due_date = m_core.today().addDays(60).toString(QStringLiteral("yyyy-MM-dd"));
     if (!movePlanGoods(scope, tenant, p.items, -1, error)) return false;
 
     p.payments.clear();
@@ -143,7 +148,7 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
     if (deposit) {
         const double amount = std::min(depositAmount, p.total_amount);
         LayawayPayment pay;
-        pay.id = newUuid();
+        pay.id = VaultCore::newUuid();
         pay.amount = amount;
         pay.method = methodOr(depositMethod, "M-Pesa");
         pay.reference = depositReference.trimmed();
@@ -164,7 +169,7 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
     p.status = p.amount_paid + 0.01 < p.total_amount ? QStringLiteral("active") : QStringLiteral("completed");
     QJsonArray items = loaded.items;
     items.prepend(writeRecord(p));
-    if (!writeCollectionList(scope, loaded, items, error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, items, error)) return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Created Lipa Pole Pole ") + p.plan_number);
     if (!scope.commit(error, QStringLiteral("The plan could not be saved."))) return false;
@@ -176,13 +181,13 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
                                          const QString &method, const QString &reference,
                                          FinancialDocument *receipt, double amount, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (!(amount > 0.005)) return fail(error, QStringLiteral("Enter an amount above 0."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payment was not recorded."))) return false;
-    const StoredCollection loaded = readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<LayawayPlan> plans = recordsOf<LayawayPlan>(loaded);
+    const StoredCollection loaded = m_store.readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<LayawayPlan> plans = CollectionStore::recordsOf<LayawayPlan>(loaded);
     const auto it = std::find_if(plans.begin(), plans.end(), [&](const LayawayPlan &p) {
         return p.id == planId && p.status == QLatin1String("active");
     });
@@ -194,11 +199,11 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
     const double taken = std::min(amount, balance);
 
     LayawayPayment pay;
-    pay.id = newUuid();
+    pay.id = VaultCore::newUuid();
     pay.amount = taken;
     pay.method = methodOr(method, "M-Pesa");
     pay.reference = reference.trimmed();
-    pay.paid_at = nowIso();
+    pay.paid_at = m_core.nowIso();
     p.payments.append(pay);
     p.amount_paid += taken;
     p.updated_at = pay.paid_at;
@@ -222,7 +227,7 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
         p.status = QStringLiteral("completed");
         p.completed_doc_number = doc.doc_number;
     }
-    if (!writeCollectionList(scope, loaded, arrayOf(plans), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(plans), error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The payment could not be saved."))) return false;
     if (receipt) *receipt = doc;
@@ -231,32 +236,32 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
 
 bool ServicePlans::cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not cancelled."))) return false;
-    const StoredCollection loaded = readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<LayawayPlan> plans = recordsOf<LayawayPlan>(loaded);
+    const StoredCollection loaded = m_store.readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<LayawayPlan> plans = CollectionStore::recordsOf<LayawayPlan>(loaded);
     const auto it = std::find_if(plans.begin(), plans.end(), [&](const LayawayPlan &p) {
         return p.id == planId && p.status == QLatin1String("active");
     });
     if (it == plans.end()) return fail(error, QStringLiteral("No active plan was found."));
     it->status = QStringLiteral("cancelled");
-    it->updated_at = nowIso();
+    it->updated_at = m_core.nowIso();
     if (!movePlanGoods(scope, tenant, it->items, +1, error)) return false;
-    if (!writeCollectionList(scope, loaded, arrayOf(plans), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(plans), error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The plan could not be cancelled."));
 }
 
 std::vector<DebtReminder> ServicePlans::buildDebtReminders(const QString &tenantId)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     const QLocale english(QLocale::English);
     const auto money = [&](double v) { return english.toString(v, 'f', 2); };
-    const QString business = loadTenantProfile().name;
+    const QString business = m_core.loadTenantProfile().name;
     std::vector<DebtReminder> out;
-    for (const FinancialDocument &doc : tables().documents.list(tenant, ofKind(QStringLiteral("invoice")))) {
+    for (const FinancialDocument &doc : m_tables.documents.list(tenant, ofKind(QStringLiteral("invoice")))) {
         if (doc.status == QLatin1String("paid") || doc.status == QLatin1String("void")) continue;
         const double balance = doc.balanceDue();
         if (!(balance > 0.01)) continue;

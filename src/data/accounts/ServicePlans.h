@@ -7,8 +7,9 @@
 // the plan still owes is refused with the balance in the message.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/PlanPort.h"
 #include "records/Plans.h"
 
@@ -18,21 +19,10 @@ namespace solvanta {
 
 inline constexpr char kLayawayPlansPrefix[] = "layaway_plans_";
 
-// One ready-to-send reminder: "deni_invoice" for an open invoice,
-// "lipa_pole_pole" for an open plan.
-struct DebtReminder {
-    QString kind;
-    QString reference;
-    QString customer_name;
-    QString customer_phone;
-    QString currency = QStringLiteral("KES");
-    double balance = 0;
-    QString due_date;
-    QString message;
-};
 
-class ServicePlans : public virtual CollectionStore, public virtual TableOwners, public virtual PlanPort {
+class ServicePlans : public PlanPort {
 public:
+    explicit ServicePlans(const DataContext &ctx);
     std::vector<LayawayPlan> loadLayawayPlans(const QString &tenantId);
     // Completes the plan in place (id, number, currency, total from the lines
     // when not given, due date 60 days on), takes its goods out of stock and
@@ -59,6 +49,11 @@ protected:
     bool writePaymentReceipt(WriteScope &scope, FinancialDocument &doc, const QString &tenantId,
                              double amount, const QString &method, const QString &lineName,
                              QString *error) override;
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

@@ -10,6 +10,11 @@
 
 namespace solvanta {
 
+Settlements::Settlements(const DataContext &ctx, PaymentPort &paymentPort, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_paymentPort(paymentPort), m_tillRegisters(tillRegisters)
+{
+}
+
 namespace {
 
 QString orDefault(const QString &text, const char *fallback)
@@ -53,28 +58,28 @@ double Settlements::banquetTotal(const BanquetEventOrder &o)
 bool Settlements::writeInvoice(WriteScope &scope, const QString &tenant, FinancialDocument &doc, double total,
                                double paidNow, const QString &method, const QString &reference, QString *error)
 {
-    doc.id = newUuid();
+    doc.id = VaultCore::newUuid();
     doc.local_uuid = doc.id;
     doc.tenant_id = tenant;
     doc.doc_type = QStringLiteral("invoice");
-    doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
+    doc.doc_number = m_tables.documents.nextNumber(tenant, doc.doc_type, m_core.today());
     doc.status = QStringLiteral("sent");
     doc.subtotal = total;
     doc.grand_total = total;
     doc.tax_total = 0;
     doc.discount_amt = 0;
-    doc.created_at = nowIso();
-    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"), error))
+    doc.created_at = m_core.nowIso();
+    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"), error))
         return false;
-    if (paidNow > 0.005 && !applyDocumentPayment(tenant, doc.id, method, reference, paidNow, error)) return false;
-    tables().documents.find(tenant, doc.id, &doc);
+    if (paidNow > 0.005 && !m_paymentPort.applyDocumentPayment(tenant, doc.id, method, reference, paidNow, error)) return false;
+    m_tables.documents.find(tenant, doc.id, &doc);
     return true;
 }
 
 std::vector<InsuranceSplitClaim> Settlements::loadInsuranceSplitClaims(const QString &tenantId)
 {
-    return recordsOf<InsuranceSplitClaim>(
-        readCollectionList(kInsuranceSplitClaimsPrefix, tenantId, "insurance split claims"));
+    return CollectionStore::recordsOf<InsuranceSplitClaim>(
+        m_store.readCollectionList(kInsuranceSplitClaimsPrefix, tenantId, "insurance split claims"));
 }
 
 // ---- deliveries and insurance claims ----
@@ -84,13 +89,13 @@ bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString 
                                          const QString &paymentReference, FinancialDocument *document,
                                          QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the delivery was not settled."))) return false;
     const StoredCollection loaded =
-        readCollectionList(kDeliveryDispatchesPrefix, tenant, "delivery dispatches");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<DeliveryDispatch> list = recordsOf<DeliveryDispatch>(loaded);
+        m_store.readCollectionList(kDeliveryDispatchesPrefix, tenant, "delivery dispatches");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<DeliveryDispatch> list = CollectionStore::recordsOf<DeliveryDispatch>(loaded);
     const auto it = byId(list, dispatchId);
     if (it == list.end()) return fail(error, QStringLiteral("The delivery dispatch was not found."));
     DeliveryDispatch &d = *it;
@@ -98,22 +103,22 @@ bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString 
         return fail(error, QStringLiteral("The recipient code does not match this delivery; it was not settled."));
     const QString method = orDefault(paymentMethod, "Cash");
     d.status = QStringLiteral("delivered");
-    d.delivered_at = nowIso();
+    d.delivered_at = m_core.nowIso();
     d.payment_method = method;
     FinancialDocument settled;
     bool haveDoc = false;
     if (d.cod_amount > 0.005 && !d.cod_collected) {
         d.cod_collected = true;
         if (!d.doc_id.isEmpty()) {
-            if (!applyDocumentPayment(tenant, d.doc_id, method, paymentReference, d.cod_amount, error))
+            if (!m_paymentPort.applyDocumentPayment(tenant, d.doc_id, method, paymentReference, d.cod_amount, error))
                 return false;
-            haveDoc = tables().documents.find(tenant, d.doc_id, &settled);
+            haveDoc = m_tables.documents.find(tenant, d.doc_id, &settled);
         } else {
-            settled.id = newUuid();
+            settled.id = VaultCore::newUuid();
             settled.local_uuid = settled.id;
             settled.tenant_id = tenant;
             settled.doc_type = QStringLiteral("receipt");
-            settled.doc_number = tables().documents.nextNumber(tenant, settled.doc_type, today());
+            settled.doc_number = m_tables.documents.nextNumber(tenant, settled.doc_type, m_core.today());
             settled.status = QStringLiteral("paid");
             settled.currency = d.currency;
             settled.customer_name = d.customer_name;
@@ -128,8 +133,8 @@ bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString 
             settled.line_items = {
                 untaxedLine(QStringLiteral("COD Delivery Order (") + d.dispatch_number + QLatin1Char(')'),
                             QStringLiteral("order"), 1, d.cod_amount)};
-            settled.created_at = nowIso();
-            if (!tables().documents.write(scope, settled, DocumentsTable::Write::InsertOnly,
+            settled.created_at = m_core.nowIso();
+            if (!m_tables.documents.write(scope, settled, DocumentsTable::Write::InsertOnly,
                                           QStringLiteral("upsert"), error))
                 return false;
             d.doc_id = settled.id;
@@ -142,7 +147,7 @@ bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString 
                                         orDefault(d.rider_name, "Courier"))))
             return fail(error, QStringLiteral("The settlement could not be added to the audit log."));
     }
-    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(list), error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The delivery could not be settled."))) return false;
     if (document && haveDoc) *document = settled;
@@ -153,13 +158,13 @@ bool Settlements::settleInsuranceSplitClaim(const QString &tenantId, const QStri
                                             const QString &paymentMethod, const QString &settlementRef,
                                             QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the claim was not settled."))) return false;
     const StoredCollection loaded =
-        readCollectionList(kInsuranceSplitClaimsPrefix, tenant, "insurance split claims");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<InsuranceSplitClaim> list = recordsOf<InsuranceSplitClaim>(loaded);
+        m_store.readCollectionList(kInsuranceSplitClaimsPrefix, tenant, "insurance split claims");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<InsuranceSplitClaim> list = CollectionStore::recordsOf<InsuranceSplitClaim>(loaded);
     const auto it = byId(list, claimId);
     if (it == list.end()) return fail(error, QStringLiteral("Insurance split claim not found."));
     InsuranceSplitClaim &c = *it;
@@ -167,20 +172,20 @@ bool Settlements::settleInsuranceSplitClaim(const QString &tenantId, const QStri
         return fail(error, QStringLiteral("This insurance panel claim is already settled."));
     const QString reference = settlementRef.trimmed().isEmpty() ? c.claim_number : settlementRef.trimmed();
     FinancialDocument invoice;
-    if (!c.panel_invoice_id.isEmpty() && tables().documents.find(tenant, c.panel_invoice_id, &invoice) &&
+    if (!c.panel_invoice_id.isEmpty() && m_tables.documents.find(tenant, c.panel_invoice_id, &invoice) &&
         invoice.id == c.panel_invoice_id && invoice.balanceDue() > 0.005 &&
-        !applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "Bank Transfer"), reference,
+        !m_paymentPort.applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "Bank Transfer"), reference,
                               invoice.balanceDue(), error))
         return false;
     c.status = QStringLiteral("settled");
-    c.settled_at = nowIso();
+    c.settled_at = m_core.nowIso();
     c.settlement_ref = reference;
     if (!scope.appendAudit(tenant, QStringLiteral("insurance_claim_settled"), QStringLiteral("info"),
                            QStringLiteral("Settled Panel Claim %1 (%2 · %3 %4)")
                                .arg(c.claim_number, c.insurer_panel_name, c.currency,
                                     fixed(std::max(c.gross_bill_amount - c.client_copay_amount, 0.0)))))
         return fail(error, QStringLiteral("The settlement could not be added to the audit log."));
-    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(list), error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The claim could not be settled."));
 }
@@ -191,7 +196,7 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
                                        const QString &paymentMethod, FinancialDocument *invoice,
                                        QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     AcademyFeeEnrollment e = enrollment;
     if (e.student_name.trimmed().isEmpty() || e.course_or_cohort_name.trimmed().isEmpty())
         return fail(error, QStringLiteral("Enter student/trainee name and course or cohort name."));
@@ -199,19 +204,19 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
         return fail(error,
                     QStringLiteral("Gross tuition must be positive and bursary/scholarship cannot exceed "
                                    "gross tuition."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the trainee was not enrolled."))) return false;
     const StoredCollection loaded =
-        readCollectionList(industryCollection<AcademyFeeEnrollment>.prefix, tenant, kAcademyLabel);
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    if (e.id.isEmpty()) e.id = newUuid();
+        m_store.readCollectionList(industryCollection<AcademyFeeEnrollment>.prefix, tenant, kAcademyLabel);
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
     if (e.enrollment_number.isEmpty())
-        e.enrollment_number = nextReference(loaded, "enrollment_number", QStringLiteral("EDU-FEE-"),
+        e.enrollment_number = CollectionStore::nextReference(loaded, "enrollment_number", QStringLiteral("EDU-FEE-"),
                                             QStringLiteral("EDU-FEE-"));
     if (e.term_label.trimmed().isEmpty()) e.term_label = QStringLiteral("Term 1");
-    if (e.currency.isEmpty()) e.currency = collectionCurrency();
-    if (e.created_at.isEmpty()) e.created_at = nowIso();
+    if (e.currency.isEmpty()) e.currency = m_store.collectionCurrency();
+    if (e.created_at.isEmpty()) e.created_at = m_core.nowIso();
     const double net = netTuition(e);
     const double paidNow = std::min(std::max(e.amount_paid, 0.0), net);
     e.amount_paid = paidNow;
@@ -240,7 +245,7 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
                                .arg(e.enrollment_number, e.student_name, e.course_or_cohort_name, e.currency,
                                     fixed(net), fixed(e.bursary_scholarship_amount))))
         return fail(error, QStringLiteral("The enrolment could not be added to the audit log."));
-    if (!prependToCollection(scope, loaded, e, error)) return false;
+    if (!m_tillRegisters.prependToCollection(scope, loaded, e, error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The enrolment could not be saved."))) return false;
     enrollment = e;
@@ -252,16 +257,16 @@ bool Settlements::collectAcademyFeeInstallment(const QString &tenantId, const QS
                                                const QString &paymentMethod, const QString &paymentReference,
                                                QString *error, double amount, bool *examCleared)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (!(amount > 0.005))
         return fail(error, QStringLiteral("Fee installment amount must be greater than zero."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the instalment was not recorded.")))
         return false;
     const StoredCollection loaded =
-        readCollectionList(industryCollection<AcademyFeeEnrollment>.prefix, tenant, kAcademyLabel);
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<AcademyFeeEnrollment> list = recordsOf<AcademyFeeEnrollment>(loaded);
+        m_store.readCollectionList(industryCollection<AcademyFeeEnrollment>.prefix, tenant, kAcademyLabel);
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<AcademyFeeEnrollment> list = CollectionStore::recordsOf<AcademyFeeEnrollment>(loaded);
     const auto it = byId(list, enrollmentId);
     if (it == list.end()) return fail(error, QStringLiteral("Academy fee enrollment not found."));
     AcademyFeeEnrollment &e = *it;
@@ -276,7 +281,7 @@ bool Settlements::collectAcademyFeeInstallment(const QString &tenantId, const QS
                         .arg(e.currency, fixed(amount), fixed(outstanding)));
     const double instalment = std::min(amount, outstanding);
     if (!e.invoice_id.isEmpty() &&
-        !applyDocumentPayment(tenant, e.invoice_id, orDefault(paymentMethod, "M-Pesa"),
+        !m_paymentPort.applyDocumentPayment(tenant, e.invoice_id, orDefault(paymentMethod, "M-Pesa"),
                               paymentReference.trimmed().isEmpty() ? e.enrollment_number : paymentReference,
                               instalment, error))
         return false;
@@ -289,7 +294,7 @@ bool Settlements::collectAcademyFeeInstallment(const QString &tenantId, const QS
                                .arg(e.currency, fixed(instalment), e.enrollment_number, e.student_name,
                                     cleared ? QStringLiteral("YES") : QStringLiteral("NO"))))
         return fail(error, QStringLiteral("The instalment could not be added to the audit log."));
-    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(list), error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The instalment could not be saved."))) return false;
     if (examCleared) *examCleared = cleared;
@@ -302,7 +307,7 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
                                         const QString &paymentMethod, FinancialDocument *invoice,
                                         QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     BanquetEventOrder o = order;
     if (o.client_or_org_name.trimmed().isEmpty() || o.event_title.trimmed().isEmpty())
         return fail(error,
@@ -311,20 +316,20 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
     if (!(total > 0.005))
         return fail(error,
                     QStringLiteral("Banquet event total (PAX x Rate + Add-ons) must be greater than zero."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the event was not booked."))) return false;
     const StoredCollection loaded =
-        readCollectionList(industryCollection<BanquetEventOrder>.prefix, tenant, kBanquetLabel);
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    if (o.id.isEmpty()) o.id = newUuid();
+        m_store.readCollectionList(industryCollection<BanquetEventOrder>.prefix, tenant, kBanquetLabel);
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    if (o.id.isEmpty()) o.id = VaultCore::newUuid();
     o.tenant_id = tenant;
     if (o.beo_number.isEmpty())
         o.beo_number =
-            nextReference(loaded, "beo_number", QStringLiteral("EVT-BEO-"), QStringLiteral("EVT-BEO-"));
+            CollectionStore::nextReference(loaded, "beo_number", QStringLiteral("EVT-BEO-"), QStringLiteral("EVT-BEO-"));
     o.pax_headcount = std::max(o.pax_headcount, 1);
-    if (o.event_date.isEmpty()) o.event_date = today().addDays(14).toString(Qt::ISODate);
-    if (o.currency.isEmpty()) o.currency = collectionCurrency();
-    if (o.created_at.isEmpty()) o.created_at = nowIso();
+    if (o.event_date.isEmpty()) o.event_date = m_core.today().addDays(14).toString(Qt::ISODate);
+    if (o.currency.isEmpty()) o.currency = m_store.collectionCurrency();
+    if (o.created_at.isEmpty()) o.created_at = m_core.nowIso();
     o.status = QStringLiteral("booked");
     const double deposit = std::min(std::max(o.deposit_paid, 0.0), total);
     o.deposit_paid = deposit;
@@ -354,7 +359,7 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
                                .arg(o.pax_headcount)
                                .arg(o.currency, fixed(total))))
         return fail(error, QStringLiteral("The booking could not be added to the audit log."));
-    if (!prependToCollection(scope, loaded, o, error)) return false;
+    if (!m_tillRegisters.prependToCollection(scope, loaded, o, error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The booking could not be saved."))) return false;
     order = o;
@@ -365,13 +370,13 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
 bool Settlements::settleBanquetEventOrder(const QString &tenantId, const QString &orderId,
                                           const QString &paymentMethod, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the event was not settled."))) return false;
     const StoredCollection loaded =
-        readCollectionList(industryCollection<BanquetEventOrder>.prefix, tenant, kBanquetLabel);
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    std::vector<BanquetEventOrder> list = recordsOf<BanquetEventOrder>(loaded);
+        m_store.readCollectionList(industryCollection<BanquetEventOrder>.prefix, tenant, kBanquetLabel);
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    std::vector<BanquetEventOrder> list = CollectionStore::recordsOf<BanquetEventOrder>(loaded);
     const auto it = byId(list, orderId);
     if (it == list.end()) return fail(error, QStringLiteral("Banquet Event Order not found."));
     BanquetEventOrder &o = *it;
@@ -379,10 +384,10 @@ bool Settlements::settleBanquetEventOrder(const QString &tenantId, const QString
     const double balance = std::max(total - o.deposit_paid, 0.0);
     FinancialDocument invoice;
     if (balance > 0.005 && !o.invoice_id.isEmpty() &&
-        tables().documents.find(tenant, o.invoice_id, &invoice)) {
+        m_tables.documents.find(tenant, o.invoice_id, &invoice)) {
         // What the invoice still owes, when someone already paid part of it there.
         const double due = std::min(balance, invoice.balanceDue());
-        if (due > 0.005 && !applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "M-Pesa"),
+        if (due > 0.005 && !m_paymentPort.applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "M-Pesa"),
                                                  o.beo_number, due, error))
             return false;
     }
@@ -392,7 +397,7 @@ bool Settlements::settleBanquetEventOrder(const QString &tenantId, const QString
                            QStringLiteral("Completed & Settled Banquet BEO %1 (%2)")
                                .arg(o.beo_number, o.client_or_org_name)))
         return fail(error, QStringLiteral("The settlement could not be added to the audit log."));
-    if (!writeCollectionList(scope, loaded, arrayOf(list), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(list), error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The event could not be settled."));
 }

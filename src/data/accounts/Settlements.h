@@ -8,7 +8,8 @@
 // owed is refused with the balance in the message.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/sales/TillRegisters.h"
 #include "data/ports/PaymentPort.h"
 #include "data/ports/PlanPort.h"
@@ -24,11 +25,9 @@ struct InsuranceSplitClaim;
 
 inline constexpr char kInsuranceSplitClaimsPrefix[] = "insurance_split_claims_";
 
-class Settlements : public virtual TableOwners,
-                    public virtual TillRegisters,
-                    public virtual PlanPort,
-                    public virtual PaymentPort {
+class Settlements {
 public:
+    Settlements(const DataContext &ctx, PaymentPort &paymentPort, TillRegisters &tillRegisters);
     std::vector<InsuranceSplitClaim> loadInsuranceSplitClaims(const QString &tenantId);
 
     // Marks the dispatch delivered and, the first time only, settles its COD
@@ -76,6 +75,13 @@ private:
     // `paidNow` of it by `method` with `reference`, and reads it back.
     bool writeInvoice(WriteScope &scope, const QString &tenant, FinancialDocument &doc, double total,
                       double paidNow, const QString &method, const QString &reference, QString *error);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    PaymentPort &m_paymentPort;
+    TillRegisters &m_tillRegisters;
 };
 
 } // namespace solvanta

@@ -19,6 +19,11 @@
 
 namespace solvanta {
 
+BusinessFigures::BusinessFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_store(ctx.collections), m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments), m_payroll(payroll), m_tillRegisters(tillRegisters)
+{
+}
+
 namespace {
 
 bool isDebitNormal(const LedgerAccount &a)
@@ -89,7 +94,7 @@ QString BusinessFigures::postingCodeForPaymentMethod(const QString &paymentMetho
 
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId)
 {
-    std::vector<LedgerAccount> accounts = listLedgerAccounts(tenantId, true);
+    std::vector<LedgerAccount> accounts = m_chartOfAccounts.listLedgerAccounts(tenantId, true);
     if (accounts.empty()) return accounts;
     for (LedgerAccount &a : accounts)
         a.balance = a.opening_balance;
@@ -106,7 +111,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     QSet<QString> journalNumbers;
     const std::vector<JournalLine> journalLines = readJournalLines(tenantId, QString(), &journalNumbers);
     QSet<QString> postedByJournal;
-    for (const CustomerCreditNote &note : loadCustomerCreditNotes(tenantId)) {
+    for (const CustomerCreditNote &note : m_tillRegisters.loadCustomerCreditNotes(tenantId)) {
         if (!note.doc_id.isEmpty() && !note.journal_number.isEmpty() &&
             journalNumbers.contains(note.journal_number))
             postedByJournal.insert(note.doc_id);
@@ -129,9 +134,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     };
     std::vector<SalesGroup> groups;
     {
-        QMutexLocker lock(&mutex());
-        if (connection()) {
-            SqlStatement q(connection(),
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.connection()) {
+            SqlStatement q(m_core.connection(),
                            "SELECT doc_type, status, payment_method, grand_total, tax_total, paid_part, "
                            "owed_part FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
                            "AND status <> 'void' AND doc_type NOT IN ('quote', 'delivery_note', "
@@ -173,19 +178,19 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     };
     std::vector<Bill> bills;
     {
-        QMutexLocker lock(&mutex());
-        if (connection()) {
-            SqlStatement q(connection(),
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.connection()) {
+            SqlStatement q(m_core.connection(),
                            "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items WHERE tenant_id = ? "
                            "AND is_active = 1 AND track_inventory = 1 AND stock_qty > 0 "
                            "AND cost_price > 0;");
             q.bind(1, tenantId);
             if (q.next()) stock = q.real(0);
-            SqlStatement v(connection(), "SELECT TOTAL(opening_balance) FROM vendors WHERE tenant_id = ? "
+            SqlStatement v(m_core.connection(), "SELECT TOTAL(opening_balance) FROM vendors WHERE tenant_id = ? "
                                          "AND ABS(opening_balance) > 0.001;");
             v.bind(1, tenantId);
             if (v.next()) supplierOpenings = v.real(0);
-            SqlStatement b(connection(),
+            SqlStatement b(m_core.connection(),
                            "SELECT status, expense_account_code, paid_from_account_code, "
                            "payment_method, tax_amount, total_amount, amount_paid FROM expenses_bills "
                            "WHERE tenant_id = ? AND status <> 'void';");
@@ -220,7 +225,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     }
 
     // Payroll, of every status.
-    for (const PayrollPayment &p : listPayrollPayments(tenantId)) {
+    for (const PayrollPayment &p : m_payroll.listPayrollPayments(tenantId)) {
         const double gross = p.net_pay + p.deductions;
         if (gross <= 0.001) continue;
         book.postEvent(QStringLiteral("6200"), gross);

@@ -23,18 +23,18 @@ QString prefixEnd(const QString &prefix)
 std::vector<BudgetVarianceLine> BusinessFigures::computeBudgetVariance(const QString &tenantId,
                                                                        const QString &month)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     QString key = month.trimmed();
     if (key.size() > 7) key.truncate(7);
-    if (key.isEmpty()) key = clock().today().toString(QStringLiteral("yyyy-MM"));
+    if (key.isEmpty()) key = m_core.clock().today().toString(QStringLiteral("yyyy-MM"));
 
-    const QMap<QString, double> budgets = loadMonthlyBudgets(tenant, key);
+    const QMap<QString, double> budgets = m_tillRegisters.loadMonthlyBudgets(tenant, key);
     QHash<QString, double> actual;
     {
-        QMutexLocker lock(&mutex());
-        if (connection()) {
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.connection()) {
             SqlStatement docs(
-                connection(),
+                m_core.connection(),
                 "SELECT TOTAL(MAX(CASE WHEN subtotal > 0 THEN subtotal ELSE grand_total - tax_total END, "
                 "0)) FROM documents WHERE tenant_id = ?1 AND created_at >= ?2 AND created_at < ?3 "
                 "AND substr(created_at, 1, length(?2)) = ?2 AND doc_type IN ('receipt', 'invoice') "
@@ -43,7 +43,7 @@ std::vector<BudgetVarianceLine> BusinessFigures::computeBudgetVariance(const QSt
             if (docs.next()) actual[QStringLiteral("4000")] += docs.real(0);
 
             SqlStatement bills(
-                connection(),
+                m_core.connection(),
                 "SELECT expense_account_code, subtotal, total_amount, tax_amount FROM expenses_bills "
                 "WHERE tenant_id = ?1 AND expense_date >= ?2 AND expense_date < ?3 "
                 "AND substr(expense_date, 1, length(?2)) = ?2 AND status <> 'void';");
@@ -61,7 +61,7 @@ std::vector<BudgetVarianceLine> BusinessFigures::computeBudgetVariance(const QSt
         if (line.debit > 0) actual[line.account_code] += line.debit;
 
     std::vector<BudgetVarianceLine> lines;
-    for (const LedgerAccount &a : listLedgerAccounts(tenant, true)) {
+    for (const LedgerAccount &a : m_chartOfAccounts.listLedgerAccounts(tenant, true)) {
         if (a.account_type != QLatin1String("Income") && a.account_type != QLatin1String("COGS") &&
             a.account_type != QLatin1String("Expense"))
             continue;

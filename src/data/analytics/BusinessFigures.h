@@ -14,6 +14,7 @@
 // posts it is not posted again from its document.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/stock/Catalogue.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/documents/DocumentPayments.h"
@@ -37,14 +38,9 @@ namespace solvanta {
 inline constexpr char kInventoryAccountCode[] = "1200";
 inline constexpr char kOwnersEquityAccountCode[] = "3000";
 
-class BusinessFigures : public virtual DocumentPayments,
-                        public virtual Catalogue,
-                        public virtual ChartOfAccounts,
-                        public virtual ExpenseBills,
-                        public virtual Suppliers,
-                        public virtual Payroll,
-                        public virtual TillRegisters {
+class BusinessFigures {
 public:
+    BusinessFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters);
     // Today's and this month's takings, invoices raised this month, what
     // customers still owe on open invoices, the last seven days of takings,
     // the eight newest documents, the products at or below their reorder level
@@ -79,6 +75,15 @@ protected:
     // entry_date starts with `datePrefix`; with the entry numbers seen.
     std::vector<JournalLine> readJournalLines(const QString &tenantId, const QString &datePrefix,
                                               QSet<QString> *entryNumbers = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    Catalogue &m_catalogue;
+    ChartOfAccounts &m_chartOfAccounts;
+    DocumentPayments &m_documentPayments;
+    Payroll &m_payroll;
+    TillRegisters &m_tillRegisters;
 };
 
 } // namespace solvanta

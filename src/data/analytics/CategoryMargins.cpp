@@ -12,20 +12,25 @@
 
 namespace solvanta {
 
+SalesAnalytics::SalesAnalytics(const DataContext &ctx, Catalogue &catalogue, InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_store(ctx.collections), m_catalogue(catalogue), m_inventoryCategories(inventoryCategories), m_staffDirectory(staffDirectory), m_tillRegisters(tillRegisters)
+{
+}
+
 std::vector<CategoryMarginReport> SalesAnalytics::computeGrossMarginByCategory(const QString &tenantId)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    const std::vector<InventoryCategory> categories = listInventoryCategories(tenant);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    const std::vector<InventoryCategory> categories = m_inventoryCategories.listInventoryCategories(tenant);
     QHash<QString, QString> labels;
     for (const InventoryCategory &c : categories)
-        labels.insert(c.id, categoryPathLabel(c, categories));
+        labels.insert(c.id, InventoryCategories::categoryPathLabel(c, categories));
 
     struct Costing {
         QString label;
         double cost = 0;
     };
     QHash<QString, Costing> products;
-    for (const InventoryItem &item : listInventoryItems(tenant, false)) {
+    for (const InventoryItem &item : m_catalogue.listInventoryItems(tenant, false)) {
         const auto label =
             item.category_id.isEmpty() ? labels.constEnd() : labels.constFind(item.category_id);
         products.insert(item.id, {label == labels.constEnd() ? QString() : *label, item.cost_price});
@@ -33,14 +38,14 @@ std::vector<CategoryMarginReport> SalesAnalytics::computeGrossMarginByCategory(c
 
     std::map<QString, CategoryMarginReport> rows; // by label, in text order
     const QString uncategorized = QLatin1String(kUncategorizedLabel);
-    QMutexLocker lock(&mutex());
-    if (!connection()) return {};
-    SqlStatement q(connection(), "SELECT id, line_items_enc FROM documents WHERE tenant_id = ? "
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return {};
+    SqlStatement q(m_core.connection(), "SELECT id, line_items_enc FROM documents WHERE tenant_id = ? "
                                  "AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
     q.bind(1, tenant);
     while (q.next()) {
         const QJsonDocument lines =
-            QJsonDocument::fromJson(decryptField(q.text(1), QStringLiteral("doc:") + q.text(0)).toUtf8());
+            QJsonDocument::fromJson(m_core.decryptField(q.text(1), QStringLiteral("doc:") + q.text(0)).toUtf8());
         for (const QJsonValue &v : lines.array()) {
             const DocumentLineItem line = DocumentLineItem::fromJson(v.toObject());
             QString label = uncategorized;

@@ -77,7 +77,7 @@ private:
 DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
 {
     DashboardSnapshot s;
-    const QDate today = clock().today();
+    const QDate today = m_core.clock().today();
     const QDate monthStart(today.year(), today.month(), 1);
     const QDate windowStart = std::min(monthStart, today.addDays(-6));
 
@@ -86,9 +86,9 @@ DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
         s.revenue_last_7_days.push_back({shortWeekday(today.addDays(k)), 0.0});
     if (tenantId.isEmpty()) return s;
 
-    s.low_stock_items = listLowStockItems(tenantId);
+    s.low_stock_items = m_catalogue.listLowStockItems(tenantId);
     s.low_stock_count = int(s.low_stock_items.size());
-    s.pending_sync_count = pendingOutboxCount(tenantId);
+    s.pending_sync_count = m_core.pendingOutboxCount(tenantId);
 
     // Two days before the window's first local midnight covers any offset a
     // stamp may carry; each row is then dated exactly.
@@ -109,9 +109,9 @@ DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
     // Credit sales still open (sent, draft, partly paid and unpaid invoices):
     // what they still owe, from the documents' running totals.
     {
-        QMutexLocker lock(&mutex());
-        if (connection()) {
-            SqlStatement q(connection(),
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.connection()) {
+            SqlStatement q(m_core.connection(),
                            "SELECT TOTAL(owed_part) FROM document_totals WHERE tenant_id = ? "
                            "AND doc_type = 'invoice' AND status IN ('sent', 'draft', 'partial', "
                            "'unpaid');");
@@ -122,7 +122,7 @@ DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
 
     DocumentQuery newest;
     newest.limit = 8;
-    s.recent_documents = listDocuments(tenantId, newest);
+    s.recent_documents = m_documentPayments.listDocuments(tenantId, newest);
     return s;
 }
 

@@ -14,10 +14,10 @@ namespace solvanta {
 std::vector<ProductSalesPerformance> SalesAnalytics::computeProductSalesPerformance(const QString &tenantId,
                                                                                     int minIdleDays)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    const QDate today = clock().today();
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    const QDate today = m_core.clock().today();
     std::vector<InventoryItem> stocked;
-    for (InventoryItem &item : listInventoryItems(tenant, true))
+    for (InventoryItem &item : m_catalogue.listInventoryItems(tenant, true))
         if (item.track_inventory && item.stock_qty > 0.005) stocked.push_back(std::move(item));
 
     // Last sale per product: the UTC date of the newest receipt or invoice
@@ -30,9 +30,9 @@ std::vector<ProductSalesPerformance> SalesAnalytics::computeProductSalesPerforma
         waiting.insert(item.id, true);
     qsizetype unseen = waiting.size();
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return {};
-        SqlStatement q(connection(),
+        QMutexLocker lock(&m_core.mutex());
+        if (!m_core.connection()) return {};
+        SqlStatement q(m_core.connection(),
                        "SELECT id, created_at, line_items_enc FROM documents WHERE tenant_id = ? "
                        "AND doc_type IN ('receipt', 'invoice') AND status <> 'void' "
                        "ORDER BY created_at DESC;");
@@ -41,7 +41,7 @@ std::vector<ProductSalesPerformance> SalesAnalytics::computeProductSalesPerforma
             const QDate date = QDate::fromString(q.text(1).left(10), QStringLiteral("yyyy-MM-dd"));
             if (!date.isValid()) continue;
             const QJsonDocument lines =
-                QJsonDocument::fromJson(decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)).toUtf8());
+                QJsonDocument::fromJson(m_core.decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)).toUtf8());
             for (const QJsonValue &v : lines.array()) {
                 const QString itemId = v.toObject().value(QLatin1String("item_id")).toString();
                 if (itemId.isEmpty()) continue;

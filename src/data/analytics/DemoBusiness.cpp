@@ -7,6 +7,11 @@
 
 namespace solvanta {
 
+DemoBusiness::DemoBusiness(const DataContext &ctx, AccessRoles &accessRoles, BusinessFigures &businessFigures, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, CustomerMessages &customerMessages, Customers &customers, ExpenseBills &expenseBills, FxRates &fxRates, InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory, Suppliers &suppliers)
+    : m_core(ctx.core), m_tables(ctx.tables), m_accessRoles(accessRoles), m_businessFigures(businessFigures), m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts), m_customerMessages(customerMessages), m_customers(customers), m_expenseBills(expenseBills), m_fxRates(fxRates), m_inventoryCategories(inventoryCategories), m_staffDirectory(staffDirectory), m_suppliers(suppliers)
+{
+}
+
 namespace {
 
 constexpr char kBranch[] = "Nairobi CBD Flagship";
@@ -61,12 +66,12 @@ void giveLine(FinancialDocument &doc, const InventoryItem &product, double qty, 
 
 QString DemoBusiness::demoManagerPin()
 {
-    return readSecureValue(QLatin1String(kDemoManagerPinKey), QLatin1String(kDefaultDemoManagerPin));
+    return m_core.readSecureValue(QLatin1String(kDemoManagerPinKey), QLatin1String(kDefaultDemoManagerPin));
 }
 
 QString DemoBusiness::demoCashierPin()
 {
-    return readSecureValue(QLatin1String(kDemoCashierPinKey), QLatin1String(kDefaultDemoCashierPin));
+    return m_core.readSecureValue(QLatin1String(kDemoCashierPinKey), QLatin1String(kDefaultDemoCashierPin));
 }
 
 bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
@@ -75,7 +80,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
     const QString managerPin = demoManagerPin();
     const QString cashierPin = demoCashierPin();
 
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the demo business was not created.")))
         return false;
     const auto failed = [&](const QString &what, const QString &why = QString()) {
@@ -96,7 +101,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
     business.base_currency = QStringLiteral("KES");
     business.timezone = QStringLiteral("Africa/Nairobi");
     business.is_demo = true;
-    saveTenantProfile(business);
+    m_core.saveTenantProfile(business);
 
     UserProfile user;
     user.id = QStringLiteral("demo-") + role;
@@ -108,22 +113,22 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
     user.role = role;
     user.branch_name = QLatin1String(kBranch);
     user.permissions = {QStringLiteral("*")};
-    saveUserProfile(user);
+    m_core.saveUserProfile(user);
 
     const QString token = QLatin1String(kDemoSessionTokenPrefix) + role;
-    setAuthToken(token);
-    setActiveRoleOverride(QString());
-    setActiveOperatorStaffId(QString());
+    m_core.setAuthToken(token);
+    m_core.setActiveRoleOverride(QString());
+    m_core.setActiveOperatorStaffId(QString());
     // The session setters report nothing; what they stored is read back in
     // this transaction.
-    if (currentTenantId() != tenant || loadUserProfile().id != user.id || authToken() != token ||
-        !activeRoleOverride().isEmpty() || !activeOperatorStaffId().isEmpty())
+    if (m_core.currentTenantId() != tenant || m_core.loadUserProfile().id != user.id || m_core.authToken() != token ||
+        !m_core.activeRoleOverride().isEmpty() || !m_core.activeOperatorStaffId().isEmpty())
         return failed(QStringLiteral("the demo session"));
 
-    ensureBuiltInRoles(tenant);
-    ensureDefaultChartOfAccounts(tenant);
-    const std::vector<StaffRole> roles = listRoles(tenant);
-    if (roles.empty() || listLedgerAccounts(tenant, true).empty())
+    m_accessRoles.ensureBuiltInRoles(tenant);
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(tenant);
+    const std::vector<StaffRole> roles = m_accessRoles.listRoles(tenant);
+    if (roles.empty() || m_chartOfAccounts.listLedgerAccounts(tenant, true).empty())
         return failed(QStringLiteral("the roles and the chart of accounts"));
 
     // The business's records are made once per vault.
@@ -134,8 +139,8 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
         seeded = q.next();
     }
     if (!seeded) {
-        const QDateTime now = clock().currentUtc();
-        const QDate today = clock().today();
+        const QDateTime now = m_core.clock().currentUtc();
+        const QDate today = m_core.clock().today();
         const auto day = [&today](int offset) {
             return today.addDays(offset).toString(QStringLiteral("yyyy-MM-dd"));
         };
@@ -150,17 +155,17 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
         QStringList categoryIds;
         for (const DemoCategory &c : categoryRows) {
             InventoryCategory category;
-            category.id = newUuid();
+            category.id = VaultCore::newUuid();
             category.tenant_id = tenant;
             category.name = QLatin1String(c.name);
             category.color = QLatin1String(c.color);
-            if (!saveInventoryCategory(category, false, &why)) return failed(category.name, why);
+            if (!m_inventoryCategories.saveInventoryCategory(category, false, &why)) return failed(category.name, why);
             categoryIds << category.id;
         }
         std::vector<InventoryItem> products;
         for (const DemoProduct &p : kProducts) {
             InventoryItem item;
-            item.id = newUuid();
+            item.id = VaultCore::newUuid();
             item.tenant_id = tenant;
             item.sku = QLatin1String(p.sku);
             item.barcode = QLatin1String(p.barcode);
@@ -174,7 +179,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             item.category_id = categoryIds.at(item.sku.startsWith(QLatin1Char('B'))   ? 0
                                               : item.sku.startsWith(QLatin1Char('E')) ? 1
                                                                                       : 2);
-            if (!saveInventoryItem(item, false, &why)) return failed(item.name, why);
+            if (!m_catalogue.saveInventoryItem(item, false, &why)) return failed(item.name, why);
             products.push_back(item);
         }
 
@@ -185,23 +190,23 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
         int phone = 1;
         for (const auto &c : customerRows) {
             Customer customer;
-            customer.id = newUuid();
+            customer.id = VaultCore::newUuid();
             customer.tenant_id = tenant;
             customer.name = QLatin1String(c.name);
             customer.phone = demoPhone(phone++);
             customer.email = demoEmail(QStringLiteral("accounts%1").arg(phone));
             customer.tax_id = QLatin1String(c.taxId);
             customer.lpo_no = QLatin1String(c.lpo);
-            if (!saveCustomer(customer, false, &why)) return failed(customer.name, why);
+            if (!m_customers.saveCustomer(customer, false, &why)) return failed(customer.name, why);
         }
 
         // Job titles and staff.
         for (const char *title : {"Store Manager", "Senior Cashier"}) {
             StaffPosition position;
-            position.id = newUuid();
+            position.id = VaultCore::newUuid();
             position.tenant_id = tenant;
             position.name = QLatin1String(title);
-            if (!saveStaffPosition(position, false)) return failed(position.name);
+            if (!m_accessRoles.saveStaffPosition(position, false)) return failed(position.name);
         }
         const auto roleIdOf = [&roles](const char *slug) {
             QString id;
@@ -222,7 +227,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
         };
         for (const auto &s : staffRows) {
             StaffMember member;
-            member.id = newUuid();
+            member.id = VaultCore::newUuid();
             member.tenant_id = tenant;
             member.name = QLatin1String(s.name);
             member.employee_id = QLatin1String(s.employeeId);
@@ -241,7 +246,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
                 QStringLiteral("%1 (%2)").arg(QLatin1String(s.contact), demoPhone(phone++));
             member.role_id = roleIdOf(s.roleSlug);
             member.login_password = s.pin; // hashed by the save, like any staff PIN
-            if (!saveStaffMember(member, false)) return failed(member.name);
+            if (!m_staffDirectory.saveStaffMember(member, false)) return failed(member.name);
         }
 
         // Exchange rates.
@@ -252,13 +257,13 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             fx.base_currency = QStringLiteral("KES");
             fx.target_currency = QLatin1String(target);
             fx.rate = rate;
-            if (!saveFxRate(fx)) return failed(QStringLiteral("the exchange rates"));
+            if (!m_fxRates.saveFxRate(fx)) return failed(QStringLiteral("the exchange rates"));
         }
 
         // A week of receipts and the other papers.
         const auto newDocument = [&](const char *type, const QString &number, const char *status) {
             FinancialDocument doc;
-            doc.id = newUuid();
+            doc.id = VaultCore::newUuid();
             doc.local_uuid = doc.id;
             doc.tenant_id = tenant;
             doc.doc_type = QLatin1String(type);
@@ -268,7 +273,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             return doc;
         };
         const auto save = [&](const FinancialDocument &doc) {
-            return tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QString(), &why)
+            return m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QString(), &why)
                        ? true
                        : failed(doc.doc_number, why);
         };
@@ -332,13 +337,13 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             QStringLiteral("Asante! Coffee beans arrived right on time this morning. Will order 5 more "
                            "bags on Friday.");
         message.created_at = now.toString(Qt::ISODateWithMs);
-        if (!saveCustomerFeedback(message, &why)) return failed(QStringLiteral("the customer message"), why);
+        if (!m_customerMessages.saveCustomerFeedback(message, &why)) return failed(QStringLiteral("the customer message"), why);
 
         // Suppliers, expenses and a bill.
         const auto vendor = [&](const char *name, const QString &contact, const char *taxId,
                                 const char *terms, const char *code) {
             Vendor v;
-            v.id = newUuid();
+            v.id = VaultCore::newUuid();
             v.tenant_id = tenant;
             v.name = QLatin1String(name);
             v.contact_person = contact;
@@ -354,7 +359,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
         const Vendor utility =
             vendor(kUtility, QStringLiteral("Corporate Desk"), "P050112233A", "Due on Receipt", "6100");
         for (const Vendor &v : {roaster, utility})
-            if (!saveVendor(v, false, &why)) return failed(v.name, why);
+            if (!m_suppliers.saveVendor(v, false, &why)) return failed(v.name, why);
 
         const struct {
             const char *ref, *type;
@@ -374,7 +379,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
         };
         for (const auto &b : billRows) {
             ExpenseBill bill;
-            bill.id = newUuid();
+            bill.id = VaultCore::newUuid();
             bill.tenant_id = tenant;
             bill.ref_number = QLatin1String(b.ref);
             bill.record_type = QLatin1String(b.type);
@@ -393,13 +398,13 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             bill.expense_date = day(b.dated);
             bill.due_date = day(b.due);
             bill.notes = QLatin1String(b.notes);
-            if (!saveExpenseBill(bill, false, &why)) return failed(bill.ref_number, why);
+            if (!m_expenseBills.saveExpenseBill(bill, false, &why)) return failed(bill.ref_number, why);
         }
 
         // Two statement snapshots of the books as they now stand.
         double debits = 0;
         double assets = 0;
-        for (const LedgerAccount &a : computeAccountBalances(tenant)) {
+        for (const LedgerAccount &a : m_businessFigures.computeAccountBalances(tenant)) {
             const bool debitNormal = a.account_type == QLatin1String("Asset") ||
                                      a.account_type == QLatin1String("COGS") ||
                                      a.account_type == QLatin1String("Expense");

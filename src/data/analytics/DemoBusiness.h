@@ -8,6 +8,7 @@
 // other staff PIN.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/staff/AccessRoles.h"
 #include "data/analytics/BusinessFigures.h"
 #include "data/stock/Catalogue.h"
@@ -29,15 +30,9 @@ inline constexpr char kDemoCashierPinKey[] = "demo_staff_pin_cashier";
 inline constexpr char kDefaultDemoManagerPin[] = "1357";
 inline constexpr char kDefaultDemoCashierPin[] = "2468";
 
-class DemoBusiness : public virtual BusinessFigures,
-                     public virtual Catalogue,
-                     public virtual InventoryCategories,
-                     public virtual Customers,
-                     public virtual AccessRoles,
-                     public virtual StaffDirectory,
-                     public virtual FxRates,
-                     public virtual CustomerMessages {
+class DemoBusiness {
 public:
+    DemoBusiness(const DataContext &ctx, AccessRoles &accessRoles, BusinessFigures &businessFigures, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, CustomerMessages &customerMessages, Customers &customers, ExpenseBills &expenseBills, FxRates &fxRates, InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory, Suppliers &suppliers);
     // Signs a demo user with `role` ("owner", "manager" or "cashier"; any
     // other role gets the owner's name) into the demo business and, the first
     // time, fills it. A vault that already holds the demo's products only has
@@ -48,6 +43,21 @@ public:
     // The demo mode's two staff PINs: the manager's and the cashier's.
     QString demoManagerPin();
     QString demoCashierPin();
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    AccessRoles &m_accessRoles;
+    BusinessFigures &m_businessFigures;
+    Catalogue &m_catalogue;
+    ChartOfAccounts &m_chartOfAccounts;
+    CustomerMessages &m_customerMessages;
+    Customers &m_customers;
+    ExpenseBills &m_expenseBills;
+    FxRates &m_fxRates;
+    InventoryCategories &m_inventoryCategories;
+    StaffDirectory &m_staffDirectory;
+    Suppliers &m_suppliers;
 };
 
 } // namespace solvanta

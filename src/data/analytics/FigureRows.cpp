@@ -20,11 +20,11 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
                                                                const QStringList &values)
 {
     std::vector<DocumentFigureRow> rows;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return rows;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return rows;
     // Plain columns only: nothing is opened.
     SqlStatement q(
-        connection(),
+        m_core.connection(),
         QStringLiteral(
             "SELECT id, doc_type, status, created_at, tax_total, grand_total, deferred_schedule_id "
             "FROM documents WHERE tenant_id = ?1%1;")
@@ -50,12 +50,12 @@ std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenant
                                                            QSet<QString> *entryNumbers)
 {
     std::vector<JournalLine> lines;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return lines;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return lines;
     // A prefix is matched as a range of the dated index (every text that
     // starts with it sorts between the prefix and the prefix followed by the
     // last code point), then exactly.
-    SqlStatement q(connection(),
+    SqlStatement q(m_core.connection(),
                    datePrefix.isEmpty()
                        ? QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
                                         "WHERE tenant_id = ?1;")
@@ -67,7 +67,7 @@ std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenant
     while (q.next()) {
         if (entryNumbers) entryNumbers->insert(q.text(1));
         const QJsonDocument doc =
-            QJsonDocument::fromJson(decryptField(q.text(2), QStringLiteral("jrn:") + q.text(0)).toUtf8());
+            QJsonDocument::fromJson(m_core.decryptField(q.text(2), QStringLiteral("jrn:") + q.text(0)).toUtf8());
         for (const QJsonValue &v : doc.array())
             lines.push_back(JournalLine::fromJson(v.toObject()));
     }

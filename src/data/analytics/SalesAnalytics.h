@@ -9,6 +9,7 @@
 // exactly those documents and nothing else.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/analytics/BusinessFigures.h"
 #include "data/stock/Catalogue.h"
 #include "data/stock/InventoryCategories.h"
@@ -23,11 +24,9 @@ namespace solvanta {
 inline constexpr char kUncategorizedLabel[] = "Uncategorized / General";
 inline constexpr char kCounterSalesName[] = "Counter / Store Cashier";
 
-class SalesAnalytics : public virtual BusinessFigures,
-                       public virtual Catalogue,
-                       public virtual InventoryCategories,
-                       public virtual StaffDirectory {
+class SalesAnalytics {
 public:
+    SalesAnalytics(const DataContext &ctx, Catalogue &catalogue, InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory, TillRegisters &tillRegisters);
 
     // Units, revenue after line discounts and before tax, and cost of goods
     // (the product's cost price, else 65 % of the line price) per category
@@ -69,6 +68,14 @@ private:
     // The attributed sales of each member, in the members' order, read once.
     std::vector<Attribution> attributeSales(const QString &tenantId, const std::vector<StaffMember> &members,
                                             const QString &period);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    Catalogue &m_catalogue;
+    InventoryCategories &m_inventoryCategories;
+    StaffDirectory &m_staffDirectory;
+    TillRegisters &m_tillRegisters;
 };
 
 } // namespace solvanta

@@ -53,22 +53,22 @@ double jobCardValue(const ServiceJobCard &card)
 
 std::vector<StaffSalesRank> SalesAnalytics::rankStaffSales(const QString &tenantId)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     QHash<QString, StaffMember> members;
-    for (StaffMember &m : listStaffMembers(tenant))
+    for (StaffMember &m : m_staffDirectory.listStaffMembers(tenant))
         members.insert(m.id, std::move(m));
 
     std::map<QString, StaffSalesRank> rows; // by name, in text order
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return {};
-        SqlStatement q(connection(),
+        QMutexLocker lock(&m_core.mutex());
+        if (!m_core.connection()) return {};
+        SqlStatement q(m_core.connection(),
                        "SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ? "
                        "AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
         q.bind(1, tenant);
         while (q.next()) {
             const Salesperson who =
-                salespersonOf(decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)));
+                salespersonOf(m_core.decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)));
             QString name = who.name;
             double rate = 0;
             if (!who.id.isEmpty()) {
@@ -116,10 +116,10 @@ SalesAnalytics::attributeSales(const QString &tenantId, const std::vector<StaffM
     }
 
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return out;
+        QMutexLocker lock(&m_core.mutex());
+        if (!m_core.connection()) return out;
         SqlStatement q(
-            connection(),
+            m_core.connection(),
             period.isEmpty()
                 ? QStringLiteral("SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ?1 "
                                  "AND status <> 'void' AND (doc_type = 'receipt' OR status = 'paid');")
@@ -131,7 +131,7 @@ SalesAnalytics::attributeSales(const QString &tenantId, const std::vector<StaffM
         if (!period.isEmpty()) q.bind(2, period).bind(3, prefixEnd(period));
         while (q.next()) {
             const Salesperson who =
-                salespersonOf(decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)));
+                salespersonOf(m_core.decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)));
             const double total = q.real(1);
             const auto credit = [&](std::size_t i) {
                 out[i].count += 1;
@@ -149,8 +149,8 @@ SalesAnalytics::attributeSales(const QString &tenantId, const std::vector<StaffM
         }
     }
 
-    const StoredCollection cards = readCollectionList("service_job_cards_", tenantId, "service job cards");
-    for (const ServiceJobCard &card : recordsOf<ServiceJobCard>(cards)) {
+    const StoredCollection cards = m_store.readCollectionList("service_job_cards_", tenantId, "service job cards");
+    for (const ServiceJobCard &card : CollectionStore::recordsOf<ServiceJobCard>(cards)) {
         if (card.status != QLatin1String("collected") || !card.updated_at.startsWith(period)) continue;
         const QString technician = card.technician_name.trimmed();
         if (technician.isEmpty()) continue;
@@ -171,7 +171,7 @@ double SalesAnalytics::computeStaffCommission(const QString &tenantId, const Sta
     if (outCount) *outCount = 0;
     if (outTotal) *outTotal = 0;
     if (!outCount && !outTotal && member.commission_rate <= 0.001) return 0;
-    const Attribution a = attributeSales(resolveTenantId(tenantId), {member}, period.trimmed()).front();
+    const Attribution a = attributeSales(m_store.resolveTenantId(tenantId), {member}, period.trimmed()).front();
     if (outCount) *outCount = a.count;
     if (outTotal) *outTotal = a.total;
     return a.total * member.commission_rate / 100.0;
@@ -180,10 +180,10 @@ double SalesAnalytics::computeStaffCommission(const QString &tenantId, const Sta
 std::vector<StaffQuotaProgress> SalesAnalytics::computeStaffQuotaProgress(const QString &tenantId,
                                                                           const QString &month)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    QString baseCurrency = loadTenantProfile().base_currency;
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    QString baseCurrency = m_core.loadTenantProfile().base_currency;
     if (baseCurrency.isEmpty()) baseCurrency = QStringLiteral("KES");
-    const std::vector<StaffMember> members = listStaffMembers(tenant);
+    const std::vector<StaffMember> members = m_staffDirectory.listStaffMembers(tenant);
     const std::vector<Attribution> sales = attributeSales(tenant, members, month.trimmed());
 
     std::vector<StaffQuotaProgress> rows;
@@ -194,7 +194,7 @@ std::vector<StaffQuotaProgress> SalesAnalytics::computeStaffQuotaProgress(const 
         p.staff_id = m.id;
         p.staff_name = m.name;
         p.month = month;
-        p.target_revenue = staffSalesQuotaTarget(tenant, m.id, month, &p.accelerator_bonus_pct);
+        p.target_revenue = m_tillRegisters.staffSalesQuotaTarget(tenant, m.id, month, &p.accelerator_bonus_pct);
         p.achieved_sales = sales[i].total;
         p.commission_rate = m.commission_rate;
         p.commission = p.achieved_sales * p.commission_rate / 100.0;

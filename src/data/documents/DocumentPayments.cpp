@@ -9,6 +9,11 @@
 
 namespace solvanta {
 
+DocumentPayments::DocumentPayments(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables)
+{
+}
+
 namespace {
 
 QString money(double value)
@@ -23,29 +28,29 @@ std::vector<FinancialDocument> DocumentPayments::listDocuments(const QString &te
 {
     DocumentQuery query;
     query.docType = docType;
-    return tables().documents.list(tenantId, query);
+    return m_tables.documents.list(tenantId, query);
 }
 
 std::vector<FinancialDocument> DocumentPayments::listDocuments(const QString &tenantId,
                                                                const DocumentQuery &query)
 {
-    return tables().documents.list(tenantId, query);
+    return m_tables.documents.list(tenantId, query);
 }
 
 DocumentTotals DocumentPayments::documentTotals(const QString &tenantId, const DocumentQuery &query)
 {
-    return tables().documents.totals(tenantId, query);
+    return m_tables.documents.totals(tenantId, query);
 }
 
 bool DocumentPayments::findDocument(const QString &tenantId, const QString &key, FinancialDocument *out)
 {
-    return tables().documents.find(tenantId, key, out);
+    return m_tables.documents.find(tenantId, key, out);
 }
 
 bool DocumentPayments::findDocumentByPaymentReference(const QString &tenantId, const QString &reference,
                                                       FinancialDocument *out)
 {
-    return tables().documents.findByPaymentReference(tenantId, reference, out);
+    return m_tables.documents.findByPaymentReference(tenantId, reference, out);
 }
 
 bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QString &documentKey,
@@ -58,11 +63,11 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
     };
     if (MoneyInput().amount(amount, QStringLiteral("The payment")).refused(error)) return false;
     if (!(amount > 0)) return fail(QStringLiteral("Enter a payment amount above 0."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the document was not saved."))) return false;
     // Read inside the scope: the balance checked is the balance written over.
     FinancialDocument doc;
-    if (!tables().documents.find(tenantId, documentKey, &doc))
+    if (!m_tables.documents.find(tenantId, documentKey, &doc))
         return fail(QStringLiteral("The document was not found."));
     if (doc.status == QLatin1String("void"))
         return fail(QStringLiteral("%1 is void and takes no payment.").arg(doc.doc_number));
@@ -76,7 +81,7 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
     const double paid = roundToMinorUnit(std::min(before + amount, doc.grand_total), doc.currency);
 
     QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
-    const QString now = nowIso();
+    const QString now = m_core.nowIso();
     meta.insert(QStringLiteral("amount_paid"), paid);
     meta.insert(QStringLiteral("last_payment_at"), now);
     const QString reference = paymentReference.trimmed();
@@ -91,7 +96,7 @@ bool DocumentPayments::applyDocumentPayment(const QString &tenantId, const QStri
     meta.insert(QStringLiteral("payment_history"), history);
     doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
     doc.status = paid + 0.01 >= doc.grand_total ? QStringLiteral("paid") : QStringLiteral("partial");
-    if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
+    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
         return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + doc.doc_number);

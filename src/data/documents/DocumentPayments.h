@@ -9,17 +9,19 @@
 // period.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/PaymentPort.h"
-#include "data/tables/DocumentQuery.h"
+#include "records/DocumentQuery.h"
 #include "records/Documents.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class DocumentPayments : public virtual TableOwners, public virtual PaymentPort {
+class DocumentPayments : public PaymentPort {
 public:
+    explicit DocumentPayments(const DataContext &ctx);
     // Newest first; every kind when `docType` is empty (matched exactly). The
     // tenant id is used as given.
     std::vector<FinancialDocument> listDocuments(const QString &tenantId, const QString &docType);
@@ -38,6 +40,10 @@ public:
     bool applyDocumentPayment(const QString &tenantId, const QString &documentKey,
                               const QString &paymentMethod, const QString &paymentReference, double amount,
                               QString *error = nullptr) override;
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

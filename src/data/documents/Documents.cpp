@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+Documents::Documents(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables)
+{
+}
+
 QString Documents::documentNumberPrefix(const QString &docType)
 {
     return DocumentsTable::numberPrefix(docType);
@@ -11,12 +16,12 @@ QString Documents::documentNumberPrefix(const QString &docType)
 
 QString Documents::nextDocumentNumber(const QString &tenantId, const QString &docType)
 {
-    return nextDocumentNumber(tenantId, docType, today());
+    return nextDocumentNumber(tenantId, docType, m_core.today());
 }
 
 QString Documents::nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
 {
-    return tables().documents.nextNumber(tenantId, docType, localDate);
+    return m_tables.documents.nextNumber(tenantId, docType, localDate);
 }
 
 QJsonObject DocumentPort::documentOutboxPayload(const FinancialDocument &doc)
@@ -26,9 +31,9 @@ QJsonObject DocumentPort::documentOutboxPayload(const FinancialDocument &doc)
 
 bool Documents::saveDocument(const FinancialDocument &doc, bool enqueue, QString *error)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the document was not saved."))) return false;
-    if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert,
+    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert,
                                   enqueue ? QStringLiteral("upsert") : QString(), error))
         return false;
     scope.dataChanged();
@@ -40,11 +45,11 @@ bool Documents::updateDocumentMetadata(const QString &key, const QString &metada
 {
     // Only the current tenant's documents: a key from another business (or
     // another business's cloud reply) never touches this one's rows.
-    const QString tenantId = currentTenantId();
-    WriteScope scope(*this);
+    const QString tenantId = m_core.currentTenantId();
+    WriteScope scope(m_core);
     if (!scope.began()) return false;
-    const QString id = tables().documents.idForKey(tenantId, key);
-    if (id.isEmpty() || !tables().documents.writeMetadata(scope, tenantId, id, metadataJson, true))
+    const QString id = m_tables.documents.idForKey(tenantId, key);
+    if (id.isEmpty() || !m_tables.documents.writeMetadata(scope, tenantId, id, metadataJson, true))
         return false;
     return scope.commit();
 }

@@ -3,7 +3,8 @@
 // signature).
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/DocumentPort.h"
 #include "records/Documents.h"
 
@@ -11,8 +12,9 @@
 
 namespace solvanta {
 
-class Documents : public virtual TableOwners, public virtual DocumentPort {
+class Documents : public DocumentPort {
 public:
+    explicit Documents(const DataContext &ctx);
     // "INV", "RCP", "QUO", … by document kind; "INV" for every other kind.
     static QString documentNumberPrefix(const QString &docType);
 
@@ -21,7 +23,7 @@ public:
     // series), so a deleted document or a shared prefix never repeats a number.
     // The month only dates the number (the clock's today unless a date is
     // given). Reads only.
-    QString nextDocumentNumber(const QString &tenantId, const QString &docType) override;
+    QString nextDocumentNumber(const QString &tenantId, const QString &docType);
     QString nextDocumentNumber(const QString &tenantId, const QString &docType,
                                const QDate &localDate) override;
 
@@ -33,6 +35,10 @@ public:
     // Replaces the whole metadata of the current tenant's document found by
     // local uuid or id, and marks it synced. No signal, no outbox entry.
     bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

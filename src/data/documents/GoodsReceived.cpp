@@ -11,6 +11,11 @@
 
 namespace solvanta {
 
+GoodsReceived::GoodsReceived(const DataContext &ctx, ChartPort &chartPort, DocumentPort &documentPort, ExpensePort &expensePort, JournalPort &journalPort, VendorPort &vendorPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_chartPort(chartPort), m_documentPort(documentPort), m_expensePort(expensePort), m_journalPort(journalPort), m_vendorPort(vendorPort)
+{
+}
+
 namespace {
 
 struct SerialBatch {
@@ -26,24 +31,24 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                                  const QString &supplierReference, FinancialDocument *noteOut,
                                  ExpenseBill *billOut, QString *error)
 {
-    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     if (tenant.isEmpty()) return fail(error, QStringLiteral("No business is selected."));
     if (lines.empty()) return fail(error, QStringLiteral("There is nothing to receive."));
     // The accounts the bill names; seeding commits on its own and only where
     // a business has no chart yet.
-    ensureDefaultChartOfAccounts(tenant);
+    m_chartPort.ensureDefaultChartOfAccounts(tenant);
 
     const QString reference = supplierReference.trimmed();
     const QString orderNumber =
         order.doc_number.isEmpty() ? QStringLiteral("Direct Delivery") : order.doc_number;
     QString currency = order.currency;
-    if (currency.isEmpty()) currency = loadTenantProfile().base_currency;
+    if (currency.isEmpty()) currency = m_core.loadTenantProfile().base_currency;
     if (currency.isEmpty()) currency = QStringLiteral("KES");
 
     FinancialDocument note;
     ExpenseBill bill;
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; nothing was received."))) return false;
 
         // Only the products the lines name, read inside the transaction.
@@ -55,19 +60,19 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             else
                 names.append(line.name);
         }
-        const QHash<QString, QString> idsByName = tables().inventory.idsByName(tenant, names);
+        const QHash<QString, QString> idsByName = m_tables.inventory.idsByName(tenant, names);
         for (const QString &id : idsByName)
             ids.append(id);
-        std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
+        std::vector<InventoryItem> products = m_tables.inventory.readByIds(tenant, ids);
         std::vector<bool> touched(products.size(), false);
         std::vector<SerialBatch> serialBatches;
 
-        const QString now = nowIso();
-        note.id = newUuid();
+        const QString now = m_core.nowIso();
+        note.id = VaultCore::newUuid();
         note.local_uuid = note.id;
         note.tenant_id = tenant;
         note.doc_type = QStringLiteral("grn");
-        note.doc_number = nextDocumentNumber(tenant, QStringLiteral("grn"), today());
+        note.doc_number = m_documentPort.nextDocumentNumber(tenant, QStringLiteral("grn"), m_core.today());
         note.status = QStringLiteral("paid");
         note.currency = currency;
         note.customer_name = order.customer_name;
@@ -161,15 +166,15 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                                   .toJson(QJsonDocument::Compact));
 
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !tables().inventory.upsert(scope, products[i], true, error)) return false;
+            if (touched[i] && !m_tables.inventory.upsert(scope, products[i], true, error)) return false;
         }
         // Serials only register the units; the received quantity is already in stock.
         for (const SerialBatch &batch : serialBatches) {
             const InventoryItem &product = products[batch.product];
-            tables().serials.insertNew(scope, tenant, product, batch.variantId, batch.serials,
+            m_tables.serials.insertNew(scope, tenant, product, batch.variantId, batch.serials,
                                        product.warranty_months, now);
         }
-        if (!tables().documents.write(scope, note, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+        if (!m_tables.documents.write(scope, note, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
                                       error))
             return false;
 
@@ -182,7 +187,7 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             meta.insert(QStringLiteral("received_status"),
                         receivedInFull ? QStringLiteral("received") : QStringLiteral("partial_grn"));
             updated.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-            if (!tables().documents.write(scope, updated, DocumentsTable::Write::Upsert,
+            if (!m_tables.documents.write(scope, updated, DocumentsTable::Write::Upsert,
                                           QStringLiteral("upsert"), error))
                 return false;
         }
@@ -190,7 +195,7 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         const QString supplierName = order.customer_name.trimmed();
         Vendor supplier;
         bool haveSupplier = false;
-        for (const Vendor &v : listVendors(tenant)) {
+        for (const Vendor &v : m_vendorPort.listVendors(tenant)) {
             if ((!supplierId.isEmpty() && v.id == supplierId) ||
                 (!supplierName.isEmpty() &&
                  v.name.trimmed().compare(supplierName, Qt::CaseInsensitive) == 0)) {
@@ -201,21 +206,21 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         }
         if (!haveSupplier && !supplierName.isEmpty()) {
             supplier = Vendor{};
-            supplier.id = newUuid();
+            supplier.id = VaultCore::newUuid();
             supplier.tenant_id = tenant;
             supplier.name = supplierName;
             supplier.phone = order.customer_phone;
             supplier.email = order.customer_email;
             supplier.payment_terms = QStringLiteral("Net 30");
             supplier.default_expense_code = QStringLiteral("1200");
-            if (!writeVendor(scope, supplier, true, error)) return false;
+            if (!m_vendorPort.writeVendor(scope, supplier, true, error)) return false;
             haveSupplier = true;
         }
 
-        bill.id = newUuid();
+        bill.id = VaultCore::newUuid();
         bill.tenant_id = tenant;
         bill.record_type = QStringLiteral("bill");
-        bill.ref_number = nextLedgerReference(tenant, QStringLiteral("BILL"));
+        bill.ref_number = m_journalPort.nextLedgerReference(tenant, QStringLiteral("BILL"));
         bill.vendor_id = haveSupplier ? supplier.id : QString();
         bill.vendor_name = haveSupplier ? supplier.name : order.customer_name;
         bill.expense_account_code = QStringLiteral("1200");
@@ -228,14 +233,14 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         bill.tax_amount = note.tax_total;
         bill.total_amount = note.grand_total;
         bill.amount_paid = 0;
-        bill.expense_date = todayIso();
-        bill.due_date = today().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
+        bill.expense_date = m_core.todayIso();
+        bill.due_date = m_core.today().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
         bill.notes = QStringLiteral("GRN %1 from %2%3")
                          .arg(note.doc_number, orderNumber,
                               reference.isEmpty() ? QString()
                                                   : QStringLiteral(" (Inv ") + reference + QLatin1Char(')'));
-        prepareExpenseBill(bill);
-        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
+        m_expensePort.prepareExpenseBill(bill);
+        if (!m_expensePort.writeExpenseBillRow(scope, bill, true, error)) return false;
 
         scope.dataChanged();
         scope.committed(QStringLiteral("Saved ") + note.doc_number);

@@ -4,8 +4,9 @@
 // all committed in one transaction or not at all.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/ExpensePort.h"
@@ -17,14 +18,9 @@
 
 namespace solvanta {
 
-class GoodsReceived : public virtual CollectionStore,
-                      public virtual TableOwners,
-                      public virtual DocumentPort,
-                      public virtual ExpensePort,
-                      public virtual JournalPort,
-                      public virtual VendorPort,
-                      public virtual ChartPort {
+class GoodsReceived {
 public:
+    GoodsReceived(const DataContext &ctx, ChartPort &chartPort, DocumentPort &documentPort, ExpensePort &expensePort, JournalPort &journalPort, VendorPort &vendorPort);
     // Tenant empty: the current one. `order` is the purchase order (an empty
     // document for a direct delivery). Lines received as 0.0001 or less are
     // left off the note but still count against the order being complete. A
@@ -35,6 +31,15 @@ public:
                       const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,
                       const QString &supplierReference, FinancialDocument *note = nullptr,
                       ExpenseBill *bill = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    ChartPort &m_chartPort;
+    DocumentPort &m_documentPort;
+    ExpensePort &m_expensePort;
+    JournalPort &m_journalPort;
+    VendorPort &m_vendorPort;
 };
 
 } // namespace solvanta

@@ -6,6 +6,11 @@
 
 namespace solvanta {
 
+IndustryCollections::IndustryCollections(const DataContext &ctx)
+    : m_store(ctx.collections)
+{
+}
+
 void IndustryCollections::chamaWelfareTotals(const QString &tenantId, double *poolCash,
                                              double *outstandingAdvances)
 {

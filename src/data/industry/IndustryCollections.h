@@ -11,6 +11,7 @@
 // passed over.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "records/industry/IndustryFamily.h"
 #include "records/industry/IndustryFamilyList.h"
@@ -36,8 +37,9 @@ template <class T> constexpr CollectionRules<T> industryCollectionRules()
                              .createdAt = c.createdAt};
 }
 
-class IndustryCollections : public virtual CollectionStore {
+class IndustryCollections {
 public:
+    explicit IndustryCollections(const DataContext &ctx);
 #define SOLVANTA_DECLARE_INDUSTRY_LOADER(T, load) std::vector<T> load(const QString &tenantId = QString());
     SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_LOADER)
 #undef SOLVANTA_DECLARE_INDUSTRY_LOADER
@@ -56,6 +58,9 @@ protected:
 private:
     // The objects of a stored list in order; other elements are passed over.
     QList<QJsonObject> storedObjects(const char *prefix, const QString &tenantId, const char *label);
+
+private:
+    CollectionStore &m_store;
 };
 
 // Each record starts from its defaults and then reads its object, as the

@@ -2,15 +2,20 @@
 
 namespace solvanta {
 
+BankReconciliation::BankReconciliation(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 bool BankReconciliation::reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                                 const QString &statementDate,
                                                 const QStringList &expenseBillIds,
                                                 const QStringList &journalEntryIds,
                                                 double statementEndingBalance)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began()) return false;
-    const QString now = nowIso();
+    const QString now = m_core.nowIso();
     {
         // An unknown code updates nothing and the marks are still recorded;
         // every statement is limited to the tenant, used as given.

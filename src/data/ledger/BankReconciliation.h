@@ -3,6 +3,7 @@
 // expenses, bills and journal entries that appear on it, in one transaction.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "vault/VaultCore.h"
 
 #include <QString>
@@ -10,11 +11,15 @@
 
 namespace solvanta {
 
-class BankReconciliation : public virtual VaultCore {
+class BankReconciliation {
 public:
+    explicit BankReconciliation(const DataContext &ctx);
     bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                 const QString &statementDate, const QStringList &expenseBillIds,
                                 const QStringList &journalEntryIds, double statementEndingBalance);
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

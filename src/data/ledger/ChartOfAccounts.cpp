@@ -7,6 +7,11 @@
 
 namespace solvanta {
 
+ChartOfAccounts::ChartOfAccounts(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 namespace {
 
 struct DefaultAccount {
@@ -66,9 +71,9 @@ LedgerAccount systemAccount(const QString &tenantId, const QString &code, const 
 
 std::vector<LedgerAccount> ChartOfAccounts::listLedgerAccounts(const QString &tenantId, bool activeOnly)
 {
-    QMutexLocker lock(&mutex());
+    QMutexLocker lock(&m_core.mutex());
     std::vector<LedgerAccount> accounts;
-    if (!connection()) return accounts;
+    if (!m_core.connection()) return accounts;
     const char *sql =
         activeOnly ? "SELECT id, tenant_id, code, name, account_type, sub_type, currency, opening_balance, "
                      "reconciled_balance, last_reconciled_date, is_system, is_active, updated_at "
@@ -76,7 +81,7 @@ std::vector<LedgerAccount> ChartOfAccounts::listLedgerAccounts(const QString &te
                    : "SELECT id, tenant_id, code, name, account_type, sub_type, currency, opening_balance, "
                      "reconciled_balance, last_reconciled_date, is_system, is_active, updated_at "
                      "FROM ledger_accounts WHERE tenant_id = ? ORDER BY code ASC;";
-    SqlStatement stmt(connection(), sql);
+    SqlStatement stmt(m_core.connection(), sql);
     stmt.bind(1, tenantId);
     while (stmt.next()) {
         LedgerAccount a;
@@ -130,7 +135,7 @@ bool ChartOfAccounts::upsertLedgerAccountRow(WriteScope &scope, const LedgerAcco
 bool ChartOfAccounts::saveLedgerAccount(const LedgerAccount &account, bool enqueue)
 {
     LedgerAccount a = account;
-    if (a.tenant_id.isEmpty()) a.tenant_id = currentTenantId();
+    if (a.tenant_id.isEmpty()) a.tenant_id = m_core.currentTenantId();
     if (a.id.isEmpty()) {
         // Codes are not unique in the table; a save without an id updates the
         // account that already has this code (or name) instead of duplicating it.
@@ -141,10 +146,10 @@ bool ChartOfAccounts::saveLedgerAccount(const LedgerAccount &account, bool enque
                 break;
             }
         }
-        if (a.id.isEmpty()) a.id = newUuid();
+        if (a.id.isEmpty()) a.id = VaultCore::newUuid();
     }
-    if (a.updated_at.isEmpty()) a.updated_at = nowIso();
-    WriteScope scope(*this);
+    if (a.updated_at.isEmpty()) a.updated_at = m_core.nowIso();
+    WriteScope scope(m_core);
     if (!scope.began() || !upsertLedgerAccountRow(scope, a, enqueue)) return false;
     scope.dataChanged();
     return scope.commit();
@@ -154,26 +159,26 @@ void ChartOfAccounts::ensureDefaultChartOfAccounts(const QString &tenantId)
 {
     if (tenantId.trimmed().isEmpty()) return;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return;
-        SqlStatement count(connection(), "SELECT COUNT(*) FROM ledger_accounts WHERE tenant_id = ?;");
+        QMutexLocker lock(&m_core.mutex());
+        if (!m_core.connection()) return;
+        SqlStatement count(m_core.connection(), "SELECT COUNT(*) FROM ledger_accounts WHERE tenant_id = ?;");
         count.bind(1, tenantId);
         // A count that cannot be read seeds nothing: the chart may well be there.
         if (count.step() != SQLITE_ROW || count.integer(0) >= 1) return;
     }
-    QString currency = loadTenantProfile().base_currency;
+    QString currency = m_core.loadTenantProfile().base_currency;
     if (currency.isEmpty()) currency = QStringLiteral("KES");
     // One scope for the whole chart: a business never ends up with a partial
     // chart that would not be seeded again. The count is read again inside it,
     // so two seedings at once give one chart.
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began()) return;
     {
         SqlStatement count(scope.connection(), "SELECT COUNT(*) FROM ledger_accounts WHERE tenant_id = ?;");
         count.bind(1, tenantId);
         if (count.next() && count.integer(0) >= 1) return;
     }
-    const QString now = nowIso();
+    const QString now = m_core.nowIso();
     for (const DefaultAccount &d : kDefaultChart) {
         const LedgerAccount a = systemAccount(tenantId, QLatin1String(d.code), QString::fromUtf8(d.name),
                                               QLatin1String(d.type), QLatin1String(d.subType), currency, now);
@@ -189,7 +194,7 @@ void ChartOfAccounts::ensureLedgerAccount(const QString &tenantId, const QString
 {
     for (const LedgerAccount &existing : listLedgerAccounts(tenantId, false))
         if (existing.code == code) return;
-    saveLedgerAccount(systemAccount(tenantId, code, name, accountType, subType, currency, nowIso()), false);
+    saveLedgerAccount(systemAccount(tenantId, code, name, accountType, subType, currency, m_core.nowIso()), false);
 }
 
 } // namespace solvanta

@@ -3,6 +3,7 @@
 // pays into.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/ChartPort.h"
 #include "records/LedgerAccounts.h"
 #include "vault/VaultCore.h"
@@ -13,8 +14,9 @@
 
 namespace solvanta {
 
-class ChartOfAccounts : public virtual VaultCore, public virtual ChartPort {
+class ChartOfAccounts : public ChartPort {
 public:
+    explicit ChartOfAccounts(const DataContext &ctx);
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
     void ensureDefaultChartOfAccounts(const QString &tenantId) override;
@@ -24,6 +26,9 @@ public:
 private:
     // Upsert of one completed account inside the caller's transaction.
     bool upsertLedgerAccountRow(WriteScope &scope, const LedgerAccount &account, bool enqueue);
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

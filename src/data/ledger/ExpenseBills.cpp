@@ -11,6 +11,11 @@
 
 namespace solvanta {
 
+ExpenseBills::ExpenseBills(const DataContext &ctx, JournalPort &journalPort)
+    : m_core(ctx.core), m_journalPort(journalPort)
+{
+}
+
 namespace {
 
 constexpr char kSelectColumns[] =
@@ -58,17 +63,17 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
 {
     std::vector<ExpenseBill> out;
     const QString type = recordType.trimmed();
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return out;
     QString sql = QString::fromLatin1(kSelectColumns) + QStringLiteral("WHERE tenant_id = ? ");
     if (!type.isEmpty()) sql += QStringLiteral("AND record_type = ? ");
     sql += QStringLiteral("ORDER BY expense_date DESC, updated_at DESC;");
-    SqlStatement q(connection(), sql);
+    SqlStatement q(m_core.connection(), sql);
     q.bind(1, tenantId);
     if (!type.isEmpty()) q.bind(2, type);
     while (q.next()) {
         ExpenseBill b = billFromRow(q);
-        b.notes = decryptField(b.notes, QStringLiteral("exp:") + b.id);
+        b.notes = m_core.decryptField(b.notes, QStringLiteral("exp:") + b.id);
         out.push_back(std::move(b));
     }
     return out;
@@ -76,39 +81,39 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
 
 bool ExpenseBills::readExpenseBillRow(const QString &tenantId, const QString &recordId, ExpenseBill *out)
 {
-    if (!connection()) return false;
-    SqlStatement q(connection(),
+    if (!m_core.connection()) return false;
+    SqlStatement q(m_core.connection(),
                    QString::fromLatin1(kSelectColumns) + QStringLiteral("WHERE tenant_id = ? AND id = ?;"));
     q.bind(1, tenantId).bind(2, recordId);
     if (!q.next()) return false;
     ExpenseBill b = billFromRow(q);
-    b.notes = decryptField(b.notes, QStringLiteral("exp:") + b.id);
+    b.notes = m_core.decryptField(b.notes, QStringLiteral("exp:") + b.id);
     *out = std::move(b);
     return true;
 }
 
 void ExpenseBills::prepareExpenseBill(ExpenseBill &b)
 {
-    if (b.tenant_id.isEmpty()) b.tenant_id = currentTenantId();
-    if (b.id.isEmpty()) b.id = newUuid();
+    if (b.tenant_id.isEmpty()) b.tenant_id = m_core.currentTenantId();
+    if (b.id.isEmpty()) b.id = VaultCore::newUuid();
     if (b.ref_number.isEmpty())
         b.ref_number =
-            nextLedgerReference(b.tenant_id, b.record_type == QLatin1String("bill") ? QStringLiteral("BILL")
+            m_journalPort.nextLedgerReference(b.tenant_id, b.record_type == QLatin1String("bill") ? QStringLiteral("BILL")
                                                                                     : QStringLiteral("EXP"));
-    if (b.expense_date.isEmpty()) b.expense_date = todayIso();
+    if (b.expense_date.isEmpty()) b.expense_date = m_core.todayIso();
     if (b.due_date.isEmpty()) b.due_date = b.expense_date;
     if (b.currency.isEmpty()) {
-        b.currency = loadTenantProfile().base_currency;
+        b.currency = m_core.loadTenantProfile().base_currency;
         if (b.currency.isEmpty()) b.currency = QStringLiteral("KES");
     }
     if (b.status == QLatin1String("paid")) b.amount_paid = b.total_amount;
-    b.updated_at = nowIso();
+    b.updated_at = m_core.nowIso();
 }
 
 bool ExpenseBills::writeExpenseBillRow(WriteScope &scope, const ExpenseBill &b, bool enqueue, QString *error)
 {
     bool ok = true;
-    const QString notes = encryptField(b.notes, QStringLiteral("exp:") + b.id, &ok);
+    const QString notes = m_core.encryptField(b.notes, QStringLiteral("exp:") + b.id, &ok);
     if (!ok) return fail(error, QStringLiteral("The record could not be encrypted."));
     SqlStatement stmt(
         scope.connection(),
@@ -164,7 +169,7 @@ bool ExpenseBills::saveExpenseBill(const ExpenseBill &record, bool enqueue, QStr
 {
     ExpenseBill b = record;
     prepareExpenseBill(b);
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
     if (!writeExpenseBillRow(scope, b, enqueue, error)) return false;
     scope.dataChanged();
@@ -177,12 +182,12 @@ bool ExpenseBills::saveExpenseBillWithJournal(const ExpenseBill &record, const J
 {
     JournalEntry e = journal;
     if (e.tenant_id.isEmpty()) e.tenant_id = record.tenant_id;
-    if (!prepareJournalEntry(e, error)) return false;
+    if (!m_journalPort.prepareJournalEntry(e, error)) return false;
     ExpenseBill b = record;
     prepareExpenseBill(b);
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
-    if (!writeExpenseBillRow(scope, b, enqueue, error) || !writeJournalRow(scope, e, enqueue, error))
+    if (!writeExpenseBillRow(scope, b, enqueue, error) || !m_journalPort.writeJournalRow(scope, e, enqueue, error))
         return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + b.ref_number);
@@ -194,17 +199,17 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
                                     double amount, QString *error, const JournalEntry *journal)
 {
     if (!(amount > 0.0)) return fail(error, QStringLiteral("Enter a payment amount above 0."));
-    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     JournalEntry entry;
     if (journal) {
         entry = *journal;
         if (entry.tenant_id.isEmpty()) entry.tenant_id = tenant;
-        if (!prepareJournalEntry(entry, error)) return false;
+        if (!m_journalPort.prepareJournalEntry(entry, error)) return false;
     }
     ExpenseBill b;
     // The record is read inside the write scope, so what is owed cannot
     // change between the check and the write.
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The payment could not be saved."))) return false;
     QString *err = error;
     {
@@ -229,7 +234,7 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
             b.total_amount <= b.amount_paid + 0.01 ? QStringLiteral("paid") : QStringLiteral("partial");
         prepareExpenseBill(b);
         if (!writeExpenseBillRow(scope, b, true, err)) return false;
-        if (journal && !writeJournalRow(scope, entry, true, err)) return false;
+        if (journal && !m_journalPort.writeJournalRow(scope, entry, true, err)) return false;
     }
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + b.ref_number);

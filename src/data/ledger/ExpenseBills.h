@@ -3,6 +3,7 @@
 // goes with it, or a payment and its journal, are written in one transaction.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/ExpensePort.h"
 #include "data/ports/JournalPort.h"
 #include "records/Accounting.h"
@@ -14,8 +15,9 @@
 
 namespace solvanta {
 
-class ExpenseBills : public virtual VaultCore, public virtual JournalPort, public virtual ExpensePort {
+class ExpenseBills : public ExpensePort {
 public:
+    ExpenseBills(const DataContext &ctx, JournalPort &journalPort);
     // An empty or blank record type lists both kinds; newest expense_date
     // first, then the most recently saved.
     std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType) override;
@@ -36,12 +38,16 @@ public:
                           const QString &payingAccountCode, double amount, QString *error = nullptr,
                           const JournalEntry *journal = nullptr);
 
-protected:
+public:
     void prepareExpenseBill(ExpenseBill &record) override;
     bool writeExpenseBillRow(WriteScope &scope, const ExpenseBill &record, bool enqueue,
                              QString *error) override;
     // Reads one record of the tenant with the mutex held; false when absent.
     bool readExpenseBillRow(const QString &tenantId, const QString &recordId, ExpenseBill *out);
+
+private:
+    VaultCore &m_core;
+    JournalPort &m_journalPort;
 };
 
 } // namespace solvanta

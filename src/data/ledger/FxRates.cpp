@@ -4,9 +4,14 @@
 
 namespace solvanta {
 
+FxRates::FxRates(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 bool FxRates::saveFxRate(const FxRate &rate)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began()) return false;
     SqlStatement stmt(
         scope.connection(),
@@ -14,17 +19,17 @@ bool FxRates::saveFxRate(const FxRate &rate)
         "ON CONFLICT(base_currency, target_currency) DO UPDATE SET rate = excluded.rate, "
         "cached_at = excluded.cached_at;");
     stmt.bind(1, rate.base_currency).bind(2, rate.target_currency).bind(3, rate.rate);
-    stmt.bind(4, rate.cached_at.isEmpty() ? nowIso() : rate.cached_at);
+    stmt.bind(4, rate.cached_at.isEmpty() ? m_core.nowIso() : rate.cached_at);
     return stmt.exec() && scope.commit();
 }
 
 std::vector<FxRate> FxRates::listFxRates(const QString &baseCurrency)
 {
     std::vector<FxRate> out;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return out;
     const bool all = baseCurrency.isEmpty();
-    SqlStatement q(connection(), all ? "SELECT base_currency, target_currency, rate, cached_at FROM fx_rates "
+    SqlStatement q(m_core.connection(), all ? "SELECT base_currency, target_currency, rate, cached_at FROM fx_rates "
                                        "ORDER BY target_currency ASC;"
                                      : "SELECT base_currency, target_currency, rate, cached_at FROM fx_rates "
                                        "WHERE base_currency = ? ORDER BY target_currency ASC;");

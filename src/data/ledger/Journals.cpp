@@ -13,6 +13,11 @@
 
 namespace solvanta {
 
+Journals::Journals(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 namespace {
 
 QString money(double value)
@@ -46,19 +51,19 @@ bool isConstraintFailure(int rc)
 
 QString Journals::nextLedgerReference(const QString &tenantId, const QString &prefix)
 {
-    const QString month = today().toString(QStringLiteral("yyyyMM"));
+    const QString month = m_core.today().toString(QStringLiteral("yyyyMM"));
     const QString upper = prefix.toUpper();
-    QMutexLocker lock(&mutex());
-    if (!connection()) return upper + QLatin1Char('-') + month + QStringLiteral("-0001");
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return upper + QLatin1Char('-') + month + QStringLiteral("-0001");
     if (prefix == QLatin1String("JRN")) {
         // A failed lookup counts as no number used yet; the unique index still
         // refuses a number that would repeat.
         const qint64 highest =
-            highestSequence(connection(), "journal_entries", "entry_number", tenantId, prefix);
+            highestSequence(m_core.connection(), "journal_entries", "entry_number", tenantId, prefix);
         return QStringLiteral("JRN-") + padSequence(highest + 1);
     }
     const QString stem = upper + QLatin1Char('-') + month;
-    const qint64 highest = highestSequence(connection(), "expenses_bills", "ref_number", tenantId, stem);
+    const qint64 highest = highestSequence(m_core.connection(), "expenses_bills", "ref_number", tenantId, stem);
     return stem + QLatin1Char('-') + padSequence(highest + 1);
 }
 
@@ -89,11 +94,11 @@ bool Journals::prepareJournalEntry(JournalEntry &e, QString *error)
         if (error) *error = QStringLiteral("A journal entry needs a debit total above 0.");
         return false;
     }
-    if (e.tenant_id.isEmpty()) e.tenant_id = currentTenantId();
-    if (e.id.isEmpty()) e.id = newUuid();
+    if (e.tenant_id.isEmpty()) e.tenant_id = m_core.currentTenantId();
+    if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     if (e.entry_number.isEmpty()) e.entry_number = nextLedgerReference(e.tenant_id, QStringLiteral("JRN"));
-    if (e.entry_date.isEmpty()) e.entry_date = todayIso();
-    if (e.created_at.isEmpty()) e.created_at = nowIso();
+    if (e.entry_date.isEmpty()) e.entry_date = m_core.todayIso();
+    if (e.created_at.isEmpty()) e.created_at = m_core.nowIso();
     return true;
 }
 
@@ -104,8 +109,8 @@ bool Journals::writeJournalRow(WriteScope &scope, const JournalEntry &e, bool en
     const QString linesText = QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
     bool memoOk = true;
     bool linesOk = true;
-    const QString memoEnc = encryptField(e.memo, context, &memoOk);
-    const QString linesEnc = encryptField(linesText, context, &linesOk);
+    const QString memoEnc = m_core.encryptField(e.memo, context, &memoOk);
+    const QString linesEnc = m_core.encryptField(linesText, context, &linesOk);
     if (!memoOk || !linesOk) {
         if (error) *error = QStringLiteral("The journal entry could not be encrypted.");
         return false;
@@ -151,7 +156,7 @@ bool Journals::postJournalEntry(const JournalEntry &entry, bool enqueue, QString
 {
     JournalEntry e = entry;
     if (!prepareJournalEntry(e, error)) return false;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The journal entry could not be saved."))) return false;
     if (!writeJournalRow(scope, e, enqueue, error)) return false;
     scope.dataChanged();
@@ -162,10 +167,10 @@ bool Journals::postJournalEntry(const JournalEntry &entry, bool enqueue, QString
 std::vector<JournalEntry> Journals::listJournalEntries(const QString &tenantId)
 {
     std::vector<JournalEntry> out;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return out;
     SqlStatement q(
-        connection(),
+        m_core.connection(),
         "SELECT id, tenant_id, entry_number, entry_date, memo_enc, source, lines_enc, total_debit, "
         "total_credit, is_reconciled, created_at FROM journal_entries WHERE tenant_id = ? "
         "ORDER BY entry_date DESC, created_at DESC;");
@@ -177,9 +182,9 @@ std::vector<JournalEntry> Journals::listJournalEntries(const QString &tenantId)
         e.entry_number = q.text(2);
         e.entry_date = q.text(3);
         const QString context = QStringLiteral("jrn:") + e.id;
-        e.memo = decryptField(q.text(4), context);
+        e.memo = m_core.decryptField(q.text(4), context);
         e.source = q.text(5);
-        const QJsonDocument doc = QJsonDocument::fromJson(decryptField(q.text(6), context).toUtf8());
+        const QJsonDocument doc = QJsonDocument::fromJson(m_core.decryptField(q.text(6), context).toUtf8());
         if (doc.isArray()) {
             const QJsonArray array = doc.array();
             for (const QJsonValue &v : array)

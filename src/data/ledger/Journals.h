@@ -3,6 +3,7 @@
 // (EXP-202612-0001, BILL-202612-0001).
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/JournalPort.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
@@ -17,8 +18,9 @@ namespace solvanta {
 // balanced (rounding of the amounts typed in).
 inline constexpr double kJournalBalanceTolerance = 0.02;
 
-class Journals : public virtual VaultCore, public virtual JournalPort {
+class Journals : public JournalPort {
 public:
+    explicit Journals(const DataContext &ctx);
     // Validates (at least two lines, debits and credits within the tolerance,
     // a debit total above 0) before anything is written, then stores the entry
     // (insert, or update by id) and, with enqueue, its outbox row, in one
@@ -31,15 +33,18 @@ public:
     // prefix and month. Reserves nothing.
     QString nextLedgerReference(const QString &tenantId, const QString &prefix) override;
 
-protected:
+public:
     // Fills the defaults of a posting (tenant, id, number, date, created_at,
     // totals from the lines) and checks the balance. False with the message
     // when the entry cannot be posted. Takes no lock of its own beyond the
     // number lookup.
-    bool prepareJournalEntry(JournalEntry &entry, QString *error) override;
+    bool prepareJournalEntry(JournalEntry &entry, QString *error);
     // Writes one prepared entry, and its outbox row when asked, in the
     // caller's scope.
     bool writeJournalRow(WriteScope &scope, const JournalEntry &entry, bool enqueue, QString *error) override;
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

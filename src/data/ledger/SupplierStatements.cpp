@@ -4,13 +4,18 @@
 
 namespace solvanta {
 
+SupplierStatements::SupplierStatements(const DataContext &ctx, ExpensePort &expensePort)
+    : m_core(ctx.core), m_expensePort(expensePort)
+{
+}
+
 std::vector<StatementLine> SupplierStatements::buildSupplierStatement(const QString &tenantId,
                                                                       const Vendor &supplier,
                                                                       double *totalBilled, double *totalPaid,
                                                                       double *closingBalance)
 {
-    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
-    const QString today = todayIso();
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
+    const QString today = m_core.todayIso();
     std::vector<StatementLine> lines;
 
     const double opening = std::max(0.0, supplier.opening_balance);
@@ -31,7 +36,7 @@ std::vector<StatementLine> SupplierStatements::buildSupplierStatement(const QStr
 
     const QString name = supplier.name.trimmed();
     std::vector<ExpenseBill> records;
-    for (ExpenseBill &b : listExpenseBills(tenant, QString())) {
+    for (ExpenseBill &b : m_expensePort.listExpenseBills(tenant, QString())) {
         if (b.status == QLatin1String("void")) continue;
         const bool byId = !supplier.id.isEmpty() && b.vendor_id == supplier.id;
         const bool byName =

@@ -2,6 +2,7 @@
 // opening balance and the tenant's expenses and bills.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/ExpensePort.h"
 #include "records/Parties.h"
 #include "records/StatementLine.h"
@@ -13,8 +14,9 @@
 
 namespace solvanta {
 
-class SupplierStatements : public virtual VaultCore, public virtual ExpensePort {
+class SupplierStatements {
 public:
+    SupplierStatements(const DataContext &ctx, ExpensePort &expensePort);
     // Lines in date order (then reference) with the running payable balance;
     // the totals are written only where a pointer is given. An empty tenant id
     // means the current tenant.
@@ -24,6 +26,10 @@ public:
                                                       double *closingBalance = nullptr);
     // The closing payable balance alone, never below 0.
     double supplierBalanceDue(const QString &tenantId, const Vendor &supplier);
+
+private:
+    VaultCore &m_core;
+    ExpensePort &m_expensePort;
 };
 
 } // namespace solvanta

@@ -7,13 +7,18 @@
 
 namespace solvanta {
 
+Suppliers::Suppliers(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 std::vector<Vendor> Suppliers::listVendors(const QString &tenantId)
 {
     std::vector<Vendor> out;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return out;
     SqlStatement q(
-        connection(),
+        m_core.connection(),
         "SELECT id, tenant_id, name, contact_person, phone_enc, email_enc, tax_id_enc, payment_terms, "
         "default_expense_code, opening_balance, notes_enc, updated_at FROM vendors "
         "WHERE tenant_id = ? ORDER BY name COLLATE NOCASE ASC;");
@@ -25,13 +30,13 @@ std::vector<Vendor> Suppliers::listVendors(const QString &tenantId)
         v.name = q.text(2);
         v.contact_person = q.text(3);
         const QString context = QStringLiteral("vendor:") + v.id;
-        v.phone = decryptField(q.text(4), context);
-        v.email = decryptField(q.text(5), context);
-        v.tax_id = decryptField(q.text(6), context);
+        v.phone = m_core.decryptField(q.text(4), context);
+        v.email = m_core.decryptField(q.text(5), context);
+        v.tax_id = m_core.decryptField(q.text(6), context);
         v.payment_terms = q.text(7);
         v.default_expense_code = q.text(8);
         v.opening_balance = q.real(9);
-        v.notes = decryptField(q.text(10), context);
+        v.notes = m_core.decryptField(q.text(10), context);
         v.updated_at = q.text(11);
         out.push_back(std::move(v));
     }
@@ -44,7 +49,7 @@ bool Suppliers::writeVendor(WriteScope &scope, Vendor &v, bool enqueue, QString 
         if (error) *error = message;
         return false;
     };
-    if (v.tenant_id.isEmpty()) v.tenant_id = currentTenantId();
+    if (v.tenant_id.isEmpty()) v.tenant_id = m_core.currentTenantId();
     if (v.id.isEmpty() && !v.name.isEmpty()) {
         // Names are plain columns: the lookup needs no decryption.
         SqlStatement q(scope.connection(),
@@ -57,15 +62,15 @@ bool Suppliers::writeVendor(WriteScope &scope, Vendor &v, bool enqueue, QString 
             }
         }
     }
-    if (v.id.isEmpty()) v.id = newUuid();
-    if (v.updated_at.isEmpty()) v.updated_at = nowIso();
+    if (v.id.isEmpty()) v.id = VaultCore::newUuid();
+    if (v.updated_at.isEmpty()) v.updated_at = m_core.nowIso();
 
     const QString context = QStringLiteral("vendor:") + v.id;
     bool ok1 = true, ok2 = true, ok3 = true, ok4 = true;
-    const QString phone = encryptField(v.phone, context, &ok1);
-    const QString email = encryptField(v.email, context, &ok2);
-    const QString taxId = encryptField(v.tax_id, context, &ok3);
-    const QString notes = encryptField(v.notes, context, &ok4);
+    const QString phone = m_core.encryptField(v.phone, context, &ok1);
+    const QString email = m_core.encryptField(v.email, context, &ok2);
+    const QString taxId = m_core.encryptField(v.tax_id, context, &ok3);
+    const QString notes = m_core.encryptField(v.notes, context, &ok4);
     if (!ok1 || !ok2 || !ok3 || !ok4) return fail(QStringLiteral("The supplier could not be encrypted."));
     SqlStatement stmt(
         scope.connection(),
@@ -103,7 +108,7 @@ bool Suppliers::writeVendor(WriteScope &scope, Vendor &v, bool enqueue, QString 
 bool Suppliers::saveVendor(const Vendor &vendor, bool enqueue, QString *error)
 {
     Vendor v = vendor;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The supplier could not be saved."))) return false;
     if (!writeVendor(scope, v, enqueue, error)) return false;
     scope.dataChanged();

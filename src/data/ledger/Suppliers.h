@@ -1,6 +1,7 @@
 // The suppliers of each business (`vendors`), contact details encrypted.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/VendorPort.h"
 #include "records/Parties.h"
 #include "vault/VaultCore.h"
@@ -11,8 +12,9 @@
 
 namespace solvanta {
 
-class Suppliers : public virtual VaultCore, public virtual VendorPort {
+class Suppliers : public VendorPort {
 public:
+    explicit Suppliers(const DataContext &ctx);
     // Name order, ignoring ASCII letter case.
     std::vector<Vendor> listVendors(const QString &tenantId) override;
     // Insert or update by id; a supplier saved without an id takes the id of
@@ -23,6 +25,9 @@ protected:
     // The row (and outbox entry) of saveVendor in the caller's scope;
     // completes `vendor` in place.
     bool writeVendor(WriteScope &scope, Vendor &vendor, bool enqueue, QString *error) override;
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

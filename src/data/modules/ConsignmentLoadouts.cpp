@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+ConsignmentLoadouts::ConsignmentLoadouts(const DataContext &ctx, ExpenseBills &expenseBills, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_expenseBills(expenseBills), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ConsignmentLoadout> kLoadouts{.prefix = kConsignmentLoadoutsPrefix,
@@ -28,7 +33,7 @@ QString money(double v)
 
 std::vector<ConsignmentLoadout> ConsignmentLoadouts::loadConsignmentLoadouts(const QString &tenantId)
 {
-    return loadCollection(kLoadouts, tenantId);
+    return m_store.loadCollection(kLoadouts, tenantId);
 }
 
 bool ConsignmentLoadouts::dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout,
@@ -46,7 +51,7 @@ bool ConsignmentLoadouts::dispatchConsignmentLoadout(const QString &tenantId, Co
                 "Choose whether the consignment goes out to an agent or comes in from a supplier.");
         return false;
     }
-    return addRecord(
+    return m_moduleStore.addRecord(
         kLoadouts, tenantId, loadout,
         [&](WriteScope &scope, const QString &tenant, ConsignmentLoadout &l,
             std::vector<ConsignmentLoadout> &stored, QString *err) {
@@ -58,20 +63,20 @@ bool ConsignmentLoadouts::dispatchConsignmentLoadout(const QString &tenantId, Co
                 return false;
             }
             InventoryItem product;
-            if (!tables().inventory.readById(tenant, l.item_id, &product)) {
+            if (!m_tables.inventory.readById(tenant, l.item_id, &product)) {
                 if (err) *err = QStringLiteral("Selected product not found.");
                 return false;
             }
-            if (!readStockProduct(tenant, l.item_id, &product, err)) return false;
+            if (!m_moduleStore.readStockProduct(tenant, l.item_id, &product, err)) return false;
             if (outward(l)) {
                 if (product.track_inventory && l.loaded_qty > product.stock_qty + 0.000001) {
                     if (err) *err = QStringLiteral("Insufficient warehouse stock for van loadout.");
                     return false;
                 }
-                if (!moveModuleStock(scope, tenant, product, -l.loaded_qty, err)) return false;
+                if (!m_moduleStore.moveModuleStock(scope, tenant, product, -l.loaded_qty, err)) return false;
                 if (l.unit_price <= 0) l.unit_price = product.unit_price;
             } else {
-                if (!moveModuleStock(scope, tenant, product, l.loaded_qty, err)) return false;
+                if (!m_moduleStore.moveModuleStock(scope, tenant, product, l.loaded_qty, err)) return false;
                 if (l.unit_price <= 0)
                     l.unit_price = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
             }
@@ -97,7 +102,7 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
 {
     FinancialDocument receipt;
     bool issued = false;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kLoadouts, tenantId, loadout.id, QStringLiteral("The consignment loadout was not found."),
         [&](WriteScope &scope, const QString &tenant, ConsignmentLoadout &l,
             std::vector<ConsignmentLoadout> &, QString *err) {
@@ -114,7 +119,7 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
             l.cash_remitted = std::max(cashRemitted, 0.0);
 
             InventoryItem product;
-            const bool known = tables().inventory.readById(tenant, l.item_id, &product);
+            const bool known = m_tables.inventory.readById(tenant, l.item_id, &product);
             if (returned > 0.0005) {
                 if (!known) {
                     if (err)
@@ -122,7 +127,7 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                             QStringLiteral("The product of this consignment is no longer in the catalogue.");
                     return false;
                 }
-                if (!moveModuleStock(scope, tenant, product, outward(l) ? returned : -returned, err))
+                if (!m_moduleStore.moveModuleStock(scope, tenant, product, outward(l) ? returned : -returned, err))
                     return false;
             }
 
@@ -131,7 +136,7 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                 l.shortage_amount = std::max(expected - l.cash_remitted, 0.0);
                 if (sold > 0.0005) {
                     receipt =
-                        moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), l.currency);
+                        m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), l.currency);
                     receipt.customer_name = QStringLiteral("Route / Van Sales — ") + l.party_name;
                     receipt.customer_phone = l.party_phone;
                     receipt.payment_method = paymentMethod.isEmpty() ? QStringLiteral("Cash") : paymentMethod;
@@ -144,7 +149,7 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                     receipt.line_items = {line};
                     receipt.subtotal = expected;
                     receipt.grand_total = expected;
-                    if (!writeModuleDocument(scope, receipt, err)) return false;
+                    if (!m_moduleStore.writeModuleDocument(scope, receipt, err)) return false;
                     l.settlement_doc_number = receipt.doc_number;
                     issued = true;
                 }
@@ -164,7 +169,7 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                 const double amount = sold * l.unit_price;
                 if (amount > 0.005) {
                     ExpenseBill bill;
-                    bill.id = newUuid();
+                    bill.id = VaultCore::newUuid();
                     bill.tenant_id = tenant;
                     bill.record_type = QStringLiteral("bill");
                     bill.vendor_name = l.party_name;
@@ -177,18 +182,18 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                     bill.total_amount = amount;
                     bill.amount_paid = 0;
                     bill.tax_amount = 0;
-                    bill.expense_date = todayIso();
-                    bill.due_date = today().addDays(14).toString(Qt::ISODate);
+                    bill.expense_date = m_core.todayIso();
+                    bill.due_date = m_core.today().addDays(14).toString(Qt::ISODate);
                     bill.notes = QStringLiteral("Supplier Consignment Settlement %1 (%2 %3 sold)")
                                      .arg(l.consignment_number, QString::number(sold, 'g', 15), l.unit);
-                    prepareExpenseBill(bill);
-                    if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+                    m_expenseBills.prepareExpenseBill(bill);
+                    if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, err)) return false;
                     l.settlement_doc_number = bill.ref_number;
                     scope.committed(QStringLiteral("Saved ") + bill.ref_number);
                 }
             }
             l.status = QStringLiteral("reconciled");
-            l.reconciled_at = nowIso();
+            l.reconciled_at = m_core.nowIso();
             return true;
         },
         error);

@@ -5,6 +5,7 @@
 // Each step's stock, document and audit line commit with the loadout.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
 #include "records/StockModules.h"
@@ -15,8 +16,9 @@ namespace solvanta {
 
 inline constexpr char kConsignmentLoadoutsPrefix[] = "consignment_loadouts_";
 
-class ConsignmentLoadouts : public virtual ModuleStore, public virtual ExpenseBills {
+class ConsignmentLoadouts {
 public:
+    ConsignmentLoadouts(const DataContext &ctx, ExpenseBills &expenseBills, ModuleStore &moduleStore);
     std::vector<ConsignmentLoadout> loadConsignmentLoadouts(const QString &tenantId);
     // Moves the stock out (outward) or in (inward) and stores the loadout
     // (CSG-nnnn). A loadout is dispatched once.
@@ -26,6 +28,13 @@ public:
     bool reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout,
                                      const QString &paymentMethod, FinancialDocument *receipt,
                                      double unsoldQty, double cashRemitted, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ExpenseBills &m_expenseBills;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

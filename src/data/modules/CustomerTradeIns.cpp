@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+CustomerTradeIns::CustomerTradeIns(const DataContext &ctx, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<CustomerTradeIn> kTradeIns{.prefix = kCustomerTradeInsPrefix,
@@ -23,7 +28,7 @@ QString money(double v)
 
 std::vector<CustomerTradeIn> CustomerTradeIns::loadCustomerTradeIns(const QString &tenantId)
 {
-    return loadCollection(kTradeIns, tenantId);
+    return m_store.loadCollection(kTradeIns, tenantId);
 }
 
 bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn,
@@ -37,7 +42,7 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
     }
     FinancialDocument receipt;
     bool issued = false;
-    const bool ok = addRecord(
+    const bool ok = m_moduleStore.addRecord(
         kTradeIns, tenantId, tradeIn,
         [&](WriteScope &scope, const QString &tenant, CustomerTradeIn &t,
             std::vector<CustomerTradeIn> &stored, QString *err) {
@@ -50,7 +55,7 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             const QString serial = t.serial_or_imei.trimmed();
 
             InventoryItem item;
-            item.id = newUuid();
+            item.id = VaultCore::newUuid();
             item.tenant_id = tenant;
             item.sku = t.trade_in_number;
             item.name = t.traded_item_name.trimmed() + QStringLiteral(" [") + t.condition_grade +
@@ -61,11 +66,11 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             item.unit_price = t.estimated_resale_price;
             item.track_inventory = true;
             item.track_serials = !serial.isEmpty();
-            item.updated_at = nowIso();
-            if (!tables().inventory.upsert(scope, item, true, err)) return false;
+            item.updated_at = m_core.nowIso();
+            if (!m_tables.inventory.upsert(scope, item, true, err)) return false;
             t.created_inventory_item_id = item.id;
             // The unit is already counted: the serial only names it.
-            if (!serial.isEmpty() && tables().serials.insertNew(scope, tenant, item, QString(), {serial}, 3,
+            if (!serial.isEmpty() && m_tables.serials.insertNew(scope, tenant, item, QString(), {serial}, 3,
                                                                 item.updated_at) != 1) {
                 if (err)
                     *err = QStringLiteral(
@@ -78,7 +83,7 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
             const double topUp = std::max(t.new_purchase_gross_amount - t.agreed_trade_in_credit, 0.0);
             if (topUp > 0.005) {
                 receipt =
-                    moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), t.currency);
+                    m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), t.currency);
                 const QString customer = t.customer_name.trimmed();
                 receipt.customer_name =
                     customer.isEmpty() ? QStringLiteral("Walk-in Trade-In Client") : customer;
@@ -95,7 +100,7 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
                                 QStringLiteral("exch"), 1, topUp)};
                 receipt.subtotal = topUp;
                 receipt.grand_total = topUp;
-                if (!writeModuleDocument(scope, receipt, err)) return false;
+                if (!m_moduleStore.writeModuleDocument(scope, receipt, err)) return false;
                 t.receipt_doc_number = receipt.doc_number;
                 issued = true;
             }

@@ -4,6 +4,7 @@
 // the trade-in is kept with its audit line, all in one transaction.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
 #include "records/SalesSideModules.h"
 
@@ -13,14 +14,21 @@ namespace solvanta {
 
 inline constexpr char kCustomerTradeInsPrefix[] = "customer_trade_ins_";
 
-class CustomerTradeIns : public virtual ModuleStore {
+class CustomerTradeIns {
 public:
+    CustomerTradeIns(const DataContext &ctx, ModuleStore &moduleStore);
     std::vector<CustomerTradeIn> loadCustomerTradeIns(const QString &tenantId);
     // Stores a new trade-in (TRD-nnnn) with its product and, when the new
     // purchase costs more than the credit, the receipt for the difference.
     bool completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn,
                                  const QString &purchaseLabel, FinancialDocument *receipt = nullptr,
                                  QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

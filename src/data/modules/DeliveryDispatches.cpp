@@ -10,6 +10,11 @@
 
 namespace solvanta {
 
+DeliveryDispatches::DeliveryDispatches(const DataContext &ctx, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_store(ctx.collections), m_tillRegisters(tillRegisters)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<DeliveryDispatch> kDispatches{.prefix = kDeliveryDispatchesPrefix,
@@ -29,9 +34,9 @@ bool DeliveryDispatches::saveDeliveryDispatch(const QString &tenantId, DeliveryD
         return false;
     }
     DeliveryDispatch d = dispatch;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the dispatch was not saved."))) return false;
-    const auto stored = loadDeliveryDispatches(tenantId);
+    const auto stored = m_tillRegisters.loadDeliveryDispatches(tenantId);
     const auto it =
         std::find_if(stored.begin(), stored.end(), [&](const DeliveryDispatch &s) { return s.id == d.id; });
     QString code;
@@ -48,7 +53,7 @@ bool DeliveryDispatches::saveDeliveryDispatch(const QString &tenantId, DeliveryD
             return false;
         }
     }
-    if (!saveCollectionRecord(kDispatches, tenantId, d, error) ||
+    if (!m_store.saveCollectionRecord(kDispatches, tenantId, d, error) ||
         !scope.commit(error, QStringLiteral("The dispatch could not be saved to the vault.")))
         return false;
     dispatch = d;
@@ -59,7 +64,7 @@ bool DeliveryDispatches::saveDeliveryDispatch(const QString &tenantId, DeliveryD
 bool DeliveryDispatches::checkDeliveryRecipientCode(const QString &tenantId, const QString &dispatchId,
                                                     const QString &code)
 {
-    for (const DeliveryDispatch &d : loadDeliveryDispatches(tenantId))
+    for (const DeliveryDispatch &d : m_tillRegisters.loadDeliveryDispatches(tenantId))
         if (d.id == dispatchId) return checkStaffPin(code, d.recipient_otp);
     verifyAgainstDummyStaffPinHash(code);
     return false;

@@ -6,13 +6,15 @@
 // checks the code the recipient gives against that hash.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
 
 namespace solvanta {
 
-class DeliveryDispatches : public virtual ModuleStore, public virtual TillRegisters {
+class DeliveryDispatches {
 public:
+    DeliveryDispatches(const DataContext &ctx, TillRegisters &tillRegisters);
     // Upsert (DSP-nnnn); needs a recipient name or a delivery address. A
     // dispatch without a code gets one: *recipientCode receives it (and only
     // then), `recipient_otp` its hash. A stored code is never replaced.
@@ -20,6 +22,11 @@ public:
                               QString *recipientCode = nullptr, QString *error = nullptr);
     // Whether `code` is the recipient code of the stored dispatch.
     bool checkDeliveryRecipientCode(const QString &tenantId, const QString &dispatchId, const QString &code);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    TillRegisters &m_tillRegisters;
 };
 
 } // namespace solvanta

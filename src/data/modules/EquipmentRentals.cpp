@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+EquipmentRentals::EquipmentRentals(const DataContext &ctx, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<EquipmentRental> kRentals{.prefix = kEquipmentRentalsPrefix,
@@ -23,7 +28,7 @@ QString money(double v)
 
 std::vector<EquipmentRental> EquipmentRentals::loadEquipmentRentals(const QString &tenantId)
 {
-    return loadCollection(kRentals, tenantId);
+    return m_store.loadCollection(kRentals, tenantId);
 }
 
 bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental,
@@ -36,7 +41,7 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
         return false;
     }
     FinancialDocument receipt;
-    const bool ok = addRecord(
+    const bool ok = m_moduleStore.addRecord(
         kRentals, tenantId, rental,
         [&](WriteScope &scope, const QString &tenant, EquipmentRental &r,
             std::vector<EquipmentRental> &stored, QString *err) {
@@ -46,7 +51,7 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
                 return false;
             }
             InventoryItem product;
-            if (!r.item_id.isEmpty() && tables().inventory.readById(tenant, r.item_id, &product)) {
+            if (!r.item_id.isEmpty() && m_tables.inventory.readById(tenant, r.item_id, &product)) {
                 if (!product.variants.isEmpty()) {
                     if (err) *err = InventoryTable::variantStockRefusal(product);
                     return false;
@@ -58,18 +63,18 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
                 }
                 if (r.item_name.isEmpty()) r.item_name = product.name;
                 r.unit = product.unit;
-                if (!moveModuleStock(scope, tenant, product, -r.qty_rented, err)) return false;
+                if (!m_moduleStore.moveModuleStock(scope, tenant, product, -r.qty_rented, err)) return false;
             }
             r.days_booked = std::max(1, r.days_booked);
             if (r.due_return_date.isEmpty())
-                r.due_return_date = today().addDays(r.days_booked).toString(Qt::ISODate);
+                r.due_return_date = m_core.today().addDays(r.days_booked).toString(Qt::ISODate);
             r.status = QStringLiteral("checked_out");
             r.returned_date.clear();
             r.overdue_days = 0;
             r.damage_or_late_deduction = 0;
             r.deposit_refunded = 0;
 
-            receipt = moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), r.currency);
+            receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), r.currency);
             receipt.customer_name = r.customer_name;
             receipt.customer_phone = r.customer_phone;
             receipt.payment_method = paymentMethod.isEmpty() ? QStringLiteral("M-Pesa") : paymentMethod;
@@ -86,7 +91,7 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
                     QStringLiteral("dep"), 1, deposit));
             receipt.subtotal = r.qty_rented * r.daily_rate * r.days_booked + deposit;
             receipt.grand_total = receipt.subtotal;
-            if (!writeModuleDocument(scope, receipt, err)) return false;
+            if (!m_moduleStore.writeModuleDocument(scope, receipt, err)) return false;
             r.receipt_doc_number = receipt.doc_number;
             return true;
         },
@@ -100,7 +105,7 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
                                              QString *error, double damageDeduction)
 {
     EquipmentRental result;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kRentals, tenantId, rental.id, QStringLiteral("Rental contract not found."),
         [&](WriteScope &scope, const QString &tenant, EquipmentRental &r, std::vector<EquipmentRental> &,
             QString *err) {
@@ -110,7 +115,7 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
             }
             const QString trimmed = returnDate.trimmed();
             const QDate returned =
-                trimmed.isEmpty() ? today() : QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+                trimmed.isEmpty() ? m_core.today() : QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
             const QDate due = QDate::fromString(r.due_return_date, QStringLiteral("yyyy-MM-dd"));
             const double damage = std::max(damageDeduction, 0.0);
             double deduction = damage;
@@ -119,7 +124,7 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
                 r.overdue_days = int(due.daysTo(returned));
                 deduction = std::max(r.late_fee_per_day, 0.0) * r.overdue_days * r.qty_rented + damage;
             }
-            r.returned_date = (returned.isValid() ? returned : today()).toString(Qt::ISODate);
+            r.returned_date = (returned.isValid() ? returned : m_core.today()).toString(Qt::ISODate);
             r.damage_or_late_deduction = deduction;
             r.deposit_refunded = std::max(r.security_deposit - deduction, 0.0);
             r.status = QStringLiteral("returned");
@@ -127,8 +132,8 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
             // Back into stock only what check-out took out: units of a known
             // product that keeps stock.
             InventoryItem product;
-            if (!r.item_id.isEmpty() && tables().inventory.readById(tenant, r.item_id, &product) &&
-                product.variants.isEmpty() && !moveModuleStock(scope, tenant, product, r.qty_rented, err))
+            if (!r.item_id.isEmpty() && m_tables.inventory.readById(tenant, r.item_id, &product) &&
+                product.variants.isEmpty() && !m_moduleStore.moveModuleStock(scope, tenant, product, r.qty_rented, err))
                 return false;
 
             const QString summary =

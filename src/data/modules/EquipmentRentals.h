@@ -4,6 +4,7 @@
 // deposit and puts back what was taken out. Each step commits whole.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
 #include "records/SalesSideModules.h"
 
@@ -13,8 +14,9 @@ namespace solvanta {
 
 inline constexpr char kEquipmentRentalsPrefix[] = "equipment_rentals_";
 
-class EquipmentRentals : public virtual ModuleStore {
+class EquipmentRentals {
 public:
+    EquipmentRentals(const DataContext &ctx, ModuleStore &moduleStore);
     std::vector<EquipmentRental> loadEquipmentRentals(const QString &tenantId);
     // Stores a new rental (RNT-nnnn) with its paid receipt.
     bool checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental,
@@ -24,6 +26,12 @@ public:
     bool returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
                                const QString &returnDate, EquipmentRental *updated = nullptr,
                                QString *error = nullptr, double damageDeduction = 0);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

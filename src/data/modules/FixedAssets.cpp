@@ -7,6 +7,11 @@
 
 namespace solvanta {
 
+FixedAssets::FixedAssets(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, Journals &journals)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_journals(journals)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<FixedAsset> kAssets{.prefix = kFixedAssetsPrefix,
@@ -43,73 +48,73 @@ double monthlyCharge(const FixedAsset &a)
 
 std::vector<FixedAsset> FixedAssets::loadFixedAssets(const QString &tenantId)
 {
-    return loadCollection(kAssets, tenantId);
+    return m_store.loadCollection(kAssets, tenantId);
 }
 
 bool FixedAssets::saveFixedAsset(const QString &tenantId, FixedAsset &asset, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (asset.name.trimmed().isEmpty() || asset.purchase_cost <= 0) {
         if (error) *error = QStringLiteral("Enter the asset's name and a purchase cost above 0.");
         return false;
     }
-    ensureDefaultChartOfAccounts(tenant);
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(tenant);
     FixedAsset a = asset;
-    if (a.purchase_date.isEmpty()) a.purchase_date = todayIso();
-    if (!saveCollectionRecord(kAssets, tenant, a, error)) return false;
+    if (a.purchase_date.isEmpty()) a.purchase_date = m_core.todayIso();
+    if (!m_store.saveCollectionRecord(kAssets, tenant, a, error)) return false;
     asset = a;
     return true;
 }
 
 bool FixedAssets::deleteFixedAsset(const QString &tenantId, const QString &assetId, QString *error)
 {
-    const StoredCollection loaded = readCollectionList(kAssets.prefix, tenantId, kAssets.label);
+    const StoredCollection loaded = m_store.readCollectionList(kAssets.prefix, tenantId, kAssets.label);
     if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
     }
-    std::vector<FixedAsset> assets = recordsOf<FixedAsset>(loaded);
+    std::vector<FixedAsset> assets = CollectionStore::recordsOf<FixedAsset>(loaded);
     const auto before = assets.size();
     std::erase_if(assets, [&](const FixedAsset &a) { return a.id == assetId; });
     if (assets.size() == before) {
         if (error) *error = QStringLiteral("The asset was not found.");
         return false;
     }
-    return storeCollection(kAssets, loaded, assets, error);
+    return m_store.storeCollection(kAssets, loaded, assets, error);
 }
 
 int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total,
                                          JournalEntry *entryOut, QString *error)
 {
     if (total) *total = 0;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     const QString trimmed = period.trimmed();
-    const QString label = trimmed.isEmpty() ? today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
+    const QString label = trimmed.isEmpty() ? m_core.today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
     const QDate month = QDate::fromString(label + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
     if (label.size() != 7 || !month.isValid()) {
         if (error) *error = QStringLiteral("Choose the month to depreciate as yyyy-MM.");
         return -1;
     }
 
-    ensureDefaultChartOfAccounts(tenant);
-    QString currency = collectionCurrency();
-    ensureLedgerAccount(tenant, QStringLiteral("1500"), QStringLiteral("Property, Equipment & Fixed Assets"),
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(tenant);
+    QString currency = m_store.collectionCurrency();
+    m_chartOfAccounts.ensureLedgerAccount(tenant, QStringLiteral("1500"), QStringLiteral("Property, Equipment & Fixed Assets"),
                         QStringLiteral("Asset"), QStringLiteral("FixedAsset"), currency);
-    ensureLedgerAccount(tenant, QStringLiteral("6700"), QStringLiteral("Depreciation Expense"),
+    m_chartOfAccounts.ensureLedgerAccount(tenant, QStringLiteral("6700"), QStringLiteral("Depreciation Expense"),
                         QStringLiteral("Expense"), QStringLiteral("OperatingExpense"), currency);
 
     JournalEntry entry;
     double sum = 0;
     int charged = 0;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was posted."))) return -1;
     {
-        const StoredCollection loaded = readCollectionList(kAssets.prefix, tenant, kAssets.label);
+        const StoredCollection loaded = m_store.readCollectionList(kAssets.prefix, tenant, kAssets.label);
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return -1;
         }
-        std::vector<FixedAsset> assets = recordsOf<FixedAsset>(loaded);
+        std::vector<FixedAsset> assets = CollectionStore::recordsOf<FixedAsset>(loaded);
         // Months run in order: a month at or before one already run would
         // charge the same assets a second time.
         QString lastRun;
@@ -133,11 +138,11 @@ int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString 
         if (charged == 0 || sum <= 0.005) return 0;
 
         entry.tenant_id = tenant;
-        entry.entry_date = todayIso();
+        entry.entry_date = m_core.todayIso();
         entry.memo =
             QStringLiteral("Monthly Fixed Asset Depreciation (%1 • %2 asset(s))").arg(label).arg(charged);
         entry.source = QStringLiteral("asset_depreciation");
-        entry.created_at = nowIso();
+        entry.created_at = m_core.nowIso();
         JournalLine expense;
         expense.account_code = QStringLiteral("6700");
         expense.account_name = QStringLiteral("Depreciation Expense");
@@ -149,9 +154,9 @@ int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString 
         assetsLine.credit = sum;
         assetsLine.memo = entry.memo;
         entry.lines = {expense, assetsLine};
-        if (!prepareJournalEntry(entry, error) || !writeJournalRow(scope, entry, true, error)) return -1;
+        if (!m_journals.prepareJournalEntry(entry, error) || !m_journals.writeJournalRow(scope, entry, true, error)) return -1;
         // Stamped only together with the posted journal.
-        if (!writeCollectionList(scope, loaded, arrayOf(assets), error)) return -1;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(assets), error)) return -1;
     }
     scope.dataChanged();
     scope.committed(QStringLiteral("Posted ") + entry.entry_number);

@@ -3,6 +3,7 @@
 // method, never below its residual value, and books the total as one journal.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/store/CollectionStore.h"
 #include "data/ledger/Journals.h"
@@ -14,8 +15,9 @@ namespace solvanta {
 
 inline constexpr char kFixedAssetsPrefix[] = "fixed_assets_";
 
-class FixedAssets : public virtual CollectionStore, public virtual ChartOfAccounts, public virtual Journals {
+class FixedAssets {
 public:
+    FixedAssets(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, Journals &journals);
     std::vector<FixedAsset> loadFixedAssets(const QString &tenantId);
     // Upsert; refuses a blank name or a cost of 0 or less. New assets are
     // numbered AST-nnnn, one above the highest number used.
@@ -28,6 +30,12 @@ public:
     // -1 when the run was refused or could not be saved (message in *error).
     int postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total = nullptr,
                                 JournalEntry *entry = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ChartOfAccounts &m_chartOfAccounts;
+    Journals &m_journals;
 };
 
 } // namespace solvanta

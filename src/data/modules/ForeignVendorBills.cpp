@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+ForeignVendorBills::ForeignVendorBills(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ForeignVendorBill> kBills{.prefix = kForeignVendorBillsPrefix,
@@ -31,7 +36,7 @@ double baseValue(const ForeignVendorBill &b, double rate)
 
 std::vector<ForeignVendorBill> ForeignVendorBills::loadForeignVendorBills(const QString &tenantId)
 {
-    return loadCollection(kBills, tenantId);
+    return m_store.loadCollection(kBills, tenantId);
 }
 
 bool ForeignVendorBills::saveForeignVendorBill(const QString &tenantId, ForeignVendorBill &bill,
@@ -43,8 +48,8 @@ bool ForeignVendorBills::saveForeignVendorBill(const QString &tenantId, ForeignV
             *error = QStringLiteral("Enter supplier name, foreign invoice amount, and booking spot FX rate.");
         return false;
     }
-    ensureDefaultChartOfAccounts(resolveTenantId(tenantId));
-    return addRecord(
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(m_store.resolveTenantId(tenantId));
+    return m_moduleStore.addRecord(
         kBills, tenantId, bill,
         [&](WriteScope &scope, const QString &tenant, ForeignVendorBill &b, std::vector<ForeignVendorBill> &,
             QString *err) {
@@ -56,7 +61,7 @@ bool ForeignVendorBills::saveForeignVendorBill(const QString &tenantId, ForeignV
             const double booked = baseValue(b, b.booking_spot_rate);
             JournalEntry entry;
             entry.tenant_id = tenant;
-            entry.entry_date = todayIso();
+            entry.entry_date = m_core.todayIso();
             entry.memo = QStringLiteral("Foreign Vendor Bill %1 (%2 %3 @ %4 %5)")
                              .arg(b.ref_number, b.foreign_currency, QString::number(b.foreign_amount, 'f', 2),
                                   QString::number(b.booking_spot_rate, 'f', 4), b.base_currency);
@@ -66,7 +71,7 @@ bool ForeignVendorBills::saveForeignVendorBill(const QString &tenantId, ForeignV
                                        QStringLiteral("Foreign Purchases / Cost of Sales"), booked, 0,
                                        entry.memo),
                            journalLine(QStringLiteral("2000"), payableName(b), 0, booked, entry.memo)};
-            if (!writeModuleJournal(scope, entry, err)) return false;
+            if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
             b.booking_journal_number = entry.entry_number;
             return true;
         },
@@ -80,9 +85,9 @@ bool ForeignVendorBills::settleForeignVendorBill(const QString &tenantId, const 
         if (error) *error = QStringLiteral("Enter a positive settlement-date FX spot rate.");
         return false;
     }
-    ensureDefaultChartOfAccounts(resolveTenantId(tenantId));
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(m_store.resolveTenantId(tenantId));
     ForeignVendorBill result;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kBills, tenantId, billId, QStringLiteral("Foreign vendor bill not found."),
         [&](WriteScope &scope, const QString &tenant, ForeignVendorBill &b, std::vector<ForeignVendorBill> &,
             QString *err) {
@@ -92,14 +97,14 @@ bool ForeignVendorBills::settleForeignVendorBill(const QString &tenantId, const 
             }
             b.settlement_spot_rate = spotRate;
             b.status = QStringLiteral("settled");
-            b.settled_at = nowIso();
+            b.settled_at = m_core.nowIso();
             const double booked = baseValue(b, b.booking_spot_rate);
             const double paid = baseValue(b, spotRate);
             const double difference = centsOf(booked - paid);
 
             JournalEntry entry;
             entry.tenant_id = tenant;
-            entry.entry_date = todayIso();
+            entry.entry_date = m_core.todayIso();
             entry.memo =
                 QStringLiteral("FX Bill Settlement %1 (%2 %3 settled @ %4 vs booked @ %5)")
                     .arg(b.ref_number, b.foreign_currency, QString::number(b.foreign_amount, 'f', 2),
@@ -118,7 +123,7 @@ bool ForeignVendorBills::settleForeignVendorBill(const QString &tenantId, const 
                 entry.lines.append(journalLine(QStringLiteral("6800"),
                                                QStringLiteral("Realized Foreign Exchange Loss"), -difference,
                                                0, entry.memo));
-            if (!writeModuleJournal(scope, entry, err)) return false;
+            if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
             b.settlement_journal_number = entry.entry_number;
             result = b;
             return true;

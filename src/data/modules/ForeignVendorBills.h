@@ -4,6 +4,7 @@
 // journal together with the bill.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
 #include "records/FinanceModules.h"
@@ -14,14 +15,21 @@ namespace solvanta {
 
 inline constexpr char kForeignVendorBillsPrefix[] = "foreign_vendor_bills_";
 
-class ForeignVendorBills : public virtual ModuleStore, public virtual ChartOfAccounts {
+class ForeignVendorBills {
 public:
+    ForeignVendorBills(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore);
     std::vector<ForeignVendorBill> loadForeignVendorBills(const QString &tenantId);
     // Adds a bill (FX-SET-nnnn) with its booking journal.
     bool saveForeignVendorBill(const QString &tenantId, ForeignVendorBill &bill, QString *error = nullptr);
     // Settles an open bill at `spotRate` with its settlement journal.
     bool settleForeignVendorBill(const QString &tenantId, const QString &billId, double spotRate,
                                  ForeignVendorBill *settled = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ChartOfAccounts &m_chartOfAccounts;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+KitBundles::KitBundles(const DataContext &ctx)
+    : m_tables(ctx.tables), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ProductKitBundle> kKits{.prefix = kProductKitBundlesPrefix,
@@ -23,13 +28,13 @@ bool KitBundles::saveProductKitBundle(const QString &tenantId, ProductKitBundle 
                 QStringLiteral("Enter the kit's name, a bundle price above 0 and at least one component.");
         return false;
     }
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     ProductKitBundle k = kit;
     QStringList ids;
     for (const ProductKitComponent &c : std::as_const(k.components))
         ids.append(c.item_id);
     double standalone = 0;
-    const std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
+    const std::vector<InventoryItem> products = m_tables.inventory.readByIds(tenant, ids);
     for (ProductKitComponent &c : k.components) {
         const auto it = std::find_if(products.begin(), products.end(),
                                      [&](const InventoryItem &p) { return p.id == c.item_id; });
@@ -39,7 +44,7 @@ bool KitBundles::saveProductKitBundle(const QString &tenantId, ProductKitBundle 
         standalone += c.qty_per_kit * it->unit_price;
     }
     if (standalone > 0) k.standalone_sum_price = standalone;
-    if (!saveCollectionRecord(kKits, tenant, k, error)) return false;
+    if (!m_store.saveCollectionRecord(kKits, tenant, k, error)) return false;
     kit = k;
     return true;
 }

@@ -3,16 +3,22 @@
 // (KitSales); this is the register's saver.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
 
 namespace solvanta {
 
-class KitBundles : public virtual ModuleStore, public virtual TillRegisters {
+class KitBundles {
 public:
+    explicit KitBundles(const DataContext &ctx);
     // Upsert (KIT-nnnn). Component names and units come from the catalogue,
     // and the price of the components one by one is worked out now.
     bool saveProductKitBundle(const QString &tenantId, ProductKitBundle &kit, QString *error = nullptr);
+
+private:
+    DataTables &m_tables;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

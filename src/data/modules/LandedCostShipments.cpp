@@ -6,6 +6,11 @@
 
 namespace solvanta {
 
+LandedCostShipments::LandedCostShipments(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<LandedCostShipment> kShipments{.prefix = kLandedCostShipmentsPrefix,
@@ -25,7 +30,7 @@ double lineWeight(const LandedCostLine &l)
 
 std::vector<LandedCostShipment> LandedCostShipments::loadLandedCostShipments(const QString &tenantId)
 {
-    return loadCollection(kShipments, tenantId);
+    return m_store.loadCollection(kShipments, tenantId);
 }
 
 bool LandedCostShipments::receiveLandedCostShipment(const QString &tenantId, LandedCostShipment &shipment,
@@ -54,9 +59,9 @@ bool LandedCostShipments::receiveLandedCostShipment(const QString &tenantId, Lan
         return false;
     }
     const bool byWeight = shipment.allocation_basis == QLatin1String("weight") && weight > 0.001;
-    ensureDefaultChartOfAccounts(resolveTenantId(tenantId));
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(m_store.resolveTenantId(tenantId));
 
-    return addRecord(
+    return m_moduleStore.addRecord(
         kShipments, tenantId, shipment,
         [&](WriteScope &scope, const QString &tenant, LandedCostShipment &s,
             std::vector<LandedCostShipment> &stored, QString *err) {
@@ -80,7 +85,7 @@ bool LandedCostShipments::receiveLandedCostShipment(const QString &tenantId, Lan
                 auto at = index.constFind(l.item_id);
                 if (at == index.constEnd()) {
                     InventoryItem product;
-                    if (!tables().inventory.readById(tenant, l.item_id, &product)) continue; // not catalogued
+                    if (!m_tables.inventory.readById(tenant, l.item_id, &product)) continue; // not catalogued
                     if (!product.variants.isEmpty()) {
                         if (err) *err = InventoryTable::variantStockRefusal(product);
                         return false;
@@ -97,15 +102,15 @@ bool LandedCostShipments::receiveLandedCostShipment(const QString &tenantId, Lan
                 p.cost_price =
                     q1 > 0.0001 ? (q0 * c0 + l.qty_received * l.landed_unit_cost) / q1 : l.landed_unit_cost;
                 if (p.track_inventory) p.stock_qty = q1;
-                p.updated_at = nowIso();
+                p.updated_at = m_core.nowIso();
             }
             for (InventoryItem &p : products)
-                if (!tables().inventory.upsert(scope, p, true, err)) return false;
+                if (!m_tables.inventory.upsert(scope, p, true, err)) return false;
 
             const double landed = centsOf(value + overhead);
             JournalEntry entry;
             entry.tenant_id = tenant;
-            entry.entry_date = todayIso();
+            entry.entry_date = m_core.todayIso();
             entry.memo =
                 QStringLiteral("Import Landed-Cost Receipt %1 (%2)").arg(s.shipment_number, s.supplier_name);
             entry.source = QStringLiteral("manual");
@@ -116,7 +121,7 @@ bool LandedCostShipments::receiveLandedCostShipment(const QString &tenantId, Lan
                             0, entry.memo),
                 journalLine(QStringLiteral("2000"), QStringLiteral("Supplier, Customs & Clearing Payables"),
                             0, landed, entry.memo)};
-            if (!writeModuleJournal(scope, entry, err)) return false;
+            if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
             s.journal_number = entry.entry_number;
             return true;
         },

@@ -6,6 +6,7 @@
 // received once.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
 #include "records/PurchasingModules.h"
@@ -16,13 +17,21 @@ namespace solvanta {
 
 inline constexpr char kLandedCostShipmentsPrefix[] = "landed_cost_shipments_";
 
-class LandedCostShipments : public virtual ModuleStore, public virtual ChartOfAccounts {
+class LandedCostShipments {
 public:
+    LandedCostShipments(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore);
     std::vector<LandedCostShipment> loadLandedCostShipments(const QString &tenantId);
     // Receives a new shipment (LC-nnnn); the caller's record gets the line
     // figures, names, units, number and journal number.
     bool receiveLandedCostShipment(const QString &tenantId, LandedCostShipment &shipment,
                                    QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ChartOfAccounts &m_chartOfAccounts;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

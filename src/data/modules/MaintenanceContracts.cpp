@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+MaintenanceContracts::MaintenanceContracts(const DataContext &ctx, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_store(ctx.collections), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<AmcServiceContract> kContracts{.prefix = kAmcServiceContractsPrefix,
@@ -23,7 +28,7 @@ int amcVisitIntervalDays(int visitsPerYear)
 
 std::vector<AmcServiceContract> MaintenanceContracts::loadAmcServiceContracts(const QString &tenantId)
 {
-    return loadCollection(kContracts, tenantId);
+    return m_store.loadCollection(kContracts, tenantId);
 }
 
 bool MaintenanceContracts::enrollAmcServiceContract(const QString &tenantId, AmcServiceContract &contract,
@@ -36,13 +41,13 @@ bool MaintenanceContracts::enrollAmcServiceContract(const QString &tenantId, Amc
     }
     FinancialDocument invoice;
     bool issued = false;
-    const bool ok = addRecord(
+    const bool ok = m_moduleStore.addRecord(
         kContracts, tenantId, contract,
         [&](WriteScope &scope, const QString &tenant, AmcServiceContract &c,
             std::vector<AmcServiceContract> &, QString *err) {
             c.preventive_visits_per_year = std::max(1, c.preventive_visits_per_year);
             c.sla_response_hours = std::max(1, c.sla_response_hours);
-            const QDate day = today();
+            const QDate day = m_core.today();
             if (c.next_service_due_date.isEmpty())
                 c.next_service_due_date =
                     day.addDays(amcVisitIntervalDays(c.preventive_visits_per_year)).toString(Qt::ISODate);
@@ -50,7 +55,7 @@ bool MaintenanceContracts::enrollAmcServiceContract(const QString &tenantId, Amc
             c.status = QStringLiteral("active");
             if (!issueInvoice || c.annual_fee <= 0.005) return true;
 
-            invoice = moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
+            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
             invoice.customer_name = c.client_name;
             invoice.customer_phone = c.client_phone;
             invoice.notes =
@@ -63,7 +68,7 @@ bool MaintenanceContracts::enrollAmcServiceContract(const QString &tenantId, Amc
                             QStringLiteral("yr"), 1, c.annual_fee)};
             invoice.subtotal = c.annual_fee;
             invoice.grand_total = c.annual_fee;
-            if (!writeModuleDocument(scope, invoice, err)) return false;
+            if (!m_moduleStore.writeModuleDocument(scope, invoice, err)) return false;
             c.invoice_doc_number = invoice.doc_number;
             issued = true;
             return true;
@@ -78,7 +83,7 @@ bool MaintenanceContracts::recordAmcPreventiveVisit(const QString &tenantId, con
                                                     QString *error)
 {
     AmcServiceContract result;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kContracts, tenantId, contractId, QStringLiteral("The maintenance contract was not found."),
         [&](WriteScope &scope, const QString &tenant, AmcServiceContract &c,
             std::vector<AmcServiceContract> &, QString *err) {
@@ -91,7 +96,7 @@ bool MaintenanceContracts::recordAmcPreventiveVisit(const QString &tenantId, con
             }
             ++c.visits_completed;
             const int interval = amcVisitIntervalDays(c.preventive_visits_per_year);
-            const QDate day = today();
+            const QDate day = m_core.today();
             const QDate due = QDate::fromString(c.next_service_due_date.left(10), Qt::ISODate);
             const QDate next = due.isValid() && due > day ? due.addDays(interval) : day.addDays(interval);
             c.next_service_due_date = next.toString(Qt::ISODate);

@@ -4,6 +4,7 @@
 // next due date on and is written to the audit trail.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
 #include "records/SalesSideModules.h"
 
@@ -16,8 +17,9 @@ inline constexpr char kAmcServiceContractsPrefix[] = "amc_service_contracts_";
 // Days between preventive visits: 365 over the visits a year, never under 30.
 int amcVisitIntervalDays(int visitsPerYear);
 
-class MaintenanceContracts : public virtual ModuleStore {
+class MaintenanceContracts {
 public:
+    MaintenanceContracts(const DataContext &ctx, ModuleStore &moduleStore);
     std::vector<AmcServiceContract> loadAmcServiceContracts(const QString &tenantId);
     // Always adds a contract, numbered AMC-nnnn. With issueInvoice and a fee,
     // the unpaid annual invoice commits with the contract or neither does.
@@ -27,6 +29,11 @@ public:
     // with its audit line.
     bool recordAmcPreventiveVisit(const QString &tenantId, const QString &contractId, const QString &notes,
                                   AmcServiceContract *updated = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

@@ -6,6 +6,11 @@
 
 namespace solvanta {
 
+Memberships::Memberships(const DataContext &ctx, Documents &documents)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<CustomerMembership> kPasses{.prefix = kCustomerMembershipsPrefix,
@@ -31,14 +36,14 @@ bool usableOn(const CustomerMembership &p, const QDate &day)
 
 std::vector<CustomerMembership> Memberships::loadCustomerMemberships(const QString &tenantId)
 {
-    return loadCollection(kPasses, tenantId);
+    return m_store.loadCollection(kPasses, tenantId);
 }
 
 bool Memberships::findActiveMembership(const QString &tenantId, const QString &customerId,
                                        CustomerMembership *pass)
 {
     if (customerId.trimmed().isEmpty()) return false;
-    const QDate day = today();
+    const QDate day = m_core.today();
     for (const CustomerMembership &p : loadCustomerMemberships(tenantId)) {
         if (p.customer_id != customerId || !usableOn(p, day)) continue;
         if (pass) *pass = p;
@@ -51,7 +56,7 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
                                       const QString &paymentMethod, FinancialDocument *receiptOut,
                                       QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (pass.customer_name.trimmed().isEmpty() || pass.plan_name.trimmed().isEmpty() || pass.fee_amount < 0) {
         if (error) *error = QStringLiteral("Enter the customer, the plan and a fee of 0 or more.");
         return false;
@@ -59,16 +64,16 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
     CustomerMembership p = pass;
     FinancialDocument receipt;
     bool issued = false;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the pass was not saved."))) return false;
     {
-        const StoredCollection loaded = readCollectionList(kPasses.prefix, tenant, kPasses.label);
+        const StoredCollection loaded = m_store.readCollectionList(kPasses.prefix, tenant, kPasses.label);
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        std::vector<CustomerMembership> passes = recordsOf<CustomerMembership>(loaded);
-        if (p.id.isEmpty()) p.id = newUuid();
+        std::vector<CustomerMembership> passes = CollectionStore::recordsOf<CustomerMembership>(loaded);
+        if (p.id.isEmpty()) p.id = VaultCore::newUuid();
         p.tenant_id = tenant;
         if (p.pass_number.isEmpty()) {
             QStringList used;
@@ -78,9 +83,9 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
             p.pass_number =
                 QStringLiteral("SUB-") + padSequence(highestSequenceIn(used, QStringLiteral("SUB-")) + 1);
         }
-        if (p.currency.isEmpty()) p.currency = collectionCurrency();
+        if (p.currency.isEmpty()) p.currency = m_store.collectionCurrency();
 
-        const QDate day = today();
+        const QDate day = m_core.today();
         const QDate current = expiryOf(p);
         const QDate base = current.isValid() && current >= day ? current : day;
         if (p.start_date.isEmpty()) p.start_date = day.toString(Qt::ISODate);
@@ -97,14 +102,14 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
         }
         p.expiry_date = expiry.toString(Qt::ISODate);
         p.status = QStringLiteral("active");
-        if (p.created_at.isEmpty()) p.created_at = nowIso();
+        if (p.created_at.isEmpty()) p.created_at = m_core.nowIso();
 
         if (p.fee_amount > 0.005) {
-            receipt.id = newUuid();
+            receipt.id = VaultCore::newUuid();
             receipt.local_uuid = receipt.id;
             receipt.tenant_id = tenant;
             receipt.doc_type = QStringLiteral("receipt");
-            receipt.doc_number = nextDocumentNumber(tenant, receipt.doc_type);
+            receipt.doc_number = m_documents.nextDocumentNumber(tenant, receipt.doc_type);
             receipt.status = QStringLiteral("paid");
             receipt.currency = p.currency;
             receipt.customer_name = p.customer_name;
@@ -121,7 +126,7 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
             receipt.line_items = {line};
             receipt.subtotal = p.fee_amount;
             receipt.grand_total = p.fee_amount;
-            if (!tables().documents.write(scope, receipt, DocumentsTable::Write::InsertOnly,
+            if (!m_tables.documents.write(scope, receipt, DocumentsTable::Write::InsertOnly,
                                           QStringLiteral("upsert"), error))
                 return false;
             p.last_receipt_number = receipt.doc_number;
@@ -135,7 +140,7 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
             *it = p;
         else
             passes.insert(passes.begin(), p);
-        if (!writeCollectionList(scope, loaded, arrayOf(passes), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(passes), error)) return false;
     }
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The pass could not be saved to the vault."))) return false;
@@ -146,8 +151,8 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
 
 bool Memberships::checkInMembershipVisit(const QString &tenantId, const QString &passId, QString *error)
 {
-    const QDate day = today();
-    return updateCollectionRecord(
+    const QDate day = m_core.today();
+    return m_store.updateCollectionRecord(
         kPasses, tenantId, passId,
         [&](CustomerMembership &p, QString *err) {
             if (!usableOn(p, day)) {

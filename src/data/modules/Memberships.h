@@ -3,6 +3,7 @@
 // a pass with a fee issues a paid receipt in the same transaction.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "data/documents/Documents.h"
 #include "records/SalesModules.h"
@@ -13,8 +14,9 @@ namespace solvanta {
 
 inline constexpr char kCustomerMembershipsPrefix[] = "customer_memberships_";
 
-class Memberships : public virtual CollectionStore, public virtual Documents {
+class Memberships {
 public:
+    Memberships(const DataContext &ctx, Documents &documents);
     std::vector<CustomerMembership> loadCustomerMemberships(const QString &tenantId);
     // The customer's first pass (newest first) usable today.
     bool findActiveMembership(const QString &tenantId, const QString &customerId,
@@ -27,6 +29,12 @@ public:
                              FinancialDocument *receipt = nullptr, QString *error = nullptr);
     // Uses one visit of a usable pass; a pack's last visit expires it.
     bool checkInMembershipVisit(const QString &tenantId, const QString &passId, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    Documents &m_documents;
 };
 
 } // namespace solvanta

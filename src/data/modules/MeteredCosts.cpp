@@ -6,6 +6,11 @@
 
 namespace solvanta {
 
+MeteredCosts::MeteredCosts(const DataContext &ctx, Documents &documents, ExpenseBills &expenseBills)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents), m_expenseBills(expenseBills)
+{
+}
+
 namespace {
 
 QString meterUnit(const QString &type)
@@ -19,13 +24,13 @@ QString meterUnit(const QString &type)
 
 std::vector<FleetVehicleLog> MeteredCosts::loadFleetVehicleLogs(const QString &tenantId)
 {
-    return recordsOf<FleetVehicleLog>(readCollectionList(kFleetVehicleLogsPrefix, tenantId, "fleet logs"));
+    return CollectionStore::recordsOf<FleetVehicleLog>(m_store.readCollectionList(kFleetVehicleLogsPrefix, tenantId, "fleet logs"));
 }
 
 bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLog &log,
                                          ExpenseBill *expenseOut, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (log.plate_number.trimmed().isEmpty() || log.cost_amount <= 0.005) {
         if (error)
             *error = QStringLiteral("Enter vehicle registration plate and positive fuel / maintenance cost.");
@@ -33,15 +38,15 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
     }
     FleetVehicleLog l = log;
     ExpenseBill bill;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was recorded."))) return false;
     {
-        const StoredCollection loaded = readCollectionList(kFleetVehicleLogsPrefix, tenant, "fleet logs");
+        const StoredCollection loaded = m_store.readCollectionList(kFleetVehicleLogsPrefix, tenant, "fleet logs");
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        std::vector<FleetVehicleLog> logs = recordsOf<FleetVehicleLog>(loaded);
+        std::vector<FleetVehicleLog> logs = CollectionStore::recordsOf<FleetVehicleLog>(loaded);
         const QString plate = l.plate_number.trimmed();
         if (l.prev_odometer_km <= 0.001 && l.odometer_km > 0.1) {
             for (const FleetVehicleLog &s : logs) {
@@ -52,14 +57,14 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
                 }
             }
         }
-        if (l.id.isEmpty()) l.id = newUuid();
+        if (l.id.isEmpty()) l.id = VaultCore::newUuid();
         l.tenant_id = tenant;
         l.plate_number = plate.toUpper();
         if (l.log_number.isEmpty())
             l.log_number =
-                nextReference(loaded, "log_number", QStringLiteral("FLT-"), QStringLiteral("FLT-"));
-        if (l.currency.isEmpty()) l.currency = collectionCurrency();
-        if (l.created_at.isEmpty()) l.created_at = nowIso();
+                CollectionStore::nextReference(loaded, "log_number", QStringLiteral("FLT-"), QStringLiteral("FLT-"));
+        if (l.currency.isEmpty()) l.currency = m_store.collectionCurrency();
+        if (l.created_at.isEmpty()) l.created_at = m_core.nowIso();
 
         QString economy;
         if (l.fuel_litres > 0.01) {
@@ -67,7 +72,7 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
             if (distance > 0.1 && distance / l.fuel_litres > 0.01)
                 economy = QStringLiteral(" · %1 km/L").arg(QString::number(distance / l.fuel_litres, 'f', 1));
         }
-        bill.id = newUuid();
+        bill.id = VaultCore::newUuid();
         bill.tenant_id = tenant;
         bill.record_type = QStringLiteral("expense");
         bill.vendor_name =
@@ -82,16 +87,16 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
         bill.total_amount = l.cost_amount;
         bill.amount_paid = l.cost_amount;
         bill.tax_amount = 0;
-        bill.expense_date = todayIso();
+        bill.expense_date = m_core.todayIso();
         bill.due_date = bill.expense_date;
         bill.notes =
             QStringLiteral("%1 [%2] %3%4").arg(l.log_number, l.log_type.toUpper(), l.plate_number, economy);
-        prepareExpenseBill(bill);
-        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
+        m_expenseBills.prepareExpenseBill(bill);
+        if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, error)) return false;
         l.expense_ref_number = bill.ref_number;
 
         logs.insert(logs.begin(), l);
-        if (!writeCollectionList(scope, loaded, arrayOf(logs), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(logs), error)) return false;
     }
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + bill.ref_number);
@@ -103,14 +108,14 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
 
 std::vector<UtilitySubMeter> MeteredCosts::loadUtilitySubMeters(const QString &tenantId)
 {
-    return recordsOf<UtilitySubMeter>(
-        readCollectionList(kUtilitySubMetersPrefix, tenantId, "meter readings"));
+    return CollectionStore::recordsOf<UtilitySubMeter>(
+        m_store.readCollectionList(kUtilitySubMetersPrefix, tenantId, "meter readings"));
 }
 
 bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading,
                                               FinancialDocument *invoiceOut, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (reading.sub_tenant_or_stall.trimmed().isEmpty() ||
         reading.previous_reading > reading.current_reading) {
         if (error)
@@ -120,15 +125,15 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
     }
     UtilitySubMeter r = reading;
     FinancialDocument invoice;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was billed."))) return false;
     {
-        const StoredCollection loaded = readCollectionList(kUtilitySubMetersPrefix, tenant, "meter readings");
+        const StoredCollection loaded = m_store.readCollectionList(kUtilitySubMetersPrefix, tenant, "meter readings");
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        std::vector<UtilitySubMeter> readings = recordsOf<UtilitySubMeter>(loaded);
+        std::vector<UtilitySubMeter> readings = CollectionStore::recordsOf<UtilitySubMeter>(loaded);
         const QString stall = r.sub_tenant_or_stall.trimmed();
         if (r.previous_reading <= 0.0001) {
             for (const UtilitySubMeter &s : readings) {
@@ -145,21 +150,21 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
             if (error) *error = QStringLiteral("Calculated metered utility bill must be greater than zero.");
             return false;
         }
-        if (r.id.isEmpty()) r.id = newUuid();
+        if (r.id.isEmpty()) r.id = VaultCore::newUuid();
         r.tenant_id = tenant;
         if (r.reading_number.isEmpty())
             r.reading_number =
-                nextReference(loaded, "reading_number", QStringLiteral("MTR-"), QStringLiteral("MTR-"));
-        if (r.currency.isEmpty()) r.currency = collectionCurrency();
-        if (r.reading_date.isEmpty()) r.reading_date = todayIso();
-        if (r.created_at.isEmpty()) r.created_at = nowIso();
+                CollectionStore::nextReference(loaded, "reading_number", QStringLiteral("MTR-"), QStringLiteral("MTR-"));
+        if (r.currency.isEmpty()) r.currency = m_store.collectionCurrency();
+        if (r.reading_date.isEmpty()) r.reading_date = m_core.todayIso();
+        if (r.created_at.isEmpty()) r.created_at = m_core.nowIso();
         const QString unit = meterUnit(r.utility_type);
 
-        invoice.id = newUuid();
+        invoice.id = VaultCore::newUuid();
         invoice.local_uuid = invoice.id;
         invoice.tenant_id = tenant;
         invoice.doc_type = QStringLiteral("invoice");
-        invoice.doc_number = nextDocumentNumber(tenant, invoice.doc_type);
+        invoice.doc_number = m_documents.nextDocumentNumber(tenant, invoice.doc_type);
         invoice.status = QStringLiteral("unpaid");
         invoice.currency = r.currency;
         invoice.customer_name = r.sub_tenant_or_stall;
@@ -185,13 +190,13 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
         }
         invoice.subtotal = amount;
         invoice.grand_total = amount;
-        if (!tables().documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
+        if (!m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
                                       QStringLiteral("upsert"), error))
             return false;
         r.invoice_doc_number = invoice.doc_number;
 
         readings.insert(readings.begin(), r);
-        if (!writeCollectionList(scope, loaded, arrayOf(readings), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(readings), error)) return false;
     }
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + invoice.doc_number);

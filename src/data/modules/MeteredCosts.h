@@ -4,6 +4,7 @@
 // issues its sub-tenant's invoice. The entry and what it books commit together.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/ExpenseBills.h"
@@ -17,8 +18,9 @@ namespace solvanta {
 inline constexpr char kFleetVehicleLogsPrefix[] = "fleet_vehicle_logs_";
 inline constexpr char kUtilitySubMetersPrefix[] = "utility_sub_meters_";
 
-class MeteredCosts : public virtual CollectionStore, public virtual Documents, public virtual ExpenseBills {
+class MeteredCosts {
 public:
+    MeteredCosts(const DataContext &ctx, Documents &documents, ExpenseBills &expenseBills);
     std::vector<FleetVehicleLog> loadFleetVehicleLogs(const QString &tenantId);
     // Always a new entry, FLT-nnnn one above the highest used; the previous
     // odometer reading is carried from the plate's last entry when left out.
@@ -31,6 +33,13 @@ public:
     // when left out.
     bool billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading,
                                     FinancialDocument *invoice = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    Documents &m_documents;
+    ExpenseBills &m_expenseBills;
 };
 
 } // namespace solvanta

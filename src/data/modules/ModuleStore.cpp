@@ -4,15 +4,20 @@
 
 namespace solvanta {
 
+ModuleStore::ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents), m_journals(journals)
+{
+}
+
 FinancialDocument ModuleStore::moduleDocument(const QString &tenant, const QString &docType,
                                               const QString &status, const QString &currency)
 {
     FinancialDocument doc;
-    doc.id = newUuid();
+    doc.id = VaultCore::newUuid();
     doc.local_uuid = doc.id;
     doc.tenant_id = tenant;
     doc.doc_type = docType;
-    doc.doc_number = nextDocumentNumber(tenant, docType);
+    doc.doc_number = m_documents.nextDocumentNumber(tenant, docType);
     doc.status = status;
     doc.currency = currency;
     return doc;
@@ -20,7 +25,7 @@ FinancialDocument ModuleStore::moduleDocument(const QString &tenant, const QStri
 
 bool ModuleStore::writeModuleDocument(WriteScope &scope, const FinancialDocument &doc, QString *error)
 {
-    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
                                   error))
         return false;
     scope.committed(QStringLiteral("Saved ") + doc.doc_number);
@@ -29,7 +34,7 @@ bool ModuleStore::writeModuleDocument(WriteScope &scope, const FinancialDocument
 
 bool ModuleStore::writeModuleJournal(WriteScope &scope, JournalEntry &entry, QString *error)
 {
-    if (!prepareJournalEntry(entry, error) || !writeJournalRow(scope, entry, true, error)) return false;
+    if (!m_journals.prepareJournalEntry(entry, error) || !m_journals.writeJournalRow(scope, entry, true, error)) return false;
     scope.committed(QStringLiteral("Posted ") + entry.entry_number);
     return true;
 }
@@ -38,7 +43,7 @@ bool ModuleStore::readStockProduct(const QString &tenant, const QString &itemId,
                                    QString *error)
 {
     InventoryItem item;
-    if (itemId.isEmpty() || !tables().inventory.readById(tenant, itemId, &item)) {
+    if (itemId.isEmpty() || !m_tables.inventory.readById(tenant, itemId, &item)) {
         if (error) *error = QStringLiteral("The product was not found in the catalogue.");
         return false;
     }
@@ -54,7 +59,7 @@ bool ModuleStore::moveModuleStock(WriteScope &scope, const QString &tenant, cons
                                   double delta, QString *error)
 {
     if (!product.track_inventory) return true;
-    const auto moved = tables().inventory.moveStock(scope, tenant, product.id, QString(), delta,
+    const auto moved = m_tables.inventory.moveStock(scope, tenant, product.id, QString(), delta,
                                                     InventoryTable::VariantRule::Required);
     if (moved == InventoryTable::Move::Moved) return true;
     if (error) {

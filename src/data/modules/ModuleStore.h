@@ -4,6 +4,7 @@
 // write scope, so the record and its postings commit or roll back together.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/Journals.h"
@@ -14,8 +15,11 @@
 
 namespace solvanta {
 
-class ModuleStore : public virtual CollectionStore, public virtual Documents, public virtual Journals {
-protected:
+class ModuleStore {
+public:
+    ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals);
+
+public:
     // Fills id, tenant, reference (one above the highest used), currency and
     // created_at where the record leaves them empty.
     template <class T>
@@ -54,6 +58,13 @@ protected:
     // product that keeps none is left as it is. False with the reason.
     bool moveModuleStock(WriteScope &scope, const QString &tenant, const InventoryItem &product, double delta,
                          QString *error);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    Documents &m_documents;
+    Journals &m_journals;
 };
 
 // A document line whose price carries no tax, for documents whose totals
@@ -71,7 +82,7 @@ void ModuleStore::fillNewRecord(const CollectionRules<T> &rules, const StoredCol
                                 const std::vector<T> &records, T &record)
 {
     if constexpr (requires { record.id; }) {
-        if (record.id.isEmpty()) record.id = newUuid();
+        if (record.id.isEmpty()) record.id = VaultCore::newUuid();
     }
     if constexpr (requires { record.tenant_id; }) record.tenant_id = loaded.tenantId;
     if (rules.reference && rules.referenceFormat && (record.*rules.reference).isEmpty()) {
@@ -83,30 +94,30 @@ void ModuleStore::fillNewRecord(const CollectionRules<T> &rules, const StoredCol
         record.*rules.reference =
             format.arg(padSequence(highestSequenceIn(used, stem) + 1, rules.referenceWidth));
     }
-    if (rules.currency && (record.*rules.currency).isEmpty()) record.*rules.currency = collectionCurrency();
-    if (rules.createdAt && (record.*rules.createdAt).isEmpty()) record.*rules.createdAt = nowIso();
+    if (rules.currency && (record.*rules.currency).isEmpty()) record.*rules.currency = m_store.collectionCurrency();
+    if (rules.createdAt && (record.*rules.createdAt).isEmpty()) record.*rules.createdAt = m_core.nowIso();
 }
 
 template <class T, class Act>
 bool ModuleStore::actOnRecord(const CollectionRules<T> &rules, const QString &tenantId, const QString &id,
                               const QString &notFound, Act &&act, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
-    const StoredCollection loaded = readCollectionList(rules.prefix, tenant, rules.label);
+    const StoredCollection loaded = m_store.readCollectionList(rules.prefix, tenant, rules.label);
     if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
     }
-    std::vector<T> records = recordsOf<T>(loaded);
+    std::vector<T> records = CollectionStore::recordsOf<T>(loaded);
     auto it = std::find_if(records.begin(), records.end(), [&](const T &r) { return r.id == id; });
     if (it == records.end()) {
         if (error) *error = notFound;
         return false;
     }
     if (!act(scope, tenant, *it, records, error)) return false;
-    if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(records), error)) return false;
     if (rules.notify) scope.dataChanged();
     return scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
 }
@@ -115,15 +126,15 @@ template <class T, class Act>
 bool ModuleStore::addRecord(const CollectionRules<T> &rules, const QString &tenantId, T &record, Act &&act,
                             QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
-    const StoredCollection loaded = readCollectionList(rules.prefix, tenant, rules.label);
+    const StoredCollection loaded = m_store.readCollectionList(rules.prefix, tenant, rules.label);
     if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
     }
-    std::vector<T> records = recordsOf<T>(loaded);
+    std::vector<T> records = CollectionStore::recordsOf<T>(loaded);
     T filled = record;
     fillNewRecord(rules, loaded, records, filled);
     if (!act(scope, tenant, filled, records, error)) return false;
@@ -131,7 +142,7 @@ bool ModuleStore::addRecord(const CollectionRules<T> &rules, const QString &tena
         records.push_back(filled);
     else
         records.insert(records.begin(), filled);
-    if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(records), error)) return false;
     if (rules.notify) scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label)))
         return false;

@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+OutworkOrders::OutworkOrders(const DataContext &ctx, ExpenseBills &expenseBills, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_store(ctx.collections), m_expenseBills(expenseBills), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ExternalOutworkOrder> kOrders{.prefix = kExternalOutworkOrdersPrefix,
@@ -17,7 +22,7 @@ constexpr CollectionRules<ExternalOutworkOrder> kOrders{.prefix = kExternalOutwo
 
 std::vector<ExternalOutworkOrder> OutworkOrders::loadExternalOutworkOrders(const QString &tenantId)
 {
-    return loadCollection(kOrders, tenantId);
+    return m_store.loadCollection(kOrders, tenantId);
 }
 
 bool OutworkOrders::saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order,
@@ -29,8 +34,8 @@ bool OutworkOrders::saveExternalOutworkOrder(const QString &tenantId, ExternalOu
         return false;
     }
     ExternalOutworkOrder o = order;
-    if (o.expected_return_date.isEmpty()) o.expected_return_date = today().addDays(3).toString(Qt::ISODate);
-    WriteScope scope(*this);
+    if (o.expected_return_date.isEmpty()) o.expected_return_date = m_core.today().addDays(3).toString(Qt::ISODate);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the order was not saved."))) return false;
     const auto stored = loadExternalOutworkOrders(tenantId);
     const auto it = std::find_if(stored.begin(), stored.end(),
@@ -44,7 +49,7 @@ bool OutworkOrders::saveExternalOutworkOrder(const QString &tenantId, ExternalOu
         o.returned_at.clear();
         o.bill_ref_number.clear();
     }
-    if (!saveCollectionRecord(kOrders, tenantId, o, error) ||
+    if (!m_store.saveCollectionRecord(kOrders, tenantId, o, error) ||
         !scope.commit(error, QStringLiteral("The order could not be saved to the vault.")))
         return false;
     order = o;
@@ -56,7 +61,7 @@ bool OutworkOrders::receiveExternalOutworkOrder(const QString &tenantId, const Q
 {
     ExpenseBill bill;
     bool billed = false;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kOrders, tenantId, orderId, QStringLiteral("The outwork order was not found."),
         [&](WriteScope &scope, const QString &tenant, ExternalOutworkOrder &o,
             std::vector<ExternalOutworkOrder> &, QString *err) {
@@ -67,9 +72,9 @@ bool OutworkOrders::receiveExternalOutworkOrder(const QString &tenantId, const Q
                 return false;
             }
             o.status = QStringLiteral("returned_ready");
-            o.returned_at = nowIso();
+            o.returned_at = m_core.nowIso();
             if (o.vendor_cost <= 0.005) return true;
-            bill.id = newUuid();
+            bill.id = VaultCore::newUuid();
             bill.tenant_id = tenant;
             bill.record_type = QStringLiteral("bill");
             bill.vendor_name = o.specialist_vendor_name;
@@ -82,12 +87,12 @@ bool OutworkOrders::receiveExternalOutworkOrder(const QString &tenantId, const Q
             bill.total_amount = o.vendor_cost;
             bill.tax_amount = 0;
             bill.amount_paid = 0;
-            bill.expense_date = todayIso();
-            bill.due_date = today().addDays(14).toString(Qt::ISODate);
+            bill.expense_date = m_core.todayIso();
+            bill.due_date = m_core.today().addDays(14).toString(Qt::ISODate);
             bill.notes = QStringLiteral("External Outwork %1 (%2 — Client: %3)")
                              .arg(o.outwork_number, o.item_or_work_description, o.customer_name);
-            prepareExpenseBill(bill);
-            if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+            m_expenseBills.prepareExpenseBill(bill);
+            if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, err)) return false;
             scope.committed(QStringLiteral("Saved ") + bill.ref_number);
             o.bill_ref_number = bill.ref_number;
             billed = true;

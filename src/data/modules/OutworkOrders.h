@@ -4,6 +4,7 @@
 // once.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
 #include "records/SalesModules.h"
@@ -14,8 +15,9 @@ namespace solvanta {
 
 inline constexpr char kExternalOutworkOrdersPrefix[] = "external_outwork_orders_";
 
-class OutworkOrders : public virtual ModuleStore, public virtual ExpenseBills {
+class OutworkOrders {
 public:
+    OutworkOrders(const DataContext &ctx, ExpenseBills &expenseBills, ModuleStore &moduleStore);
     std::vector<ExternalOutworkOrder> loadExternalOutworkOrders(const QString &tenantId);
     // Upsert (OUT-nnnn; due back in 3 days unless given). The return belongs
     // to the receive action: an edit keeps the stored return time and bill,
@@ -25,6 +27,12 @@ public:
     // Receives a "sent_out" order back and bills the vendor's cost.
     bool receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId,
                                      ExpenseBill *bill = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ExpenseBills &m_expenseBills;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+PettyCash::PettyCash(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_expenseBills(expenseBills), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<PettyCashVoucher> kVouchers{.prefix = kPettyCashVouchersPrefix,
@@ -24,15 +29,15 @@ QString money(double v)
 double PettyCash::pettyCashCeiling(const QString &tenantId)
 {
     const QString text =
-        readSecureValue(collectionKey(kPettyCashCeilingPrefix, tenantId), QStringLiteral("20000"));
+        m_core.readSecureValue(m_store.collectionKey(kPettyCashCeilingPrefix, tenantId), QStringLiteral("20000"));
     return std::max(text.trimmed().toDouble(), 1000.0);
 }
 
 bool PettyCash::setPettyCashCeiling(const QString &tenantId, double amount, QString *error)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the ceiling was not saved."))) return false;
-    if (!scope.writeSetting(collectionKey(kPettyCashCeilingPrefix, tenantId),
+    if (!scope.writeSetting(m_store.collectionKey(kPettyCashCeilingPrefix, tenantId),
                             money(std::max(amount, 1000.0)))) {
         if (error) *error = QStringLiteral("The petty cash ceiling could not be saved.");
         return false;
@@ -43,14 +48,14 @@ bool PettyCash::setPettyCashCeiling(const QString &tenantId, double amount, QStr
 
 double PettyCash::pettyCashBalance(const QString &tenantId)
 {
-    const QString text = readSecureValue(collectionKey(kPettyCashBalancePrefix, tenantId));
+    const QString text = m_core.readSecureValue(m_store.collectionKey(kPettyCashBalancePrefix, tenantId));
     if (text.trimmed().isEmpty()) return pettyCashCeiling(tenantId);
     return std::max(text.trimmed().toDouble(), 0.0);
 }
 
 std::vector<PettyCashVoucher> PettyCash::loadPettyCashVouchers(const QString &tenantId)
 {
-    return loadCollection(kVouchers, tenantId);
+    return m_store.loadCollection(kVouchers, tenantId);
 }
 
 bool PettyCash::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher &voucher,
@@ -61,7 +66,7 @@ bool PettyCash::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher 
         return false;
     }
     ExpenseBill bill;
-    const bool ok = addRecord(
+    const bool ok = m_moduleStore.addRecord(
         kVouchers, tenantId, voucher,
         [&](WriteScope &scope, const QString &tenant, PettyCashVoucher &v, std::vector<PettyCashVoucher> &,
             QString *err) {
@@ -78,11 +83,11 @@ bool PettyCash::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher 
             v.entry_type = QStringLiteral("voucher_payout");
             v.balance_after = std::max(0.0, available - v.amount);
             v.journal_number.clear();
-            if (!scope.writeSetting(collectionKey(kPettyCashBalancePrefix, tenant), money(v.balance_after))) {
+            if (!scope.writeSetting(m_store.collectionKey(kPettyCashBalancePrefix, tenant), money(v.balance_after))) {
                 if (err) *err = QStringLiteral("The petty cash float could not be saved.");
                 return false;
             }
-            bill.id = newUuid();
+            bill.id = VaultCore::newUuid();
             bill.tenant_id = tenant;
             bill.record_type = QStringLiteral("expense");
             bill.vendor_name = v.payee_or_source;
@@ -96,11 +101,11 @@ bool PettyCash::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher 
             bill.total_amount = v.amount;
             bill.amount_paid = v.amount;
             bill.tax_amount = 0;
-            bill.expense_date = todayIso();
+            bill.expense_date = m_core.todayIso();
             bill.due_date = bill.expense_date;
             bill.notes = v.voucher_number + QStringLiteral(" — ") + v.description;
-            prepareExpenseBill(bill);
-            if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+            m_expenseBills.prepareExpenseBill(bill);
+            if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, err)) return false;
             scope.committed(QStringLiteral("Saved ") + bill.ref_number);
             v.expense_ref_number = bill.ref_number;
             return true;
@@ -119,13 +124,13 @@ bool PettyCash::replenishPettyCashImprest(const QString &tenantId, const QString
         if (error) *error = QStringLiteral("Top up petty cash from 1010 (bank) or 1020 (M-Pesa).");
         return false;
     }
-    ensureDefaultChartOfAccounts(resolveTenantId(tenantId));
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(m_store.resolveTenantId(tenantId));
     PettyCashVoucher voucher;
     voucher.entry_type = QStringLiteral("imprest_replenish");
     voucher.payee_or_source = funding == QLatin1String("1020") ? QStringLiteral("1020 M-Pesa Till / Paybill")
                                                                : QStringLiteral("1010 Business Bank Account");
     voucher.description = QStringLiteral("Imprest Replenishment to Ceiling");
-    const bool ok = addRecord(
+    const bool ok = m_moduleStore.addRecord(
         kVouchers, tenantId, voucher,
         [&](WriteScope &scope, const QString &tenant, PettyCashVoucher &v, std::vector<PettyCashVoucher> &,
             QString *err) {
@@ -137,13 +142,13 @@ bool PettyCash::replenishPettyCashImprest(const QString &tenantId, const QString
             }
             v.amount = topUp;
             v.balance_after = ceiling;
-            if (!scope.writeSetting(collectionKey(kPettyCashBalancePrefix, tenant), money(ceiling))) {
+            if (!scope.writeSetting(m_store.collectionKey(kPettyCashBalancePrefix, tenant), money(ceiling))) {
                 if (err) *err = QStringLiteral("The petty cash float could not be saved.");
                 return false;
             }
             JournalEntry entry;
             entry.tenant_id = tenant;
-            entry.entry_date = todayIso();
+            entry.entry_date = m_core.todayIso();
             entry.memo = QStringLiteral("Petty Cash Imprest Replenishment %1 (From %2)")
                              .arg(v.voucher_number, v.payee_or_source);
             entry.source = QStringLiteral("manual");
@@ -151,7 +156,7 @@ bool PettyCash::replenishPettyCashImprest(const QString &tenantId, const QString
             entry.lines = {journalLine(QStringLiteral("1000"), QStringLiteral("Petty Cash Custodian Float"),
                                        topUp, 0, entry.memo),
                            journalLine(funding, v.payee_or_source, 0, topUp, entry.memo)};
-            if (!writeModuleJournal(scope, entry, err)) return false;
+            if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
             v.journal_number = entry.entry_number;
             return true;
         },

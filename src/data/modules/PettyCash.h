@@ -5,6 +5,7 @@
 // The float, the voucher and its booking commit together.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
@@ -18,8 +19,9 @@ inline constexpr char kPettyCashCeilingPrefix[] = "petty_cash_ceiling_";
 inline constexpr char kPettyCashBalancePrefix[] = "petty_cash_balance_";
 inline constexpr char kPettyCashVouchersPrefix[] = "petty_cash_vouchers_";
 
-class PettyCash : public virtual ModuleStore, public virtual ChartOfAccounts, public virtual ExpenseBills {
+class PettyCash {
 public:
+    PettyCash(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills, ModuleStore &moduleStore);
     // 20000 until set; never below 1000.
     double pettyCashCeiling(const QString &tenantId);
     bool setPettyCashCeiling(const QString &tenantId, double amount, QString *error = nullptr);
@@ -33,6 +35,13 @@ public:
     // "1020" (M-Pesa), with its journal.
     bool replenishPettyCashImprest(const QString &tenantId, const QString &fundingAccountCode,
                                    PettyCashVoucher *voucher = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ChartOfAccounts &m_chartOfAccounts;
+    ExpenseBills &m_expenseBills;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

@@ -9,6 +9,11 @@
 
 namespace solvanta {
 
+PostDatedCheques::PostDatedCheques(const DataContext &ctx, Documents &documents, ExpenseBills &expenseBills)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents), m_expenseBills(expenseBills)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<PostDatedCheque> kCheques{.prefix = kPostDatedChequesPrefix,
@@ -44,7 +49,7 @@ DocumentLineItem chequeLine(const QString &name, const QString &unit, double pri
 
 std::vector<PostDatedCheque> PostDatedCheques::loadPostDatedCheques(const QString &tenantId)
 {
-    return loadCollection(kCheques, tenantId);
+    return m_store.loadCollection(kCheques, tenantId);
 }
 
 bool PostDatedCheques::savePostDatedCheque(const QString &tenantId, PostDatedCheque &cheque, QString *error)
@@ -55,9 +60,9 @@ bool PostDatedCheques::savePostDatedCheque(const QString &tenantId, PostDatedChe
         return false;
     }
     PostDatedCheque c = cheque;
-    if (c.maturity_date.isEmpty()) c.maturity_date = today().addDays(14).toString(Qt::ISODate);
-    c.updated_at = nowIso();
-    if (!saveCollectionRecord(kCheques, tenantId, c, error)) return false;
+    if (c.maturity_date.isEmpty()) c.maturity_date = m_core.today().addDays(14).toString(Qt::ISODate);
+    c.updated_at = m_core.nowIso();
+    if (!m_store.saveCollectionRecord(kCheques, tenantId, c, error)) return false;
     cheque = c;
     return true;
 }
@@ -66,25 +71,25 @@ template <class Action>
 bool PostDatedCheques::actOnCheque(const QString &tenantId, const QString &chequeId, Action &&action,
                                    QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded = readCollectionList(kCheques.prefix, tenant, kCheques.label);
+        const StoredCollection loaded = m_store.readCollectionList(kCheques.prefix, tenant, kCheques.label);
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        std::vector<PostDatedCheque> cheques = recordsOf<PostDatedCheque>(loaded);
+        std::vector<PostDatedCheque> cheques = CollectionStore::recordsOf<PostDatedCheque>(loaded);
         auto it = std::find_if(cheques.begin(), cheques.end(),
                                [&](const PostDatedCheque &c) { return c.id == chequeId; });
         if (it == cheques.end()) {
             if (error) *error = QStringLiteral("The cheque was not found.");
             return false;
         }
-        it->updated_at = nowIso();
+        it->updated_at = m_core.nowIso();
         if (!action(scope, tenant, *it, error)) return false;
-        if (!writeCollectionList(scope, loaded, arrayOf(cheques), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(cheques), error)) return false;
     }
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The cheque could not be saved to the vault."));
@@ -104,11 +109,11 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
             }
             c.status = QStringLiteral("cleared");
             if (fromCustomer(c)) {
-                receipt.id = newUuid();
+                receipt.id = VaultCore::newUuid();
                 receipt.local_uuid = receipt.id;
                 receipt.tenant_id = tenant;
                 receipt.doc_type = QStringLiteral("receipt");
-                receipt.doc_number = nextDocumentNumber(tenant, receipt.doc_type);
+                receipt.doc_number = m_documents.nextDocumentNumber(tenant, receipt.doc_type);
                 receipt.status = QStringLiteral("paid");
                 receipt.currency = c.currency;
                 receipt.customer_name = c.party_name;
@@ -128,7 +133,7 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                                  {QStringLiteral("cheque_number"), c.cheque_number}};
                 if (!c.party_id.isEmpty()) meta.insert(QStringLiteral("customer_id"), c.party_id);
                 receipt.metadata = compact(meta);
-                if (!tables().documents.write(scope, receipt, DocumentsTable::Write::InsertOnly,
+                if (!m_tables.documents.write(scope, receipt, DocumentsTable::Write::InsertOnly,
                                               QStringLiteral("upsert"), err))
                     return false;
                 c.linked_doc_number = receipt.doc_number;
@@ -137,7 +142,7 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
                 return true;
             }
             ExpenseBill bill;
-            bill.id = newUuid();
+            bill.id = VaultCore::newUuid();
             bill.tenant_id = tenant;
             bill.record_type = QStringLiteral("expense");
             bill.vendor_id = c.party_id;
@@ -152,12 +157,12 @@ bool PostDatedCheques::clearPostDatedCheque(const QString &tenantId, const QStri
             bill.total_amount = c.amount;
             bill.amount_paid = c.amount;
             bill.tax_amount = 0;
-            bill.expense_date = todayIso();
+            bill.expense_date = m_core.todayIso();
             bill.due_date = bill.expense_date;
             bill.notes = QStringLiteral("Outgoing PDC %1 · %2 Cheque #%3")
                              .arg(c.pdc_number, c.bank_name, c.cheque_number);
-            prepareExpenseBill(bill);
-            if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+            m_expenseBills.prepareExpenseBill(bill);
+            if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, err)) return false;
             c.linked_doc_number = bill.ref_number;
             scope.committed(QStringLiteral("Saved ") + bill.ref_number);
             return true;
@@ -183,11 +188,11 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
             c.status = QStringLiteral("bounced");
             c.bounce_fee = fee;
             if (fromCustomer(c)) {
-                invoice.id = newUuid();
+                invoice.id = VaultCore::newUuid();
                 invoice.local_uuid = invoice.id;
                 invoice.tenant_id = tenant;
                 invoice.doc_type = QStringLiteral("invoice");
-                invoice.doc_number = nextDocumentNumber(tenant, invoice.doc_type);
+                invoice.doc_number = m_documents.nextDocumentNumber(tenant, invoice.doc_type);
                 invoice.status = QStringLiteral("unpaid");
                 invoice.currency = c.currency;
                 invoice.customer_name = c.party_name;
@@ -210,7 +215,7 @@ bool PostDatedCheques::bouncePostDatedCheque(const QString &tenantId, const QStr
                                  {QStringLiteral("bounce_fee"), fee}};
                 if (!c.party_id.isEmpty()) meta.insert(QStringLiteral("customer_id"), c.party_id);
                 invoice.metadata = compact(meta);
-                if (!tables().documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
+                if (!m_tables.documents.write(scope, invoice, DocumentsTable::Write::InsertOnly,
                                               QStringLiteral("upsert"), err))
                     return false;
                 c.linked_doc_number = invoice.doc_number;

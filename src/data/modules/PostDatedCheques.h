@@ -5,6 +5,7 @@
 // in the audit log. Each action commits with what it posts, or not at all.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/ExpenseBills.h"
@@ -16,10 +17,9 @@ namespace solvanta {
 
 inline constexpr char kPostDatedChequesPrefix[] = "post_dated_cheques_";
 
-class PostDatedCheques : public virtual CollectionStore,
-                         public virtual Documents,
-                         public virtual ExpenseBills {
+class PostDatedCheques {
 public:
+    PostDatedCheques(const DataContext &ctx, Documents &documents, ExpenseBills &expenseBills);
     std::vector<PostDatedCheque> loadPostDatedCheques(const QString &tenantId);
     // Upsert; refuses a blank party or cheque number or an amount of 0 or
     // less. New cheques are numbered PDC-nnnn one above the highest used and
@@ -37,6 +37,13 @@ public:
 private:
     template <class Action>
     bool actOnCheque(const QString &tenantId, const QString &chequeId, Action &&action, QString *error);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    Documents &m_documents;
+    ExpenseBills &m_expenseBills;
 };
 
 } // namespace solvanta

@@ -7,6 +7,11 @@
 
 namespace solvanta {
 
+ProductionBatches::ProductionBatches(const DataContext &ctx, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ProductionBatch> kBatches{.prefix = kProductionBatchesPrefix,
@@ -26,7 +31,7 @@ QString twoDecimals(double v)
 
 std::vector<ProductionBatch> ProductionBatches::loadProductionBatches(const QString &tenantId)
 {
-    return loadCollection(kBatches, tenantId);
+    return m_store.loadCollection(kBatches, tenantId);
 }
 
 bool ProductionBatches::executeProductionBatch(const QString &tenantId, ProductionBatch &batch,
@@ -37,7 +42,7 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
         if (error) *error = QStringLiteral("Select a finished product and batch quantity > 0.");
         return false;
     }
-    return addRecord(
+    return m_moduleStore.addRecord(
         kBatches, tenantId, batch,
         [&](WriteScope &scope, const QString &tenant, ProductionBatch &b,
             std::vector<ProductionBatch> &stored, QString *err) {
@@ -47,7 +52,7 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                 return false;
             }
             InventoryItem product;
-            if (!tables().inventory.readById(tenant, b.finished_item_id, &product)) {
+            if (!m_tables.inventory.readById(tenant, b.finished_item_id, &product)) {
                 if (err) *err = QStringLiteral("Selected finished product was not found.");
                 return false;
             }
@@ -81,7 +86,7 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                 auto at = index.constFind(c.component_item_id);
                 if (at == index.constEnd()) {
                     InventoryItem material;
-                    if (!tables().inventory.readById(tenant, c.component_item_id, &material)) {
+                    if (!m_tables.inventory.readById(tenant, c.component_item_id, &material)) {
                         if (err) *err = QStringLiteral("Raw material not found: ") + c.component_name;
                         return false;
                     }
@@ -115,12 +120,12 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                 InventoryItem &m = materials[index.value(c.component_item_id)];
                 if (c.unit_cost > 0 && std::abs(c.unit_cost - m.cost_price) > 0.001) {
                     m.cost_price = c.unit_cost;
-                    m.updated_at = nowIso();
-                    if (!tables().inventory.upsert(scope, m, true, err)) return false;
+                    m.updated_at = m_core.nowIso();
+                    if (!m_tables.inventory.upsert(scope, m, true, err)) return false;
                 }
             }
             for (std::size_t i = 0; i < materials.size(); ++i)
-                if (!moveModuleStock(scope, tenant, materials[i], -needs[i], err)) return false;
+                if (!m_moduleStore.moveModuleStock(scope, tenant, materials[i], -needs[i], err)) return false;
 
             const double total = std::max(b.labour_overhead_cost, 0.0) + rawTotal;
             b.raw_material_cost = rawTotal;
@@ -136,8 +141,8 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                 product.wholesale_price = newWholesalePrice;
                 if (product.wholesale_min_qty <= 0) product.wholesale_min_qty = 10;
             }
-            product.updated_at = nowIso();
-            if (!tables().inventory.upsert(scope, product, true, err)) return false;
+            product.updated_at = m_core.nowIso();
+            if (!m_tables.inventory.upsert(scope, product, true, err)) return false;
             b.status = QStringLiteral("completed");
             return true;
         },

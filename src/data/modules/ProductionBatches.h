@@ -4,6 +4,7 @@
 // finished product and the batch commit together or not at all.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
 #include "records/PurchasingModules.h"
 
@@ -13,8 +14,9 @@ namespace solvanta {
 
 inline constexpr char kProductionBatchesPrefix[] = "production_batches_";
 
-class ProductionBatches : public virtual ModuleStore {
+class ProductionBatches {
 public:
+    ProductionBatches(const DataContext &ctx, ModuleStore &moduleStore);
     std::vector<ProductionBatch> loadProductionBatches(const QString &tenantId);
     // Runs and stores a batch (MFG-nnnn). A batch without components takes
     // the product's own recipe. Components naming the same raw material are
@@ -24,6 +26,12 @@ public:
     bool executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error = nullptr,
                                 bool saveRecipe = false, double newRetailPrice = -1,
                                 double newWholesalePrice = -1);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

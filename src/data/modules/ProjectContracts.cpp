@@ -8,6 +8,11 @@
 
 namespace solvanta {
 
+ProjectContracts::ProjectContracts(const DataContext &ctx, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_store(ctx.collections), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ProjectContract> kContracts{.prefix = kProjectContractsPrefix,
@@ -26,7 +31,7 @@ bool fullyBilled(const ProjectContract &c)
 
 std::vector<ProjectContract> ProjectContracts::loadProjectContracts(const QString &tenantId)
 {
-    return loadCollection(kContracts, tenantId);
+    return m_store.loadCollection(kContracts, tenantId);
 }
 
 bool ProjectContracts::saveProjectContract(const QString &tenantId, ProjectContract &contract, QString *error)
@@ -41,7 +46,7 @@ bool ProjectContracts::saveProjectContract(const QString &tenantId, ProjectContr
     c.retention_percent = std::isnan(c.retention_percent) ? 0.0 : std::clamp(c.retention_percent, 0.0, 30.0);
     // The stored figures are read and the contract written in one scope, so
     // a certificate cannot slip in between.
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the contract was not saved."))) return false;
     const auto stored = loadProjectContracts(tenantId);
     const auto it =
@@ -58,7 +63,7 @@ bool ProjectContracts::saveProjectContract(const QString &tenantId, ProjectContr
         c.last_invoice_number.clear();
         c.status = QStringLiteral("active");
     }
-    if (!saveCollectionRecord(kContracts, tenantId, c, error) ||
+    if (!m_store.saveCollectionRecord(kContracts, tenantId, c, error) ||
         !scope.commit(error, QStringLiteral("The contract could not be saved to the vault.")))
         return false;
     contract = c;
@@ -74,7 +79,7 @@ bool ProjectContracts::billProjectContractIpc(const QString &tenantId, const QSt
         return false;
     }
     FinancialDocument invoice;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kContracts, tenantId, contractId, QStringLiteral("Project contract not found."),
         [&](WriteScope &scope, const QString &tenant, ProjectContract &c, std::vector<ProjectContract> &,
             QString *err) {
@@ -87,7 +92,7 @@ bool ProjectContracts::billProjectContractIpc(const QString &tenantId, const QSt
             const double retention = grossValuation * c.retention_percent / 100.0;
             const double net = std::max(0.0, grossValuation - retention);
             const QString label = milestone.trimmed();
-            invoice = moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
+            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
             invoice.customer_name = c.client_name;
             invoice.notes =
                 QStringLiteral("%1 — %2 (Gross %3 %4 less %5% Retention %3 %6)")
@@ -106,7 +111,7 @@ bool ProjectContracts::billProjectContractIpc(const QString &tenantId, const QSt
                     QJsonDocument(QJsonObject{{QStringLiteral("customer_id"), c.customer_id},
                                               {QStringLiteral("project_id"), c.id}})
                         .toJson(QJsonDocument::Compact));
-            if (!writeModuleDocument(scope, invoice, nullptr)) {
+            if (!m_moduleStore.writeModuleDocument(scope, invoice, nullptr)) {
                 if (err) *err = QStringLiteral("Could not generate Interim Payment Certificate invoice.");
                 return false;
             }
@@ -125,7 +130,7 @@ bool ProjectContracts::releaseProjectContractRetention(const QString &tenantId, 
                                                        FinancialDocument *invoiceOut, QString *error)
 {
     FinancialDocument invoice;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kContracts, tenantId, contractId, QStringLiteral("Project contract not found."),
         [&](WriteScope &scope, const QString &tenant, ProjectContract &c, std::vector<ProjectContract> &,
             QString *err) {
@@ -133,7 +138,7 @@ bool ProjectContracts::releaseProjectContractRetention(const QString &tenantId, 
                 if (err) *err = QStringLiteral("No unreleased retention balance available on this contract.");
                 return false;
             }
-            invoice = moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
+            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
             invoice.customer_name = c.client_name;
             invoice.notes = QStringLiteral("Final Retention Release Certificate — %1 (%2)")
                                 .arg(c.project_number, c.project_title);
@@ -142,7 +147,7 @@ bool ProjectContracts::releaseProjectContractRetention(const QString &tenantId, 
                             QStringLiteral("ret"), 1, c.retention_held_to_date)};
             invoice.subtotal = c.retention_held_to_date;
             invoice.grand_total = c.retention_held_to_date;
-            if (!writeModuleDocument(scope, invoice, nullptr)) {
+            if (!m_moduleStore.writeModuleDocument(scope, invoice, nullptr)) {
                 if (err) *err = QStringLiteral("Could not generate the retention release invoice.");
                 return false;
             }

@@ -4,6 +4,7 @@
 // ends. Each invoice commits with the contract's figures or neither does.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
 #include "records/SalesSideModules.h"
 
@@ -13,8 +14,9 @@ namespace solvanta {
 
 inline constexpr char kProjectContractsPrefix[] = "project_contracts_";
 
-class ProjectContracts : public virtual ModuleStore {
+class ProjectContracts {
 public:
+    ProjectContracts(const DataContext &ctx, ModuleStore &moduleStore);
     std::vector<ProjectContract> loadProjectContracts(const QString &tenantId);
     // Upsert (PRJ-nnnn). The billed and retained figures, the release and the
     // last invoice belong to the billing actions: an edit keeps the stored
@@ -25,6 +27,11 @@ public:
                                 QString *error = nullptr);
     bool releaseProjectContractRetention(const QString &tenantId, const QString &contractId,
                                          FinancialDocument *invoice = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

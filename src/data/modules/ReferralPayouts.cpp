@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+ReferralPayouts::ReferralPayouts(const DataContext &ctx, ExpenseBills &expenseBills)
+    : m_core(ctx.core), m_store(ctx.collections), m_expenseBills(expenseBills)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ExternalReferralPayout> kReferrals{.prefix = kExternalReferralPayoutsPrefix,
@@ -28,7 +33,7 @@ ReferralFigures referralFigures(const ExternalReferralPayout &r)
 
 std::vector<ExternalReferralPayout> ReferralPayouts::loadExternalReferralPayouts(const QString &tenantId)
 {
-    return loadCollection(kReferrals, tenantId);
+    return m_store.loadCollection(kReferrals, tenantId);
 }
 
 bool ReferralPayouts::saveExternalReferralPayout(const QString &tenantId, ExternalReferralPayout &referral,
@@ -42,7 +47,7 @@ bool ReferralPayouts::saveExternalReferralPayout(const QString &tenantId, Extern
     ExternalReferralPayout r = referral;
     r.status = QStringLiteral("unpaid");
     r.expense_ref_number.clear();
-    if (!saveCollectionRecord(kReferrals, tenantId, r, error)) return false;
+    if (!m_store.saveCollectionRecord(kReferrals, tenantId, r, error)) return false;
     referral = r;
     return true;
 }
@@ -51,17 +56,17 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
                                                 const QString &paymentMethod, ExpenseBill *billOut,
                                                 QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     ExpenseBill bill;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was paid."))) return false;
     {
-        const StoredCollection loaded = readCollectionList(kReferrals.prefix, tenant, kReferrals.label);
+        const StoredCollection loaded = m_store.readCollectionList(kReferrals.prefix, tenant, kReferrals.label);
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        std::vector<ExternalReferralPayout> referrals = recordsOf<ExternalReferralPayout>(loaded);
+        std::vector<ExternalReferralPayout> referrals = CollectionStore::recordsOf<ExternalReferralPayout>(loaded);
         auto it = std::find_if(referrals.begin(), referrals.end(), [&](const ExternalReferralPayout &r) {
             return r.id == referralId && r.status != QLatin1String("paid");
         });
@@ -74,7 +79,7 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
         r.payment_method = paymentMethod.isEmpty() ? QStringLiteral("M-Pesa") : paymentMethod;
         const ReferralFigures f = referralFigures(r);
 
-        bill.id = newUuid();
+        bill.id = VaultCore::newUuid();
         bill.tenant_id = tenant;
         bill.record_type = QStringLiteral("expense");
         bill.vendor_name = r.agent_name + QStringLiteral(" (Referral Broker)");
@@ -86,16 +91,16 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
         bill.subtotal = f.net;
         bill.total_amount = f.net;
         bill.amount_paid = f.net;
-        bill.expense_date = todayIso();
+        bill.expense_date = m_core.todayIso();
         bill.due_date = bill.expense_date;
         bill.notes = QStringLiteral("%1 — Gross Comm %2 %3 less %4% WHT (%2 %5)")
                          .arg(r.referral_number, r.currency, QString::number(f.gross, 'f', 2),
                               QString::number(r.withholding_tax_percent, 'f', 1),
                               QString::number(f.withholding, 'f', 2));
-        prepareExpenseBill(bill);
-        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
+        m_expenseBills.prepareExpenseBill(bill);
+        if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, error)) return false;
         r.expense_ref_number = bill.ref_number;
-        if (!writeCollectionList(scope, loaded, arrayOf(referrals), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(referrals), error)) return false;
     }
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + bill.ref_number);

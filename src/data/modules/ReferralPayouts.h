@@ -4,6 +4,7 @@
 // one transaction.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "data/ledger/ExpenseBills.h"
 #include "records/SalesSideModules.h"
@@ -22,8 +23,9 @@ struct ReferralFigures {
 };
 ReferralFigures referralFigures(const ExternalReferralPayout &referral);
 
-class ReferralPayouts : public virtual CollectionStore, public virtual ExpenseBills {
+class ReferralPayouts {
 public:
+    ReferralPayouts(const DataContext &ctx, ExpenseBills &expenseBills);
     std::vector<ExternalReferralPayout> loadExternalReferralPayouts(const QString &tenantId);
     // Logs a new referral, always "unpaid", numbered AGT-nnnn one above the
     // highest number used. Refuses a blank agent, a sale or a commission of 0.
@@ -34,6 +36,11 @@ public:
     bool payExternalReferralPayout(const QString &tenantId, const QString &referralId,
                                    const QString &paymentMethod, ExpenseBill *bill = nullptr,
                                    QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ExpenseBills &m_expenseBills;
 };
 
 } // namespace solvanta

@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+ServiceAppointments::ServiceAppointments(const DataContext &ctx)
+    : m_core(ctx.core), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ServiceAppointment> kAppointments{.prefix = kServiceAppointmentsPrefix,
@@ -32,7 +37,7 @@ int parseSlotMinutes(const QString &time)
 
 std::vector<ServiceAppointment> ServiceAppointments::loadServiceAppointments(const QString &tenantId)
 {
-    return loadCollection(kAppointments, tenantId);
+    return m_store.loadCollection(kAppointments, tenantId);
 }
 
 bool ServiceAppointments::hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate,
@@ -72,11 +77,11 @@ bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, Servic
         if (error) *error = QStringLiteral("Enter the client and the service.");
         return false;
     }
-    if (appointment.appointment_date.isEmpty()) appointment.appointment_date = todayIso();
+    if (appointment.appointment_date.isEmpty()) appointment.appointment_date = m_core.todayIso();
     if (appointment.start_time.isEmpty()) appointment.start_time = QStringLiteral("09:00");
     // The clash test reads inside the scope of the write, so two desks cannot
     // book the same slot between test and write.
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the booking was not saved."))) return false;
     QString clash;
     if (hasAppointmentClash(tenantId, appointment, &clash)) {
@@ -84,7 +89,7 @@ bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, Servic
         return false;
     }
     ServiceAppointment a = appointment;
-    if (!saveCollectionRecord(kAppointments, tenantId, a, error) ||
+    if (!m_store.saveCollectionRecord(kAppointments, tenantId, a, error) ||
         !scope.commit(error, QStringLiteral("The booking could not be saved to the vault.")))
         return false;
     appointment = a;
@@ -94,7 +99,7 @@ bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, Servic
 bool ServiceAppointments::setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
                                                       const QString &status, QString *error)
 {
-    return updateCollectionRecord(
+    return m_store.updateCollectionRecord(
         kAppointments, tenantId, appointmentId,
         [&](ServiceAppointment &a, QString *) {
             a.status = status;

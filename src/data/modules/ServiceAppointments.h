@@ -3,6 +3,7 @@
 // specialist cannot hold two overlapping bookings on one date.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "records/SalesModules.h"
 
@@ -16,8 +17,9 @@ inline constexpr char kServiceAppointmentsPrefix[] = "service_appointments_";
 // without a colon is 09:00, a part that is not a number is 0).
 int parseSlotMinutes(const QString &time);
 
-class ServiceAppointments : public virtual CollectionStore {
+class ServiceAppointments {
 public:
+    explicit ServiceAppointments(const DataContext &ctx);
     std::vector<ServiceAppointment> loadServiceAppointments(const QString &tenantId);
     // Upsert (APT-nnnn); an empty date is today and an empty start 09:00,
     // filled into the caller's record. Refuses a clash with the message of
@@ -30,6 +32,10 @@ public:
                              QString *message = nullptr);
     bool setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
                                      const QString &status, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

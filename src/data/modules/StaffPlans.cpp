@@ -6,6 +6,11 @@
 
 namespace solvanta {
 
+StaffPlans::StaffPlans(const DataContext &ctx)
+    : m_core(ctx.core), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<StaffAdvance> kAdvances{.prefix = kStaffAdvancesPrefix, .label = "staff advances"};
@@ -44,7 +49,7 @@ bool activeAdvanceOf(const StaffAdvance &a, const QString &staffId)
 double StaffPlans::computeStaffAdvanceDeduction(const QString &tenantId, const QString &staffId)
 {
     double due = 0;
-    for (const StaffAdvance &a : loadCollection(kAdvances, tenantId))
+    for (const StaffAdvance &a : m_store.loadCollection(kAdvances, tenantId))
         if (activeAdvanceOf(a, staffId)) due += instalmentDue(a);
     return due;
 }
@@ -53,15 +58,15 @@ double StaffPlans::applyStaffAdvanceRecovery(const QString &tenantId, const QStr
                                              QString *error)
 {
     if (amount <= 0.005 || staffId.trimmed().isEmpty()) return 0;
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was recovered."))) return -1;
-    const StoredCollection loaded = readCollectionList(kAdvances.prefix, tenant, kAdvances.label);
+    const StoredCollection loaded = m_store.readCollectionList(kAdvances.prefix, tenant, kAdvances.label);
     if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
         return -1;
     }
-    std::vector<StaffAdvance> advances = recordsOf<StaffAdvance>(loaded);
+    std::vector<StaffAdvance> advances = CollectionStore::recordsOf<StaffAdvance>(loaded);
     double remaining = amount;
     double applied = 0;
     // Oldest first: the list reads newest first.
@@ -78,7 +83,7 @@ double StaffPlans::applyStaffAdvanceRecovery(const QString &tenantId, const QStr
         applied += part;
     }
     if (applied <= 0.005) return 0;
-    if (!writeCollectionList(scope, loaded, arrayOf(advances), error)) return -1;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(advances), error)) return -1;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The advance recovery could not be saved to the vault.")))
         return -1;
@@ -97,7 +102,7 @@ bool StaffPlans::submitStaffExpenseClaim(const QString &tenantId, StaffExpenseCl
     c.payment_method.clear();
     c.expense_ref_number.clear();
     c.reimbursed_at.clear();
-    if (!saveCollectionRecord(kClaims, tenantId, c, error)) return false;
+    if (!m_store.saveCollectionRecord(kClaims, tenantId, c, error)) return false;
     claim = c;
     return true;
 }
@@ -108,15 +113,15 @@ bool StaffPlans::saveStaffSalesQuota(const QString &tenantId, const QString &sta
     const QString staff = staffId.trimmed();
     const QString period = month.trimmed();
     if (staff.isEmpty() || period.isEmpty()) return true;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the quota was not saved."))) return false;
-    const StoredCollection loaded = readCollectionMap(kQuotasPrefix, tenantId, "sales quotas");
+    const StoredCollection loaded = m_store.readCollectionMap(kQuotasPrefix, tenantId, "sales quotas");
     QJsonObject map = loaded.map;
     map.insert(period + u':' + staff,
                QJsonObject{{QStringLiteral("target_revenue"), targetRevenue > 0 ? targetRevenue : 0.0},
                            {QStringLiteral("accelerator_bonus_pct"),
                             acceleratorBonusPct > 0 ? std::min(acceleratorBonusPct, 50.0) : 0.0}});
-    if (!writeCollectionMap(scope, loaded, map, error)) return false;
+    if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The quota could not be saved to the vault."));
 }
@@ -126,23 +131,23 @@ bool StaffPlans::saveMonthlyBudget(const QString &tenantId, const QString &month
 {
     const QString code = accountCode.trimmed();
     if (code.isEmpty()) return true;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     const QString trimmed = month.trimmed();
-    const QString period = trimmed.isEmpty() ? today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
+    const QString period = trimmed.isEmpty() ? m_core.today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
     const double value = amount > 0 ? amount : 0.0;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the budget was not saved."))) return false;
     // The month's budgets live under the tenant id followed by the month.
     const StoredCollection monthly =
-        readCollectionMap(kBudgetsPrefix, tenant + u'_' + period, "monthly budgets");
+        m_store.readCollectionMap(kBudgetsPrefix, tenant + u'_' + period, "monthly budgets");
     QJsonObject map = monthly.map;
     map.insert(code, value);
-    if (!writeCollectionMap(scope, monthly, map, error)) return false;
+    if (!m_store.writeCollectionMap(scope, monthly, map, error)) return false;
     if (asDefault) {
-        const StoredCollection defaults = readCollectionMap(kDefaultBudgetsPrefix, tenant, "default budgets");
+        const StoredCollection defaults = m_store.readCollectionMap(kDefaultBudgetsPrefix, tenant, "default budgets");
         QJsonObject fallback = defaults.map;
         fallback.insert(code, value);
-        if (!writeCollectionMap(scope, defaults, fallback, error)) return false;
+        if (!m_store.writeCollectionMap(scope, defaults, fallback, error)) return false;
     }
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The budget could not be saved to the vault."));

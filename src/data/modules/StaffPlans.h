@@ -6,6 +6,7 @@
 // "monthly_budgets_default_<tenant>").
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
 
@@ -13,8 +14,9 @@
 
 namespace solvanta {
 
-class StaffPlans : public virtual ModuleStore, public virtual TillRegisters {
+class StaffPlans {
 public:
+    explicit StaffPlans(const DataContext &ctx);
     // What the staff member's active advances ask this period: each advance's
     // instalment (its whole balance when it has none), never more than owed.
     double computeStaffAdvanceDeduction(const QString &tenantId, const QString &staffId);
@@ -34,6 +36,10 @@ public:
     // account's default for every month too, in one transaction.
     bool saveMonthlyBudget(const QString &tenantId, const QString &month, const QString &accountCode,
                            bool asDefault, double amount, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

@@ -6,6 +6,11 @@
 
 namespace solvanta {
 
+StatutoryRemittances::StatutoryRemittances(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills, ModuleStore &moduleStore, Payroll &payroll)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_expenseBills(expenseBills), m_moduleStore(moduleStore), m_payroll(payroll)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<StatutoryRemittance> kRemittances{.prefix = kStatutoryRemittancesPrefix,
@@ -31,13 +36,13 @@ bool StatutoryRemittances::savePayrollStatutoryMeta(const QString &tenantId, con
                                                     QString *error)
 {
     if (paymentId.isEmpty()) return true;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payroll breakdown was not saved.")))
         return false;
-    const StoredCollection loaded = readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
+    const StoredCollection loaded = m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
     QJsonObject map = loaded.map;
     map.insert(paymentId, writeRecord(breakdown));
-    if (!writeCollectionMap(scope, loaded, map, error)) return false;
+    if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
     return scope.commit(error, QStringLiteral("The payroll breakdown could not be saved to the vault."));
 }
 
@@ -45,7 +50,7 @@ bool StatutoryRemittances::loadPayrollStatutoryMeta(const QString &tenantId, con
                                                     StatutoryPayrollBreakdown *breakdown)
 {
     if (paymentId.isEmpty()) return false;
-    const StoredCollection loaded = readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
+    const StoredCollection loaded = m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
     const auto it = loaded.map.constFind(paymentId);
     if (it == loaded.map.constEnd()) return false;
     if (breakdown) *breakdown = readRecord<StatutoryPayrollBreakdown>(it->toObject());
@@ -55,13 +60,13 @@ bool StatutoryRemittances::loadPayrollStatutoryMeta(const QString &tenantId, con
 StatutoryRemittanceSummary StatutoryRemittances::computeStatutoryRemittanceSummary(const QString &tenantId,
                                                                                    const QString &month)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     StatutoryRemittanceSummary s;
     s.period = month.trimmed();
-    s.currency = collectionCurrency();
+    s.currency = m_store.collectionCurrency();
     // One read of the map for all payments rather than one per payment.
-    const StoredCollection meta = readCollectionMap(kPayrollStatutoryMetaPrefix, tenant, kMetaLabel);
-    for (const PayrollPayment &p : listPayrollPayments(tenant)) {
+    const StoredCollection meta = m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenant, kMetaLabel);
+    for (const PayrollPayment &p : m_payroll.listPayrollPayments(tenant)) {
         if (!s.period.isEmpty() && p.pay_period != s.period) continue;
         const auto it = meta.map.constFind(p.id);
         const StatutoryPayrollBreakdown b =
@@ -82,16 +87,16 @@ StatutoryRemittanceSummary StatutoryRemittances::computeStatutoryRemittanceSumma
 
 std::vector<StatutoryRemittance> StatutoryRemittances::loadStatutoryRemittances(const QString &tenantId)
 {
-    return loadCollection(kRemittances, tenantId);
+    return m_store.loadCollection(kRemittances, tenantId);
 }
 
 bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance,
                                                      ExpenseBill *billOut, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     StatutoryRemittance r = remittance;
     r.year_month = r.year_month.trimmed();
-    if (r.year_month.isEmpty()) r.year_month = today().toString(QStringLiteral("yyyy-MM"));
+    if (r.year_month.isEmpty()) r.year_month = m_core.today().toString(QStringLiteral("yyyy-MM"));
     if (!isMonth(r.year_month)) {
         if (error) *error = QStringLiteral("Choose the month remitted as yyyy-MM.");
         return false;
@@ -121,11 +126,11 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
     if (r.payment_method.trimmed().isEmpty()) r.payment_method = QStringLiteral("Bank Transfer");
     r.expense_ref_number.clear();
     r.journal_number.clear();
-    ensureDefaultChartOfAccounts(tenant);
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(tenant);
 
     ExpenseBill bill;
     bool billed = false;
-    const bool ok = addRecord(
+    const bool ok = m_moduleStore.addRecord(
         kRemittances, tenant, r,
         [&](WriteScope &scope, const QString &, StatutoryRemittance &rem,
             std::vector<StatutoryRemittance> &stored, QString *err) {
@@ -139,7 +144,7 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
             // What was withheld from staff settles the payroll liability; the
             // employer's match is an expense paid now. Each is booked once.
             if (rem.total_employer_contribution > 0.005) {
-                bill.id = newUuid();
+                bill.id = VaultCore::newUuid();
                 bill.tenant_id = tenant;
                 bill.record_type = QStringLiteral("expense");
                 bill.vendor_name =
@@ -153,19 +158,19 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
                 bill.total_amount = rem.total_employer_contribution;
                 bill.amount_paid = rem.total_employer_contribution;
                 bill.tax_amount = 0;
-                bill.expense_date = todayIso();
+                bill.expense_date = m_core.todayIso();
                 bill.due_date = bill.expense_date;
                 bill.notes = QStringLiteral("Employer Statutory Match (%1 · %2)")
                                  .arg(rem.voucher_number, rem.year_month);
-                prepareExpenseBill(bill);
-                if (!writeExpenseBillRow(scope, bill, true, err)) return false;
+                m_expenseBills.prepareExpenseBill(bill);
+                if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, err)) return false;
                 rem.expense_ref_number = bill.ref_number;
                 billed = true;
             }
             if (rem.total_employee_withheld > 0.005) {
                 JournalEntry entry;
                 entry.tenant_id = tenant;
-                entry.entry_date = todayIso();
+                entry.entry_date = m_core.todayIso();
                 entry.memo =
                     QStringLiteral("Statutory Payroll Remittance %1 (%2 · PRN %3)")
                         .arg(rem.voucher_number, rem.year_month,
@@ -177,7 +182,7 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
                                            rem.total_employee_withheld, 0, entry.memo),
                                journalLine(QStringLiteral("1010"), QStringLiteral("Business Bank Account"), 0,
                                            rem.total_employee_withheld, entry.memo)};
-                if (!writeModuleJournal(scope, entry, err)) return false;
+                if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
                 rem.journal_number = entry.entry_number;
             }
             const QString summary = QStringLiteral("Remitted %1 for %2 (%3 %4)")

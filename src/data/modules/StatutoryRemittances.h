@@ -7,6 +7,7 @@
 // and its audit line in one transaction; a month is remitted once.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/ledger/ExpenseBills.h"
 #include "data/staff/Payroll.h"
@@ -21,25 +22,10 @@ namespace solvanta {
 inline constexpr char kPayrollStatutoryMetaPrefix[] = "payroll_statutory_meta_";
 inline constexpr char kStatutoryRemittancesPrefix[] = "statutory_remittances_";
 
-// A month's statutory totals over its payroll payments; computed, never stored.
-struct StatutoryRemittanceSummary {
-    QString period;
-    int staff_count = 0;
-    double gross_total = 0;
-    double paye_total = 0;
-    double nssf_employee_total = 0;
-    double nssf_employer_total = 0;
-    double shif_total = 0;
-    double housing_levy_employee_total = 0;
-    double housing_levy_employer_total = 0;
-    QString currency = QStringLiteral("KES");
-};
 
-class StatutoryRemittances : public virtual ModuleStore,
-                             public virtual ChartOfAccounts,
-                             public virtual ExpenseBills,
-                             public virtual Payroll {
+class StatutoryRemittances {
 public:
+    StatutoryRemittances(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills, ModuleStore &moduleStore, Payroll &payroll);
     // Stores (replaces) the breakdown of one payment; nothing for an empty id.
     bool savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
                                   const StatutoryPayrollBreakdown &breakdown, QString *error = nullptr);
@@ -56,6 +42,14 @@ public:
     // already remitted and one with nothing withheld.
     bool recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance,
                                    ExpenseBill *employerBill = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ChartOfAccounts &m_chartOfAccounts;
+    ExpenseBills &m_expenseBills;
+    ModuleStore &m_moduleStore;
+    Payroll &m_payroll;
 };
 
 } // namespace solvanta

@@ -6,6 +6,11 @@
 
 namespace solvanta {
 
+SupplierQcLots::SupplierQcLots(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<SupplierQcLot> kLots{.prefix = kSupplierQcLotsPrefix,
@@ -29,7 +34,7 @@ constexpr CollectionRules<SupplierPurchaseReturn> kReturns{.prefix = kSupplierPu
 
 std::vector<SupplierQcLot> SupplierQcLots::loadSupplierQcLots(const QString &tenantId)
 {
-    return loadCollection(kLots, tenantId);
+    return m_store.loadCollection(kLots, tenantId);
 }
 
 bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQcLot &lot, QString *error)
@@ -38,7 +43,7 @@ bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQc
         if (error) *error = QStringLiteral("Choose the product and a lot quantity above 0.");
         return false;
     }
-    return addRecord(
+    return m_moduleStore.addRecord(
         kLots, tenantId, lot,
         [&](WriteScope &, const QString &tenant, SupplierQcLot &l, std::vector<SupplierQcLot> &stored,
             QString *err) {
@@ -48,7 +53,7 @@ bool SupplierQcLots::quarantineSupplierQcLot(const QString &tenantId, SupplierQc
                 return false;
             }
             InventoryItem product;
-            if (tables().inventory.readById(tenant, l.item_id, &product)) {
+            if (m_tables.inventory.readById(tenant, l.item_id, &product)) {
                 // Released units go to the product's own stock, which a
                 // product with variants does not keep.
                 if (!product.variants.isEmpty()) {
@@ -78,9 +83,9 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
         if (error) *error = QStringLiteral("Enter valid passed and/or rejected quantities.");
         return false;
     }
-    ensureDefaultChartOfAccounts(resolveTenantId(tenantId));
+    m_chartOfAccounts.ensureDefaultChartOfAccounts(m_store.resolveTenantId(tenantId));
     SupplierQcLot result;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kLots, tenantId, lotId, QStringLiteral("Quarantine lot not found."),
         [&](WriteScope &scope, const QString &tenant, SupplierQcLot &lot, std::vector<SupplierQcLot> &,
             QString *err) {
@@ -103,19 +108,19 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
 
             if (passedQty > 0.0005 && !lot.item_id.isEmpty()) {
                 InventoryItem product;
-                if (!readStockProduct(tenant, lot.item_id, &product, err) ||
-                    !moveModuleStock(scope, tenant, product, passedQty, err))
+                if (!m_moduleStore.readStockProduct(tenant, lot.item_id, &product, err) ||
+                    !m_moduleStore.moveModuleStock(scope, tenant, product, passedQty, err))
                     return false;
             }
 
             if (rejectedQty > 0.0005) {
                 const StoredCollection register_ =
-                    readCollectionList(kReturns.prefix, tenant, kReturns.label);
+                    m_store.readCollectionList(kReturns.prefix, tenant, kReturns.label);
                 if (!register_.readable) {
-                    if (err) *err = unreadableMessage(register_);
+                    if (err) *err = CollectionStore::unreadableMessage(register_);
                     return false;
                 }
-                std::vector<SupplierPurchaseReturn> returns = recordsOf<SupplierPurchaseReturn>(register_);
+                std::vector<SupplierPurchaseReturn> returns = CollectionStore::recordsOf<SupplierPurchaseReturn>(register_);
                 SupplierPurchaseReturn note;
                 note.vendor_id = lot.supplier_id;
                 note.vendor_name = lot.supplier_name;
@@ -131,13 +136,13 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                                                           ? QString()
                                                           : QStringLiteral(": ") + lot.defect_notes);
                 note.currency = lot.currency;
-                fillNewRecord(kReturns, register_, returns, note);
+                m_moduleStore.fillNewRecord(kReturns, register_, returns, note);
                 const double amount = centsOf(note.total_return_amount);
                 // A rejection of goods without a cost clears nothing.
                 if (amount > 0.005) {
                     JournalEntry entry;
                     entry.tenant_id = tenant;
-                    entry.entry_date = todayIso();
+                    entry.entry_date = m_core.todayIso();
                     entry.memo = note.return_number + QStringLiteral(" — ") + note.reason;
                     entry.source = QStringLiteral("manual");
                     entry.created_at = note.created_at;
@@ -147,11 +152,11 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                                    journalLine(QStringLiteral("1200"),
                                                QStringLiteral("Quarantine / Goods-In-Transit Clearing"), 0,
                                                amount, entry.memo)};
-                    if (!writeModuleJournal(scope, entry, err)) return false;
+                    if (!m_moduleStore.writeModuleJournal(scope, entry, err)) return false;
                     note.journal_number = entry.entry_number;
                 }
                 returns.insert(returns.begin(), note);
-                if (!writeCollectionList(scope, register_, arrayOf(returns), err)) return false;
+                if (!m_store.writeCollectionList(scope, register_, CollectionStore::arrayOf(returns), err)) return false;
                 lot.debit_note_number = note.return_number;
             }
 

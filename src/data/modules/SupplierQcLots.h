@@ -5,6 +5,7 @@
 // commit together, and a lot is inspected once.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
 #include "records/PurchasingModules.h"
@@ -16,8 +17,9 @@ namespace solvanta {
 
 inline constexpr char kSupplierQcLotsPrefix[] = "supplier_qc_lots_";
 
-class SupplierQcLots : public virtual ModuleStore, public virtual ChartOfAccounts {
+class SupplierQcLots {
 public:
+    SupplierQcLots(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore);
     std::vector<SupplierQcLot> loadSupplierQcLots(const QString &tenantId);
     // Stores a new lot (QC-nnnn) without touching stock.
     bool quarantineSupplierQcLot(const QString &tenantId, SupplierQcLot &lot, QString *error = nullptr);
@@ -25,6 +27,13 @@ public:
     bool inspectSupplierQcLot(const QString &tenantId, const QString &lotId, double passedQty,
                               double rejectedQty, const QString &defectNotes,
                               SupplierQcLot *inspected = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ChartOfAccounts &m_chartOfAccounts;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

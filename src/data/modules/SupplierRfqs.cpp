@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+SupplierRfqs::SupplierRfqs(const DataContext &ctx, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_store(ctx.collections), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<SupplierRfq> kRfqs{.prefix = kSupplierRfqsPrefix,
@@ -17,7 +22,7 @@ constexpr CollectionRules<SupplierRfq> kRfqs{.prefix = kSupplierRfqsPrefix,
 
 std::vector<SupplierRfq> SupplierRfqs::loadSupplierRfqs(const QString &tenantId)
 {
-    return loadCollection(kRfqs, tenantId);
+    return m_store.loadCollection(kRfqs, tenantId);
 }
 
 bool SupplierRfqs::saveSupplierRfq(const QString &tenantId, SupplierRfq &rfq, QString *error)
@@ -29,7 +34,7 @@ bool SupplierRfqs::saveSupplierRfq(const QString &tenantId, SupplierRfq &rfq, QS
     SupplierRfq r = rfq;
     // The stored award is read and the request written in one scope, so an
     // award cannot slip in between.
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the RFQ was not saved."))) return false;
     const auto stored = loadSupplierRfqs(tenantId);
     const auto it =
@@ -43,7 +48,7 @@ bool SupplierRfqs::saveSupplierRfq(const QString &tenantId, SupplierRfq &rfq, QS
         r.awarded_vendor_name.clear();
         r.awarded_lpo_number.clear();
     }
-    if (!saveCollectionRecord(kRfqs, tenantId, r, error) ||
+    if (!m_store.saveCollectionRecord(kRfqs, tenantId, r, error) ||
         !scope.commit(error, QStringLiteral("The RFQ could not be saved to the vault.")))
         return false;
     rfq = r;
@@ -54,7 +59,7 @@ bool SupplierRfqs::awardSupplierRfq(const QString &tenantId, const QString &rfqI
                                     FinancialDocument *purchaseOrder, QString *error)
 {
     FinancialDocument order;
-    const bool ok = actOnRecord(
+    const bool ok = m_moduleStore.actOnRecord(
         kRfqs, tenantId, rfqId, QStringLiteral("RFQ sheet not found."),
         [&](WriteScope &scope, const QString &tenant, SupplierRfq &rfq, std::vector<SupplierRfq> &,
             QString *err) {
@@ -74,7 +79,7 @@ bool SupplierRfqs::awardSupplierRfq(const QString &tenantId, const QString &rfqI
                 return false;
             }
             const SupplierRfqBid &bid = rfq.bids[chosen];
-            order = moduleDocument(tenant, QStringLiteral("purchase_order"), QStringLiteral("sent"),
+            order = m_moduleStore.moduleDocument(tenant, QStringLiteral("purchase_order"), QStringLiteral("sent"),
                                    rfq.currency);
             order.customer_name = bid.vendor_name;
             order.notes = QStringLiteral("Awarded from %1 (%2 day lead time)")
@@ -86,7 +91,7 @@ bool SupplierRfqs::awardSupplierRfq(const QString &tenantId, const QString &rfqI
             order.line_items = {line};
             order.subtotal = bid.quoted_unit_cost * rfq.requested_qty;
             order.grand_total = order.subtotal;
-            if (!writeModuleDocument(scope, order, nullptr)) {
+            if (!m_moduleStore.writeModuleDocument(scope, order, nullptr)) {
                 if (err) *err = QStringLiteral("Failed to persist LPO document.");
                 return false;
             }

@@ -3,6 +3,7 @@
 // the winner in the request's transaction. A request is awarded once.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
 #include "records/PurchasingModules.h"
 
@@ -12,8 +13,9 @@ namespace solvanta {
 
 inline constexpr char kSupplierRfqsPrefix[] = "supplier_rfqs_";
 
-class SupplierRfqs : public virtual ModuleStore {
+class SupplierRfqs {
 public:
+    SupplierRfqs(const DataContext &ctx, ModuleStore &moduleStore);
     std::vector<SupplierRfq> loadSupplierRfqs(const QString &tenantId);
     // Upsert (RFQ-nnnn). The award belongs to the award action: an edit keeps
     // the stored status, supplier and order number.
@@ -22,6 +24,11 @@ public:
     // equal ones).
     bool awardSupplierRfq(const QString &tenantId, const QString &rfqId, int bidIndex,
                           FinancialDocument *purchaseOrder = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+WarehouseLocations::WarehouseLocations(const DataContext &ctx, ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_moduleStore(moduleStore)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<WarehouseLocation> kLocations{.prefix = kWarehouseLocationsPrefix,
@@ -52,14 +57,14 @@ QString locationName(const std::vector<WarehouseLocation> &locations, const QStr
 
 std::vector<WarehouseLocation> WarehouseLocations::loadWarehouseLocations(const QString &tenantId)
 {
-    return loadCollection(kLocations, tenantId);
+    return m_store.loadCollection(kLocations, tenantId);
 }
 
 bool WarehouseLocations::seedDefaults(WriteScope &scope, const QString &tenant, QString *error)
 {
-    const StoredCollection loaded = readCollectionList(kLocations.prefix, tenant, kLocations.label);
+    const StoredCollection loaded = m_store.readCollectionList(kLocations.prefix, tenant, kLocations.label);
     if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
     }
     if (!loaded.items.isEmpty()) return true;
@@ -69,19 +74,19 @@ bool WarehouseLocations::seedDefaults(WriteScope &scope, const QString &tenant, 
         seeded(QStringLiteral("LOC-02"), QStringLiteral("Backroom Warehouse Store"),
                QStringLiteral("warehouse"), false)};
     for (WarehouseLocation &l : locations) {
-        l.id = newUuid();
+        l.id = VaultCore::newUuid();
         l.tenant_id = tenant;
-        l.created_at = nowIso();
+        l.created_at = m_core.nowIso();
     }
-    return writeCollectionList(scope, loaded, arrayOf(locations), error);
+    return m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(locations), error);
 }
 
 bool WarehouseLocations::ensureDefaultWarehouseLocations(const QString &tenantId, QString *error)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the locations were not seeded.")))
         return false;
-    if (!seedDefaults(scope, resolveTenantId(tenantId), error)) return false;
+    if (!seedDefaults(scope, m_store.resolveTenantId(tenantId), error)) return false;
     return scope.commit(error, QStringLiteral("The locations could not be saved to the vault."));
 }
 
@@ -92,7 +97,7 @@ bool WarehouseLocations::saveWarehouseLocation(const QString &tenantId, Warehous
         if (error) *error = QStringLiteral("Enter the location's name.");
         return false;
     }
-    return saveCollectionRecord(kLocations, tenantId, location, error);
+    return m_store.saveCollectionRecord(kLocations, tenantId, location, error);
 }
 
 double WarehouseLocations::stockAt(const QString &tenant, const QJsonObject &map,
@@ -110,15 +115,15 @@ double WarehouseLocations::stockAt(const QString &tenant, const QJsonObject &map
         elsewhere += std::max(0.0, other->toObject().value(productId).toDouble());
     }
     InventoryItem item;
-    if (!tables().inventory.readById(tenant, productId, &item)) return 0;
+    if (!m_tables.inventory.readById(tenant, productId, &item)) return 0;
     return std::max(0.0, item.stock_qty - elsewhere);
 }
 
 double WarehouseLocations::warehouseLocationStock(const QString &tenantId, const QString &locationId,
                                                   const QString &productId)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    const StoredCollection map = readCollectionMap(kWarehouseStockPrefix, tenant, kStockLabel);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    const StoredCollection map = m_store.readCollectionMap(kWarehouseStockPrefix, tenant, kStockLabel);
     return stockAt(tenant, map.map, loadWarehouseLocations(tenant), locationId, productId);
 }
 
@@ -126,12 +131,12 @@ bool WarehouseLocations::setWarehouseLocationStock(const QString &tenantId, cons
                                                    const QString &productId, double quantity, QString *error)
 {
     if (locationId.isEmpty() || productId.isEmpty()) return true;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the quantity was not saved."))) return false;
-    const StoredCollection loaded = readCollectionMap(kWarehouseStockPrefix, tenantId, kStockLabel);
+    const StoredCollection loaded = m_store.readCollectionMap(kWarehouseStockPrefix, tenantId, kStockLabel);
     QJsonObject map = loaded.map;
     setQuantity(map, locationId, productId, quantity);
-    if (!writeCollectionMap(scope, loaded, map, error)) return false;
+    if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The location stock could not be saved to the vault."));
 }
@@ -148,14 +153,14 @@ bool WarehouseLocations::transferStockBetweenLocations(const QString &tenantId, 
                 QStringLiteral("Select distinct source and destination locations and a positive quantity.");
         return false;
     }
-    const QString tenant = resolveTenantId(tenantId);
-    WriteScope scope(*this);
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was transferred."))) return false;
     if (!seedDefaults(scope, tenant, error)) return false;
     const std::vector<WarehouseLocation> locations = loadWarehouseLocations(tenant);
-    const StoredCollection stock = readCollectionMap(kWarehouseStockPrefix, tenant, kStockLabel);
+    const StoredCollection stock = m_store.readCollectionMap(kWarehouseStockPrefix, tenant, kStockLabel);
     if (!stock.readable) {
-        if (error) *error = unreadableMessage(stock);
+        if (error) *error = CollectionStore::unreadableMessage(stock);
         return false;
     }
     const double source = stockAt(tenant, stock.map, locations, fromLocationId, productId);
@@ -167,10 +172,10 @@ bool WarehouseLocations::transferStockBetweenLocations(const QString &tenantId, 
     QJsonObject map = stock.map;
     setQuantity(map, fromLocationId, productId, source - quantity);
     setQuantity(map, toLocationId, productId, destination + quantity);
-    if (!writeCollectionMap(scope, stock, map, error)) return false;
+    if (!m_store.writeCollectionMap(scope, stock, map, error)) return false;
 
     InventoryItem item;
-    const bool known = tables().inventory.readById(tenant, productId, &item);
+    const bool known = m_tables.inventory.readById(tenant, productId, &item);
     StockTransfer transfer;
     transfer.from_branch = locationName(locations, fromLocationId);
     transfer.to_branch = locationName(locations, toLocationId);
@@ -185,15 +190,15 @@ bool WarehouseLocations::transferStockBetweenLocations(const QString &tenantId, 
     line.unit_cost = known ? item.cost_price : 0;
     transfer.items = {line};
 
-    const StoredCollection log = readCollectionList(kTransfers.prefix, tenant, kTransfers.label);
+    const StoredCollection log = m_store.readCollectionList(kTransfers.prefix, tenant, kTransfers.label);
     if (!log.readable) {
-        if (error) *error = unreadableMessage(log);
+        if (error) *error = CollectionStore::unreadableMessage(log);
         return false;
     }
-    std::vector<StockTransfer> transfers = recordsOf<StockTransfer>(log);
-    fillNewRecord(kTransfers, log, transfers, transfer);
+    std::vector<StockTransfer> transfers = CollectionStore::recordsOf<StockTransfer>(log);
+    m_moduleStore.fillNewRecord(kTransfers, log, transfers, transfer);
     transfers.insert(transfers.begin(), transfer);
-    if (!writeCollectionList(scope, log, arrayOf(transfers), error)) return false;
+    if (!m_store.writeCollectionList(scope, log, CollectionStore::arrayOf(transfers), error)) return false;
     const QString summary = QStringLiteral("%1: %2 x %3 from %4 to %5")
                                 .arg(transfer.transfer_number, QString::number(quantity, 'g', 10), line.name,
                                      transfer.from_branch, transfer.to_branch);
@@ -209,23 +214,23 @@ bool WarehouseLocations::transferStockBetweenLocations(const QString &tenantId, 
 
 std::vector<StockTransfer> WarehouseLocations::loadWarehouseLocationTransfers(const QString &tenantId)
 {
-    return loadCollection(kTransfers, tenantId);
+    return m_store.loadCollection(kTransfers, tenantId);
 }
 
 bool WarehouseLocations::setItemBinLocation(const QString &tenantId, const QString &productId,
                                             const QString &label, QString *error)
 {
     if (productId.trimmed().isEmpty()) return true;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the bin was not saved."))) return false;
-    const StoredCollection loaded = readCollectionMap(kItemBinLocationsPrefix, tenantId, kBinLabel);
+    const StoredCollection loaded = m_store.readCollectionMap(kItemBinLocationsPrefix, tenantId, kBinLabel);
     QJsonObject map = loaded.map;
     const QString trimmed = label.trimmed();
     if (trimmed.isEmpty())
         map.remove(productId);
     else
         map.insert(productId, trimmed);
-    if (!writeCollectionMap(scope, loaded, map, error)) return false;
+    if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The bin location could not be saved to the vault."));
 }

@@ -7,6 +7,7 @@
 // holds whatever part of it no other location records.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
 #include "records/CatalogueRecords.h"
 #include "records/StockModules.h"
@@ -20,8 +21,9 @@ inline constexpr char kWarehouseStockPrefix[] = "warehouse_stock_";
 inline constexpr char kItemBinLocationsPrefix[] = "item_bin_locations_";
 inline constexpr char kWarehouseLocationTransfersPrefix[] = "warehouse_location_transfers_";
 
-class WarehouseLocations : public virtual ModuleStore {
+class WarehouseLocations {
 public:
+    WarehouseLocations(const DataContext &ctx, ModuleStore &moduleStore);
     std::vector<WarehouseLocation> loadWarehouseLocations(const QString &tenantId);
     // Seeds "Main Shop Counter" (the default) and "Backroom Warehouse Store"
     // into an empty list; does nothing otherwise.
@@ -52,6 +54,12 @@ private:
                    const std::vector<WarehouseLocation> &locations, const QString &locationId,
                    const QString &productId);
     bool seedDefaults(WriteScope &scope, const QString &tenant, QString *error);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ModuleStore &m_moduleStore;
 };
 
 } // namespace solvanta

@@ -11,14 +11,6 @@
 
 namespace solvanta {
 
-// A weight or price label printed by a shop scale.
-struct ScaleBarcode {
-    bool valid = false;
-    bool price_embedded = false; // the value is a price, not a weight
-    QString item_code;           // five digits, leading zeros kept
-    double weight_kg = 0;
-    double price = 0; // whole currency units
-};
 
 class CataloguePort {
 public:

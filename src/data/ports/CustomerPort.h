@@ -21,7 +21,6 @@ public:
                                            Customer *found = nullptr) = 0;
     virtual bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr) = 0;
 
-protected:
     virtual bool writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error) = 0;
 };
 

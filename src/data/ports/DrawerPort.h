@@ -15,7 +15,6 @@ class DrawerPort {
 public:
     virtual ~DrawerPort() = default;
 
-protected:
     // The movement's register row and audit row, in the caller's scope. The
     // amount has been checked by the caller.
     virtual bool writeDrawerMovement(WriteScope &scope, const QString &tenantId, CashDrawerMovement &movement,

@@ -18,7 +18,6 @@ public:
     virtual ~ExpensePort() = default;
     virtual std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType) = 0;
 
-protected:
     virtual void prepareExpenseBill(ExpenseBill &record) = 0;
     virtual bool writeExpenseBillRow(WriteScope &scope, const ExpenseBill &record, bool enqueue,
                                      QString *error) = 0;

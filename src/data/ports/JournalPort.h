@@ -16,7 +16,6 @@ public:
     virtual ~JournalPort() = default;
     virtual QString nextLedgerReference(const QString &tenantId, const QString &prefix) = 0;
 
-protected:
     virtual bool prepareJournalEntry(JournalEntry &entry, QString *error) = 0;
     virtual bool writeJournalRow(WriteScope &scope, const JournalEntry &entry, bool enqueue,
                                  QString *error) = 0;

@@ -16,7 +16,6 @@ class PlanPort {
 public:
     virtual ~PlanPort() = default;
 
-protected:
     // Moves the goods of the lines by `sign` × qty: lines of unknown or
     // untracked products are skipped; a product whose stock is kept per
     // variant moves the named variant or refuses.

@@ -17,7 +17,6 @@ public:
     virtual ~StaffPort() = default;
     virtual std::vector<StaffMember> listStaffMembers(const QString &tenantId) = 0;
 
-protected:
     virtual bool replaceStaffPinHash(WriteScope &scope, const QString &tenantId, const QString &memberId,
                                      const QString &hash) = 0;
 };

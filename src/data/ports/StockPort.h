@@ -13,7 +13,6 @@ class StockPort {
 public:
     virtual ~StockPort() = default;
 
-protected:
     // False with the reason when the product is unknown, needs a variant, or
     // a row could not be written.
     virtual bool adjustStockIn(WriteScope &scope, const QString &tenantId, const QString &itemId,

@@ -17,7 +17,6 @@ public:
     virtual ~VendorPort() = default;
     virtual std::vector<Vendor> listVendors(const QString &tenantId) = 0;
 
-protected:
     virtual bool writeVendor(WriteScope &scope, Vendor &vendor, bool enqueue, QString *error) = 0;
 };
 

@@ -13,6 +13,11 @@
 
 namespace solvanta {
 
+CashDrawer::CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort, TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartPort(chartPort), m_journalPort(journalPort), m_tillRegisters(tillRegisters), m_zPeriodPort(zPeriodPort)
+{
+}
+
 namespace {
 
 QString money(double value)
@@ -66,28 +71,28 @@ CashDrawerMovement DrawerPort::drawerMovement(const QString &type, double amount
 bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId, CashDrawerMovement &m,
                                      QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     const StoredCollection loaded =
-        readCollectionList(kCashDrawerMovementsPrefix, tenant, "cash drawer movements");
+        m_store.readCollectionList(kCashDrawerMovementsPrefix, tenant, "cash drawer movements");
     if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
     }
-    if (m.id.isEmpty()) m.id = newUuid();
+    if (m.id.isEmpty()) m.id = VaultCore::newUuid();
     m.tenant_id = tenant;
-    if (m.currency.isEmpty()) m.currency = collectionCurrency();
+    if (m.currency.isEmpty()) m.currency = m_store.collectionCurrency();
     m.amount = roundToMinorUnit(m.amount, m.currency);
-    if (m.staff_name.trimmed().isEmpty()) m.staff_name = currentOperatorName();
+    if (m.staff_name.trimmed().isEmpty()) m.staff_name = m_core.currentOperatorName();
     if (m.ref_number.isEmpty()) {
         // One counter for every type, so references run on across prefixes.
         const char *prefix = m.movement_type == QLatin1String("cash_in")      ? "FLOAT-"
                              : m.movement_type == QLatin1String("petty_cash") ? "PAYOUT-"
                                                                               : "DROP-";
-        m.ref_number = nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
+        m.ref_number = CollectionStore::nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
     }
-    m.created_at = nowIso();
+    m.created_at = m_core.nowIso();
 
-    if (!prependToCollection(scope, loaded, m, error)) return false;
+    if (!m_tillRegisters.prependToCollection(scope, loaded, m, error)) return false;
 
     const QString reason = m.reason.trimmed().isEmpty() ? m.movement_type : m.reason.trimmed();
     const QString summary =
@@ -111,7 +116,7 @@ bool CashDrawer::recordCashDrawerMovement(const QString &tenantId, CashDrawerMov
         return false;
     }
     CashDrawerMovement m = movement;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     if (!writeDrawerMovement(scope, tenantId, m, error)) return false;
     scope.dataChanged();
@@ -127,7 +132,7 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
             .amount(record.deposit_per_unit, QStringLiteral("The deposit per container"))
             .refused(error))
         return false;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (record.customer_name.trimmed().isEmpty() || record.container_type.trimmed().isEmpty()) {
         if (error) *error = QStringLiteral("Enter the customer and the container type.");
         return false;
@@ -135,22 +140,22 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
     ReturnableContainer r = record;
     CashDrawerMovement movement;
     bool movedCash = false;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
         const StoredCollection loaded =
-            readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
+            m_store.readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        if (r.id.isEmpty()) r.id = newUuid();
+        if (r.id.isEmpty()) r.id = VaultCore::newUuid();
         r.tenant_id = tenant;
         if (r.record_number.isEmpty())
             r.record_number =
-                nextReference(loaded, "record_number", QStringLiteral("DEP-"), QStringLiteral("DEP-"));
+                CollectionStore::nextReference(loaded, "record_number", QStringLiteral("DEP-"), QStringLiteral("DEP-"));
         if (r.qty_issued < 1) r.qty_issued = 1;
-        if (r.currency.isEmpty()) r.currency = collectionCurrency();
+        if (r.currency.isEmpty()) r.currency = m_store.collectionCurrency();
         if (r.mode == QLatin1String("empty_swapped")) {
             r.qty_returned = r.qty_issued;
             r.total_deposit_held = 0;
@@ -168,8 +173,8 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
                 movedCash = true;
             }
         }
-        if (r.created_at.isEmpty()) r.created_at = nowIso();
-        if (!prependToCollection(scope, loaded, r, error)) return false;
+        if (r.created_at.isEmpty()) r.created_at = m_core.nowIso();
+        if (!m_tillRegisters.prependToCollection(scope, loaded, r, error)) return false;
     }
     scope.dataChanged();
     if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
@@ -185,19 +190,19 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
         if (error) *error = QStringLiteral("Enter at least one returned container.");
         return false;
     }
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     CashDrawerMovement movement;
     bool movedCash = false;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
         const StoredCollection loaded =
-            readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
+            m_store.readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        std::vector<ReturnableContainer> records = recordsOf<ReturnableContainer>(loaded);
+        std::vector<ReturnableContainer> records = CollectionStore::recordsOf<ReturnableContainer>(loaded);
         auto it = std::find_if(records.begin(), records.end(),
                                [&](const ReturnableContainer &c) { return c.id == recordId; });
         if (it == records.end()) {
@@ -242,9 +247,9 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
         }
         if (r.qty_returned >= r.qty_issued) {
             r.status = QStringLiteral("returned");
-            r.returned_at = nowIso();
+            r.returned_at = m_core.nowIso();
         }
-        if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(records), error)) return false;
     }
     scope.dataChanged();
     if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
@@ -259,37 +264,37 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
             .amount(slip.cheque_amount, QStringLiteral("The cheque amount"))
             .refused(error))
         return false;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     const double total = slip.cash_amount + slip.cheque_amount;
     if (!(total > 0.005)) {
         if (error) *error = QStringLiteral("Enter a positive Cash or Cheque deposit amount.");
         return false;
     }
-    ensureDefaultChartOfAccounts(tenant);
+    m_chartPort.ensureDefaultChartOfAccounts(tenant);
 
     BankDepositSlipRecord s = slip;
     CashDrawerMovement movement;
     bool movedCash = false;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
         const StoredCollection loaded =
-            readCollectionList(kBankDepositSlipsPrefix, tenant, "bank deposit slips");
+            m_store.readCollectionList(kBankDepositSlipsPrefix, tenant, "bank deposit slips");
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        if (s.id.isEmpty()) s.id = newUuid();
+        if (s.id.isEmpty()) s.id = VaultCore::newUuid();
         s.tenant_id = tenant;
         if (s.deposit_number.isEmpty())
-            s.deposit_number = nextReference(loaded, "deposit_number", QStringLiteral("BNK-DEP-"),
+            s.deposit_number = CollectionStore::nextReference(loaded, "deposit_number", QStringLiteral("BNK-DEP-"),
                                              QStringLiteral("BNK-DEP-"));
         if (s.bank_account_code.isEmpty()) s.bank_account_code = QStringLiteral("1010");
         if (s.bank_account_name.isEmpty()) s.bank_account_name = QStringLiteral("Business Bank Account");
-        if (s.deposited_by.isEmpty()) s.deposited_by = currentOperatorName();
-        if (s.currency.isEmpty()) s.currency = collectionCurrency();
-        if (s.deposit_date.isEmpty()) s.deposit_date = todayIso();
-        if (s.created_at.isEmpty()) s.created_at = nowIso();
+        if (s.deposited_by.isEmpty()) s.deposited_by = m_core.currentOperatorName();
+        if (s.currency.isEmpty()) s.currency = m_store.collectionCurrency();
+        if (s.deposit_date.isEmpty()) s.deposit_date = m_core.todayIso();
+        if (s.created_at.isEmpty()) s.created_at = m_core.nowIso();
 
         JournalEntry entry;
         entry.tenant_id = tenant;
@@ -312,7 +317,7 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         drawer.credit = total;
         drawer.memo = entry.memo;
         entry.lines = {bank, drawer};
-        if (!prepareJournalEntry(entry, error) || !writeJournalRow(scope, entry, true, error)) return false;
+        if (!m_journalPort.prepareJournalEntry(entry, error) || !m_journalPort.writeJournalRow(scope, entry, true, error)) return false;
         s.journal_number = entry.entry_number;
 
         // Cheques never pass through the drawer.
@@ -331,7 +336,7 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
             if (error) *error = QStringLiteral("The deposit could not be added to the audit log.");
             return false;
         }
-        if (!prependToCollection(scope, loaded, s, error)) return false;
+        if (!m_tillRegisters.prependToCollection(scope, loaded, s, error)) return false;
     }
     scope.dataChanged();
     scope.committed(movedCash ? QStringLiteral("Recorded ") + movement.ref_number
@@ -343,21 +348,21 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
 
 double CashDrawer::expectedDrawerCash(const QString &tenantId)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    const QString startText = currentZPeriodStart(tenant, today());
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    const QString startText = m_zPeriodPort.currentZPeriodStart(tenant, m_core.today());
     const QDateTime start = parseTime(startText);
 
     double cash = 0;
     {
-        QMutexLocker lock(&mutex());
-        if (connection()) {
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.connection()) {
             // Only documents touched since the period start can hold cash of
             // this period: a document created then was also updated then, and a
             // payment on an older invoice updates it. The index on updated_at
             // keeps this to the period's rows; the exact test is below. The
             // bound is cut to whole seconds so that text order cannot skip a
             // row stamped within the starting second.
-            SqlStatement q(connection(), "SELECT id, doc_type, status, payment_method, grand_total, "
+            SqlStatement q(m_core.connection(), "SELECT id, doc_type, status, payment_method, grand_total, "
                                          "created_at, metadata_enc, updated_at "
                                          "FROM documents WHERE tenant_id = ? AND updated_at >= ?;");
             q.bind(1, tenant).bind(2, start.isValid() ? startText.left(19) : QString());
@@ -383,7 +388,7 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
                 const bool split =
                     inPeriod && receipt && method.compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
                 if (!split && q.text(7) == q.text(5)) continue;
-                const QString meta = decryptField(q.text(6), QStringLiteral("doc:") + q.text(0));
+                const QString meta = m_core.decryptField(q.text(6), QStringLiteral("doc:") + q.text(0));
                 if (meta.isEmpty()) continue;
                 const QJsonObject o = QJsonDocument::fromJson(meta.toUtf8()).object();
                 if (split) {
@@ -402,7 +407,7 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
             }
         }
     }
-    const double sum = cash + openingFloat() + netCashDrawerMovementsSinceLastZ(tenant);
+    const double sum = cash + m_zPeriodPort.openingFloat() + m_tillRegisters.netCashDrawerMovementsSinceLastZ(tenant);
     return sum < 0 ? 0.0 : sum;
 }
 
@@ -423,26 +428,26 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
         check.amount(pieceCount, QStringLiteral("The count of %1 pieces").arg(QLatin1String(face)));
     check.amount(count.system_expected_cash, QStringLiteral("The expected cash"));
     if (check.refused(error)) return false;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     ShiftCashCount c = count;
     if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
         const StoredCollection loaded =
-            readCollectionList(kShiftCashCountsPrefix, tenant, "shift cash counts");
+            m_store.readCollectionList(kShiftCashCountsPrefix, tenant, "shift cash counts");
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        if (c.id.isEmpty()) c.id = newUuid();
+        if (c.id.isEmpty()) c.id = VaultCore::newUuid();
         c.tenant_id = tenant;
         if (c.count_number.isEmpty())
             c.count_number =
-                nextReference(loaded, "count_number", QStringLiteral("CSH-CNT-"), QStringLiteral("CSH-CNT-"));
-        if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = currentOperatorName();
-        if (c.currency.isEmpty()) c.currency = collectionCurrency();
-        if (c.created_at.isEmpty()) c.created_at = nowIso();
+                CollectionStore::nextReference(loaded, "count_number", QStringLiteral("CSH-CNT-"), QStringLiteral("CSH-CNT-"));
+        if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = m_core.currentOperatorName();
+        if (c.currency.isEmpty()) c.currency = m_store.collectionCurrency();
+        if (c.created_at.isEmpty()) c.created_at = m_core.nowIso();
 
         const double counted = countedCash(c);
         const double variance = counted - c.system_expected_cash;
@@ -458,7 +463,7 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
             if (error) *error = QStringLiteral("The count could not be added to the audit log.");
             return false;
         }
-        if (!prependToCollection(scope, loaded, c, error)) return false;
+        if (!m_tillRegisters.prependToCollection(scope, loaded, c, error)) return false;
     }
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The changes could not be saved to the vault."))) return false;

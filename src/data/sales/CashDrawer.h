@@ -6,6 +6,7 @@
 // transaction or nothing, and a register that cannot be written fails it.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/sales/TillRegisters.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/DrawerPort.h"
@@ -13,11 +14,9 @@
 
 namespace solvanta {
 
-class CashDrawer : public virtual TillRegisters,
-                   public virtual ChartPort,
-                   public virtual JournalPort,
-                   public virtual DrawerPort {
+class CashDrawer : public DrawerPort {
 public:
+    CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort, TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort);
     // Fills id, tenant, currency, staff name, reference and created_at in
     // place. Refuses an amount of 0.005 or less. The audit actor is the
     // current operator.
@@ -49,6 +48,14 @@ public:
 protected:
     bool writeDrawerMovement(WriteScope &scope, const QString &tenantId, CashDrawerMovement &movement,
                              QString *error) override;
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ChartPort &m_chartPort;
+    JournalPort &m_journalPort;
+    TillRegisters &m_tillRegisters;
+    ZPeriodPort &m_zPeriodPort;
 };
 
 } // namespace solvanta

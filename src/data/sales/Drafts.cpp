@@ -6,6 +6,11 @@
 
 namespace solvanta {
 
+Drafts::Drafts(const DataContext &ctx, CataloguePort &cataloguePort)
+    : m_core(ctx.core), m_cataloguePort(cataloguePort)
+{
+}
+
 namespace {
 
 constexpr char kCartDraftKey[] = "pos_cart_draft";
@@ -39,7 +44,7 @@ QJsonObject Drafts::posCartDraftObject(const std::vector<CartLine> &lines, const
 bool Drafts::savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
                               const QString &customerPhone, const QString &paymentMethod)
 {
-    return writeSecureValue(QString::fromLatin1(kCartDraftKey),
+    return m_core.writeSecureValue(QString::fromLatin1(kCartDraftKey),
                             compact(posCartDraftObject(lines, customerName, customerPhone, paymentMethod)));
 }
 
@@ -47,7 +52,7 @@ std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *c
                                                QString *paymentMethod)
 {
     std::vector<CartLine> lines;
-    const QString text = readSecureValue(QString::fromLatin1(kCartDraftKey), QString());
+    const QString text = m_core.readSecureValue(QString::fromLatin1(kCartDraftKey), QString());
     if (text.isEmpty()) return lines;
     const QJsonObject draft = QJsonDocument::fromJson(text.toUtf8()).object();
     if (customerName) *customerName = draft.value(QLatin1String("customer_name")).toString();
@@ -60,7 +65,7 @@ std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *c
     if (items.isEmpty()) return lines;
 
     // The catalogue is read once per restore, not once per line.
-    const std::vector<InventoryItem> products = listInventoryItems(currentTenantId(), false);
+    const std::vector<InventoryItem> products = m_cataloguePort.listInventoryItems(m_core.currentTenantId(), false);
     QHash<QString, const InventoryItem *> byId;
     byId.reserve(qsizetype(products.size()));
     for (const InventoryItem &p : products) {
@@ -84,24 +89,24 @@ std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *c
 
 bool Drafts::clearPosCartDraft()
 {
-    return deleteSecureValue(QString::fromLatin1(kCartDraftKey));
+    return m_core.deleteSecureValue(QString::fromLatin1(kCartDraftKey));
 }
 
 bool Drafts::saveDocEditorDraft(const QJsonObject &draft)
 {
-    return writeSecureValue(QString::fromLatin1(kDocDraftKey), compact(draft));
+    return m_core.writeSecureValue(QString::fromLatin1(kDocDraftKey), compact(draft));
 }
 
 QJsonObject Drafts::loadDocEditorDraft()
 {
-    const QString text = readSecureValue(QString::fromLatin1(kDocDraftKey), QString());
+    const QString text = m_core.readSecureValue(QString::fromLatin1(kDocDraftKey), QString());
     if (text.isEmpty()) return {};
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
 bool Drafts::clearDocEditorDraft()
 {
-    return deleteSecureValue(QString::fromLatin1(kDocDraftKey));
+    return m_core.deleteSecureValue(QString::fromLatin1(kDocDraftKey));
 }
 
 } // namespace solvanta

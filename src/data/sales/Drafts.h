@@ -3,6 +3,7 @@
 // ("doc_editor_draft"), one of each per vault.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "data/ports/CataloguePort.h"
 #include "records/CartLine.h"
@@ -14,8 +15,9 @@
 
 namespace solvanta {
 
-class Drafts : public virtual CollectionStore, public virtual CataloguePort {
+class Drafts {
 public:
+    Drafts(const DataContext &ctx, CataloguePort &cataloguePort);
     // A line keeps only the product id, quantity, discount and variant.
     bool savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
                           const QString &customerPhone, const QString &paymentMethod);
@@ -35,6 +37,10 @@ public:
     // The stored cart object, as built by savePosCartDraft.
     static QJsonObject posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName,
                                           const QString &customerPhone, const QString &paymentMethod);
+
+private:
+    VaultCore &m_core;
+    CataloguePort &m_cataloguePort;
 };
 
 } // namespace solvanta

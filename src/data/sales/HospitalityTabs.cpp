@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+HospitalityTabs::HospitalityTabs(const DataContext &ctx)
+    : m_core(ctx.core), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr const char *kTabsPrefix = "hospitality_tabs_";
@@ -61,7 +66,7 @@ std::vector<HospitalityTab> HospitalityTabs::defaultHospitalitySpaces(const QStr
 HospitalityTabs::LoadedTabs HospitalityTabs::loadTabs(const QString &tenantId)
 {
     LoadedTabs loaded;
-    loaded.stored = readCollectionList(kTabsPrefix, tenantId, kTabsLabel);
+    loaded.stored = m_store.readCollectionList(kTabsPrefix, tenantId, kTabsLabel);
     const StoredCollection &s = loaded.stored;
     // Nothing stored yet: the default spaces, written with the first change.
     // An unreadable value is not "nothing stored" and gives no defaults.
@@ -83,8 +88,8 @@ HospitalityTabs::LoadedTabs HospitalityTabs::loadTabs(const QString &tenantId)
 
 bool HospitalityTabs::writeTabs(const LoadedTabs &loaded, QString *error)
 {
-    WriteScope scope(*this);
-    if (!writeCollectionList(scope, loaded.stored, hospitalityTabsToJson(loaded.tabs), error)) return false;
+    WriteScope scope(m_core);
+    if (!m_store.writeCollectionList(scope, loaded.stored, hospitalityTabsToJson(loaded.tabs), error)) return false;
     scope.dataChanged();
     return scope.commit(error,
                         QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.stored.label));
@@ -104,9 +109,9 @@ bool HospitalityTabs::saveHospitalityTab(const QString &tenantId, const Hospital
     LoadedTabs loaded = loadTabs(tenantId);
     HospitalityTab copy = tab;
     copy.tenant_id = loaded.stored.tenantId;
-    if (copy.id.isEmpty()) copy.id = newUuid();
+    if (copy.id.isEmpty()) copy.id = VaultCore::newUuid();
     settleStatus(copy);
-    copy.updated_at = nowIso();
+    copy.updated_at = m_core.nowIso();
     bool replaced = false;
     for (HospitalityTab &t : loaded.tabs) {
         if (t.id == copy.id) {
@@ -124,7 +129,7 @@ bool HospitalityTabs::releaseHospitalityTab(const QString &tenantId, const QStri
     LoadedTabs loaded = loadTabs(tenantId);
     for (HospitalityTab &t : loaded.tabs) {
         if (t.id != tabId) continue;
-        emptyTab(t, nowIso());
+        emptyTab(t, m_core.nowIso());
         return writeTabs(loaded, error);
     }
     if (error) *error = QStringLiteral("That table or room was not found.");
@@ -216,7 +221,7 @@ bool HospitalityTabs::mergeHospitalityTabs(const QString &tenantId, const QStrin
         else
             target->items.append(line);
     }
-    const QString now = nowIso();
+    const QString now = m_core.nowIso();
     if (target->guest_name.isEmpty() && !source->guest_name.isEmpty())
         target->guest_name = source->guest_name;
     if (target->guest_phone.isEmpty() && !source->guest_phone.isEmpty())
@@ -244,7 +249,7 @@ int HospitalityTabs::markKitchenLinesPrinted(const QString &tenantId, const QStr
             ++marked;
         }
         if (marked == 0) return 0;
-        t.updated_at = nowIso();
+        t.updated_at = m_core.nowIso();
         return writeTabs(loaded, error) ? marked : 0;
     }
     return 0;

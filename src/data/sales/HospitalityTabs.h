@@ -3,6 +3,7 @@
 // order lines. Until the first write a tenant sees fourteen default spaces.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "records/TillHolds.h"
 
@@ -13,8 +14,9 @@ namespace solvanta {
 // The list writer: every tab with its status taken from its lines.
 QJsonArray hospitalityTabsToJson(const std::vector<HospitalityTab> &tabs);
 
-class HospitalityTabs : public virtual CollectionStore {
+class HospitalityTabs {
 public:
+    explicit HospitalityTabs(const DataContext &ctx);
     // Every operation takes the tenant first; empty means the current tenant.
     // The writers emit dataChanged after a successful write; a failing one
     // writes nothing. `error`, when given, says why a write was refused.
@@ -42,6 +44,10 @@ private:
     };
     LoadedTabs loadTabs(const QString &tenantId);
     bool writeTabs(const LoadedTabs &loaded, QString *error);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

@@ -8,6 +8,11 @@
 
 namespace solvanta {
 
+KitSales::KitSales(const DataContext &ctx, CataloguePort &cataloguePort, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_cataloguePort(cataloguePort), m_tillRegisters(tillRegisters)
+{
+}
+
 namespace {
 
 QString fixed(double value, int decimals)
@@ -25,10 +30,10 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
         return false;
     }
     if (MoneyInput().quantity(quantity, QStringLiteral("The kit quantity")).refused(error)) return false;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     ProductKitBundle kit;
     bool found = false;
-    for (const ProductKitBundle &k : loadProductKitBundles(tenant)) {
+    for (const ProductKitBundle &k : m_tillRegisters.loadProductKitBundles(tenant)) {
         if (k.id == kitId) {
             kit = k;
             found = true;
@@ -41,7 +46,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     }
 
     FinancialDocument doc;
-    doc.id = newUuid();
+    doc.id = VaultCore::newUuid();
     doc.local_uuid = doc.id;
     doc.tenant_id = tenant;
     doc.doc_type = QStringLiteral("receipt");
@@ -61,13 +66,13 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     doc.tax_total = 0;
     doc.discount_amt = 0;
 
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
         QStringList ids;
         for (const ProductKitComponent &c : std::as_const(kit.components)) ids.append(c.item_id);
         QHash<QString, InventoryItem> products;
-        for (InventoryItem &p : tables().inventory.readByIds(tenant, ids))
+        for (InventoryItem &p : m_tables.inventory.readByIds(tenant, ids))
             products.insert(p.id, p);
 
         for (const ProductKitComponent &c : std::as_const(kit.components)) {
@@ -94,7 +99,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             const double delta = -quantity * c.qty_per_kit;
             InventoryItem p = *it;
             InventoryTable::StockLevel level;
-            if (tables().inventory.moveStock(scope, tenant, c.item_id, QString(), delta,
+            if (m_tables.inventory.moveStock(scope, tenant, c.item_id, QString(), delta,
                                              InventoryTable::VariantRule::Required,
                                              &level) != InventoryTable::Move::Moved) {
                 if (error) *error = QStringLiteral("The stock of %1 could not be updated.").arg(it->name);
@@ -102,7 +107,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             }
             p.stock_qty = level.stock_qty;
             p.updated_at = level.updated_at;
-            if (!tables().inventory.queueOutbox(scope, p, QStringLiteral("upsert"),
+            if (!m_tables.inventory.queueOutbox(scope, p, QStringLiteral("upsert"),
                                                 InventoryTable::outboxPayload(p))) {
                 if (error) *error = QStringLiteral("%1 could not be queued for sync.").arg(p.name);
                 return false;
@@ -117,9 +122,9 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
             }
         }
         doc.notes = QStringLiteral("Bundle %1 (%2) — Includes: %3").arg(kit.kit_code, kit.kit_name, parts.join(QStringLiteral(", ")));
-        doc.doc_number = tables().documents.nextNumber(tenant, doc.doc_type, today());
-        doc.created_at = nowIso();
-        if (!tables().documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+        doc.doc_number = m_tables.documents.nextNumber(tenant, doc.doc_type, m_core.today());
+        doc.created_at = m_core.nowIso();
+        if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
                                       error)) {
             if (error) *error = QStringLiteral("Could not persist kit sale receipt.");
             return false;
@@ -134,14 +139,14 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
 
 bool KitSales::resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line)
 {
-    const ScaleBarcode label = parseScaleBarcode(code);
+    const ScaleBarcode label = CataloguePort::parseScaleBarcode(code);
     if (!label.valid) return false;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     QString shortPlu = label.item_code;
     while (shortPlu.size() > 1 && shortPlu.startsWith(QLatin1Char('0'))) shortPlu.remove(0, 1);
     const QString dashPlu = QLatin1Char('-') + label.item_code;
     const QString dashShort = QLatin1Char('-') + shortPlu;
-    for (const InventoryItem &p : listInventoryItems(tenant, true)) {
+    for (const InventoryItem &p : m_cataloguePort.listInventoryItems(tenant, true)) {
         const QString sku = p.sku.trimmed();
         const QString barcode = p.barcode.trimmed();
         if (!(sku == label.item_code || sku == shortPlu || sku.endsWith(dashPlu) || sku.endsWith(dashShort)

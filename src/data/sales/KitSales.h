@@ -3,7 +3,8 @@
 // line a weighing-scale label stands for.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/sales/TillRegisters.h"
 #include "data/ports/CataloguePort.h"
 #include "records/CartLine.h"
@@ -11,8 +12,9 @@
 
 namespace solvanta {
 
-class KitSales : public virtual TableOwners, public virtual TillRegisters, public virtual CataloguePort {
+class KitSales {
 public:
+    KitSales(const DataContext &ctx, CataloguePort &cataloguePort, TillRegisters &tillRegisters);
     // Sells `quantity` kits: checks every tracked component, takes them off
     // stock and saves the paid receipt (copied to *receipt), all or nothing.
     bool sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod,
@@ -21,6 +23,13 @@ public:
     // The cart line of a scale label (weight or price embedded) for the
     // tenant's active product with that look-up code.
     bool resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    CataloguePort &m_cataloguePort;
+    TillRegisters &m_tillRegisters;
 };
 
 } // namespace solvanta

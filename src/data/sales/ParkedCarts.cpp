@@ -2,6 +2,11 @@
 
 namespace solvanta {
 
+ParkedCarts::ParkedCarts(const DataContext &ctx)
+    : m_core(ctx.core), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr CollectionRules<ParkedCart> kParkedCarts{.prefix = "pos_parked_carts_",
@@ -25,7 +30,7 @@ std::vector<ParkedCart> ParkedCarts::parkedCartsOf(const StoredCollection &loade
 
 std::vector<ParkedCart> ParkedCarts::loadParkedCarts(const QString &tenantId)
 {
-    return parkedCartsOf(readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label));
+    return parkedCartsOf(m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label));
 }
 
 bool ParkedCarts::saveParkedCart(const QString &tenantId, const ParkedCart &cart, QString *error)
@@ -34,15 +39,15 @@ bool ParkedCarts::saveParkedCart(const QString &tenantId, const ParkedCart &cart
         if (error) *error = QStringLiteral("The cart to park is empty.");
         return false;
     }
-    const StoredCollection loaded = readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
+    const StoredCollection loaded = m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
     if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
     }
     std::vector<ParkedCart> carts = parkedCartsOf(loaded);
     ParkedCart copy = cart;
-    if (copy.id.isEmpty()) copy.id = newUuid();
-    if (copy.created_at.isEmpty()) copy.created_at = nowIso();
+    if (copy.id.isEmpty()) copy.id = VaultCore::newUuid();
+    if (copy.created_at.isEmpty()) copy.created_at = m_core.nowIso();
     bool replaced = false;
     for (ParkedCart &c : carts) {
         if (c.id == copy.id) {
@@ -52,19 +57,19 @@ bool ParkedCarts::saveParkedCart(const QString &tenantId, const ParkedCart &cart
         }
     }
     if (!replaced) carts.insert(carts.begin(), copy);
-    return storeCollection(kParkedCarts, loaded, carts, error);
+    return m_store.storeCollection(kParkedCarts, loaded, carts, error);
 }
 
 bool ParkedCarts::removeParkedCart(const QString &tenantId, const QString &cartId, QString *error)
 {
-    const StoredCollection loaded = readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
+    const StoredCollection loaded = m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
     if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
     }
     std::vector<ParkedCart> carts = parkedCartsOf(loaded);
     std::erase_if(carts, [&](const ParkedCart &c) { return c.id == cartId; });
-    return storeCollection(kParkedCarts, loaded, carts, error);
+    return m_store.storeCollection(kParkedCarts, loaded, carts, error);
 }
 
 } // namespace solvanta

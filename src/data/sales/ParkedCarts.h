@@ -2,6 +2,7 @@
 // recently parked first, until the till resumes or discards them.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "records/TillHolds.h"
 
@@ -9,8 +10,9 @@
 
 namespace solvanta {
 
-class ParkedCarts : public virtual CollectionStore {
+class ParkedCarts {
 public:
+    explicit ParkedCarts(const DataContext &ctx);
     // Stored order; entries without an id or a cart are left out.
     std::vector<ParkedCart> loadParkedCarts(const QString &tenantId);
     // Replaces the cart with the same id in place, or puts a new one first.
@@ -21,6 +23,10 @@ public:
 
 private:
     std::vector<ParkedCart> parkedCartsOf(const StoredCollection &loaded) const;
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

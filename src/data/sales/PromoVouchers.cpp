@@ -7,6 +7,11 @@
 
 namespace solvanta {
 
+PromoVouchers::PromoVouchers(const DataContext &ctx)
+    : m_core(ctx.core), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr char kLabel[] = "promotions and vouchers";
@@ -45,12 +50,12 @@ bool PromoVouchers::isLiveRule(const PromoVoucherRule &rule) const
     if (!rule.is_active) return false;
     const QDate expiry = QDate::fromString(rule.expires_at.trimmed().left(10), Qt::ISODate);
     // Still live on its expiry date; a date that does not parse never expires.
-    return !expiry.isValid() || expiry >= today();
+    return !expiry.isValid() || expiry >= m_core.today();
 }
 
 std::vector<PromoVoucherRule> PromoVouchers::loadPromoVoucherRules(const QString &tenantId)
 {
-    return recordsOf<PromoVoucherRule>(readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel));
+    return CollectionStore::recordsOf<PromoVoucherRule>(m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel));
 }
 
 bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRule &rule, QString *error)
@@ -62,22 +67,22 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
     }
     PromoVoucherRule filled = rule;
     filled.code = code;
-    if (filled.id.isEmpty()) filled.id = newUuid();
-    if (filled.created_at.isEmpty()) filled.created_at = nowIso();
+    if (filled.id.isEmpty()) filled.id = VaultCore::newUuid();
+    if (filled.created_at.isEmpty()) filled.created_at = m_core.nowIso();
     if (isVoucher(filled.rule_type) && filled.remaining_balance <= 0 && filled.value > 0)
         filled.remaining_balance = filled.value;
 
     // The code check reads the rules inside the write, so two tills cannot
     // both give the same code to different rules.
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the promotion was not saved."))) return false;
     const auto write = [&](QString *why) {
-            const StoredCollection loaded = readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+            const StoredCollection loaded = m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
             if (!loaded.readable) {
-                if (why) *why = unreadableMessage(loaded);
+                if (why) *why = CollectionStore::unreadableMessage(loaded);
                 return false;
             }
-            std::vector<PromoVoucherRule> rules = recordsOf<PromoVoucherRule>(loaded);
+            std::vector<PromoVoucherRule> rules = CollectionStore::recordsOf<PromoVoucherRule>(loaded);
             filled.tenant_id = loaded.tenantId;
             if (!code.isEmpty()) {
                 for (const PromoVoucherRule &r : rules) {
@@ -94,7 +99,7 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
                 *same = filled;
             else
                 rules.insert(rules.begin(), filled);
-            return writeCollectionList(scope, loaded, arrayOf(rules), why);
+            return m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(rules), why);
     };
     if (!write(error)) return false;
     scope.dataChanged();
@@ -105,8 +110,8 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
 
 bool PromoVouchers::deletePromoVoucherRule(const QString &tenantId, const QString &ruleId, QString *error)
 {
-    const StoredCollection loaded = readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
-    std::vector<PromoVoucherRule> rules = recordsOf<PromoVoucherRule>(loaded);
+    const StoredCollection loaded = m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+    std::vector<PromoVoucherRule> rules = CollectionStore::recordsOf<PromoVoucherRule>(loaded);
     const auto kept =
         std::remove_if(rules.begin(), rules.end(), [&](const PromoVoucherRule &r) { return r.id == ruleId; });
     if (kept == rules.end()) {
@@ -114,7 +119,7 @@ bool PromoVouchers::deletePromoVoucherRule(const QString &tenantId, const QStrin
         return false;
     }
     rules.erase(kept, rules.end());
-    return writeCollectionList(loaded, arrayOf(rules), error);
+    return m_store.writeCollectionList(loaded, CollectionStore::arrayOf(rules), error);
 }
 
 bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
@@ -131,7 +136,7 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
     // Finds the rule and works out its discount; with redemption the voucher's
     // new balance is written from what was read inside the same transaction.
     auto evaluate = [&](WriteScope *scope, const StoredCollection &loaded, QString *why) {
-        std::vector<PromoVoucherRule> rules = recordsOf<PromoVoucherRule>(loaded);
+        std::vector<PromoVoucherRule> rules = CollectionStore::recordsOf<PromoVoucherRule>(loaded);
         for (PromoVoucherRule &r : rules) {
             if (!isLiveRule(r) || normalizedPromoCode(r.code) != typed) continue;
             if (isVoucher(r.rule_type)) {
@@ -140,7 +145,7 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
                 if (scope) {
                     r.remaining_balance = std::max(0.0, r.remaining_balance - given);
                     if (r.remaining_balance <= kCounts) r.is_active = false;
-                    if (!writeCollectionList(*scope, loaded, arrayOf(rules), why)) return false;
+                    if (!m_store.writeCollectionList(*scope, loaded, CollectionStore::arrayOf(rules), why)) return false;
                     written = true;
                 }
             } else if (r.rule_type == QLatin1String("percent_code")) {
@@ -158,19 +163,19 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
     };
 
     if (redeem) {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; the voucher was not redeemed.")))
             return false;
-        const StoredCollection loaded = readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+        const StoredCollection loaded = m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
         if (!evaluate(&scope, loaded, error)) return false;
         if (written) scope.dataChanged();
         if (!scope.commit(error, QStringLiteral("The voucher could not be redeemed."))) return false;
     } else {
-        evaluate(nullptr, readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel), nullptr);
+        evaluate(nullptr, m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel), nullptr);
     }
     if (!handled) return false;
     if (discount) *discount = given;
@@ -186,7 +191,7 @@ double PromoVouchers::computePromotionDiscount(const QString &tenantId, const st
     const std::vector<PromoVoucherRule> rules = loadPromoVoucherRules(tenantId);
     if (rules.empty()) return 0;
 
-    const int hour = clock().currentUtc().toLocalTime().time().hour();
+    const int hour = m_core.clock().currentUtc().toLocalTime().time().hour();
     QStringList labels;
     double total = 0;
     for (const PromoVoucherRule &rule : rules) {

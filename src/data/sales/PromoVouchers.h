@@ -9,6 +9,7 @@
 // over another voucher's balance.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "data/ports/VoucherPort.h"
 #include "records/CartLine.h"
@@ -19,8 +20,9 @@ namespace solvanta {
 
 inline constexpr char kPromoVoucherRulesPrefix[] = "promo_voucher_rules_";
 
-class PromoVouchers : public virtual CollectionStore, public virtual VoucherPort {
+class PromoVouchers : public VoucherPort {
 public:
+    explicit PromoVouchers(const DataContext &ctx);
     std::vector<PromoVoucherRule> loadPromoVoucherRules(const QString &tenantId);
     // Fills id, tenant, code (trimmed, upper-case), created_at and a new
     // voucher's balance in place, then replaces the stored rule with the same
@@ -34,7 +36,7 @@ public:
     // written in one transaction). True when the discount is above 0.005.
     bool applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
                                PromoVoucherRule *matched, bool redeem, double due,
-                               QString *error = nullptr) override;
+                               QString *error = nullptr);
     // The automatic promotions on the cart; labels joined with " + ". Not
     // capped: the till caps promotions and code together at the cart total.
     double computePromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines,
@@ -48,6 +50,10 @@ public:
 
 private:
     bool isLiveRule(const PromoVoucherRule &rule) const;
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

@@ -7,6 +7,11 @@
 
 namespace solvanta {
 
+TillCheckout::TillCheckout(const DataContext &ctx, SalePort &salePort, VoucherPort &voucherPort, WalletPort &walletPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_salePort(salePort), m_voucherPort(voucherPort), m_walletPort(walletPort)
+{
+}
+
 namespace {
 
 constexpr double kCounts = 0.005;
@@ -23,15 +28,15 @@ bool TillCheckout::completeTillSale(FinancialDocument &doc, const std::vector<Ca
     };
     // The posting, the draws and the approvals nest in one scope: leaving it
     // without commit rolls back the sale with everything it drew.
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
     FinancialDocument posted = doc;
-    if (!postTillSale(posted, cart, error)) return false;
+    if (!m_salePort.postTillSale(posted, cart, error)) return false;
     const QString tenant = posted.tenant_id;
 
     if (!draws.walletCustomerId.trimmed().isEmpty() && posted.grand_total > 0.001) {
         QString why;
-        if (!drawDownCustomerWallet(tenant, draws.walletCustomerId, posted.doc_number, &why,
+        if (!m_walletPort.drawDownCustomerWallet(tenant, draws.walletCustomerId, posted.doc_number, &why,
                                     posted.grand_total))
             return fail(why.isEmpty()
                             ? QStringLiteral("The wallet could not be drawn; the sale was not saved.")
@@ -43,13 +48,13 @@ bool TillCheckout::completeTillSale(FinancialDocument &doc, const std::vector<Ca
         double given = 0;
         PromoVoucherRule rule;
         QString why;
-        const bool applied = applyPromoVoucherCode(tenant, draws.voucherCode, &given, &rule, true,
+        const bool applied = m_voucherPort.applyPromoVoucherCode(tenant, draws.voucherCode, &given, &rule, true,
                                                    draws.voucherDiscount, &why);
         if (!applied || given + kMargin < draws.voucherDiscount)
             return fail(why.isEmpty()
                             ? QStringLiteral("Voucher %1 can no longer give %2; apply it again. The "
                                              "sale was not saved.")
-                                  .arg(normalizedPromoCode(draws.voucherCode),
+                                  .arg(VoucherPort::normalizedPromoCode(draws.voucherCode),
                                        QString::number(draws.voucherDiscount, 'f', 2))
                             : why);
     }
@@ -68,7 +73,7 @@ bool TillCheckout::completeTillSale(FinancialDocument &doc, const std::vector<Ca
 bool TillCheckout::findDocumentByNumber(const QString &tenantId, const QString &number,
                                         FinancialDocument *out)
 {
-    return tables().documents.findByNumber(tenantId, number, out);
+    return m_tables.documents.findByNumber(tenantId, number, out);
 }
 
 } // namespace solvanta

@@ -10,7 +10,9 @@
 // the account's balance due (CustomerAccounts).
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "records/CartLine.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/SalePort.h"
 #include "data/ports/VoucherPort.h"
@@ -21,27 +23,11 @@
 
 namespace solvanta {
 
-// One approval a sale needed, written to the audit chain with the sale.
-struct CheckoutApproval {
-    QString eventType; // "credit_limit_override", "mpesa_duplicate_override"
-    QString summary;   // %1: the sale's number
-    QString actorName;
-};
 
-// What the sale draws besides its posting.
-struct CheckoutDraws {
-    QString walletCustomerId;   // non-empty: the grand total comes out of this wallet
-    QString voucherCode;        // non-empty: the code the sale was priced with
-    double voucherDiscount = 0; // what that code took off this sale
-    std::vector<CheckoutApproval> approvals;
-};
 
-class TillCheckout : public virtual TableOwners,
-                     public virtual CustomerPort,
-                     public virtual SalePort,
-                     public virtual WalletPort,
-                     public virtual VoucherPort {
+class TillCheckout {
 public:
+    TillCheckout(const DataContext &ctx, SalePort &salePort, VoucherPort &voucherPort, WalletPort &walletPort);
     // Posts `doc` with `cart` (postTillSale) and carries out `draws` in the
     // same transaction. True when everything committed; `doc` is then the
     // posted sale.
@@ -51,6 +37,13 @@ public:
     // The tenant's document numbered `number` (typed in any letter case).
     bool findDocumentByNumber(const QString &tenantId, const QString &number,
                               FinancialDocument *out = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    SalePort &m_salePort;
+    VoucherPort &m_voucherPort;
+    WalletPort &m_walletPort;
 };
 
 } // namespace solvanta

@@ -12,7 +12,7 @@ namespace solvanta {
 namespace {
 
 template <class T>
-std::vector<T> loadList(TillRegisters &store, const char *prefix, const QString &tenantId, const char *label)
+std::vector<T> loadList(CollectionStore &store, const char *prefix, const QString &tenantId, const char *label)
 {
     return CollectionStore::recordsOf<T>(store.readCollectionList(prefix, tenantId, label));
 }
@@ -21,20 +21,20 @@ std::vector<T> loadList(TillRegisters &store, const char *prefix, const QString 
 
 std::vector<ReturnableContainer> TillRegisters::loadReturnableContainers(const QString &tenantId)
 {
-    return loadList<ReturnableContainer>(*this, kReturnableContainersPrefix, tenantId,
+    return loadList<ReturnableContainer>(m_store, kReturnableContainersPrefix, tenantId,
                                          "returnable containers");
 }
 
 std::vector<CustomerCreditNote> TillRegisters::loadCustomerCreditNotes(const QString &tenantId)
 {
-    return loadList<CustomerCreditNote>(*this, kCustomerCreditNotesPrefix, tenantId, "customer credit notes");
+    return loadList<CustomerCreditNote>(m_store, kCustomerCreditNotesPrefix, tenantId, "customer credit notes");
 }
 
 std::vector<CustomerWalletLedgerEntry> TillRegisters::loadCustomerWalletLedger(const QString &tenantId,
                                                                                const QString &customerId)
 {
     std::vector<CustomerWalletLedgerEntry> all =
-        loadList<CustomerWalletLedgerEntry>(*this, kCustomerWalletLedgerPrefix, tenantId, "wallet ledger");
+        loadList<CustomerWalletLedgerEntry>(m_store, kCustomerWalletLedgerPrefix, tenantId, "wallet ledger");
     const QString wanted = customerId.trimmed();
     if (wanted.isEmpty()) return all;
     std::vector<CustomerWalletLedgerEntry> mine;
@@ -46,22 +46,22 @@ std::vector<CustomerWalletLedgerEntry> TillRegisters::loadCustomerWalletLedger(c
 
 std::vector<DeliveryDispatch> TillRegisters::loadDeliveryDispatches(const QString &tenantId)
 {
-    return loadList<DeliveryDispatch>(*this, kDeliveryDispatchesPrefix, tenantId, "delivery dispatches");
+    return loadList<DeliveryDispatch>(m_store, kDeliveryDispatchesPrefix, tenantId, "delivery dispatches");
 }
 
 std::vector<ProductKitBundle> TillRegisters::loadProductKitBundles(const QString &tenantId)
 {
-    return loadList<ProductKitBundle>(*this, kProductKitBundlesPrefix, tenantId, "product kits");
+    return loadList<ProductKitBundle>(m_store, kProductKitBundlesPrefix, tenantId, "product kits");
 }
 
 std::vector<StockWastageEntry> TillRegisters::loadStockWastage(const QString &tenantId)
 {
-    return loadList<StockWastageEntry>(*this, kStockWastagePrefix, tenantId, "stock write-offs");
+    return loadList<StockWastageEntry>(m_store, kStockWastagePrefix, tenantId, "stock write-offs");
 }
 
 std::vector<SupplierPurchaseReturn> TillRegisters::loadSupplierPurchaseReturns(const QString &tenantId)
 {
-    return loadList<SupplierPurchaseReturn>(*this, kSupplierPurchaseReturnsPrefix, tenantId,
+    return loadList<SupplierPurchaseReturn>(m_store, kSupplierPurchaseReturnsPrefix, tenantId,
                                             "supplier purchase returns");
 }
 

@@ -13,9 +13,14 @@
 
 namespace solvanta {
 
+TillRegisters::TillRegisters(const DataContext &ctx, ZPeriodPort &zPeriodPort)
+    : m_core(ctx.core), m_store(ctx.collections), m_zPeriodPort(zPeriodPort)
+{
+}
+
 namespace {
 
-template <class T> std::vector<T> loadList(TillRegisters &store, const char *prefix, const QString &tenantId,
+template <class T> std::vector<T> loadList(CollectionStore &store, const char *prefix, const QString &tenantId,
                                            const char *label)
 {
     return CollectionStore::recordsOf<T>(store.readCollectionList(prefix, tenantId, label));
@@ -39,37 +44,37 @@ QString budgetMonth(const QString &month, const QDate &today)
 
 std::vector<CashDrawerMovement> TillRegisters::loadCashDrawerMovements(const QString &tenantId)
 {
-    return loadList<CashDrawerMovement>(*this, kCashDrawerMovementsPrefix, tenantId, "cash drawer movements");
+    return loadList<CashDrawerMovement>(m_store, kCashDrawerMovementsPrefix, tenantId, "cash drawer movements");
 }
 
 std::vector<StaffAdvance> TillRegisters::loadStaffAdvances(const QString &tenantId)
 {
-    return loadList<StaffAdvance>(*this, kStaffAdvancesPrefix, tenantId, "staff advances");
+    return loadList<StaffAdvance>(m_store, kStaffAdvancesPrefix, tenantId, "staff advances");
 }
 
 std::vector<StaffExpenseClaim> TillRegisters::loadStaffExpenseClaims(const QString &tenantId)
 {
-    return loadList<StaffExpenseClaim>(*this, kStaffExpenseClaimsPrefix, tenantId, "staff expense claims");
+    return loadList<StaffExpenseClaim>(m_store, kStaffExpenseClaimsPrefix, tenantId, "staff expense claims");
 }
 
 std::vector<BankDepositSlipRecord> TillRegisters::loadBankDepositSlips(const QString &tenantId)
 {
-    return loadList<BankDepositSlipRecord>(*this, kBankDepositSlipsPrefix, tenantId, "bank deposit slips");
+    return loadList<BankDepositSlipRecord>(m_store, kBankDepositSlipsPrefix, tenantId, "bank deposit slips");
 }
 
 std::vector<ShiftCashCount> TillRegisters::loadShiftCashCounts(const QString &tenantId)
 {
-    return loadList<ShiftCashCount>(*this, kShiftCashCountsPrefix, tenantId, "shift cash counts");
+    return loadList<ShiftCashCount>(m_store, kShiftCashCountsPrefix, tenantId, "shift cash counts");
 }
 
 QDateTime TillRegisters::zPeriodStartTime(const QString &tenantId)
 {
-    return parseIsoTime(currentZPeriodStart(resolveTenantId(tenantId)));
+    return parseIsoTime(m_zPeriodPort.currentZPeriodStart(m_store.resolveTenantId(tenantId)));
 }
 
 double TillRegisters::netCashDrawerMovementsSinceLastZ(const QString &tenantId)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     const QDateTime start = zPeriodStartTime(tenant);
     double net = 0;
     for (const CashDrawerMovement &m : loadCashDrawerMovements(tenant)) {
@@ -82,10 +87,10 @@ double TillRegisters::netCashDrawerMovementsSinceLastZ(const QString &tenantId)
 
 QMap<QString, double> TillRegisters::loadMonthlyBudgets(const QString &tenantId, const QString &month)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     QMap<QString, double> budgets;
     auto overlay = [&](const QString &key) {
-        const QString text = readSecureValue(key);
+        const QString text = m_core.readSecureValue(key);
         const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
         if (!doc.isObject()) return;
         const QJsonObject map = doc.object();
@@ -93,7 +98,7 @@ QMap<QString, double> TillRegisters::loadMonthlyBudgets(const QString &tenantId,
             budgets.insert(it.key(), it.value().isDouble() ? it.value().toDouble() : 0.0);
     };
     overlay(QStringLiteral("monthly_budgets_default_") + tenant);
-    overlay(QStringLiteral("monthly_budgets_") + tenant + QLatin1Char('_') + budgetMonth(month, today()));
+    overlay(QStringLiteral("monthly_budgets_") + tenant + QLatin1Char('_') + budgetMonth(month, m_core.today()));
     return budgets;
 }
 
@@ -101,9 +106,9 @@ double TillRegisters::staffSalesQuotaTarget(const QString &tenantId, const QStri
                                             double *bonusPct)
 {
     if (bonusPct) *bonusPct = 0;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     const QJsonDocument doc =
-        QJsonDocument::fromJson(readSecureValue(QStringLiteral("staff_sales_quotas_") + tenant).toUtf8());
+        QJsonDocument::fromJson(m_core.readSecureValue(QStringLiteral("staff_sales_quotas_") + tenant).toUtf8());
     if (!doc.isObject()) return 0;
     const QString key = month.trimmed() + QLatin1Char(':') + staffId.trimmed();
     const QJsonObject quotas = doc.object();

@@ -9,6 +9,7 @@
 // write it in their own scope.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
 #include "data/ports/ZPeriodPort.h"
 
@@ -50,8 +51,9 @@ inline constexpr char kProductKitBundlesPrefix[] = "product_kit_bundles_";
 inline constexpr char kStockWastagePrefix[] = "stock_wastage_";
 inline constexpr char kSupplierPurchaseReturnsPrefix[] = "supplier_purchase_returns_";
 
-class TillRegisters : public virtual CollectionStore, public virtual ZPeriodPort {
+class TillRegisters {
 public:
+    TillRegisters(const DataContext &ctx, ZPeriodPort &zPeriodPort);
     std::vector<CashDrawerMovement> loadCashDrawerMovements(const QString &tenantId);
     std::vector<ReturnableContainer> loadReturnableContainers(const QString &tenantId);
     std::vector<StaffAdvance> loadStaffAdvances(const QString &tenantId);
@@ -81,7 +83,7 @@ public:
     double staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month,
                                  double *bonusPct = nullptr);
 
-protected:
+public:
     // The tenant's period start parsed; invalid when it does not parse.
     QDateTime zPeriodStartTime(const QString &tenantId);
 
@@ -93,8 +95,13 @@ protected:
     {
         QJsonArray items = loaded.items;
         items.prepend(writeRecord(record));
-        return writeCollectionList(scope, loaded, items, error);
+        return m_store.writeCollectionList(scope, loaded, items, error);
     }
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    ZPeriodPort &m_zPeriodPort;
 };
 
 } // namespace solvanta

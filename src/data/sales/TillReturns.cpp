@@ -11,6 +11,11 @@
 
 namespace solvanta {
 
+TillReturns::TillReturns(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables)
+{
+}
+
 namespace {
 
 QString money(double value)
@@ -36,7 +41,7 @@ std::vector<FinancialDocument> TillReturns::creditNotesOf(const QString &tenantI
     DocumentQuery query;
     query.docType = QStringLiteral("credit_note");
     query.sourceDocId = saleId;
-    std::vector<FinancialDocument> notes = tables().documents.list(tenantId, query);
+    std::vector<FinancialDocument> notes = m_tables.documents.list(tenantId, query);
     std::erase_if(notes, [](const FinancialDocument &d) { return d.status == QLatin1String("void"); });
     return notes;
 }
@@ -67,14 +72,14 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
             check.amount(r.qty, QStringLiteral("The returned quantity of %1").arg(r.name));
         if (check.refused(error)) return false;
     }
-    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
-    WriteScope scope(*this);
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
 
     // The sale as stored, read inside the scope: the caller's copy is not
     // trusted, and a return at another till cannot come in between.
     FinancialDocument sale;
-    if (saleCopy.id.isEmpty() || !tables().documents.find(tenant, saleCopy.id, &sale) ||
+    if (saleCopy.id.isEmpty() || !m_tables.documents.find(tenant, saleCopy.id, &sale) ||
         sale.id != saleCopy.id)
         return refuse(QStringLiteral("The sale was not found."));
     if (!isReturnableSale(sale.doc_type))
@@ -85,16 +90,16 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
 
     FinancialDocument cn;
     if (!buildCreditNote(tenant, sale, saleCopy.currency, lines, refundMethod, reason, &cn, error)) return false;
-    cn.doc_number = tables().documents.nextNumber(tenant, cn.doc_type, today());
+    cn.doc_number = m_tables.documents.nextNumber(tenant, cn.doc_type, m_core.today());
 
     for (const DocumentLineItem &l : std::as_const(cn.line_items)) {
         if (!restock(scope, tenant, l))
             return refuse(QStringLiteral("The stock of %1 could not be updated.").arg(l.name));
         for (const QString &s : l.serial_numbers)
-            if (!tables().serials.returnToStock(scope, tenant, s))
+            if (!m_tables.serials.returnToStock(scope, tenant, s))
                 return refuse(QStringLiteral("Serial %1 could not be put back in stock.").arg(s.trimmed()));
     }
-    if (!tables().documents.write(scope, cn, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
+    if (!m_tables.documents.write(scope, cn, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), error))
         return false;
     const QString why = reason.trimmed();
     const QString summary = QStringLiteral("Issued Credit Note %1 (%2 %3) against %4 — Reason: %5")
@@ -151,7 +156,7 @@ bool TillReturns::buildCreditNote(const QString &tenant, const FinancialDocument
     }
 
     FinancialDocument cn;
-    cn.id = newUuid();
+    cn.id = VaultCore::newUuid();
     cn.local_uuid = cn.id;
     cn.tenant_id = tenant;
     cn.doc_type = QStringLiteral("credit_note");
@@ -159,7 +164,7 @@ bool TillReturns::buildCreditNote(const QString &tenant, const FinancialDocument
     // The currency label as the till's return wizard hands it over (what it
     // read back of the sale); the amounts come from the stored sale.
     cn.currency = currency;
-    if (cn.currency.isEmpty()) cn.currency = loadTenantProfile().base_currency;
+    if (cn.currency.isEmpty()) cn.currency = m_core.loadTenantProfile().base_currency;
     if (cn.currency.isEmpty()) cn.currency = QStringLiteral("KES");
     cn.customer_name = sale.customer_name;
     cn.customer_phone = sale.customer_phone;
@@ -168,7 +173,7 @@ bool TillReturns::buildCreditNote(const QString &tenant, const FinancialDocument
     const QString why = reason.trimmed();
     cn.notes = why.isEmpty() ? QStringLiteral("POS Return against %1").arg(sale.doc_number)
                              : QStringLiteral("POS Return against %1 — %2").arg(sale.doc_number, why);
-    cn.created_at = nowIso();
+    cn.created_at = m_core.nowIso();
     cn.updated_at = cn.created_at;
     for (const PosReturnLine &r : lines) {
         if (!(r.qty > 0.0001)) continue;
@@ -245,18 +250,18 @@ bool TillReturns::restock(WriteScope &scope, const QString &tenant, const Docume
     QString itemId = l.item_id;
     if (itemId.isEmpty()) {
         // A free-text line goes back to the product of that name, if any.
-        itemId = tables().inventory.idsByName(tenant, {l.name}).value(l.name.toLower());
+        itemId = m_tables.inventory.idsByName(tenant, {l.name}).value(l.name.toLower());
         if (itemId.isEmpty()) return true;
     }
-    switch (tables().inventory.moveStock(scope, tenant, itemId, l.variant_id, l.qty,
+    switch (m_tables.inventory.moveStock(scope, tenant, itemId, l.variant_id, l.qty,
                                          InventoryTable::VariantRule::AsSold)) {
     case InventoryTable::Move::Moved: {
         InventoryItem after;
-        if (!tables().inventory.readById(tenant, itemId, &after)) return false;
+        if (!m_tables.inventory.readById(tenant, itemId, &after)) return false;
         QJsonArray variants;
         for (const ProductVariant &pv : std::as_const(after.variants))
             variants.append(ProductVariant::toJson(pv));
-        return tables().inventory.queueOutbox(scope, after, QStringLiteral("update"),
+        return m_tables.inventory.queueOutbox(scope, after, QStringLiteral("update"),
                                               QJsonObject{{"id", after.id},
                                                           {"stock_qty", after.stock_qty},
                                                           {"variants", variants},

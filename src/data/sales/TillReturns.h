@@ -11,7 +11,9 @@
 // what was paid for it.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "records/CartLine.h"
+#include "data/tables/DataTables.h"
 #include "data/sales/TillRegisters.h"
 #include "records/Documents.h"
 
@@ -21,19 +23,10 @@
 
 namespace solvanta {
 
-struct PosReturnLine {
-    QString item_id;
-    QString variant_id;
-    QString name;
-    QString unit = QStringLiteral("pcs");
-    double qty = 1.0;
-    double unit_price = 0;
-    double tax_rate = 0;
-    QStringList serial_numbers;
-};
 
-class TillReturns : public virtual TableOwners, public virtual TillRegisters {
+class TillReturns {
 public:
+    explicit TillReturns(const DataContext &ctx);
     bool recordPosReturn(const QString &tenantId, const FinancialDocument &sale, const std::vector<PosReturnLine> &lines,
                          const QString &refundMethod, const QString &reason, FinancialDocument *creditNote = nullptr,
                          QString *error = nullptr);
@@ -51,6 +44,10 @@ private:
                          const QString &reason, FinancialDocument *out, QString *error);
     static void totalCreditNote(FinancialDocument &creditNote);
     bool restock(WriteScope &scope, const QString &tenant, const DocumentLineItem &line);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

@@ -11,6 +11,11 @@
 
 namespace solvanta {
 
+TillSales::TillSales(const DataContext &ctx, CustomerPort &customerPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_customerPort(customerPort)
+{
+}
+
 namespace {
 
 double metaNumber(const QJsonObject &o, const char *key)
@@ -49,9 +54,9 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     Customer customer;
     const bool credited = loyaltyCustomer(doc, terms, &customer);
 
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
-    const QDate today = this->today();
+    const QDate today = m_core.today();
     stampSale(doc, terms, today);
     for (const CartLine &line : cart) {
         doc.line_items.append(saleLine(line, today));
@@ -63,10 +68,10 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     priceSale(doc, terms);
     if (credited && !creditLoyalty(scope, doc, terms, customer, error)) return false;
     doc.metadata = compact(terms.meta);
-    QJsonObject payload = documentOutboxPayload(doc);
+    QJsonObject payload = DocumentPort::documentOutboxPayload(doc);
     payload.remove(QStringLiteral("customer_email"));
     payload.insert(QStringLiteral("payment_method"), doc.payment_method);
-    if (!tables().documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
+    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
                                   error, payload))
         return false;
     scope.deleteSetting(QStringLiteral("pos_cart_draft"));
@@ -109,14 +114,14 @@ TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
     t.promoAmt = metaNumber(t.meta, "promo_discount_amt");
     bool numeric = false;
     t.spendPerPoint =
-        readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
+        m_core.readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
     if (!numeric || !std::isfinite(t.spendPerPoint)) t.spendPerPoint = 0;
     return t;
 }
 
 void TillSales::stampSale(FinancialDocument &doc, const SaleTerms &terms, const QDate &today)
 {
-    if (doc.id.isEmpty()) doc.id = newUuid();
+    if (doc.id.isEmpty()) doc.id = VaultCore::newUuid();
     if (doc.local_uuid.isEmpty()) doc.local_uuid = doc.id;
     if (terms.onCredit) {
         doc.doc_type = QStringLiteral("invoice");
@@ -127,8 +132,8 @@ void TillSales::stampSale(FinancialDocument &doc, const SaleTerms &terms, const 
     }
     // Numbered inside the scope: the highest number cannot move before the insert.
     if (doc.doc_number.isEmpty())
-        doc.doc_number = tables().documents.nextNumber(doc.tenant_id, doc.doc_type, today);
-    doc.created_at = nowIso();
+        doc.doc_number = m_tables.documents.nextNumber(doc.tenant_id, doc.doc_type, today);
+    doc.created_at = m_core.nowIso();
     doc.updated_at = doc.created_at;
     doc.line_items.clear();
 }
@@ -168,13 +173,13 @@ bool TillSales::markSerialsSold(WriteScope &scope, const FinancialDocument &doc,
     sale.soldAt = doc.created_at;
     sale.today = today;
     for (const QString &serial : line.serial_numbers)
-        if (!tables().serials.markSold(scope, sale, serial)) return false;
+        if (!m_tables.serials.markSold(scope, sale, serial)) return false;
     return true;
 }
 
 bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const CartLine &line)
 {
-    InventoryTable &inventory = tables().inventory;
+    InventoryTable &inventory = m_tables.inventory;
     // The recipe's components first; they get no sync row of their own.
     for (const BomComponent &c : line.item.bom) {
         const QString cid = c.component_item_id.trimmed();
@@ -234,11 +239,11 @@ bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, S
     const int redeemed = std::max(0, terms.meta.value(QLatin1String("points_redeemed")).toInt());
     const int delta = int(terms.pointsEarned) - redeemed;
     Customer stored;
-    if (findCustomerById(doc.tenant_id, customer.id, &stored)) {
+    if (m_customerPort.findCustomerById(doc.tenant_id, customer.id, &stored)) {
         // The balance moves relative to what is stored now, inside the sale's
         // own scope: a sale at another till in between is never lost.
         customer = stored;
-        if (!tables().customers.addLoyaltyPoints(scope, doc.tenant_id, customer.id, delta,
+        if (!m_tables.customers.addLoyaltyPoints(scope, doc.tenant_id, customer.id, delta,
                                                  &customer.loyalty_points)) {
             if (error) *error = QStringLiteral("The customer's points could not be saved.");
             return false;
@@ -247,15 +252,15 @@ bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, S
         // points changed, and the row needs no other write than the one above.
         const bool newPhone = customer.phone.trimmed().isEmpty() && !doc.customer_phone.trimmed().isEmpty();
         if (newPhone) customer.phone = doc.customer_phone.trimmed();
-        if (newPhone ? !tables().customers.upsert(scope, customer, true, error)
-                     : !tables().customers.queueOutbox(scope, customer)) {
+        if (newPhone ? !m_tables.customers.upsert(scope, customer, true, error)
+                     : !m_tables.customers.queueOutbox(scope, customer)) {
             if (error && !newPhone) *error = QStringLiteral("The customer could not be queued for sync.");
             return false;
         }
     } else {
         customer.loyalty_points = std::max(0, delta);
         if (customer.phone.trimmed().isEmpty()) customer.phone = doc.customer_phone.trimmed();
-        if (!writeCustomer(scope, customer, true, error)) return false;
+        if (!m_customerPort.writeCustomer(scope, customer, true, error)) return false;
     }
     terms.meta.insert(QStringLiteral("customer_id"), customer.id);
     terms.meta.insert(QStringLiteral("customer_points_balance"), customer.loyalty_points);
@@ -269,11 +274,11 @@ bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &t
     const QString cid = terms.meta.value(QLatin1String("customer_id")).toString().trimmed();
     if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return false;
     // An indexed read by id rather than a pass over every customer.
-    if (!cid.isEmpty() && findCustomerById(doc.tenant_id, cid, out)) return true;
-    if (findCustomerByPhoneOrName(doc.tenant_id, doc.customer_phone, doc.customer_name, out)) return true;
+    if (!cid.isEmpty() && m_customerPort.findCustomerById(doc.tenant_id, cid, out)) return true;
+    if (m_customerPort.findCustomerByPhoneOrName(doc.tenant_id, doc.customer_phone, doc.customer_name, out)) return true;
     if (name.isEmpty() && !terms.onCredit) return false; // a cash sale to an unknown phone credits nobody
     *out = Customer();
-    out->id = newUuid();
+    out->id = VaultCore::newUuid();
     out->tenant_id = doc.tenant_id;
     out->name = name.isEmpty() ? phone : name;
     out->phone = phone;

@@ -3,7 +3,8 @@
 // the customer, the outbox rows and the cart draft, all in one write scope.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/SalePort.h"
@@ -15,15 +16,13 @@
 
 namespace solvanta {
 
-class TillSales : public virtual TableOwners,
-                  public virtual CustomerPort,
-                  public virtual DocumentPort,
-                  public virtual SalePort {
+class TillSales : public SalePort {
 public:
+    TillSales(const DataContext &ctx, CustomerPort &customerPort);
     // Completes `doc` in place (id, number, type, status, lines, totals,
     // metadata). True when the sale, with the customer's points, committed.
     bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart,
-                      QString *error = nullptr) override;
+                      QString *error = nullptr);
 
     // The 18-key outbox payload of a sold product.
     static QJsonObject soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants);
@@ -54,6 +53,11 @@ private:
     // The customer the sale's points go to: by id, else by phone or name, else
     // a new one (named, or on credit). False when nobody is credited.
     bool loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CustomerPort &m_customerPort;
 };
 
 } // namespace solvanta

@@ -12,6 +12,11 @@
 
 namespace solvanta {
 
+ZReports::ZReports(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 namespace {
 
 QString openingFloatKey(const QString &tenantId)
@@ -32,17 +37,17 @@ QJsonObject ZReports::zReportPayload(const ZReport &report)
 
 std::vector<ZReport> ZReports::listZReports(const QString &tenantId)
 {
-    QMutexLocker lock(&mutex());
+    QMutexLocker lock(&m_core.mutex());
     std::vector<ZReport> reports;
-    if (!connection()) return reports;
-    SqlStatement q(connection(), "SELECT id, tenant_id, z_seq, z_number, period_start, period_end, closed_by, "
+    if (!m_core.connection()) return reports;
+    SqlStatement q(m_core.connection(), "SELECT id, tenant_id, z_seq, z_number, period_start, period_end, closed_by, "
                                  "currency, payload_enc, created_at FROM z_reports WHERE tenant_id = ? "
                                  "ORDER BY z_seq DESC;");
     q.bind(1, tenantId);
     while (q.next()) {
         const QString id = q.text(0);
         // An unreadable payload lists the report with its columns and zero figures.
-        const QString payloadText = decryptField(q.text(8), QStringLiteral("zrep:") + id);
+        const QString payloadText = m_core.decryptField(q.text(8), QStringLiteral("zrep:") + id);
         ZReport r = readRecord<ZReport>(QJsonDocument::fromJson(payloadText.toUtf8()).object());
         r.id = id;
         r.tenant_id = q.text(1);
@@ -60,15 +65,15 @@ std::vector<ZReport> ZReports::listZReports(const QString &tenantId)
 
 QString ZReports::currentZPeriodStart(const QString &tenantId)
 {
-    return currentZPeriodStart(tenantId, today());
+    return currentZPeriodStart(tenantId, m_core.today());
 }
 
 QString ZReports::currentZPeriodStart(const QString &tenantId, const QDate &localToday)
 {
     {
-        QMutexLocker lock(&mutex());
-        if (connection()) {
-            SqlStatement q(connection(),
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.connection()) {
+            SqlStatement q(m_core.connection(),
                            "SELECT period_end FROM z_reports WHERE tenant_id = ? ORDER BY z_seq DESC LIMIT 1;");
             q.bind(1, tenantId);
             if (q.next()) return q.text(0);
@@ -82,13 +87,13 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
     {
         // The chain's last report is read inside the scope, so two closings at
         // once cannot both continue from the same one.
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; the Z report was not sealed.")))
             return false;
         sqlite3 *db = scope.connection();
-        if (report.id.isEmpty()) report.id = newUuid();
-        if (report.tenant_id.isEmpty()) report.tenant_id = currentTenantId();
-        if (report.created_at.isEmpty()) report.created_at = nowIso();
+        if (report.id.isEmpty()) report.id = VaultCore::newUuid();
+        if (report.tenant_id.isEmpty()) report.tenant_id = m_core.currentTenantId();
+        if (report.created_at.isEmpty()) report.created_at = m_core.nowIso();
         if (report.period_end.isEmpty()) report.period_end = report.created_at;
 
         // The chain continues from the report with the highest z_seq.
@@ -100,7 +105,7 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
             q.bind(1, report.tenant_id);
             if (q.next()) {
                 lastSeq = q.integer(0);
-                const QString text = decryptField(q.text(1), QStringLiteral("zrep:") + q.text(2));
+                const QString text = m_core.decryptField(q.text(1), QStringLiteral("zrep:") + q.text(2));
                 lastGrandTotal = readRecord<ZReport>(QJsonDocument::fromJson(text.toUtf8()).object()).new_grand_total;
             }
         }
@@ -114,7 +119,7 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
         const QJsonObject payload = zReportPayload(report);
         bool sealed = false;
         const QString payloadEnc =
-            encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
+            m_core.encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
                          QStringLiteral("zrep:") + report.id, &sealed);
         if (!sealed) {
             if (error) *error = QStringLiteral("The Z report could not be encrypted.");
@@ -156,14 +161,14 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
 double ZReports::openingFloat()
 {
     bool ok = false;
-    const double value = readSecureValue(openingFloatKey(currentTenantId()), QStringLiteral("0")).toDouble(&ok);
+    const double value = m_core.readSecureValue(openingFloatKey(m_core.currentTenantId()), QStringLiteral("0")).toDouble(&ok);
     return ok ? value : 0.0;
 }
 
 bool ZReports::setOpeningFloat(double amount)
 {
     const double stored = (amount > 0 && std::isfinite(amount)) ? amount : 0.0;
-    return writeSecureValue(openingFloatKey(currentTenantId()), QString::number(stored, 'f', 2));
+    return m_core.writeSecureValue(openingFloatKey(m_core.currentTenantId()), QString::number(stored, 'f', 2));
 }
 
 } // namespace solvanta

@@ -1,6 +1,7 @@
 // Sealed Z reports (end of a register period) and the register opening float.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/ZPeriodPort.h"
 #include "records/ZReport.h"
 #include "vault/VaultCore.h"
@@ -11,14 +12,15 @@
 
 namespace solvanta {
 
-class ZReports : public virtual VaultCore, public virtual ZPeriodPort {
+class ZReports : public ZPeriodPort {
 public:
+    explicit ZReports(const DataContext &ctx);
     // The tenant's reports (tenant id used as given), highest z_seq first.
     std::vector<ZReport> listZReports(const QString &tenantId);
 
     // The end of the newest report, else local midnight of today (the
     // business clock's, unless a date is given) in UTC.
-    QString currentZPeriodStart(const QString &tenantId) override;
+    QString currentZPeriodStart(const QString &tenantId);
     QString currentZPeriodStart(const QString &tenantId, const QDate &localToday) override;
 
     // Completes the record in place (id, tenant, created_at, period_end, the
@@ -33,6 +35,9 @@ public:
 
     // The 25-key payload of a report (everything except id, tenant, created_at).
     static QJsonObject zReportPayload(const ZReport &report);
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

@@ -9,6 +9,11 @@
 
 namespace solvanta {
 
+AccessRoles::AccessRoles(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 QString storedRoleSlug(const StaffRole &role)
 {
     const QString slug = role.slug.isEmpty() ? roleSlug(role.name) : role.slug;
@@ -19,10 +24,10 @@ QString storedRoleSlug(const StaffRole &role)
 std::vector<StaffRole> AccessRoles::listRoles(const QString &tenantId)
 {
     std::vector<StaffRole> roles;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return roles;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return roles;
     SqlStatement stmt(
-        connection(),
+        m_core.connection(),
         "SELECT id, tenant_id, name, slug, description, is_system, permissions_json, updated_at "
         "FROM roles WHERE tenant_id = ? ORDER BY is_system DESC, name ASC;");
     stmt.bind(1, tenantId);
@@ -49,10 +54,10 @@ bool AccessRoles::saveRole(const StaffRole &role, bool enqueue)
 bool AccessRoles::saveRoleRow(const StaffRole &role, bool enqueue, bool trustBuiltIn)
 {
     StaffRole r = role;
-    if (r.id.isEmpty()) r.id = newUuid();
-    if (r.tenant_id.isEmpty()) r.tenant_id = currentTenantId();
-    if (r.updated_at.isEmpty()) r.updated_at = nowIso();
-    WriteScope scope(*this);
+    if (r.id.isEmpty()) r.id = VaultCore::newUuid();
+    if (r.tenant_id.isEmpty()) r.tenant_id = m_core.currentTenantId();
+    if (r.updated_at.isEmpty()) r.updated_at = m_core.nowIso();
+    WriteScope scope(m_core);
     if (!scope.began()) return false;
     {
         if (!trustBuiltIn) {
@@ -93,7 +98,7 @@ bool AccessRoles::saveRoleRow(const StaffRole &role, bool enqueue, bool trustBui
 bool AccessRoles::deleteRole(const QString &tenantId, const QString &roleId)
 {
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began()) return false;
         SqlStatement stmt(scope.connection(),
                           "DELETE FROM roles WHERE tenant_id = ? AND id = ? AND is_system = 0;");
@@ -104,16 +109,16 @@ bool AccessRoles::deleteRole(const QString &tenantId, const QString &roleId)
         if (!scope.commit()) return false;
     }
     // A preview of a role that no longer exists ends with it.
-    if (activeRoleOverride() == roleId) setActiveRoleOverride(QString());
+    if (m_core.activeRoleOverride() == roleId) m_core.setActiveRoleOverride(QString());
     return true;
 }
 
 std::vector<Department> AccessRoles::listNamedRows(const char *table, const QString &tenantId)
 {
     std::vector<Department> rows;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return rows;
-    SqlStatement stmt(connection(), QStringLiteral("SELECT id, tenant_id, name FROM %1 WHERE tenant_id = ? "
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return rows;
+    SqlStatement stmt(m_core.connection(), QStringLiteral("SELECT id, tenant_id, name FROM %1 WHERE tenant_id = ? "
                                                    "ORDER BY name ASC;")
                                         .arg(QLatin1String(table)));
     stmt.bind(1, tenantId);
@@ -126,8 +131,8 @@ bool AccessRoles::saveNamedRow(const char *table, const char *entityType, const 
 {
     // Callers give the id; a row without one would collide with every other such row.
     if (row.id.trimmed().isEmpty()) return false;
-    const QString tenantId = row.tenant_id.isEmpty() ? currentTenantId() : row.tenant_id;
-    WriteScope scope(*this);
+    const QString tenantId = row.tenant_id.isEmpty() ? m_core.currentTenantId() : row.tenant_id;
+    WriteScope scope(m_core);
     if (!scope.began()) return false;
     {
         SqlStatement stmt(scope.connection(),
@@ -182,22 +187,22 @@ void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
     int departmentCount = 0;
     QString marker;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return;
-        SqlStatement counts(connection(), "SELECT (SELECT COUNT(*) FROM roles WHERE tenant_id = ?1), "
+        QMutexLocker lock(&m_core.mutex());
+        if (!m_core.connection()) return;
+        SqlStatement counts(m_core.connection(), "SELECT (SELECT COUNT(*) FROM roles WHERE tenant_id = ?1), "
                                           "(SELECT COUNT(*) FROM departments WHERE tenant_id = ?1);");
         counts.bind(1, tenantId);
         if (counts.step() != SQLITE_ROW) return;
         roleCount = counts.integer(0);
         departmentCount = counts.integer(1);
-        if (!tryReadSecureValue(markerKey, &marker)) return;
+        if (!m_core.tryReadSecureValue(markerKey, &marker)) return;
     }
     const std::vector<StaffRole> roles = roleCount > 0 ? listRoles(tenantId) : std::vector<StaffRole>();
     if (roleCount > 0 && roles.empty()) return; // counted, then could not be read
     if (roles.empty()) {
         for (const StaffRole &role : builtInRoleTemplates(tenantId))
             saveRoleRow(role, false, true);
-        writeSecureValue(markerKey, QStringLiteral("true"));
+        m_core.writeSecureValue(markerKey, QStringLiteral("true"));
     } else if (marker != QLatin1String("true")) {
         // Once per business the built-in roles are brought to the current defaults; later edits stay.
         for (const StaffRole &role : roles) {
@@ -206,11 +211,11 @@ void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
             updated.permissions_json = permissionMapToJson(defaultPermissionsForRole(role.slug));
             saveRole(updated, false);
         }
-        writeSecureValue(markerKey, QStringLiteral("true"));
+        m_core.writeSecureValue(markerKey, QStringLiteral("true"));
     }
     if (departmentCount == 0) {
         for (const QString &name : defaultDepartmentNames())
-            saveDepartment(Department{newUuid(), tenantId, name}, false);
+            saveDepartment(Department{VaultCore::newUuid(), tenantId, name}, false);
     }
 }
 

@@ -2,6 +2,7 @@
 // one-time seeding of the built-in roles and default departments.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/RolePort.h"
 #include "records/StaffRecords.h"
 #include "records/access/StaffRole.h"
@@ -13,8 +14,9 @@ namespace solvanta {
 
 inline constexpr char kRbacMigratedKeyPrefix[] = "rbac_v3_migrated:";
 
-class AccessRoles : public virtual VaultCore, public virtual RolePort {
+class AccessRoles : public RolePort {
 public:
+    explicit AccessRoles(const DataContext &ctx);
     // Built-in roles first, then by name.
     std::vector<StaffRole> listRoles(const QString &tenantId) override;
     // Creates or updates a role. The built-in flag is never taken from the record: a new role is
@@ -41,6 +43,9 @@ private:
     bool saveRoleRow(const StaffRole &role, bool enqueue, bool trustBuiltIn);
     std::vector<Department> listNamedRows(const char *table, const QString &tenantId);
     bool saveNamedRow(const char *table, const char *entityType, const Department &row, bool enqueue);
+
+private:
+    VaultCore &m_core;
 };
 
 // The slug a role is stored under: an empty slug comes from the name, and a full-access slug on

@@ -6,13 +6,18 @@
 
 namespace solvanta {
 
+Attendance::Attendance(const DataContext &ctx, StaffPort &staffPort, ZPeriodPort &zPeriodPort)
+    : m_core(ctx.core), m_staffPort(staffPort), m_zPeriodPort(zPeriodPort)
+{
+}
+
 std::vector<AttendanceRecord> Attendance::listAttendances(const QString &tenantId)
 {
     std::vector<AttendanceRecord> out;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return out;
     SqlStatement q(
-        connection(),
+        m_core.connection(),
         "SELECT id, tenant_id, staff_member_id, staff_name, check_in, check_out, status, approval_status "
         "FROM attendances WHERE tenant_id = ? ORDER BY check_in DESC;");
     q.bind(1, tenantId);
@@ -33,7 +38,7 @@ std::vector<AttendanceRecord> Attendance::listAttendances(const QString &tenantI
 
 bool Attendance::saveAttendance(const AttendanceRecord &r, bool enqueue)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began()) return false;
     {
         // The opening data of a shift never changes; a later save only closes

@@ -3,6 +3,8 @@
 // the start-of-day check-in).
 #pragma once
 
+#include "data/store/DataContext.h"
+#include "records/StaffActivity.h"
 #include "data/ports/StaffPort.h"
 #include "data/ports/ZPeriodPort.h"
 #include "records/RecordFields.h"
@@ -14,36 +16,14 @@
 
 namespace solvanta {
 
-// One shift; open while check_out is empty.
-struct AttendanceRecord {
-    SOLVANTA_RECORD(AttendanceRecord)
-
-    QString id;
-    QString tenant_id;
-    QString staff_member_id;
-    QString staff_name;
-    QString check_in;  // UTC ISO 8601 with milliseconds
-    QString check_out; // same form; empty while the shift is open
-    QString status = QStringLiteral("present");
-    QString approval_status = QStringLiteral("approved");
-};
-
-SOLVANTA_RECORD_FIELDS(AttendanceRecord,
-    field("id", &AttendanceRecord::id),
-    field("tenant_id", &AttendanceRecord::tenant_id),
-    field("staff_member_id", &AttendanceRecord::staff_member_id),
-    field("staff_name", &AttendanceRecord::staff_name),
-    field("check_in", &AttendanceRecord::check_in),
-    field("check_out", &AttendanceRecord::check_out),
-    field("status", &AttendanceRecord::status),
-    field("approval_status", &AttendanceRecord::approval_status))
 
 // The vault-wide key naming the shift opened last on this installation.
 inline constexpr char kActiveShiftAttendanceKey[] = "active_shift_attendance_id";
 
 // Shifts name the staff member clocking in and set the till's opening float.
-class Attendance : public virtual VaultCore, public virtual StaffPort, public virtual ZPeriodPort {
+class Attendance {
 public:
+    Attendance(const DataContext &ctx, StaffPort &staffPort, ZPeriodPort &zPeriodPort);
     // Newest check_in first.
     std::vector<AttendanceRecord> listAttendances(const QString &tenantId);
     // Inserts the shift, or on an existing id replaces only check_out, status
@@ -63,6 +43,11 @@ public:
 
 private:
     bool checkedInToday(const AttendanceRecord &record) const;
+
+private:
+    VaultCore &m_core;
+    StaffPort &m_staffPort;
+    ZPeriodPort &m_zPeriodPort;
 };
 
 } // namespace solvanta

@@ -4,18 +4,23 @@
 
 namespace solvanta {
 
+CurrentOperator::CurrentOperator(const DataContext &ctx, RolePort &rolePort, StaffPort &staffPort)
+    : m_core(ctx.core), m_rolePort(rolePort), m_staffPort(staffPort)
+{
+}
+
 OperatorAccess CurrentOperator::currentOperatorAccess()
 {
-    const QString tenantId = currentTenantId();
-    const UserProfile user = loadUserProfile();
+    const QString tenantId = m_core.currentTenantId();
+    const UserProfile user = m_core.loadUserProfile();
 
     OperatorAccessInputs in;
-    in.roles = listRoles(tenantId);
-    in.roleOverride = activeRoleOverride();
-    in.activeOperatorStaffId = activeOperatorStaffId();
+    in.roles = m_rolePort.listRoles(tenantId);
+    in.roleOverride = m_core.activeRoleOverride();
+    in.activeOperatorStaffId = m_core.activeOperatorStaffId();
     in.loadStaff = [this, tenantId] {
         std::vector<OperatorStaffRef> refs;
-        for (const StaffMember &m : listStaffMembers(tenantId))
+        for (const StaffMember &m : m_staffPort.listStaffMembers(tenantId))
             refs.push_back({m.id, m.employee_id, m.position, m.role_id, m.role_name, m.email});
         return refs;
     };
@@ -30,11 +35,11 @@ OperatorAccess CurrentOperator::currentOperatorAccess()
 OperatorAccess CurrentOperator::memberAccess(const QString &tenantId, const QString &memberId)
 {
     OperatorAccessInputs in;
-    in.roles = listRoles(tenantId);
+    in.roles = m_rolePort.listRoles(tenantId);
     in.activeOperatorStaffId = memberId.trimmed();
     in.loadStaff = [this, tenantId] {
         std::vector<OperatorStaffRef> refs;
-        for (const StaffMember &m : listStaffMembers(tenantId))
+        for (const StaffMember &m : m_staffPort.listStaffMembers(tenantId))
             refs.push_back({m.id, m.employee_id, m.position, m.role_id, m.role_name, m.email});
         return refs;
     };

@@ -2,6 +2,7 @@
 // and subtitle of the current operator, read afresh from the vault on every call.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/OperatorPort.h"
 #include "data/ports/RolePort.h"
 #include "data/ports/StaffPort.h"
@@ -12,11 +13,9 @@ namespace solvanta {
 
 class OperatorAccess;
 
-class CurrentOperator : public virtual VaultCore,
-                        public virtual StaffPort,
-                        public virtual RolePort,
-                        public virtual OperatorPort {
+class CurrentOperator : public OperatorPort {
 public:
+    CurrentOperator(const DataContext &ctx, RolePort &rolePort, StaffPort &staffPort);
     PermissionMap currentPermissions() override;
     QString currentRoleSlug() override;
     QString currentRoleLabel();
@@ -29,6 +28,11 @@ public:
 private:
     OperatorAccess currentOperatorAccess();
     OperatorAccess memberAccess(const QString &tenantId, const QString &memberId);
+
+private:
+    VaultCore &m_core;
+    RolePort &m_rolePort;
+    StaffPort &m_staffPort;
 };
 
 } // namespace solvanta

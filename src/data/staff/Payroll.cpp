@@ -9,6 +9,11 @@
 
 namespace solvanta {
 
+Payroll::Payroll(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 namespace {
 
 double amountOf(const QJsonObject &o, const char *key)
@@ -22,10 +27,10 @@ double amountOf(const QJsonObject &o, const char *key)
 std::vector<PayrollPayment> Payroll::listPayrollPayments(const QString &tenantId)
 {
     std::vector<PayrollPayment> out;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return out;
     SqlStatement q(
-        connection(),
+        m_core.connection(),
         "SELECT id, tenant_id, staff_member_id, staff_name, pay_period, payload_enc, status, paid_at "
         "FROM payroll_payments WHERE tenant_id = ? ORDER BY pay_period DESC;");
     q.bind(1, tenantId);
@@ -38,7 +43,7 @@ std::vector<PayrollPayment> Payroll::listPayrollPayments(const QString &tenantId
         p.pay_period = q.text(4);
         // A payload that does not decrypt or parse lists with all amounts 0.
         const QJsonObject amounts =
-            QJsonDocument::fromJson(decryptField(q.text(5), QStringLiteral("payroll:") + p.id).toUtf8())
+            QJsonDocument::fromJson(m_core.decryptField(q.text(5), QStringLiteral("payroll:") + p.id).toUtf8())
                 .object();
         p.basic_salary = amountOf(amounts, "basic_salary");
         p.allowances = amountOf(amounts, "allowances");
@@ -54,7 +59,7 @@ std::vector<PayrollPayment> Payroll::listPayrollPayments(const QString &tenantId
 bool Payroll::savePayrollPayment(const PayrollPayment &p, bool enqueue, QString *error)
 {
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The payroll payment could not be saved."))) return false;
         QJsonObject amounts;
         amounts.insert(QStringLiteral("basic_salary"), p.basic_salary);
@@ -63,7 +68,7 @@ bool Payroll::savePayrollPayment(const PayrollPayment &p, bool enqueue, QString 
         amounts.insert(QStringLiteral("net_pay"), p.net_pay);
         bool ok = true;
         const QString payloadEnc =
-            encryptField(QString::fromUtf8(QJsonDocument(amounts).toJson(QJsonDocument::Compact)),
+            m_core.encryptField(QString::fromUtf8(QJsonDocument(amounts).toJson(QJsonDocument::Compact)),
                          QStringLiteral("payroll:") + p.id, &ok);
         // Pay is personal: without a sealed payload nothing is stored.
         if (!ok || payloadEnc.isEmpty())

@@ -21,13 +21,13 @@ QString checkInDateKey(const QString &tenantId)
 bool Attendance::checkedInToday(const AttendanceRecord &r) const
 {
     const QDateTime at = QDateTime::fromString(r.check_in, Qt::ISODateWithMs);
-    return at.isValid() && at.toLocalTime().date() == today();
+    return at.isValid() && at.toLocalTime().date() == m_core.today();
 }
 
 bool Attendance::findActiveShift(AttendanceRecord *shift)
 {
-    const QString activeId = readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
-    const std::vector<AttendanceRecord> all = listAttendances(currentTenantId());
+    const QString activeId = m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    const std::vector<AttendanceRecord> all = listAttendances(m_core.currentTenantId());
     if (!activeId.isEmpty()) {
         for (const AttendanceRecord &r : all) {
             if (r.id == activeId && isShiftOpen(r)) {
@@ -36,7 +36,7 @@ bool Attendance::findActiveShift(AttendanceRecord *shift)
             }
         }
     }
-    const QString user = loadUserProfile().name.trimmed();
+    const QString user = m_core.loadUserProfile().name.trimmed();
     for (const AttendanceRecord &r : all) {
         if (!isShiftOpen(r) || !checkedInToday(r)) continue;
         if (user.isEmpty() || r.staff_name.compare(user, Qt::CaseInsensitive) == 0) {
@@ -50,9 +50,9 @@ bool Attendance::findActiveShift(AttendanceRecord *shift)
 bool Attendance::hasShiftCheckInToday()
 {
     if (findActiveShift()) return true;
-    const QString tenant = currentTenantId();
-    if (readSecureValue(checkInDateKey(tenant)) == todayIso()) return true;
-    const QString user = loadUserProfile().name.trimmed();
+    const QString tenant = m_core.currentTenantId();
+    if (m_core.readSecureValue(checkInDateKey(tenant)) == m_core.todayIso()) return true;
+    const QString user = m_core.loadUserProfile().name.trimmed();
     if (user.isEmpty()) return false;
     for (const AttendanceRecord &r : listAttendances(tenant))
         if (checkedInToday(r) && r.staff_name.compare(user, Qt::CaseInsensitive) == 0) return true;
@@ -62,14 +62,14 @@ bool Attendance::hasShiftCheckInToday()
 AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QString &staffName,
                                           double openingFloat)
 {
-    const QString tenant = currentTenantId();
+    const QString tenant = m_core.currentTenantId();
     QString id = staffMemberId.trimmed();
     QString name = staffName.trimmed();
-    const UserProfile user = loadUserProfile();
+    const UserProfile user = m_core.loadUserProfile();
     if (name.isEmpty()) name = user.name.trimmed();
     if (name.isEmpty()) name = QStringLiteral("Store Operator");
     if (id.isEmpty()) {
-        for (const StaffMember &m : listStaffMembers(tenant)) {
+        for (const StaffMember &m : m_staffPort.listStaffMembers(tenant)) {
             if (m.name.compare(name, Qt::CaseInsensitive) == 0) {
                 id = m.id;
                 break;
@@ -77,40 +77,40 @@ AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QS
         }
     }
     if (id.isEmpty()) id = user.id;
-    if (id.isEmpty()) id = newUuid();
+    if (id.isEmpty()) id = VaultCore::newUuid();
 
     AttendanceRecord r;
-    r.id = newUuid();
+    r.id = VaultCore::newUuid();
     r.tenant_id = tenant;
     r.staff_member_id = id;
     r.staff_name = name;
-    r.check_in = nowIso();
+    r.check_in = m_core.nowIso();
     r.status = QStringLiteral("present");
     r.approval_status = QStringLiteral("approved");
     // A failed save leaves the keys naming a shift that was not stored; the
     // open-shift lookup then falls back to today's open attendances.
     saveAttendance(r, true);
-    writeSecureValue(QLatin1String(kActiveShiftAttendanceKey), r.id);
-    writeSecureValue(checkInDateKey(tenant), todayIso());
-    if (openingFloat >= 0.0) setOpeningFloat(openingFloat);
+    m_core.writeSecureValue(QLatin1String(kActiveShiftAttendanceKey), r.id);
+    m_core.writeSecureValue(checkInDateKey(tenant), m_core.todayIso());
+    if (openingFloat >= 0.0) m_zPeriodPort.setOpeningFloat(openingFloat);
     return r;
 }
 
 bool Attendance::clockOutShift(const QString &attendanceId)
 {
-    const QString activeId = readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    const QString activeId = m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
     QString target = attendanceId.trimmed();
     if (target.isEmpty()) target = activeId;
-    for (AttendanceRecord r : listAttendances(currentTenantId())) {
+    for (AttendanceRecord r : listAttendances(m_core.currentTenantId())) {
         if (!isShiftOpen(r)) continue;
         if (!target.isEmpty() && r.id != target) continue;
-        r.check_out = nowIso();
+        r.check_out = m_core.nowIso();
         const bool saved = saveAttendance(r, true);
-        if (readSecureValue(QLatin1String(kActiveShiftAttendanceKey)) == r.id)
-            deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+        if (m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey)) == r.id)
+            m_core.deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
         return saved;
     }
-    deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
+    m_core.deleteSecureValue(QLatin1String(kActiveShiftAttendanceKey));
     return false;
 }
 

@@ -11,6 +11,11 @@
 
 namespace solvanta {
 
+StaffDirectory::StaffDirectory(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 namespace {
 
 QString staffContext(const QString &id)
@@ -47,7 +52,7 @@ bool StaffDirectory::replaceStaffPinHash(WriteScope &scope, const QString &tenan
 {
     if (hash.trimmed().isEmpty()) return false;
     bool sealed = false;
-    const QString stored = encryptField(hash, pinContext(memberId), &sealed);
+    const QString stored = m_core.encryptField(hash, pinContext(memberId), &sealed);
     if (!sealed) return false;
     SqlStatement stmt(scope.connection(),
                       "UPDATE staff_members SET login_pin_hash = ? WHERE tenant_id = ? AND id = ?;");
@@ -58,9 +63,9 @@ bool StaffDirectory::replaceStaffPinHash(WriteScope &scope, const QString &tenan
 std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantId)
 {
     std::vector<StaffMember> members;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return members;
-    SqlStatement stmt(connection(), QLatin1String(kStaffColumns) +
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return members;
+    SqlStatement stmt(m_core.connection(), QLatin1String(kStaffColumns) +
                                         QStringLiteral("WHERE tenant_id = ? ORDER BY name ASC;"));
     stmt.bind(1, tenantId);
     while (stmt.next()) {
@@ -72,18 +77,18 @@ std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantI
         m.position = stmt.text(4);
         m.department = stmt.text(5);
         const QString context = staffContext(m.id);
-        m.phone = decryptField(stmt.text(6), context);
+        m.phone = m_core.decryptField(stmt.text(6), context);
         bool salaryOk = false;
-        const double salary = decryptField(stmt.text(7), context).toDouble(&salaryOk);
+        const double salary = m_core.decryptField(stmt.text(7), context).toDouble(&salaryOk);
         m.salary = salaryOk ? salary : 0.0;
         m.salary_currency = stmt.text(8);
         m.status = stmt.text(9);
         m.role_id = stmt.text(10);
         m.role_name = stmt.text(11);
-        m.email = decryptField(stmt.text(12), context);
-        m.national_id = decryptField(stmt.text(13), context);
+        m.email = m_core.decryptField(stmt.text(12), context);
+        m.national_id = m_core.decryptField(stmt.text(13), context);
         m.blood_group = stmt.text(14);
-        m.emergency_contact = decryptField(stmt.text(15), context);
+        m.emergency_contact = m_core.decryptField(stmt.text(15), context);
         m.branch_location = stmt.text(16);
         m.join_date = stmt.text(17);
         m.card_expiry_date = stmt.text(18);
@@ -93,7 +98,7 @@ std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantI
         m.card_version = version > 0 ? version : 1;
         m.card_revoked = stmt.integer(22) != 0;
         // A hash that does not unseal reads as none: that member cannot sign in.
-        m.login_pin_hash = decryptField(stmt.text(23), pinContext(m.id));
+        m.login_pin_hash = m_core.decryptField(stmt.text(23), pinContext(m.id));
         const double commission = stmt.real(24);
         m.commission_rate = commission > 0 ? commission : 0.0;
         if (m.role_name.isEmpty() && !m.position.isEmpty()) m.role_name = m.position;
@@ -105,9 +110,9 @@ std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantI
 bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
 {
     StaffMember m = member;
-    if (m.id.isEmpty()) m.id = newUuid();
-    if (m.tenant_id.isEmpty()) m.tenant_id = currentTenantId();
-    m.ensureCredentialDefaults(today());
+    if (m.id.isEmpty()) m.id = VaultCore::newUuid();
+    if (m.tenant_id.isEmpty()) m.tenant_id = m_core.currentTenantId();
+    m.ensureCredentialDefaults(m_core.today());
     if (m.position.trimmed().isEmpty() && !m.role_name.trimmed().isEmpty())
         m.position = m.role_name.trimmed();
     if (!m.login_password.trimmed().isEmpty() && m.login_pin_hash.trimmed().isEmpty())
@@ -116,13 +121,13 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
     const double commission = m.commission_rate > 0 ? m.commission_rate : 0.0;
 
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began()) return false;
         const QString context = staffContext(m.id);
         bool sealed = true;
         auto seal = [&](const QString &text) {
             bool ok = false;
-            const QString out = encryptField(text, context, &ok);
+            const QString out = m_core.encryptField(text, context, &ok);
             sealed = sealed && ok;
             return out;
         };
@@ -134,7 +139,7 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
         bool pinSealed = true;
         const QString pinHashEnc = m.login_pin_hash.isEmpty()
                                        ? QString()
-                                       : encryptField(m.login_pin_hash, pinContext(m.id), &pinSealed);
+                                       : m_core.encryptField(m.login_pin_hash, pinContext(m.id), &pinSealed);
         if (!sealed || !pinSealed) return false;
 
         SqlStatement stmt(
@@ -216,7 +221,7 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
 
 bool StaffDirectory::isOwnerOrAdminUser()
 {
-    const UserProfile profile = loadUserProfile();
+    const UserProfile profile = m_core.loadUserProfile();
     if (profile.id.startsWith(QLatin1String("staff:"))) return false;
     const QString role = profile.role.isEmpty() ? QStringLiteral("owner") : profile.role;
     return isFullAccessRoleSlug(roleSlug(role));
@@ -224,18 +229,18 @@ bool StaffDirectory::isOwnerOrAdminUser()
 
 QString StaffDirectory::currentOperatorName()
 {
-    const QString operatorId = activeOperatorStaffId();
+    const QString operatorId = m_core.activeOperatorStaffId();
     if (!operatorId.isEmpty()) {
-        const QString tenantId = currentTenantId();
-        QMutexLocker lock(&mutex());
-        if (connection()) {
-            SqlStatement stmt(connection(),
+        const QString tenantId = m_core.currentTenantId();
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.connection()) {
+            SqlStatement stmt(m_core.connection(),
                               "SELECT name FROM staff_members WHERE tenant_id = ? AND id = ? LIMIT 1;");
             stmt.bind(1, tenantId).bind(2, operatorId);
             if (stmt.next()) return stmt.text(0);
         }
     }
-    const QString name = loadUserProfile().name.trimmed();
+    const QString name = m_core.loadUserProfile().name.trimmed();
     return name.isEmpty() ? QStringLiteral("Business User") : name;
 }
 

@@ -2,6 +2,7 @@
 // (sealed in its column like the other protected fields), and who works the till.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/StaffPort.h"
 #include "records/StaffRecords.h"
 #include "vault/VaultCore.h"
@@ -10,8 +11,9 @@
 
 namespace solvanta {
 
-class StaffDirectory : public virtual VaultCore, public virtual StaffPort {
+class StaffDirectory : public StaffPort {
 public:
+    explicit StaffDirectory(const DataContext &ctx);
     // Members of one business, by name, with their protected fields decrypted.
     std::vector<StaffMember> listStaffMembers(const QString &tenantId) override;
     bool saveStaffMember(const StaffMember &member, bool enqueue);
@@ -25,12 +27,15 @@ public:
     // True only for a signed-in account (not a staff sign-in) whose role is owner or admin.
     bool isOwnerOrAdminUser();
     // The active operator's name, else the signed-in user's, else "Business User".
-    QString currentOperatorName() override;
+    QString currentOperatorName();
 
 protected:
     // Replaces a member's stored PIN hash in the caller's scope.
     bool replaceStaffPinHash(WriteScope &scope, const QString &tenantId, const QString &memberId,
                              const QString &hash) override;
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

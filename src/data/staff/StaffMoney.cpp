@@ -7,6 +7,11 @@
 
 namespace solvanta {
 
+StaffMoney::StaffMoney(const DataContext &ctx, DrawerPort &drawerPort, ExpensePort &expensePort, StaffPort &staffPort, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_store(ctx.collections), m_drawerPort(drawerPort), m_expensePort(expensePort), m_staffPort(staffPort), m_tillRegisters(tillRegisters)
+{
+}
+
 namespace {
 
 bool sameMethod(const QString &method, const char *name)
@@ -23,14 +28,14 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
             .amount(advance.monthly_installment, QStringLiteral("The monthly installment"))
             .refused(error))
         return false;
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (advance.staff_id.trimmed().isEmpty() || advance.principal_amount <= 0) {
         if (error) *error = QStringLiteral("Choose a team member and enter an amount above 0.");
         return false;
     }
     StaffAdvance a = advance;
     if (a.staff_name.trimmed().isEmpty()) {
-        for (const StaffMember &m : listStaffMembers(tenant)) {
+        for (const StaffMember &m : m_staffPort.listStaffMembers(tenant)) {
             if (m.id == a.staff_id) {
                 a.staff_name = m.name;
                 break;
@@ -39,34 +44,34 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
     }
     CashDrawerMovement movement;
     bool movedCash = false;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded = readCollectionList(kStaffAdvancesPrefix, tenant, "staff advances");
+        const StoredCollection loaded = m_store.readCollectionList(kStaffAdvancesPrefix, tenant, "staff advances");
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        if (a.id.isEmpty()) a.id = newUuid();
+        if (a.id.isEmpty()) a.id = VaultCore::newUuid();
         a.tenant_id = tenant;
         if (a.advance_number.isEmpty())
             a.advance_number =
-                nextReference(loaded, "advance_number", QStringLiteral("ADV-"), QStringLiteral("ADV-"));
+                CollectionStore::nextReference(loaded, "advance_number", QStringLiteral("ADV-"), QStringLiteral("ADV-"));
         if (a.monthly_installment <= 0.005 || a.monthly_installment > a.principal_amount)
             a.monthly_installment = a.principal_amount;
-        if (a.currency.isEmpty()) a.currency = collectionCurrency();
+        if (a.currency.isEmpty()) a.currency = m_store.collectionCurrency();
         a.principal_amount = roundToMinorUnit(a.principal_amount, a.currency);
         a.monthly_installment = roundToMinorUnit(a.monthly_installment, a.currency);
         a.status = QStringLiteral("active");
-        if (a.created_at.isEmpty()) a.created_at = nowIso();
+        if (a.created_at.isEmpty()) a.created_at = m_core.nowIso();
         if (sameMethod(a.payment_method, "Cash")) {
-            movement = drawerMovement(
+            movement = DrawerPort::drawerMovement(
                 QStringLiteral("petty_payout"), a.principal_amount, a.currency,
                 QStringLiteral("Staff Salary Advance %1 — %2").arg(a.advance_number, a.staff_name));
-            if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
+            if (!m_drawerPort.writeDrawerMovement(scope, tenant, movement, error)) return false;
             movedCash = true;
         }
-        if (!prependToCollection(scope, loaded, a, error)) return false;
+        if (!m_tillRegisters.prependToCollection(scope, loaded, a, error)) return false;
     }
     scope.dataChanged();
     if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
@@ -79,20 +84,20 @@ bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QStri
                                             const QString &paymentMethod, ExpenseBill *expense,
                                             QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     ExpenseBill bill;
     CashDrawerMovement movement;
     bool movedCash = false;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
         const StoredCollection loaded =
-            readCollectionList(kStaffExpenseClaimsPrefix, tenant, "staff expense claims");
+            m_store.readCollectionList(kStaffExpenseClaimsPrefix, tenant, "staff expense claims");
         if (!loaded.readable) {
-            if (error) *error = unreadableMessage(loaded);
+            if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        std::vector<StaffExpenseClaim> claims = recordsOf<StaffExpenseClaim>(loaded);
+        std::vector<StaffExpenseClaim> claims = CollectionStore::recordsOf<StaffExpenseClaim>(loaded);
         auto it = std::find_if(claims.begin(), claims.end(), [&](const StaffExpenseClaim &c) {
             return c.id == claimId && c.status != QLatin1String("reimbursed");
         });
@@ -103,9 +108,9 @@ bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QStri
         StaffExpenseClaim &claim = *it;
         claim.status = QStringLiteral("reimbursed");
         claim.payment_method = paymentMethod.isEmpty() ? QStringLiteral("M-Pesa") : paymentMethod;
-        claim.reimbursed_at = nowIso();
+        claim.reimbursed_at = m_core.nowIso();
 
-        bill.id = newUuid();
+        bill.id = VaultCore::newUuid();
         bill.tenant_id = tenant;
         bill.record_type = QStringLiteral("expense");
         bill.vendor_name = QStringLiteral("Staff Reimbursement — ") + claim.staff_name;
@@ -121,25 +126,25 @@ bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QStri
         bill.subtotal = claim.amount;
         bill.total_amount = claim.amount;
         bill.amount_paid = claim.amount;
-        bill.expense_date = todayIso();
+        bill.expense_date = m_core.todayIso();
         bill.due_date = bill.expense_date;
         bill.notes =
             QStringLiteral("Staff Claim %1%2%3")
                 .arg(claim.claim_number,
                      claim.receipt_ref.isEmpty() ? QString() : QStringLiteral(" · Ref ") + claim.receipt_ref,
                      claim.notes.isEmpty() ? QString() : QStringLiteral(" — ") + claim.notes);
-        prepareExpenseBill(bill);
-        if (!writeExpenseBillRow(scope, bill, true, error)) return false;
+        m_expensePort.prepareExpenseBill(bill);
+        if (!m_expensePort.writeExpenseBillRow(scope, bill, true, error)) return false;
         claim.expense_ref_number = bill.ref_number;
 
         if (sameMethod(claim.payment_method, "Cash")) {
-            movement = drawerMovement(QStringLiteral("petty_payout"), claim.amount, claim.currency,
+            movement = DrawerPort::drawerMovement(QStringLiteral("petty_payout"), claim.amount, claim.currency,
                                       QStringLiteral("Staff Expense Reimbursement %1 (%2)")
                                           .arg(claim.claim_number, claim.staff_name));
-            if (!writeDrawerMovement(scope, tenant, movement, error)) return false;
+            if (!m_drawerPort.writeDrawerMovement(scope, tenant, movement, error)) return false;
             movedCash = true;
         }
-        if (!writeCollectionList(scope, loaded, arrayOf(claims), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(claims), error)) return false;
     }
     scope.dataChanged();
     scope.committed(movedCash ? QStringLiteral("Recorded ") + movement.ref_number

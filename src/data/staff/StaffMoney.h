@@ -3,6 +3,7 @@
 // reimbursement is booked as a paid expense. Each operation commits whole.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/sales/TillRegisters.h"
 #include "data/ports/DrawerPort.h"
 #include "data/ports/ExpensePort.h"
@@ -10,11 +11,9 @@
 
 namespace solvanta {
 
-class StaffMoney : public virtual TillRegisters,
-                   public virtual StaffPort,
-                   public virtual ExpensePort,
-                   public virtual DrawerPort {
+class StaffMoney {
 public:
+    StaffMoney(const DataContext &ctx, DrawerPort &drawerPort, ExpensePort &expensePort, StaffPort &staffPort, TillRegisters &tillRegisters);
     // Stores an advance (filled in place) as "active"; paid in cash, it leaves
     // the drawer. Refuses a blank staff id or a principal of 0 or less.
     bool recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error = nullptr);
@@ -22,6 +21,14 @@ public:
     // (copied to *expense) and, for cash, the drawer movement commit together.
     bool reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId, const QString &paymentMethod,
                                     ExpenseBill *expense = nullptr, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    CollectionStore &m_store;
+    DrawerPort &m_drawerPort;
+    ExpensePort &m_expensePort;
+    StaffPort &m_staffPort;
+    TillRegisters &m_tillRegisters;
 };
 
 } // namespace solvanta

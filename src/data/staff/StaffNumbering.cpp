@@ -4,14 +4,19 @@
 
 namespace solvanta {
 
+StaffNumbering::StaffNumbering(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 QStringList StaffNumbering::currentStaffEmployeeIds()
 {
     QStringList ids;
-    const QString tenantId = currentTenantId();
-    QMutexLocker lock(&mutex());
-    if (!connection()) return ids;
+    const QString tenantId = m_core.currentTenantId();
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return ids;
     // Staff IDs are stored in the clear: no member needs decrypting to number the next one.
-    SqlStatement stmt(connection(), "SELECT employee_id FROM staff_members WHERE tenant_id = ?;");
+    SqlStatement stmt(m_core.connection(), "SELECT employee_id FROM staff_members WHERE tenant_id = ?;");
     stmt.bind(1, tenantId);
     while (stmt.next())
         ids << stmt.text(0);
@@ -22,14 +27,14 @@ QString StaffNumbering::nextEmployeeNumber(const QString &department, const QStr
                                            const QDate &joinDate, const EmployeeNumberConfig *configOverride,
                                            QString *error)
 {
-    return solvanta::nextEmployeeNumber(this, currentStaffEmployeeIds(), department, role, joinDate,
-                                        configOverride, error, today());
+    return solvanta::nextEmployeeNumber(&m_core, currentStaffEmployeeIds(), department, role, joinDate,
+                                        configOverride, error, m_core.today());
 }
 
 void StaffNumbering::commitEmployeeNumber(const QString &assignedId)
 {
     if (assignedId.trimmed().isEmpty()) return;
-    solvanta::commitEmployeeNumber(this, assignedId, int(currentStaffEmployeeIds().size()));
+    solvanta::commitEmployeeNumber(&m_core, assignedId, int(currentStaffEmployeeIds().size()));
 }
 
 } // namespace solvanta

@@ -3,13 +3,15 @@
 // live in platform/staffids; this reads the business's staff IDs and count for them.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/staff/EmployeeNumbering.h"
 #include "vault/VaultCore.h"
 
 namespace solvanta {
 
-class StaffNumbering : public virtual VaultCore {
+class StaffNumbering {
 public:
+    explicit StaffNumbering(const DataContext &ctx);
     // The next staff ID that no team member of the current business holds, for a member of that
     // department and role joining on that date (an invalid date counts as today). Stores nothing,
     // so it also serves previews. `configOverride` replaces the stored numbering settings. A null
@@ -25,6 +27,9 @@ public:
 private:
     // The staff IDs of the current business, one per member (blank for members without one).
     QStringList currentStaffEmployeeIds();
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

@@ -12,6 +12,11 @@
 
 namespace solvanta {
 
+StaffSignIn::StaffSignIn(const DataContext &ctx, OperatorPort &operatorPort, StaffPort &staffPort)
+    : m_core(ctx.core), m_operatorPort(operatorPort), m_staffPort(staffPort)
+{
+}
+
 namespace {
 
 constexpr qint64 kWindowMs = qint64(kStaffSignInWindowMinutes) * 60000;
@@ -175,10 +180,10 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
     const QString id = identifier.trimmed();
     const QString p = pin.trimmed();
     if (id.isEmpty() || p.isEmpty()) return fail(QStringLiteral("Enter your staff ID and PIN."));
-    if (!isOpen()) return fail(QStringLiteral("The workspace is not open."));
+    if (!m_core.isOpen()) return fail(QStringLiteral("The workspace is not open."));
 
-    const QString tenantNow = currentTenantId();
-    const QString deviceKey = deviceSubject(deviceId()); // may create the id: before the transaction
+    const QString tenantNow = m_core.currentTenantId();
+    const QString deviceKey = deviceSubject(m_core.deviceId()); // may create the id: before the transaction
     const QString phoneDigits = containsLetter(id) ? QString() : digitsOf(id);
     const QString attempt = QStringLiteral("Staff sign-in");
 
@@ -189,13 +194,13 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
     const auto write = [&](WriteScope &scope) -> bool {
         // The time of the attempt is when it holds the write lock, after any wait for another
         // window: a lock another window just set must not read as longer than it is.
-        const qint64 now = clock().currentUtc().toMSecsSinceEpoch();
+        const qint64 now = m_core.clock().currentUtc().toMSecsSinceEpoch();
         // Who the entry could name, read under the write lock so another window's change is seen.
         QStringList tenants;
         if (!tenantNow.isEmpty()) tenants << tenantNow;
         {
-            QMutexLocker lock(&mutex());
-            SqlStatement stmt(connection(), "SELECT DISTINCT tenant_id FROM staff_members;");
+            QMutexLocker lock(&m_core.mutex());
+            SqlStatement stmt(m_core.connection(), "SELECT DISTINCT tenant_id FROM staff_members;");
             while (stmt.next()) {
                 const QString t = stmt.text(0).trimmed();
                 if (!t.isEmpty() && !tenants.contains(t)) tenants << t;
@@ -203,7 +208,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         }
         std::vector<StaffMember> candidates;
         for (const QString &tenant : tenants) {
-            for (StaffMember &m : listStaffMembers(tenant)) {
+            for (StaffMember &m : m_staffPort.listStaffMembers(tenant)) {
                 if (canSignIn(m) && memberMatches(m, id, phoneDigits)) candidates.push_back(std::move(m));
             }
         }
@@ -216,7 +221,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
                       QStringLiteral("\" (%1 characters, matches no team member)").arg(id.size())
                 : named.join(QStringLiteral(", "));
 
-        SignInGuard guard(readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
+        SignInGuard guard(m_core.readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
         GuardEntry device = guard.entry(deviceKey);
         if (device.lockedUntil > now) {
             outcome = Outcome::DeviceLocked;
@@ -263,7 +268,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
             if (staffPinHashIsOutdated(member.login_pin_hash)) {
                 // A replacement that cannot be made now is made at the next success.
                 const QString renewed = makeStaffPinHash(p);
-                if (!renewed.isEmpty() && replaceStaffPinHash(scope, member.tenant_id, member.id, renewed))
+                if (!renewed.isEmpty() && m_staffPort.replaceStaffPinHash(scope, member.tenant_id, member.id, renewed))
                     member.login_pin_hash = renewed;
             }
             if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
@@ -329,7 +334,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
 
     // Without the attempt on record there is no sign-in: the count must never be skipped.
     QString failure;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(&failure,
                      QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
         !write(scope) ||
@@ -379,9 +384,9 @@ bool StaffSignIn::verifyManagerApproval(const QString &tenantId, const QString &
     // Role and rights both, as for unlocking a sign-in: a custom role that
     // merely opens the screen is not a manager.
     check.mayAnswer = [this, tenantId, permissionKey](const StaffMember &member) {
-        const QString slug = staffMemberRoleSlug(tenantId, member.id);
+        const QString slug = m_operatorPort.staffMemberRoleSlug(tenantId, member.id);
         return (isFullAccessRoleSlug(slug) || slug == QLatin1String("manager")) &&
-               permissionLevel(staffMemberPermissions(tenantId, member.id), permissionKey) == FullAccess;
+               permissionLevel(m_operatorPort.staffMemberPermissions(tenantId, member.id), permissionKey) == FullAccess;
     };
     check.refusedText = QStringLiteral("%1 is not a manager who may approve this.");
     check.attempt = QStringLiteral("Manager approval");
@@ -402,10 +407,10 @@ bool StaffSignIn::verifyMemberPin(const QString &tenantId, const QString &member
         return false;
     };
     if (error) error->clear();
-    if (!isOpen()) return fail(QStringLiteral("The workspace is not open."));
+    if (!m_core.isOpen()) return fail(QStringLiteral("The workspace is not open."));
     const QString p = pin.trimmed();
     StaffMember member;
-    for (StaffMember &m : listStaffMembers(tenantId)) {
+    for (StaffMember &m : m_staffPort.listStaffMembers(tenantId)) {
         if (m.id == memberId) member = std::move(m);
     }
     if (memberId.isEmpty() || member.id.isEmpty())
@@ -416,15 +421,15 @@ bool StaffSignIn::verifyMemberPin(const QString &tenantId, const QString &member
                                    "revoked or no Login PIN is set."));
     if (check.mayAnswer && !check.mayAnswer(member)) return fail(check.refusedText.arg(member.name));
 
-    const QString deviceKey = deviceSubject(deviceId());
+    const QString deviceKey = deviceSubject(m_core.deviceId());
     const QString subject = memberSubject(member.tenant_id, member.id);
     const QString attempt = check.attempt;
     Outcome outcome = Outcome::Wrong;
     qint64 lockRemaining = 0;
 
     const auto write = [&](WriteScope &scope) -> bool {
-        const qint64 now = clock().currentUtc().toMSecsSinceEpoch();
-        SignInGuard guard(readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
+        const qint64 now = m_core.clock().currentUtc().toMSecsSinceEpoch();
+        SignInGuard guard(m_core.readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
         GuardEntry device = guard.entry(deviceKey);
         GuardEntry entry = guard.entry(subject);
         if (device.lockedUntil > now || entry.lockedUntil > now) {
@@ -469,7 +474,7 @@ bool StaffSignIn::verifyMemberPin(const QString &tenantId, const QString &member
         return true;
     };
     QString failure;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(&failure,
                      QStringLiteral("The workspace is busy in another window. Try again in a moment.")) ||
         !write(scope) ||
@@ -494,10 +499,10 @@ bool StaffSignIn::verifyMemberPin(const QString &tenantId, const QString &member
 
 QDateTime StaffSignIn::staffSignInLockedUntil(const QString &tenantId, const QString &memberId)
 {
-    if (!isOpen()) return QDateTime();
-    const qint64 now = clock().currentUtc().toMSecsSinceEpoch();
-    const QString deviceKey = deviceSubject(deviceId());
-    const SignInGuard guard(readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
+    if (!m_core.isOpen()) return QDateTime();
+    const qint64 now = m_core.clock().currentUtc().toMSecsSinceEpoch();
+    const QString deviceKey = deviceSubject(m_core.deviceId());
+    const SignInGuard guard(m_core.readSecureValue(QLatin1String(kStaffSignInGuardKey)), now);
     const qint64 until = std::max(guard.entry(memberSubject(tenantId, memberId)).lockedUntil,
                                   guard.entry(deviceKey).lockedUntil);
     return until > now ? QDateTime::fromMSecsSinceEpoch(until, Qt::UTC) : QDateTime();
@@ -509,26 +514,26 @@ bool StaffSignIn::unlockStaffSignIn(const QString &tenantId, const QString &memb
         if (error) *error = message;
         return false;
     };
-    if (!isOpen()) return fail(QStringLiteral("The workspace is not open."));
+    if (!m_core.isOpen()) return fail(QStringLiteral("The workspace is not open."));
     // Role and rights both: a custom role that merely opens the staff screen is not a manager.
-    const QString slug = currentRoleSlug();
+    const QString slug = m_operatorPort.currentRoleSlug();
     const bool ownerOrManager = isFullAccessRoleSlug(slug) || slug == QLatin1String("manager");
     if (!ownerOrManager ||
-        permissionLevel(currentPermissions(), QStringLiteral("staff.directory")) != FullAccess)
+        permissionLevel(m_operatorPort.currentPermissions(), QStringLiteral("staff.directory")) != FullAccess)
         return fail(QStringLiteral("Only an owner or a manager can unlock a team member's sign-in."));
 
     StaffMember member;
-    for (StaffMember &m : listStaffMembers(tenantId)) {
+    for (StaffMember &m : m_staffPort.listStaffMembers(tenantId)) {
         if (m.id == memberId) member = std::move(m);
     }
     if (member.id.isEmpty() || memberId.isEmpty())
         return fail(QStringLiteral("That team member does not exist in this business."));
 
-    const QString deviceKey = deviceSubject(deviceId());
-    const QString actor = currentOperatorName();
+    const QString deviceKey = deviceSubject(m_core.deviceId());
+    const QString actor = m_core.currentOperatorName();
     const auto write = [&](WriteScope &scope) -> bool {
-        SignInGuard guard(readSecureValue(QLatin1String(kStaffSignInGuardKey)),
-                          clock().currentUtc().toMSecsSinceEpoch());
+        SignInGuard guard(m_core.readSecureValue(QLatin1String(kStaffSignInGuardKey)),
+                          m_core.clock().currentUtc().toMSecsSinceEpoch());
         guard.clear(memberSubject(member.tenant_id, member.id));
         guard.clear(deviceKey);
         if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
@@ -538,7 +543,7 @@ bool StaffSignIn::unlockStaffSignIn(const QString &tenantId, const QString &memb
     };
     const QString failure = QStringLiteral("The sign-in could not be unlocked: the workspace could not be "
                                            "written. Try again.");
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, failure) || !write(scope)) {
         if (error && error->isEmpty()) *error = failure;
         return false;

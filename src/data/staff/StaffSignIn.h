@@ -4,6 +4,7 @@
 // transaction, so every program window on the machine shares it.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/ports/OperatorPort.h"
 #include "data/ports/StaffPort.h"
 #include "vault/VaultCore.h"
@@ -20,8 +21,9 @@ inline constexpr int kStaffSignInWindowMinutes = 15;     // failures older than 
 inline constexpr int kStaffSignInLockMinutes = 30;
 inline constexpr char kStaffSignInGuardKey[] = "staff_signin_guard";
 
-class StaffSignIn : public virtual VaultCore, public virtual StaffPort, public virtual OperatorPort {
+class StaffSignIn {
 public:
+    StaffSignIn(const DataContext &ctx, OperatorPort &operatorPort, StaffPort &staffPort);
     // True when exactly one active member with an unrevoked card and a PIN matches the identifier
     // and the PIN verifies for that member alone. On failure the outputs are untouched and
     // `error` says why. Every attempt is audited; a typed entry that names nobody is recorded
@@ -69,6 +71,11 @@ private:
     };
     bool verifyMemberPin(const QString &tenantId, const QString &memberId, const QString &pin,
                          const MemberPinCheck &check, QString *error);
+
+private:
+    VaultCore &m_core;
+    OperatorPort &m_operatorPort;
+    StaffPort &m_staffPort;
 };
 
 // The form an identifier is recorded in when it names nobody: its first character followed by

@@ -6,13 +6,18 @@
 
 namespace solvanta {
 
+StaffTasks::StaffTasks(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 std::vector<StaffTask> StaffTasks::listStaffTasks(const QString &tenantId)
 {
     std::vector<StaffTask> out;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return out;
     SqlStatement q(
-        connection(),
+        m_core.connection(),
         "SELECT id, tenant_id, staff_member_id, staff_name, title, description, due_date, priority, status, "
         "sla_hours, created_at, completed_at FROM tasks WHERE tenant_id = ? ORDER BY created_at DESC;");
     q.bind(1, tenantId);
@@ -37,10 +42,10 @@ std::vector<StaffTask> StaffTasks::listStaffTasks(const QString &tenantId)
 
 bool StaffTasks::saveStaffTask(const StaffTask &t, bool enqueue)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began()) return false;
     {
-        const QString createdAt = t.created_at.isEmpty() ? nowIso() : t.created_at;
+        const QString createdAt = t.created_at.isEmpty() ? m_core.nowIso() : t.created_at;
         SqlStatement stmt(
             scope.connection(),
             "INSERT INTO tasks (id, tenant_id, staff_member_id, staff_name, title, description, due_date, "
@@ -82,10 +87,10 @@ bool StaffTasks::saveStaffTask(const StaffTask &t, bool enqueue)
 std::vector<LeaveRequest> StaffTasks::listLeaveRequests(const QString &tenantId)
 {
     std::vector<LeaveRequest> out;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return out;
     SqlStatement q(
-        connection(),
+        m_core.connection(),
         "SELECT id, tenant_id, staff_member_id, staff_name, leave_type, start_date, end_date, reason, status "
         "FROM leave_requests WHERE tenant_id = ? ORDER BY start_date DESC;");
     q.bind(1, tenantId);
@@ -107,7 +112,7 @@ std::vector<LeaveRequest> StaffTasks::listLeaveRequests(const QString &tenantId)
 
 bool StaffTasks::saveLeaveRequest(const LeaveRequest &r, bool enqueue)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began()) return false;
     {
         SqlStatement stmt(

@@ -13,6 +13,11 @@
 
 namespace solvanta {
 
+Catalogue::Catalogue(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr const char *kBinPrefix = "item_bin_locations_";
@@ -74,13 +79,20 @@ QJsonObject Catalogue::inventoryItemOutboxPayload(const InventoryItem &item)
     return InventoryTable::outboxPayload(item);
 }
 
+QHash<QString, QString> Catalogue::itemBinLocations(const QString &tenantId)
+{
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return {};
+    return binLocations(m_store.resolveTenantId(tenantId));
+}
+
 const QHash<QString, QString> &Catalogue::binLocations(const QString &tenantId)
 {
     BinCache &c = m_binCache;
-    const TableStamp stamp = tables().versions.tableStamp("secure_kv");
+    const TableStamp stamp = m_tables.versions.tableStamp("secure_kv");
     if (c.tenantId != tenantId || !(stamp == c.stamp)) {
         // Anything that is not a readable JSON object counts as no bins.
-        const StoredCollection map = readCollectionMap(kBinPrefix, tenantId, kBinLabel);
+        const StoredCollection map = m_store.readCollectionMap(kBinPrefix, tenantId, kBinLabel);
         c.bins.clear();
         for (auto it = map.map.constBegin(); it != map.map.constEnd(); ++it) {
             if (it.value().isString()) c.bins.insert(it.key(), it.value().toString());
@@ -93,15 +105,15 @@ const QHash<QString, QString> &Catalogue::binLocations(const QString &tenantId)
 
 std::shared_ptr<const CatalogueSnapshot> Catalogue::catalogueSnapshot(const QString &tenantId)
 {
-    return tables().inventory.snapshot(tenantId);
+    return m_tables.inventory.snapshot(tenantId);
 }
 
 std::vector<InventoryItem>
 Catalogue::readInventoryItems(const QString &tenantId, const std::function<bool(const InventoryItem &)> &keep)
 {
-    QMutexLocker lock(&mutex());
-    if (!connection()) return {};
-    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return {};
+    const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenantId);
     const QHash<QString, QString> &bins = binLocations(tenantId);
     std::vector<InventoryItem> out;
     for (const InventoryItem &row : snap->rows) {
@@ -111,7 +123,7 @@ Catalogue::readInventoryItems(const QString &tenantId, const std::function<bool(
         // Not written back: a blank variant id stays unsaved until the
         // product is, and is given afresh on every read.
         for (ProductVariant &v : item.variants) {
-            if (v.id.isEmpty()) v.id = newUuid();
+            if (v.id.isEmpty()) v.id = VaultCore::newUuid();
         }
         const auto bin = bins.constFind(item.id);
         if (bin != bins.constEnd()) item.bin_location = *bin;
@@ -129,7 +141,7 @@ std::vector<InventoryItem> Catalogue::searchInventoryItems(const QString &tenant
                                                            bool activeOnly, int limit)
 {
     const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenantId);
     std::vector<InventoryItem> out;
     for (std::size_t i = 0; i < snap->rows.size(); ++i) {
         const InventoryItem &row = snap->rows[i];
@@ -154,7 +166,7 @@ bool Catalogue::findInventoryItemByBarcode(const QString &tenantId, const QStrin
 {
     const QString code = barcode.trimmed();
     if (code.isEmpty()) return false;
-    const std::shared_ptr<const CatalogueSnapshot> snap = tables().inventory.snapshot(tenantId);
+    const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenantId);
     const auto it = snap->byBarcode.constFind(code);
     if (it == snap->byBarcode.constEnd()) return false;
     const InventoryItem &row = snap->rows[it->row];
@@ -180,16 +192,16 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
     if (!label.isEmpty()) {
         // Read first: a map that cannot be read is never overwritten, and the
         // product is not saved without its label.
-        bins = readCollectionMap(kBinPrefix, item.tenant_id.isEmpty() ? currentTenantId() : item.tenant_id,
+        bins = m_store.readCollectionMap(kBinPrefix, item.tenant_id.isEmpty() ? m_core.currentTenantId() : item.tenant_id,
                                  kBinLabel);
         if (!bins.readable) {
-            if (error) *error = unreadableMessage(bins);
+            if (error) *error = CollectionStore::unreadableMessage(bins);
             return false;
         }
     }
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the product was not saved."))) return false;
-    if (!tables().inventory.upsert(scope, item, enqueue, error)) return false;
+    if (!m_tables.inventory.upsert(scope, item, enqueue, error)) return false;
     if (!label.isEmpty()) {
         QJsonObject map = bins.map;
         map.insert(item.id, label);
@@ -207,16 +219,16 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
 bool Catalogue::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)
 {
     InventoryItem item;
-    if (!tables().inventory.readById(tenantId, itemId, &item)) {
+    if (!m_tables.inventory.readById(tenantId, itemId, &item)) {
         if (error) *error = QStringLiteral("The product was not found.");
         return false;
     }
     for (ProductVariant &v : item.variants)
-        if (v.id.isEmpty()) v.id = newUuid();
+        if (v.id.isEmpty()) v.id = VaultCore::newUuid();
     // The bin label is kept as stored; only the row changes.
     item.bin_location.clear();
     item.is_active = false;
-    item.updated_at = nowIso();
+    item.updated_at = m_core.nowIso();
     return saveInventoryItem(item, true, error);
 }
 

@@ -7,8 +7,9 @@
 // their own scope.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "data/tables/TableVersions.h"
 #include "data/ports/CataloguePort.h"
 #include "data/tables/CatalogueSnapshot.h"
@@ -31,14 +32,19 @@ template <class Line> bool binPickOrderLess(const Line &a, const Line &b)
     return binPickOrderLess(a.bin_location, a.name, b.bin_location, b.name);
 }
 
-class Catalogue : public virtual CollectionStore, public virtual TableOwners, public virtual CataloguePort {
+class Catalogue : public CataloguePort {
 public:
+    explicit Catalogue(const DataContext &ctx);
     std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly) override;
     // Active products that track stock and are at or below their threshold.
     std::vector<InventoryItem> listLowStockItems(const QString &tenantId);
     // The tenant's products as one shared, read-only snapshot (no copy of the
     // rows; bin locations are not in it). A write updates the rows it touched.
     std::shared_ptr<const CatalogueSnapshot> catalogueSnapshot(const QString &tenantId);
+    // Each product's bin location by product id (products without one are
+    // absent), kept apart from the snapshot and re-read only when the
+    // settings store changed.
+    QHash<QString, QString> itemBinLocations(const QString &tenantId);
     // Products whose name, SKU or barcode contains every word of `text`
     // (letter case ignored), in catalogue order; at most `limit` when above 0.
     std::vector<InventoryItem> searchInventoryItems(const QString &tenantId, const QString &text,
@@ -74,6 +80,11 @@ private:
     std::vector<InventoryItem> readInventoryItems(const QString &tenantId,
                                                   const std::function<bool(const InventoryItem &)> &keep);
     BinCache m_binCache;
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

@@ -9,6 +9,11 @@
 
 namespace solvanta {
 
+InventoryCategories::InventoryCategories(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables)
+{
+}
+
 bool InventoryCategories::saveInventoryCategory(const InventoryCategory &category, bool enqueue,
                                                 QString *error)
 {
@@ -19,7 +24,7 @@ bool InventoryCategories::saveInventoryCategory(const InventoryCategory &categor
     InventoryCategory c = category;
     if (!c.parent_id.isEmpty() && c.parent_id == c.id) c.parent_id.clear();
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; the category was not saved.")))
             return false;
         sqlite3 *db = scope.connection();
@@ -54,16 +59,16 @@ bool InventoryCategories::deleteInventoryCategory(const QString &tenantId, const
                                                   bool enqueue)
 {
     if (categoryId.trimmed().isEmpty()) return false;
-    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began()) return false;
         sqlite3 *db = scope.connection();
         SqlStatement children(
             db, "UPDATE inventory_categories SET parent_id = '' WHERE tenant_id = ? AND parent_id = ?;");
         children.bind(1, tenant).bind(2, categoryId);
         if (!children.exec()) return false;
-        if (!tables().inventory.clearCategory(scope, tenant, categoryId)) return false;
+        if (!m_tables.inventory.clearCategory(scope, tenant, categoryId)) return false;
         SqlStatement remove(db, "DELETE FROM inventory_categories WHERE tenant_id = ? AND id = ?;");
         remove.bind(1, tenant).bind(2, categoryId);
         if (!remove.exec()) return false;
@@ -105,9 +110,9 @@ std::vector<InventoryCategory> InventoryCategories::listInventoryCategories(cons
 {
     std::vector<InventoryCategory> byName;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return byName;
-        SqlStatement q(connection(), "SELECT id, tenant_id, name, color, COALESCE(parent_id, '') "
+        QMutexLocker lock(&m_core.mutex());
+        if (!m_core.connection()) return byName;
+        SqlStatement q(m_core.connection(), "SELECT id, tenant_id, name, color, COALESCE(parent_id, '') "
                                      "FROM inventory_categories WHERE tenant_id = ? ORDER BY name;");
         q.bind(1, tenantId);
         while (q.next()) {

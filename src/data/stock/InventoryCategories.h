@@ -3,15 +3,17 @@
 // catalogue view uses to filter and label by category.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/CatalogueRecords.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class InventoryCategories : public virtual TableOwners {
+class InventoryCategories {
 public:
+    explicit InventoryCategories(const DataContext &ctx);
     // Upserts the category (and its outbox entry when asked) in one
     // transaction; a category is never its own parent. An id that belongs to
     // another business is refused. Emits dataChanged and vaultCommitted
@@ -33,6 +35,10 @@ public:
     // "Parent › Child" for a subcategory whose parent is in the list, else the name.
     static QString categoryPathLabel(const InventoryCategory &category,
                                      const std::vector<InventoryCategory> &categories);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

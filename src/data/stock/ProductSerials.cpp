@@ -13,16 +13,21 @@
 
 namespace solvanta {
 
+ProductSerials::ProductSerials(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables)
+{
+}
+
 std::vector<ProductSerial> ProductSerials::listProductSerials(const QString &tenantId, const QString &itemId,
                                                               const QString &status)
 {
-    return tables().serials.list(tenantId.isEmpty() ? currentTenantId() : tenantId, itemId, status);
+    return m_tables.serials.list(tenantId.isEmpty() ? m_core.currentTenantId() : tenantId, itemId, status);
 }
 
 bool ProductSerials::findProductSerial(const QString &tenantId, const QString &serialNumber,
                                        ProductSerial *found)
 {
-    return tables().serials.findByNumber(tenantId.isEmpty() ? currentTenantId() : tenantId, serialNumber,
+    return m_tables.serials.findByNumber(tenantId.isEmpty() ? m_core.currentTenantId() : tenantId, serialNumber,
                                          found);
 }
 
@@ -34,16 +39,16 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
         if (error) *error = message;
         return 0;
     };
-    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     if (tenant.isEmpty()) return fail(QStringLiteral("No business is selected."));
     if (itemId.trimmed().isEmpty()) return fail(QStringLiteral("Choose the product the serials belong to."));
     if (serialNumbers.isEmpty()) return fail(QStringLiteral("Enter at least one serial number."));
     const QString variant = variantId.trimmed();
-    const QString receivedAt = nowIso();
-    WriteScope scope(*this);
+    const QString receivedAt = m_core.nowIso();
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; no serials were registered."))) return 0;
     InventoryItem item;
-    if (!tables().inventory.readById(tenant, itemId, &item))
+    if (!m_tables.inventory.readById(tenant, itemId, &item))
         return fail(QStringLiteral("The product was not found."));
     if (addToStock && !item.variants.isEmpty()) {
         // Stock of a product with variants lives on the variants: the units
@@ -55,12 +60,12 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
     }
     const int months = warrantyMonths >= 1 ? warrantyMonths : item.warranty_months;
     const int inserted =
-        tables().serials.insertNew(scope, tenant, item, variantId, serialNumbers, months, receivedAt);
+        m_tables.serials.insertNew(scope, tenant, item, variantId, serialNumbers, months, receivedAt);
     if (inserted == 0)
         return fail(QStringLiteral("No new serial numbers: they are blank or already registered."));
     if (addToStock) {
         InventoryTable::StockLevel level;
-        if (tables().inventory.moveStock(scope, tenant, itemId, variantId, inserted,
+        if (m_tables.inventory.moveStock(scope, tenant, itemId, variantId, inserted,
                                          InventoryTable::VariantRule::Required,
                                          &level) != InventoryTable::Move::Moved)
             return fail(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
@@ -70,7 +75,7 @@ int ProductSerials::registerProductSerial(const QString &tenantId, const QString
         item.track_serials = true;
         if (months > 0 && item.warranty_months < 1) item.warranty_months = months;
         item.updated_at = receivedAt;
-        if (!tables().inventory.upsert(scope, item, true, error)) return 0;
+        if (!m_tables.inventory.upsert(scope, item, true, error)) return 0;
         scope.committed(QStringLiteral("Inventory item saved"));
     }
     scope.dataChanged();

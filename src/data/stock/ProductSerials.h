@@ -2,8 +2,9 @@
 // unit by its number, and registering a batch of new units for a product.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "records/CatalogueRecords.h"
 
 #include <QStringList>
@@ -12,8 +13,9 @@
 
 namespace solvanta {
 
-class ProductSerials : public virtual CollectionStore, public virtual TableOwners {
+class ProductSerials {
 public:
+    explicit ProductSerials(const DataContext &ctx);
     // Newest first, then by serial number; filters ignored when blank.
     std::vector<ProductSerial> listProductSerials(const QString &tenantId, const QString &itemId,
                                                   const QString &status);
@@ -28,6 +30,10 @@ public:
     int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId,
                               const QStringList &serialNumbers, int warrantyMonths, bool addToStock,
                               QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

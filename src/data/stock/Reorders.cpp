@@ -14,6 +14,11 @@
 
 namespace solvanta {
 
+Reorders::Reorders(const DataContext &ctx, CataloguePort &cataloguePort, DocumentPort &documentPort, VendorPort &vendorPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_cataloguePort(cataloguePort), m_documentPort(documentPort), m_vendorPort(vendorPort)
+{
+}
+
 namespace {
 
 // The documents of one kind, newest first.
@@ -53,10 +58,10 @@ bool isOpenOrder(const FinancialDocument &doc)
 std::vector<ReorderForecastRow> Reorders::buildStockOutForecast(const QString &tenantId, int lookbackDays,
                                                                 int coverDays)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     const int lookback = std::max(lookbackDays, 1);
     const int cover = std::max(coverDays, 7);
-    const QDate start = today().addDays(-lookback);
+    const QDate start = m_core.today().addDays(-lookback);
 
     // Only the kinds the forecast reads, and only the sales of the lookback
     // days (a document's day is the date part of its created_at text).
@@ -65,7 +70,7 @@ std::vector<ReorderForecastRow> Reorders::buildStockOutForecast(const QString &t
         DocumentQuery sales;
         sales.docType = QString::fromLatin1(kind);
         sales.from = start.toString(Qt::ISODate);
-        for (const FinancialDocument &doc : tables().documents.list(tenant, sales)) {
+        for (const FinancialDocument &doc : m_tables.documents.list(tenant, sales)) {
             if (doc.status == QLatin1String("void")) continue;
             const QDate d = documentDate(doc);
             if (d.isValid() && d < start) continue;
@@ -74,8 +79,8 @@ std::vector<ReorderForecastRow> Reorders::buildStockOutForecast(const QString &t
         }
     }
     std::vector<FinancialDocument> purchases =
-        tables().documents.list(tenant, ofKind(QStringLiteral("purchase_order")));
-    for (FinancialDocument &doc : tables().documents.list(tenant, ofKind(QStringLiteral("grn"))))
+        m_tables.documents.list(tenant, ofKind(QStringLiteral("purchase_order")));
+    for (FinancialDocument &doc : m_tables.documents.list(tenant, ofKind(QStringLiteral("grn"))))
         purchases.push_back(std::move(doc));
     std::stable_sort(
         purchases.begin(), purchases.end(),
@@ -87,12 +92,12 @@ std::vector<ReorderForecastRow> Reorders::buildStockOutForecast(const QString &t
         for (const DocumentLineItem &l : doc.line_items)
             if (!l.item_id.isEmpty() && !preferred.contains(l.item_id)) preferred.insert(l.item_id, supplier);
     }
-    const std::vector<Vendor> vendors = listVendors(tenant);
+    const std::vector<Vendor> vendors = m_vendorPort.listVendors(tenant);
     const QString fallback =
         vendors.empty() ? QStringLiteral("Primary Wholesale Supplier") : vendors.front().name;
 
     std::vector<ReorderForecastRow> rows;
-    for (const InventoryItem &p : listInventoryItems(tenant, true)) {
+    for (const InventoryItem &p : m_cataloguePort.listInventoryItems(tenant, true)) {
         const double stock = p.stock_qty;
         const double point = p.low_stock_threshold;
         const double units = sold.value(p.id, 0.0);
@@ -128,8 +133,8 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
                                                const QString &defaultSupplierName, QStringList *numbers,
                                                bool raiseAgain, QStringList *alreadyRaised)
 {
-    const QString tenant = resolveTenantId(tenantId);
-    const QString currency = collectionCurrency();
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    const QString currency = m_store.collectionCurrency();
     std::map<QString, std::vector<const ReorderForecastRow *>> groups; // ordered by key, case significant
     for (const ReorderForecastRow &r : rows) {
         if (!(r.suggested_qty > 0.005)) continue;
@@ -143,7 +148,7 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
     QHash<QString, QString> raised;
     if (!raiseAgain) {
         for (const FinancialDocument &doc :
-             tables().documents.list(tenant, ofKind(QStringLiteral("purchase_order")))) {
+             m_tables.documents.list(tenant, ofKind(QStringLiteral("purchase_order")))) {
             if (!isOpenOrder(doc)) continue;
             const QString key =
                 QJsonDocument::fromJson(doc.metadata.toUtf8()).object().value(kRunKey).toString();
@@ -160,7 +165,7 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
             continue;
         }
         FinancialDocument po;
-        po.id = newUuid();
+        po.id = VaultCore::newUuid();
         po.local_uuid = po.id;
         po.tenant_id = tenant;
         po.doc_type = QStringLiteral("purchase_order");
@@ -187,12 +192,12 @@ int Reorders::createSmartReorderPurchaseOrders(const QString &tenantId,
         po.discount_amt = 0;
         po.metadata =
             QString::fromUtf8(QJsonDocument(QJsonObject{{kRunKey, key}}).toJson(QJsonDocument::Compact));
-        po.doc_number = nextDocumentNumber(tenant, po.doc_type);
+        po.doc_number = m_documentPort.nextDocumentNumber(tenant, po.doc_type);
         // Each order commits on its own: one that fails leaves the others
         // standing, and the next supplier still gets its order.
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began()) continue;
-        if (!tables().documents.write(scope, po, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+        if (!m_tables.documents.write(scope, po, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
                                       nullptr))
             continue;
         scope.dataChanged();

@@ -2,8 +2,9 @@
 // them: one order per supplier, numbered from the shared document series.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/CataloguePort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/VendorPort.h"
@@ -15,12 +16,9 @@
 
 namespace solvanta {
 
-class Reorders : public virtual CollectionStore,
-                 public virtual TableOwners,
-                 public virtual CataloguePort,
-                 public virtual DocumentPort,
-                 public virtual VendorPort {
+class Reorders {
 public:
+    Reorders(const DataContext &ctx, CataloguePort &cataloguePort, DocumentPort &documentPort, VendorPort &vendorPort);
     // Active products at or below their reorder point, out of stock, or with
     // 14 days of cover or less at the sales velocity of the last
     // `lookbackDays` (at least 1); each suggests enough to cover `coverDays`
@@ -40,6 +38,14 @@ public:
     int createSmartReorderPurchaseOrders(const QString &tenantId, const std::vector<ReorderForecastRow> &rows,
                                          const QString &defaultSupplierName, QStringList *numbers = nullptr,
                                          bool raiseAgain = false, QStringList *alreadyRaised = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    CataloguePort &m_cataloguePort;
+    DocumentPort &m_documentPort;
+    VendorPort &m_vendorPort;
 };
 
 } // namespace solvanta

@@ -10,6 +10,11 @@
 
 namespace solvanta {
 
+StockAdjustments::StockAdjustments(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_chartPort(chartPort), m_journalPort(journalPort)
+{
+}
+
 namespace {
 
 JournalLine journalLine(const char *code, const char *name, double debit, double credit, const char *memo)
@@ -30,24 +35,24 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
                                               JournalEntry *posted, QString *error)
 {
     if (lines.empty()) return fail(error, QStringLiteral("The stock-take sheet has no lines."));
-    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     // The accounts the journal names; seeding commits on its own and only
     // where a business has no chart yet.
-    ensureDefaultChartOfAccounts(tenant);
+    m_chartPort.ensureDefaultChartOfAccounts(tenant);
 
     JournalEntry entry;
     bool journalPosted = false;
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; the stock-take was not posted.")))
             return false;
 
         QStringList ids;
         for (const StockCountLine &line : lines)
             ids.append(line.item_id);
-        std::vector<InventoryItem> products = tables().inventory.readByIds(tenant, ids);
+        std::vector<InventoryItem> products = m_tables.inventory.readByIds(tenant, ids);
         std::vector<bool> touched(products.size(), false);
-        const QString now = nowIso();
+        const QString now = m_core.nowIso();
         double net = 0;
         int adjusted = 0;
         for (const StockCountLine &line : lines) {
@@ -72,15 +77,15 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
         }
         if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty
         for (std::size_t i = 0; i < products.size(); ++i) {
-            if (touched[i] && !tables().inventory.upsert(scope, products[i], true, error)) return false;
+            if (touched[i] && !m_tables.inventory.upsert(scope, products[i], true, error)) return false;
         }
 
         if (std::abs(net) >= 0.01) {
             const double value = std::abs(net);
-            entry.id = newUuid();
+            entry.id = VaultCore::newUuid();
             entry.tenant_id = tenant;
             entry.source = QStringLiteral("stock_take");
-            entry.entry_date = todayIso();
+            entry.entry_date = m_core.todayIso();
             entry.created_at = now;
             entry.memo =
                 memo.trimmed().isEmpty()
@@ -97,8 +102,8 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
                                journalLine("5000", "Cost of Goods Sold (Purchases)", 0, value,
                                            "Inventory surplus adjustment")};
             }
-            if (!prepareJournalEntry(entry, error)) return false;
-            if (!writeJournalRow(scope, entry, true, error)) return false;
+            if (!m_journalPort.prepareJournalEntry(entry, error)) return false;
+            if (!m_journalPort.writeJournalRow(scope, entry, true, error)) return false;
             journalPosted = true;
         }
         scope.dataChanged();
@@ -116,13 +121,13 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
         return fail(error, QStringLiteral("Choose two different products to convert between."));
     if (!(quantity > 0.0001) || !(unitsPerSource > 0.0001))
         return fail(error, QStringLiteral("Enter a quantity and a pack size above 0."));
-    const QString tenant = tenantId.isEmpty() ? currentTenantId() : tenantId;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     QString confirmation;
     {
-        WriteScope scope(*this);
+        WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; nothing was converted."))) return false;
         std::vector<InventoryItem> products =
-            tables().inventory.readByIds(tenant, {sourceItemId, targetItemId});
+            m_tables.inventory.readByIds(tenant, {sourceItemId, targetItemId});
         auto find = [&](const QString &id) {
             const auto it = std::find_if(products.begin(), products.end(),
                                          [&](const InventoryItem &p) { return p.id == id; });
@@ -137,7 +142,7 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
             return fail(error, QStringLiteral("Not enough stock of %1 to convert.").arg(source->name));
 
         source->stock_qty = std::max(source->stock_qty - quantity, 0.0);
-        source->updated_at = nowIso();
+        source->updated_at = m_core.nowIso();
         const double produced = quantity * unitsPerSource;
         if (source->cost_price > 0.001) {
             const double incoming = source->cost_price / unitsPerSource;
@@ -149,8 +154,8 @@ bool StockAdjustments::convertBreakBulk(const QString &tenantId, const QString &
         }
         target->stock_qty = std::max(target->stock_qty + produced, 0.0);
         target->updated_at = source->updated_at;
-        if (!tables().inventory.upsert(scope, *source, true, error)) return false;
-        if (!tables().inventory.upsert(scope, *target, true, error)) return false;
+        if (!m_tables.inventory.upsert(scope, *source, true, error)) return false;
+        if (!m_tables.inventory.upsert(scope, *target, true, error)) return false;
         scope.dataChanged();
         scope.committed(QStringLiteral("Break-bulk stock converted"));
         if (!scope.commit(error, QStringLiteral("The conversion could not be saved."))) return false;

@@ -4,8 +4,9 @@
 // retail units with the cost carried across. Each commits all its rows or none.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/JournalPort.h"
 #include "records/CatalogueRecords.h"
@@ -14,11 +15,9 @@
 
 namespace solvanta {
 
-class StockAdjustments : public virtual CollectionStore,
-                         public virtual TableOwners,
-                         public virtual JournalPort,
-                         public virtual ChartPort {
+class StockAdjustments {
 public:
+    StockAdjustments(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort);
     // Sets each counted product (difference of 0.0001 or more against the
     // sheet) to its count and posts the net variance value, when at least
     // 0.01, as one "stock_take" journal between 1200 and 5000. True with
@@ -36,6 +35,12 @@ public:
     bool convertBreakBulk(const QString &tenantId, const QString &sourceItemId, const QString &targetItemId,
                           double quantity, double unitsPerSource, QString *message = nullptr,
                           QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    ChartPort &m_chartPort;
+    JournalPort &m_journalPort;
 };
 
 } // namespace solvanta

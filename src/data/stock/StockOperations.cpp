@@ -9,6 +9,11 @@
 
 namespace solvanta {
 
+StockOperations::StockOperations(const DataContext &ctx, ChartPort &chartPort, ExpensePort &expensePort, JournalPort &journalPort, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort), m_expensePort(expensePort), m_journalPort(journalPort), m_tillRegisters(tillRegisters)
+{
+}
+
 namespace {
 
 QString fixed(double value, int decimals)
@@ -50,10 +55,10 @@ bool StockOperations::adjustStockIn(WriteScope &scope, const QString &tenantId, 
                                     const QString &variantId, double delta, QString *error)
 {
     InventoryItem before;
-    if (!tables().inventory.readById(tenantId, itemId, &before))
+    if (!m_tables.inventory.readById(tenantId, itemId, &before))
         return fail(error, QStringLiteral("Selected product not found."));
     InventoryTable::StockLevel level;
-    switch (tables().inventory.moveStock(scope, tenantId, itemId, variantId.trimmed(), delta,
+    switch (m_tables.inventory.moveStock(scope, tenantId, itemId, variantId.trimmed(), delta,
                                          InventoryTable::VariantRule::Required, &level)) {
     case InventoryTable::Move::Moved:
     case InventoryTable::Move::NotTracked:
@@ -71,7 +76,7 @@ bool StockOperations::adjustStockIn(WriteScope &scope, const QString &tenantId, 
     after.stock_qty = level.stock_qty;
     after.variants = level.variants;
     after.updated_at = level.updated_at;
-    if (!tables().inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
+    if (!m_tables.inventory.queueOutbox(scope, after, QStringLiteral("upsert"),
                                         InventoryTable::outboxPayload(after)))
         return fail(error, QStringLiteral("%1 could not be queued for sync.").arg(after.name));
 
@@ -95,7 +100,7 @@ bool StockOperations::adjustItemStock(const QString &tenantId, const QString &it
 {
     if (tenantId.isEmpty() || itemId.isEmpty())
         return fail(error, QStringLiteral("Selected product not found."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the stock was not adjusted."))) return false;
     if (!adjustStockIn(scope, tenantId, itemId, variantId, delta, error)) return false;
     scope.dataChanged();
@@ -106,16 +111,16 @@ bool StockOperations::adjustItemStock(const QString &tenantId, const QString &it
 bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error,
                                          const QString &variantId)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (entry.item_id.trimmed().isEmpty() || !(entry.qty_written_off > 0))
         return fail(error,
                     QStringLiteral("Select a product and enter a write-off quantity greater than zero."));
     // The checks read inside the scope, so no other writer moves the stock
     // between the check and the deduction.
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was written off."))) return false;
     InventoryItem product;
-    if (!tables().inventory.readById(tenant, entry.item_id, &product))
+    if (!m_tables.inventory.readById(tenant, entry.item_id, &product))
         return fail(error, QStringLiteral("Selected product not found."));
     const QString variant = variantId.trimmed();
     if (!product.variants.isEmpty()) {
@@ -128,13 +133,13 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
         return fail(error, QStringLiteral("Write-off quantity exceeds current stock on hand."));
 
     // Seeded inside the scope: a write-off that fails leaves no chart behind.
-    ensureDefaultChartOfAccounts(tenant);
+    m_chartPort.ensureDefaultChartOfAccounts(tenant);
     StockWastageEntry e = entry;
-    const StoredCollection loaded = readCollectionList(kStockWastagePrefix, tenant, "stock write-offs");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+    const StoredCollection loaded = m_store.readCollectionList(kStockWastagePrefix, tenant, "stock write-offs");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (!adjustStockIn(scope, tenant, product.id, variant, -e.qty_written_off, error)) return false;
 
-    if (e.id.isEmpty()) e.id = newUuid();
+    if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
     if (e.wastage_number.isEmpty())
         e.wastage_number = QStringLiteral("WST-") + padSequence(qint64(loaded.items.size()) + 1);
@@ -144,15 +149,15 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     if (!(e.unit_cost > 0))
         e.unit_cost = product.cost_price > 0 ? product.cost_price : 0.65 * product.unit_price;
     e.total_cost_value = e.unit_cost * e.qty_written_off;
-    if (e.approved_by.trimmed().isEmpty()) e.approved_by = currentOperatorName();
-    if (e.currency.isEmpty()) e.currency = collectionCurrency();
-    if (e.created_at.isEmpty()) e.created_at = nowIso();
+    if (e.approved_by.trimmed().isEmpty()) e.approved_by = m_core.currentOperatorName();
+    if (e.currency.isEmpty()) e.currency = m_store.collectionCurrency();
+    if (e.created_at.isEmpty()) e.created_at = m_core.nowIso();
 
     if (e.total_cost_value > 0.005) {
         JournalEntry j;
-        j.id = newUuid();
+        j.id = VaultCore::newUuid();
         j.tenant_id = tenant;
-        j.entry_date = todayIso();
+        j.entry_date = m_core.todayIso();
         j.memo =
             QStringLiteral("Stock Write-Off %1 (%2 · %3 %4 — %5)")
                 .arg(e.wastage_number, e.item_name, fixed(e.qty_written_off, 2), e.unit, e.reason_category);
@@ -163,8 +168,8 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
         j.lines = {
             journalLine("6600", "Inventory Spoilage, Breakage & Shrinkage", e.total_cost_value, 0, j.memo),
             journalLine("1200", "Merchandise Inventory Asset", 0, e.total_cost_value, j.memo)};
-        if (!prepareJournalEntry(j, error)) return false;
-        if (!writeJournalRow(scope, j, true, error)) return false;
+        if (!m_journalPort.prepareJournalEntry(j, error)) return false;
+        if (!m_journalPort.writeJournalRow(scope, j, true, error)) return false;
         e.journal_number = j.entry_number;
     }
     const QString summary = QStringLiteral("%1 wrote off %2 %3 of %4 (%5) — Cost Value: %6 %7")
@@ -173,7 +178,7 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     if (!scope.appendAudit(tenant, QStringLiteral("stock_wastage_writeoff"), QStringLiteral("warning"),
                            summary))
         return fail(error, QStringLiteral("The write-off could not be added to the audit log."));
-    if (!prependToCollection(scope, loaded, e, error)) return false;
+    if (!m_tillRegisters.prependToCollection(scope, loaded, e, error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The write-off could not be saved."))) return false;
     entry = e;
@@ -183,14 +188,14 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
 bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret,
                                                    QString *error, const QString &variantId)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (ret.vendor_name.trimmed().isEmpty() || ret.item_id.trimmed().isEmpty() || !(ret.qty_returned > 0))
         return fail(error,
                     QStringLiteral("Select a supplier, product, and return quantity greater than zero."));
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was returned."))) return false;
     InventoryItem product;
-    if (!tables().inventory.readById(tenant, ret.item_id, &product))
+    if (!m_tables.inventory.readById(tenant, ret.item_id, &product))
         return fail(error, QStringLiteral("Selected product not found."));
     const QString variant = variantId.trimmed();
     if (product.track_inventory && !product.variants.isEmpty()) {
@@ -204,27 +209,27 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
     if (!adjustStockIn(scope, tenant, product.id, variant, -ret.qty_returned, error)) return false;
 
     const StoredCollection loaded =
-        readCollectionList(kSupplierPurchaseReturnsPrefix, tenant, "supplier purchase returns");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
+        m_store.readCollectionList(kSupplierPurchaseReturnsPrefix, tenant, "supplier purchase returns");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     SupplierPurchaseReturn r = ret;
-    if (r.id.isEmpty()) r.id = newUuid();
+    if (r.id.isEmpty()) r.id = VaultCore::newUuid();
     r.tenant_id = tenant;
     if (r.return_number.isEmpty())
         r.return_number =
-            nextReference(loaded, "return_number", QStringLiteral("PRN-"), QStringLiteral("PRN-"));
+            CollectionStore::nextReference(loaded, "return_number", QStringLiteral("PRN-"), QStringLiteral("PRN-"));
     r.item_name = variantLabel(product, variant);
     r.sku = product.sku;
     r.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
     if (!(r.unit_cost > 0))
         r.unit_cost = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
     r.total_return_amount = r.unit_cost * r.qty_returned;
-    if (r.currency.isEmpty()) r.currency = collectionCurrency();
-    if (r.created_at.isEmpty()) r.created_at = nowIso();
+    if (r.currency.isEmpty()) r.currency = m_store.collectionCurrency();
+    if (r.created_at.isEmpty()) r.created_at = m_core.nowIso();
 
     const bool refund = r.settlement_mode == QLatin1String("cash_refund");
     if (r.settlement_mode == QLatin1String("ap_credit_offset") && r.total_return_amount > 0.005) {
         double left = r.total_return_amount;
-        for (ExpenseBill bill : listExpenseBills(tenant, QStringLiteral("bill"))) {
+        for (ExpenseBill bill : m_expensePort.listExpenseBills(tenant, QStringLiteral("bill"))) {
             if (!(left > 0.005)) break;
             if (bill.status == QLatin1String("paid") || bill.status == QLatin1String("void")) continue;
             const bool ours = (!r.vendor_id.isEmpty() && r.vendor_id == bill.vendor_id) ||
@@ -237,17 +242,17 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
             bill.status = bill.total_amount <= bill.amount_paid + 0.01 ? QStringLiteral("paid")
                                                                        : QStringLiteral("partial");
             bill.notes += QStringLiteral(" [Credit Offset %1: -%2]").arg(r.return_number, fixed(applied, 2));
-            bill.updated_at = nowIso();
-            if (!writeExpenseBillRow(scope, bill, true, error)) return false;
+            bill.updated_at = m_core.nowIso();
+            if (!m_expensePort.writeExpenseBillRow(scope, bill, true, error)) return false;
             left -= applied;
         }
     }
     if (r.total_return_amount > 0.005) {
-        ensureDefaultChartOfAccounts(tenant);
+        m_chartPort.ensureDefaultChartOfAccounts(tenant);
         JournalEntry j;
-        j.id = newUuid();
+        j.id = VaultCore::newUuid();
         j.tenant_id = tenant;
-        j.entry_date = todayIso();
+        j.entry_date = m_core.todayIso();
         j.memo = QStringLiteral("Supplier Purchase Return %1 to %2 (%3 %4 %5)")
                      .arg(r.return_number, r.vendor_name, fixed(r.qty_returned, 2), r.unit, r.item_name);
         j.source = QStringLiteral("manual");
@@ -259,7 +264,7 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
                        : journalLine("2000", "Accounts Payable (Supplier Debit Note)", r.total_return_amount,
                                      0, j.memo),
                    journalLine("1200", "Merchandise Inventory Asset", 0, r.total_return_amount, j.memo)};
-        if (!prepareJournalEntry(j, error) || !writeJournalRow(scope, j, true, error)) return false;
+        if (!m_journalPort.prepareJournalEntry(j, error) || !m_journalPort.writeJournalRow(scope, j, true, error)) return false;
         r.journal_number = j.entry_number;
     }
     const QString summary = QStringLiteral("Issued Supplier Debit Note %1 to %2 (%3 %4 of %5 = %6 %7)")
@@ -268,7 +273,7 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
     if (!scope.appendAudit(tenant, QStringLiteral("supplier_purchase_return"), QStringLiteral("info"),
                            summary))
         return fail(error, QStringLiteral("The return could not be added to the audit log."));
-    if (!prependToCollection(scope, loaded, r, error)) return false;
+    if (!m_tillRegisters.prependToCollection(scope, loaded, r, error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The return could not be saved."))) return false;
     ret = r;
@@ -277,22 +282,22 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
 
 bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (log.unit_name.trimmed().isEmpty())
         return fail(error, QStringLiteral("Enter fridge, freezer, milk-cooler, or cold-room unit name."));
     ColdChainTempLog l = log;
     if (l.min_allowed_temp_c > l.max_allowed_temp_c) std::swap(l.min_allowed_temp_c, l.max_allowed_temp_c);
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the reading was not saved."))) return false;
     const StoredCollection loaded =
-        readCollectionList(kColdChainTempLogsPrefix, tenant, "cold-chain temperature logs");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    if (l.id.isEmpty()) l.id = newUuid();
+        m_store.readCollectionList(kColdChainTempLogsPrefix, tenant, "cold-chain temperature logs");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
     if (l.log_number.isEmpty())
         l.log_number = QStringLiteral("COLD-LOG-") + padSequence(qint64(loaded.items.size()) + 1);
-    if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = currentOperatorName();
-    if (l.recorded_at.isEmpty()) l.recorded_at = nowIso();
+    if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = m_core.currentOperatorName();
+    if (l.recorded_at.isEmpty()) l.recorded_at = m_core.nowIso();
     const bool excursion = l.recorded_temp_c < l.min_allowed_temp_c - 0.000001 ||
                            l.recorded_temp_c > l.max_allowed_temp_c + 0.000001;
     const QString summary =
@@ -303,7 +308,7 @@ bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainT
     if (!scope.appendAudit(tenant, QStringLiteral("cold_chain_temp_log"),
                            excursion ? QStringLiteral("warning") : QStringLiteral("info"), summary))
         return fail(error, QStringLiteral("The reading could not be added to the audit log."));
-    if (!prependToCollection(scope, loaded, l, error)) return false;
+    if (!m_tillRegisters.prependToCollection(scope, loaded, l, error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The reading could not be saved."))) return false;
     log = l;
@@ -312,21 +317,21 @@ bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainT
 
 bool StockOperations::recordBulkTankDipLog(const QString &tenantId, BulkTankDipLog &log, QString *error)
 {
-    const QString tenant = resolveTenantId(tenantId);
+    const QString tenant = m_store.resolveTenantId(tenantId);
     if (log.tank_name.trimmed().isEmpty())
         return fail(error, QStringLiteral("Enter fuel, LPG, or borehole water tank identifier."));
     BulkTankDipLog l = log;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the dip was not saved."))) return false;
-    const StoredCollection loaded = readCollectionList(kBulkTankDipLogsPrefix, tenant, "tank dip logs");
-    if (!loaded.readable) return fail(error, unreadableMessage(loaded));
-    if (l.id.isEmpty()) l.id = newUuid();
+    const StoredCollection loaded = m_store.readCollectionList(kBulkTankDipLogsPrefix, tenant, "tank dip logs");
+    if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
+    if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
     if (l.dip_number.isEmpty())
         l.dip_number = QStringLiteral("TNK-DIP-") + padSequence(qint64(loaded.items.size()) + 1);
-    if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = currentOperatorName();
-    if (l.currency.isEmpty()) l.currency = collectionCurrency();
-    if (l.recorded_at.isEmpty()) l.recorded_at = nowIso();
+    if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = m_core.currentOperatorName();
+    if (l.currency.isEmpty()) l.currency = m_store.collectionCurrency();
+    if (l.recorded_at.isEmpty()) l.recorded_at = m_core.nowIso();
     const double expected =
         std::max(0.0, l.opening_dip_liters + l.deliveries_added_liters - l.metered_dispensed_liters);
     const double variance = l.closing_physical_dip_liters - expected;
@@ -337,7 +342,7 @@ bool StockOperations::recordBulkTankDipLog(const QString &tenantId, BulkTankDipL
     if (!scope.appendAudit(tenant, QStringLiteral("bulk_tank_dip_reconciliation"),
                            loss ? QStringLiteral("warning") : QStringLiteral("info"), summary))
         return fail(error, QStringLiteral("The dip could not be added to the audit log."));
-    if (!prependToCollection(scope, loaded, l, error)) return false;
+    if (!m_tillRegisters.prependToCollection(scope, loaded, l, error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The dip could not be saved."))) return false;
     log = l;

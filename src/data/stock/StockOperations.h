@@ -5,7 +5,8 @@
 // and register entry together or not at all.
 #pragma once
 
-#include "data/TableOwners.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/sales/TillRegisters.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/ExpensePort.h"
@@ -21,13 +22,9 @@ namespace solvanta {
 inline constexpr char kColdChainTempLogsPrefix[] = "cold_chain_temp_logs_";
 inline constexpr char kBulkTankDipLogsPrefix[] = "bulk_tank_dip_logs_";
 
-class StockOperations : public virtual TableOwners,
-                        public virtual TillRegisters,
-                        public virtual ExpensePort,
-                        public virtual JournalPort,
-                        public virtual ChartPort,
-                        public virtual StockPort {
+class StockOperations : public StockPort {
 public:
+    StockOperations(const DataContext &ctx, ChartPort &chartPort, ExpensePort &expensePort, JournalPort &journalPort, TillRegisters &tillRegisters);
     // Moves the stock of one product (the tenant id is used unchanged) by a
     // signed delta, never below 0, queues the product for sync and audits the
     // move as "stock_adjust". A product that keeps its stock per variant moves
@@ -62,6 +59,15 @@ protected:
     // variant, or a row could not be written.
     bool adjustStockIn(WriteScope &scope, const QString &tenantId, const QString &itemId,
                        const QString &variantId, double delta, QString *error) override;
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
+    ChartPort &m_chartPort;
+    ExpensePort &m_expensePort;
+    JournalPort &m_journalPort;
+    TillRegisters &m_tillRegisters;
 };
 
 } // namespace solvanta

@@ -8,6 +8,11 @@
 
 namespace solvanta {
 
+StockTransfers::StockTransfers(const DataContext &ctx)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections)
+{
+}
+
 namespace {
 
 constexpr const char *kTransferPrefix = "stock_transfers_";
@@ -17,8 +22,8 @@ constexpr const char *kTransferLabel = "stock transfers";
 
 std::vector<StockTransfer> StockTransfers::loadStockTransfers(const QString &tenantId)
 {
-    const StoredCollection loaded = readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
-    std::vector<StockTransfer> transfers = recordsOf<StockTransfer>(loaded);
+    const StoredCollection loaded = m_store.readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
+    std::vector<StockTransfer> transfers = CollectionStore::recordsOf<StockTransfer>(loaded);
     for (StockTransfer &t : transfers)
         t.tenant_id = loaded.tenantId;
     return transfers;
@@ -32,22 +37,22 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
     };
     if (transfer.items.isEmpty()) return fail(QStringLiteral("A transfer needs at least one line."));
     StockTransfer t = transfer;
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the transfer was not recorded.")))
         return false;
 
-    const StoredCollection loaded = readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
-    if (!loaded.readable) return fail(unreadableMessage(loaded));
+    const StoredCollection loaded = m_store.readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
+    if (!loaded.readable) return fail(CollectionStore::unreadableMessage(loaded));
     const QString tenant = loaded.tenantId;
-    std::vector<StockTransfer> stored = recordsOf<StockTransfer>(loaded);
+    std::vector<StockTransfer> stored = CollectionStore::recordsOf<StockTransfer>(loaded);
 
-    if (t.id.isEmpty()) t.id = newUuid();
+    if (t.id.isEmpty()) t.id = VaultCore::newUuid();
     t.tenant_id = tenant;
     // One above the highest used, so a number is never given twice.
     if (t.transfer_number.isEmpty())
         t.transfer_number =
-            nextReference(loaded, "transfer_number", QStringLiteral("TRF-"), QStringLiteral("TRF-"));
-    if (t.created_at.isEmpty()) t.created_at = nowIso();
+            CollectionStore::nextReference(loaded, "transfer_number", QStringLiteral("TRF-"), QStringLiteral("TRF-"));
+    if (t.created_at.isEmpty()) t.created_at = m_core.nowIso();
     const bool inbound = t.direction.compare(QLatin1String("inbound"), Qt::CaseInsensitive) == 0;
 
     // One move per product, in the order the lines first name them.
@@ -60,12 +65,12 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
     }
     for (const QString &id : std::as_const(order)) {
         InventoryItem item;
-        if (!tables().inventory.readById(tenant, id, &item))
+        if (!m_tables.inventory.readById(tenant, id, &item))
             continue; // unknown product: kept in the record only
         InventoryTable::StockLevel level;
         // A transfer line names no variant: a product whose stock is kept per
         // variant refuses the whole transfer.
-        switch (tables().inventory.moveStock(scope, tenant, id, QString(), moves.value(id),
+        switch (m_tables.inventory.moveStock(scope, tenant, id, QString(), moves.value(id),
                                              InventoryTable::VariantRule::Required, &level)) {
         case InventoryTable::Move::Moved:
             break;
@@ -77,13 +82,13 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
         }
         item.stock_qty = level.stock_qty;
         item.updated_at = level.updated_at;
-        if (!tables().inventory.queueOutbox(scope, item, QStringLiteral("upsert"),
+        if (!m_tables.inventory.queueOutbox(scope, item, QStringLiteral("upsert"),
                                             InventoryTable::outboxPayload(item)))
             return fail(QStringLiteral("%1 could not be queued for sync.").arg(item.name));
     }
 
     stored.insert(stored.begin(), t);
-    if (!writeCollectionList(scope, loaded, arrayOf(stored), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(stored), error)) return false;
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The transfer could not be recorded."))) return false;
     transfer = t;

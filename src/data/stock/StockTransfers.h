@@ -3,16 +3,18 @@
 // names in the same transaction as the stored record.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
-#include "data/TableOwners.h"
+#include "data/tables/DataTables.h"
 #include "records/CatalogueRecords.h"
 
 #include <vector>
 
 namespace solvanta {
 
-class StockTransfers : public virtual CollectionStore, public virtual TableOwners {
+class StockTransfers {
 public:
+    explicit StockTransfers(const DataContext &ctx);
     // In stored order; empty when nothing (readable) is stored.
     std::vector<StockTransfer> loadStockTransfers(const QString &tenantId);
     // Completes the transfer in place (id, tenant, TRF number one above the
@@ -22,6 +24,11 @@ public:
     // without lines, a line for a product whose stock is kept per variant, or
     // a stored list that cannot be read. Emits dataChanged.
     bool recordStockTransfer(const QString &tenantId, StockTransfer &transfer, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CollectionStore &m_store;
 };
 
 } // namespace solvanta

@@ -6,9 +6,14 @@
 
 namespace solvanta {
 
+CollectionStore::CollectionStore(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 QString CollectionStore::resolveTenantId(const QString &tenantId)
 {
-    return tenantId.isEmpty() ? currentTenantId() : tenantId;
+    return tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
 }
 
 QString CollectionStore::collectionKey(const char *prefix, const QString &tenantId)
@@ -38,14 +43,14 @@ StoredCollection CollectionStore::readCollection(const char *prefix, const QStri
     // cannot tell an absent value from one that fails to decrypt.
     QString text;
     {
-        QMutexLocker lock(&mutex());
-        if (!connection()) return c;
-        SqlStatement stmt(connection(), "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
+        QMutexLocker lock(&m_core.mutex());
+        if (!m_core.connection()) return c;
+        SqlStatement stmt(m_core.connection(), "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
         stmt.bind(1, c.key);
         if (!stmt.next()) return c;
         bool ok = false;
         c.stored = true;
-        text = decryptField(stmt.text(0), QStringLiteral("kv:") + c.key, &ok);
+        text = m_core.decryptField(stmt.text(0), QStringLiteral("kv:") + c.key, &ok);
         if (!ok) {
             c.readable = false;
             c.problem = QStringLiteral("it cannot be decrypted");
@@ -110,14 +115,14 @@ QString compactText(const QJsonDocument &doc)
 
 bool CollectionStore::writeCollectionList(const StoredCollection &loaded, const QJsonArray &items, QString *error)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     return writeCollectionList(scope, loaded, items, error) &&
            scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
 }
 
 bool CollectionStore::writeCollectionMap(const StoredCollection &loaded, const QJsonObject &map, QString *error)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     return writeCollectionMap(scope, loaded, map, error) &&
            scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
 }
@@ -146,7 +151,7 @@ QString CollectionStore::nextReference(const StoredCollection &loaded, const cha
 
 QString CollectionStore::collectionCurrency()
 {
-    const QString base = loadTenantProfile().base_currency.trimmed();
+    const QString base = m_core.loadTenantProfile().base_currency.trimmed();
     return base.isEmpty() ? QStringLiteral("KES") : base;
 }
 

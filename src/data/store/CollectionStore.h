@@ -13,6 +13,7 @@
 //  - a failed write is reported, never turned into success.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "data/store/SequenceNumbers.h"
 #include "records/RecordFields.h"
 #include "vault/VaultCore.h"
@@ -52,8 +53,9 @@ template <class T> struct CollectionRules {
     bool notify = true;       // emit dataChanged after a write
 };
 
-class CollectionStore : public virtual VaultCore {
+class CollectionStore {
 public:
+    explicit CollectionStore(const DataContext &ctx);
     // The tenant argument, else the current tenant.
     QString resolveTenantId(const QString &tenantId);
     QString collectionKey(const char *prefix, const QString &tenantId);
@@ -116,6 +118,9 @@ private:
     StoredCollection readCollection(const char *prefix, const QString &tenantId, const char *label, bool asMap);
     bool writeCollectionText(WriteScope &scope, const StoredCollection &loaded, const QString &text,
                              QString *error);
+
+private:
+    VaultCore &m_core;
 };
 
 // ---- templates ----
@@ -145,7 +150,7 @@ template <class T>
 bool CollectionStore::storeCollection(const CollectionRules<T> &rules, const StoredCollection &loaded,
                                       const std::vector<T> &records, QString *error)
 {
-    WriteScope scope(*this);
+    WriteScope scope(m_core);
     if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
     if (rules.notify) scope.dataChanged();
     return scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
@@ -164,7 +169,7 @@ bool CollectionStore::saveCollectionRecord(const CollectionRules<T> &rules, cons
 
     T filled = record;
     if constexpr (requires { filled.id; }) {
-        if (filled.id.isEmpty()) filled.id = newUuid();
+        if (filled.id.isEmpty()) filled.id = VaultCore::newUuid();
     }
     if constexpr (requires { filled.tenant_id; }) filled.tenant_id = loaded.tenantId;
     if (rules.reference && rules.referenceFormat && (filled.*rules.reference).isEmpty()) {
@@ -179,7 +184,7 @@ bool CollectionStore::saveCollectionRecord(const CollectionRules<T> &rules, cons
             format.arg(padSequence(highestSequenceIn(used, stem) + 1, rules.referenceWidth));
     }
     if (rules.currency && (filled.*rules.currency).isEmpty()) filled.*rules.currency = collectionCurrency();
-    if (rules.createdAt && (filled.*rules.createdAt).isEmpty()) filled.*rules.createdAt = nowIso();
+    if (rules.createdAt && (filled.*rules.createdAt).isEmpty()) filled.*rules.createdAt = m_core.nowIso();
 
     bool replaced = false;
     if constexpr (requires { filled.id; }) {

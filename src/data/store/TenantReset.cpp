@@ -4,6 +4,11 @@
 
 namespace solvanta {
 
+TenantReset::TenantReset(const DataContext &ctx)
+    : m_core(ctx.core)
+{
+}
+
 namespace {
 
 const char *const kTransactionTables[] = {"documents",      "sync_outbox",     "attendances",
@@ -33,11 +38,11 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
         if (error) *error = message;
         return false;
     };
-    const QString tenant = (tenantId.isEmpty() ? currentTenantId() : tenantId).trimmed();
+    const QString tenant = (tenantId.isEmpty() ? m_core.currentTenantId() : tenantId).trimmed();
     if (tenant.isEmpty()) return fail(QStringLiteral("No business is selected to reset."));
     const bool full = scope == QLatin1String("full");
     {
-        WriteScope write(*this);
+        WriteScope write(m_core);
         if (!write.began())
             return fail(write.connection() ? QStringLiteral("The workspace is busy; the reset did not start.")
                                            : QStringLiteral("The workspace is not open."));

@@ -2,15 +2,20 @@
 // data) in one transaction, after the cloud accepted the reset.
 #pragma once
 
+#include "data/store/DataContext.h"
 #include "vault/VaultCore.h"
 
 namespace solvanta {
 
-class TenantReset : public virtual VaultCore {
+class TenantReset {
 public:
+    explicit TenantReset(const DataContext &ctx);
     // An empty tenant id means the current business. Scope "full" (exact) also clears master data;
     // anything else clears the transactions only. Nothing is deleted unless everything is.
     bool resetTenantData(const QString &tenantId, const QString &scope, QString *error = nullptr);
+
+private:
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

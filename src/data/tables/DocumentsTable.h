@@ -11,7 +11,7 @@
 // local uuid, and a payment reference (an M-Pesa code) among all sales, split-tender legs included.
 #pragma once
 
-#include "data/tables/DocumentQuery.h"
+#include "records/DocumentQuery.h"
 #include "data/tables/RecordTable.h"
 #include "records/Documents.h"
 

@@ -50,13 +50,7 @@ void PosPage::reloadProducts()
     if (snapshot && snapshot == m_catalogue->snapshot()) return;
     // Bin locations live beside the products and are saved with them, so
     // they are read again only when the products moved.
-    QHash<QString, QString> bins;
-    const StoredCollection stored =
-        m_vault->readCollectionMap("item_bin_locations_", tenantId(), "bin locations");
-    for (auto it = stored.map.constBegin(); it != stored.map.constEnd(); ++it) {
-        if (it.value().isString()) bins.insert(it.key(), it.value().toString());
-    }
-    m_catalogue->setCatalogue(std::move(snapshot), std::move(bins));
+    m_catalogue->setCatalogue(std::move(snapshot), m_vault->itemBinLocations(tenantId()));
 }
 
 void PosPage::reloadCategories()

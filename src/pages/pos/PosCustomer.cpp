@@ -3,6 +3,7 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
+#include "records/SalesModules.h"
 #include "pages/pos/CustomerPickerModel.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"

@@ -3,7 +3,7 @@
 // (one per four groups) to keep each of them light to compile.
 #pragma once
 
-#include "data/industry/IndustryCollections.h"
+#include "data/VaultDatabase.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -15,7 +15,7 @@ namespace solvanta::test {
 struct IndustryLoader {
     const char *family;
     const char *prefix;
-    QList<QJsonObject> (*load)(IndustryCollections &vault, const QString &tenantId);
+    QList<QJsonObject> (*load)(VaultDatabase &vault, const QString &tenantId);
 };
 
 std::span<const IndustryLoader> industryLoaders01to04();
@@ -25,7 +25,7 @@ std::span<const IndustryLoader> industryLoaders13to16();
 
 #define SOLVANTA_TEST_INDUSTRY_LOADER(T, loadName)                                                           \
     IndustryLoader{#T, industryCollection<T>.prefix,                                                         \
-                   [](IndustryCollections &vault, const QString &tenantId) {                                 \
+                   [](VaultDatabase &vault, const QString &tenantId) {                                 \
                        QList<QJsonObject> out;                                                               \
                        for (const T &record : vault.loadName(tenantId))                                      \
                            out << record.toJson();                                                           \

@@ -1,0 +1,250 @@
+// The domains of one vault, built once on its core and owned by the facade
+// (VaultDatabase). Each gets by constructor the context and the peers it
+// calls; a peer named through a port is the domain that implements the port.
+// Only the facade's own files include this header.
+#pragma once
+
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
+#include "data/accounts/CustomerAccounts.h"
+#include "data/accounts/CustomerMessages.h"
+#include "data/accounts/CustomerWallets.h"
+#include "data/accounts/Customers.h"
+#include "data/accounts/ServiceDesks.h"
+#include "data/accounts/ServicePlans.h"
+#include "data/accounts/Settlements.h"
+#include "data/analytics/BusinessFigures.h"
+#include "data/analytics/DemoBusiness.h"
+#include "data/analytics/SalesAnalytics.h"
+#include "data/documents/DocumentPayments.h"
+#include "data/documents/Documents.h"
+#include "data/documents/GoodsReceived.h"
+#include "data/industry/IndustryCollections.h"
+#include "data/ledger/BankReconciliation.h"
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/ledger/ExpenseBills.h"
+#include "data/ledger/FxRates.h"
+#include "data/ledger/Journals.h"
+#include "data/ledger/SupplierStatements.h"
+#include "data/ledger/Suppliers.h"
+#include "data/modules/ConsignmentLoadouts.h"
+#include "data/modules/CustomerTradeIns.h"
+#include "data/modules/DeliveryDispatches.h"
+#include "data/modules/EquipmentRentals.h"
+#include "data/modules/FixedAssets.h"
+#include "data/modules/ForeignVendorBills.h"
+#include "data/modules/KitBundles.h"
+#include "data/modules/LandedCostShipments.h"
+#include "data/modules/MaintenanceContracts.h"
+#include "data/modules/Memberships.h"
+#include "data/modules/MeteredCosts.h"
+#include "data/modules/ModuleStore.h"
+#include "data/modules/OutworkOrders.h"
+#include "data/modules/PettyCash.h"
+#include "data/modules/PostDatedCheques.h"
+#include "data/modules/ProductionBatches.h"
+#include "data/modules/ProjectContracts.h"
+#include "data/modules/ReferralPayouts.h"
+#include "data/modules/ServiceAppointments.h"
+#include "data/modules/StaffPlans.h"
+#include "data/modules/StatutoryRemittances.h"
+#include "data/modules/SupplierQcLots.h"
+#include "data/modules/SupplierRfqs.h"
+#include "data/modules/WarehouseLocations.h"
+#include "data/sales/CashDrawer.h"
+#include "data/sales/Drafts.h"
+#include "data/sales/HospitalityTabs.h"
+#include "data/sales/KitSales.h"
+#include "data/sales/ParkedCarts.h"
+#include "data/sales/PromoVouchers.h"
+#include "data/sales/TillCheckout.h"
+#include "data/sales/TillRegisters.h"
+#include "data/sales/TillReturns.h"
+#include "data/sales/TillSales.h"
+#include "data/sales/ZReports.h"
+#include "data/staff/AccessRoles.h"
+#include "data/staff/Attendance.h"
+#include "data/staff/CurrentOperator.h"
+#include "data/staff/Payroll.h"
+#include "data/staff/StaffDirectory.h"
+#include "data/staff/StaffMoney.h"
+#include "data/staff/StaffNumbering.h"
+#include "data/staff/StaffSignIn.h"
+#include "data/staff/StaffTasks.h"
+#include "data/stock/Catalogue.h"
+#include "data/stock/InventoryCategories.h"
+#include "data/stock/ProductSerials.h"
+#include "data/stock/Reorders.h"
+#include "data/stock/StockAdjustments.h"
+#include "data/stock/StockOperations.h"
+#include "data/stock/StockTransfers.h"
+#include "data/store/TenantReset.h"
+
+namespace solvanta {
+
+struct DataDomains {
+    explicit DataDomains(VaultCore &core);
+    DataDomains(const DataDomains &) = delete;
+    DataDomains &operator=(const DataDomains &) = delete;
+
+    DataTables tables;
+    CollectionStore collections;
+    DataContext context;
+
+    AccessRoles accessRoles;
+    StaffDirectory staffDirectory;
+    ZReports zReports;
+    Attendance attendance;
+    BankReconciliation bankReconciliation;
+    Catalogue catalogue;
+    ChartOfAccounts chartOfAccounts;
+    DocumentPayments documentPayments;
+    Payroll payroll;
+    TillRegisters tillRegisters;
+    BusinessFigures businessFigures;
+    Journals journals;
+    CashDrawer cashDrawer;
+    ExpenseBills expenseBills;
+    Documents documents;
+    ModuleStore moduleStore;
+    ConsignmentLoadouts consignmentLoadouts;
+    CurrentOperator currentOperator;
+    Customers customers;
+    StockOperations stockOperations;
+    CustomerAccounts customerAccounts;
+    CustomerMessages customerMessages;
+    CustomerTradeIns customerTradeIns;
+    CustomerWallets customerWallets;
+    DeliveryDispatches deliveryDispatches;
+    FxRates fxRates;
+    InventoryCategories inventoryCategories;
+    Suppliers suppliers;
+    DemoBusiness demoBusiness;
+    Drafts drafts;
+    EquipmentRentals equipmentRentals;
+    FixedAssets fixedAssets;
+    ForeignVendorBills foreignVendorBills;
+    GoodsReceived goodsReceived;
+    HospitalityTabs hospitalityTabs;
+    IndustryCollections industryCollections;
+    KitBundles kitBundles;
+    KitSales kitSales;
+    LandedCostShipments landedCostShipments;
+    MaintenanceContracts maintenanceContracts;
+    Memberships memberships;
+    MeteredCosts meteredCosts;
+    OutworkOrders outworkOrders;
+    ParkedCarts parkedCarts;
+    PettyCash pettyCash;
+    PostDatedCheques postDatedCheques;
+    ProductSerials productSerials;
+    ProductionBatches productionBatches;
+    ProjectContracts projectContracts;
+    PromoVouchers promoVouchers;
+    ReferralPayouts referralPayouts;
+    Reorders reorders;
+    SalesAnalytics salesAnalytics;
+    ServiceAppointments serviceAppointments;
+    ServicePlans servicePlans;
+    ServiceDesks serviceDesks;
+    Settlements settlements;
+    StaffMoney staffMoney;
+    StaffNumbering staffNumbering;
+    StaffPlans staffPlans;
+    StaffSignIn staffSignIn;
+    StaffTasks staffTasks;
+    StatutoryRemittances statutoryRemittances;
+    StockAdjustments stockAdjustments;
+    StockTransfers stockTransfers;
+    SupplierQcLots supplierQcLots;
+    SupplierRfqs supplierRfqs;
+    SupplierStatements supplierStatements;
+    TenantReset tenantReset;
+    TillSales tillSales;
+    TillCheckout tillCheckout;
+    TillReturns tillReturns;
+    WarehouseLocations warehouseLocations;
+};
+
+inline DataDomains::DataDomains(VaultCore &core)
+    : tables(core),
+      collections(DataContext{core, tables, collections}),
+      context{core, tables, collections},
+      accessRoles(context),
+      staffDirectory(context),
+      zReports(context),
+      attendance(context, staffDirectory, zReports),
+      bankReconciliation(context),
+      catalogue(context),
+      chartOfAccounts(context),
+      documentPayments(context),
+      payroll(context),
+      tillRegisters(context, zReports),
+      businessFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
+      journals(context),
+      cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports),
+      expenseBills(context, journals),
+      documents(context),
+      moduleStore(context, documents, journals),
+      consignmentLoadouts(context, expenseBills, moduleStore),
+      currentOperator(context, accessRoles, staffDirectory),
+      customers(context),
+      stockOperations(context, chartOfAccounts, expenseBills, journals, tillRegisters),
+      customerAccounts(context, chartOfAccounts, customers, journals, documentPayments, stockOperations, tillRegisters),
+      customerMessages(context),
+      customerTradeIns(context, moduleStore),
+      customerWallets(context, customers, documents),
+      deliveryDispatches(context, tillRegisters),
+      fxRates(context),
+      inventoryCategories(context),
+      suppliers(context),
+      demoBusiness(context, accessRoles, businessFigures, catalogue, chartOfAccounts, customerMessages, customers, expenseBills, fxRates, inventoryCategories, staffDirectory, suppliers),
+      drafts(context, catalogue),
+      equipmentRentals(context, moduleStore),
+      fixedAssets(context, chartOfAccounts, journals),
+      foreignVendorBills(context, chartOfAccounts, moduleStore),
+      goodsReceived(context, chartOfAccounts, documents, expenseBills, journals, suppliers),
+      hospitalityTabs(context),
+      industryCollections(context),
+      kitBundles(context),
+      kitSales(context, catalogue, tillRegisters),
+      landedCostShipments(context, chartOfAccounts, moduleStore),
+      maintenanceContracts(context, moduleStore),
+      memberships(context, documents),
+      meteredCosts(context, documents, expenseBills),
+      outworkOrders(context, expenseBills, moduleStore),
+      parkedCarts(context),
+      pettyCash(context, chartOfAccounts, expenseBills, moduleStore),
+      postDatedCheques(context, documents, expenseBills),
+      productSerials(context),
+      productionBatches(context, moduleStore),
+      projectContracts(context, moduleStore),
+      promoVouchers(context),
+      referralPayouts(context, expenseBills),
+      reorders(context, catalogue, documents, suppliers),
+      salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
+      serviceAppointments(context),
+      servicePlans(context),
+      serviceDesks(context, servicePlans),
+      settlements(context, documentPayments, tillRegisters),
+      staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters),
+      staffNumbering(context),
+      staffPlans(context),
+      staffSignIn(context, currentOperator, staffDirectory),
+      staffTasks(context),
+      statutoryRemittances(context, chartOfAccounts, expenseBills, moduleStore, payroll),
+      stockAdjustments(context, chartOfAccounts, journals),
+      stockTransfers(context),
+      supplierQcLots(context, chartOfAccounts, moduleStore),
+      supplierRfqs(context, moduleStore),
+      supplierStatements(context, expenseBills),
+      tenantReset(context),
+      tillSales(context, customers),
+      tillCheckout(context, tillSales, promoVouchers, customerWallets),
+      tillReturns(context),
+      warehouseLocations(context, moduleStore)
+{
+}
+
+} // namespace solvanta

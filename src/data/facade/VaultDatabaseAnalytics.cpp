@@ -1,0 +1,73 @@
+// The facade's forwarders to the domains of figures and analytics.
+#include "data/VaultDatabase.h"
+
+#include "data/DataDomains.h"
+
+namespace solvanta {
+
+DashboardSnapshot VaultDatabase::dashboardSnapshot(const QString &tenantId)
+{
+    return m_domains->businessFigures.dashboardSnapshot(tenantId);
+}
+
+std::vector<LedgerAccount> VaultDatabase::computeAccountBalances(const QString &tenantId)
+{
+    return m_domains->businessFigures.computeAccountBalances(tenantId);
+}
+
+QString VaultDatabase::postingCodeForPaymentMethod(const QString &paymentMethod, const std::vector<LedgerAccount> &accounts)
+{
+    return BusinessFigures::postingCodeForPaymentMethod(paymentMethod, accounts);
+}
+
+std::vector<BudgetVarianceLine> VaultDatabase::computeBudgetVariance(const QString &tenantId, const QString &month)
+{
+    return m_domains->businessFigures.computeBudgetVariance(tenantId, month);
+}
+
+bool VaultDatabase::seedDemoBusiness(const QString &role, QString *error)
+{
+    return m_domains->demoBusiness.seedDemoBusiness(role, error);
+}
+
+QString VaultDatabase::demoManagerPin()
+{
+    return m_domains->demoBusiness.demoManagerPin();
+}
+
+QString VaultDatabase::demoCashierPin()
+{
+    return m_domains->demoBusiness.demoCashierPin();
+}
+
+std::vector<CategoryMarginReport> VaultDatabase::computeGrossMarginByCategory(const QString &tenantId)
+{
+    return m_domains->salesAnalytics.computeGrossMarginByCategory(tenantId);
+}
+
+std::vector<StaffSalesRank> VaultDatabase::rankStaffSales(const QString &tenantId)
+{
+    return m_domains->salesAnalytics.rankStaffSales(tenantId);
+}
+
+double VaultDatabase::computeStaffCommission(const QString &tenantId, const StaffMember &member, const QString &period, int *outCount, double *outTotal)
+{
+    return m_domains->salesAnalytics.computeStaffCommission(tenantId, member, period, outCount, outTotal);
+}
+
+std::vector<StaffQuotaProgress> VaultDatabase::computeStaffQuotaProgress(const QString &tenantId, const QString &month)
+{
+    return m_domains->salesAnalytics.computeStaffQuotaProgress(tenantId, month);
+}
+
+std::vector<ProductSalesPerformance> VaultDatabase::computeProductSalesPerformance(const QString &tenantId, int minIdleDays)
+{
+    return m_domains->salesAnalytics.computeProductSalesPerformance(tenantId, minIdleDays);
+}
+
+std::vector<PickListLine> VaultDatabase::sortPickListByBin(const std::vector<PickListLine> &lines)
+{
+    return SalesAnalytics::sortPickListByBin(lines);
+}
+
+} // namespace solvanta

@@ -1,0 +1,158 @@
+// The facade's forwarders to the domains of products and stock.
+#include "data/VaultDatabase.h"
+
+#include "data/DataDomains.h"
+
+namespace solvanta {
+
+std::vector<InventoryItem> VaultDatabase::listInventoryItems(const QString &tenantId, bool activeOnly)
+{
+    return m_domains->catalogue.listInventoryItems(tenantId, activeOnly);
+}
+
+std::vector<InventoryItem> VaultDatabase::listLowStockItems(const QString &tenantId)
+{
+    return m_domains->catalogue.listLowStockItems(tenantId);
+}
+
+std::shared_ptr<const CatalogueSnapshot> VaultDatabase::catalogueSnapshot(const QString &tenantId)
+{
+    return m_domains->catalogue.catalogueSnapshot(tenantId);
+}
+
+std::vector<InventoryItem> VaultDatabase::searchInventoryItems(const QString &tenantId, const QString &text, bool activeOnly, int limit)
+{
+    return m_domains->catalogue.searchInventoryItems(tenantId, text, activeOnly, limit);
+}
+
+bool VaultDatabase::findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found, QString *variantId)
+{
+    return m_domains->catalogue.findInventoryItemByBarcode(tenantId, barcode, found, variantId);
+}
+
+bool VaultDatabase::saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error)
+{
+    return m_domains->catalogue.saveInventoryItem(item, enqueue, error);
+}
+
+bool VaultDatabase::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)
+{
+    return m_domains->catalogue.deactivateInventoryItem(tenantId, itemId, error);
+}
+
+QJsonObject VaultDatabase::inventoryItemOutboxPayload(const InventoryItem &item)
+{
+    return Catalogue::inventoryItemOutboxPayload(item);
+}
+
+void VaultDatabase::rollUpVariants(InventoryItem &item)
+{
+    return Catalogue::rollUpVariants(item);
+}
+
+bool VaultDatabase::saveInventoryCategory(const InventoryCategory &category, bool enqueue, QString *error)
+{
+    return m_domains->inventoryCategories.saveInventoryCategory(category, enqueue, error);
+}
+
+bool VaultDatabase::deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue)
+{
+    return m_domains->inventoryCategories.deleteInventoryCategory(tenantId, categoryId, enqueue);
+}
+
+std::vector<InventoryCategory> VaultDatabase::listInventoryCategories(const QString &tenantId)
+{
+    return m_domains->inventoryCategories.listInventoryCategories(tenantId);
+}
+
+bool VaultDatabase::categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId, const std::vector<InventoryCategory> &categories)
+{
+    return InventoryCategories::categoryMatchesFilter(productCategoryId, filterCategoryId, categories);
+}
+
+QString VaultDatabase::categoryPathLabel(const InventoryCategory &category, const std::vector<InventoryCategory> &categories)
+{
+    return InventoryCategories::categoryPathLabel(category, categories);
+}
+
+std::vector<ProductSerial> VaultDatabase::listProductSerials(const QString &tenantId, const QString &itemId, const QString &status)
+{
+    return m_domains->productSerials.listProductSerials(tenantId, itemId, status);
+}
+
+bool VaultDatabase::findProductSerial(const QString &tenantId, const QString &serialNumber, ProductSerial *found)
+{
+    return m_domains->productSerials.findProductSerial(tenantId, serialNumber, found);
+}
+
+int VaultDatabase::registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId, const QStringList &serialNumbers, int warrantyMonths, bool addToStock, QString *error)
+{
+    return m_domains->productSerials.registerProductSerial(tenantId, itemId, variantId, serialNumbers, warrantyMonths, addToStock, error);
+}
+
+std::vector<ReorderForecastRow> VaultDatabase::buildStockOutForecast(const QString &tenantId, int lookbackDays, int coverDays)
+{
+    return m_domains->reorders.buildStockOutForecast(tenantId, lookbackDays, coverDays);
+}
+
+int VaultDatabase::createSmartReorderPurchaseOrders(const QString &tenantId, const std::vector<ReorderForecastRow> &rows, const QString &defaultSupplierName, QStringList *numbers, bool raiseAgain, QStringList *alreadyRaised)
+{
+    return m_domains->reorders.createSmartReorderPurchaseOrders(tenantId, rows, defaultSupplierName, numbers, raiseAgain, alreadyRaised);
+}
+
+bool VaultDatabase::postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines, const QString &memo, JournalEntry *posted, QString *error)
+{
+    return m_domains->stockAdjustments.postStockTakeVariances(tenantId, lines, memo, posted, error);
+}
+
+bool VaultDatabase::convertBreakBulk(const QString &tenantId, const QString &sourceItemId, const QString &targetItemId, double quantity, double unitsPerSource, QString *message, QString *error)
+{
+    return m_domains->stockAdjustments.convertBreakBulk(tenantId, sourceItemId, targetItemId, quantity, unitsPerSource, message, error);
+}
+
+bool VaultDatabase::adjustItemStock(const QString &tenantId, const QString &itemId, double delta, const QString &variantId, QString *error)
+{
+    return m_domains->stockOperations.adjustItemStock(tenantId, itemId, delta, variantId, error);
+}
+
+bool VaultDatabase::recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error, const QString &variantId)
+{
+    return m_domains->stockOperations.recordStockWastage(tenantId, entry, error, variantId);
+}
+
+bool VaultDatabase::recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret, QString *error, const QString &variantId)
+{
+    return m_domains->stockOperations.recordSupplierPurchaseReturn(tenantId, ret, error, variantId);
+}
+
+bool VaultDatabase::recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error)
+{
+    return m_domains->stockOperations.recordColdChainTempLog(tenantId, log, error);
+}
+
+bool VaultDatabase::recordBulkTankDipLog(const QString &tenantId, BulkTankDipLog &log, QString *error)
+{
+    return m_domains->stockOperations.recordBulkTankDipLog(tenantId, log, error);
+}
+
+std::vector<StockTransfer> VaultDatabase::loadStockTransfers(const QString &tenantId)
+{
+    return m_domains->stockTransfers.loadStockTransfers(tenantId);
+}
+
+bool VaultDatabase::recordStockTransfer(const QString &tenantId, StockTransfer &transfer, QString *error)
+{
+    return m_domains->stockTransfers.recordStockTransfer(tenantId, transfer, error);
+}
+
+QHash<QString, QString> VaultDatabase::itemBinLocations(const QString &tenantId)
+{
+    return m_domains->catalogue.itemBinLocations(tenantId);
+}
+
+ScaleBarcode VaultDatabase::parseScaleBarcode(const QString &text)
+{
+    return CataloguePort::parseScaleBarcode(text);
+}
+
+} // namespace solvanta

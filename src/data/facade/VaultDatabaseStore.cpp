@@ -1,0 +1,13 @@
+// The facade's forwarders to the domains of the whole business.
+#include "data/VaultDatabase.h"
+
+#include "data/DataDomains.h"
+
+namespace solvanta {
+
+bool VaultDatabase::resetTenantData(const QString &tenantId, const QString &scope, QString *error)
+{
+    return m_domains->tenantReset.resetTenantData(tenantId, scope, error);
+}
+
+} // namespace solvanta
