@@ -4,9 +4,6 @@
 // Only the facade's own files include this header.
 #pragma once
 
-#include "data/store/CollectionStore.h"
-#include "data/store/DataContext.h"
-#include "data/tables/DataTables.h"
 #include "data/accounts/CustomerAccounts.h"
 #include "data/accounts/CustomerMessages.h"
 #include "data/accounts/CustomerWallets.h"
@@ -79,7 +76,10 @@
 #include "data/stock/StockAdjustments.h"
 #include "data/stock/StockOperations.h"
 #include "data/stock/StockTransfers.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "data/store/TenantReset.h"
+#include "data/tables/DataTables.h"
 
 namespace solvanta {
 
@@ -168,81 +168,45 @@ struct DataDomains {
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
-    : tables(core),
-      collections(DataContext{core, tables, collections}),
-      context{core, tables, collections},
-      accessRoles(context),
-      staffDirectory(context),
-      zReports(context),
-      attendance(context, staffDirectory, zReports),
-      bankReconciliation(context),
-      catalogue(context),
-      chartOfAccounts(context),
-      documentPayments(context),
-      payroll(context),
-      tillRegisters(context, zReports),
+    : tables(core), collections(DataContext{core, tables, collections}), context{core, tables, collections},
+      accessRoles(context), staffDirectory(context), zReports(context),
+      attendance(context, staffDirectory, zReports), bankReconciliation(context), catalogue(context),
+      chartOfAccounts(context), documentPayments(context), payroll(context), tillRegisters(context, zReports),
       businessFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
-      journals(context),
-      cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports),
-      expenseBills(context, journals),
-      documents(context),
-      moduleStore(context, documents, journals),
+      journals(context), cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports),
+      expenseBills(context, journals), documents(context), moduleStore(context, documents, journals),
       consignmentLoadouts(context, expenseBills, moduleStore),
-      currentOperator(context, accessRoles, staffDirectory),
-      customers(context),
+      currentOperator(context, accessRoles, staffDirectory), customers(context),
       stockOperations(context, chartOfAccounts, expenseBills, journals, tillRegisters),
-      customerAccounts(context, chartOfAccounts, customers, journals, documentPayments, stockOperations, tillRegisters),
-      customerMessages(context),
-      customerTradeIns(context, moduleStore),
-      customerWallets(context, customers, documents),
-      deliveryDispatches(context, tillRegisters),
-      fxRates(context),
-      inventoryCategories(context),
-      suppliers(context),
-      demoBusiness(context, accessRoles, businessFigures, catalogue, chartOfAccounts, customerMessages, customers, expenseBills, fxRates, inventoryCategories, staffDirectory, suppliers),
-      drafts(context, catalogue),
-      equipmentRentals(context, moduleStore),
+      customerAccounts(context, chartOfAccounts, customers, journals, documentPayments, stockOperations,
+                       tillRegisters),
+      customerMessages(context), customerTradeIns(context, moduleStore),
+      customerWallets(context, customers, documents), deliveryDispatches(context, tillRegisters),
+      fxRates(context), inventoryCategories(context), suppliers(context),
+      demoBusiness(context, accessRoles, businessFigures, catalogue, chartOfAccounts, customerMessages,
+                   customers, expenseBills, fxRates, inventoryCategories, staffDirectory, suppliers),
+      drafts(context, catalogue), equipmentRentals(context, moduleStore),
       fixedAssets(context, chartOfAccounts, journals),
       foreignVendorBills(context, chartOfAccounts, moduleStore),
       goodsReceived(context, chartOfAccounts, documents, expenseBills, journals, suppliers),
-      hospitalityTabs(context),
-      industryCollections(context),
-      kitBundles(context),
-      kitSales(context, catalogue, tillRegisters),
-      landedCostShipments(context, chartOfAccounts, moduleStore),
-      maintenanceContracts(context, moduleStore),
-      memberships(context, documents),
-      meteredCosts(context, documents, expenseBills),
-      outworkOrders(context, expenseBills, moduleStore),
-      parkedCarts(context),
-      pettyCash(context, chartOfAccounts, expenseBills, moduleStore),
-      postDatedCheques(context, documents, expenseBills),
-      productSerials(context),
-      productionBatches(context, moduleStore),
-      projectContracts(context, moduleStore),
-      promoVouchers(context),
-      referralPayouts(context, expenseBills),
-      reorders(context, catalogue, documents, suppliers),
+      hospitalityTabs(context), industryCollections(context), kitBundles(context),
+      kitSales(context, catalogue, tillRegisters), landedCostShipments(context, chartOfAccounts, moduleStore),
+      maintenanceContracts(context, moduleStore), memberships(context, documents),
+      meteredCosts(context, documents, expenseBills), outworkOrders(context, expenseBills, moduleStore),
+      parkedCarts(context), pettyCash(context, chartOfAccounts, expenseBills, moduleStore),
+      postDatedCheques(context, documents, expenseBills), productSerials(context),
+      productionBatches(context, moduleStore), projectContracts(context, moduleStore), promoVouchers(context),
+      referralPayouts(context, expenseBills), reorders(context, catalogue, documents, suppliers),
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
-      serviceAppointments(context),
-      servicePlans(context),
-      serviceDesks(context, servicePlans),
+      serviceAppointments(context), servicePlans(context), serviceDesks(context, servicePlans),
       settlements(context, documentPayments, tillRegisters),
-      staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters),
-      staffNumbering(context),
-      staffPlans(context),
-      staffSignIn(context, currentOperator, staffDirectory),
-      staffTasks(context),
+      staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters), staffNumbering(context),
+      staffPlans(context), staffSignIn(context, currentOperator, staffDirectory), staffTasks(context),
       statutoryRemittances(context, chartOfAccounts, expenseBills, moduleStore, payroll),
-      stockAdjustments(context, chartOfAccounts, journals),
-      stockTransfers(context),
-      supplierQcLots(context, chartOfAccounts, moduleStore),
-      supplierRfqs(context, moduleStore),
-      supplierStatements(context, expenseBills),
-      tenantReset(context),
-      tillSales(context, customers),
-      tillCheckout(context, tillSales, promoVouchers, customerWallets),
-      tillReturns(context),
+      stockAdjustments(context, chartOfAccounts, journals), stockTransfers(context),
+      supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
+      supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
+      tillCheckout(context, tillSales, promoVouchers, customerWallets), tillReturns(context),
       warehouseLocations(context, moduleStore)
 {
 }

@@ -105,11 +105,15 @@ public:
 
     // ---- accounts ----
     // CustomerAccounts
-    std::vector<StatementLine> buildCustomerStatement(const QString &tenantId, const Customer &customer, double *totalDebits = nullptr, double *totalCredits = nullptr, double *closingBalance = nullptr);
+    std::vector<StatementLine> buildCustomerStatement(const QString &tenantId, const Customer &customer,
+                                                      double *totalDebits = nullptr,
+                                                      double *totalCredits = nullptr,
+                                                      double *closingBalance = nullptr);
     double customerBalanceDue(const QString &tenantId, const Customer &customer);
     double customerBalanceDue(const QString &tenantId, const QString &customerId);
     std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
-    bool recordDebtPayment(const QString &tenantId, const Customer &customer, const QString &paymentMethod, const QString &paymentReference, double amount, QString *error = nullptr);
+    bool recordDebtPayment(const QString &tenantId, const Customer &customer, const QString &paymentMethod,
+                           const QString &paymentReference, double amount, QString *error = nullptr);
     bool issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error = nullptr);
     // CustomerMessages
     bool saveCustomerFeedback(const CustomerFeedback &feedback, QString *error = nullptr);
@@ -118,45 +122,72 @@ public:
     std::vector<PromotionCampaign> listPromotionCampaigns(const QString &tenantId);
     // CustomerWallets
     double customerWalletBalance(const QString &tenantId, const QString &customerId);
-    bool topUpCustomerWallet(const QString &tenantId, const QString &customerId, const QString &paymentMethod, const QString &notes, FinancialDocument *receipt, double amount, QString *error = nullptr);
-    bool drawDownCustomerWallet(const QString &tenantId, const QString &customerId, const QString &saleNumber, QString *error, double amount);
+    bool topUpCustomerWallet(const QString &tenantId, const QString &customerId, const QString &paymentMethod,
+                             const QString &notes, FinancialDocument *receipt, double amount,
+                             QString *error = nullptr);
+    bool drawDownCustomerWallet(const QString &tenantId, const QString &customerId, const QString &saleNumber,
+                                QString *error, double amount);
     // Customers
     std::vector<Customer> listCustomers(const QString &tenantId);
     bool saveCustomer(const Customer &customer, bool enqueue, QString *error = nullptr);
-    bool findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name, Customer *found = nullptr);
-    bool findCustomer(const QString &tenantId, const QString &phone, const QString &name, Customer *found = nullptr);
-    static double customerTierPrice(const InventoryItem &item, const Customer &customer, bool *tierApplied = nullptr, double qty = 1.0);
+    bool findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
+                                   Customer *found = nullptr);
+    bool findCustomer(const QString &tenantId, const QString &phone, const QString &name,
+                      Customer *found = nullptr);
+    static double customerTierPrice(const InventoryItem &item, const Customer &customer,
+                                    bool *tierApplied = nullptr, double qty = 1.0);
     bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr);
     // ServiceDesks
     std::vector<ServiceJobCard> loadServiceJobCards(const QString &tenantId);
-    bool saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock, QString *error = nullptr);
-    bool collectServiceJobCard(const QString &tenantId, const QString &cardId, const QString &paymentMethod, FinancialDocument *document, QString *error = nullptr);
+    bool saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
+                            QString *error = nullptr);
+    bool collectServiceJobCard(const QString &tenantId, const QString &cardId, const QString &paymentMethod,
+                               FinancialDocument *document, QString *error = nullptr);
     std::vector<RecurringSchedule> loadRecurringSchedules(const QString &tenantId);
-    bool saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule, QString *error = nullptr);
-    bool deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId, QString *error = nullptr);
-    int runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers = nullptr, QString *error = nullptr);
+    bool saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule,
+                               QString *error = nullptr);
+    bool deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId,
+                                 QString *error = nullptr);
+    int runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers = nullptr,
+                                 QString *error = nullptr);
     static QDate nextRunDate(const QDate &from, const QString &frequency);
     // ServicePlans
     std::vector<LayawayPlan> loadLayawayPlans(const QString &tenantId);
-    bool createLayawayPlan(const QString &tenantId, LayawayPlan &plan, const QString &depositMethod, const QString &depositReference, double depositAmount, QString *error = nullptr);
-    bool payLayawayInstallment(const QString &tenantId, const QString &planId, const QString &method, const QString &reference, FinancialDocument *receipt, double amount, QString *error = nullptr);
+    bool createLayawayPlan(const QString &tenantId, LayawayPlan &plan, const QString &depositMethod,
+                           const QString &depositReference, double depositAmount, QString *error = nullptr);
+    bool payLayawayInstallment(const QString &tenantId, const QString &planId, const QString &method,
+                               const QString &reference, FinancialDocument *receipt, double amount,
+                               QString *error = nullptr);
     bool cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error = nullptr);
     std::vector<DebtReminder> buildDebtReminders(const QString &tenantId);
     // Settlements
     std::vector<InsuranceSplitClaim> loadInsuranceSplitClaims(const QString &tenantId);
-    bool settleDeliveryDispatch(const QString &tenantId, const QString &dispatchId, const QString &recipientCode, const QString &paymentMethod, const QString &paymentReference, FinancialDocument *document, QString *error = nullptr);
-    bool settleInsuranceSplitClaim(const QString &tenantId, const QString &claimId, const QString &paymentMethod, const QString &settlementRef, QString *error = nullptr);
-    bool enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnrollment &enrollment, const QString &paymentMethod, FinancialDocument *invoice = nullptr, QString *error = nullptr);
-    bool collectAcademyFeeInstallment(const QString &tenantId, const QString &enrollmentId, const QString &paymentMethod, const QString &paymentReference, QString *error, double amount, bool *examCleared = nullptr);
-    bool bookBanquetEventOrder(const QString &tenantId, BanquetEventOrder &order, const QString &paymentMethod, FinancialDocument *invoice = nullptr, QString *error = nullptr);
-    bool settleBanquetEventOrder(const QString &tenantId, const QString &orderId, const QString &paymentMethod, QString *error = nullptr);
+    bool settleDeliveryDispatch(const QString &tenantId, const QString &dispatchId,
+                                const QString &recipientCode, const QString &paymentMethod,
+                                const QString &paymentReference, FinancialDocument *document,
+                                QString *error = nullptr);
+    bool settleInsuranceSplitClaim(const QString &tenantId, const QString &claimId,
+                                   const QString &paymentMethod, const QString &settlementRef,
+                                   QString *error = nullptr);
+    bool enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnrollment &enrollment,
+                              const QString &paymentMethod, FinancialDocument *invoice = nullptr,
+                              QString *error = nullptr);
+    bool collectAcademyFeeInstallment(const QString &tenantId, const QString &enrollmentId,
+                                      const QString &paymentMethod, const QString &paymentReference,
+                                      QString *error, double amount, bool *examCleared = nullptr);
+    bool bookBanquetEventOrder(const QString &tenantId, BanquetEventOrder &order,
+                               const QString &paymentMethod, FinancialDocument *invoice = nullptr,
+                               QString *error = nullptr);
+    bool settleBanquetEventOrder(const QString &tenantId, const QString &orderId,
+                                 const QString &paymentMethod, QString *error = nullptr);
     static double netTuition(const AcademyFeeEnrollment &e);
     static double banquetTotal(const BanquetEventOrder &o);
     // ---- analytics ----
     // BusinessFigures
     DashboardSnapshot dashboardSnapshot(const QString &tenantId);
     std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId);
-    static QString postingCodeForPaymentMethod(const QString &paymentMethod, const std::vector<LedgerAccount> &accounts);
+    static QString postingCodeForPaymentMethod(const QString &paymentMethod,
+                                               const std::vector<LedgerAccount> &accounts);
     std::vector<BudgetVarianceLine> computeBudgetVariance(const QString &tenantId, const QString &month);
     // DemoBusiness
     bool seedDemoBusiness(const QString &role, QString *error = nullptr);
@@ -165,9 +196,11 @@ public:
     // SalesAnalytics
     std::vector<CategoryMarginReport> computeGrossMarginByCategory(const QString &tenantId);
     std::vector<StaffSalesRank> rankStaffSales(const QString &tenantId);
-    double computeStaffCommission(const QString &tenantId, const StaffMember &member, const QString &period, int *outCount = nullptr, double *outTotal = nullptr);
+    double computeStaffCommission(const QString &tenantId, const StaffMember &member, const QString &period,
+                                  int *outCount = nullptr, double *outTotal = nullptr);
     std::vector<StaffQuotaProgress> computeStaffQuotaProgress(const QString &tenantId, const QString &month);
-    std::vector<ProductSalesPerformance> computeProductSalesPerformance(const QString &tenantId, int minIdleDays);
+    std::vector<ProductSalesPerformance> computeProductSalesPerformance(const QString &tenantId,
+                                                                        int minIdleDays);
     static std::vector<PickListLine> sortPickListByBin(const std::vector<PickListLine> &lines);
     // ---- documents ----
     // DocumentPayments
@@ -175,8 +208,11 @@ public:
     std::vector<FinancialDocument> listDocuments(const QString &tenantId, const DocumentQuery &query);
     DocumentTotals documentTotals(const QString &tenantId, const DocumentQuery &query);
     bool findDocument(const QString &tenantId, const QString &key, FinancialDocument *out);
-    bool findDocumentByPaymentReference(const QString &tenantId, const QString &reference, FinancialDocument *out = nullptr);
-    bool applyDocumentPayment(const QString &tenantId, const QString &documentKey, const QString &paymentMethod, const QString &paymentReference, double amount, QString *error = nullptr);
+    bool findDocumentByPaymentReference(const QString &tenantId, const QString &reference,
+                                        FinancialDocument *out = nullptr);
+    bool applyDocumentPayment(const QString &tenantId, const QString &documentKey,
+                              const QString &paymentMethod, const QString &paymentReference, double amount,
+                              QString *error = nullptr);
     // Documents
     static QString documentNumberPrefix(const QString &docType);
     QString nextDocumentNumber(const QString &tenantId, const QString &docType);
@@ -184,20 +220,29 @@ public:
     bool saveDocument(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
     bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
     // GoodsReceived
-    bool receiveGoods(const QString &tenantId, const FinancialDocument &order, const std::vector<GoodsReceiptLine> &lines, const QString &supplierId, const QString &supplierReference, FinancialDocument *note = nullptr, ExpenseBill *bill = nullptr, QString *error = nullptr);
+    bool receiveGoods(const QString &tenantId, const FinancialDocument &order,
+                      const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,
+                      const QString &supplierReference, FinancialDocument *note = nullptr,
+                      ExpenseBill *bill = nullptr, QString *error = nullptr);
     // ---- ledger ----
     // BankReconciliation
-    bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode, const QString &statementDate, const QStringList &expenseBillIds, const QStringList &journalEntryIds, double statementEndingBalance);
+    bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
+                                const QString &statementDate, const QStringList &expenseBillIds,
+                                const QStringList &journalEntryIds, double statementEndingBalance);
     // ChartOfAccounts
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
     void ensureDefaultChartOfAccounts(const QString &tenantId);
-    void ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name, const QString &accountType, const QString &subType, const QString &currency);
+    void ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
+                             const QString &accountType, const QString &subType, const QString &currency);
     // ExpenseBills
     std::vector<ExpenseBill> listExpenseBills(const QString &tenantId, const QString &recordType);
     bool saveExpenseBill(const ExpenseBill &record, bool enqueue, QString *error = nullptr);
-    bool saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal, bool enqueue, QString *error = nullptr);
-    bool applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod, const QString &payingAccountCode, double amount, QString *error = nullptr, const JournalEntry *journal = nullptr);
+    bool saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal, bool enqueue,
+                                    QString *error = nullptr);
+    bool applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod,
+                          const QString &payingAccountCode, double amount, QString *error = nullptr,
+                          const JournalEntry *journal = nullptr);
     // FxRates
     bool saveFxRate(const FxRate &rate);
     std::vector<FxRate> listFxRates(const QString &baseCurrency);
@@ -207,7 +252,10 @@ public:
     std::vector<JournalEntry> listJournalEntries(const QString &tenantId);
     QString nextLedgerReference(const QString &tenantId, const QString &prefix);
     // SupplierStatements
-    std::vector<StatementLine> buildSupplierStatement(const QString &tenantId, const Vendor &supplier, double *totalBilled = nullptr, double *totalPaid = nullptr, double *closingBalance = nullptr);
+    std::vector<StatementLine> buildSupplierStatement(const QString &tenantId, const Vendor &supplier,
+                                                      double *totalBilled = nullptr,
+                                                      double *totalPaid = nullptr,
+                                                      double *closingBalance = nullptr);
     double supplierBalanceDue(const QString &tenantId, const Vendor &supplier);
     // Suppliers
     std::vector<Vendor> listVendors(const QString &tenantId);
@@ -215,136 +263,201 @@ public:
     // ---- modules ----
     // ConsignmentLoadouts
     std::vector<ConsignmentLoadout> loadConsignmentLoadouts(const QString &tenantId);
-    bool dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout, QString *error = nullptr);
-    bool reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout, const QString &paymentMethod, FinancialDocument *receipt, double unsoldQty, double cashRemitted, QString *error = nullptr);
+    bool dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout,
+                                    QString *error = nullptr);
+    bool reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout,
+                                     const QString &paymentMethod, FinancialDocument *receipt,
+                                     double unsoldQty, double cashRemitted, QString *error = nullptr);
     // CustomerTradeIns
     std::vector<CustomerTradeIn> loadCustomerTradeIns(const QString &tenantId);
-    bool completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn, const QString &purchaseLabel, FinancialDocument *receipt = nullptr, QString *error = nullptr);
+    bool completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn,
+                                 const QString &purchaseLabel, FinancialDocument *receipt = nullptr,
+                                 QString *error = nullptr);
     // DeliveryDispatches
-    bool saveDeliveryDispatch(const QString &tenantId, DeliveryDispatch &dispatch, QString *recipientCode = nullptr, QString *error = nullptr);
+    bool saveDeliveryDispatch(const QString &tenantId, DeliveryDispatch &dispatch,
+                              QString *recipientCode = nullptr, QString *error = nullptr);
     bool checkDeliveryRecipientCode(const QString &tenantId, const QString &dispatchId, const QString &code);
     // EquipmentRentals
     std::vector<EquipmentRental> loadEquipmentRentals(const QString &tenantId);
-    bool checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental, const QString &paymentMethod, FinancialDocument *receipt = nullptr, QString *error = nullptr);
-    bool returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental, const QString &returnDate, EquipmentRental *updated = nullptr, QString *error = nullptr, double damageDeduction = 0);
+    bool checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental,
+                                 const QString &paymentMethod, FinancialDocument *receipt = nullptr,
+                                 QString *error = nullptr);
+    bool returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
+                               const QString &returnDate, EquipmentRental *updated = nullptr,
+                               QString *error = nullptr, double damageDeduction = 0);
     // FixedAssets
     std::vector<FixedAsset> loadFixedAssets(const QString &tenantId);
     bool saveFixedAsset(const QString &tenantId, FixedAsset &asset, QString *error = nullptr);
     bool deleteFixedAsset(const QString &tenantId, const QString &assetId, QString *error = nullptr);
-    int postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total = nullptr, JournalEntry *entry = nullptr, QString *error = nullptr);
+    int postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total = nullptr,
+                                JournalEntry *entry = nullptr, QString *error = nullptr);
     // ForeignVendorBills
     std::vector<ForeignVendorBill> loadForeignVendorBills(const QString &tenantId);
     bool saveForeignVendorBill(const QString &tenantId, ForeignVendorBill &bill, QString *error = nullptr);
-    bool settleForeignVendorBill(const QString &tenantId, const QString &billId, double spotRate, ForeignVendorBill *settled = nullptr, QString *error = nullptr);
+    bool settleForeignVendorBill(const QString &tenantId, const QString &billId, double spotRate,
+                                 ForeignVendorBill *settled = nullptr, QString *error = nullptr);
     // KitBundles
     bool saveProductKitBundle(const QString &tenantId, ProductKitBundle &kit, QString *error = nullptr);
     // LandedCostShipments
     std::vector<LandedCostShipment> loadLandedCostShipments(const QString &tenantId);
-    bool receiveLandedCostShipment(const QString &tenantId, LandedCostShipment &shipment, QString *error = nullptr);
+    bool receiveLandedCostShipment(const QString &tenantId, LandedCostShipment &shipment,
+                                   QString *error = nullptr);
     // MaintenanceContracts
     std::vector<AmcServiceContract> loadAmcServiceContracts(const QString &tenantId);
-    bool enrollAmcServiceContract(const QString &tenantId, AmcServiceContract &contract, bool issueInvoice, FinancialDocument *invoice = nullptr, QString *error = nullptr);
-    bool recordAmcPreventiveVisit(const QString &tenantId, const QString &contractId, const QString &notes, AmcServiceContract *updated = nullptr, QString *error = nullptr);
+    bool enrollAmcServiceContract(const QString &tenantId, AmcServiceContract &contract, bool issueInvoice,
+                                  FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    bool recordAmcPreventiveVisit(const QString &tenantId, const QString &contractId, const QString &notes,
+                                  AmcServiceContract *updated = nullptr, QString *error = nullptr);
     // Memberships
     std::vector<CustomerMembership> loadCustomerMemberships(const QString &tenantId);
-    bool findActiveMembership(const QString &tenantId, const QString &customerId, CustomerMembership *pass = nullptr);
-    bool issueMembershipPass(const QString &tenantId, CustomerMembership &pass, const QString &paymentMethod, FinancialDocument *receipt = nullptr, QString *error = nullptr);
+    bool findActiveMembership(const QString &tenantId, const QString &customerId,
+                              CustomerMembership *pass = nullptr);
+    bool issueMembershipPass(const QString &tenantId, CustomerMembership &pass, const QString &paymentMethod,
+                             FinancialDocument *receipt = nullptr, QString *error = nullptr);
     bool checkInMembershipVisit(const QString &tenantId, const QString &passId, QString *error = nullptr);
     // MeteredCosts
     std::vector<FleetVehicleLog> loadFleetVehicleLogs(const QString &tenantId);
-    bool recordFleetVehicleLog(const QString &tenantId, FleetVehicleLog &log, ExpenseBill *expense = nullptr, QString *error = nullptr);
+    bool recordFleetVehicleLog(const QString &tenantId, FleetVehicleLog &log, ExpenseBill *expense = nullptr,
+                               QString *error = nullptr);
     std::vector<UtilitySubMeter> loadUtilitySubMeters(const QString &tenantId);
-    bool billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    bool billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading,
+                                    FinancialDocument *invoice = nullptr, QString *error = nullptr);
     // OutworkOrders
     std::vector<ExternalOutworkOrder> loadExternalOutworkOrders(const QString &tenantId);
-    bool saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order, QString *error = nullptr);
-    bool receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId, ExpenseBill *bill = nullptr, QString *error = nullptr);
+    bool saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order,
+                                  QString *error = nullptr);
+    bool receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId,
+                                     ExpenseBill *bill = nullptr, QString *error = nullptr);
     // PettyCash
     double pettyCashCeiling(const QString &tenantId);
     bool setPettyCashCeiling(const QString &tenantId, double amount, QString *error = nullptr);
     double pettyCashBalance(const QString &tenantId);
     std::vector<PettyCashVoucher> loadPettyCashVouchers(const QString &tenantId);
-    bool issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher &voucher, ExpenseBill *bill = nullptr, QString *error = nullptr);
-    bool replenishPettyCashImprest(const QString &tenantId, const QString &fundingAccountCode, PettyCashVoucher *voucher = nullptr, QString *error = nullptr);
+    bool issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher &voucher,
+                               ExpenseBill *bill = nullptr, QString *error = nullptr);
+    bool replenishPettyCashImprest(const QString &tenantId, const QString &fundingAccountCode,
+                                   PettyCashVoucher *voucher = nullptr, QString *error = nullptr);
     // PostDatedCheques
     std::vector<PostDatedCheque> loadPostDatedCheques(const QString &tenantId);
     bool savePostDatedCheque(const QString &tenantId, PostDatedCheque &cheque, QString *error = nullptr);
-    bool clearPostDatedCheque(const QString &tenantId, const QString &chequeId, FinancialDocument *receipt = nullptr, QString *error = nullptr);
-    bool bouncePostDatedCheque(const QString &tenantId, const QString &chequeId, double bankFee, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    bool clearPostDatedCheque(const QString &tenantId, const QString &chequeId,
+                              FinancialDocument *receipt = nullptr, QString *error = nullptr);
+    bool bouncePostDatedCheque(const QString &tenantId, const QString &chequeId, double bankFee,
+                               FinancialDocument *invoice = nullptr, QString *error = nullptr);
     // ProductionBatches
     std::vector<ProductionBatch> loadProductionBatches(const QString &tenantId);
-    bool executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error = nullptr, bool saveRecipe = false, double newRetailPrice = -1, double newWholesalePrice = -1);
+    bool executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error = nullptr,
+                                bool saveRecipe = false, double newRetailPrice = -1,
+                                double newWholesalePrice = -1);
     // ProjectContracts
     std::vector<ProjectContract> loadProjectContracts(const QString &tenantId);
     bool saveProjectContract(const QString &tenantId, ProjectContract &contract, QString *error = nullptr);
-    bool billProjectContractIpc(const QString &tenantId, const QString &contractId, const QString &milestone, double grossValuation, FinancialDocument *invoice = nullptr, QString *error = nullptr);
-    bool releaseProjectContractRetention(const QString &tenantId, const QString &contractId, FinancialDocument *invoice = nullptr, QString *error = nullptr);
+    bool billProjectContractIpc(const QString &tenantId, const QString &contractId, const QString &milestone,
+                                double grossValuation, FinancialDocument *invoice = nullptr,
+                                QString *error = nullptr);
+    bool releaseProjectContractRetention(const QString &tenantId, const QString &contractId,
+                                         FinancialDocument *invoice = nullptr, QString *error = nullptr);
     // ReferralPayouts
     std::vector<ExternalReferralPayout> loadExternalReferralPayouts(const QString &tenantId);
-    bool saveExternalReferralPayout(const QString &tenantId, ExternalReferralPayout &referral, QString *error = nullptr);
-    bool payExternalReferralPayout(const QString &tenantId, const QString &referralId, const QString &paymentMethod, ExpenseBill *bill = nullptr, QString *error = nullptr);
+    bool saveExternalReferralPayout(const QString &tenantId, ExternalReferralPayout &referral,
+                                    QString *error = nullptr);
+    bool payExternalReferralPayout(const QString &tenantId, const QString &referralId,
+                                   const QString &paymentMethod, ExpenseBill *bill = nullptr,
+                                   QString *error = nullptr);
     // ServiceAppointments
     std::vector<ServiceAppointment> loadServiceAppointments(const QString &tenantId);
-    bool saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment, QString *error = nullptr);
-    bool hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate, QString *message = nullptr);
-    bool setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId, const QString &status, QString *error = nullptr);
+    bool saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment,
+                                QString *error = nullptr);
+    bool hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate,
+                             QString *message = nullptr);
+    bool setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
+                                     const QString &status, QString *error = nullptr);
     // StaffPlans
     double computeStaffAdvanceDeduction(const QString &tenantId, const QString &staffId);
-    double applyStaffAdvanceRecovery(const QString &tenantId, const QString &staffId, double amount, QString *error = nullptr);
+    double applyStaffAdvanceRecovery(const QString &tenantId, const QString &staffId, double amount,
+                                     QString *error = nullptr);
     bool submitStaffExpenseClaim(const QString &tenantId, StaffExpenseClaim &claim, QString *error = nullptr);
-    bool saveStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month, double targetRevenue, double acceleratorBonusPct, QString *error = nullptr);
-    bool saveMonthlyBudget(const QString &tenantId, const QString &month, const QString &accountCode, bool asDefault, double amount, QString *error = nullptr);
+    bool saveStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month,
+                             double targetRevenue, double acceleratorBonusPct, QString *error = nullptr);
+    bool saveMonthlyBudget(const QString &tenantId, const QString &month, const QString &accountCode,
+                           bool asDefault, double amount, QString *error = nullptr);
     // StatutoryRemittances
-    bool savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId, const StatutoryPayrollBreakdown &breakdown, QString *error = nullptr);
-    bool loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId, StatutoryPayrollBreakdown *breakdown = nullptr);
-    StatutoryRemittanceSummary computeStatutoryRemittanceSummary(const QString &tenantId, const QString &month);
+    bool savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
+                                  const StatutoryPayrollBreakdown &breakdown, QString *error = nullptr);
+    bool loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
+                                  StatutoryPayrollBreakdown *breakdown = nullptr);
+    StatutoryRemittanceSummary computeStatutoryRemittanceSummary(const QString &tenantId,
+                                                                 const QString &month);
     std::vector<StatutoryRemittance> loadStatutoryRemittances(const QString &tenantId);
-    bool recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance, ExpenseBill *employerBill = nullptr, QString *error = nullptr);
+    bool recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance,
+                                   ExpenseBill *employerBill = nullptr, QString *error = nullptr);
     // SupplierQcLots
     std::vector<SupplierQcLot> loadSupplierQcLots(const QString &tenantId);
     bool quarantineSupplierQcLot(const QString &tenantId, SupplierQcLot &lot, QString *error = nullptr);
-    bool inspectSupplierQcLot(const QString &tenantId, const QString &lotId, double passedQty, double rejectedQty, const QString &defectNotes, SupplierQcLot *inspected = nullptr, QString *error = nullptr);
+    bool inspectSupplierQcLot(const QString &tenantId, const QString &lotId, double passedQty,
+                              double rejectedQty, const QString &defectNotes,
+                              SupplierQcLot *inspected = nullptr, QString *error = nullptr);
     // SupplierRfqs
     std::vector<SupplierRfq> loadSupplierRfqs(const QString &tenantId);
     bool saveSupplierRfq(const QString &tenantId, SupplierRfq &rfq, QString *error = nullptr);
-    bool awardSupplierRfq(const QString &tenantId, const QString &rfqId, int bidIndex, FinancialDocument *purchaseOrder = nullptr, QString *error = nullptr);
+    bool awardSupplierRfq(const QString &tenantId, const QString &rfqId, int bidIndex,
+                          FinancialDocument *purchaseOrder = nullptr, QString *error = nullptr);
     // WarehouseLocations
     std::vector<WarehouseLocation> loadWarehouseLocations(const QString &tenantId);
     bool ensureDefaultWarehouseLocations(const QString &tenantId, QString *error = nullptr);
-    bool saveWarehouseLocation(const QString &tenantId, WarehouseLocation &location, QString *error = nullptr);
-    double warehouseLocationStock(const QString &tenantId, const QString &locationId, const QString &productId);
-    bool setWarehouseLocationStock(const QString &tenantId, const QString &locationId, const QString &productId, double quantity, QString *error = nullptr);
-    bool transferStockBetweenLocations(const QString &tenantId, const QString &fromLocationId, const QString &toLocationId, const QString &productId, double quantity, const QString &reason, StockTransfer *transfer = nullptr, QString *error = nullptr);
+    bool saveWarehouseLocation(const QString &tenantId, WarehouseLocation &location,
+                               QString *error = nullptr);
+    double warehouseLocationStock(const QString &tenantId, const QString &locationId,
+                                  const QString &productId);
+    bool setWarehouseLocationStock(const QString &tenantId, const QString &locationId,
+                                   const QString &productId, double quantity, QString *error = nullptr);
+    bool transferStockBetweenLocations(const QString &tenantId, const QString &fromLocationId,
+                                       const QString &toLocationId, const QString &productId, double quantity,
+                                       const QString &reason, StockTransfer *transfer = nullptr,
+                                       QString *error = nullptr);
     std::vector<StockTransfer> loadWarehouseLocationTransfers(const QString &tenantId);
-    bool setItemBinLocation(const QString &tenantId, const QString &productId, const QString &label, QString *error = nullptr);
+    bool setItemBinLocation(const QString &tenantId, const QString &productId, const QString &label,
+                            QString *error = nullptr);
     // ---- sales ----
     // CashDrawer
-    bool recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement, QString *error = nullptr);
-    bool recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error = nullptr);
-    bool refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned, bool refund, const QString &paymentMethod, QString *error = nullptr);
-    bool recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip, bool deductFromDrawer, QString *error = nullptr);
+    bool recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement,
+                                  QString *error = nullptr);
+    bool recordContainerDeposit(const QString &tenantId, ReturnableContainer &record,
+                                QString *error = nullptr);
+    bool refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned,
+                                bool refund, const QString &paymentMethod, QString *error = nullptr);
+    bool recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip, bool deductFromDrawer,
+                               QString *error = nullptr);
     double expectedDrawerCash(const QString &tenantId);
     bool recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error = nullptr);
     static double countedCash(const ShiftCashCount &count);
     // Drafts
-    bool savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName, const QString &customerPhone, const QString &paymentMethod);
-    std::vector<CartLine> loadPosCartDraft(QString *customerName = nullptr, QString *customerPhone = nullptr, QString *paymentMethod = nullptr);
+    bool savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
+                          const QString &customerPhone, const QString &paymentMethod);
+    std::vector<CartLine> loadPosCartDraft(QString *customerName = nullptr, QString *customerPhone = nullptr,
+                                           QString *paymentMethod = nullptr);
     bool clearPosCartDraft();
     bool saveDocEditorDraft(const QJsonObject &draft);
     QJsonObject loadDocEditorDraft();
     bool clearDocEditorDraft();
-    static QJsonObject posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName, const QString &customerPhone, const QString &paymentMethod);
+    static QJsonObject posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName,
+                                          const QString &customerPhone, const QString &paymentMethod);
     // HospitalityTabs
     std::vector<HospitalityTab> loadHospitalityTabs(const QString &tenantId);
     bool saveHospitalityTab(const QString &tenantId, const HospitalityTab &tab, QString *error = nullptr);
     bool releaseHospitalityTab(const QString &tenantId, const QString &tabId, QString *error = nullptr);
-    bool markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station, QString *error = nullptr);
+    bool markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station,
+                          QString *error = nullptr);
     bool removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error = nullptr);
-    bool mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId, const QString &targetTabId, QString *error = nullptr);
-    int markKitchenLinesPrinted(const QString &tenantId, const QString &tabId, const QString &station, QString *error = nullptr);
+    bool mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId, const QString &targetTabId,
+                              QString *error = nullptr);
+    int markKitchenLinesPrinted(const QString &tenantId, const QString &tabId, const QString &station,
+                                QString *error = nullptr);
     static std::vector<HospitalityTab> defaultHospitalitySpaces(const QString &tenantId);
     // KitSales
-    bool sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod, const QString &customerName, FinancialDocument *receipt, double quantity, QString *error = nullptr);
+    bool sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod,
+                       const QString &customerName, FinancialDocument *receipt, double quantity,
+                       QString *error = nullptr);
     bool resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line);
     // ParkedCarts
     std::vector<ParkedCart> loadParkedCarts(const QString &tenantId);
@@ -354,12 +467,17 @@ public:
     std::vector<PromoVoucherRule> loadPromoVoucherRules(const QString &tenantId);
     bool savePromoVoucherRule(const QString &tenantId, PromoVoucherRule &rule, QString *error = nullptr);
     bool deletePromoVoucherRule(const QString &tenantId, const QString &ruleId, QString *error = nullptr);
-    bool applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount, PromoVoucherRule *matched, bool redeem, double due, QString *error = nullptr);
-    double computePromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines, QString *label = nullptr);
-    double cartPromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines, double cartTotal, const QString &appliedCode, QString *label = nullptr);
+    bool applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
+                               PromoVoucherRule *matched, bool redeem, double due, QString *error = nullptr);
+    double computePromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines,
+                                    QString *label = nullptr);
+    double cartPromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines,
+                                 double cartTotal, const QString &appliedCode, QString *label = nullptr);
     // TillCheckout
-    bool completeTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, const CheckoutDraws &draws, QString *error = nullptr);
-    bool findDocumentByNumber(const QString &tenantId, const QString &number, FinancialDocument *out = nullptr);
+    bool completeTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart,
+                          const CheckoutDraws &draws, QString *error = nullptr);
+    bool findDocumentByNumber(const QString &tenantId, const QString &number,
+                              FinancialDocument *out = nullptr);
     // TillRegisters
     std::vector<CashDrawerMovement> loadCashDrawerMovements(const QString &tenantId);
     std::vector<ReturnableContainer> loadReturnableContainers(const QString &tenantId);
@@ -368,21 +486,27 @@ public:
     std::vector<BankDepositSlipRecord> loadBankDepositSlips(const QString &tenantId);
     std::vector<ShiftCashCount> loadShiftCashCounts(const QString &tenantId);
     std::vector<CustomerCreditNote> loadCustomerCreditNotes(const QString &tenantId);
-    std::vector<CustomerWalletLedgerEntry> loadCustomerWalletLedger(const QString &tenantId, const QString &customerId);
+    std::vector<CustomerWalletLedgerEntry> loadCustomerWalletLedger(const QString &tenantId,
+                                                                    const QString &customerId);
     std::vector<DeliveryDispatch> loadDeliveryDispatches(const QString &tenantId);
     std::vector<ProductKitBundle> loadProductKitBundles(const QString &tenantId);
     std::vector<StockWastageEntry> loadStockWastage(const QString &tenantId);
     std::vector<SupplierPurchaseReturn> loadSupplierPurchaseReturns(const QString &tenantId);
     double netCashDrawerMovementsSinceLastZ(const QString &tenantId);
     QMap<QString, double> loadMonthlyBudgets(const QString &tenantId, const QString &month);
-    double staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month, double *bonusPct = nullptr);
+    double staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month,
+                                 double *bonusPct = nullptr);
     // TillReturns
-    bool recordPosReturn(const QString &tenantId, const FinancialDocument &sale, const std::vector<PosReturnLine> &lines, const QString &refundMethod, const QString &reason, FinancialDocument *creditNote = nullptr, QString *error = nullptr);
+    bool recordPosReturn(const QString &tenantId, const FinancialDocument &sale,
+                         const std::vector<PosReturnLine> &lines, const QString &refundMethod,
+                         const QString &reason, FinancialDocument *creditNote = nullptr,
+                         QString *error = nullptr);
     QHash<QString, double> returnedQuantities(const QString &tenantId, const QString &saleId);
     static QString returnKey(const QString &itemId, const QString &variantId, const QString &name);
     // TillSales
     bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error = nullptr);
-    static QJsonObject soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants);
+    static QJsonObject soldProductPayload(const InventoryItem &item, double newStock,
+                                          const QJsonArray &variants);
     // ZReports
     std::vector<ZReport> listZReports(const QString &tenantId);
     QString currentZPeriodStart(const QString &tenantId);
@@ -406,7 +530,8 @@ public:
     bool saveAttendance(const AttendanceRecord &record, bool enqueue);
     bool findActiveShift(AttendanceRecord *shift = nullptr);
     bool hasShiftCheckInToday();
-    AttendanceRecord clockInShift(const QString &staffMemberId, const QString &staffName, double openingFloat);
+    AttendanceRecord clockInShift(const QString &staffMemberId, const QString &staffName,
+                                  double openingFloat);
     bool clockOutShift(const QString &attendanceId = QString());
     // CurrentOperator
     PermissionMap currentPermissions();
@@ -426,14 +551,22 @@ public:
     bool isOwnerOrAdminUser();
     // StaffMoney
     bool recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error = nullptr);
-    bool reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId, const QString &paymentMethod, ExpenseBill *expense = nullptr, QString *error = nullptr);
+    bool reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId,
+                                    const QString &paymentMethod, ExpenseBill *expense = nullptr,
+                                    QString *error = nullptr);
     // StaffNumbering
-    QString nextEmployeeNumber(const QString &department, const QString &role, const QDate &joinDate, const EmployeeNumberConfig *configOverride = nullptr, QString *error = nullptr);
+    QString nextEmployeeNumber(const QString &department, const QString &role, const QDate &joinDate,
+                               const EmployeeNumberConfig *configOverride = nullptr,
+                               QString *error = nullptr);
     void commitEmployeeNumber(const QString &assignedId);
     // StaffSignIn
-    bool authenticateStaffLogin(const QString &identifier, const QString &pin, StaffMember *outMember = nullptr, QString *outTenantId = nullptr, QString *error = nullptr);
-    bool verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin, QString *error = nullptr);
-    bool verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin, const QString &permissionKey, const QString &what, QString *error = nullptr);
+    bool authenticateStaffLogin(const QString &identifier, const QString &pin,
+                                StaffMember *outMember = nullptr, QString *outTenantId = nullptr,
+                                QString *error = nullptr);
+    bool verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin,
+                                 QString *error = nullptr);
+    bool verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin,
+                               const QString &permissionKey, const QString &what, QString *error = nullptr);
     QDateTime staffSignInLockedUntil(const QString &tenantId, const QString &memberId);
     bool unlockStaffSignIn(const QString &tenantId, const QString &memberId, QString *error = nullptr);
     // StaffTasks
@@ -448,8 +581,10 @@ public:
     std::shared_ptr<const CatalogueSnapshot> catalogueSnapshot(const QString &tenantId);
     QHash<QString, QString> itemBinLocations(const QString &tenantId);
     static ScaleBarcode parseScaleBarcode(const QString &text);
-    std::vector<InventoryItem> searchInventoryItems(const QString &tenantId, const QString &text, bool activeOnly, int limit = 0);
-    bool findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found, QString *variantId = nullptr);
+    std::vector<InventoryItem> searchInventoryItems(const QString &tenantId, const QString &text,
+                                                    bool activeOnly, int limit = 0);
+    bool findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found,
+                                    QString *variantId = nullptr);
     bool saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error = nullptr);
     bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
     static QJsonObject inventoryItemOutboxPayload(const InventoryItem &item);
@@ -458,22 +593,38 @@ public:
     bool saveInventoryCategory(const InventoryCategory &category, bool enqueue, QString *error = nullptr);
     bool deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue);
     std::vector<InventoryCategory> listInventoryCategories(const QString &tenantId);
-    static bool categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId, const std::vector<InventoryCategory> &categories);
-    static QString categoryPathLabel(const InventoryCategory &category, const std::vector<InventoryCategory> &categories);
+    static bool categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,
+                                      const std::vector<InventoryCategory> &categories);
+    static QString categoryPathLabel(const InventoryCategory &category,
+                                     const std::vector<InventoryCategory> &categories);
     // ProductSerials
-    std::vector<ProductSerial> listProductSerials(const QString &tenantId, const QString &itemId, const QString &status);
-    bool findProductSerial(const QString &tenantId, const QString &serialNumber, ProductSerial *found = nullptr);
-    int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId, const QStringList &serialNumbers, int warrantyMonths, bool addToStock, QString *error = nullptr);
+    std::vector<ProductSerial> listProductSerials(const QString &tenantId, const QString &itemId,
+                                                  const QString &status);
+    bool findProductSerial(const QString &tenantId, const QString &serialNumber,
+                           ProductSerial *found = nullptr);
+    int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId,
+                              const QStringList &serialNumbers, int warrantyMonths, bool addToStock,
+                              QString *error = nullptr);
     // Reorders
-    std::vector<ReorderForecastRow> buildStockOutForecast(const QString &tenantId, int lookbackDays, int coverDays);
-    int createSmartReorderPurchaseOrders(const QString &tenantId, const std::vector<ReorderForecastRow> &rows, const QString &defaultSupplierName, QStringList *numbers = nullptr, bool raiseAgain = false, QStringList *alreadyRaised = nullptr);
+    std::vector<ReorderForecastRow> buildStockOutForecast(const QString &tenantId, int lookbackDays,
+                                                          int coverDays);
+    int createSmartReorderPurchaseOrders(const QString &tenantId, const std::vector<ReorderForecastRow> &rows,
+                                         const QString &defaultSupplierName, QStringList *numbers = nullptr,
+                                         bool raiseAgain = false, QStringList *alreadyRaised = nullptr);
     // StockAdjustments
-    bool postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines, const QString &memo, JournalEntry *posted = nullptr, QString *error = nullptr);
-    bool convertBreakBulk(const QString &tenantId, const QString &sourceItemId, const QString &targetItemId, double quantity, double unitsPerSource, QString *message = nullptr, QString *error = nullptr);
+    bool postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines,
+                                const QString &memo, JournalEntry *posted = nullptr,
+                                QString *error = nullptr);
+    bool convertBreakBulk(const QString &tenantId, const QString &sourceItemId, const QString &targetItemId,
+                          double quantity, double unitsPerSource, QString *message = nullptr,
+                          QString *error = nullptr);
     // StockOperations
-    bool adjustItemStock(const QString &tenantId, const QString &itemId, double delta, const QString &variantId = QString(), QString *error = nullptr);
-    bool recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error = nullptr, const QString &variantId = QString());
-    bool recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret, QString *error = nullptr, const QString &variantId = QString());
+    bool adjustItemStock(const QString &tenantId, const QString &itemId, double delta,
+                         const QString &variantId = QString(), QString *error = nullptr);
+    bool recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error = nullptr,
+                            const QString &variantId = QString());
+    bool recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret,
+                                      QString *error = nullptr, const QString &variantId = QString());
     bool recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error = nullptr);
     bool recordBulkTankDipLog(const QString &tenantId, BulkTankDipLog &log, QString *error = nullptr);
     // StockTransfers

@@ -121,10 +121,8 @@ struct FxRate {
     QString cached_at;
 };
 
-SOLVANTA_RECORD_FIELDS(FxRate,
-    field("base_currency", &FxRate::base_currency),
-    field("target_currency", &FxRate::target_currency),
-    field("rate", &FxRate::rate),
-    field("cached_at", &FxRate::cached_at))
+SOLVANTA_RECORD_FIELDS(FxRate, field("base_currency", &FxRate::base_currency),
+                       field("target_currency", &FxRate::target_currency), field("rate", &FxRate::rate),
+                       field("cached_at", &FxRate::cached_at))
 
 } // namespace solvanta

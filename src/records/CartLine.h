@@ -66,5 +66,4 @@ struct CheckoutDraws {
     std::vector<CheckoutApproval> approvals;
 };
 
-
 } // namespace solvanta

@@ -23,15 +23,14 @@ struct AttendanceRecord {
     QString approval_status = QStringLiteral("approved");
 };
 
-SOLVANTA_RECORD_FIELDS(AttendanceRecord,
-    field("id", &AttendanceRecord::id),
-    field("tenant_id", &AttendanceRecord::tenant_id),
-    field("staff_member_id", &AttendanceRecord::staff_member_id),
-    field("staff_name", &AttendanceRecord::staff_name),
-    field("check_in", &AttendanceRecord::check_in),
-    field("check_out", &AttendanceRecord::check_out),
-    field("status", &AttendanceRecord::status),
-    field("approval_status", &AttendanceRecord::approval_status))
+SOLVANTA_RECORD_FIELDS(AttendanceRecord, field("id", &AttendanceRecord::id),
+                       field("tenant_id", &AttendanceRecord::tenant_id),
+                       field("staff_member_id", &AttendanceRecord::staff_member_id),
+                       field("staff_name", &AttendanceRecord::staff_name),
+                       field("check_in", &AttendanceRecord::check_in),
+                       field("check_out", &AttendanceRecord::check_out),
+                       field("status", &AttendanceRecord::status),
+                       field("approval_status", &AttendanceRecord::approval_status))
 
 struct StaffTask {
     SOLVANTA_RECORD(StaffTask)
@@ -50,19 +49,13 @@ struct StaffTask {
     QString completed_at; // empty while open
 };
 
-SOLVANTA_RECORD_FIELDS(StaffTask,
-    field("id", &StaffTask::id),
-    field("tenant_id", &StaffTask::tenant_id),
-    field("staff_member_id", &StaffTask::staff_member_id),
-    field("staff_name", &StaffTask::staff_name),
-    field("title", &StaffTask::title),
-    field("description", &StaffTask::description),
-    field("due_date", &StaffTask::due_date),
-    field("priority", &StaffTask::priority),
-    field("status", &StaffTask::status),
-    field("sla_hours", &StaffTask::sla_hours),
-    field("created_at", &StaffTask::created_at),
-    field("completed_at", &StaffTask::completed_at))
+SOLVANTA_RECORD_FIELDS(StaffTask, field("id", &StaffTask::id), field("tenant_id", &StaffTask::tenant_id),
+                       field("staff_member_id", &StaffTask::staff_member_id),
+                       field("staff_name", &StaffTask::staff_name), field("title", &StaffTask::title),
+                       field("description", &StaffTask::description), field("due_date", &StaffTask::due_date),
+                       field("priority", &StaffTask::priority), field("status", &StaffTask::status),
+                       field("sla_hours", &StaffTask::sla_hours), field("created_at", &StaffTask::created_at),
+                       field("completed_at", &StaffTask::completed_at))
 
 struct LeaveRequest {
     SOLVANTA_RECORD(LeaveRequest)
@@ -78,16 +71,14 @@ struct LeaveRequest {
     QString status;
 };
 
-SOLVANTA_RECORD_FIELDS(LeaveRequest,
-    field("id", &LeaveRequest::id),
-    field("tenant_id", &LeaveRequest::tenant_id),
-    field("staff_member_id", &LeaveRequest::staff_member_id),
-    field("staff_name", &LeaveRequest::staff_name),
-    field("leave_type", &LeaveRequest::leave_type),
-    field("start_date", &LeaveRequest::start_date),
-    field("end_date", &LeaveRequest::end_date),
-    field("reason", &LeaveRequest::reason),
-    field("status", &LeaveRequest::status))
+SOLVANTA_RECORD_FIELDS(LeaveRequest, field("id", &LeaveRequest::id),
+                       field("tenant_id", &LeaveRequest::tenant_id),
+                       field("staff_member_id", &LeaveRequest::staff_member_id),
+                       field("staff_name", &LeaveRequest::staff_name),
+                       field("leave_type", &LeaveRequest::leave_type),
+                       field("start_date", &LeaveRequest::start_date),
+                       field("end_date", &LeaveRequest::end_date), field("reason", &LeaveRequest::reason),
+                       field("status", &LeaveRequest::status))
 
 struct PayrollPayment {
     SOLVANTA_RECORD(PayrollPayment)
@@ -105,17 +96,12 @@ struct PayrollPayment {
     QString paid_at;                          // UTC ISO 8601; empty while not paid
 };
 
-SOLVANTA_RECORD_FIELDS(PayrollPayment,
-    field("id", &PayrollPayment::id),
-    field("tenant_id", &PayrollPayment::tenant_id),
+SOLVANTA_RECORD_FIELDS(
+    PayrollPayment, field("id", &PayrollPayment::id), field("tenant_id", &PayrollPayment::tenant_id),
     field("staff_member_id", &PayrollPayment::staff_member_id),
-    field("staff_name", &PayrollPayment::staff_name),
-    field("pay_period", &PayrollPayment::pay_period),
-    field("basic_salary", &PayrollPayment::basic_salary),
-    field("allowances", &PayrollPayment::allowances),
-    field("deductions", &PayrollPayment::deductions),
-    field("net_pay", &PayrollPayment::net_pay),
-    field("status", &PayrollPayment::status),
-    field("paid_at", &PayrollPayment::paid_at))
+    field("staff_name", &PayrollPayment::staff_name), field("pay_period", &PayrollPayment::pay_period),
+    field("basic_salary", &PayrollPayment::basic_salary), field("allowances", &PayrollPayment::allowances),
+    field("deductions", &PayrollPayment::deductions), field("net_pay", &PayrollPayment::net_pay),
+    field("status", &PayrollPayment::status), field("paid_at", &PayrollPayment::paid_at))
 
 } // namespace solvanta

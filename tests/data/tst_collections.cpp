@@ -194,14 +194,16 @@ void TestCollections::referencesCountOnFromTheHighest()
     QCOMPARE(list[2].contract_number, QStringLiteral("AMC-0001"));
 
     // A module that deletes a record never hands its number out again.
-    const StoredCollection loaded = fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
+    const StoredCollection loaded =
+        fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
     list.erase(list.begin()); // drop AMC-0003
     QVERIFY(fresh->collectionStore().storeCollection(kContracts, loaded, list));
     TestContract next;
     QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, next));
     QCOMPARE(next.contract_number, QStringLiteral("AMC-0003"));
     list = fresh->collectionStore().loadCollection(kContracts, kTenant);
-    const StoredCollection again = fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
+    const StoredCollection again =
+        fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
     list.erase(list.begin() + 1); // drop AMC-0002, keep AMC-0003 and AMC-0001
     QVERIFY(fresh->collectionStore().storeCollection(kContracts, again, list));
     TestContract after;
@@ -234,7 +236,8 @@ void TestCollections::emptyTenantMeansCurrent()
     TestContract c;
     QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, QString(), c));
     QCOMPARE(c.tenant_id, fresh->currentTenantId());
-    QCOMPARE(fresh->collectionStore().loadCollection(kContracts, fresh->currentTenantId()).size(), std::size_t(1));
+    QCOMPARE(fresh->collectionStore().loadCollection(kContracts, fresh->currentTenantId()).size(),
+             std::size_t(1));
 }
 
 void TestCollections::actionOnMissingRecord()
@@ -249,8 +252,8 @@ void TestCollections::actionOnMissingRecord()
         r.amount += 1;
         return true;
     };
-    QVERIFY(!fresh->collectionStore().updateCollectionRecord(kContracts, kTenant, QStringLiteral("nope"), bump, &error,
-                                           QStringLiteral("Contract not found.")));
+    QVERIFY(!fresh->collectionStore().updateCollectionRecord(
+        kContracts, kTenant, QStringLiteral("nope"), bump, &error, QStringLiteral("Contract not found.")));
     QCOMPARE(error, QStringLiteral("Contract not found."));
     auto refuse = [](TestContract &, QString *e) {
         *e = QStringLiteral("Not due yet.");

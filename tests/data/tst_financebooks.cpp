@@ -6,8 +6,8 @@
 #include "FreshVault.h"
 #include "RawVaultFile.h"
 
-#include "data/staff/StatutoryPayroll.h"
 #include "data/VaultDatabase.h"
+#include "data/staff/StatutoryPayroll.h"
 #include "records/FinanceModules.h"
 
 #include <QSignalSpy>

@@ -264,12 +264,14 @@ void IndustryCollectionsTest::newRecordsNumberWithTheirOwnPrefix()
     BottledWaterFillingBatch filling;
     PharmaGmpContractBatch gmp;
     ColdChainTempLog reading;
-    QVERIFY(
-        m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<BottledWaterMicroplantBatch>(), tenant, plant));
-    QVERIFY(
-        m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<BottledWaterFillingBatch>(), tenant, filling));
-    QVERIFY(m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<PharmaGmpContractBatch>(), tenant, gmp));
-    QVERIFY(m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<ColdChainTempLog>(), tenant, reading));
+    QVERIFY(m_vault->collectionStore().saveCollectionRecord(
+        industryCollectionRules<BottledWaterMicroplantBatch>(), tenant, plant));
+    QVERIFY(m_vault->collectionStore().saveCollectionRecord(
+        industryCollectionRules<BottledWaterFillingBatch>(), tenant, filling));
+    QVERIFY(m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<PharmaGmpContractBatch>(),
+                                                            tenant, gmp));
+    QVERIFY(m_vault->collectionStore().saveCollectionRecord(industryCollectionRules<ColdChainTempLog>(),
+                                                            tenant, reading));
     QCOMPARE(plant.batch_number, QStringLiteral("BTL-WTR-0001"));
     QCOMPARE(filling.filling_batch_number, QStringLiteral("BTL-FIL-0001"));
     QCOMPARE(gmp.gmp_batch_number, QStringLiteral("PHR-CMO-0001"));

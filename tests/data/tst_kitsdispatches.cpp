@@ -3,8 +3,8 @@
 // hash and handed out once.
 #include "FreshVault.h"
 
-#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
+#include "data/staff/StaffPinHash.h"
 #include "records/PurchasingModules.h"
 #include "records/SalesModules.h"
 

@@ -5,9 +5,9 @@
 
 #include "data/VaultDatabase.h"
 #include "records/FinanceModules.h"
+#include "records/SalesModules.h"
 #include "records/industry/IndustryGroup01.h"
 #include "records/industry/IndustryGroup02.h"
-#include "records/SalesModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

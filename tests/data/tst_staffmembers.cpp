@@ -1,8 +1,8 @@
 #include "FreshVault.h"
 #include "OlderPinHash.h"
-#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
 #include "data/staff/EmployeeNumbering.h"
+#include "data/staff/StaffPinHash.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "FreshVault.h"
 #include "OlderPinHash.h"
-#include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
+#include "data/staff/StaffPinHash.h"
 #include "data/staff/StaffSignIn.h"
 #include "platform/access/RoleTemplates.h"
 

@@ -3,9 +3,9 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StockModules.h"
 #include "records/industry/IndustryGroup01.h"
 #include "records/industry/IndustryGroup02.h"
-#include "records/StockModules.h"
 
 #include <QSignalSpy>
 #include <QTest>

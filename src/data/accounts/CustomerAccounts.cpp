@@ -12,8 +12,12 @@
 
 namespace solvanta {
 
-CustomerAccounts::CustomerAccounts(const DataContext &ctx, ChartPort &chartPort, CustomerPort &customerPort, JournalPort &journalPort, PaymentPort &paymentPort, StockPort &stockPort, TillRegisters &tillRegisters)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort), m_customerPort(customerPort), m_journalPort(journalPort), m_paymentPort(paymentPort), m_stockPort(stockPort), m_tillRegisters(tillRegisters)
+CustomerAccounts::CustomerAccounts(const DataContext &ctx, ChartPort &chartPort, CustomerPort &customerPort,
+                                   JournalPort &journalPort, PaymentPort &paymentPort, StockPort &stockPort,
+                                   TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort),
+      m_customerPort(customerPort), m_journalPort(journalPort), m_paymentPort(paymentPort),
+      m_stockPort(stockPort), m_tillRegisters(tillRegisters)
 {
 }
 
@@ -197,9 +201,10 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
     Customer stored;
     if (customer.id.isEmpty() || !m_tables.customers.readById(tenantId, customer.id, &stored))
         return fail(error, QStringLiteral("The customer was not found."));
-    const double perPoint = m_core.readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
-                                .trimmed()
-                                .toDouble();
+    const double perPoint =
+        m_core.readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
+            .trimmed()
+            .toDouble();
 
     // What is owed, read inside the scope that pays it.
     const std::vector<AccountDoc> docs = customerAccountDocs(tenantId, stored);
@@ -262,7 +267,8 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
     for (const AccountDoc *d : open) {
         if (!(remaining > 0.005)) break;
         const double a = std::min(remaining, d->balanceDue);
-        if (!m_paymentPort.applyDocumentPayment(tenantId, d->id, paymentMethod, paymentReference, a, error)) return false;
+        if (!m_paymentPort.applyDocumentPayment(tenantId, d->id, paymentMethod, paymentReference, a, error))
+            return false;
         applied += a;
         remaining -= a;
     }
@@ -332,13 +338,14 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     }
     if (n.customer_name.trimmed().isEmpty()) n.customer_name = QStringLiteral("Account Customer");
 
-    const StoredCollection loaded = m_store.readCollectionList(kCustomerCreditNotesPrefix, tenant, "credit notes");
+    const StoredCollection loaded =
+        m_store.readCollectionList(kCustomerCreditNotesPrefix, tenant, "credit notes");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (n.id.isEmpty()) n.id = VaultCore::newUuid();
     n.tenant_id = tenant;
     if (n.credit_note_number.isEmpty())
-        n.credit_note_number =
-            CollectionStore::nextReference(loaded, "credit_note_number", QStringLiteral("CRN-"), QStringLiteral("CRN-"));
+        n.credit_note_number = CollectionStore::nextReference(loaded, "credit_note_number",
+                                                              QStringLiteral("CRN-"), QStringLiteral("CRN-"));
     if (n.currency.isEmpty()) n.currency = m_store.collectionCurrency();
     if (n.created_at.isEmpty()) n.created_at = m_core.nowIso();
 
@@ -357,8 +364,9 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         map.insert(customer.id, after);
         CustomerWalletLedgerEntry e;
         e.id = VaultCore::newUuid();
-        e.ref_number = QStringLiteral("WAL-") +
-                       padSequence(qint64(CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger).size()) + 1);
+        e.ref_number =
+            QStringLiteral("WAL-") +
+            padSequence(qint64(CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger).size()) + 1);
         e.customer_id = customer.id;
         e.customer_name = customer.name;
         e.entry_type = QStringLiteral("topup");
@@ -369,7 +377,8 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         e.notes = QStringLiteral("Store Credit from ") + n.credit_note_number;
         e.currency = n.currency;
         e.created_at = n.created_at;
-        if (!m_store.writeCollectionMap(scope, wallets, map, error) || !m_tillRegisters.prependToCollection(scope, ledger, e, error))
+        if (!m_store.writeCollectionMap(scope, wallets, map, error) ||
+            !m_tillRegisters.prependToCollection(scope, ledger, e, error))
             return false;
         accountCredit = 0; // the credit lives in the wallet, not on the account
     } else {
@@ -379,8 +388,9 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         QString targetNumber;
         if (!linked.isEmpty()) {
             FinancialDocument d;
-            if (m_tables.documents.findByNumber(tenant, linked, &d) && d.doc_type == QLatin1String("invoice") &&
-                d.status != QLatin1String("void") && d.balanceDue() > 0.005)
+            if (m_tables.documents.findByNumber(tenant, linked, &d) &&
+                d.doc_type == QLatin1String("invoice") && d.status != QLatin1String("void") &&
+                d.balanceDue() > 0.005)
                 targets.emplace_back(d.id, d.balanceDue());
         } else if (matched) {
             for (const AccountDoc &d : customerAccountDocs(tenant, customer))
@@ -394,8 +404,8 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         for (const auto &[id, balance] : targets) {
             if (!(remaining > 0.005)) break;
             const double a = std::min(balance, remaining);
-            if (!m_paymentPort.applyDocumentPayment(tenant, id, QStringLiteral("Credit Note"), n.credit_note_number, a,
-                                      error))
+            if (!m_paymentPort.applyDocumentPayment(tenant, id, QStringLiteral("Credit Note"),
+                                                    n.credit_note_number, a, error))
                 return false;
             remaining -= a;
         }
@@ -448,7 +458,8 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     j.created_at = n.created_at;
     j.lines = {journalLine("4000", "Sales Returns & Allowances", total, 0, j.memo),
                journalLine("1100", "Accounts Receivable / Store Credit", 0, total, j.memo)};
-    if (!m_journalPort.prepareJournalEntry(j, error) || !m_journalPort.writeJournalRow(scope, j, true, error)) return false;
+    if (!m_journalPort.prepareJournalEntry(j, error) || !m_journalPort.writeJournalRow(scope, j, true, error))
+        return false;
     n.journal_number = j.entry_number;
 
     if (!scope.appendAudit(tenant, QStringLiteral("customer_credit_note"), QStringLiteral("info"),

@@ -14,14 +14,14 @@
 // summed by kind through its indexes.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/tables/DataTables.h"
-#include "data/sales/TillRegisters.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/JournalPort.h"
 #include "data/ports/PaymentPort.h"
 #include "data/ports/StockPort.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "data/tables/DocumentsTable.h"
 #include "records/StatementLine.h"
 
@@ -31,7 +31,9 @@ namespace solvanta {
 
 class CustomerAccounts {
 public:
-    CustomerAccounts(const DataContext &ctx, ChartPort &chartPort, CustomerPort &customerPort, JournalPort &journalPort, PaymentPort &paymentPort, StockPort &stockPort, TillRegisters &tillRegisters);
+    CustomerAccounts(const DataContext &ctx, ChartPort &chartPort, CustomerPort &customerPort,
+                     JournalPort &journalPort, PaymentPort &paymentPort, StockPort &stockPort,
+                     TillRegisters &tillRegisters);
     // The customer's lines in date order with the running balance; each out
     // value is written when given. An empty tenant id finds no documents.
     std::vector<StatementLine> buildCustomerStatement(const QString &tenantId, const Customer &customer,

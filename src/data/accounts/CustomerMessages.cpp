@@ -10,10 +10,7 @@
 
 namespace solvanta {
 
-CustomerMessages::CustomerMessages(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+CustomerMessages::CustomerMessages(const DataContext &ctx) : m_core(ctx.core) {}
 
 namespace {
 
@@ -49,8 +46,9 @@ bool CustomerMessages::saveCustomerFeedback(const CustomerFeedback &feedback, QS
             {QStringLiteral("reply_text"), f.reply_text},         {QStringLiteral("replied_at"), f.replied_at},
         };
         bool sealed = false;
-        const QString payloadEnc = m_core.encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
-                                                QStringLiteral("fb:") + f.id, &sealed);
+        const QString payloadEnc =
+            m_core.encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
+                                QStringLiteral("fb:") + f.id, &sealed);
         if (!sealed) {
             if (error) *error = QStringLiteral("The feedback could not be encrypted.");
             return false;
@@ -82,9 +80,10 @@ std::vector<CustomerFeedback> CustomerMessages::listCustomerFeedback(const QStri
     QMutexLocker lock(&m_core.mutex());
     std::vector<CustomerFeedback> rows;
     if (!m_core.connection()) return rows;
-    SqlStatement q(m_core.connection(), "SELECT id, tenant_id, customer_id, channel, direction, sentiment, rating, "
-                                 "payload_enc, created_at FROM customer_feedback WHERE tenant_id = ? "
-                                 "ORDER BY created_at DESC LIMIT 250;");
+    SqlStatement q(m_core.connection(),
+                   "SELECT id, tenant_id, customer_id, channel, direction, sentiment, rating, "
+                   "payload_enc, created_at FROM customer_feedback WHERE tenant_id = ? "
+                   "ORDER BY created_at DESC LIMIT 250;");
     q.bind(1, tenantId);
     while (q.next()) {
         CustomerFeedback f;
@@ -97,7 +96,8 @@ std::vector<CustomerFeedback> CustomerMessages::listCustomerFeedback(const QStri
         f.rating = q.integer(6);
         f.created_at = q.text(8);
         const QJsonObject p =
-            QJsonDocument::fromJson(m_core.decryptField(q.text(7), QStringLiteral("fb:") + f.id).toUtf8()).object();
+            QJsonDocument::fromJson(m_core.decryptField(q.text(7), QStringLiteral("fb:") + f.id).toUtf8())
+                .object();
         auto text = [&](const char *key) { return p.value(QLatin1String(key)).toString(); };
         f.customer_name = text("customer_name");
         f.customer_phone = text("customer_phone");
@@ -156,9 +156,10 @@ std::vector<PromotionCampaign> CustomerMessages::listPromotionCampaigns(const QS
     QMutexLocker lock(&m_core.mutex());
     std::vector<PromotionCampaign> rows;
     if (!m_core.connection()) return rows;
-    SqlStatement q(m_core.connection(), "SELECT id, tenant_id, title, channel, audience, message_enc, total_recipients, "
-                                 "delivered_count, failed_count, status, created_at FROM campaigns "
-                                 "WHERE tenant_id = ? ORDER BY created_at DESC LIMIT 150;");
+    SqlStatement q(m_core.connection(),
+                   "SELECT id, tenant_id, title, channel, audience, message_enc, total_recipients, "
+                   "delivered_count, failed_count, status, created_at FROM campaigns "
+                   "WHERE tenant_id = ? ORDER BY created_at DESC LIMIT 150;");
     q.bind(1, tenantId);
     while (q.next()) {
         PromotionCampaign c;

@@ -10,8 +10,10 @@
 
 namespace solvanta {
 
-CustomerWallets::CustomerWallets(const DataContext &ctx, CustomerPort &customerPort, DocumentPort &documentPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_customerPort(customerPort), m_documentPort(documentPort)
+CustomerWallets::CustomerWallets(const DataContext &ctx, CustomerPort &customerPort,
+                                 DocumentPort &documentPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_customerPort(customerPort),
+      m_documentPort(documentPort)
 {
 }
 
@@ -101,7 +103,8 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
     const auto write = [&](QString *why) {
             // Balance, ledger and the receipt's number are read inside the
             // scope that writes them.
-            const StoredCollection wallets = m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
+            const StoredCollection wallets =
+                m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
             const StoredCollection ledger =
                 m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
             for (const StoredCollection *c : {&wallets, &ledger}) {
@@ -115,10 +118,12 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
             map.insert(id, balance);
 
             doc.doc_number = m_documentPort.nextDocumentNumber(tenant, doc.doc_type);
-            if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), why))
+            if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::Upsert, QStringLiteral("upsert"),
+                                          why))
                 return false;
 
-            std::vector<CustomerWalletLedgerEntry> entries = CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger);
+            std::vector<CustomerWalletLedgerEntry> entries =
+                CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger);
             CustomerWalletLedgerEntry entry;
             entry.id = VaultCore::newUuid();
             entry.ref_number = nextWalletReference(entries);
@@ -165,8 +170,10 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the wallet was not drawn."))) return false;
-    const auto write = [&](QString *why) {
-            const StoredCollection wallets = m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
+    const auto write =
+        [&](QString *why) {
+            const StoredCollection wallets =
+                m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
             const StoredCollection ledger =
                 m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
             for (const StoredCollection *c : {&wallets, &ledger}) {
@@ -187,7 +194,8 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
             QJsonObject map = wallets.map;
             map.insert(id, after);
 
-            std::vector<CustomerWalletLedgerEntry> entries = CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger);
+            std::vector<CustomerWalletLedgerEntry> entries =
+                CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger);
             CustomerWalletLedgerEntry entry;
             entry.id = VaultCore::newUuid();
             entry.ref_number = nextWalletReference(entries);
@@ -204,7 +212,7 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
             entries.insert(entries.begin(), entry);
             return m_store.writeCollectionMap(scope, wallets, map, why) &&
                    m_store.writeCollectionList(scope, ledger, CollectionStore::arrayOf(entries), why);
-    };
+        };
     if (!write(error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The wallet drawdown could not be saved; nothing was changed."));

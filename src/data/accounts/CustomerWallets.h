@@ -9,12 +9,12 @@
 // at the moment of the write, so two tills never overwrite each other's moves.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/tables/DataTables.h"
-#include "data/sales/TillRegisters.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/WalletPort.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 
 namespace solvanta {
 

@@ -7,11 +7,11 @@
 // only when the settings store changed.
 #pragma once
 
-#include "data/store/DataContext.h"
+#include "data/ports/CustomerPort.h"
 #include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
 #include "data/tables/TableVersions.h"
-#include "data/ports/CustomerPort.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 

@@ -45,7 +45,8 @@ QDate ServiceDesks::nextRunDate(const QDate &from, const QString &frequency)
 
 std::vector<ServiceJobCard> ServiceDesks::loadServiceJobCards(const QString &tenantId)
 {
-    return CollectionStore::recordsOf<ServiceJobCard>(m_store.readCollectionList(kServiceJobCardsPrefix, tenantId, "job cards"));
+    return CollectionStore::recordsOf<ServiceJobCard>(
+        m_store.readCollectionList(kServiceJobCardsPrefix, tenantId, "job cards"));
 }
 
 bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
@@ -68,7 +69,8 @@ bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &c
     if (c.id.isEmpty()) c.id = VaultCore::newUuid();
     c.tenant_id = tenant;
     if (c.job_number.isEmpty())
-        c.job_number = CollectionStore::nextReference(loaded, "job_number", QStringLiteral("JOB-"), QStringLiteral("JOB-"));
+        c.job_number = CollectionStore::nextReference(loaded, "job_number", QStringLiteral("JOB-"),
+                                                      QStringLiteral("JOB-"));
     if (c.currency.isEmpty()) c.currency = m_store.collectionCurrency();
     if (c.created_at.isEmpty()) c.created_at = now;
     c.updated_at = now;
@@ -202,8 +204,8 @@ bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSched
     if (s.id.isEmpty()) s.id = VaultCore::newUuid();
     s.tenant_id = tenant;
     if (s.schedule_number.isEmpty())
-        s.schedule_number =
-            CollectionStore::nextReference(loaded, "schedule_number", QStringLiteral("REC-SCH-"), QStringLiteral("REC-SCH-"));
+        s.schedule_number = CollectionStore::nextReference(
+            loaded, "schedule_number", QStringLiteral("REC-SCH-"), QStringLiteral("REC-SCH-"));
     if (s.currency.isEmpty()) s.currency = m_store.collectionCurrency();
     if (s.next_run_date.isEmpty()) s.next_run_date = m_core.todayIso();
     if (s.created_at.isEmpty()) s.created_at = m_core.nowIso();

@@ -10,10 +10,10 @@
 // leaves no invoice behind, so the next run never bills a period twice.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
-#include "data/tables/DataTables.h"
 #include "data/ports/PlanPort.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/Plans.h"
 
 #include <QDate>

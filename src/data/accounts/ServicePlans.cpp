@@ -40,7 +40,8 @@ QString overpaymentRefusal(const QString &currency, double balance)
 
 std::vector<LayawayPlan> ServicePlans::loadLayawayPlans(const QString &tenantId)
 {
-    return CollectionStore::recordsOf<LayawayPlan>(m_store.readCollectionList(kLayawayPlansPrefix, tenantId, "layaway plans"));
+    return CollectionStore::recordsOf<LayawayPlan>(
+        m_store.readCollectionList(kLayawayPlansPrefix, tenantId, "layaway plans"));
 }
 
 bool ServicePlans::movePlanGoods(WriteScope &scope, const QString &tenantId,

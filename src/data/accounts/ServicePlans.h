@@ -7,10 +7,10 @@
 // the plan still owes is refused with the balance in the message.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
-#include "data/tables/DataTables.h"
 #include "data/ports/PlanPort.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/Plans.h"
 
 #include <vector>
@@ -18,7 +18,6 @@
 namespace solvanta {
 
 inline constexpr char kLayawayPlansPrefix[] = "layaway_plans_";
-
 
 class ServicePlans : public PlanPort {
 public:

@@ -11,7 +11,8 @@
 namespace solvanta {
 
 Settlements::Settlements(const DataContext &ctx, PaymentPort &paymentPort, TillRegisters &tillRegisters)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_paymentPort(paymentPort), m_tillRegisters(tillRegisters)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_paymentPort(paymentPort),
+      m_tillRegisters(tillRegisters)
 {
 }
 
@@ -69,9 +70,12 @@ bool Settlements::writeInvoice(WriteScope &scope, const QString &tenant, Financi
     doc.tax_total = 0;
     doc.discount_amt = 0;
     doc.created_at = m_core.nowIso();
-    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"), error))
+    if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("upsert"),
+                                  error))
         return false;
-    if (paidNow > 0.005 && !m_paymentPort.applyDocumentPayment(tenant, doc.id, method, reference, paidNow, error)) return false;
+    if (paidNow > 0.005 &&
+        !m_paymentPort.applyDocumentPayment(tenant, doc.id, method, reference, paidNow, error))
+        return false;
     m_tables.documents.find(tenant, doc.id, &doc);
     return true;
 }
@@ -110,7 +114,8 @@ bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString 
     if (d.cod_amount > 0.005 && !d.cod_collected) {
         d.cod_collected = true;
         if (!d.doc_id.isEmpty()) {
-            if (!m_paymentPort.applyDocumentPayment(tenant, d.doc_id, method, paymentReference, d.cod_amount, error))
+            if (!m_paymentPort.applyDocumentPayment(tenant, d.doc_id, method, paymentReference, d.cod_amount,
+                                                    error))
                 return false;
             haveDoc = m_tables.documents.find(tenant, d.doc_id, &settled);
         } else {
@@ -174,8 +179,8 @@ bool Settlements::settleInsuranceSplitClaim(const QString &tenantId, const QStri
     FinancialDocument invoice;
     if (!c.panel_invoice_id.isEmpty() && m_tables.documents.find(tenant, c.panel_invoice_id, &invoice) &&
         invoice.id == c.panel_invoice_id && invoice.balanceDue() > 0.005 &&
-        !m_paymentPort.applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "Bank Transfer"), reference,
-                              invoice.balanceDue(), error))
+        !m_paymentPort.applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "Bank Transfer"),
+                                            reference, invoice.balanceDue(), error))
         return false;
     c.status = QStringLiteral("settled");
     c.settled_at = m_core.nowIso();
@@ -212,8 +217,8 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
     if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
     if (e.enrollment_number.isEmpty())
-        e.enrollment_number = CollectionStore::nextReference(loaded, "enrollment_number", QStringLiteral("EDU-FEE-"),
-                                            QStringLiteral("EDU-FEE-"));
+        e.enrollment_number = CollectionStore::nextReference(
+            loaded, "enrollment_number", QStringLiteral("EDU-FEE-"), QStringLiteral("EDU-FEE-"));
     if (e.term_label.trimmed().isEmpty()) e.term_label = QStringLiteral("Term 1");
     if (e.currency.isEmpty()) e.currency = m_store.collectionCurrency();
     if (e.created_at.isEmpty()) e.created_at = m_core.nowIso();
@@ -281,9 +286,9 @@ bool Settlements::collectAcademyFeeInstallment(const QString &tenantId, const QS
                         .arg(e.currency, fixed(amount), fixed(outstanding)));
     const double instalment = std::min(amount, outstanding);
     if (!e.invoice_id.isEmpty() &&
-        !m_paymentPort.applyDocumentPayment(tenant, e.invoice_id, orDefault(paymentMethod, "M-Pesa"),
-                              paymentReference.trimmed().isEmpty() ? e.enrollment_number : paymentReference,
-                              instalment, error))
+        !m_paymentPort.applyDocumentPayment(
+            tenant, e.invoice_id, orDefault(paymentMethod, "M-Pesa"),
+            paymentReference.trimmed().isEmpty() ? e.enrollment_number : paymentReference, instalment, error))
         return false;
     e.amount_paid += instalment;
     const double remaining = std::max(net - e.amount_paid, 0.0);
@@ -324,8 +329,8 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
     if (o.id.isEmpty()) o.id = VaultCore::newUuid();
     o.tenant_id = tenant;
     if (o.beo_number.isEmpty())
-        o.beo_number =
-            CollectionStore::nextReference(loaded, "beo_number", QStringLiteral("EVT-BEO-"), QStringLiteral("EVT-BEO-"));
+        o.beo_number = CollectionStore::nextReference(loaded, "beo_number", QStringLiteral("EVT-BEO-"),
+                                                      QStringLiteral("EVT-BEO-"));
     o.pax_headcount = std::max(o.pax_headcount, 1);
     if (o.event_date.isEmpty()) o.event_date = m_core.today().addDays(14).toString(Qt::ISODate);
     if (o.currency.isEmpty()) o.currency = m_store.collectionCurrency();
@@ -387,8 +392,9 @@ bool Settlements::settleBanquetEventOrder(const QString &tenantId, const QString
         m_tables.documents.find(tenant, o.invoice_id, &invoice)) {
         // What the invoice still owes, when someone already paid part of it there.
         const double due = std::min(balance, invoice.balanceDue());
-        if (due > 0.005 && !m_paymentPort.applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "M-Pesa"),
-                                                 o.beo_number, due, error))
+        if (due > 0.005 &&
+            !m_paymentPort.applyDocumentPayment(tenant, invoice.id, orDefault(paymentMethod, "M-Pesa"),
+                                                o.beo_number, due, error))
             return false;
     }
     o.deposit_paid = total;

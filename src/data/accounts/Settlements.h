@@ -8,11 +8,11 @@
 // owed is refused with the balance in the message.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/tables/DataTables.h"
-#include "data/sales/TillRegisters.h"
 #include "data/ports/PaymentPort.h"
 #include "data/ports/PlanPort.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/Documents.h"
 #include "records/industry/AcademyFeeEnrollment.h"
 #include "records/industry/BanquetEventOrder.h"

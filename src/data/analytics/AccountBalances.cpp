@@ -19,8 +19,11 @@
 
 namespace solvanta {
 
-BusinessFigures::BusinessFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters)
-    : m_core(ctx.core), m_store(ctx.collections), m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments), m_payroll(payroll), m_tillRegisters(tillRegisters)
+BusinessFigures::BusinessFigures(const DataContext &ctx, Catalogue &catalogue,
+                                 ChartOfAccounts &chartOfAccounts, DocumentPayments &documentPayments,
+                                 Payroll &payroll, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_store(ctx.collections), m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts),
+      m_documentPayments(documentPayments), m_payroll(payroll), m_tillRegisters(tillRegisters)
 {
 }
 
@@ -186,8 +189,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
                            "AND cost_price > 0;");
             q.bind(1, tenantId);
             if (q.next()) stock = q.real(0);
-            SqlStatement v(m_core.connection(), "SELECT TOTAL(opening_balance) FROM vendors WHERE tenant_id = ? "
-                                         "AND ABS(opening_balance) > 0.001;");
+            SqlStatement v(m_core.connection(),
+                           "SELECT TOTAL(opening_balance) FROM vendors WHERE tenant_id = ? "
+                           "AND ABS(opening_balance) > 0.001;");
             v.bind(1, tenantId);
             if (v.next()) supplierOpenings = v.real(0);
             SqlStatement b(m_core.connection(),

@@ -14,15 +14,15 @@
 // posts it is not posted again from its document.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/stock/Catalogue.h"
-#include "data/ledger/ChartOfAccounts.h"
-#include "data/documents/DocumentPayments.h"
-#include "data/ledger/ExpenseBills.h"
 #include "data/analytics/FigureRows.h"
-#include "data/staff/Payroll.h"
+#include "data/documents/DocumentPayments.h"
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/ledger/ExpenseBills.h"
 #include "data/ledger/Suppliers.h"
 #include "data/sales/TillRegisters.h"
+#include "data/staff/Payroll.h"
+#include "data/stock/Catalogue.h"
+#include "data/store/DataContext.h"
 #include "records/BusinessFigures.h"
 
 #include <QDate>
@@ -40,7 +40,8 @@ inline constexpr char kOwnersEquityAccountCode[] = "3000";
 
 class BusinessFigures {
 public:
-    BusinessFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters);
+    BusinessFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+                    DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters);
     // Today's and this month's takings, invoices raised this month, what
     // customers still owe on open invoices, the last seven days of takings,
     // the eight newest documents, the products at or below their reorder level

@@ -40,8 +40,8 @@ std::vector<ProductSalesPerformance> SalesAnalytics::computeProductSalesPerforma
         while (unseen > 0 && q.next()) {
             const QDate date = QDate::fromString(q.text(1).left(10), QStringLiteral("yyyy-MM-dd"));
             if (!date.isValid()) continue;
-            const QJsonDocument lines =
-                QJsonDocument::fromJson(m_core.decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)).toUtf8());
+            const QJsonDocument lines = QJsonDocument::fromJson(
+                m_core.decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)).toUtf8());
             for (const QJsonValue &v : lines.array()) {
                 const QString itemId = v.toObject().value(QLatin1String("item_id")).toString();
                 if (itemId.isEmpty()) continue;

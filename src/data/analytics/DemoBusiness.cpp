@@ -7,8 +7,16 @@
 
 namespace solvanta {
 
-DemoBusiness::DemoBusiness(const DataContext &ctx, AccessRoles &accessRoles, BusinessFigures &businessFigures, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, CustomerMessages &customerMessages, Customers &customers, ExpenseBills &expenseBills, FxRates &fxRates, InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory, Suppliers &suppliers)
-    : m_core(ctx.core), m_tables(ctx.tables), m_accessRoles(accessRoles), m_businessFigures(businessFigures), m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts), m_customerMessages(customerMessages), m_customers(customers), m_expenseBills(expenseBills), m_fxRates(fxRates), m_inventoryCategories(inventoryCategories), m_staffDirectory(staffDirectory), m_suppliers(suppliers)
+DemoBusiness::DemoBusiness(const DataContext &ctx, AccessRoles &accessRoles, BusinessFigures &businessFigures,
+                           Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+                           CustomerMessages &customerMessages, Customers &customers,
+                           ExpenseBills &expenseBills, FxRates &fxRates,
+                           InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory,
+                           Suppliers &suppliers)
+    : m_core(ctx.core), m_tables(ctx.tables), m_accessRoles(accessRoles), m_businessFigures(businessFigures),
+      m_catalogue(catalogue), m_chartOfAccounts(chartOfAccounts), m_customerMessages(customerMessages),
+      m_customers(customers), m_expenseBills(expenseBills), m_fxRates(fxRates),
+      m_inventoryCategories(inventoryCategories), m_staffDirectory(staffDirectory), m_suppliers(suppliers)
 {
 }
 
@@ -121,8 +129,9 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
     m_core.setActiveOperatorStaffId(QString());
     // The session setters report nothing; what they stored is read back in
     // this transaction.
-    if (m_core.currentTenantId() != tenant || m_core.loadUserProfile().id != user.id || m_core.authToken() != token ||
-        !m_core.activeRoleOverride().isEmpty() || !m_core.activeOperatorStaffId().isEmpty())
+    if (m_core.currentTenantId() != tenant || m_core.loadUserProfile().id != user.id ||
+        m_core.authToken() != token || !m_core.activeRoleOverride().isEmpty() ||
+        !m_core.activeOperatorStaffId().isEmpty())
         return failed(QStringLiteral("the demo session"));
 
     m_accessRoles.ensureBuiltInRoles(tenant);
@@ -159,7 +168,8 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             category.tenant_id = tenant;
             category.name = QLatin1String(c.name);
             category.color = QLatin1String(c.color);
-            if (!m_inventoryCategories.saveInventoryCategory(category, false, &why)) return failed(category.name, why);
+            if (!m_inventoryCategories.saveInventoryCategory(category, false, &why))
+                return failed(category.name, why);
             categoryIds << category.id;
         }
         std::vector<InventoryItem> products;
@@ -337,7 +347,8 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
             QStringLiteral("Asante! Coffee beans arrived right on time this morning. Will order 5 more "
                            "bags on Friday.");
         message.created_at = now.toString(Qt::ISODateWithMs);
-        if (!m_customerMessages.saveCustomerFeedback(message, &why)) return failed(QStringLiteral("the customer message"), why);
+        if (!m_customerMessages.saveCustomerFeedback(message, &why))
+            return failed(QStringLiteral("the customer message"), why);
 
         // Suppliers, expenses and a bill.
         const auto vendor = [&](const char *name, const QString &contact, const char *taxId,

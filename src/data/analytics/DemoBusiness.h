@@ -8,15 +8,15 @@
 // other staff PIN.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/staff/AccessRoles.h"
-#include "data/analytics/BusinessFigures.h"
-#include "data/stock/Catalogue.h"
 #include "data/accounts/CustomerMessages.h"
 #include "data/accounts/Customers.h"
+#include "data/analytics/BusinessFigures.h"
 #include "data/ledger/FxRates.h"
-#include "data/stock/InventoryCategories.h"
+#include "data/staff/AccessRoles.h"
 #include "data/staff/StaffDirectory.h"
+#include "data/stock/Catalogue.h"
+#include "data/stock/InventoryCategories.h"
+#include "data/store/DataContext.h"
 #include "vault/SessionProfiles.h"
 
 namespace solvanta {
@@ -32,7 +32,11 @@ inline constexpr char kDefaultDemoCashierPin[] = "2468";
 
 class DemoBusiness {
 public:
-    DemoBusiness(const DataContext &ctx, AccessRoles &accessRoles, BusinessFigures &businessFigures, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, CustomerMessages &customerMessages, Customers &customers, ExpenseBills &expenseBills, FxRates &fxRates, InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory, Suppliers &suppliers);
+    DemoBusiness(const DataContext &ctx, AccessRoles &accessRoles, BusinessFigures &businessFigures,
+                 Catalogue &catalogue, ChartOfAccounts &chartOfAccounts, CustomerMessages &customerMessages,
+                 Customers &customers, ExpenseBills &expenseBills, FxRates &fxRates,
+                 InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory,
+                 Suppliers &suppliers);
     // Signs a demo user with `role` ("owner", "manager" or "cashier"; any
     // other role gets the owner's name) into the demo business and, the first
     // time, fills it. A vault that already holds the demo's products only has

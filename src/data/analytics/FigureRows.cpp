@@ -66,8 +66,8 @@ std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenant
     if (!datePrefix.isEmpty()) q.bind(2, datePrefix).bind(3, datePrefix + QString::fromUcs4(U"\U0010FFFF"));
     while (q.next()) {
         if (entryNumbers) entryNumbers->insert(q.text(1));
-        const QJsonDocument doc =
-            QJsonDocument::fromJson(m_core.decryptField(q.text(2), QStringLiteral("jrn:") + q.text(0)).toUtf8());
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            m_core.decryptField(q.text(2), QStringLiteral("jrn:") + q.text(0)).toUtf8());
         for (const QJsonValue &v : doc.array())
             lines.push_back(JournalLine::fromJson(v.toObject()));
     }

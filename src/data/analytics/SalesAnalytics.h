@@ -9,11 +9,11 @@
 // exactly those documents and nothing else.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/analytics/BusinessFigures.h"
+#include "data/staff/StaffDirectory.h"
 #include "data/stock/Catalogue.h"
 #include "data/stock/InventoryCategories.h"
-#include "data/staff/StaffDirectory.h"
+#include "data/store/DataContext.h"
 #include "records/BusinessFigures.h"
 #include "records/CatalogueRecords.h"
 
@@ -26,7 +26,8 @@ inline constexpr char kCounterSalesName[] = "Counter / Store Cashier";
 
 class SalesAnalytics {
 public:
-    SalesAnalytics(const DataContext &ctx, Catalogue &catalogue, InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory, TillRegisters &tillRegisters);
+    SalesAnalytics(const DataContext &ctx, Catalogue &catalogue, InventoryCategories &inventoryCategories,
+                   StaffDirectory &staffDirectory, TillRegisters &tillRegisters);
 
     // Units, revenue after line discounts and before tax, and cost of goods
     // (the product's cost price, else 65 % of the line price) per category

@@ -149,7 +149,8 @@ SalesAnalytics::attributeSales(const QString &tenantId, const std::vector<StaffM
         }
     }
 
-    const StoredCollection cards = m_store.readCollectionList("service_job_cards_", tenantId, "service job cards");
+    const StoredCollection cards =
+        m_store.readCollectionList("service_job_cards_", tenantId, "service job cards");
     for (const ServiceJobCard &card : CollectionStore::recordsOf<ServiceJobCard>(cards)) {
         if (card.status != QLatin1String("collected") || !card.updated_at.startsWith(period)) continue;
         const QString technician = card.technician_name.trimmed();
@@ -171,7 +172,8 @@ double SalesAnalytics::computeStaffCommission(const QString &tenantId, const Sta
     if (outCount) *outCount = 0;
     if (outTotal) *outTotal = 0;
     if (!outCount && !outTotal && member.commission_rate <= 0.001) return 0;
-    const Attribution a = attributeSales(m_store.resolveTenantId(tenantId), {member}, period.trimmed()).front();
+    const Attribution a =
+        attributeSales(m_store.resolveTenantId(tenantId), {member}, period.trimmed()).front();
     if (outCount) *outCount = a.count;
     if (outTotal) *outTotal = a.total;
     return a.total * member.commission_rate / 100.0;
@@ -194,7 +196,8 @@ std::vector<StaffQuotaProgress> SalesAnalytics::computeStaffQuotaProgress(const 
         p.staff_id = m.id;
         p.staff_name = m.name;
         p.month = month;
-        p.target_revenue = m_tillRegisters.staffSalesQuotaTarget(tenant, m.id, month, &p.accelerator_bonus_pct);
+        p.target_revenue =
+            m_tillRegisters.staffSalesQuotaTarget(tenant, m.id, month, &p.accelerator_bonus_pct);
         p.achieved_sales = sales[i].total;
         p.commission_rate = m.commission_rate;
         p.commission = p.achieved_sales * p.commission_rate / 100.0;

@@ -9,10 +9,7 @@
 
 namespace solvanta {
 
-DocumentPayments::DocumentPayments(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables)
-{
-}
+DocumentPayments::DocumentPayments(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
 
 namespace {
 

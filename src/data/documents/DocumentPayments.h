@@ -9,9 +9,9 @@
 // period.
 #pragma once
 
+#include "data/ports/PaymentPort.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
-#include "data/ports/PaymentPort.h"
 #include "records/DocumentQuery.h"
 #include "records/Documents.h"
 

@@ -4,10 +4,7 @@
 
 namespace solvanta {
 
-Documents::Documents(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables)
-{
-}
+Documents::Documents(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
 
 QString Documents::documentNumberPrefix(const QString &docType)
 {

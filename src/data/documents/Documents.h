@@ -3,9 +3,9 @@
 // signature).
 #pragma once
 
+#include "data/ports/DocumentPort.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
-#include "data/ports/DocumentPort.h"
 #include "records/Documents.h"
 
 #include <QDate>

@@ -11,8 +11,10 @@
 
 namespace solvanta {
 
-GoodsReceived::GoodsReceived(const DataContext &ctx, ChartPort &chartPort, DocumentPort &documentPort, ExpensePort &expensePort, JournalPort &journalPort, VendorPort &vendorPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_chartPort(chartPort), m_documentPort(documentPort), m_expensePort(expensePort), m_journalPort(journalPort), m_vendorPort(vendorPort)
+GoodsReceived::GoodsReceived(const DataContext &ctx, ChartPort &chartPort, DocumentPort &documentPort,
+                             ExpensePort &expensePort, JournalPort &journalPort, VendorPort &vendorPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_chartPort(chartPort), m_documentPort(documentPort),
+      m_expensePort(expensePort), m_journalPort(journalPort), m_vendorPort(vendorPort)
 {
 }
 

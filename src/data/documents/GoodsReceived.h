@@ -4,14 +4,14 @@
 // all committed in one transaction or not at all.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
-#include "data/tables/DataTables.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/ExpensePort.h"
 #include "data/ports/JournalPort.h"
 #include "data/ports/VendorPort.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/CatalogueRecords.h"
 
 #include <vector>
@@ -20,7 +20,8 @@ namespace solvanta {
 
 class GoodsReceived {
 public:
-    GoodsReceived(const DataContext &ctx, ChartPort &chartPort, DocumentPort &documentPort, ExpensePort &expensePort, JournalPort &journalPort, VendorPort &vendorPort);
+    GoodsReceived(const DataContext &ctx, ChartPort &chartPort, DocumentPort &documentPort,
+                  ExpensePort &expensePort, JournalPort &journalPort, VendorPort &vendorPort);
     // Tenant empty: the current one. `order` is the purchase order (an empty
     // document for a direct delivery). Lines received as 0.0001 or less are
     // left off the note but still count against the order being complete. A

@@ -5,9 +5,13 @@
 
 namespace solvanta {
 
-std::vector<StatementLine> VaultDatabase::buildCustomerStatement(const QString &tenantId, const Customer &customer, double *totalDebits, double *totalCredits, double *closingBalance)
+std::vector<StatementLine> VaultDatabase::buildCustomerStatement(const QString &tenantId,
+                                                                 const Customer &customer,
+                                                                 double *totalDebits, double *totalCredits,
+                                                                 double *closingBalance)
 {
-    return m_domains->customerAccounts.buildCustomerStatement(tenantId, customer, totalDebits, totalCredits, closingBalance);
+    return m_domains->customerAccounts.buildCustomerStatement(tenantId, customer, totalDebits, totalCredits,
+                                                              closingBalance);
 }
 
 double VaultDatabase::customerBalanceDue(const QString &tenantId, const Customer &customer)
@@ -20,14 +24,18 @@ double VaultDatabase::customerBalanceDue(const QString &tenantId, const QString 
     return m_domains->customerAccounts.customerBalanceDue(tenantId, customerId);
 }
 
-std::vector<double> VaultDatabase::customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers)
+std::vector<double> VaultDatabase::customerBalancesDue(const QString &tenantId,
+                                                       const std::vector<Customer> &customers)
 {
     return m_domains->customerAccounts.customerBalancesDue(tenantId, customers);
 }
 
-bool VaultDatabase::recordDebtPayment(const QString &tenantId, const Customer &customer, const QString &paymentMethod, const QString &paymentReference, double amount, QString *error)
+bool VaultDatabase::recordDebtPayment(const QString &tenantId, const Customer &customer,
+                                      const QString &paymentMethod, const QString &paymentReference,
+                                      double amount, QString *error)
 {
-    return m_domains->customerAccounts.recordDebtPayment(tenantId, customer, paymentMethod, paymentReference, amount, error);
+    return m_domains->customerAccounts.recordDebtPayment(tenantId, customer, paymentMethod, paymentReference,
+                                                         amount, error);
 }
 
 bool VaultDatabase::issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error)
@@ -60,12 +68,16 @@ double VaultDatabase::customerWalletBalance(const QString &tenantId, const QStri
     return m_domains->customerWallets.customerWalletBalance(tenantId, customerId);
 }
 
-bool VaultDatabase::topUpCustomerWallet(const QString &tenantId, const QString &customerId, const QString &paymentMethod, const QString &notes, FinancialDocument *receipt, double amount, QString *error)
+bool VaultDatabase::topUpCustomerWallet(const QString &tenantId, const QString &customerId,
+                                        const QString &paymentMethod, const QString &notes,
+                                        FinancialDocument *receipt, double amount, QString *error)
 {
-    return m_domains->customerWallets.topUpCustomerWallet(tenantId, customerId, paymentMethod, notes, receipt, amount, error);
+    return m_domains->customerWallets.topUpCustomerWallet(tenantId, customerId, paymentMethod, notes, receipt,
+                                                          amount, error);
 }
 
-bool VaultDatabase::drawDownCustomerWallet(const QString &tenantId, const QString &customerId, const QString &saleNumber, QString *error, double amount)
+bool VaultDatabase::drawDownCustomerWallet(const QString &tenantId, const QString &customerId,
+                                           const QString &saleNumber, QString *error, double amount)
 {
     return m_domains->customerWallets.drawDownCustomerWallet(tenantId, customerId, saleNumber, error, amount);
 }
@@ -80,17 +92,20 @@ bool VaultDatabase::saveCustomer(const Customer &customer, bool enqueue, QString
     return m_domains->customers.saveCustomer(customer, enqueue, error);
 }
 
-bool VaultDatabase::findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name, Customer *found)
+bool VaultDatabase::findCustomerByPhoneOrName(const QString &tenantId, const QString &phone,
+                                              const QString &name, Customer *found)
 {
     return m_domains->customers.findCustomerByPhoneOrName(tenantId, phone, name, found);
 }
 
-bool VaultDatabase::findCustomer(const QString &tenantId, const QString &phone, const QString &name, Customer *found)
+bool VaultDatabase::findCustomer(const QString &tenantId, const QString &phone, const QString &name,
+                                 Customer *found)
 {
     return m_domains->customers.findCustomer(tenantId, phone, name, found);
 }
 
-double VaultDatabase::customerTierPrice(const InventoryItem &item, const Customer &customer, bool *tierApplied, double qty)
+double VaultDatabase::customerTierPrice(const InventoryItem &item, const Customer &customer,
+                                        bool *tierApplied, double qty)
 {
     return Customers::customerTierPrice(item, customer, tierApplied, qty);
 }
@@ -105,12 +120,15 @@ std::vector<ServiceJobCard> VaultDatabase::loadServiceJobCards(const QString &te
     return m_domains->serviceDesks.loadServiceJobCards(tenantId);
 }
 
-bool VaultDatabase::saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock, QString *error)
+bool VaultDatabase::saveServiceJobCard(const QString &tenantId, ServiceJobCard &card, bool takePartsFromStock,
+                                       QString *error)
 {
     return m_domains->serviceDesks.saveServiceJobCard(tenantId, card, takePartsFromStock, error);
 }
 
-bool VaultDatabase::collectServiceJobCard(const QString &tenantId, const QString &cardId, const QString &paymentMethod, FinancialDocument *document, QString *error)
+bool VaultDatabase::collectServiceJobCard(const QString &tenantId, const QString &cardId,
+                                          const QString &paymentMethod, FinancialDocument *document,
+                                          QString *error)
 {
     return m_domains->serviceDesks.collectServiceJobCard(tenantId, cardId, paymentMethod, document, error);
 }
@@ -120,17 +138,20 @@ std::vector<RecurringSchedule> VaultDatabase::loadRecurringSchedules(const QStri
     return m_domains->serviceDesks.loadRecurringSchedules(tenantId);
 }
 
-bool VaultDatabase::saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule, QString *error)
+bool VaultDatabase::saveRecurringSchedule(const QString &tenantId, RecurringSchedule &schedule,
+                                          QString *error)
 {
     return m_domains->serviceDesks.saveRecurringSchedule(tenantId, schedule, error);
 }
 
-bool VaultDatabase::deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId, QString *error)
+bool VaultDatabase::deleteRecurringSchedule(const QString &tenantId, const QString &scheduleId,
+                                            QString *error)
 {
     return m_domains->serviceDesks.deleteRecurringSchedule(tenantId, scheduleId, error);
 }
 
-int VaultDatabase::runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers, QString *error)
+int VaultDatabase::runDueRecurringSchedules(const QString &tenantId, const QDate &asOf, QStringList *numbers,
+                                            QString *error)
 {
     return m_domains->serviceDesks.runDueRecurringSchedules(tenantId, asOf, numbers, error);
 }
@@ -145,14 +166,20 @@ std::vector<LayawayPlan> VaultDatabase::loadLayawayPlans(const QString &tenantId
     return m_domains->servicePlans.loadLayawayPlans(tenantId);
 }
 
-bool VaultDatabase::createLayawayPlan(const QString &tenantId, LayawayPlan &plan, const QString &depositMethod, const QString &depositReference, double depositAmount, QString *error)
+bool VaultDatabase::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
+                                      const QString &depositMethod, const QString &depositReference,
+                                      double depositAmount, QString *error)
 {
-    return m_domains->servicePlans.createLayawayPlan(tenantId, plan, depositMethod, depositReference, depositAmount, error);
+    return m_domains->servicePlans.createLayawayPlan(tenantId, plan, depositMethod, depositReference,
+                                                     depositAmount, error);
 }
 
-bool VaultDatabase::payLayawayInstallment(const QString &tenantId, const QString &planId, const QString &method, const QString &reference, FinancialDocument *receipt, double amount, QString *error)
+bool VaultDatabase::payLayawayInstallment(const QString &tenantId, const QString &planId,
+                                          const QString &method, const QString &reference,
+                                          FinancialDocument *receipt, double amount, QString *error)
 {
-    return m_domains->servicePlans.payLayawayInstallment(tenantId, planId, method, reference, receipt, amount, error);
+    return m_domains->servicePlans.payLayawayInstallment(tenantId, planId, method, reference, receipt, amount,
+                                                         error);
 }
 
 bool VaultDatabase::cancelLayawayPlan(const QString &tenantId, const QString &planId, QString *error)
@@ -170,32 +197,48 @@ std::vector<InsuranceSplitClaim> VaultDatabase::loadInsuranceSplitClaims(const Q
     return m_domains->settlements.loadInsuranceSplitClaims(tenantId);
 }
 
-bool VaultDatabase::settleDeliveryDispatch(const QString &tenantId, const QString &dispatchId, const QString &recipientCode, const QString &paymentMethod, const QString &paymentReference, FinancialDocument *document, QString *error)
+bool VaultDatabase::settleDeliveryDispatch(const QString &tenantId, const QString &dispatchId,
+                                           const QString &recipientCode, const QString &paymentMethod,
+                                           const QString &paymentReference, FinancialDocument *document,
+                                           QString *error)
 {
-    return m_domains->settlements.settleDeliveryDispatch(tenantId, dispatchId, recipientCode, paymentMethod, paymentReference, document, error);
+    return m_domains->settlements.settleDeliveryDispatch(tenantId, dispatchId, recipientCode, paymentMethod,
+                                                         paymentReference, document, error);
 }
 
-bool VaultDatabase::settleInsuranceSplitClaim(const QString &tenantId, const QString &claimId, const QString &paymentMethod, const QString &settlementRef, QString *error)
+bool VaultDatabase::settleInsuranceSplitClaim(const QString &tenantId, const QString &claimId,
+                                              const QString &paymentMethod, const QString &settlementRef,
+                                              QString *error)
 {
-    return m_domains->settlements.settleInsuranceSplitClaim(tenantId, claimId, paymentMethod, settlementRef, error);
+    return m_domains->settlements.settleInsuranceSplitClaim(tenantId, claimId, paymentMethod, settlementRef,
+                                                            error);
 }
 
-bool VaultDatabase::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnrollment &enrollment, const QString &paymentMethod, FinancialDocument *invoice, QString *error)
+bool VaultDatabase::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnrollment &enrollment,
+                                         const QString &paymentMethod, FinancialDocument *invoice,
+                                         QString *error)
 {
     return m_domains->settlements.enrollAcademyTrainee(tenantId, enrollment, paymentMethod, invoice, error);
 }
 
-bool VaultDatabase::collectAcademyFeeInstallment(const QString &tenantId, const QString &enrollmentId, const QString &paymentMethod, const QString &paymentReference, QString *error, double amount, bool *examCleared)
+bool VaultDatabase::collectAcademyFeeInstallment(const QString &tenantId, const QString &enrollmentId,
+                                                 const QString &paymentMethod,
+                                                 const QString &paymentReference, QString *error,
+                                                 double amount, bool *examCleared)
 {
-    return m_domains->settlements.collectAcademyFeeInstallment(tenantId, enrollmentId, paymentMethod, paymentReference, error, amount, examCleared);
+    return m_domains->settlements.collectAcademyFeeInstallment(tenantId, enrollmentId, paymentMethod,
+                                                               paymentReference, error, amount, examCleared);
 }
 
-bool VaultDatabase::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrder &order, const QString &paymentMethod, FinancialDocument *invoice, QString *error)
+bool VaultDatabase::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrder &order,
+                                          const QString &paymentMethod, FinancialDocument *invoice,
+                                          QString *error)
 {
     return m_domains->settlements.bookBanquetEventOrder(tenantId, order, paymentMethod, invoice, error);
 }
 
-bool VaultDatabase::settleBanquetEventOrder(const QString &tenantId, const QString &orderId, const QString &paymentMethod, QString *error)
+bool VaultDatabase::settleBanquetEventOrder(const QString &tenantId, const QString &orderId,
+                                            const QString &paymentMethod, QString *error)
 {
     return m_domains->settlements.settleBanquetEventOrder(tenantId, orderId, paymentMethod, error);
 }

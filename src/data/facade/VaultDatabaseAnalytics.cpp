@@ -15,12 +15,14 @@ std::vector<LedgerAccount> VaultDatabase::computeAccountBalances(const QString &
     return m_domains->businessFigures.computeAccountBalances(tenantId);
 }
 
-QString VaultDatabase::postingCodeForPaymentMethod(const QString &paymentMethod, const std::vector<LedgerAccount> &accounts)
+QString VaultDatabase::postingCodeForPaymentMethod(const QString &paymentMethod,
+                                                   const std::vector<LedgerAccount> &accounts)
 {
     return BusinessFigures::postingCodeForPaymentMethod(paymentMethod, accounts);
 }
 
-std::vector<BudgetVarianceLine> VaultDatabase::computeBudgetVariance(const QString &tenantId, const QString &month)
+std::vector<BudgetVarianceLine> VaultDatabase::computeBudgetVariance(const QString &tenantId,
+                                                                     const QString &month)
 {
     return m_domains->businessFigures.computeBudgetVariance(tenantId, month);
 }
@@ -50,17 +52,20 @@ std::vector<StaffSalesRank> VaultDatabase::rankStaffSales(const QString &tenantI
     return m_domains->salesAnalytics.rankStaffSales(tenantId);
 }
 
-double VaultDatabase::computeStaffCommission(const QString &tenantId, const StaffMember &member, const QString &period, int *outCount, double *outTotal)
+double VaultDatabase::computeStaffCommission(const QString &tenantId, const StaffMember &member,
+                                             const QString &period, int *outCount, double *outTotal)
 {
     return m_domains->salesAnalytics.computeStaffCommission(tenantId, member, period, outCount, outTotal);
 }
 
-std::vector<StaffQuotaProgress> VaultDatabase::computeStaffQuotaProgress(const QString &tenantId, const QString &month)
+std::vector<StaffQuotaProgress> VaultDatabase::computeStaffQuotaProgress(const QString &tenantId,
+                                                                         const QString &month)
 {
     return m_domains->salesAnalytics.computeStaffQuotaProgress(tenantId, month);
 }
 
-std::vector<ProductSalesPerformance> VaultDatabase::computeProductSalesPerformance(const QString &tenantId, int minIdleDays)
+std::vector<ProductSalesPerformance> VaultDatabase::computeProductSalesPerformance(const QString &tenantId,
+                                                                                   int minIdleDays)
 {
     return m_domains->salesAnalytics.computeProductSalesPerformance(tenantId, minIdleDays);
 }

@@ -10,7 +10,8 @@ std::vector<FinancialDocument> VaultDatabase::listDocuments(const QString &tenan
     return m_domains->documentPayments.listDocuments(tenantId, docType);
 }
 
-std::vector<FinancialDocument> VaultDatabase::listDocuments(const QString &tenantId, const DocumentQuery &query)
+std::vector<FinancialDocument> VaultDatabase::listDocuments(const QString &tenantId,
+                                                            const DocumentQuery &query)
 {
     return m_domains->documentPayments.listDocuments(tenantId, query);
 }
@@ -25,14 +26,18 @@ bool VaultDatabase::findDocument(const QString &tenantId, const QString &key, Fi
     return m_domains->documentPayments.findDocument(tenantId, key, out);
 }
 
-bool VaultDatabase::findDocumentByPaymentReference(const QString &tenantId, const QString &reference, FinancialDocument *out)
+bool VaultDatabase::findDocumentByPaymentReference(const QString &tenantId, const QString &reference,
+                                                   FinancialDocument *out)
 {
     return m_domains->documentPayments.findDocumentByPaymentReference(tenantId, reference, out);
 }
 
-bool VaultDatabase::applyDocumentPayment(const QString &tenantId, const QString &documentKey, const QString &paymentMethod, const QString &paymentReference, double amount, QString *error)
+bool VaultDatabase::applyDocumentPayment(const QString &tenantId, const QString &documentKey,
+                                         const QString &paymentMethod, const QString &paymentReference,
+                                         double amount, QString *error)
 {
-    return m_domains->documentPayments.applyDocumentPayment(tenantId, documentKey, paymentMethod, paymentReference, amount, error);
+    return m_domains->documentPayments.applyDocumentPayment(tenantId, documentKey, paymentMethod,
+                                                            paymentReference, amount, error);
 }
 
 QString VaultDatabase::documentNumberPrefix(const QString &docType)
@@ -45,7 +50,8 @@ QString VaultDatabase::nextDocumentNumber(const QString &tenantId, const QString
     return m_domains->documents.nextDocumentNumber(tenantId, docType);
 }
 
-QString VaultDatabase::nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
+QString VaultDatabase::nextDocumentNumber(const QString &tenantId, const QString &docType,
+                                          const QDate &localDate)
 {
     return m_domains->documents.nextDocumentNumber(tenantId, docType, localDate);
 }
@@ -60,9 +66,13 @@ bool VaultDatabase::updateDocumentMetadata(const QString &key, const QString &me
     return m_domains->documents.updateDocumentMetadata(key, metadataJson);
 }
 
-bool VaultDatabase::receiveGoods(const QString &tenantId, const FinancialDocument &order, const std::vector<GoodsReceiptLine> &lines, const QString &supplierId, const QString &supplierReference, FinancialDocument *note, ExpenseBill *bill, QString *error)
+bool VaultDatabase::receiveGoods(const QString &tenantId, const FinancialDocument &order,
+                                 const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,
+                                 const QString &supplierReference, FinancialDocument *note, ExpenseBill *bill,
+                                 QString *error)
 {
-    return m_domains->goodsReceived.receiveGoods(tenantId, order, lines, supplierId, supplierReference, note, bill, error);
+    return m_domains->goodsReceived.receiveGoods(tenantId, order, lines, supplierId, supplierReference, note,
+                                                 bill, error);
 }
 
 } // namespace solvanta

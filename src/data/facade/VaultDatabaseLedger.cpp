@@ -5,9 +5,12 @@
 
 namespace solvanta {
 
-bool VaultDatabase::reconcileLedgerAccount(const QString &tenantId, const QString &accountCode, const QString &statementDate, const QStringList &expenseBillIds, const QStringList &journalEntryIds, double statementEndingBalance)
+bool VaultDatabase::reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
+                                           const QString &statementDate, const QStringList &expenseBillIds,
+                                           const QStringList &journalEntryIds, double statementEndingBalance)
 {
-    return m_domains->bankReconciliation.reconcileLedgerAccount(tenantId, accountCode, statementDate, expenseBillIds, journalEntryIds, statementEndingBalance);
+    return m_domains->bankReconciliation.reconcileLedgerAccount(
+        tenantId, accountCode, statementDate, expenseBillIds, journalEntryIds, statementEndingBalance);
 }
 
 std::vector<LedgerAccount> VaultDatabase::listLedgerAccounts(const QString &tenantId, bool activeOnly)
@@ -25,9 +28,12 @@ void VaultDatabase::ensureDefaultChartOfAccounts(const QString &tenantId)
     return m_domains->chartOfAccounts.ensureDefaultChartOfAccounts(tenantId);
 }
 
-void VaultDatabase::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name, const QString &accountType, const QString &subType, const QString &currency)
+void VaultDatabase::ensureLedgerAccount(const QString &tenantId, const QString &code, const QString &name,
+                                        const QString &accountType, const QString &subType,
+                                        const QString &currency)
 {
-    return m_domains->chartOfAccounts.ensureLedgerAccount(tenantId, code, name, accountType, subType, currency);
+    return m_domains->chartOfAccounts.ensureLedgerAccount(tenantId, code, name, accountType, subType,
+                                                          currency);
 }
 
 std::vector<ExpenseBill> VaultDatabase::listExpenseBills(const QString &tenantId, const QString &recordType)
@@ -40,14 +46,18 @@ bool VaultDatabase::saveExpenseBill(const ExpenseBill &record, bool enqueue, QSt
     return m_domains->expenseBills.saveExpenseBill(record, enqueue, error);
 }
 
-bool VaultDatabase::saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal, bool enqueue, QString *error)
+bool VaultDatabase::saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal,
+                                               bool enqueue, QString *error)
 {
     return m_domains->expenseBills.saveExpenseBillWithJournal(record, journal, enqueue, error);
 }
 
-bool VaultDatabase::applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod, const QString &payingAccountCode, double amount, QString *error, const JournalEntry *journal)
+bool VaultDatabase::applyBillPayment(const QString &tenantId, const QString &recordId,
+                                     const QString &paymentMethod, const QString &payingAccountCode,
+                                     double amount, QString *error, const JournalEntry *journal)
 {
-    return m_domains->expenseBills.applyBillPayment(tenantId, recordId, paymentMethod, payingAccountCode, amount, error, journal);
+    return m_domains->expenseBills.applyBillPayment(tenantId, recordId, paymentMethod, payingAccountCode,
+                                                    amount, error, journal);
 }
 
 bool VaultDatabase::saveFxRate(const FxRate &rate)
@@ -80,9 +90,12 @@ QString VaultDatabase::nextLedgerReference(const QString &tenantId, const QStrin
     return m_domains->journals.nextLedgerReference(tenantId, prefix);
 }
 
-std::vector<StatementLine> VaultDatabase::buildSupplierStatement(const QString &tenantId, const Vendor &supplier, double *totalBilled, double *totalPaid, double *closingBalance)
+std::vector<StatementLine> VaultDatabase::buildSupplierStatement(const QString &tenantId,
+                                                                 const Vendor &supplier, double *totalBilled,
+                                                                 double *totalPaid, double *closingBalance)
 {
-    return m_domains->supplierStatements.buildSupplierStatement(tenantId, supplier, totalBilled, totalPaid, closingBalance);
+    return m_domains->supplierStatements.buildSupplierStatement(tenantId, supplier, totalBilled, totalPaid,
+                                                                closingBalance);
 }
 
 double VaultDatabase::supplierBalanceDue(const QString &tenantId, const Vendor &supplier)

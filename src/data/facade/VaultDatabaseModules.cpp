@@ -10,14 +10,18 @@ std::vector<ConsignmentLoadout> VaultDatabase::loadConsignmentLoadouts(const QSt
     return m_domains->consignmentLoadouts.loadConsignmentLoadouts(tenantId);
 }
 
-bool VaultDatabase::dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout, QString *error)
+bool VaultDatabase::dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout,
+                                               QString *error)
 {
     return m_domains->consignmentLoadouts.dispatchConsignmentLoadout(tenantId, loadout, error);
 }
 
-bool VaultDatabase::reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout, const QString &paymentMethod, FinancialDocument *receipt, double unsoldQty, double cashRemitted, QString *error)
+bool VaultDatabase::reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout,
+                                                const QString &paymentMethod, FinancialDocument *receipt,
+                                                double unsoldQty, double cashRemitted, QString *error)
 {
-    return m_domains->consignmentLoadouts.reconcileConsignmentLoadout(tenantId, loadout, paymentMethod, receipt, unsoldQty, cashRemitted, error);
+    return m_domains->consignmentLoadouts.reconcileConsignmentLoadout(
+        tenantId, loadout, paymentMethod, receipt, unsoldQty, cashRemitted, error);
 }
 
 std::vector<CustomerTradeIn> VaultDatabase::loadCustomerTradeIns(const QString &tenantId)
@@ -25,17 +29,22 @@ std::vector<CustomerTradeIn> VaultDatabase::loadCustomerTradeIns(const QString &
     return m_domains->customerTradeIns.loadCustomerTradeIns(tenantId);
 }
 
-bool VaultDatabase::completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn, const QString &purchaseLabel, FinancialDocument *receipt, QString *error)
+bool VaultDatabase::completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn,
+                                            const QString &purchaseLabel, FinancialDocument *receipt,
+                                            QString *error)
 {
-    return m_domains->customerTradeIns.completeCustomerTradeIn(tenantId, tradeIn, purchaseLabel, receipt, error);
+    return m_domains->customerTradeIns.completeCustomerTradeIn(tenantId, tradeIn, purchaseLabel, receipt,
+                                                               error);
 }
 
-bool VaultDatabase::saveDeliveryDispatch(const QString &tenantId, DeliveryDispatch &dispatch, QString *recipientCode, QString *error)
+bool VaultDatabase::saveDeliveryDispatch(const QString &tenantId, DeliveryDispatch &dispatch,
+                                         QString *recipientCode, QString *error)
 {
     return m_domains->deliveryDispatches.saveDeliveryDispatch(tenantId, dispatch, recipientCode, error);
 }
 
-bool VaultDatabase::checkDeliveryRecipientCode(const QString &tenantId, const QString &dispatchId, const QString &code)
+bool VaultDatabase::checkDeliveryRecipientCode(const QString &tenantId, const QString &dispatchId,
+                                               const QString &code)
 {
     return m_domains->deliveryDispatches.checkDeliveryRecipientCode(tenantId, dispatchId, code);
 }
@@ -45,14 +54,20 @@ std::vector<EquipmentRental> VaultDatabase::loadEquipmentRentals(const QString &
     return m_domains->equipmentRentals.loadEquipmentRentals(tenantId);
 }
 
-bool VaultDatabase::checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental, const QString &paymentMethod, FinancialDocument *receipt, QString *error)
+bool VaultDatabase::checkOutEquipmentRental(const QString &tenantId, EquipmentRental &rental,
+                                            const QString &paymentMethod, FinancialDocument *receipt,
+                                            QString *error)
 {
-    return m_domains->equipmentRentals.checkOutEquipmentRental(tenantId, rental, paymentMethod, receipt, error);
+    return m_domains->equipmentRentals.checkOutEquipmentRental(tenantId, rental, paymentMethod, receipt,
+                                                               error);
 }
 
-bool VaultDatabase::returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental, const QString &returnDate, EquipmentRental *updated, QString *error, double damageDeduction)
+bool VaultDatabase::returnEquipmentRental(const QString &tenantId, const EquipmentRental &rental,
+                                          const QString &returnDate, EquipmentRental *updated, QString *error,
+                                          double damageDeduction)
 {
-    return m_domains->equipmentRentals.returnEquipmentRental(tenantId, rental, returnDate, updated, error, damageDeduction);
+    return m_domains->equipmentRentals.returnEquipmentRental(tenantId, rental, returnDate, updated, error,
+                                                             damageDeduction);
 }
 
 std::vector<FixedAsset> VaultDatabase::loadFixedAssets(const QString &tenantId)
@@ -70,7 +85,8 @@ bool VaultDatabase::deleteFixedAsset(const QString &tenantId, const QString &ass
     return m_domains->fixedAssets.deleteFixedAsset(tenantId, assetId, error);
 }
 
-int VaultDatabase::postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total, JournalEntry *entry, QString *error)
+int VaultDatabase::postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total,
+                                           JournalEntry *entry, QString *error)
 {
     return m_domains->fixedAssets.postMonthlyDepreciation(tenantId, period, total, entry, error);
 }
@@ -85,7 +101,8 @@ bool VaultDatabase::saveForeignVendorBill(const QString &tenantId, ForeignVendor
     return m_domains->foreignVendorBills.saveForeignVendorBill(tenantId, bill, error);
 }
 
-bool VaultDatabase::settleForeignVendorBill(const QString &tenantId, const QString &billId, double spotRate, ForeignVendorBill *settled, QString *error)
+bool VaultDatabase::settleForeignVendorBill(const QString &tenantId, const QString &billId, double spotRate,
+                                            ForeignVendorBill *settled, QString *error)
 {
     return m_domains->foreignVendorBills.settleForeignVendorBill(tenantId, billId, spotRate, settled, error);
 }
@@ -100,7 +117,8 @@ std::vector<LandedCostShipment> VaultDatabase::loadLandedCostShipments(const QSt
     return m_domains->landedCostShipments.loadLandedCostShipments(tenantId);
 }
 
-bool VaultDatabase::receiveLandedCostShipment(const QString &tenantId, LandedCostShipment &shipment, QString *error)
+bool VaultDatabase::receiveLandedCostShipment(const QString &tenantId, LandedCostShipment &shipment,
+                                              QString *error)
 {
     return m_domains->landedCostShipments.receiveLandedCostShipment(tenantId, shipment, error);
 }
@@ -110,14 +128,19 @@ std::vector<AmcServiceContract> VaultDatabase::loadAmcServiceContracts(const QSt
     return m_domains->maintenanceContracts.loadAmcServiceContracts(tenantId);
 }
 
-bool VaultDatabase::enrollAmcServiceContract(const QString &tenantId, AmcServiceContract &contract, bool issueInvoice, FinancialDocument *invoice, QString *error)
+bool VaultDatabase::enrollAmcServiceContract(const QString &tenantId, AmcServiceContract &contract,
+                                             bool issueInvoice, FinancialDocument *invoice, QString *error)
 {
-    return m_domains->maintenanceContracts.enrollAmcServiceContract(tenantId, contract, issueInvoice, invoice, error);
+    return m_domains->maintenanceContracts.enrollAmcServiceContract(tenantId, contract, issueInvoice, invoice,
+                                                                    error);
 }
 
-bool VaultDatabase::recordAmcPreventiveVisit(const QString &tenantId, const QString &contractId, const QString &notes, AmcServiceContract *updated, QString *error)
+bool VaultDatabase::recordAmcPreventiveVisit(const QString &tenantId, const QString &contractId,
+                                             const QString &notes, AmcServiceContract *updated,
+                                             QString *error)
 {
-    return m_domains->maintenanceContracts.recordAmcPreventiveVisit(tenantId, contractId, notes, updated, error);
+    return m_domains->maintenanceContracts.recordAmcPreventiveVisit(tenantId, contractId, notes, updated,
+                                                                    error);
 }
 
 std::vector<CustomerMembership> VaultDatabase::loadCustomerMemberships(const QString &tenantId)
@@ -125,12 +148,15 @@ std::vector<CustomerMembership> VaultDatabase::loadCustomerMemberships(const QSt
     return m_domains->memberships.loadCustomerMemberships(tenantId);
 }
 
-bool VaultDatabase::findActiveMembership(const QString &tenantId, const QString &customerId, CustomerMembership *pass)
+bool VaultDatabase::findActiveMembership(const QString &tenantId, const QString &customerId,
+                                         CustomerMembership *pass)
 {
     return m_domains->memberships.findActiveMembership(tenantId, customerId, pass);
 }
 
-bool VaultDatabase::issueMembershipPass(const QString &tenantId, CustomerMembership &pass, const QString &paymentMethod, FinancialDocument *receipt, QString *error)
+bool VaultDatabase::issueMembershipPass(const QString &tenantId, CustomerMembership &pass,
+                                        const QString &paymentMethod, FinancialDocument *receipt,
+                                        QString *error)
 {
     return m_domains->memberships.issueMembershipPass(tenantId, pass, paymentMethod, receipt, error);
 }
@@ -145,7 +171,8 @@ std::vector<FleetVehicleLog> VaultDatabase::loadFleetVehicleLogs(const QString &
     return m_domains->meteredCosts.loadFleetVehicleLogs(tenantId);
 }
 
-bool VaultDatabase::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLog &log, ExpenseBill *expense, QString *error)
+bool VaultDatabase::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLog &log, ExpenseBill *expense,
+                                          QString *error)
 {
     return m_domains->meteredCosts.recordFleetVehicleLog(tenantId, log, expense, error);
 }
@@ -155,7 +182,8 @@ std::vector<UtilitySubMeter> VaultDatabase::loadUtilitySubMeters(const QString &
     return m_domains->meteredCosts.loadUtilitySubMeters(tenantId);
 }
 
-bool VaultDatabase::billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading, FinancialDocument *invoice, QString *error)
+bool VaultDatabase::billUtilitySubMeterReading(const QString &tenantId, UtilitySubMeter &reading,
+                                               FinancialDocument *invoice, QString *error)
 {
     return m_domains->meteredCosts.billUtilitySubMeterReading(tenantId, reading, invoice, error);
 }
@@ -165,12 +193,14 @@ std::vector<ExternalOutworkOrder> VaultDatabase::loadExternalOutworkOrders(const
     return m_domains->outworkOrders.loadExternalOutworkOrders(tenantId);
 }
 
-bool VaultDatabase::saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order, QString *error)
+bool VaultDatabase::saveExternalOutworkOrder(const QString &tenantId, ExternalOutworkOrder &order,
+                                             QString *error)
 {
     return m_domains->outworkOrders.saveExternalOutworkOrder(tenantId, order, error);
 }
 
-bool VaultDatabase::receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId, ExpenseBill *bill, QString *error)
+bool VaultDatabase::receiveExternalOutworkOrder(const QString &tenantId, const QString &orderId,
+                                                ExpenseBill *bill, QString *error)
 {
     return m_domains->outworkOrders.receiveExternalOutworkOrder(tenantId, orderId, bill, error);
 }
@@ -195,12 +225,14 @@ std::vector<PettyCashVoucher> VaultDatabase::loadPettyCashVouchers(const QString
     return m_domains->pettyCash.loadPettyCashVouchers(tenantId);
 }
 
-bool VaultDatabase::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher &voucher, ExpenseBill *bill, QString *error)
+bool VaultDatabase::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher &voucher,
+                                          ExpenseBill *bill, QString *error)
 {
     return m_domains->pettyCash.issuePettyCashVoucher(tenantId, voucher, bill, error);
 }
 
-bool VaultDatabase::replenishPettyCashImprest(const QString &tenantId, const QString &fundingAccountCode, PettyCashVoucher *voucher, QString *error)
+bool VaultDatabase::replenishPettyCashImprest(const QString &tenantId, const QString &fundingAccountCode,
+                                              PettyCashVoucher *voucher, QString *error)
 {
     return m_domains->pettyCash.replenishPettyCashImprest(tenantId, fundingAccountCode, voucher, error);
 }
@@ -215,12 +247,14 @@ bool VaultDatabase::savePostDatedCheque(const QString &tenantId, PostDatedCheque
     return m_domains->postDatedCheques.savePostDatedCheque(tenantId, cheque, error);
 }
 
-bool VaultDatabase::clearPostDatedCheque(const QString &tenantId, const QString &chequeId, FinancialDocument *receipt, QString *error)
+bool VaultDatabase::clearPostDatedCheque(const QString &tenantId, const QString &chequeId,
+                                         FinancialDocument *receipt, QString *error)
 {
     return m_domains->postDatedCheques.clearPostDatedCheque(tenantId, chequeId, receipt, error);
 }
 
-bool VaultDatabase::bouncePostDatedCheque(const QString &tenantId, const QString &chequeId, double bankFee, FinancialDocument *invoice, QString *error)
+bool VaultDatabase::bouncePostDatedCheque(const QString &tenantId, const QString &chequeId, double bankFee,
+                                          FinancialDocument *invoice, QString *error)
 {
     return m_domains->postDatedCheques.bouncePostDatedCheque(tenantId, chequeId, bankFee, invoice, error);
 }
@@ -230,9 +264,11 @@ std::vector<ProductionBatch> VaultDatabase::loadProductionBatches(const QString 
     return m_domains->productionBatches.loadProductionBatches(tenantId);
 }
 
-bool VaultDatabase::executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error, bool saveRecipe, double newRetailPrice, double newWholesalePrice)
+bool VaultDatabase::executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error,
+                                           bool saveRecipe, double newRetailPrice, double newWholesalePrice)
 {
-    return m_domains->productionBatches.executeProductionBatch(tenantId, batch, error, saveRecipe, newRetailPrice, newWholesalePrice);
+    return m_domains->productionBatches.executeProductionBatch(tenantId, batch, error, saveRecipe,
+                                                               newRetailPrice, newWholesalePrice);
 }
 
 std::vector<ProjectContract> VaultDatabase::loadProjectContracts(const QString &tenantId)
@@ -245,12 +281,16 @@ bool VaultDatabase::saveProjectContract(const QString &tenantId, ProjectContract
     return m_domains->projectContracts.saveProjectContract(tenantId, contract, error);
 }
 
-bool VaultDatabase::billProjectContractIpc(const QString &tenantId, const QString &contractId, const QString &milestone, double grossValuation, FinancialDocument *invoice, QString *error)
+bool VaultDatabase::billProjectContractIpc(const QString &tenantId, const QString &contractId,
+                                           const QString &milestone, double grossValuation,
+                                           FinancialDocument *invoice, QString *error)
 {
-    return m_domains->projectContracts.billProjectContractIpc(tenantId, contractId, milestone, grossValuation, invoice, error);
+    return m_domains->projectContracts.billProjectContractIpc(tenantId, contractId, milestone, grossValuation,
+                                                              invoice, error);
 }
 
-bool VaultDatabase::releaseProjectContractRetention(const QString &tenantId, const QString &contractId, FinancialDocument *invoice, QString *error)
+bool VaultDatabase::releaseProjectContractRetention(const QString &tenantId, const QString &contractId,
+                                                    FinancialDocument *invoice, QString *error)
 {
     return m_domains->projectContracts.releaseProjectContractRetention(tenantId, contractId, invoice, error);
 }
@@ -260,14 +300,17 @@ std::vector<ExternalReferralPayout> VaultDatabase::loadExternalReferralPayouts(c
     return m_domains->referralPayouts.loadExternalReferralPayouts(tenantId);
 }
 
-bool VaultDatabase::saveExternalReferralPayout(const QString &tenantId, ExternalReferralPayout &referral, QString *error)
+bool VaultDatabase::saveExternalReferralPayout(const QString &tenantId, ExternalReferralPayout &referral,
+                                               QString *error)
 {
     return m_domains->referralPayouts.saveExternalReferralPayout(tenantId, referral, error);
 }
 
-bool VaultDatabase::payExternalReferralPayout(const QString &tenantId, const QString &referralId, const QString &paymentMethod, ExpenseBill *bill, QString *error)
+bool VaultDatabase::payExternalReferralPayout(const QString &tenantId, const QString &referralId,
+                                              const QString &paymentMethod, ExpenseBill *bill, QString *error)
 {
-    return m_domains->referralPayouts.payExternalReferralPayout(tenantId, referralId, paymentMethod, bill, error);
+    return m_domains->referralPayouts.payExternalReferralPayout(tenantId, referralId, paymentMethod, bill,
+                                                                error);
 }
 
 std::vector<ServiceAppointment> VaultDatabase::loadServiceAppointments(const QString &tenantId)
@@ -275,17 +318,20 @@ std::vector<ServiceAppointment> VaultDatabase::loadServiceAppointments(const QSt
     return m_domains->serviceAppointments.loadServiceAppointments(tenantId);
 }
 
-bool VaultDatabase::saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment, QString *error)
+bool VaultDatabase::saveServiceAppointment(const QString &tenantId, ServiceAppointment &appointment,
+                                           QString *error)
 {
     return m_domains->serviceAppointments.saveServiceAppointment(tenantId, appointment, error);
 }
 
-bool VaultDatabase::hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate, QString *message)
+bool VaultDatabase::hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate,
+                                        QString *message)
 {
     return m_domains->serviceAppointments.hasAppointmentClash(tenantId, candidate, message);
 }
 
-bool VaultDatabase::setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId, const QString &status, QString *error)
+bool VaultDatabase::setServiceAppointmentStatus(const QString &tenantId, const QString &appointmentId,
+                                                const QString &status, QString *error)
 {
     return m_domains->serviceAppointments.setServiceAppointmentStatus(tenantId, appointmentId, status, error);
 }
@@ -295,7 +341,8 @@ double VaultDatabase::computeStaffAdvanceDeduction(const QString &tenantId, cons
     return m_domains->staffPlans.computeStaffAdvanceDeduction(tenantId, staffId);
 }
 
-double VaultDatabase::applyStaffAdvanceRecovery(const QString &tenantId, const QString &staffId, double amount, QString *error)
+double VaultDatabase::applyStaffAdvanceRecovery(const QString &tenantId, const QString &staffId,
+                                                double amount, QString *error)
 {
     return m_domains->staffPlans.applyStaffAdvanceRecovery(tenantId, staffId, amount, error);
 }
@@ -305,27 +352,34 @@ bool VaultDatabase::submitStaffExpenseClaim(const QString &tenantId, StaffExpens
     return m_domains->staffPlans.submitStaffExpenseClaim(tenantId, claim, error);
 }
 
-bool VaultDatabase::saveStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month, double targetRevenue, double acceleratorBonusPct, QString *error)
+bool VaultDatabase::saveStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month,
+                                        double targetRevenue, double acceleratorBonusPct, QString *error)
 {
-    return m_domains->staffPlans.saveStaffSalesQuota(tenantId, staffId, month, targetRevenue, acceleratorBonusPct, error);
+    return m_domains->staffPlans.saveStaffSalesQuota(tenantId, staffId, month, targetRevenue,
+                                                     acceleratorBonusPct, error);
 }
 
-bool VaultDatabase::saveMonthlyBudget(const QString &tenantId, const QString &month, const QString &accountCode, bool asDefault, double amount, QString *error)
+bool VaultDatabase::saveMonthlyBudget(const QString &tenantId, const QString &month,
+                                      const QString &accountCode, bool asDefault, double amount,
+                                      QString *error)
 {
     return m_domains->staffPlans.saveMonthlyBudget(tenantId, month, accountCode, asDefault, amount, error);
 }
 
-bool VaultDatabase::savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId, const StatutoryPayrollBreakdown &breakdown, QString *error)
+bool VaultDatabase::savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
+                                             const StatutoryPayrollBreakdown &breakdown, QString *error)
 {
     return m_domains->statutoryRemittances.savePayrollStatutoryMeta(tenantId, paymentId, breakdown, error);
 }
 
-bool VaultDatabase::loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId, StatutoryPayrollBreakdown *breakdown)
+bool VaultDatabase::loadPayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
+                                             StatutoryPayrollBreakdown *breakdown)
 {
     return m_domains->statutoryRemittances.loadPayrollStatutoryMeta(tenantId, paymentId, breakdown);
 }
 
-StatutoryRemittanceSummary VaultDatabase::computeStatutoryRemittanceSummary(const QString &tenantId, const QString &month)
+StatutoryRemittanceSummary VaultDatabase::computeStatutoryRemittanceSummary(const QString &tenantId,
+                                                                            const QString &month)
 {
     return m_domains->statutoryRemittances.computeStatutoryRemittanceSummary(tenantId, month);
 }
@@ -335,9 +389,11 @@ std::vector<StatutoryRemittance> VaultDatabase::loadStatutoryRemittances(const Q
     return m_domains->statutoryRemittances.loadStatutoryRemittances(tenantId);
 }
 
-bool VaultDatabase::recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance, ExpenseBill *employerBill, QString *error)
+bool VaultDatabase::recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance,
+                                              ExpenseBill *employerBill, QString *error)
 {
-    return m_domains->statutoryRemittances.recordStatutoryRemittance(tenantId, remittance, employerBill, error);
+    return m_domains->statutoryRemittances.recordStatutoryRemittance(tenantId, remittance, employerBill,
+                                                                     error);
 }
 
 std::vector<SupplierQcLot> VaultDatabase::loadSupplierQcLots(const QString &tenantId)
@@ -350,9 +406,12 @@ bool VaultDatabase::quarantineSupplierQcLot(const QString &tenantId, SupplierQcL
     return m_domains->supplierQcLots.quarantineSupplierQcLot(tenantId, lot, error);
 }
 
-bool VaultDatabase::inspectSupplierQcLot(const QString &tenantId, const QString &lotId, double passedQty, double rejectedQty, const QString &defectNotes, SupplierQcLot *inspected, QString *error)
+bool VaultDatabase::inspectSupplierQcLot(const QString &tenantId, const QString &lotId, double passedQty,
+                                         double rejectedQty, const QString &defectNotes,
+                                         SupplierQcLot *inspected, QString *error)
 {
-    return m_domains->supplierQcLots.inspectSupplierQcLot(tenantId, lotId, passedQty, rejectedQty, defectNotes, inspected, error);
+    return m_domains->supplierQcLots.inspectSupplierQcLot(tenantId, lotId, passedQty, rejectedQty,
+                                                          defectNotes, inspected, error);
 }
 
 std::vector<SupplierRfq> VaultDatabase::loadSupplierRfqs(const QString &tenantId)
@@ -365,7 +424,8 @@ bool VaultDatabase::saveSupplierRfq(const QString &tenantId, SupplierRfq &rfq, Q
     return m_domains->supplierRfqs.saveSupplierRfq(tenantId, rfq, error);
 }
 
-bool VaultDatabase::awardSupplierRfq(const QString &tenantId, const QString &rfqId, int bidIndex, FinancialDocument *purchaseOrder, QString *error)
+bool VaultDatabase::awardSupplierRfq(const QString &tenantId, const QString &rfqId, int bidIndex,
+                                     FinancialDocument *purchaseOrder, QString *error)
 {
     return m_domains->supplierRfqs.awardSupplierRfq(tenantId, rfqId, bidIndex, purchaseOrder, error);
 }
@@ -380,24 +440,32 @@ bool VaultDatabase::ensureDefaultWarehouseLocations(const QString &tenantId, QSt
     return m_domains->warehouseLocations.ensureDefaultWarehouseLocations(tenantId, error);
 }
 
-bool VaultDatabase::saveWarehouseLocation(const QString &tenantId, WarehouseLocation &location, QString *error)
+bool VaultDatabase::saveWarehouseLocation(const QString &tenantId, WarehouseLocation &location,
+                                          QString *error)
 {
     return m_domains->warehouseLocations.saveWarehouseLocation(tenantId, location, error);
 }
 
-double VaultDatabase::warehouseLocationStock(const QString &tenantId, const QString &locationId, const QString &productId)
+double VaultDatabase::warehouseLocationStock(const QString &tenantId, const QString &locationId,
+                                             const QString &productId)
 {
     return m_domains->warehouseLocations.warehouseLocationStock(tenantId, locationId, productId);
 }
 
-bool VaultDatabase::setWarehouseLocationStock(const QString &tenantId, const QString &locationId, const QString &productId, double quantity, QString *error)
+bool VaultDatabase::setWarehouseLocationStock(const QString &tenantId, const QString &locationId,
+                                              const QString &productId, double quantity, QString *error)
 {
-    return m_domains->warehouseLocations.setWarehouseLocationStock(tenantId, locationId, productId, quantity, error);
+    return m_domains->warehouseLocations.setWarehouseLocationStock(tenantId, locationId, productId, quantity,
+                                                                   error);
 }
 
-bool VaultDatabase::transferStockBetweenLocations(const QString &tenantId, const QString &fromLocationId, const QString &toLocationId, const QString &productId, double quantity, const QString &reason, StockTransfer *transfer, QString *error)
+bool VaultDatabase::transferStockBetweenLocations(const QString &tenantId, const QString &fromLocationId,
+                                                  const QString &toLocationId, const QString &productId,
+                                                  double quantity, const QString &reason,
+                                                  StockTransfer *transfer, QString *error)
 {
-    return m_domains->warehouseLocations.transferStockBetweenLocations(tenantId, fromLocationId, toLocationId, productId, quantity, reason, transfer, error);
+    return m_domains->warehouseLocations.transferStockBetweenLocations(
+        tenantId, fromLocationId, toLocationId, productId, quantity, reason, transfer, error);
 }
 
 std::vector<StockTransfer> VaultDatabase::loadWarehouseLocationTransfers(const QString &tenantId)
@@ -405,7 +473,8 @@ std::vector<StockTransfer> VaultDatabase::loadWarehouseLocationTransfers(const Q
     return m_domains->warehouseLocations.loadWarehouseLocationTransfers(tenantId);
 }
 
-bool VaultDatabase::setItemBinLocation(const QString &tenantId, const QString &productId, const QString &label, QString *error)
+bool VaultDatabase::setItemBinLocation(const QString &tenantId, const QString &productId,
+                                       const QString &label, QString *error)
 {
     return m_domains->warehouseLocations.setItemBinLocation(tenantId, productId, label, error);
 }

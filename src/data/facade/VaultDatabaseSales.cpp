@@ -5,22 +5,27 @@
 
 namespace solvanta {
 
-bool VaultDatabase::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement, QString *error)
+bool VaultDatabase::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement,
+                                             QString *error)
 {
     return m_domains->cashDrawer.recordCashDrawerMovement(tenantId, movement, error);
 }
 
-bool VaultDatabase::recordContainerDeposit(const QString &tenantId, ReturnableContainer &record, QString *error)
+bool VaultDatabase::recordContainerDeposit(const QString &tenantId, ReturnableContainer &record,
+                                           QString *error)
 {
     return m_domains->cashDrawer.recordContainerDeposit(tenantId, record, error);
 }
 
-bool VaultDatabase::refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned, bool refund, const QString &paymentMethod, QString *error)
+bool VaultDatabase::refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned,
+                                           bool refund, const QString &paymentMethod, QString *error)
 {
-    return m_domains->cashDrawer.refundContainerDeposit(tenantId, recordId, qtyReturned, refund, paymentMethod, error);
+    return m_domains->cashDrawer.refundContainerDeposit(tenantId, recordId, qtyReturned, refund,
+                                                        paymentMethod, error);
 }
 
-bool VaultDatabase::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip, bool deductFromDrawer, QString *error)
+bool VaultDatabase::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip,
+                                          bool deductFromDrawer, QString *error)
 {
     return m_domains->cashDrawer.recordBankDepositSlip(tenantId, slip, deductFromDrawer, error);
 }
@@ -40,12 +45,14 @@ double VaultDatabase::countedCash(const ShiftCashCount &count)
     return CashDrawer::countedCash(count);
 }
 
-bool VaultDatabase::savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName, const QString &customerPhone, const QString &paymentMethod)
+bool VaultDatabase::savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
+                                     const QString &customerPhone, const QString &paymentMethod)
 {
     return m_domains->drafts.savePosCartDraft(lines, customerName, customerPhone, paymentMethod);
 }
 
-std::vector<CartLine> VaultDatabase::loadPosCartDraft(QString *customerName, QString *customerPhone, QString *paymentMethod)
+std::vector<CartLine> VaultDatabase::loadPosCartDraft(QString *customerName, QString *customerPhone,
+                                                      QString *paymentMethod)
 {
     return m_domains->drafts.loadPosCartDraft(customerName, customerPhone, paymentMethod);
 }
@@ -70,7 +77,8 @@ bool VaultDatabase::clearDocEditorDraft()
     return m_domains->drafts.clearDocEditorDraft();
 }
 
-QJsonObject VaultDatabase::posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName, const QString &customerPhone, const QString &paymentMethod)
+QJsonObject VaultDatabase::posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName,
+                                              const QString &customerPhone, const QString &paymentMethod)
 {
     return Drafts::posCartDraftObject(lines, customerName, customerPhone, paymentMethod);
 }
@@ -90,7 +98,8 @@ bool VaultDatabase::releaseHospitalityTab(const QString &tenantId, const QString
     return m_domains->hospitalityTabs.releaseHospitalityTab(tenantId, tabId, error);
 }
 
-bool VaultDatabase::markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station, QString *error)
+bool VaultDatabase::markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station,
+                                     QString *error)
 {
     return m_domains->hospitalityTabs.markTabLinesSent(tenantId, tabId, station, error);
 }
@@ -100,12 +109,14 @@ bool VaultDatabase::removeHospitalityTab(const QString &tenantId, const QString 
     return m_domains->hospitalityTabs.removeHospitalityTab(tenantId, tabId, error);
 }
 
-bool VaultDatabase::mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId, const QString &targetTabId, QString *error)
+bool VaultDatabase::mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId,
+                                         const QString &targetTabId, QString *error)
 {
     return m_domains->hospitalityTabs.mergeHospitalityTabs(tenantId, sourceTabId, targetTabId, error);
 }
 
-int VaultDatabase::markKitchenLinesPrinted(const QString &tenantId, const QString &tabId, const QString &station, QString *error)
+int VaultDatabase::markKitchenLinesPrinted(const QString &tenantId, const QString &tabId,
+                                           const QString &station, QString *error)
 {
     return m_domains->hospitalityTabs.markKitchenLinesPrinted(tenantId, tabId, station, error);
 }
@@ -115,9 +126,12 @@ std::vector<HospitalityTab> VaultDatabase::defaultHospitalitySpaces(const QStrin
     return HospitalityTabs::defaultHospitalitySpaces(tenantId);
 }
 
-bool VaultDatabase::sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod, const QString &customerName, FinancialDocument *receipt, double quantity, QString *error)
+bool VaultDatabase::sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod,
+                                  const QString &customerName, FinancialDocument *receipt, double quantity,
+                                  QString *error)
 {
-    return m_domains->kitSales.sellKitBundle(tenantId, kitId, paymentMethod, customerName, receipt, quantity, error);
+    return m_domains->kitSales.sellKitBundle(tenantId, kitId, paymentMethod, customerName, receipt, quantity,
+                                             error);
 }
 
 bool VaultDatabase::resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line)
@@ -155,27 +169,33 @@ bool VaultDatabase::deletePromoVoucherRule(const QString &tenantId, const QStrin
     return m_domains->promoVouchers.deletePromoVoucherRule(tenantId, ruleId, error);
 }
 
-bool VaultDatabase::applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount, PromoVoucherRule *matched, bool redeem, double due, QString *error)
+bool VaultDatabase::applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
+                                          PromoVoucherRule *matched, bool redeem, double due, QString *error)
 {
-    return m_domains->promoVouchers.applyPromoVoucherCode(tenantId, code, discount, matched, redeem, due, error);
+    return m_domains->promoVouchers.applyPromoVoucherCode(tenantId, code, discount, matched, redeem, due,
+                                                          error);
 }
 
-double VaultDatabase::computePromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines, QString *label)
+double VaultDatabase::computePromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines,
+                                               QString *label)
 {
     return m_domains->promoVouchers.computePromotionDiscount(tenantId, lines, label);
 }
 
-double VaultDatabase::cartPromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines, double cartTotal, const QString &appliedCode, QString *label)
+double VaultDatabase::cartPromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines,
+                                            double cartTotal, const QString &appliedCode, QString *label)
 {
     return m_domains->promoVouchers.cartPromotionDiscount(tenantId, lines, cartTotal, appliedCode, label);
 }
 
-bool VaultDatabase::completeTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, const CheckoutDraws &draws, QString *error)
+bool VaultDatabase::completeTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart,
+                                     const CheckoutDraws &draws, QString *error)
 {
     return m_domains->tillCheckout.completeTillSale(doc, cart, draws, error);
 }
 
-bool VaultDatabase::findDocumentByNumber(const QString &tenantId, const QString &number, FinancialDocument *out)
+bool VaultDatabase::findDocumentByNumber(const QString &tenantId, const QString &number,
+                                         FinancialDocument *out)
 {
     return m_domains->tillCheckout.findDocumentByNumber(tenantId, number, out);
 }
@@ -215,7 +235,8 @@ std::vector<CustomerCreditNote> VaultDatabase::loadCustomerCreditNotes(const QSt
     return m_domains->tillRegisters.loadCustomerCreditNotes(tenantId);
 }
 
-std::vector<CustomerWalletLedgerEntry> VaultDatabase::loadCustomerWalletLedger(const QString &tenantId, const QString &customerId)
+std::vector<CustomerWalletLedgerEntry> VaultDatabase::loadCustomerWalletLedger(const QString &tenantId,
+                                                                               const QString &customerId)
 {
     return m_domains->tillRegisters.loadCustomerWalletLedger(tenantId, customerId);
 }
@@ -250,14 +271,18 @@ QMap<QString, double> VaultDatabase::loadMonthlyBudgets(const QString &tenantId,
     return m_domains->tillRegisters.loadMonthlyBudgets(tenantId, month);
 }
 
-double VaultDatabase::staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month, double *bonusPct)
+double VaultDatabase::staffSalesQuotaTarget(const QString &tenantId, const QString &staffId,
+                                            const QString &month, double *bonusPct)
 {
     return m_domains->tillRegisters.staffSalesQuotaTarget(tenantId, staffId, month, bonusPct);
 }
 
-bool VaultDatabase::recordPosReturn(const QString &tenantId, const FinancialDocument &sale, const std::vector<PosReturnLine> &lines, const QString &refundMethod, const QString &reason, FinancialDocument *creditNote, QString *error)
+bool VaultDatabase::recordPosReturn(const QString &tenantId, const FinancialDocument &sale,
+                                    const std::vector<PosReturnLine> &lines, const QString &refundMethod,
+                                    const QString &reason, FinancialDocument *creditNote, QString *error)
 {
-    return m_domains->tillReturns.recordPosReturn(tenantId, sale, lines, refundMethod, reason, creditNote, error);
+    return m_domains->tillReturns.recordPosReturn(tenantId, sale, lines, refundMethod, reason, creditNote,
+                                                  error);
 }
 
 QHash<QString, double> VaultDatabase::returnedQuantities(const QString &tenantId, const QString &saleId)
@@ -275,7 +300,8 @@ bool VaultDatabase::postTillSale(FinancialDocument &doc, const std::vector<CartL
     return m_domains->tillSales.postTillSale(doc, cart, error);
 }
 
-QJsonObject VaultDatabase::soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants)
+QJsonObject VaultDatabase::soldProductPayload(const InventoryItem &item, double newStock,
+                                              const QJsonArray &variants)
 {
     return TillSales::soldProductPayload(item, newStock, variants);
 }

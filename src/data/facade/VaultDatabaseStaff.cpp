@@ -65,7 +65,8 @@ bool VaultDatabase::hasShiftCheckInToday()
     return m_domains->attendance.hasShiftCheckInToday();
 }
 
-AttendanceRecord VaultDatabase::clockInShift(const QString &staffMemberId, const QString &staffName, double openingFloat)
+AttendanceRecord VaultDatabase::clockInShift(const QString &staffMemberId, const QString &staffName,
+                                             double openingFloat)
 {
     return m_domains->attendance.clockInShift(staffMemberId, staffName, openingFloat);
 }
@@ -145,12 +146,16 @@ bool VaultDatabase::recordStaffAdvance(const QString &tenantId, StaffAdvance &ad
     return m_domains->staffMoney.recordStaffAdvance(tenantId, advance, error);
 }
 
-bool VaultDatabase::reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId, const QString &paymentMethod, ExpenseBill *expense, QString *error)
+bool VaultDatabase::reimburseStaffExpenseClaim(const QString &tenantId, const QString &claimId,
+                                               const QString &paymentMethod, ExpenseBill *expense,
+                                               QString *error)
 {
     return m_domains->staffMoney.reimburseStaffExpenseClaim(tenantId, claimId, paymentMethod, expense, error);
 }
 
-QString VaultDatabase::nextEmployeeNumber(const QString &department, const QString &role, const QDate &joinDate, const EmployeeNumberConfig *configOverride, QString *error)
+QString VaultDatabase::nextEmployeeNumber(const QString &department, const QString &role,
+                                          const QDate &joinDate, const EmployeeNumberConfig *configOverride,
+                                          QString *error)
 {
     return m_domains->staffNumbering.nextEmployeeNumber(department, role, joinDate, configOverride, error);
 }
@@ -160,17 +165,21 @@ void VaultDatabase::commitEmployeeNumber(const QString &assignedId)
     return m_domains->staffNumbering.commitEmployeeNumber(assignedId);
 }
 
-bool VaultDatabase::authenticateStaffLogin(const QString &identifier, const QString &pin, StaffMember *outMember, QString *outTenantId, QString *error)
+bool VaultDatabase::authenticateStaffLogin(const QString &identifier, const QString &pin,
+                                           StaffMember *outMember, QString *outTenantId, QString *error)
 {
     return m_domains->staffSignIn.authenticateStaffLogin(identifier, pin, outMember, outTenantId, error);
 }
 
-bool VaultDatabase::verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin, QString *error)
+bool VaultDatabase::verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId,
+                                            const QString &pin, QString *error)
 {
     return m_domains->staffSignIn.verifyOperatorSwitchPin(tenantId, memberId, pin, error);
 }
 
-bool VaultDatabase::verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin, const QString &permissionKey, const QString &what, QString *error)
+bool VaultDatabase::verifyManagerApproval(const QString &tenantId, const QString &memberId,
+                                          const QString &pin, const QString &permissionKey,
+                                          const QString &what, QString *error)
 {
     return m_domains->staffSignIn.verifyManagerApproval(tenantId, memberId, pin, permissionKey, what, error);
 }

@@ -20,12 +20,14 @@ std::shared_ptr<const CatalogueSnapshot> VaultDatabase::catalogueSnapshot(const 
     return m_domains->catalogue.catalogueSnapshot(tenantId);
 }
 
-std::vector<InventoryItem> VaultDatabase::searchInventoryItems(const QString &tenantId, const QString &text, bool activeOnly, int limit)
+std::vector<InventoryItem> VaultDatabase::searchInventoryItems(const QString &tenantId, const QString &text,
+                                                               bool activeOnly, int limit)
 {
     return m_domains->catalogue.searchInventoryItems(tenantId, text, activeOnly, limit);
 }
 
-bool VaultDatabase::findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found, QString *variantId)
+bool VaultDatabase::findInventoryItemByBarcode(const QString &tenantId, const QString &barcode,
+                                               InventoryItem *found, QString *variantId)
 {
     return m_domains->catalogue.findInventoryItemByBarcode(tenantId, barcode, found, variantId);
 }
@@ -65,62 +67,81 @@ std::vector<InventoryCategory> VaultDatabase::listInventoryCategories(const QStr
     return m_domains->inventoryCategories.listInventoryCategories(tenantId);
 }
 
-bool VaultDatabase::categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId, const std::vector<InventoryCategory> &categories)
+bool VaultDatabase::categoryMatchesFilter(const QString &productCategoryId, const QString &filterCategoryId,
+                                          const std::vector<InventoryCategory> &categories)
 {
     return InventoryCategories::categoryMatchesFilter(productCategoryId, filterCategoryId, categories);
 }
 
-QString VaultDatabase::categoryPathLabel(const InventoryCategory &category, const std::vector<InventoryCategory> &categories)
+QString VaultDatabase::categoryPathLabel(const InventoryCategory &category,
+                                         const std::vector<InventoryCategory> &categories)
 {
     return InventoryCategories::categoryPathLabel(category, categories);
 }
 
-std::vector<ProductSerial> VaultDatabase::listProductSerials(const QString &tenantId, const QString &itemId, const QString &status)
+std::vector<ProductSerial> VaultDatabase::listProductSerials(const QString &tenantId, const QString &itemId,
+                                                             const QString &status)
 {
     return m_domains->productSerials.listProductSerials(tenantId, itemId, status);
 }
 
-bool VaultDatabase::findProductSerial(const QString &tenantId, const QString &serialNumber, ProductSerial *found)
+bool VaultDatabase::findProductSerial(const QString &tenantId, const QString &serialNumber,
+                                      ProductSerial *found)
 {
     return m_domains->productSerials.findProductSerial(tenantId, serialNumber, found);
 }
 
-int VaultDatabase::registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId, const QStringList &serialNumbers, int warrantyMonths, bool addToStock, QString *error)
+int VaultDatabase::registerProductSerial(const QString &tenantId, const QString &itemId,
+                                         const QString &variantId, const QStringList &serialNumbers,
+                                         int warrantyMonths, bool addToStock, QString *error)
 {
-    return m_domains->productSerials.registerProductSerial(tenantId, itemId, variantId, serialNumbers, warrantyMonths, addToStock, error);
+    return m_domains->productSerials.registerProductSerial(tenantId, itemId, variantId, serialNumbers,
+                                                           warrantyMonths, addToStock, error);
 }
 
-std::vector<ReorderForecastRow> VaultDatabase::buildStockOutForecast(const QString &tenantId, int lookbackDays, int coverDays)
+std::vector<ReorderForecastRow> VaultDatabase::buildStockOutForecast(const QString &tenantId,
+                                                                     int lookbackDays, int coverDays)
 {
     return m_domains->reorders.buildStockOutForecast(tenantId, lookbackDays, coverDays);
 }
 
-int VaultDatabase::createSmartReorderPurchaseOrders(const QString &tenantId, const std::vector<ReorderForecastRow> &rows, const QString &defaultSupplierName, QStringList *numbers, bool raiseAgain, QStringList *alreadyRaised)
+int VaultDatabase::createSmartReorderPurchaseOrders(const QString &tenantId,
+                                                    const std::vector<ReorderForecastRow> &rows,
+                                                    const QString &defaultSupplierName, QStringList *numbers,
+                                                    bool raiseAgain, QStringList *alreadyRaised)
 {
-    return m_domains->reorders.createSmartReorderPurchaseOrders(tenantId, rows, defaultSupplierName, numbers, raiseAgain, alreadyRaised);
+    return m_domains->reorders.createSmartReorderPurchaseOrders(tenantId, rows, defaultSupplierName, numbers,
+                                                                raiseAgain, alreadyRaised);
 }
 
-bool VaultDatabase::postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines, const QString &memo, JournalEntry *posted, QString *error)
+bool VaultDatabase::postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines,
+                                           const QString &memo, JournalEntry *posted, QString *error)
 {
     return m_domains->stockAdjustments.postStockTakeVariances(tenantId, lines, memo, posted, error);
 }
 
-bool VaultDatabase::convertBreakBulk(const QString &tenantId, const QString &sourceItemId, const QString &targetItemId, double quantity, double unitsPerSource, QString *message, QString *error)
+bool VaultDatabase::convertBreakBulk(const QString &tenantId, const QString &sourceItemId,
+                                     const QString &targetItemId, double quantity, double unitsPerSource,
+                                     QString *message, QString *error)
 {
-    return m_domains->stockAdjustments.convertBreakBulk(tenantId, sourceItemId, targetItemId, quantity, unitsPerSource, message, error);
+    return m_domains->stockAdjustments.convertBreakBulk(tenantId, sourceItemId, targetItemId, quantity,
+                                                        unitsPerSource, message, error);
 }
 
-bool VaultDatabase::adjustItemStock(const QString &tenantId, const QString &itemId, double delta, const QString &variantId, QString *error)
+bool VaultDatabase::adjustItemStock(const QString &tenantId, const QString &itemId, double delta,
+                                    const QString &variantId, QString *error)
 {
     return m_domains->stockOperations.adjustItemStock(tenantId, itemId, delta, variantId, error);
 }
 
-bool VaultDatabase::recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error, const QString &variantId)
+bool VaultDatabase::recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error,
+                                       const QString &variantId)
 {
     return m_domains->stockOperations.recordStockWastage(tenantId, entry, error, variantId);
 }
 
-bool VaultDatabase::recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret, QString *error, const QString &variantId)
+bool VaultDatabase::recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret,
+                                                 QString *error, const QString &variantId)
 {
     return m_domains->stockOperations.recordSupplierPurchaseReturn(tenantId, ret, error, variantId);
 }

@@ -6,10 +6,7 @@
 
 namespace solvanta {
 
-IndustryCollections::IndustryCollections(const DataContext &ctx)
-    : m_store(ctx.collections)
-{
-}
+IndustryCollections::IndustryCollections(const DataContext &ctx) : m_store(ctx.collections) {}
 
 void IndustryCollections::chamaWelfareTotals(const QString &tenantId, double *poolCash,
                                              double *outstandingAdvances)

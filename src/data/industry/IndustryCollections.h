@@ -11,8 +11,8 @@
 // passed over.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/industry/IndustryFamily.h"
 #include "records/industry/IndustryFamilyList.h"
 

@@ -2,10 +2,7 @@
 
 namespace solvanta {
 
-BankReconciliation::BankReconciliation(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+BankReconciliation::BankReconciliation(const DataContext &ctx) : m_core(ctx.core) {}
 
 bool BankReconciliation::reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                                 const QString &statementDate,

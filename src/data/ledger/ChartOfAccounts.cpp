@@ -7,10 +7,7 @@
 
 namespace solvanta {
 
-ChartOfAccounts::ChartOfAccounts(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+ChartOfAccounts::ChartOfAccounts(const DataContext &ctx) : m_core(ctx.core) {}
 
 namespace {
 
@@ -194,7 +191,8 @@ void ChartOfAccounts::ensureLedgerAccount(const QString &tenantId, const QString
 {
     for (const LedgerAccount &existing : listLedgerAccounts(tenantId, false))
         if (existing.code == code) return;
-    saveLedgerAccount(systemAccount(tenantId, code, name, accountType, subType, currency, m_core.nowIso()), false);
+    saveLedgerAccount(systemAccount(tenantId, code, name, accountType, subType, currency, m_core.nowIso()),
+                      false);
 }
 
 } // namespace solvanta

@@ -3,8 +3,8 @@
 // pays into.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/ChartPort.h"
+#include "data/store/DataContext.h"
 #include "records/LedgerAccounts.h"
 #include "vault/VaultCore.h"
 

@@ -97,9 +97,9 @@ void ExpenseBills::prepareExpenseBill(ExpenseBill &b)
     if (b.tenant_id.isEmpty()) b.tenant_id = m_core.currentTenantId();
     if (b.id.isEmpty()) b.id = VaultCore::newUuid();
     if (b.ref_number.isEmpty())
-        b.ref_number =
-            m_journalPort.nextLedgerReference(b.tenant_id, b.record_type == QLatin1String("bill") ? QStringLiteral("BILL")
-                                                                                    : QStringLiteral("EXP"));
+        b.ref_number = m_journalPort.nextLedgerReference(b.tenant_id, b.record_type == QLatin1String("bill")
+                                                                          ? QStringLiteral("BILL")
+                                                                          : QStringLiteral("EXP"));
     if (b.expense_date.isEmpty()) b.expense_date = m_core.todayIso();
     if (b.due_date.isEmpty()) b.due_date = b.expense_date;
     if (b.currency.isEmpty()) {
@@ -187,7 +187,8 @@ bool ExpenseBills::saveExpenseBillWithJournal(const ExpenseBill &record, const J
     prepareExpenseBill(b);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The record could not be saved."))) return false;
-    if (!writeExpenseBillRow(scope, b, enqueue, error) || !m_journalPort.writeJournalRow(scope, e, enqueue, error))
+    if (!writeExpenseBillRow(scope, b, enqueue, error) ||
+        !m_journalPort.writeJournalRow(scope, e, enqueue, error))
         return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + b.ref_number);

@@ -3,9 +3,9 @@
 // goes with it, or a payment and its journal, are written in one transaction.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/ExpensePort.h"
 #include "data/ports/JournalPort.h"
+#include "data/store/DataContext.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
 

@@ -4,10 +4,7 @@
 
 namespace solvanta {
 
-FxRates::FxRates(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+FxRates::FxRates(const DataContext &ctx) : m_core(ctx.core) {}
 
 bool FxRates::saveFxRate(const FxRate &rate)
 {
@@ -29,10 +26,11 @@ std::vector<FxRate> FxRates::listFxRates(const QString &baseCurrency)
     QMutexLocker lock(&m_core.mutex());
     if (!m_core.connection()) return out;
     const bool all = baseCurrency.isEmpty();
-    SqlStatement q(m_core.connection(), all ? "SELECT base_currency, target_currency, rate, cached_at FROM fx_rates "
-                                       "ORDER BY target_currency ASC;"
-                                     : "SELECT base_currency, target_currency, rate, cached_at FROM fx_rates "
-                                       "WHERE base_currency = ? ORDER BY target_currency ASC;");
+    SqlStatement q(m_core.connection(),
+                   all ? "SELECT base_currency, target_currency, rate, cached_at FROM fx_rates "
+                         "ORDER BY target_currency ASC;"
+                       : "SELECT base_currency, target_currency, rate, cached_at FROM fx_rates "
+                         "WHERE base_currency = ? ORDER BY target_currency ASC;");
     if (!all) q.bind(1, baseCurrency);
     while (q.next()) {
         FxRate r;

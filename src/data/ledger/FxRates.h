@@ -13,7 +13,6 @@
 
 namespace solvanta {
 
-
 class FxRates {
 public:
     explicit FxRates(const DataContext &ctx);

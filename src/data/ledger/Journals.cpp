@@ -13,10 +13,7 @@
 
 namespace solvanta {
 
-Journals::Journals(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+Journals::Journals(const DataContext &ctx) : m_core(ctx.core) {}
 
 namespace {
 
@@ -63,7 +60,8 @@ QString Journals::nextLedgerReference(const QString &tenantId, const QString &pr
         return QStringLiteral("JRN-") + padSequence(highest + 1);
     }
     const QString stem = upper + QLatin1Char('-') + month;
-    const qint64 highest = highestSequence(m_core.connection(), "expenses_bills", "ref_number", tenantId, stem);
+    const qint64 highest =
+        highestSequence(m_core.connection(), "expenses_bills", "ref_number", tenantId, stem);
     return stem + QLatin1Char('-') + padSequence(highest + 1);
 }
 

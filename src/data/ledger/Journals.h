@@ -3,8 +3,8 @@
 // (EXP-202612-0001, BILL-202612-0001).
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/JournalPort.h"
+#include "data/store/DataContext.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
 

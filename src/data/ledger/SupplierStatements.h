@@ -2,8 +2,8 @@
 // opening balance and the tenant's expenses and bills.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/ExpensePort.h"
+#include "data/store/DataContext.h"
 #include "records/Parties.h"
 #include "records/StatementLine.h"
 #include "vault/VaultCore.h"

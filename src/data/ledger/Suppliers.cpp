@@ -7,10 +7,7 @@
 
 namespace solvanta {
 
-Suppliers::Suppliers(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+Suppliers::Suppliers(const DataContext &ctx) : m_core(ctx.core) {}
 
 std::vector<Vendor> Suppliers::listVendors(const QString &tenantId)
 {

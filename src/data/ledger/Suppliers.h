@@ -1,8 +1,8 @@
 // The suppliers of each business (`vendors`), contact details encrypted.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/VendorPort.h"
+#include "data/store/DataContext.h"
 #include "records/Parties.h"
 #include "vault/VaultCore.h"
 

@@ -4,8 +4,10 @@
 
 namespace solvanta {
 
-ConsignmentLoadouts::ConsignmentLoadouts(const DataContext &ctx, ExpenseBills &expenseBills, ModuleStore &moduleStore)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_expenseBills(expenseBills), m_moduleStore(moduleStore)
+ConsignmentLoadouts::ConsignmentLoadouts(const DataContext &ctx, ExpenseBills &expenseBills,
+                                         ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_expenseBills(expenseBills),
+      m_moduleStore(moduleStore)
 {
 }
 
@@ -127,7 +129,8 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                             QStringLiteral("The product of this consignment is no longer in the catalogue.");
                     return false;
                 }
-                if (!m_moduleStore.moveModuleStock(scope, tenant, product, outward(l) ? returned : -returned, err))
+                if (!m_moduleStore.moveModuleStock(scope, tenant, product, outward(l) ? returned : -returned,
+                                                   err))
                     return false;
             }
 
@@ -135,8 +138,8 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                 const double expected = l.unit_price * sold;
                 l.shortage_amount = std::max(expected - l.cash_remitted, 0.0);
                 if (sold > 0.0005) {
-                    receipt =
-                        m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), l.currency);
+                    receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"),
+                                                           QStringLiteral("paid"), l.currency);
                     receipt.customer_name = QStringLiteral("Route / Van Sales — ") + l.party_name;
                     receipt.customer_phone = l.party_phone;
                     receipt.payment_method = paymentMethod.isEmpty() ? QStringLiteral("Cash") : paymentMethod;

@@ -5,9 +5,9 @@
 // Each step's stock, document and audit line commit with the loadout.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/StockModules.h"
 
 #include <vector>

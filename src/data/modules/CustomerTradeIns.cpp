@@ -82,8 +82,8 @@ bool CustomerTradeIns::completeCustomerTradeIn(const QString &tenantId, Customer
 
             const double topUp = std::max(t.new_purchase_gross_amount - t.agreed_trade_in_credit, 0.0);
             if (topUp > 0.005) {
-                receipt =
-                    m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), t.currency);
+                receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"),
+                                                       QStringLiteral("paid"), t.currency);
                 const QString customer = t.customer_name.trimmed();
                 receipt.customer_name =
                     customer.isEmpty() ? QStringLiteral("Walk-in Trade-In Client") : customer;

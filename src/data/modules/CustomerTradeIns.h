@@ -4,8 +4,8 @@
 // the trade-in is kept with its audit line, all in one transaction.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/SalesSideModules.h"
 
 #include <vector>

@@ -6,9 +6,9 @@
 // checks the code the recipient gives against that hash.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
 
 namespace solvanta {
 

@@ -74,7 +74,8 @@ bool EquipmentRentals::checkOutEquipmentRental(const QString &tenantId, Equipmen
             r.damage_or_late_deduction = 0;
             r.deposit_refunded = 0;
 
-            receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"), r.currency);
+            receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"), QStringLiteral("paid"),
+                                                   r.currency);
             receipt.customer_name = r.customer_name;
             receipt.customer_phone = r.customer_phone;
             receipt.payment_method = paymentMethod.isEmpty() ? QStringLiteral("M-Pesa") : paymentMethod;
@@ -133,7 +134,8 @@ bool EquipmentRentals::returnEquipmentRental(const QString &tenantId, const Equi
             // product that keeps stock.
             InventoryItem product;
             if (!r.item_id.isEmpty() && m_tables.inventory.readById(tenant, r.item_id, &product) &&
-                product.variants.isEmpty() && !m_moduleStore.moveModuleStock(scope, tenant, product, r.qty_rented, err))
+                product.variants.isEmpty() &&
+                !m_moduleStore.moveModuleStock(scope, tenant, product, r.qty_rented, err))
                 return false;
 
             const QString summary =

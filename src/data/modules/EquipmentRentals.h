@@ -4,8 +4,8 @@
 // deposit and puts back what was taken out. Each step commits whole.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/SalesSideModules.h"
 
 #include <vector>

@@ -89,7 +89,8 @@ int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString 
     if (total) *total = 0;
     const QString tenant = m_store.resolveTenantId(tenantId);
     const QString trimmed = period.trimmed();
-    const QString label = trimmed.isEmpty() ? m_core.today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
+    const QString label =
+        trimmed.isEmpty() ? m_core.today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
     const QDate month = QDate::fromString(label + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
     if (label.size() != 7 || !month.isValid()) {
         if (error) *error = QStringLiteral("Choose the month to depreciate as yyyy-MM.");
@@ -98,10 +99,12 @@ int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString 
 
     m_chartOfAccounts.ensureDefaultChartOfAccounts(tenant);
     QString currency = m_store.collectionCurrency();
-    m_chartOfAccounts.ensureLedgerAccount(tenant, QStringLiteral("1500"), QStringLiteral("Property, Equipment & Fixed Assets"),
-                        QStringLiteral("Asset"), QStringLiteral("FixedAsset"), currency);
-    m_chartOfAccounts.ensureLedgerAccount(tenant, QStringLiteral("6700"), QStringLiteral("Depreciation Expense"),
-                        QStringLiteral("Expense"), QStringLiteral("OperatingExpense"), currency);
+    m_chartOfAccounts.ensureLedgerAccount(tenant, QStringLiteral("1500"),
+                                          QStringLiteral("Property, Equipment & Fixed Assets"),
+                                          QStringLiteral("Asset"), QStringLiteral("FixedAsset"), currency);
+    m_chartOfAccounts.ensureLedgerAccount(tenant, QStringLiteral("6700"),
+                                          QStringLiteral("Depreciation Expense"), QStringLiteral("Expense"),
+                                          QStringLiteral("OperatingExpense"), currency);
 
     JournalEntry entry;
     double sum = 0;
@@ -154,7 +157,9 @@ int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString 
         assetsLine.credit = sum;
         assetsLine.memo = entry.memo;
         entry.lines = {expense, assetsLine};
-        if (!m_journals.prepareJournalEntry(entry, error) || !m_journals.writeJournalRow(scope, entry, true, error)) return -1;
+        if (!m_journals.prepareJournalEntry(entry, error) ||
+            !m_journals.writeJournalRow(scope, entry, true, error))
+            return -1;
         // Stamped only together with the posted journal.
         if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(assets), error)) return -1;
     }

@@ -3,10 +3,10 @@
 // method, never below its residual value, and books the total as one journal.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
-#include "data/store/CollectionStore.h"
 #include "data/ledger/Journals.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/CashModules.h"
 
 #include <vector>

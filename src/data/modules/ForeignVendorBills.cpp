@@ -4,8 +4,10 @@
 
 namespace solvanta {
 
-ForeignVendorBills::ForeignVendorBills(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore)
-    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_moduleStore(moduleStore)
+ForeignVendorBills::ForeignVendorBills(const DataContext &ctx, ChartOfAccounts &chartOfAccounts,
+                                       ModuleStore &moduleStore)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts),
+      m_moduleStore(moduleStore)
 {
 }
 

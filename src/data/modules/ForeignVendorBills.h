@@ -4,9 +4,9 @@
 // journal together with the bill.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/FinanceModules.h"
 
 #include <vector>

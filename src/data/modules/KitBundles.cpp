@@ -4,10 +4,7 @@
 
 namespace solvanta {
 
-KitBundles::KitBundles(const DataContext &ctx)
-    : m_tables(ctx.tables), m_store(ctx.collections)
-{
-}
+KitBundles::KitBundles(const DataContext &ctx) : m_tables(ctx.tables), m_store(ctx.collections) {}
 
 namespace {
 

@@ -3,9 +3,9 @@
 // (KitSales); this is the register's saver.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
 
 namespace solvanta {
 

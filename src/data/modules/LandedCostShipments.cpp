@@ -6,8 +6,10 @@
 
 namespace solvanta {
 
-LandedCostShipments::LandedCostShipments(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_moduleStore(moduleStore)
+LandedCostShipments::LandedCostShipments(const DataContext &ctx, ChartOfAccounts &chartOfAccounts,
+                                         ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts),
+      m_moduleStore(moduleStore)
 {
 }
 

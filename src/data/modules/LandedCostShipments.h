@@ -6,9 +6,9 @@
 // received once.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/PurchasingModules.h"
 
 #include <vector>

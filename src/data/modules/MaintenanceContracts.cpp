@@ -55,7 +55,8 @@ bool MaintenanceContracts::enrollAmcServiceContract(const QString &tenantId, Amc
             c.status = QStringLiteral("active");
             if (!issueInvoice || c.annual_fee <= 0.005) return true;
 
-            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
+            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"),
+                                                   QStringLiteral("unpaid"), c.currency);
             invoice.customer_name = c.client_name;
             invoice.customer_phone = c.client_phone;
             invoice.notes =

@@ -4,8 +4,8 @@
 // next due date on and is written to the audit trail.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/SalesSideModules.h"
 
 #include <vector>

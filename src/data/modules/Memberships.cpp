@@ -140,7 +140,8 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
             *it = p;
         else
             passes.insert(passes.begin(), p);
-        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(passes), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(passes), error))
+            return false;
     }
     scope.dataChanged();
     if (!scope.commit(error, QStringLiteral("The pass could not be saved to the vault."))) return false;

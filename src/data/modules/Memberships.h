@@ -3,9 +3,9 @@
 // a pass with a fee issues a paid receipt in the same transaction.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
 #include "data/documents/Documents.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/SalesModules.h"
 
 #include <vector>

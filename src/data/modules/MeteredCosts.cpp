@@ -7,7 +7,8 @@
 namespace solvanta {
 
 MeteredCosts::MeteredCosts(const DataContext &ctx, Documents &documents, ExpenseBills &expenseBills)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents), m_expenseBills(expenseBills)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents),
+      m_expenseBills(expenseBills)
 {
 }
 
@@ -24,7 +25,8 @@ QString meterUnit(const QString &type)
 
 std::vector<FleetVehicleLog> MeteredCosts::loadFleetVehicleLogs(const QString &tenantId)
 {
-    return CollectionStore::recordsOf<FleetVehicleLog>(m_store.readCollectionList(kFleetVehicleLogsPrefix, tenantId, "fleet logs"));
+    return CollectionStore::recordsOf<FleetVehicleLog>(
+        m_store.readCollectionList(kFleetVehicleLogsPrefix, tenantId, "fleet logs"));
 }
 
 bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLog &log,
@@ -41,7 +43,8 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was recorded."))) return false;
     {
-        const StoredCollection loaded = m_store.readCollectionList(kFleetVehicleLogsPrefix, tenant, "fleet logs");
+        const StoredCollection loaded =
+            m_store.readCollectionList(kFleetVehicleLogsPrefix, tenant, "fleet logs");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -61,8 +64,8 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
         l.tenant_id = tenant;
         l.plate_number = plate.toUpper();
         if (l.log_number.isEmpty())
-            l.log_number =
-                CollectionStore::nextReference(loaded, "log_number", QStringLiteral("FLT-"), QStringLiteral("FLT-"));
+            l.log_number = CollectionStore::nextReference(loaded, "log_number", QStringLiteral("FLT-"),
+                                                          QStringLiteral("FLT-"));
         if (l.currency.isEmpty()) l.currency = m_store.collectionCurrency();
         if (l.created_at.isEmpty()) l.created_at = m_core.nowIso();
 
@@ -128,7 +131,8 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was billed."))) return false;
     {
-        const StoredCollection loaded = m_store.readCollectionList(kUtilitySubMetersPrefix, tenant, "meter readings");
+        const StoredCollection loaded =
+            m_store.readCollectionList(kUtilitySubMetersPrefix, tenant, "meter readings");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -153,8 +157,8 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
         if (r.id.isEmpty()) r.id = VaultCore::newUuid();
         r.tenant_id = tenant;
         if (r.reading_number.isEmpty())
-            r.reading_number =
-                CollectionStore::nextReference(loaded, "reading_number", QStringLiteral("MTR-"), QStringLiteral("MTR-"));
+            r.reading_number = CollectionStore::nextReference(loaded, "reading_number",
+                                                              QStringLiteral("MTR-"), QStringLiteral("MTR-"));
         if (r.currency.isEmpty()) r.currency = m_store.collectionCurrency();
         if (r.reading_date.isEmpty()) r.reading_date = m_core.todayIso();
         if (r.created_at.isEmpty()) r.created_at = m_core.nowIso();
@@ -196,7 +200,8 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
         r.invoice_doc_number = invoice.doc_number;
 
         readings.insert(readings.begin(), r);
-        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(readings), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(readings), error))
+            return false;
     }
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + invoice.doc_number);

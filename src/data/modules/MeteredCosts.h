@@ -4,10 +4,10 @@
 // issues its sub-tenant's invoice. The entry and what it books commit together.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/ExpenseBills.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/PurchasingModules.h"
 #include "records/SalesSideModules.h"
 

@@ -5,7 +5,8 @@
 namespace solvanta {
 
 ModuleStore::ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents), m_journals(journals)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents),
+      m_journals(journals)
 {
 }
 
@@ -34,7 +35,9 @@ bool ModuleStore::writeModuleDocument(WriteScope &scope, const FinancialDocument
 
 bool ModuleStore::writeModuleJournal(WriteScope &scope, JournalEntry &entry, QString *error)
 {
-    if (!m_journals.prepareJournalEntry(entry, error) || !m_journals.writeJournalRow(scope, entry, true, error)) return false;
+    if (!m_journals.prepareJournalEntry(entry, error) ||
+        !m_journals.writeJournalRow(scope, entry, true, error))
+        return false;
     scope.committed(QStringLiteral("Posted ") + entry.entry_number);
     return true;
 }

@@ -4,10 +4,10 @@
 // write scope, so the record and its postings commit or roll back together.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/Journals.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
 
 #include <algorithm>
@@ -94,7 +94,8 @@ void ModuleStore::fillNewRecord(const CollectionRules<T> &rules, const StoredCol
         record.*rules.reference =
             format.arg(padSequence(highestSequenceIn(used, stem) + 1, rules.referenceWidth));
     }
-    if (rules.currency && (record.*rules.currency).isEmpty()) record.*rules.currency = m_store.collectionCurrency();
+    if (rules.currency && (record.*rules.currency).isEmpty())
+        record.*rules.currency = m_store.collectionCurrency();
     if (rules.createdAt && (record.*rules.createdAt).isEmpty()) record.*rules.createdAt = m_core.nowIso();
 }
 

@@ -34,7 +34,8 @@ bool OutworkOrders::saveExternalOutworkOrder(const QString &tenantId, ExternalOu
         return false;
     }
     ExternalOutworkOrder o = order;
-    if (o.expected_return_date.isEmpty()) o.expected_return_date = m_core.today().addDays(3).toString(Qt::ISODate);
+    if (o.expected_return_date.isEmpty())
+        o.expected_return_date = m_core.today().addDays(3).toString(Qt::ISODate);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the order was not saved."))) return false;
     const auto stored = loadExternalOutworkOrders(tenantId);

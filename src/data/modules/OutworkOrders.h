@@ -4,9 +4,9 @@
 // once.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/SalesModules.h"
 
 #include <vector>

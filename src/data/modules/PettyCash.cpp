@@ -4,8 +4,10 @@
 
 namespace solvanta {
 
-PettyCash::PettyCash(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills, ModuleStore &moduleStore)
-    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_expenseBills(expenseBills), m_moduleStore(moduleStore)
+PettyCash::PettyCash(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills,
+                     ModuleStore &moduleStore)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts),
+      m_expenseBills(expenseBills), m_moduleStore(moduleStore)
 {
 }
 
@@ -28,8 +30,8 @@ QString money(double v)
 
 double PettyCash::pettyCashCeiling(const QString &tenantId)
 {
-    const QString text =
-        m_core.readSecureValue(m_store.collectionKey(kPettyCashCeilingPrefix, tenantId), QStringLiteral("20000"));
+    const QString text = m_core.readSecureValue(m_store.collectionKey(kPettyCashCeilingPrefix, tenantId),
+                                                QStringLiteral("20000"));
     return std::max(text.trimmed().toDouble(), 1000.0);
 }
 
@@ -83,7 +85,8 @@ bool PettyCash::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher 
             v.entry_type = QStringLiteral("voucher_payout");
             v.balance_after = std::max(0.0, available - v.amount);
             v.journal_number.clear();
-            if (!scope.writeSetting(m_store.collectionKey(kPettyCashBalancePrefix, tenant), money(v.balance_after))) {
+            if (!scope.writeSetting(m_store.collectionKey(kPettyCashBalancePrefix, tenant),
+                                    money(v.balance_after))) {
                 if (err) *err = QStringLiteral("The petty cash float could not be saved.");
                 return false;
             }

@@ -5,10 +5,10 @@
 // The float, the voucher and its booking commit together.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/ledger/ExpenseBills.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/CashModules.h"
 
 #include <vector>
@@ -21,7 +21,8 @@ inline constexpr char kPettyCashVouchersPrefix[] = "petty_cash_vouchers_";
 
 class PettyCash {
 public:
-    PettyCash(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills, ModuleStore &moduleStore);
+    PettyCash(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills,
+              ModuleStore &moduleStore);
     // 20000 until set; never below 1000.
     double pettyCashCeiling(const QString &tenantId);
     bool setPettyCashCeiling(const QString &tenantId, double amount, QString *error = nullptr);

@@ -10,7 +10,8 @@
 namespace solvanta {
 
 PostDatedCheques::PostDatedCheques(const DataContext &ctx, Documents &documents, ExpenseBills &expenseBills)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents), m_expenseBills(expenseBills)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_documents(documents),
+      m_expenseBills(expenseBills)
 {
 }
 
@@ -89,7 +90,8 @@ bool PostDatedCheques::actOnCheque(const QString &tenantId, const QString &chequ
         }
         it->updated_at = m_core.nowIso();
         if (!action(scope, tenant, *it, error)) return false;
-        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(cheques), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(cheques), error))
+            return false;
     }
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The cheque could not be saved to the vault."));

@@ -5,10 +5,10 @@
 // in the audit log. Each action commits with what it posts, or not at all.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
 #include "data/documents/Documents.h"
 #include "data/ledger/ExpenseBills.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/CashModules.h"
 
 #include <vector>

@@ -4,8 +4,8 @@
 // finished product and the batch commit together or not at all.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/PurchasingModules.h"
 
 #include <vector>

@@ -92,7 +92,8 @@ bool ProjectContracts::billProjectContractIpc(const QString &tenantId, const QSt
             const double retention = grossValuation * c.retention_percent / 100.0;
             const double net = std::max(0.0, grossValuation - retention);
             const QString label = milestone.trimmed();
-            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
+            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"),
+                                                   QStringLiteral("unpaid"), c.currency);
             invoice.customer_name = c.client_name;
             invoice.notes =
                 QStringLiteral("%1 — %2 (Gross %3 %4 less %5% Retention %3 %6)")
@@ -138,7 +139,8 @@ bool ProjectContracts::releaseProjectContractRetention(const QString &tenantId, 
                 if (err) *err = QStringLiteral("No unreleased retention balance available on this contract.");
                 return false;
             }
-            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), c.currency);
+            invoice = m_moduleStore.moduleDocument(tenant, QStringLiteral("invoice"),
+                                                   QStringLiteral("unpaid"), c.currency);
             invoice.customer_name = c.client_name;
             invoice.notes = QStringLiteral("Final Retention Release Certificate — %1 (%2)")
                                 .arg(c.project_number, c.project_title);

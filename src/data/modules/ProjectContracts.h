@@ -4,8 +4,8 @@
 // ends. Each invoice commits with the contract's figures or neither does.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/SalesSideModules.h"
 
 #include <vector>

@@ -61,12 +61,14 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was paid."))) return false;
     {
-        const StoredCollection loaded = m_store.readCollectionList(kReferrals.prefix, tenant, kReferrals.label);
+        const StoredCollection loaded =
+            m_store.readCollectionList(kReferrals.prefix, tenant, kReferrals.label);
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        std::vector<ExternalReferralPayout> referrals = CollectionStore::recordsOf<ExternalReferralPayout>(loaded);
+        std::vector<ExternalReferralPayout> referrals =
+            CollectionStore::recordsOf<ExternalReferralPayout>(loaded);
         auto it = std::find_if(referrals.begin(), referrals.end(), [&](const ExternalReferralPayout &r) {
             return r.id == referralId && r.status != QLatin1String("paid");
         });
@@ -100,7 +102,8 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
         m_expenseBills.prepareExpenseBill(bill);
         if (!m_expenseBills.writeExpenseBillRow(scope, bill, true, error)) return false;
         r.expense_ref_number = bill.ref_number;
-        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(referrals), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(referrals), error))
+            return false;
     }
     scope.dataChanged();
     scope.committed(QStringLiteral("Saved ") + bill.ref_number);

@@ -4,9 +4,9 @@
 // one transaction.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
 #include "data/ledger/ExpenseBills.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/SalesSideModules.h"
 
 #include <vector>

@@ -4,8 +4,7 @@
 
 namespace solvanta {
 
-ServiceAppointments::ServiceAppointments(const DataContext &ctx)
-    : m_core(ctx.core), m_store(ctx.collections)
+ServiceAppointments::ServiceAppointments(const DataContext &ctx) : m_core(ctx.core), m_store(ctx.collections)
 {
 }
 

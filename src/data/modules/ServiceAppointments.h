@@ -3,8 +3,8 @@
 // specialist cannot hold two overlapping bookings on one date.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/SalesModules.h"
 
 #include <vector>

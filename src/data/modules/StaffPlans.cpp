@@ -6,10 +6,7 @@
 
 namespace solvanta {
 
-StaffPlans::StaffPlans(const DataContext &ctx)
-    : m_core(ctx.core), m_store(ctx.collections)
-{
-}
+StaffPlans::StaffPlans(const DataContext &ctx) : m_core(ctx.core), m_store(ctx.collections) {}
 
 namespace {
 
@@ -133,7 +130,8 @@ bool StaffPlans::saveMonthlyBudget(const QString &tenantId, const QString &month
     if (code.isEmpty()) return true;
     const QString tenant = m_store.resolveTenantId(tenantId);
     const QString trimmed = month.trimmed();
-    const QString period = trimmed.isEmpty() ? m_core.today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
+    const QString period =
+        trimmed.isEmpty() ? m_core.today().toString(QStringLiteral("yyyy-MM")) : trimmed.left(7);
     const double value = amount > 0 ? amount : 0.0;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the budget was not saved."))) return false;
@@ -144,7 +142,8 @@ bool StaffPlans::saveMonthlyBudget(const QString &tenantId, const QString &month
     map.insert(code, value);
     if (!m_store.writeCollectionMap(scope, monthly, map, error)) return false;
     if (asDefault) {
-        const StoredCollection defaults = m_store.readCollectionMap(kDefaultBudgetsPrefix, tenant, "default budgets");
+        const StoredCollection defaults =
+            m_store.readCollectionMap(kDefaultBudgetsPrefix, tenant, "default budgets");
         QJsonObject fallback = defaults.map;
         fallback.insert(code, value);
         if (!m_store.writeCollectionMap(scope, defaults, fallback, error)) return false;

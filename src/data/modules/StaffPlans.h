@@ -6,9 +6,9 @@
 // "monthly_budgets_default_<tenant>").
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/sales/TillRegisters.h"
 #include "data/modules/ModuleStore.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
 
 #include <vector>
 

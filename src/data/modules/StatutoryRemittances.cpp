@@ -6,8 +6,11 @@
 
 namespace solvanta {
 
-StatutoryRemittances::StatutoryRemittances(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills, ModuleStore &moduleStore, Payroll &payroll)
-    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_expenseBills(expenseBills), m_moduleStore(moduleStore), m_payroll(payroll)
+StatutoryRemittances::StatutoryRemittances(const DataContext &ctx, ChartOfAccounts &chartOfAccounts,
+                                           ExpenseBills &expenseBills, ModuleStore &moduleStore,
+                                           Payroll &payroll)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts),
+      m_expenseBills(expenseBills), m_moduleStore(moduleStore), m_payroll(payroll)
 {
 }
 
@@ -39,7 +42,8 @@ bool StatutoryRemittances::savePayrollStatutoryMeta(const QString &tenantId, con
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payroll breakdown was not saved.")))
         return false;
-    const StoredCollection loaded = m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
+    const StoredCollection loaded =
+        m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
     QJsonObject map = loaded.map;
     map.insert(paymentId, writeRecord(breakdown));
     if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
@@ -50,7 +54,8 @@ bool StatutoryRemittances::loadPayrollStatutoryMeta(const QString &tenantId, con
                                                     StatutoryPayrollBreakdown *breakdown)
 {
     if (paymentId.isEmpty()) return false;
-    const StoredCollection loaded = m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
+    const StoredCollection loaded =
+        m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
     const auto it = loaded.map.constFind(paymentId);
     if (it == loaded.map.constEnd()) return false;
     if (breakdown) *breakdown = readRecord<StatutoryPayrollBreakdown>(it->toObject());

@@ -7,11 +7,11 @@
 // and its audit line in one transaction; a month is remitted once.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/ledger/ExpenseBills.h"
-#include "data/staff/Payroll.h"
 #include "data/modules/ModuleStore.h"
+#include "data/staff/Payroll.h"
+#include "data/store/DataContext.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
 
@@ -22,10 +22,10 @@ namespace solvanta {
 inline constexpr char kPayrollStatutoryMetaPrefix[] = "payroll_statutory_meta_";
 inline constexpr char kStatutoryRemittancesPrefix[] = "statutory_remittances_";
 
-
 class StatutoryRemittances {
 public:
-    StatutoryRemittances(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills, ModuleStore &moduleStore, Payroll &payroll);
+    StatutoryRemittances(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ExpenseBills &expenseBills,
+                         ModuleStore &moduleStore, Payroll &payroll);
     // Stores (replaces) the breakdown of one payment; nothing for an empty id.
     bool savePayrollStatutoryMeta(const QString &tenantId, const QString &paymentId,
                                   const StatutoryPayrollBreakdown &breakdown, QString *error = nullptr);

@@ -6,8 +6,10 @@
 
 namespace solvanta {
 
-SupplierQcLots::SupplierQcLots(const DataContext &ctx, ChartOfAccounts &chartOfAccounts, ModuleStore &moduleStore)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts), m_moduleStore(moduleStore)
+SupplierQcLots::SupplierQcLots(const DataContext &ctx, ChartOfAccounts &chartOfAccounts,
+                               ModuleStore &moduleStore)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartOfAccounts(chartOfAccounts),
+      m_moduleStore(moduleStore)
 {
 }
 
@@ -120,7 +122,8 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                     if (err) *err = CollectionStore::unreadableMessage(register_);
                     return false;
                 }
-                std::vector<SupplierPurchaseReturn> returns = CollectionStore::recordsOf<SupplierPurchaseReturn>(register_);
+                std::vector<SupplierPurchaseReturn> returns =
+                    CollectionStore::recordsOf<SupplierPurchaseReturn>(register_);
                 SupplierPurchaseReturn note;
                 note.vendor_id = lot.supplier_id;
                 note.vendor_name = lot.supplier_name;
@@ -156,7 +159,8 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                     note.journal_number = entry.entry_number;
                 }
                 returns.insert(returns.begin(), note);
-                if (!m_store.writeCollectionList(scope, register_, CollectionStore::arrayOf(returns), err)) return false;
+                if (!m_store.writeCollectionList(scope, register_, CollectionStore::arrayOf(returns), err))
+                    return false;
                 lot.debit_note_number = note.return_number;
             }
 

@@ -5,9 +5,9 @@
 // commit together, and a lot is inspected once.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/PurchasingModules.h"
 #include "records/StockModules.h"
 

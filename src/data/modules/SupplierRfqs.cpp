@@ -79,8 +79,8 @@ bool SupplierRfqs::awardSupplierRfq(const QString &tenantId, const QString &rfqI
                 return false;
             }
             const SupplierRfqBid &bid = rfq.bids[chosen];
-            order = m_moduleStore.moduleDocument(tenant, QStringLiteral("purchase_order"), QStringLiteral("sent"),
-                                   rfq.currency);
+            order = m_moduleStore.moduleDocument(tenant, QStringLiteral("purchase_order"),
+                                                 QStringLiteral("sent"), rfq.currency);
             order.customer_name = bid.vendor_name;
             order.notes = QStringLiteral("Awarded from %1 (%2 day lead time)")
                               .arg(rfq.rfq_number)

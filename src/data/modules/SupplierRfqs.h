@@ -3,8 +3,8 @@
 // the winner in the request's transaction. A request is awarded once.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/PurchasingModules.h"
 
 #include <vector>

@@ -7,8 +7,8 @@
 // holds whatever part of it no other location records.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/modules/ModuleStore.h"
+#include "data/store/DataContext.h"
 #include "records/CatalogueRecords.h"
 #include "records/StockModules.h"
 

@@ -11,7 +11,6 @@
 
 namespace solvanta {
 
-
 class CataloguePort {
 public:
     virtual ~CataloguePort() = default;

@@ -13,8 +13,10 @@
 
 namespace solvanta {
 
-CashDrawer::CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort, TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort)
-    : m_core(ctx.core), m_store(ctx.collections), m_chartPort(chartPort), m_journalPort(journalPort), m_tillRegisters(tillRegisters), m_zPeriodPort(zPeriodPort)
+CashDrawer::CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort,
+                       TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort)
+    : m_core(ctx.core), m_store(ctx.collections), m_chartPort(chartPort), m_journalPort(journalPort),
+      m_tillRegisters(tillRegisters), m_zPeriodPort(zPeriodPort)
 {
 }
 
@@ -88,7 +90,8 @@ bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId,
         const char *prefix = m.movement_type == QLatin1String("cash_in")      ? "FLOAT-"
                              : m.movement_type == QLatin1String("petty_cash") ? "PAYOUT-"
                                                                               : "DROP-";
-        m.ref_number = CollectionStore::nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
+        m.ref_number =
+            CollectionStore::nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
     }
     m.created_at = m_core.nowIso();
 
@@ -152,8 +155,8 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
         if (r.id.isEmpty()) r.id = VaultCore::newUuid();
         r.tenant_id = tenant;
         if (r.record_number.isEmpty())
-            r.record_number =
-                CollectionStore::nextReference(loaded, "record_number", QStringLiteral("DEP-"), QStringLiteral("DEP-"));
+            r.record_number = CollectionStore::nextReference(loaded, "record_number", QStringLiteral("DEP-"),
+                                                             QStringLiteral("DEP-"));
         if (r.qty_issued < 1) r.qty_issued = 1;
         if (r.currency.isEmpty()) r.currency = m_store.collectionCurrency();
         if (r.mode == QLatin1String("empty_swapped")) {
@@ -249,7 +252,8 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
             r.status = QStringLiteral("returned");
             r.returned_at = m_core.nowIso();
         }
-        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(records), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(records), error))
+            return false;
     }
     scope.dataChanged();
     if (movedCash) scope.committed(QStringLiteral("Recorded ") + movement.ref_number);
@@ -287,8 +291,8 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         if (s.id.isEmpty()) s.id = VaultCore::newUuid();
         s.tenant_id = tenant;
         if (s.deposit_number.isEmpty())
-            s.deposit_number = CollectionStore::nextReference(loaded, "deposit_number", QStringLiteral("BNK-DEP-"),
-                                             QStringLiteral("BNK-DEP-"));
+            s.deposit_number = CollectionStore::nextReference(
+                loaded, "deposit_number", QStringLiteral("BNK-DEP-"), QStringLiteral("BNK-DEP-"));
         if (s.bank_account_code.isEmpty()) s.bank_account_code = QStringLiteral("1010");
         if (s.bank_account_name.isEmpty()) s.bank_account_name = QStringLiteral("Business Bank Account");
         if (s.deposited_by.isEmpty()) s.deposited_by = m_core.currentOperatorName();
@@ -317,7 +321,9 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         drawer.credit = total;
         drawer.memo = entry.memo;
         entry.lines = {bank, drawer};
-        if (!m_journalPort.prepareJournalEntry(entry, error) || !m_journalPort.writeJournalRow(scope, entry, true, error)) return false;
+        if (!m_journalPort.prepareJournalEntry(entry, error) ||
+            !m_journalPort.writeJournalRow(scope, entry, true, error))
+            return false;
         s.journal_number = entry.entry_number;
 
         // Cheques never pass through the drawer.
@@ -363,8 +369,8 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
             // bound is cut to whole seconds so that text order cannot skip a
             // row stamped within the starting second.
             SqlStatement q(m_core.connection(), "SELECT id, doc_type, status, payment_method, grand_total, "
-                                         "created_at, metadata_enc, updated_at "
-                                         "FROM documents WHERE tenant_id = ? AND updated_at >= ?;");
+                                                "created_at, metadata_enc, updated_at "
+                                                "FROM documents WHERE tenant_id = ? AND updated_at >= ?;");
             q.bind(1, tenant).bind(2, start.isValid() ? startText.left(19) : QString());
             while (q.next()) {
                 const QString docType = q.text(1);
@@ -407,7 +413,8 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
             }
         }
     }
-    const double sum = cash + m_zPeriodPort.openingFloat() + m_tillRegisters.netCashDrawerMovementsSinceLastZ(tenant);
+    const double sum =
+        cash + m_zPeriodPort.openingFloat() + m_tillRegisters.netCashDrawerMovementsSinceLastZ(tenant);
     return sum < 0 ? 0.0 : sum;
 }
 
@@ -443,8 +450,8 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
         if (c.id.isEmpty()) c.id = VaultCore::newUuid();
         c.tenant_id = tenant;
         if (c.count_number.isEmpty())
-            c.count_number =
-                CollectionStore::nextReference(loaded, "count_number", QStringLiteral("CSH-CNT-"), QStringLiteral("CSH-CNT-"));
+            c.count_number = CollectionStore::nextReference(
+                loaded, "count_number", QStringLiteral("CSH-CNT-"), QStringLiteral("CSH-CNT-"));
         if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = m_core.currentOperatorName();
         if (c.currency.isEmpty()) c.currency = m_store.collectionCurrency();
         if (c.created_at.isEmpty()) c.created_at = m_core.nowIso();

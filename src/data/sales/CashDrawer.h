@@ -6,17 +6,18 @@
 // transaction or nothing, and a register that cannot be written fails it.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/sales/TillRegisters.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/DrawerPort.h"
 #include "data/ports/JournalPort.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
 
 namespace solvanta {
 
 class CashDrawer : public DrawerPort {
 public:
-    CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort, TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort);
+    CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort,
+               TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort);
     // Fills id, tenant, currency, staff name, reference and created_at in
     // place. Refuses an amount of 0.005 or less. The audit actor is the
     // current operator.

@@ -44,8 +44,9 @@ QJsonObject Drafts::posCartDraftObject(const std::vector<CartLine> &lines, const
 bool Drafts::savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
                               const QString &customerPhone, const QString &paymentMethod)
 {
-    return m_core.writeSecureValue(QString::fromLatin1(kCartDraftKey),
-                            compact(posCartDraftObject(lines, customerName, customerPhone, paymentMethod)));
+    return m_core.writeSecureValue(
+        QString::fromLatin1(kCartDraftKey),
+        compact(posCartDraftObject(lines, customerName, customerPhone, paymentMethod)));
 }
 
 std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *customerPhone,
@@ -65,7 +66,8 @@ std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *c
     if (items.isEmpty()) return lines;
 
     // The catalogue is read once per restore, not once per line.
-    const std::vector<InventoryItem> products = m_cataloguePort.listInventoryItems(m_core.currentTenantId(), false);
+    const std::vector<InventoryItem> products =
+        m_cataloguePort.listInventoryItems(m_core.currentTenantId(), false);
     QHash<QString, const InventoryItem *> byId;
     byId.reserve(qsizetype(products.size()));
     for (const InventoryItem &p : products) {

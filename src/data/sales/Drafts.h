@@ -3,9 +3,9 @@
 // ("doc_editor_draft"), one of each per vault.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
 #include "data/ports/CataloguePort.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/CartLine.h"
 #include "vault/VaultCore.h"
 

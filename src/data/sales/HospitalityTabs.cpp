@@ -4,10 +4,7 @@
 
 namespace solvanta {
 
-HospitalityTabs::HospitalityTabs(const DataContext &ctx)
-    : m_core(ctx.core), m_store(ctx.collections)
-{
-}
+HospitalityTabs::HospitalityTabs(const DataContext &ctx) : m_core(ctx.core), m_store(ctx.collections) {}
 
 namespace {
 
@@ -89,7 +86,8 @@ HospitalityTabs::LoadedTabs HospitalityTabs::loadTabs(const QString &tenantId)
 bool HospitalityTabs::writeTabs(const LoadedTabs &loaded, QString *error)
 {
     WriteScope scope(m_core);
-    if (!m_store.writeCollectionList(scope, loaded.stored, hospitalityTabsToJson(loaded.tabs), error)) return false;
+    if (!m_store.writeCollectionList(scope, loaded.stored, hospitalityTabsToJson(loaded.tabs), error))
+        return false;
     scope.dataChanged();
     return scope.commit(error,
                         QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.stored.label));

@@ -3,8 +3,8 @@
 // order lines. Until the first write a tenant sees fourteen default spaces.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/TillHolds.h"
 
 #include <vector>

@@ -9,7 +9,8 @@
 namespace solvanta {
 
 KitSales::KitSales(const DataContext &ctx, CataloguePort &cataloguePort, TillRegisters &tillRegisters)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_cataloguePort(cataloguePort), m_tillRegisters(tillRegisters)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_cataloguePort(cataloguePort),
+      m_tillRegisters(tillRegisters)
 {
 }
 

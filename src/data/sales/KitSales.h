@@ -3,10 +3,10 @@
 // line a weighing-scale label stands for.
 #pragma once
 
+#include "data/ports/CataloguePort.h"
+#include "data/sales/TillRegisters.h"
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
-#include "data/sales/TillRegisters.h"
-#include "data/ports/CataloguePort.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 

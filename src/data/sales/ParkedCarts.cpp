@@ -2,10 +2,7 @@
 
 namespace solvanta {
 
-ParkedCarts::ParkedCarts(const DataContext &ctx)
-    : m_core(ctx.core), m_store(ctx.collections)
-{
-}
+ParkedCarts::ParkedCarts(const DataContext &ctx) : m_core(ctx.core), m_store(ctx.collections) {}
 
 namespace {
 
@@ -39,7 +36,8 @@ bool ParkedCarts::saveParkedCart(const QString &tenantId, const ParkedCart &cart
         if (error) *error = QStringLiteral("The cart to park is empty.");
         return false;
     }
-    const StoredCollection loaded = m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
+    const StoredCollection loaded =
+        m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
     if (!loaded.readable) {
         if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
@@ -62,7 +60,8 @@ bool ParkedCarts::saveParkedCart(const QString &tenantId, const ParkedCart &cart
 
 bool ParkedCarts::removeParkedCart(const QString &tenantId, const QString &cartId, QString *error)
 {
-    const StoredCollection loaded = m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
+    const StoredCollection loaded =
+        m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
     if (!loaded.readable) {
         if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;

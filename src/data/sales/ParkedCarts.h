@@ -2,8 +2,8 @@
 // recently parked first, until the till resumes or discards them.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/TillHolds.h"
 
 #include <vector>

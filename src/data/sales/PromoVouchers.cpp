@@ -7,10 +7,7 @@
 
 namespace solvanta {
 
-PromoVouchers::PromoVouchers(const DataContext &ctx)
-    : m_core(ctx.core), m_store(ctx.collections)
-{
-}
+PromoVouchers::PromoVouchers(const DataContext &ctx) : m_core(ctx.core), m_store(ctx.collections) {}
 
 namespace {
 
@@ -55,7 +52,8 @@ bool PromoVouchers::isLiveRule(const PromoVoucherRule &rule) const
 
 std::vector<PromoVoucherRule> PromoVouchers::loadPromoVoucherRules(const QString &tenantId)
 {
-    return CollectionStore::recordsOf<PromoVoucherRule>(m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel));
+    return CollectionStore::recordsOf<PromoVoucherRule>(
+        m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel));
 }
 
 bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRule &rule, QString *error)
@@ -77,29 +75,29 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the promotion was not saved."))) return false;
     const auto write = [&](QString *why) {
-            const StoredCollection loaded = m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
-            if (!loaded.readable) {
-                if (why) *why = CollectionStore::unreadableMessage(loaded);
-                return false;
-            }
-            std::vector<PromoVoucherRule> rules = CollectionStore::recordsOf<PromoVoucherRule>(loaded);
-            filled.tenant_id = loaded.tenantId;
-            if (!code.isEmpty()) {
-                for (const PromoVoucherRule &r : rules) {
-                    if (r.id != filled.id && normalizedPromoCode(r.code) == code) {
-                        if (why)
-                            *why = QStringLiteral("Code %1 is already used by another promotion.").arg(code);
-                        return false;
-                    }
+        const StoredCollection loaded =
+            m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+        if (!loaded.readable) {
+            if (why) *why = CollectionStore::unreadableMessage(loaded);
+            return false;
+        }
+        std::vector<PromoVoucherRule> rules = CollectionStore::recordsOf<PromoVoucherRule>(loaded);
+        filled.tenant_id = loaded.tenantId;
+        if (!code.isEmpty()) {
+            for (const PromoVoucherRule &r : rules) {
+                if (r.id != filled.id && normalizedPromoCode(r.code) == code) {
+                    if (why) *why = QStringLiteral("Code %1 is already used by another promotion.").arg(code);
+                    return false;
                 }
             }
-            const auto same = std::find_if(rules.begin(), rules.end(),
-                                           [&](const PromoVoucherRule &r) { return r.id == filled.id; });
-            if (same != rules.end())
-                *same = filled;
-            else
-                rules.insert(rules.begin(), filled);
-            return m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(rules), why);
+        }
+        const auto same = std::find_if(rules.begin(), rules.end(),
+                                       [&](const PromoVoucherRule &r) { return r.id == filled.id; });
+        if (same != rules.end())
+            *same = filled;
+        else
+            rules.insert(rules.begin(), filled);
+        return m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(rules), why);
     };
     if (!write(error)) return false;
     scope.dataChanged();
@@ -145,7 +143,8 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
                 if (scope) {
                     r.remaining_balance = std::max(0.0, r.remaining_balance - given);
                     if (r.remaining_balance <= kCounts) r.is_active = false;
-                    if (!m_store.writeCollectionList(*scope, loaded, CollectionStore::arrayOf(rules), why)) return false;
+                    if (!m_store.writeCollectionList(*scope, loaded, CollectionStore::arrayOf(rules), why))
+                        return false;
                     written = true;
                 }
             } else if (r.rule_type == QLatin1String("percent_code")) {
@@ -166,7 +165,8 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
         WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; the voucher was not redeemed.")))
             return false;
-        const StoredCollection loaded = m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+        const StoredCollection loaded =
+            m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;

@@ -9,9 +9,9 @@
 // over another voucher's balance.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
 #include "data/ports/VoucherPort.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "records/CartLine.h"
 
 #include <vector>
@@ -35,8 +35,7 @@ public:
     // that code; with `redeem` a voucher's balance goes down by it (read and
     // written in one transaction). True when the discount is above 0.005.
     bool applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
-                               PromoVoucherRule *matched, bool redeem, double due,
-                               QString *error = nullptr);
+                               PromoVoucherRule *matched, bool redeem, double due, QString *error = nullptr);
     // The automatic promotions on the cart; labels joined with " + ". Not
     // capped: the till caps promotions and code together at the cart total.
     double computePromotionDiscount(const QString &tenantId, const std::vector<CartLine> &lines,

@@ -7,8 +7,10 @@
 
 namespace solvanta {
 
-TillCheckout::TillCheckout(const DataContext &ctx, SalePort &salePort, VoucherPort &voucherPort, WalletPort &walletPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_salePort(salePort), m_voucherPort(voucherPort), m_walletPort(walletPort)
+TillCheckout::TillCheckout(const DataContext &ctx, SalePort &salePort, VoucherPort &voucherPort,
+                           WalletPort &walletPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_salePort(salePort), m_voucherPort(voucherPort),
+      m_walletPort(walletPort)
 {
 }
 
@@ -37,7 +39,7 @@ bool TillCheckout::completeTillSale(FinancialDocument &doc, const std::vector<Ca
     if (!draws.walletCustomerId.trimmed().isEmpty() && posted.grand_total > 0.001) {
         QString why;
         if (!m_walletPort.drawDownCustomerWallet(tenant, draws.walletCustomerId, posted.doc_number, &why,
-                                    posted.grand_total))
+                                                 posted.grand_total))
             return fail(why.isEmpty()
                             ? QStringLiteral("The wallet could not be drawn; the sale was not saved.")
                             : why);
@@ -48,8 +50,8 @@ bool TillCheckout::completeTillSale(FinancialDocument &doc, const std::vector<Ca
         double given = 0;
         PromoVoucherRule rule;
         QString why;
-        const bool applied = m_voucherPort.applyPromoVoucherCode(tenant, draws.voucherCode, &given, &rule, true,
-                                                   draws.voucherDiscount, &why);
+        const bool applied = m_voucherPort.applyPromoVoucherCode(tenant, draws.voucherCode, &given, &rule,
+                                                                 true, draws.voucherDiscount, &why);
         if (!applied || given + kMargin < draws.voucherDiscount)
             return fail(why.isEmpty()
                             ? QStringLiteral("Voucher %1 can no longer give %2; apply it again. The "

@@ -10,24 +10,23 @@
 // the account's balance due (CustomerAccounts).
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "records/CartLine.h"
-#include "data/tables/DataTables.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/SalePort.h"
 #include "data/ports/VoucherPort.h"
 #include "data/ports/WalletPort.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
+#include "records/CartLine.h"
 #include "records/Documents.h"
 
 #include <vector>
 
 namespace solvanta {
 
-
-
 class TillCheckout {
 public:
-    TillCheckout(const DataContext &ctx, SalePort &salePort, VoucherPort &voucherPort, WalletPort &walletPort);
+    TillCheckout(const DataContext &ctx, SalePort &salePort, VoucherPort &voucherPort,
+                 WalletPort &walletPort);
     // Posts `doc` with `cart` (postTillSale) and carries out `draws` in the
     // same transaction. True when everything committed; `doc` is then the
     // posted sale.

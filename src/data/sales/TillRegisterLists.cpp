@@ -12,7 +12,8 @@ namespace solvanta {
 namespace {
 
 template <class T>
-std::vector<T> loadList(CollectionStore &store, const char *prefix, const QString &tenantId, const char *label)
+std::vector<T> loadList(CollectionStore &store, const char *prefix, const QString &tenantId,
+                        const char *label)
 {
     return CollectionStore::recordsOf<T>(store.readCollectionList(prefix, tenantId, label));
 }
@@ -27,7 +28,8 @@ std::vector<ReturnableContainer> TillRegisters::loadReturnableContainers(const Q
 
 std::vector<CustomerCreditNote> TillRegisters::loadCustomerCreditNotes(const QString &tenantId)
 {
-    return loadList<CustomerCreditNote>(m_store, kCustomerCreditNotesPrefix, tenantId, "customer credit notes");
+    return loadList<CustomerCreditNote>(m_store, kCustomerCreditNotesPrefix, tenantId,
+                                        "customer credit notes");
 }
 
 std::vector<CustomerWalletLedgerEntry> TillRegisters::loadCustomerWalletLedger(const QString &tenantId,

@@ -20,8 +20,9 @@ TillRegisters::TillRegisters(const DataContext &ctx, ZPeriodPort &zPeriodPort)
 
 namespace {
 
-template <class T> std::vector<T> loadList(CollectionStore &store, const char *prefix, const QString &tenantId,
-                                           const char *label)
+template <class T>
+std::vector<T> loadList(CollectionStore &store, const char *prefix, const QString &tenantId,
+                        const char *label)
 {
     return CollectionStore::recordsOf<T>(store.readCollectionList(prefix, tenantId, label));
 }
@@ -44,7 +45,8 @@ QString budgetMonth(const QString &month, const QDate &today)
 
 std::vector<CashDrawerMovement> TillRegisters::loadCashDrawerMovements(const QString &tenantId)
 {
-    return loadList<CashDrawerMovement>(m_store, kCashDrawerMovementsPrefix, tenantId, "cash drawer movements");
+    return loadList<CashDrawerMovement>(m_store, kCashDrawerMovementsPrefix, tenantId,
+                                        "cash drawer movements");
 }
 
 std::vector<StaffAdvance> TillRegisters::loadStaffAdvances(const QString &tenantId)
@@ -98,7 +100,8 @@ QMap<QString, double> TillRegisters::loadMonthlyBudgets(const QString &tenantId,
             budgets.insert(it.key(), it.value().isDouble() ? it.value().toDouble() : 0.0);
     };
     overlay(QStringLiteral("monthly_budgets_default_") + tenant);
-    overlay(QStringLiteral("monthly_budgets_") + tenant + QLatin1Char('_') + budgetMonth(month, m_core.today()));
+    overlay(QStringLiteral("monthly_budgets_") + tenant + QLatin1Char('_') +
+            budgetMonth(month, m_core.today()));
     return budgets;
 }
 
@@ -107,8 +110,8 @@ double TillRegisters::staffSalesQuotaTarget(const QString &tenantId, const QStri
 {
     if (bonusPct) *bonusPct = 0;
     const QString tenant = m_store.resolveTenantId(tenantId);
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(m_core.readSecureValue(QStringLiteral("staff_sales_quotas_") + tenant).toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        m_core.readSecureValue(QStringLiteral("staff_sales_quotas_") + tenant).toUtf8());
     if (!doc.isObject()) return 0;
     const QString key = month.trimmed() + QLatin1Char(':') + staffId.trimmed();
     const QJsonObject quotas = doc.object();

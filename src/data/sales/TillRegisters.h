@@ -9,9 +9,9 @@
 // write it in their own scope.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
 #include "data/ports/ZPeriodPort.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -11,10 +11,7 @@
 
 namespace solvanta {
 
-TillReturns::TillReturns(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables)
-{
-}
+TillReturns::TillReturns(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
 
 namespace {
 

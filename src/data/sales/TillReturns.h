@@ -11,10 +11,10 @@
 // what was paid for it.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "records/CartLine.h"
-#include "data/tables/DataTables.h"
 #include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
+#include "records/CartLine.h"
 #include "records/Documents.h"
 
 #include <QHash>
@@ -22,7 +22,6 @@
 #include <vector>
 
 namespace solvanta {
-
 
 class TillReturns {
 public:

@@ -113,8 +113,8 @@ TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
     t.amountPaid = std::max(metaNumber(t.meta, "amount_paid"), 0.0);
     t.promoAmt = metaNumber(t.meta, "promo_discount_amt");
     bool numeric = false;
-    t.spendPerPoint =
-        m_core.readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100")).toDouble(&numeric);
+    t.spendPerPoint = m_core.readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
+                          .toDouble(&numeric);
     if (!numeric || !std::isfinite(t.spendPerPoint)) t.spendPerPoint = 0;
     return t;
 }
@@ -275,7 +275,8 @@ bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &t
     if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return false;
     // An indexed read by id rather than a pass over every customer.
     if (!cid.isEmpty() && m_customerPort.findCustomerById(doc.tenant_id, cid, out)) return true;
-    if (m_customerPort.findCustomerByPhoneOrName(doc.tenant_id, doc.customer_phone, doc.customer_name, out)) return true;
+    if (m_customerPort.findCustomerByPhoneOrName(doc.tenant_id, doc.customer_phone, doc.customer_name, out))
+        return true;
     if (name.isEmpty() && !terms.onCredit) return false; // a cash sale to an unknown phone credits nobody
     *out = Customer();
     out->id = VaultCore::newUuid();

@@ -3,11 +3,11 @@
 // the customer, the outbox rows and the cart draft, all in one write scope.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/tables/DataTables.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/SalePort.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/CartLine.h"
 
 #include <QJsonObject>
@@ -21,8 +21,7 @@ public:
     TillSales(const DataContext &ctx, CustomerPort &customerPort);
     // Completes `doc` in place (id, number, type, status, lines, totals,
     // metadata). True when the sale, with the customer's points, committed.
-    bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart,
-                      QString *error = nullptr);
+    bool postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error = nullptr);
 
     // The 18-key outbox payload of a sold product.
     static QJsonObject soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants);

@@ -12,10 +12,7 @@
 
 namespace solvanta {
 
-ZReports::ZReports(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+ZReports::ZReports(const DataContext &ctx) : m_core(ctx.core) {}
 
 namespace {
 
@@ -40,9 +37,10 @@ std::vector<ZReport> ZReports::listZReports(const QString &tenantId)
     QMutexLocker lock(&m_core.mutex());
     std::vector<ZReport> reports;
     if (!m_core.connection()) return reports;
-    SqlStatement q(m_core.connection(), "SELECT id, tenant_id, z_seq, z_number, period_start, period_end, closed_by, "
-                                 "currency, payload_enc, created_at FROM z_reports WHERE tenant_id = ? "
-                                 "ORDER BY z_seq DESC;");
+    SqlStatement q(m_core.connection(),
+                   "SELECT id, tenant_id, z_seq, z_number, period_start, period_end, closed_by, "
+                   "currency, payload_enc, created_at FROM z_reports WHERE tenant_id = ? "
+                   "ORDER BY z_seq DESC;");
     q.bind(1, tenantId);
     while (q.next()) {
         const QString id = q.text(0);
@@ -73,8 +71,9 @@ QString ZReports::currentZPeriodStart(const QString &tenantId, const QDate &loca
     {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.connection()) {
-            SqlStatement q(m_core.connection(),
-                           "SELECT period_end FROM z_reports WHERE tenant_id = ? ORDER BY z_seq DESC LIMIT 1;");
+            SqlStatement q(
+                m_core.connection(),
+                "SELECT period_end FROM z_reports WHERE tenant_id = ? ORDER BY z_seq DESC LIMIT 1;");
             q.bind(1, tenantId);
             if (q.next()) return q.text(0);
         }
@@ -120,7 +119,7 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
         bool sealed = false;
         const QString payloadEnc =
             m_core.encryptField(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)),
-                         QStringLiteral("zrep:") + report.id, &sealed);
+                                QStringLiteral("zrep:") + report.id, &sealed);
         if (!sealed) {
             if (error) *error = QStringLiteral("The Z report could not be encrypted.");
             return false;
@@ -161,14 +160,16 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
 double ZReports::openingFloat()
 {
     bool ok = false;
-    const double value = m_core.readSecureValue(openingFloatKey(m_core.currentTenantId()), QStringLiteral("0")).toDouble(&ok);
+    const double value =
+        m_core.readSecureValue(openingFloatKey(m_core.currentTenantId()), QStringLiteral("0")).toDouble(&ok);
     return ok ? value : 0.0;
 }
 
 bool ZReports::setOpeningFloat(double amount)
 {
     const double stored = (amount > 0 && std::isfinite(amount)) ? amount : 0.0;
-    return m_core.writeSecureValue(openingFloatKey(m_core.currentTenantId()), QString::number(stored, 'f', 2));
+    return m_core.writeSecureValue(openingFloatKey(m_core.currentTenantId()),
+                                   QString::number(stored, 'f', 2));
 }
 
 } // namespace solvanta

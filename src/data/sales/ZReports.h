@@ -1,8 +1,8 @@
 // Sealed Z reports (end of a register period) and the register opening float.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/ZPeriodPort.h"
+#include "data/store/DataContext.h"
 #include "records/ZReport.h"
 #include "vault/VaultCore.h"
 

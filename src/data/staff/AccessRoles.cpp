@@ -9,10 +9,7 @@
 
 namespace solvanta {
 
-AccessRoles::AccessRoles(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+AccessRoles::AccessRoles(const DataContext &ctx) : m_core(ctx.core) {}
 
 QString storedRoleSlug(const StaffRole &role)
 {
@@ -118,9 +115,10 @@ std::vector<Department> AccessRoles::listNamedRows(const char *table, const QStr
     std::vector<Department> rows;
     QMutexLocker lock(&m_core.mutex());
     if (!m_core.connection()) return rows;
-    SqlStatement stmt(m_core.connection(), QStringLiteral("SELECT id, tenant_id, name FROM %1 WHERE tenant_id = ? "
-                                                   "ORDER BY name ASC;")
-                                        .arg(QLatin1String(table)));
+    SqlStatement stmt(m_core.connection(),
+                      QStringLiteral("SELECT id, tenant_id, name FROM %1 WHERE tenant_id = ? "
+                                     "ORDER BY name ASC;")
+                          .arg(QLatin1String(table)));
     stmt.bind(1, tenantId);
     while (stmt.next())
         rows.push_back({stmt.text(0), stmt.text(1), stmt.text(2)});
@@ -190,7 +188,7 @@ void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
         QMutexLocker lock(&m_core.mutex());
         if (!m_core.connection()) return;
         SqlStatement counts(m_core.connection(), "SELECT (SELECT COUNT(*) FROM roles WHERE tenant_id = ?1), "
-                                          "(SELECT COUNT(*) FROM departments WHERE tenant_id = ?1);");
+                                                 "(SELECT COUNT(*) FROM departments WHERE tenant_id = ?1);");
         counts.bind(1, tenantId);
         if (counts.step() != SQLITE_ROW) return;
         roleCount = counts.integer(0);

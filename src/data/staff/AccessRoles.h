@@ -2,8 +2,8 @@
 // one-time seeding of the built-in roles and default departments.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/RolePort.h"
+#include "data/store/DataContext.h"
 #include "records/StaffRecords.h"
 #include "records/access/StaffRole.h"
 #include "vault/VaultCore.h"

@@ -3,11 +3,11 @@
 // the start-of-day check-in).
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "records/StaffActivity.h"
 #include "data/ports/StaffPort.h"
 #include "data/ports/ZPeriodPort.h"
+#include "data/store/DataContext.h"
 #include "records/RecordFields.h"
+#include "records/StaffActivity.h"
 #include "vault/VaultCore.h"
 
 #include <QString>
@@ -15,7 +15,6 @@
 #include <vector>
 
 namespace solvanta {
-
 
 // The vault-wide key naming the shift opened last on this installation.
 inline constexpr char kActiveShiftAttendanceKey[] = "active_shift_attendance_id";

@@ -2,10 +2,10 @@
 // and subtitle of the current operator, read afresh from the vault on every call.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/OperatorPort.h"
 #include "data/ports/RolePort.h"
 #include "data/ports/StaffPort.h"
+#include "data/store/DataContext.h"
 #include "records/access/Permissions.h"
 #include "vault/VaultCore.h"
 

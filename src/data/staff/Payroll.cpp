@@ -9,10 +9,7 @@
 
 namespace solvanta {
 
-Payroll::Payroll(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+Payroll::Payroll(const DataContext &ctx) : m_core(ctx.core) {}
 
 namespace {
 
@@ -43,7 +40,8 @@ std::vector<PayrollPayment> Payroll::listPayrollPayments(const QString &tenantId
         p.pay_period = q.text(4);
         // A payload that does not decrypt or parse lists with all amounts 0.
         const QJsonObject amounts =
-            QJsonDocument::fromJson(m_core.decryptField(q.text(5), QStringLiteral("payroll:") + p.id).toUtf8())
+            QJsonDocument::fromJson(
+                m_core.decryptField(q.text(5), QStringLiteral("payroll:") + p.id).toUtf8())
                 .object();
         p.basic_salary = amountOf(amounts, "basic_salary");
         p.allowances = amountOf(amounts, "allowances");
@@ -69,7 +67,7 @@ bool Payroll::savePayrollPayment(const PayrollPayment &p, bool enqueue, QString 
         bool ok = true;
         const QString payloadEnc =
             m_core.encryptField(QString::fromUtf8(QJsonDocument(amounts).toJson(QJsonDocument::Compact)),
-                         QStringLiteral("payroll:") + p.id, &ok);
+                                QStringLiteral("payroll:") + p.id, &ok);
         // Pay is personal: without a sealed payload nothing is stored.
         if (!ok || payloadEnc.isEmpty())
             return fail(error, QStringLiteral("The payroll payment could not be encrypted."));

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "data/store/DataContext.h"
-#include "records/StaffActivity.h"
 #include "records/RecordFields.h"
+#include "records/StaffActivity.h"
 #include "vault/VaultCore.h"
 
 #include <QString>
@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace solvanta {
-
 
 class Payroll {
 public:

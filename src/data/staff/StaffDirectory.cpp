@@ -11,10 +11,7 @@
 
 namespace solvanta {
 
-StaffDirectory::StaffDirectory(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+StaffDirectory::StaffDirectory(const DataContext &ctx) : m_core(ctx.core) {}
 
 namespace {
 
@@ -66,7 +63,7 @@ std::vector<StaffMember> StaffDirectory::listStaffMembers(const QString &tenantI
     QMutexLocker lock(&m_core.mutex());
     if (!m_core.connection()) return members;
     SqlStatement stmt(m_core.connection(), QLatin1String(kStaffColumns) +
-                                        QStringLiteral("WHERE tenant_id = ? ORDER BY name ASC;"));
+                                               QStringLiteral("WHERE tenant_id = ? ORDER BY name ASC;"));
     stmt.bind(1, tenantId);
     while (stmt.next()) {
         StaffMember m;

@@ -2,8 +2,8 @@
 // (sealed in its column like the other protected fields), and who works the till.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/StaffPort.h"
+#include "data/store/DataContext.h"
 #include "records/StaffRecords.h"
 #include "vault/VaultCore.h"
 

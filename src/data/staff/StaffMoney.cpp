@@ -7,8 +7,10 @@
 
 namespace solvanta {
 
-StaffMoney::StaffMoney(const DataContext &ctx, DrawerPort &drawerPort, ExpensePort &expensePort, StaffPort &staffPort, TillRegisters &tillRegisters)
-    : m_core(ctx.core), m_store(ctx.collections), m_drawerPort(drawerPort), m_expensePort(expensePort), m_staffPort(staffPort), m_tillRegisters(tillRegisters)
+StaffMoney::StaffMoney(const DataContext &ctx, DrawerPort &drawerPort, ExpensePort &expensePort,
+                       StaffPort &staffPort, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_store(ctx.collections), m_drawerPort(drawerPort), m_expensePort(expensePort),
+      m_staffPort(staffPort), m_tillRegisters(tillRegisters)
 {
 }
 
@@ -47,7 +49,8 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded = m_store.readCollectionList(kStaffAdvancesPrefix, tenant, "staff advances");
+        const StoredCollection loaded =
+            m_store.readCollectionList(kStaffAdvancesPrefix, tenant, "staff advances");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -55,8 +58,8 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
         if (a.id.isEmpty()) a.id = VaultCore::newUuid();
         a.tenant_id = tenant;
         if (a.advance_number.isEmpty())
-            a.advance_number =
-                CollectionStore::nextReference(loaded, "advance_number", QStringLiteral("ADV-"), QStringLiteral("ADV-"));
+            a.advance_number = CollectionStore::nextReference(loaded, "advance_number",
+                                                              QStringLiteral("ADV-"), QStringLiteral("ADV-"));
         if (a.monthly_installment <= 0.005 || a.monthly_installment > a.principal_amount)
             a.monthly_installment = a.principal_amount;
         if (a.currency.isEmpty()) a.currency = m_store.collectionCurrency();
@@ -138,13 +141,15 @@ bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QStri
         claim.expense_ref_number = bill.ref_number;
 
         if (sameMethod(claim.payment_method, "Cash")) {
-            movement = DrawerPort::drawerMovement(QStringLiteral("petty_payout"), claim.amount, claim.currency,
-                                      QStringLiteral("Staff Expense Reimbursement %1 (%2)")
-                                          .arg(claim.claim_number, claim.staff_name));
+            movement =
+                DrawerPort::drawerMovement(QStringLiteral("petty_payout"), claim.amount, claim.currency,
+                                           QStringLiteral("Staff Expense Reimbursement %1 (%2)")
+                                               .arg(claim.claim_number, claim.staff_name));
             if (!m_drawerPort.writeDrawerMovement(scope, tenant, movement, error)) return false;
             movedCash = true;
         }
-        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(claims), error)) return false;
+        if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(claims), error))
+            return false;
     }
     scope.dataChanged();
     scope.committed(movedCash ? QStringLiteral("Recorded ") + movement.ref_number

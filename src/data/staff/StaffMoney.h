@@ -3,17 +3,18 @@
 // reimbursement is booked as a paid expense. Each operation commits whole.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/sales/TillRegisters.h"
 #include "data/ports/DrawerPort.h"
 #include "data/ports/ExpensePort.h"
 #include "data/ports/StaffPort.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
 
 namespace solvanta {
 
 class StaffMoney {
 public:
-    StaffMoney(const DataContext &ctx, DrawerPort &drawerPort, ExpensePort &expensePort, StaffPort &staffPort, TillRegisters &tillRegisters);
+    StaffMoney(const DataContext &ctx, DrawerPort &drawerPort, ExpensePort &expensePort, StaffPort &staffPort,
+               TillRegisters &tillRegisters);
     // Stores an advance (filled in place) as "active"; paid in cash, it leaves
     // the drawer. Refuses a blank staff id or a principal of 0 or less.
     bool recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error = nullptr);

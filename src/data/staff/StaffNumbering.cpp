@@ -4,10 +4,7 @@
 
 namespace solvanta {
 
-StaffNumbering::StaffNumbering(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+StaffNumbering::StaffNumbering(const DataContext &ctx) : m_core(ctx.core) {}
 
 QStringList StaffNumbering::currentStaffEmployeeIds()
 {

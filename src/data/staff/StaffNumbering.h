@@ -3,8 +3,8 @@
 // live in platform/staffids; this reads the business's staff IDs and count for them.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/staff/EmployeeNumbering.h"
+#include "data/store/DataContext.h"
 #include "vault/VaultCore.h"
 
 namespace solvanta {

@@ -268,7 +268,8 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
             if (staffPinHashIsOutdated(member.login_pin_hash)) {
                 // A replacement that cannot be made now is made at the next success.
                 const QString renewed = makeStaffPinHash(p);
-                if (!renewed.isEmpty() && m_staffPort.replaceStaffPinHash(scope, member.tenant_id, member.id, renewed))
+                if (!renewed.isEmpty() &&
+                    m_staffPort.replaceStaffPinHash(scope, member.tenant_id, member.id, renewed))
                     member.login_pin_hash = renewed;
             }
             if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
@@ -386,7 +387,8 @@ bool StaffSignIn::verifyManagerApproval(const QString &tenantId, const QString &
     check.mayAnswer = [this, tenantId, permissionKey](const StaffMember &member) {
         const QString slug = m_operatorPort.staffMemberRoleSlug(tenantId, member.id);
         return (isFullAccessRoleSlug(slug) || slug == QLatin1String("manager")) &&
-               permissionLevel(m_operatorPort.staffMemberPermissions(tenantId, member.id), permissionKey) == FullAccess;
+               permissionLevel(m_operatorPort.staffMemberPermissions(tenantId, member.id), permissionKey) ==
+                   FullAccess;
     };
     check.refusedText = QStringLiteral("%1 is not a manager who may approve this.");
     check.attempt = QStringLiteral("Manager approval");

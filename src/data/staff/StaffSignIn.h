@@ -4,9 +4,9 @@
 // transaction, so every program window on the machine shares it.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/ports/OperatorPort.h"
 #include "data/ports/StaffPort.h"
+#include "data/store/DataContext.h"
 #include "vault/VaultCore.h"
 
 #include <QDateTime>

@@ -6,10 +6,7 @@
 
 namespace solvanta {
 
-StaffTasks::StaffTasks(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+StaffTasks::StaffTasks(const DataContext &ctx) : m_core(ctx.core) {}
 
 std::vector<StaffTask> StaffTasks::listStaffTasks(const QString &tenantId)
 {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "data/store/DataContext.h"
-#include "records/StaffActivity.h"
 #include "records/RecordFields.h"
+#include "records/StaffActivity.h"
 #include "vault/VaultCore.h"
 
 #include <QString>
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace solvanta {
-
-
 
 class StaffTasks {
 public:

@@ -192,8 +192,8 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
     if (!label.isEmpty()) {
         // Read first: a map that cannot be read is never overwritten, and the
         // product is not saved without its label.
-        bins = m_store.readCollectionMap(kBinPrefix, item.tenant_id.isEmpty() ? m_core.currentTenantId() : item.tenant_id,
-                                 kBinLabel);
+        bins = m_store.readCollectionMap(
+            kBinPrefix, item.tenant_id.isEmpty() ? m_core.currentTenantId() : item.tenant_id, kBinLabel);
         if (!bins.readable) {
             if (error) *error = CollectionStore::unreadableMessage(bins);
             return false;

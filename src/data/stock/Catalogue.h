@@ -7,12 +7,12 @@
 // their own scope.
 #pragma once
 
-#include "data/store/DataContext.h"
+#include "data/ports/CataloguePort.h"
 #include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "data/tables/DataTables.h"
 #include "data/tables/TableVersions.h"
-#include "data/ports/CataloguePort.h"
-#include "data/tables/CatalogueSnapshot.h"
 #include "records/Products.h"
 
 #include <QHash>

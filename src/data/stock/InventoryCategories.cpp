@@ -9,10 +9,7 @@
 
 namespace solvanta {
 
-InventoryCategories::InventoryCategories(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables)
-{
-}
+InventoryCategories::InventoryCategories(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
 
 bool InventoryCategories::saveInventoryCategory(const InventoryCategory &category, bool enqueue,
                                                 QString *error)
@@ -113,7 +110,7 @@ std::vector<InventoryCategory> InventoryCategories::listInventoryCategories(cons
         QMutexLocker lock(&m_core.mutex());
         if (!m_core.connection()) return byName;
         SqlStatement q(m_core.connection(), "SELECT id, tenant_id, name, color, COALESCE(parent_id, '') "
-                                     "FROM inventory_categories WHERE tenant_id = ? ORDER BY name;");
+                                            "FROM inventory_categories WHERE tenant_id = ? ORDER BY name;");
         q.bind(1, tenantId);
         while (q.next()) {
             InventoryCategory c;

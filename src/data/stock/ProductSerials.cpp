@@ -13,10 +13,7 @@
 
 namespace solvanta {
 
-ProductSerials::ProductSerials(const DataContext &ctx)
-    : m_core(ctx.core), m_tables(ctx.tables)
-{
-}
+ProductSerials::ProductSerials(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
 
 std::vector<ProductSerial> ProductSerials::listProductSerials(const QString &tenantId, const QString &itemId,
                                                               const QString &status)
@@ -27,8 +24,8 @@ std::vector<ProductSerial> ProductSerials::listProductSerials(const QString &ten
 bool ProductSerials::findProductSerial(const QString &tenantId, const QString &serialNumber,
                                        ProductSerial *found)
 {
-    return m_tables.serials.findByNumber(tenantId.isEmpty() ? m_core.currentTenantId() : tenantId, serialNumber,
-                                         found);
+    return m_tables.serials.findByNumber(tenantId.isEmpty() ? m_core.currentTenantId() : tenantId,
+                                         serialNumber, found);
 }
 
 int ProductSerials::registerProductSerial(const QString &tenantId, const QString &itemId,

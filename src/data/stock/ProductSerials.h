@@ -2,8 +2,8 @@
 // unit by its number, and registering a batch of new units for a product.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
 #include "records/CatalogueRecords.h"
 

@@ -14,8 +14,10 @@
 
 namespace solvanta {
 
-Reorders::Reorders(const DataContext &ctx, CataloguePort &cataloguePort, DocumentPort &documentPort, VendorPort &vendorPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_cataloguePort(cataloguePort), m_documentPort(documentPort), m_vendorPort(vendorPort)
+Reorders::Reorders(const DataContext &ctx, CataloguePort &cataloguePort, DocumentPort &documentPort,
+                   VendorPort &vendorPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_cataloguePort(cataloguePort),
+      m_documentPort(documentPort), m_vendorPort(vendorPort)
 {
 }
 

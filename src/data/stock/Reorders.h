@@ -2,12 +2,12 @@
 // them: one order per supplier, numbered from the shared document series.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
-#include "data/tables/DataTables.h"
 #include "data/ports/CataloguePort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/VendorPort.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/ReorderForecast.h"
 
 #include <QStringList>
@@ -18,7 +18,8 @@ namespace solvanta {
 
 class Reorders {
 public:
-    Reorders(const DataContext &ctx, CataloguePort &cataloguePort, DocumentPort &documentPort, VendorPort &vendorPort);
+    Reorders(const DataContext &ctx, CataloguePort &cataloguePort, DocumentPort &documentPort,
+             VendorPort &vendorPort);
     // Active products at or below their reorder point, out of stock, or with
     // 14 days of cover or less at the sales velocity of the last
     // `lookbackDays` (at least 1); each suggests enough to cover `coverDays`

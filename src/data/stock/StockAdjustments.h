@@ -4,11 +4,11 @@
 // retail units with the cost carried across. Each commits all its rows or none.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/store/CollectionStore.h"
-#include "data/tables/DataTables.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/JournalPort.h"
+#include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/CatalogueRecords.h"
 
 #include <vector>

@@ -9,8 +9,10 @@
 
 namespace solvanta {
 
-StockOperations::StockOperations(const DataContext &ctx, ChartPort &chartPort, ExpensePort &expensePort, JournalPort &journalPort, TillRegisters &tillRegisters)
-    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort), m_expensePort(expensePort), m_journalPort(journalPort), m_tillRegisters(tillRegisters)
+StockOperations::StockOperations(const DataContext &ctx, ChartPort &chartPort, ExpensePort &expensePort,
+                                 JournalPort &journalPort, TillRegisters &tillRegisters)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort),
+      m_expensePort(expensePort), m_journalPort(journalPort), m_tillRegisters(tillRegisters)
 {
 }
 
@@ -135,7 +137,8 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     // Seeded inside the scope: a write-off that fails leaves no chart behind.
     m_chartPort.ensureDefaultChartOfAccounts(tenant);
     StockWastageEntry e = entry;
-    const StoredCollection loaded = m_store.readCollectionList(kStockWastagePrefix, tenant, "stock write-offs");
+    const StoredCollection loaded =
+        m_store.readCollectionList(kStockWastagePrefix, tenant, "stock write-offs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (!adjustStockIn(scope, tenant, product.id, variant, -e.qty_written_off, error)) return false;
 
@@ -215,8 +218,8 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
     if (r.id.isEmpty()) r.id = VaultCore::newUuid();
     r.tenant_id = tenant;
     if (r.return_number.isEmpty())
-        r.return_number =
-            CollectionStore::nextReference(loaded, "return_number", QStringLiteral("PRN-"), QStringLiteral("PRN-"));
+        r.return_number = CollectionStore::nextReference(loaded, "return_number", QStringLiteral("PRN-"),
+                                                         QStringLiteral("PRN-"));
     r.item_name = variantLabel(product, variant);
     r.sku = product.sku;
     r.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
@@ -264,7 +267,9 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
                        : journalLine("2000", "Accounts Payable (Supplier Debit Note)", r.total_return_amount,
                                      0, j.memo),
                    journalLine("1200", "Merchandise Inventory Asset", 0, r.total_return_amount, j.memo)};
-        if (!m_journalPort.prepareJournalEntry(j, error) || !m_journalPort.writeJournalRow(scope, j, true, error)) return false;
+        if (!m_journalPort.prepareJournalEntry(j, error) ||
+            !m_journalPort.writeJournalRow(scope, j, true, error))
+            return false;
         r.journal_number = j.entry_number;
     }
     const QString summary = QStringLiteral("Issued Supplier Debit Note %1 to %2 (%3 %4 of %5 = %6 %7)")
@@ -323,7 +328,8 @@ bool StockOperations::recordBulkTankDipLog(const QString &tenantId, BulkTankDipL
     BulkTankDipLog l = log;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the dip was not saved."))) return false;
-    const StoredCollection loaded = m_store.readCollectionList(kBulkTankDipLogsPrefix, tenant, "tank dip logs");
+    const StoredCollection loaded =
+        m_store.readCollectionList(kBulkTankDipLogsPrefix, tenant, "tank dip logs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;

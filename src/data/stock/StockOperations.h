@@ -5,13 +5,13 @@
 // and register entry together or not at all.
 #pragma once
 
-#include "data/store/DataContext.h"
-#include "data/tables/DataTables.h"
-#include "data/sales/TillRegisters.h"
 #include "data/ports/ChartPort.h"
 #include "data/ports/ExpensePort.h"
 #include "data/ports/JournalPort.h"
 #include "data/ports/StockPort.h"
+#include "data/sales/TillRegisters.h"
+#include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/industry/BulkTankDipLog.h"
 #include "records/industry/ColdChainTempLog.h"
 
@@ -24,7 +24,8 @@ inline constexpr char kBulkTankDipLogsPrefix[] = "bulk_tank_dip_logs_";
 
 class StockOperations : public StockPort {
 public:
-    StockOperations(const DataContext &ctx, ChartPort &chartPort, ExpensePort &expensePort, JournalPort &journalPort, TillRegisters &tillRegisters);
+    StockOperations(const DataContext &ctx, ChartPort &chartPort, ExpensePort &expensePort,
+                    JournalPort &journalPort, TillRegisters &tillRegisters);
     // Moves the stock of one product (the tenant id is used unchanged) by a
     // signed delta, never below 0, queues the product for sync and audits the
     // move as "stock_adjust". A product that keeps its stock per variant moves

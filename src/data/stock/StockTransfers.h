@@ -3,8 +3,8 @@
 // names in the same transaction as the stored record.
 #pragma once
 
-#include "data/store/DataContext.h"
 #include "data/store/CollectionStore.h"
+#include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
 #include "records/CatalogueRecords.h"
 

@@ -6,10 +6,7 @@
 
 namespace solvanta {
 
-CollectionStore::CollectionStore(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+CollectionStore::CollectionStore(const DataContext &ctx) : m_core(ctx.core) {}
 
 QString CollectionStore::resolveTenantId(const QString &tenantId)
 {

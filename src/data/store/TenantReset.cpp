@@ -4,10 +4,7 @@
 
 namespace solvanta {
 
-TenantReset::TenantReset(const DataContext &ctx)
-    : m_core(ctx.core)
-{
-}
+TenantReset::TenantReset(const DataContext &ctx) : m_core(ctx.core) {}
 
 namespace {
 

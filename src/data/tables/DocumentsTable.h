@@ -11,8 +11,8 @@
 // local uuid, and a payment reference (an M-Pesa code) among all sales, split-tender legs included.
 #pragma once
 
-#include "records/DocumentQuery.h"
 #include "data/tables/RecordTable.h"
+#include "records/DocumentQuery.h"
 #include "records/Documents.h"
 
 #include <QDate>

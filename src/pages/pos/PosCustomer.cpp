@@ -3,8 +3,8 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
-#include "records/SalesModules.h"
 #include "pages/pos/CustomerPickerModel.h"
+#include "records/SalesModules.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"

@@ -24,8 +24,7 @@ std::span<const IndustryLoader> industryLoaders09to12();
 std::span<const IndustryLoader> industryLoaders13to16();
 
 #define SOLVANTA_TEST_INDUSTRY_LOADER(T, loadName)                                                           \
-    IndustryLoader{#T, industryCollection<T>.prefix,                                                         \
-                   [](VaultDatabase &vault, const QString &tenantId) {                                 \
+    IndustryLoader{#T, industryCollection<T>.prefix, [](VaultDatabase &vault, const QString &tenantId) {     \
                        QList<QJsonObject> out;                                                               \
                        for (const T &record : vault.loadName(tenantId))                                      \
                            out << record.toJson();                                                           \
