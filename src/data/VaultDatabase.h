@@ -3,31 +3,13 @@
 //
 // A facade: the domains (src/data/<area>/) are members built once per vault,
 // each on the context and the few peers its constructor names, and every
-// operation here is a one-line forwarder to the domain that owns it. Record
-// types come from src/records; the module registers' records are only named
-// here (their field tables are heavy to compile), so a file includes the
-// records/*Modules.h it reads.
+// operation here is a one-line forwarder to the domain that owns it. The
+// record types of src/records are only named here (their field tables are
+// heavy to compile): a file includes the records it reads.
 #pragma once
 
-#include "records/Accounting.h"
-#include "records/BusinessFigures.h"
-#include "records/CartLine.h"
-#include "records/CatalogueRecords.h"
-#include "records/CustomerMessages.h"
 #include "records/DocumentQuery.h"
-#include "records/Documents.h"
-#include "records/LedgerAccounts.h"
-#include "records/Parties.h"
-#include "records/Plans.h"
-#include "records/Products.h"
-#include "records/ReorderForecast.h"
-#include "records/StaffActivity.h"
-#include "records/StaffRecords.h"
-#include "records/StatementLine.h"
-#include "records/TillHolds.h"
-#include "records/ZReport.h"
 #include "records/access/Permissions.h"
-#include "records/access/StaffRole.h"
 #include "records/industry/IndustryFamilyList.h"
 #include "vault/VaultCore.h"
 
@@ -43,47 +25,90 @@
 
 namespace solvanta {
 
-class CatalogueSnapshot;
-class CollectionStore;
-struct DataDomains;
-struct EmployeeNumberConfig;
 struct AmcServiceContract;
+struct AttendanceRecord;
 struct BankDepositSlipRecord;
+struct BudgetVarianceLine;
+struct CartLine;
 struct CashDrawerMovement;
+class CatalogueSnapshot;
+struct CategoryMarginReport;
+struct CheckoutDraws;
+class CollectionStore;
 struct ConsignmentLoadout;
+struct Customer;
 struct CustomerCreditNote;
+struct CustomerFeedback;
 struct CustomerMembership;
 struct CustomerTradeIn;
 struct CustomerWalletLedgerEntry;
+struct DashboardSnapshot;
+struct DataDomains;
+struct DebtReminder;
 struct DeliveryDispatch;
+struct Department;
+struct EmployeeNumberConfig;
 struct EquipmentRental;
+struct ExpenseBill;
 struct ExternalOutworkOrder;
 struct ExternalReferralPayout;
+struct FinancialDocument;
 struct FixedAsset;
 struct FleetVehicleLog;
 struct ForeignVendorBill;
+struct FxRate;
+struct GoodsReceiptLine;
+struct HospitalityTab;
 struct InsuranceSplitClaim;
+struct InventoryCategory;
+struct InventoryItem;
+struct JournalEntry;
 struct LandedCostShipment;
+struct LayawayPlan;
+struct LeaveRequest;
+struct LedgerAccount;
+struct ParkedCart;
+struct PayrollPayment;
 struct PettyCashVoucher;
+struct PickListLine;
+struct PosReturnLine;
 struct PostDatedCheque;
 struct ProductKitBundle;
+struct ProductSalesPerformance;
+struct ProductSerial;
 struct ProductionBatch;
 struct ProjectContract;
 struct PromoVoucherRule;
+struct PromotionCampaign;
+struct RecurringSchedule;
+struct ReorderForecastRow;
 struct ReturnableContainer;
+struct ScaleBarcode;
 struct ServiceAppointment;
+struct ServiceJobCard;
 struct ShiftCashCount;
 struct StaffAdvance;
 struct StaffExpenseClaim;
+struct StaffMember;
+struct StaffPosition;
+struct StaffQuotaProgress;
+struct StaffRole;
+struct StaffSalesRank;
+struct StaffTask;
+struct StatementLine;
 struct StatutoryPayrollBreakdown;
 struct StatutoryRemittance;
 struct StatutoryRemittanceSummary;
+struct StockCountLine;
+struct StockTransfer;
 struct StockWastageEntry;
 struct SupplierPurchaseReturn;
 struct SupplierQcLot;
 struct SupplierRfq;
 struct UtilitySubMeter;
+struct Vendor;
 struct WarehouseLocation;
+struct ZReport;
 
 #define SOLVANTA_DECLARE_INDUSTRY_RECORD(T, load) struct T;
 SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_RECORD)

@@ -1,5 +1,6 @@
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "platform/access/RoleTemplates.h"
 
 #include <QJsonDocument>

@@ -4,6 +4,11 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CatalogueRecords.h"
+#include "records/StaffActivity.h"
+#include "records/Accounting.h"
+#include "records/BusinessFigures.h"
+#include "records/LedgerAccounts.h"
 #include "records/SalesSideModules.h"
 
 #include <QJsonArray>

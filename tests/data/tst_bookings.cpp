@@ -5,6 +5,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
 #include "data/modules/ServiceAppointments.h"
 #include "records/SalesModules.h"
 

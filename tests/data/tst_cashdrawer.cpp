@@ -4,6 +4,9 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/ZReport.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
 #include "records/SalesModules.h"

@@ -6,6 +6,8 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
 #include "data/tables/CatalogueSnapshot.h"
 
 #include <QTest>

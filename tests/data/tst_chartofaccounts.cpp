@@ -4,6 +4,7 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "records/LedgerAccounts.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

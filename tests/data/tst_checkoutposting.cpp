@@ -9,6 +9,11 @@
 
 #include "data/sales/PaymentCodes.h"
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
+#include "records/StaffRecords.h"
+#include "records/CartLine.h"
+#include "records/Parties.h"
+#include "records/Products.h"
 #include "records/SalesModules.h"
 
 #include <QJsonDocument>

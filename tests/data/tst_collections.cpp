@@ -2,6 +2,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Parties.h"
+#include "records/TillHolds.h"
 #include "data/store/CollectionStore.h"
 
 #include <QJsonArray>

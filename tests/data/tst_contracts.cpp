@@ -6,6 +6,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
 #include "records/SalesSideModules.h"
 
 #include <QSignalSpy>

@@ -4,6 +4,10 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "records/StatementLine.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
 

@@ -2,6 +2,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CustomerMessages.h"
 
 #include <QSignalSpy>
 #include <QTest>

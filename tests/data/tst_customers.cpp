@@ -2,6 +2,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Products.h"
+#include "records/Parties.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

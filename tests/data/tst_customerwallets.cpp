@@ -2,6 +2,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
 #include "records/SalesModules.h"
 
 #include <QJsonDocument>

@@ -4,6 +4,8 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/BusinessFigures.h"
+#include "records/LedgerAccounts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -6,6 +6,16 @@
 
 #include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/BusinessFigures.h"
+#include "records/CatalogueRecords.h"
+#include "records/CustomerMessages.h"
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "records/StaffRecords.h"
+#include "records/access/StaffRole.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

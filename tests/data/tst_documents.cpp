@@ -3,6 +3,7 @@
 
 #include "data/store/SequenceNumbers.h"
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,6 +2,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,6 +7,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffActivity.h"
+#include "records/Accounting.h"
 #include "data/staff/StatutoryPayroll.h"
 #include "records/FinanceModules.h"
 

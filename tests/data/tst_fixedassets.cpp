@@ -4,6 +4,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/LedgerAccounts.h"
 #include "records/CashModules.h"
 #include "records/SalesSideModules.h"
 

@@ -2,6 +2,11 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CatalogueRecords.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Products.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

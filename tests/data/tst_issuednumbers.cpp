@@ -6,6 +6,9 @@
 #include "VaultFileKit.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Products.h"
+#include "records/Documents.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,6 +2,8 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
 #include "records/PurchasingModules.h"
 
 #include <QJsonArray>

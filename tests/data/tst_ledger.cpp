@@ -5,6 +5,10 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StatementLine.h"
+#include "records/Accounting.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,6 +4,7 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
 #include "records/SalesModules.h"
 
 #include <QJsonArray>

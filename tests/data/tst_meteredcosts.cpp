@@ -5,6 +5,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
 #include "records/PurchasingModules.h"
 #include "records/SalesSideModules.h"
 

@@ -7,6 +7,9 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
 #include "records/SalesModules.h"

@@ -5,6 +5,7 @@
 
 #include "data/staff/StatutoryPayroll.h"
 #include "data/VaultDatabase.h"
+#include "records/StaffActivity.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

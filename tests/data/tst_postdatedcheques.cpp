@@ -4,6 +4,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
 #include "records/CashModules.h"
 
 #include <QJsonDocument>

@@ -7,6 +7,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
+#include "records/Accounting.h"
 #include "records/PurchasingModules.h"
 #include "records/StockModules.h"
 

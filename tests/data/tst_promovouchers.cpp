@@ -1,6 +1,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
 #include "records/SalesModules.h"
 
 #include <QSignalSpy>

@@ -4,6 +4,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/Products.h"
 #include "records/StockModules.h"
 
 #include <QTest>

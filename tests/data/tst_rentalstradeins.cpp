@@ -6,6 +6,9 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CatalogueRecords.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 #include "records/SalesSideModules.h"
 
 #include <QSignalSpy>

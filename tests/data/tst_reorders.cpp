@@ -2,6 +2,10 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "records/Documents.h"
+#include "records/ReorderForecast.h"
 
 #include <QTest>
 

@@ -5,6 +5,9 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "records/BusinessFigures.h"
+#include "records/CatalogueRecords.h"
+#include "records/StaffRecords.h"
 #include "records/Plans.h"
 
 #include <QJsonArray>

@@ -3,6 +3,9 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
+#include "records/Plans.h"
+#include "records/Products.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

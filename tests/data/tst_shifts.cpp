@@ -4,6 +4,8 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffActivity.h"
+#include "records/StaffRecords.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,7 @@
 #include "FreshVault.h"
 #include "OlderPinHash.h"
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "data/staff/EmployeeNumbering.h"
 #include "data/staff/StaffPinHash.h"
 

@@ -3,6 +3,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffActivity.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

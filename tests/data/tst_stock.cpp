@@ -2,6 +2,9 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/CatalogueRecords.h"
+#include "records/Products.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

@@ -3,6 +3,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/Products.h"
 #include "records/StockModules.h"
 #include "records/industry/IndustryGroup01.h"
 #include "records/industry/IndustryGroup02.h"

@@ -7,7 +7,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
-#include "data/store/MoneyInput.h"
+#include "records/Documents.h"
+#include "records/Accounting.h"
 #include "data/tables/InventoryTable.h"
 #include "records/PurchasingModules.h"
 #include "records/StockModules.h"

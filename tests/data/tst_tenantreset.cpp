@@ -1,5 +1,6 @@
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 
 #include <QSignalSpy>
 #include <QtTest>

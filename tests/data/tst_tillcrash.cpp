@@ -6,6 +6,8 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -3,6 +3,10 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CatalogueRecords.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,6 +4,11 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/CatalogueRecords.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Products.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,6 +10,9 @@
 #include "VaultFileKit.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 #include "vault/VaultFiles.h"
 
 #include <QDir>

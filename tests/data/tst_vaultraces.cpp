@@ -6,6 +6,10 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Parties.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,6 +6,8 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CatalogueRecords.h"
+#include "records/Products.h"
 #include "records/StockModules.h"
 
 #include <QSignalSpy>

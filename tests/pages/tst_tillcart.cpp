@@ -1,6 +1,8 @@
 // The till's cart: prices as the cashier sees them, promotions, vouchers and
 // points with the amount due, the customer of the sale, the pickers and
 // questions of adding an item, the calculator, and the view-only operator.
+#include "records/Documents.h"
+#include "records/access/StaffRole.h"
 #include "TillPageFixture.h"
 #include "records/SalesModules.h"
 

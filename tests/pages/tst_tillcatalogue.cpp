@@ -1,6 +1,8 @@
 // The till's catalogue panel: searching, filtering by category, adding from
 // the list, and every kind of code that reaches the till (product and
 // variant codes, serials, scale labels, scanner bursts).
+#include "records/StaffRecords.h"
+#include "records/access/StaffRole.h"
 #include "../data/RawVaultFile.h"
 #include "TillPageFixture.h"
 

@@ -3,6 +3,9 @@
 // whose draw fails, a voucher that redeems only what it gave, credit over the
 // limit with and without a manager's PIN, a reused M-Pesa code in a split
 // leg, a return of part of a sale and the kitchen ticket read back.
+#include "records/StaffRecords.h"
+#include "records/access/StaffRole.h"
+#include "records/Documents.h"
 #include "TillPageFixture.h"
 
 #include "SqliteProbe.h"

@@ -3,6 +3,7 @@
 // the cloud cannot be reached (and only then), staff sign-in, the attempt
 // limit, the server address rules and the prefill of an unfinished
 // registration. Also the session loop with the real window.
+#include "records/StaffRecords.h"
 #include "AuthTestKit.h"
 
 #include "shell/SessionLoop.h"

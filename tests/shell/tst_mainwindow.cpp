@@ -5,6 +5,7 @@
 #include "ShellTestKit.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffActivity.h"
 #include "platform/access/RoleTemplates.h"
 #include "platform/business/BusinessTypes.h"
 #include "services/updates/UpdateCheck.h"

@@ -1,6 +1,7 @@
 // Handing the till to another operator: who is offered, the PIN checks with
 // the staff sign-in lockout, the owner's way back with the screen-lock PIN,
 // and the lock button's fallbacks.
+#include "records/StaffRecords.h"
 #include "FreshVault.h"
 #include "ShellTestKit.h"
 

@@ -3,6 +3,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/modes/ScreenshotModes.h"
 #include "uikit/Theme.h"

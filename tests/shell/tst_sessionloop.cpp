@@ -5,6 +5,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "shell/SessionLoop.h"
 #include "shell/SessionWindow.h"
 #include "shell/auth/SessionStart.h"

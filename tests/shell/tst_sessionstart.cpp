@@ -6,6 +6,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "shell/auth/OwnerAccount.h"
 #include "shell/auth/ServerAddress.h"
 #include "shell/auth/SessionStart.h"

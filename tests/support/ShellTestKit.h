@@ -6,6 +6,7 @@
 
 #include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "platform/access/Permissions.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellRegistry.h"

@@ -2,6 +2,9 @@
 // and posts one-unit cash sales of the given product until it is killed,
 // printing each committed document number on its own line.
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 
 #include <QCoreApplication>
 

@@ -16,6 +16,9 @@
 //   vault_race_writer <folder> sell <customer id> <product id> <sales>
 //       posts that many one-unit cash sales credited to the customer: "points <earned>"
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Products.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -6,6 +6,7 @@
 
 #include "data/sales/PaymentCodes.h"
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "platform/access/RoleTemplates.h"
 #include "services/hardware/DeviceUris.h"
 #include "services/hardware/HardwareManager.h"

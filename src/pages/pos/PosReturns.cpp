@@ -5,6 +5,7 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/SharedWidgets.h"
 

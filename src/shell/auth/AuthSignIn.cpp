@@ -5,6 +5,7 @@
 // its side (5xx). A refusal of the password (401, 403 or any other 4xx) stays a
 // refusal: the cloud may have changed or revoked it.
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "services/cloud/ApiClient.h"
 #include "shell/auth/AttemptGuard.h"
 #include "shell/auth/AuthWindow.h"

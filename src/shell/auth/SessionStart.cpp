@@ -1,6 +1,7 @@
 #include "shell/auth/SessionStart.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "shell/auth/OwnerAccount.h"
 #include "shell/auth/ServerAddress.h"
 

@@ -4,6 +4,7 @@
 #include "shell/mainwindow/MainWindow.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffActivity.h"
 #include "platform/access/Permissions.h"
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/LaunchArguments.h"

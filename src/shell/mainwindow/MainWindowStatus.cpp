@@ -3,6 +3,7 @@
 #include "shell/mainwindow/MainWindow.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffActivity.h"
 #include "platform/localisation/UiTranslation.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/ShellServices.h"

@@ -1,6 +1,7 @@
 #include "shell/mainwindow/RoleSwitcherDialog.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
 #include "shell/LockOverlay.h"
 #include "shell/auth/AttemptGuard.h"
 #include "uikit/Glyphs.h"

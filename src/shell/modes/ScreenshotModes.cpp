@@ -1,6 +1,8 @@
 #include "shell/modes/ScreenshotModes.h"
 
 #include "data/VaultDatabase.h"
+#include "records/StaffRecords.h"
+#include "records/StaffActivity.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/auth/AuthWindow.h"
