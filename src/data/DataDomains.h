@@ -63,6 +63,7 @@
 #include "data/staff/AccessRoles.h"
 #include "data/staff/Attendance.h"
 #include "data/staff/CurrentOperator.h"
+#include "data/staff/OperatorGate.h"
 #include "data/staff/Payroll.h"
 #include "data/staff/StaffDirectory.h"
 #include "data/staff/StaffMoney.h"
@@ -110,6 +111,7 @@ struct DataDomains {
     ModuleStore moduleStore;
     ConsignmentLoadouts consignmentLoadouts;
     CurrentOperator currentOperator;
+    OperatorGate gate;
     Customers customers;
     StockOperations stockOperations;
     CustomerAccounts customerAccounts;
@@ -176,7 +178,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       journals(context), cashDrawer(context, chartOfAccounts, journals, tillRegisters, zReports),
       expenseBills(context, journals), documents(context), moduleStore(context, documents, journals),
       consignmentLoadouts(context, expenseBills, moduleStore),
-      currentOperator(context, accessRoles, staffDirectory), customers(context),
+      currentOperator(context, accessRoles, staffDirectory), gate(context, currentOperator), customers(context),
       stockOperations(context, chartOfAccounts, expenseBills, journals, tillRegisters),
       customerAccounts(context, chartOfAccounts, customers, journals, documentPayments, stockOperations,
                        tillRegisters),

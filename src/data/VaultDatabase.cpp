@@ -19,6 +19,16 @@ QString VaultDatabase::currentOperatorName()
     return m_domains->staffDirectory.currentOperatorName();
 }
 
+void VaultDatabase::actAs(const PermissionMap &permissions)
+{
+    m_domains->gate.actAs(permissions);
+}
+
+void VaultDatabase::actAsSignedInOperator()
+{
+    m_domains->gate.actAsSignedInOperator();
+}
+
 CollectionStore &VaultDatabase::collectionStore()
 {
     return m_domains->collections;

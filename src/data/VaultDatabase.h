@@ -124,6 +124,14 @@ public:
     // signed-in user.
     QString currentOperatorName() override;
 
+    // Every write that changes business records first checks the acting
+    // operator's right to it (data/facade/WriteGuards.h) and refuses with the
+    // page's message. The acting operator is whoever works this computer,
+    // unless a caller that acts for someone else (a LAN request, a sync run)
+    // names that operator's rights until it is done.
+    void actAs(const PermissionMap &permissions);
+    void actAsSignedInOperator();
+
     // The collection store of this vault: the generic operations on a
     // module's stored list, for code that keeps a collection of its own.
     CollectionStore &collectionStore();

@@ -1,6 +1,7 @@
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
+#include "records/access/Permissions.h"
 #include "platform/access/RoleTemplates.h"
 
 #include <QJsonDocument>
@@ -172,7 +173,10 @@ private slots:
         fresh->setActiveOperatorStaffId(QStringLiteral("m-1"));
         QCOMPARE(fresh->currentPermissions(), permissionMapFromJson(QStringLiteral("{\"pos\":2}")));
         QCOMPARE(fresh->currentRoleSlug(), QStringLiteral("custom_admin"));
+        // The owner deletes it (the member may not).
+        fresh->actAs(fullAccessPermissionMap());
         QVERIFY(fresh->deleteRole(tenant, QStringLiteral("r-pulled")));
+        fresh->actAsSignedInOperator();
         QCOMPARE(int(fresh->listRoles(tenant).size()), 8);
     }
 
@@ -215,7 +219,10 @@ private slots:
             return open;
         };
         QCOMPARE(openKeys(), 5);
+        // The owner deletes the role (its member may not).
+        fresh->actAs(fullAccessPermissionMap());
         QVERIFY(fresh->deleteRole(tenant, role.id));
+        fresh->actAsSignedInOperator();
         QCOMPARE(fresh->currentPermissions(), uniformPermissionMap(0));
         QCOMPARE(openKeys(), 0);
     }
@@ -235,7 +242,10 @@ private slots:
         QCOMPARE(fresh->currentRoleLabel(), QStringLiteral("Admin (Preview)"));
 
         blank.permissions_json = QStringLiteral("{\"pos\":2}");
+        // The owner edits the role it previews (the preview itself may not).
+        fresh->actAs(fullAccessPermissionMap());
         QVERIFY(fresh->saveRole(blank, false));
+        fresh->actAsSignedInOperator();
         QCOMPARE(permissionLevel(fresh->currentPermissions(), QStringLiteral("pos.checkout")), 2);
         QCOMPARE(permissionLevel(fresh->currentPermissions(), QStringLiteral("settings")), 0);
     }
@@ -255,7 +265,10 @@ private slots:
         fresh->setActiveRoleOverride(QStringLiteral("r-night"));
         QSignalSpy perms(fresh.get(), &VaultDatabase::permissionsChanged);
         QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
+        // The owner deletes the role it previews (the preview itself may not).
+        fresh->actAs(fullAccessPermissionMap());
         QVERIFY(fresh->deleteRole(tenant, QStringLiteral("r-night")));
+        fresh->actAsSignedInOperator();
         QCOMPARE(int(fresh->listRoles(tenant).size()), 8);
         QVERIFY(fresh->activeRoleOverride().isEmpty());
         QVERIFY(perms.count() >= 1);

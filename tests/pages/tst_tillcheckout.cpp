@@ -5,6 +5,7 @@
 // leg, a return of part of a sale and the kitchen ticket read back.
 #include "records/StaffRecords.h"
 #include "records/access/StaffRole.h"
+#include "records/CartLine.h"
 #include "records/Documents.h"
 #include "TillPageFixture.h"
 
@@ -279,6 +280,39 @@ private slots:
         if (askManager && !posted) QVERIFY(audited(QStringLiteral("manager_approval_failed")));
     }
 
+    // A role without the right to sell is refused by the page, and the same
+    // sale posted straight to the data layer is refused there too.
+    void checkoutNeedsTheRight()
+    {
+        scan(QStringLiteral("1250"));
+        StaffRole role;
+        role.id = QStringLiteral("r-browser");
+        role.tenant_id = kTillTenant;
+        role.name = QStringLiteral("Browser");
+        role.permissions_json = QStringLiteral("{\"pos\":2,\"pos.catalog\":2,\"pos.checkout\":1}");
+        QVERIFY(f->vault()->saveRole(role, false));
+        f->vault()->setActiveRoleOverride(role.id);
+        emit f->vault()->permissionsChanged();
+        f->questions.dialogs = [](QDialog *d) { return int(d->result()); };
+        const std::vector<CartLine> cart = f->page()->cartLines();
+
+        auto *complete = f->find<QPushButton>(QStringLiteral("completeSale"));
+        QVERIFY(!complete->isEnabled());
+        QCOMPARE(complete->toolTip(), QStringLiteral("View-only access for your current role"));
+        pressF9();
+        QVERIFY(sales(QStringLiteral("receipt")).empty());
+
+        FinancialDocument doc;
+        doc.tenant_id = kTillTenant;
+        doc.doc_type = QStringLiteral("receipt");
+        doc.payment_method = QStringLiteral("Cash");
+        QString error;
+        QVERIFY(!f->vault()->completeTillSale(doc, cart, CheckoutDraws{}, &error));
+        QCOMPARE(error, QStringLiteral("Your current role is not permitted to complete sales."));
+        QVERIFY(sales(QStringLiteral("receipt")).empty());
+        QCOMPARE(stockOf(QStringLiteral("p-tv")), 50.0);
+    }
+
     void walletDrawFailurePostsNothing()
     {
         Customer c;
@@ -370,10 +404,6 @@ private slots:
         QVERIFY(f->vault()->saveRole(till, false));
         addStaff(QStringLiteral("m-otis"), QStringLiteral("Otis"), QStringLiteral("r-till"),
                  QStringLiteral("1111"));
-        if (cashier) {
-            f->vault()->setActiveOperatorStaffId(QStringLiteral("m-otis"));
-            f->page()->applyPermissions();
-        }
         Customer c;
         c.id = QStringLiteral("c-baraka");
         c.tenant_id = kTillTenant;
@@ -382,6 +412,10 @@ private slots:
         c.credit_limit = 1000;
         c.opening_debt = 900;
         QVERIFY(f->vault()->saveCustomer(c, false));
+        if (cashier) {
+            f->vault()->setActiveOperatorStaffId(QStringLiteral("m-otis"));
+            f->page()->applyPermissions();
+        }
         scan(QStringLiteral("500"));
         typeInto(QStringLiteral("customerName"), c.name);
         choose(QStringLiteral("Credit"));

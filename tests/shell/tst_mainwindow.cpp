@@ -694,7 +694,10 @@ private slots:
             PermissionMap map = permissionMapFromJson(cashier.permissions_json);
             setPermissionLevel(map, QStringLiteral("documents"), Locked, true);
             cashier.permissions_json = permissionMapToJson(map);
+            // The owner changes the role (its cashier may not).
+            f.fresh->actAs(fullAccessPermissionMap());
             QVERIFY(f.fresh->saveRole(cashier, false));
+            f.fresh->actAsSignedInOperator();
             emit f.fresh->permissionsChanged();
         }
         clearToasts(w.get());

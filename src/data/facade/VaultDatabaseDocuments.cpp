@@ -2,6 +2,7 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
+#include "data/facade/WriteGuards.h"
 
 namespace solvanta {
 
@@ -36,6 +37,7 @@ bool VaultDatabase::applyDocumentPayment(const QString &tenantId, const QString 
                                          const QString &paymentMethod, const QString &paymentReference,
                                          double amount, QString *error)
 {
+    if (!m_domains->gate.allows(guards::payments, error)) return false;
     return m_domains->documentPayments.applyDocumentPayment(tenantId, documentKey, paymentMethod,
                                                             paymentReference, amount, error);
 }
@@ -58,11 +60,13 @@ QString VaultDatabase::nextDocumentNumber(const QString &tenantId, const QString
 
 bool VaultDatabase::saveDocument(const FinancialDocument &doc, bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::documents, error)) return false;
     return m_domains->documents.saveDocument(doc, enqueue, error);
 }
 
 bool VaultDatabase::updateDocumentMetadata(const QString &key, const QString &metadataJson)
 {
+    if (!m_domains->gate.allows(guards::documents, nullptr)) return false;
     return m_domains->documents.updateDocumentMetadata(key, metadataJson);
 }
 
@@ -71,6 +75,7 @@ bool VaultDatabase::receiveGoods(const QString &tenantId, const FinancialDocumen
                                  const QString &supplierReference, FinancialDocument *note, ExpenseBill *bill,
                                  QString *error)
 {
+    if (!m_domains->gate.allows(guards::documents, error)) return false;
     return m_domains->goodsReceived.receiveGoods(tenantId, order, lines, supplierId, supplierReference, note,
                                                  bill, error);
 }

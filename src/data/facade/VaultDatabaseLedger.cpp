@@ -2,6 +2,7 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
+#include "data/facade/WriteGuards.h"
 
 namespace solvanta {
 
@@ -9,6 +10,7 @@ bool VaultDatabase::reconcileLedgerAccount(const QString &tenantId, const QStrin
                                            const QString &statementDate, const QStringList &expenseBillIds,
                                            const QStringList &journalEntryIds, double statementEndingBalance)
 {
+    if (!m_domains->gate.allows(guards::reconcile, nullptr)) return false;
     return m_domains->bankReconciliation.reconcileLedgerAccount(
         tenantId, accountCode, statementDate, expenseBillIds, journalEntryIds, statementEndingBalance);
 }
@@ -20,6 +22,7 @@ std::vector<LedgerAccount> VaultDatabase::listLedgerAccounts(const QString &tena
 
 bool VaultDatabase::saveLedgerAccount(const LedgerAccount &account, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::ledger, nullptr)) return false;
     return m_domains->chartOfAccounts.saveLedgerAccount(account, enqueue);
 }
 
@@ -43,12 +46,14 @@ std::vector<ExpenseBill> VaultDatabase::listExpenseBills(const QString &tenantId
 
 bool VaultDatabase::saveExpenseBill(const ExpenseBill &record, bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::expenses, error)) return false;
     return m_domains->expenseBills.saveExpenseBill(record, enqueue, error);
 }
 
 bool VaultDatabase::saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal,
                                                bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::expenses, error)) return false;
     return m_domains->expenseBills.saveExpenseBillWithJournal(record, journal, enqueue, error);
 }
 
@@ -56,12 +61,14 @@ bool VaultDatabase::applyBillPayment(const QString &tenantId, const QString &rec
                                      const QString &paymentMethod, const QString &payingAccountCode,
                                      double amount, QString *error, const JournalEntry *journal)
 {
+    if (!m_domains->gate.allows(guards::expenses, error)) return false;
     return m_domains->expenseBills.applyBillPayment(tenantId, recordId, paymentMethod, payingAccountCode,
                                                     amount, error, journal);
 }
 
 bool VaultDatabase::saveFxRate(const FxRate &rate)
 {
+    if (!m_domains->gate.allows(guards::fxRates, nullptr)) return false;
     return m_domains->fxRates.saveFxRate(rate);
 }
 
@@ -77,6 +84,7 @@ double VaultDatabase::convertCurrency(const QString &from, const QString &to, do
 
 bool VaultDatabase::postJournalEntry(const JournalEntry &entry, bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::ledger, error)) return false;
     return m_domains->journals.postJournalEntry(entry, enqueue, error);
 }
 
@@ -110,6 +118,7 @@ std::vector<Vendor> VaultDatabase::listVendors(const QString &tenantId)
 
 bool VaultDatabase::saveVendor(const Vendor &vendor, bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::vendors, error)) return false;
     return m_domains->suppliers.saveVendor(vendor, enqueue, error);
 }
 

@@ -2,24 +2,28 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
+#include "data/facade/WriteGuards.h"
 
 namespace solvanta {
 
 bool VaultDatabase::recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement,
                                              QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->cashDrawer.recordCashDrawerMovement(tenantId, movement, error);
 }
 
 bool VaultDatabase::recordContainerDeposit(const QString &tenantId, ReturnableContainer &record,
                                            QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->cashDrawer.recordContainerDeposit(tenantId, record, error);
 }
 
 bool VaultDatabase::refundContainerDeposit(const QString &tenantId, const QString &recordId, int qtyReturned,
                                            bool refund, const QString &paymentMethod, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->cashDrawer.refundContainerDeposit(tenantId, recordId, qtyReturned, refund,
                                                         paymentMethod, error);
 }
@@ -27,6 +31,7 @@ bool VaultDatabase::refundContainerDeposit(const QString &tenantId, const QStrin
 bool VaultDatabase::recordBankDepositSlip(const QString &tenantId, BankDepositSlipRecord &slip,
                                           bool deductFromDrawer, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->cashDrawer.recordBankDepositSlip(tenantId, slip, deductFromDrawer, error);
 }
 
@@ -37,6 +42,7 @@ double VaultDatabase::expectedDrawerCash(const QString &tenantId)
 
 bool VaultDatabase::recordShiftCashCount(const QString &tenantId, ShiftCashCount &count, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->cashDrawer.recordShiftCashCount(tenantId, count, error);
 }
 
@@ -90,34 +96,40 @@ std::vector<HospitalityTab> VaultDatabase::loadHospitalityTabs(const QString &te
 
 bool VaultDatabase::saveHospitalityTab(const QString &tenantId, const HospitalityTab &tab, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->hospitalityTabs.saveHospitalityTab(tenantId, tab, error);
 }
 
 bool VaultDatabase::releaseHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->hospitalityTabs.releaseHospitalityTab(tenantId, tabId, error);
 }
 
 bool VaultDatabase::markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station,
                                      QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->hospitalityTabs.markTabLinesSent(tenantId, tabId, station, error);
 }
 
 bool VaultDatabase::removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->hospitalityTabs.removeHospitalityTab(tenantId, tabId, error);
 }
 
 bool VaultDatabase::mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId,
                                          const QString &targetTabId, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->hospitalityTabs.mergeHospitalityTabs(tenantId, sourceTabId, targetTabId, error);
 }
 
 int VaultDatabase::markKitchenLinesPrinted(const QString &tenantId, const QString &tabId,
                                            const QString &station, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return 0;
     return m_domains->hospitalityTabs.markKitchenLinesPrinted(tenantId, tabId, station, error);
 }
 
@@ -130,6 +142,7 @@ bool VaultDatabase::sellKitBundle(const QString &tenantId, const QString &kitId,
                                   const QString &customerName, FinancialDocument *receipt, double quantity,
                                   QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->kitSales.sellKitBundle(tenantId, kitId, paymentMethod, customerName, receipt, quantity,
                                              error);
 }
@@ -146,11 +159,13 @@ std::vector<ParkedCart> VaultDatabase::loadParkedCarts(const QString &tenantId)
 
 bool VaultDatabase::saveParkedCart(const QString &tenantId, const ParkedCart &cart, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->parkedCarts.saveParkedCart(tenantId, cart, error);
 }
 
 bool VaultDatabase::removeParkedCart(const QString &tenantId, const QString &cartId, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->parkedCarts.removeParkedCart(tenantId, cartId, error);
 }
 
@@ -161,17 +176,20 @@ std::vector<PromoVoucherRule> VaultDatabase::loadPromoVoucherRules(const QString
 
 bool VaultDatabase::savePromoVoucherRule(const QString &tenantId, PromoVoucherRule &rule, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->promoVouchers.savePromoVoucherRule(tenantId, rule, error);
 }
 
 bool VaultDatabase::deletePromoVoucherRule(const QString &tenantId, const QString &ruleId, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->promoVouchers.deletePromoVoucherRule(tenantId, ruleId, error);
 }
 
 bool VaultDatabase::applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
                                           PromoVoucherRule *matched, bool redeem, double due, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->promoVouchers.applyPromoVoucherCode(tenantId, code, discount, matched, redeem, due,
                                                           error);
 }
@@ -191,6 +209,7 @@ double VaultDatabase::cartPromotionDiscount(const QString &tenantId, const std::
 bool VaultDatabase::completeTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart,
                                      const CheckoutDraws &draws, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->tillCheckout.completeTillSale(doc, cart, draws, error);
 }
 
@@ -281,6 +300,7 @@ bool VaultDatabase::recordPosReturn(const QString &tenantId, const FinancialDocu
                                     const std::vector<PosReturnLine> &lines, const QString &refundMethod,
                                     const QString &reason, FinancialDocument *creditNote, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->tillReturns.recordPosReturn(tenantId, sale, lines, refundMethod, reason, creditNote,
                                                   error);
 }
@@ -297,6 +317,7 @@ QString VaultDatabase::returnKey(const QString &itemId, const QString &variantId
 
 bool VaultDatabase::postTillSale(FinancialDocument &doc, const std::vector<CartLine> &cart, QString *error)
 {
+    if (!m_domains->gate.allows(guards::till, error)) return false;
     return m_domains->tillSales.postTillSale(doc, cart, error);
 }
 
@@ -323,6 +344,7 @@ QString VaultDatabase::currentZPeriodStart(const QString &tenantId, const QDate 
 
 bool VaultDatabase::saveZReport(ZReport &report, bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::zClose, error)) return false;
     return m_domains->zReports.saveZReport(report, enqueue, error);
 }
 
@@ -333,6 +355,7 @@ double VaultDatabase::openingFloat()
 
 bool VaultDatabase::setOpeningFloat(double amount)
 {
+    if (!m_domains->gate.allows(guards::till, nullptr)) return false;
     return m_domains->zReports.setOpeningFloat(amount);
 }
 

@@ -2,6 +2,7 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
+#include "data/facade/WriteGuards.h"
 
 namespace solvanta {
 
@@ -12,11 +13,13 @@ std::vector<StaffRole> VaultDatabase::listRoles(const QString &tenantId)
 
 bool VaultDatabase::saveRole(const StaffRole &role, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::roles, nullptr)) return false;
     return m_domains->accessRoles.saveRole(role, enqueue);
 }
 
 bool VaultDatabase::deleteRole(const QString &tenantId, const QString &roleId)
 {
+    if (!m_domains->gate.allows(guards::roles, nullptr)) return false;
     return m_domains->accessRoles.deleteRole(tenantId, roleId);
 }
 
@@ -27,6 +30,7 @@ std::vector<Department> VaultDatabase::listDepartments(const QString &tenantId)
 
 bool VaultDatabase::saveDepartment(const Department &department, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::staff, nullptr)) return false;
     return m_domains->accessRoles.saveDepartment(department, enqueue);
 }
 
@@ -37,6 +41,7 @@ std::vector<StaffPosition> VaultDatabase::listStaffPositions(const QString &tena
 
 bool VaultDatabase::saveStaffPosition(const StaffPosition &position, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::staff, nullptr)) return false;
     return m_domains->accessRoles.saveStaffPosition(position, enqueue);
 }
 
@@ -52,6 +57,7 @@ std::vector<AttendanceRecord> VaultDatabase::listAttendances(const QString &tena
 
 bool VaultDatabase::saveAttendance(const AttendanceRecord &record, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::attendance, nullptr)) return false;
     return m_domains->attendance.saveAttendance(record, enqueue);
 }
 
@@ -113,6 +119,7 @@ std::vector<PayrollPayment> VaultDatabase::listPayrollPayments(const QString &te
 
 bool VaultDatabase::savePayrollPayment(const PayrollPayment &payment, bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::payroll, error)) return false;
     return m_domains->payroll.savePayrollPayment(payment, enqueue, error);
 }
 
@@ -123,6 +130,7 @@ std::vector<StaffMember> VaultDatabase::listStaffMembers(const QString &tenantId
 
 bool VaultDatabase::saveStaffMember(const StaffMember &member, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::staff, nullptr)) return false;
     return m_domains->staffDirectory.saveStaffMember(member, enqueue);
 }
 
@@ -143,6 +151,7 @@ bool VaultDatabase::isOwnerOrAdminUser()
 
 bool VaultDatabase::recordStaffAdvance(const QString &tenantId, StaffAdvance &advance, QString *error)
 {
+    if (!m_domains->gate.allows(guards::payroll, error)) return false;
     return m_domains->staffMoney.recordStaffAdvance(tenantId, advance, error);
 }
 
@@ -150,6 +159,7 @@ bool VaultDatabase::reimburseStaffExpenseClaim(const QString &tenantId, const QS
                                                const QString &paymentMethod, ExpenseBill *expense,
                                                QString *error)
 {
+    if (!m_domains->gate.allows(guards::payroll, error)) return false;
     return m_domains->staffMoney.reimburseStaffExpenseClaim(tenantId, claimId, paymentMethod, expense, error);
 }
 
@@ -201,6 +211,7 @@ std::vector<StaffTask> VaultDatabase::listStaffTasks(const QString &tenantId)
 
 bool VaultDatabase::saveStaffTask(const StaffTask &task, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::tasks, nullptr)) return false;
     return m_domains->staffTasks.saveStaffTask(task, enqueue);
 }
 
@@ -211,6 +222,7 @@ std::vector<LeaveRequest> VaultDatabase::listLeaveRequests(const QString &tenant
 
 bool VaultDatabase::saveLeaveRequest(const LeaveRequest &request, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::tasks, nullptr)) return false;
     return m_domains->staffTasks.saveLeaveRequest(request, enqueue);
 }
 

@@ -2,6 +2,7 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
+#include "data/facade/WriteGuards.h"
 
 namespace solvanta {
 
@@ -34,11 +35,13 @@ bool VaultDatabase::findInventoryItemByBarcode(const QString &tenantId, const QS
 
 bool VaultDatabase::saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::catalogue, error)) return false;
     return m_domains->catalogue.saveInventoryItem(item, enqueue, error);
 }
 
 bool VaultDatabase::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)
 {
+    if (!m_domains->gate.allows(guards::catalogue, error)) return false;
     return m_domains->catalogue.deactivateInventoryItem(tenantId, itemId, error);
 }
 
@@ -54,11 +57,13 @@ void VaultDatabase::rollUpVariants(InventoryItem &item)
 
 bool VaultDatabase::saveInventoryCategory(const InventoryCategory &category, bool enqueue, QString *error)
 {
+    if (!m_domains->gate.allows(guards::categories, error)) return false;
     return m_domains->inventoryCategories.saveInventoryCategory(category, enqueue, error);
 }
 
 bool VaultDatabase::deleteInventoryCategory(const QString &tenantId, const QString &categoryId, bool enqueue)
 {
+    if (!m_domains->gate.allows(guards::categories, nullptr)) return false;
     return m_domains->inventoryCategories.deleteInventoryCategory(tenantId, categoryId, enqueue);
 }
 
@@ -95,6 +100,7 @@ int VaultDatabase::registerProductSerial(const QString &tenantId, const QString 
                                          const QString &variantId, const QStringList &serialNumbers,
                                          int warrantyMonths, bool addToStock, QString *error)
 {
+    if (!m_domains->gate.allows(guards::catalogue, error)) return 0;
     return m_domains->productSerials.registerProductSerial(tenantId, itemId, variantId, serialNumbers,
                                                            warrantyMonths, addToStock, error);
 }
@@ -110,6 +116,7 @@ int VaultDatabase::createSmartReorderPurchaseOrders(const QString &tenantId,
                                                     const QString &defaultSupplierName, QStringList *numbers,
                                                     bool raiseAgain, QStringList *alreadyRaised)
 {
+    if (!m_domains->gate.allows(guards::stock, nullptr)) return 0;
     return m_domains->reorders.createSmartReorderPurchaseOrders(tenantId, rows, defaultSupplierName, numbers,
                                                                 raiseAgain, alreadyRaised);
 }
@@ -117,6 +124,7 @@ int VaultDatabase::createSmartReorderPurchaseOrders(const QString &tenantId,
 bool VaultDatabase::postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines,
                                            const QString &memo, JournalEntry *posted, QString *error)
 {
+    if (!m_domains->gate.allows(guards::stock, error)) return false;
     return m_domains->stockAdjustments.postStockTakeVariances(tenantId, lines, memo, posted, error);
 }
 
@@ -124,6 +132,7 @@ bool VaultDatabase::convertBreakBulk(const QString &tenantId, const QString &sou
                                      const QString &targetItemId, double quantity, double unitsPerSource,
                                      QString *message, QString *error)
 {
+    if (!m_domains->gate.allows(guards::stock, error)) return false;
     return m_domains->stockAdjustments.convertBreakBulk(tenantId, sourceItemId, targetItemId, quantity,
                                                         unitsPerSource, message, error);
 }
@@ -131,28 +140,33 @@ bool VaultDatabase::convertBreakBulk(const QString &tenantId, const QString &sou
 bool VaultDatabase::adjustItemStock(const QString &tenantId, const QString &itemId, double delta,
                                     const QString &variantId, QString *error)
 {
+    if (!m_domains->gate.allows(guards::stock, error)) return false;
     return m_domains->stockOperations.adjustItemStock(tenantId, itemId, delta, variantId, error);
 }
 
 bool VaultDatabase::recordStockWastage(const QString &tenantId, StockWastageEntry &entry, QString *error,
                                        const QString &variantId)
 {
+    if (!m_domains->gate.allows(guards::stock, error)) return false;
     return m_domains->stockOperations.recordStockWastage(tenantId, entry, error, variantId);
 }
 
 bool VaultDatabase::recordSupplierPurchaseReturn(const QString &tenantId, SupplierPurchaseReturn &ret,
                                                  QString *error, const QString &variantId)
 {
+    if (!m_domains->gate.allows(guards::stock, error)) return false;
     return m_domains->stockOperations.recordSupplierPurchaseReturn(tenantId, ret, error, variantId);
 }
 
 bool VaultDatabase::recordColdChainTempLog(const QString &tenantId, ColdChainTempLog &log, QString *error)
 {
+    if (!m_domains->gate.allows(guards::stock, error)) return false;
     return m_domains->stockOperations.recordColdChainTempLog(tenantId, log, error);
 }
 
 bool VaultDatabase::recordBulkTankDipLog(const QString &tenantId, BulkTankDipLog &log, QString *error)
 {
+    if (!m_domains->gate.allows(guards::stock, error)) return false;
     return m_domains->stockOperations.recordBulkTankDipLog(tenantId, log, error);
 }
 
@@ -163,6 +177,7 @@ std::vector<StockTransfer> VaultDatabase::loadStockTransfers(const QString &tena
 
 bool VaultDatabase::recordStockTransfer(const QString &tenantId, StockTransfer &transfer, QString *error)
 {
+    if (!m_domains->gate.allows(guards::stock, error)) return false;
     return m_domains->stockTransfers.recordStockTransfer(tenantId, transfer, error);
 }
 

@@ -2,11 +2,13 @@
 #include "data/VaultDatabase.h"
 
 #include "data/DataDomains.h"
+#include "data/facade/WriteGuards.h"
 
 namespace solvanta {
 
 bool VaultDatabase::resetTenantData(const QString &tenantId, const QString &scope, QString *error)
 {
+    if (!m_domains->gate.allows(guards::business, error)) return false;
     return m_domains->tenantReset.resetTenantData(tenantId, scope, error);
 }
 

@@ -1,0 +1,55 @@
+#include "data/staff/OperatorGate.h"
+
+#include "data/facade/WriteGuards.h"
+#include "data/staff/CurrentOperator.h"
+#include "data/tables/DataTables.h"
+#include "vault/VaultCore.h"
+
+#include <QMutexLocker>
+
+namespace solvanta {
+
+OperatorGate::OperatorGate(const DataContext &ctx, CurrentOperator &currentOperator)
+    : m_core(ctx.core), m_tables(ctx.tables), m_currentOperator(currentOperator)
+{
+}
+
+bool OperatorGate::allows(const WriteGuard &guard, QString *error)
+{
+    if (level(QString::fromLatin1(guard.key)) >= FullAccess) return true;
+    if (error) *error = QString::fromUtf8(guard.message);
+    return false;
+}
+
+void OperatorGate::actAs(const PermissionMap &permissions)
+{
+    m_acting = permissions;
+}
+
+void OperatorGate::actAsSignedInOperator()
+{
+    m_acting.reset();
+}
+
+int OperatorGate::level(const QString &key)
+{
+    if (m_acting) return permissionLevel(*m_acting, key);
+    QMutexLocker lock(&m_core.mutex());
+    const TableStamp settings = m_tables.versions.tableStamp("secure_kv");
+    const TableStamp roles = m_tables.versions.tableStamp("roles");
+    const TableStamp staff = m_tables.versions.tableStamp("staff_members");
+    // A stamp is invalid while the vault is closed or a transaction is open:
+    // then the rights are worked out afresh and not kept.
+    const bool keepable = settings.valid && roles.valid && staff.valid;
+    if (!keepable || !m_kept.valid || !(settings == m_kept.settings) || !(roles == m_kept.roles) ||
+        !(staff == m_kept.staff)) {
+        m_kept.permissions = m_currentOperator.currentPermissions();
+        m_kept.valid = keepable;
+        m_kept.settings = settings;
+        m_kept.roles = roles;
+        m_kept.staff = staff;
+    }
+    return permissionLevel(m_kept.permissions, key);
+}
+
+} // namespace solvanta

@@ -1,0 +1,56 @@
+// The check every guarded write of the facade passes first: does the acting
+// operator hold the write's permission at Full Access? The acting operator is
+// whoever works this computer (the signed-in account, a staff sign-in, the
+// active staff operator or a role preview, as CurrentOperator works it out),
+// unless a caller acting for someone else (a LAN request, a sync run) names
+// that operator's rights for the length of its work.
+//
+// The signed-in operator's rights are worked out once and kept while the
+// settings, roles and staff tables stay as they were.
+#pragma once
+
+#include "data/store/DataContext.h"
+#include "data/tables/TableVersions.h"
+#include "records/access/Permissions.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace solvanta {
+
+class CurrentOperator;
+struct WriteGuard;
+
+class OperatorGate {
+public:
+    OperatorGate(const DataContext &ctx, CurrentOperator &currentOperator);
+
+    // True when the acting operator may make the write; otherwise false with
+    // the guard's message in *error.
+    bool allows(const WriteGuard &guard, QString *error);
+
+    // Checks the writes that follow against `permissions` instead of the
+    // signed-in operator's, until actAsSignedInOperator().
+    void actAs(const PermissionMap &permissions);
+    void actAsSignedInOperator();
+
+private:
+    int level(const QString &key);
+
+    VaultCore &m_core;
+    DataTables &m_tables;
+    CurrentOperator &m_currentOperator;
+    std::optional<PermissionMap> m_acting;
+
+    struct Kept {
+        bool valid = false;
+        TableStamp settings;
+        TableStamp roles;
+        TableStamp staff;
+        PermissionMap permissions;
+    };
+    Kept m_kept;
+};
+
+} // namespace solvanta
