@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -45,12 +46,16 @@ bool setUp(Peer &peer)
                               {QStringLiteral("name"), QStringLiteral("Bench Owner")},
                               {QStringLiteral("email"), kEmail},
                               {QStringLiteral("password"), kPassword},
-                              {QStringLiteral("password_confirmation"), kPassword},
-                              {QStringLiteral("verification_code"), QStringLiteral("777000")}};
+                              {QStringLiteral("password_confirmation"), kPassword}};
     apiPost(*peer.client, QStringLiteral("/auth/register"), account);
-    const ApiResult verified = apiPost(
-        *peer.client, QStringLiteral("/auth/verify-email"),
-        QJsonObject{{QStringLiteral("email"), kEmail}, {QStringLiteral("code"), QStringLiteral("777000")}});
+    // The stand-in chooses the code and mails it.
+    const QJsonArray mail = peer.standin.mailbox(kEmail);
+    const QString body =
+        mail.isEmpty() ? QString() : mail.last().toObject().value(QStringLiteral("body")).toString();
+    const QString code = QRegularExpression(QStringLiteral("\\b(\\d{6})\\b")).match(body).captured(1);
+    const ApiResult verified =
+        apiPost(*peer.client, QStringLiteral("/auth/verify-email"),
+                QJsonObject{{QStringLiteral("email"), kEmail}, {QStringLiteral("code"), code}});
     if (!verified.response.ok) {
         peer.error = verified.response.error;
         return false;

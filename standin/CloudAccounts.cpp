@@ -1,5 +1,10 @@
-// Accounts of the maker's cloud: registration with a code the desk makes,
-// e-mail verification, sign-in, and password reset by a mailed code.
+// Accounts of the maker's cloud: registration with a mailed code, e-mail
+// verification, sign-in, password reset by a mailed code, and sessions.
+//
+// Guessing gets nowhere, as on the real service: the stand-in chooses every
+// code (a code the desk sends is ignored), a code allows a few wrong tries and
+// then needs a new one, sign-in slows down after repeated wrong passwords and
+// then locks the account until its password is reset, and sessions expire.
 #include "Parties.h"
 #include "Store.h"
 
@@ -12,6 +17,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -21,6 +28,49 @@ namespace {
 constexpr int kHashIterations = 20000;
 constexpr int kResetCodeMinutes = 15;
 constexpr int kResetCodeTries = 5;
+constexpr int kVerificationCodeMinutes = 30;
+constexpr int kVerificationCodeTries = 5;
+// Wrong passwords in a row: from the fifth, each further try waits (the wait
+// doubles every time, from the base below); the tenth locks the account.
+constexpr int kSlowAfterFailures = 5;
+constexpr int kLockAfterFailures = 10;
+constexpr qint64 kDefaultBlockMs = 30000;
+constexpr qint64 kLongestBlockMs = 3600 * 1000;
+constexpr qint64 kDefaultSessionSeconds = 30LL * 24 * 3600;
+
+const char kBlockMeta[] = "sign_in_block_ms";
+const char kSessionMeta[] = "session_seconds";
+
+QDateTime nowUtc()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+QString stamp(const QDateTime &when)
+{
+    return when.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime fromStamp(const QString &text)
+{
+    QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (when.isValid()) when.setTimeSpec(Qt::UTC);
+    return when;
+}
+
+qint64 metaNumber(Store &store, const char *key, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = store.meta(QLatin1String(key)).toLongLong(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+bool sameCode(const QString &given, const QString &kept)
+{
+    const QByteArray a = given.toUtf8(), b = kept.toUtf8();
+    return a.size() == b.size() && !a.isEmpty() &&
+           CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
 
 QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations)
 {
@@ -86,9 +136,11 @@ Account findAccount(Store &store, const QString &email)
 QString issueToken(Store &store, const Account &account, const QString &deviceId)
 {
     const QString token = QStringLiteral("sdc_") + randomToken(24);
-    store.exec("INSERT INTO tokens (token_hash, account_id, tenant_id, device_id, created_at) VALUES (?, ?, "
-               "?, ?, ?)",
-               {tokenHash(token), account.id, account.tenantId, deviceId, utcStamp()});
+    const QDateTime now = nowUtc();
+    const QDateTime ends = now.addSecs(metaNumber(store, kSessionMeta, kDefaultSessionSeconds));
+    store.exec("INSERT INTO tokens (token_hash, account_id, tenant_id, device_id, created_at, expires_at) "
+               "VALUES (?, ?, ?, ?, ?, ?)",
+               {tokenHash(token), account.id, account.tenantId, deviceId, stamp(now), stamp(ends)});
     return token;
 }
 
@@ -107,10 +159,18 @@ Reply sessionReply(Store &store, const Account &account, const QString &deviceId
                          {QStringLiteral("user"), user}});
 }
 
-void mailVerificationCode(Store &store, const QString &email, const QString &code)
+// A fresh code of the stand-in's own choosing replaces any earlier one.
+void sendVerificationCode(Store &store, const QString &email)
 {
+    const QString code = randomDigits(6);
+    store.exec("INSERT INTO verification_codes (email, code, expires_at, tries_left) VALUES (?, ?, ?, ?) "
+               "ON CONFLICT (email) DO UPDATE SET code = excluded.code, expires_at = excluded.expires_at, "
+               "tries_left = excluded.tries_left",
+               {email, code, stamp(nowUtc().addSecs(kVerificationCodeMinutes * 60)), kVerificationCodeTries});
     store.mail(QStringLiteral("email"), email, QStringLiteral("Your Solvanta Desk verification code"),
-               QStringLiteral("Your verification code is %1.").arg(code));
+               QStringLiteral("Your verification code is %1. It expires in %2 minutes.")
+                   .arg(code)
+                   .arg(kVerificationCodeMinutes));
 }
 
 Reply registerAccount(Store &store, const Call &call)
@@ -137,8 +197,6 @@ Reply registerAccount(Store &store, const Call &call)
         return fieldErrors(
             QJsonObject{{QStringLiteral("email"), one(QStringLiteral("The email has already been taken."))}});
 
-    QString code = call.trimmed("verification_code");
-    if (code.isEmpty()) code = randomDigits(6);
     const QString tenantId = account.found ? account.tenantId : newId();
     QJsonObject tenant{{QStringLiteral("id"), tenantId},
                        {QStringLiteral("name"), call.trimmed("company_name")},
@@ -156,21 +214,21 @@ Reply registerAccount(Store &store, const Call &call)
                          "ON CONFLICT (id) DO UPDATE SET profile_json = excluded.profile_json",
                          {tenantId, tenantJson});
     if (account.found)
-        ok = ok && store.exec("UPDATE accounts SET name = ?, phone = ?, password_hash = ?, pending_code = ? "
-                              "WHERE id = ?",
-                              {call.trimmed("name"), call.trimmed("phone"), hashPassword(password), code,
-                               account.id});
+        ok = ok &&
+             store.exec("UPDATE accounts SET name = ?, phone = ?, password_hash = ?, pending_code = '' "
+                        "WHERE id = ?",
+                        {call.trimmed("name"), call.trimmed("phone"), hashPassword(password), account.id});
     else
         ok = ok && store.exec(
                        "INSERT INTO accounts (id, email, name, phone, password_hash, verified, pending_code, "
-                       "tenant_id, created_at) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?)",
+                       "tenant_id, created_at) VALUES (?, ?, ?, ?, ?, 0, '', ?, ?)",
                        {newId(), email, call.trimmed("name"), call.trimmed("phone"), hashPassword(password),
-                        code, tenantId, utcStamp()});
+                        tenantId, utcStamp()});
     if (!ok || !store.commit()) {
         store.rollback();
         return Reply::message(500, QStringLiteral("The account could not be stored."));
     }
-    mailVerificationCode(store, email, code);
+    sendVerificationCode(store, email);
     return Reply::json(201,
                        QJsonObject{{QStringLiteral("requires_email_verification"), true},
                                    {QStringLiteral("message"),
@@ -180,20 +238,95 @@ Reply registerAccount(Store &store, const Call &call)
 Reply verifyEmail(Store &store, const Call &call)
 {
     const Account account = findAccount(store, lowerEmail(call));
-    const QString code = call.trimmed("code");
-    if (!account.found || account.verified || account.pendingCode.isEmpty() || code != account.pendingCode)
-        return Reply::message(422, QStringLiteral("The verification code is not valid."));
+    const QString invalid = QStringLiteral("The verification code is not valid.");
+    if (!account.found || account.verified) return Reply::message(422, invalid);
+    const auto rows = store.rows(
+        "SELECT code, expires_at, tries_left FROM verification_codes WHERE email = ?", {account.email});
+    if (rows.empty())
+        return Reply::message(422, QStringLiteral("This code can no longer be used. Ask for a new code."));
+    const QDateTime expires = fromStamp(rows.front()[1].toString());
+    if (!expires.isValid() || expires < nowUtc()) {
+        store.exec("DELETE FROM verification_codes WHERE email = ?", {account.email});
+        return Reply::message(422, QStringLiteral("The verification code has expired. Ask for a new code."));
+    }
+    if (!sameCode(call.trimmed("code"), rows.front()[0].toString())) {
+        const qint64 left = rows.front()[2].toLongLong() - 1;
+        if (left <= 0) {
+            store.exec("DELETE FROM verification_codes WHERE email = ?", {account.email});
+            return Reply::message(422, QStringLiteral("Too many wrong codes. Ask for a new code."));
+        }
+        store.exec("UPDATE verification_codes SET tries_left = ? WHERE email = ?", {left, account.email});
+        return Reply::message(422, invalid);
+    }
     store.exec("UPDATE accounts SET verified = 1, pending_code = '' WHERE id = ?", {account.id});
+    store.exec("DELETE FROM verification_codes WHERE email = ?", {account.email});
     Account verified = account;
     verified.verified = true;
     return sessionReply(store, verified, call.trimmed("device_id"));
 }
 
+// Whether a password may be tried for this address now; otherwise the answer.
+std::optional<Reply> signInRefusal(Store &store, const QString &email)
+{
+    const auto rows =
+        store.rows("SELECT blocked_until, locked FROM sign_in_failures WHERE email = ?", {email});
+    if (rows.empty()) return std::nullopt;
+    if (rows.front()[1].toLongLong() != 0)
+        return Reply::json(423, QJsonObject{{QStringLiteral("locked"), true},
+                                            {QStringLiteral("message"),
+                                             QStringLiteral("This account is locked after too many failed "
+                                                            "sign-ins. Reset the password to unlock it.")}});
+    const QDateTime until = fromStamp(rows.front()[0].toString());
+    const qint64 waitMs = until.isValid() ? nowUtc().msecsTo(until) : 0;
+    if (waitMs <= 0) return std::nullopt;
+    const qint64 waitSeconds = (waitMs + 999) / 1000;
+    Reply reply = Reply::json(
+        429,
+        QJsonObject{{QStringLiteral("retry_after"), waitSeconds},
+                    {QStringLiteral("message"),
+                     QStringLiteral("Too many failed sign-ins for this account. Try again in %1 %2.")
+                         .arg(waitSeconds)
+                         .arg(waitSeconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"))}});
+    reply.headers.emplace_back("Retry-After", std::to_string(waitSeconds));
+    return reply;
+}
+
+// One more wrong password for the address: the answer to this try.
+Reply recordSignInFailure(Store &store, const QString &email)
+{
+    const qint64 failures =
+        store.value("SELECT failures FROM sign_in_failures WHERE email = ?", {email}).toLongLong() + 1;
+    QString blockedUntil;
+    if (failures >= kSlowAfterFailures && failures < kLockAfterFailures) {
+        const qint64 base = metaNumber(store, kBlockMeta, kDefaultBlockMs);
+        const qint64 ms =
+            std::min(kLongestBlockMs, base << std::min<qint64>(failures - kSlowAfterFailures, 20));
+        blockedUntil = stamp(nowUtc().addMSecs(ms));
+    }
+    const bool locked = failures >= kLockAfterFailures;
+    store.exec("INSERT INTO sign_in_failures (email, failures, blocked_until, locked) VALUES (?, ?, ?, ?) "
+               "ON CONFLICT (email) DO UPDATE SET failures = excluded.failures, "
+               "blocked_until = excluded.blocked_until, locked = excluded.locked",
+               {email, failures, blockedUntil, locked ? 1 : 0});
+    if (locked) {
+        Store::say(QStringLiteral("[stand-in] sign-in locked for %1 after %2 wrong passwords")
+                       .arg(email)
+                       .arg(failures));
+        return *signInRefusal(store, email);
+    }
+    return Reply::message(401, QStringLiteral("These credentials do not match our records."));
+}
+
 Reply login(Store &store, const Call &call)
 {
-    const Account account = findAccount(store, lowerEmail(call));
+    const QString email = lowerEmail(call);
+    // Counted by address whether or not an account has it, so the answers
+    // tell no one which addresses exist.
+    if (auto refusal = signInRefusal(store, email)) return *refusal;
+    const Account account = findAccount(store, email);
     if (!account.found || !passwordMatches(call.text("password"), account.passwordHash))
-        return Reply::message(401, QStringLiteral("These credentials do not match our records."));
+        return recordSignInFailure(store, email);
+    store.exec("DELETE FROM sign_in_failures WHERE email = ?", {email});
     if (!account.verified) {
         const QJsonObject tenant = tenantProfile(store, account.tenantId);
         return Reply::json(403,
@@ -211,10 +344,7 @@ Reply resendVerification(Store &store, const Call &call)
     if (!account.found) return Reply::message(404, QStringLiteral("No account uses this e-mail address."));
     if (account.verified)
         return Reply::message(422, QStringLiteral("This e-mail address is already verified."));
-    QString code = call.trimmed("verification_code");
-    if (code.isEmpty()) code = randomDigits(6);
-    store.exec("UPDATE accounts SET pending_code = ? WHERE id = ?", {code, account.id});
-    mailVerificationCode(store, account.email, code);
+    sendVerificationCode(store, account.email);
     return Reply::message(200, QStringLiteral("A new verification code was sent to %1.").arg(account.email));
 }
 
@@ -270,7 +400,7 @@ Reply resetPassword(Store &store, const Call &call)
         store.exec("DELETE FROM reset_codes WHERE email = ?", {email});
         return resetRefused(invalid);
     }
-    if (call.trimmed("token") != rows.front()[0].toString()) {
+    if (!sameCode(call.trimmed("token"), rows.front()[0].toString())) {
         store.exec("UPDATE reset_codes SET tries_left = tries_left - 1 WHERE email = ?", {email});
         store.exec("DELETE FROM reset_codes WHERE email = ? AND tries_left <= 0", {email});
         return resetRefused(invalid);
@@ -281,7 +411,8 @@ Reply resetPassword(Store &store, const Call &call)
     const bool ok = store.exec("UPDATE accounts SET password_hash = ? WHERE id = ?",
                                {hashPassword(password), account.id}) &&
                     store.exec("DELETE FROM tokens WHERE account_id = ?", {account.id}) &&
-                    store.exec("DELETE FROM reset_codes WHERE email = ?", {email});
+                    store.exec("DELETE FROM reset_codes WHERE email = ?", {email}) &&
+                    store.exec("DELETE FROM sign_in_failures WHERE email = ?", {email});
     if (!ok || !store.commit()) {
         store.rollback();
         return Reply::message(500, QStringLiteral("The password could not be changed."));
@@ -344,10 +475,19 @@ std::optional<Session> sessionOf(Store &store, const Call &call, Reply *refusal)
         }
     }
     const QString hash = tokenHash(token);
-    const auto rows =
-        store.rows("SELECT account_id, tenant_id, device_id FROM tokens WHERE token_hash = ?", {hash});
+    const auto rows = store.rows(
+        "SELECT account_id, tenant_id, device_id, expires_at FROM tokens WHERE token_hash = ?", {hash});
     if (rows.empty()) {
         *refusal = Reply::message(401, QStringLiteral("Unauthenticated."));
+        return std::nullopt;
+    }
+    const QDateTime ends = fromStamp(rows.front()[3].toString());
+    if (!ends.isValid() || ends <= nowUtc()) {
+        store.exec("DELETE FROM tokens WHERE token_hash = ?", {hash});
+        *refusal =
+            Reply::json(401, QJsonObject{{QStringLiteral("session_expired"), true},
+                                         {QStringLiteral("message"),
+                                          QStringLiteral("Your session has expired. Sign in again.")}});
         return std::nullopt;
     }
     return Session{rows.front()[0].toString(), rows.front()[1].toString(), rows.front()[2].toString(), hash};
@@ -368,6 +508,41 @@ void addAccountRoutes(Routes &routes, Store &store)
                jsonBody([s](const Call &c) { return forgotPassword(*s, c); }));
     routes.add("POST", base + QStringLiteral("reset-password"),
                jsonBody([s](const Call &c) { return resetPassword(*s, c); }));
+
+    // For tests and demos: how long sessions last and sign-in waits start,
+    // and ending an account's sessions now.
+    const QString control = QLatin1String(kControlPrefix);
+    routes.add("GET", control + QStringLiteral("/guessing"), [s](const Call &) {
+        return Reply::json(200, QJsonObject{{QStringLiteral("session_seconds"),
+                                             metaNumber(*s, kSessionMeta, kDefaultSessionSeconds)},
+                                            {QStringLiteral("sign_in_block_ms"),
+                                             metaNumber(*s, kBlockMeta, kDefaultBlockMs)}});
+    });
+    routes.add(
+        "POST", control + QStringLiteral("/guessing"), jsonBody([s](const Call &c) {
+            for (const char *key : {kSessionMeta, kBlockMeta}) {
+                const QJsonValue v = c.json.value(QLatin1String(key));
+                if (v.isUndefined()) continue;
+                if (!v.isDouble() || v.toDouble() < 1 || v.toDouble() > 1e10 ||
+                    v.toDouble() != double(qint64(v.toDouble())))
+                    return Reply::message(
+                        422,
+                        QStringLiteral("\"%1\" must be a whole number above 0.").arg(QLatin1String(key)));
+            }
+            for (const char *key : {kSessionMeta, kBlockMeta}) {
+                const QJsonValue v = c.json.value(QLatin1String(key));
+                if (!v.isUndefined()) s->setMeta(QLatin1String(key), QString::number(qint64(v.toDouble())));
+            }
+            return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
+        }));
+    routes.add("POST", control + QStringLiteral("/sessions/expire"), jsonBody([s](const Call &c) {
+                   const Account account = findAccount(*s, lowerEmail(c));
+                   if (!account.found)
+                       return Reply::message(404, QStringLiteral("No account uses this e-mail address."));
+                   s->exec("UPDATE tokens SET expires_at = ? WHERE account_id = ?",
+                           {stamp(nowUtc().addSecs(-1)), account.id});
+                   return Reply::json(200, QJsonObject{{QStringLiteral("expired"), s->changes()}});
+               }));
 }
 
 } // namespace standin

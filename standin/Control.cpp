@@ -6,8 +6,6 @@
 #include "Parties.h"
 #include "Store.h"
 
-#include <httplib.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -45,19 +43,18 @@ Reply mailbox(Store &store, const Call &call)
 Reply echo(const Call &call)
 {
     QJsonObject headers;
-    for (const auto &[name, value] : call.request->headers)
-        headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+    for (const auto &[name, value] : call.headers)
+        headers.insert(QString::fromLatin1(name).toLower(), QString::fromLatin1(value));
     QJsonObject query;
     for (auto it = call.query.begin(); it != call.query.end(); ++it)
         query.insert(it.key(), it.value());
-    return Reply::json(200,
-                       QJsonObject{{QStringLiteral("method"), call.method},
-                                   {QStringLiteral("version"), QString::fromStdString(call.request->version)},
-                                   {QStringLiteral("path"), call.path},
-                                   {QStringLiteral("target"), QString::fromStdString(call.request->target)},
-                                   {QStringLiteral("query"), query},
-                                   {QStringLiteral("headers"), headers},
-                                   {QStringLiteral("body"), QString::fromUtf8(call.body)}});
+    return Reply::json(200, QJsonObject{{QStringLiteral("method"), call.method},
+                                        {QStringLiteral("version"), QString::fromLatin1(call.version)},
+                                        {QStringLiteral("path"), call.path},
+                                        {QStringLiteral("target"), QString::fromLatin1(call.target)},
+                                        {QStringLiteral("query"), query},
+                                        {QStringLiteral("headers"), headers},
+                                        {QStringLiteral("body"), QString::fromUtf8(call.body)}});
 }
 
 // Answers with the status, body and content type the caller names, so a
@@ -211,7 +208,7 @@ void addControlRoutes(Routes &routes, Store &store, FaultBook &faults)
     FaultBook *f = &faults;
     const QString base = QLatin1String(kControlPrefix);
 
-    routes.add("GET", base + QStringLiteral("/health"), [](const Call &) {
+    routes.addFree("GET", base + QStringLiteral("/health"), [](const Call &) {
         return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true},
                                             {QStringLiteral("name"), QStringLiteral("solvanta-standin")}});
     });

@@ -1,7 +1,5 @@
 #include "Http.h"
 
-#include <httplib.h>
-
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -9,10 +7,25 @@
 
 namespace standin {
 
+void Call::parseJson()
+{
+    json = QJsonObject();
+    bodyIsObject = false;
+    if (body.isEmpty()) return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+        json = document.object();
+        bodyIsObject = true;
+    }
+}
+
 QString Call::header(const char *name) const
 {
-    if (!request || !request->has_header(name)) return QString();
-    return QString::fromStdString(request->get_header_value(name));
+    const QByteArray wanted(name);
+    for (const auto &[key, value] : headers)
+        if (key.compare(wanted, Qt::CaseInsensitive) == 0) return QString::fromLatin1(value);
+    return QString();
 }
 
 QString Call::bearerToken() const
@@ -64,7 +77,50 @@ void Routes::add(const char *method, const QString &pattern, Handler handler)
 {
     QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
     Q_ASSERT(re.isValid());
-    m_routes.push_back(Route{QString::fromLatin1(method), re, std::move(handler)});
+    re.optimize();
+    Route route;
+    route.method = QString::fromLatin1(method);
+    route.pattern = re;
+    route.handler = std::move(handler);
+    m_routes.push_back(std::move(route));
+}
+
+void Routes::addFree(const char *method, const QString &pattern, Handler handler)
+{
+    add(method, pattern, std::move(handler));
+    m_routes.back().usesStore = false;
+}
+
+void Routes::addUpload(const char *method, const QString &pattern, qint64 limit, Prepare prepare,
+                       Handler handler)
+{
+    add(method, pattern, std::move(handler));
+    m_routes.back().body = BodyRule{limit, true};
+    m_routes.back().prepare = std::move(prepare);
+}
+
+const Routes::Route *Routes::find(const QString &method, const QString &path, QStringList *captures,
+                                  bool *pathKnown) const
+{
+    *pathKnown = false;
+    for (const Route &route : m_routes) {
+        const QRegularExpressionMatch match = route.pattern.match(path);
+        if (!match.hasMatch()) continue;
+        *pathKnown = true;
+        if (route.method != method &&
+            !(route.method == QLatin1String("GET") && method == QLatin1String("HEAD")))
+            continue;
+        *captures = match.capturedTexts().mid(1);
+        return &route;
+    }
+    return nullptr;
+}
+
+BodyRule Routes::bodyRule(const QString &method, const QString &path) const
+{
+    for (const Route &route : m_routes)
+        if (route.method == method && route.pattern.match(path).hasMatch()) return route.body;
+    return BodyRule{};
 }
 
 QString utcStamp()

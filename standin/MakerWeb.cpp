@@ -1,18 +1,21 @@
 // The maker's web host: the registration code relay and cloud backups, which
 // are reached by e-mail, machine id and vault proof rather than a token.
+#include "LargeBodies.h"
 #include "Parties.h"
 #include "Store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QSaveFile>
 
 namespace standin {
 
 namespace {
 
 constexpr qint64 kBackupQuotaBytes = 500LL * 1024 * 1024;
+// An upload body: a backup as large as the whole quota, in base64, and the
+// fields around it. It is received to disk, never into memory.
+constexpr qint64 kUploadBodyLimit = (kBackupQuotaBytes + 2) / 3 * 4 + 1024 * 1024;
 
 Reply result(int status, bool success, const QString &message, QJsonObject extra = {})
 {
@@ -110,34 +113,58 @@ Reply backupDownload(Store &store, const Call &call)
     const QString id = call.captures.value(0);
     if (!store.value("SELECT 1 FROM backups WHERE id = ? AND email = ?", {id, caller.email}).isValid())
         return result(404, false, QStringLiteral("No such backup."));
-    QFile file(blobPath(store, id));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFile::exists(blobPath(store, id)))
         return result(500, false, QStringLiteral("The backup file is missing on the server."));
-    return result(
-        200, true, QString(),
-        QJsonObject{{QStringLiteral("backup_base64"), QString::fromLatin1(file.readAll().toBase64())}});
+    // The file goes out in base64 piece by piece as the answer is written.
+    Reply reply;
+    reply.stream = base64FileAnswer(
+        QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("message"), QString()}},
+        QStringLiteral("backup_base64"), blobPath(store, id));
+    return reply;
+}
+
+// Outside the state lock: the body file is read and its base64 decoded into a
+// file beside the stored backups; the other fields become the call's JSON.
+void prepareUpload(Store &store, Call &call)
+{
+    call.preparedFile = QDir(store.blobFolder()).filePath(newId() + QStringLiteral(".incoming"));
+    const ScannedUpload scan = scanUpload(call.bodyFile, QStringLiteral("backup_base64"), call.preparedFile);
+    call.json = scan.fields;
+    call.bodyIsObject = scan.ok || scan.badBase64;
+    call.preparedBytes = scan.decodedBytes;
+    if (!scan.ok) {
+        call.preparedStatus = scan.badBase64 ? 422 : 400;
+        call.preparedError = scan.error;
+    }
 }
 
 Reply backupUpload(Store &store, const Call &call)
 {
+    // The decoded file is the handler's: kept as the backup, or removed.
+    struct Leftover {
+        QString path;
+        ~Leftover()
+        {
+            if (!path.isEmpty()) QFile::remove(path);
+        }
+    } leftover{call.preparedFile};
+
+    if (call.preparedStatus == 400) return result(400, false, call.preparedError);
     const Caller caller = callerOf(call);
     if (caller.email.isEmpty() || call.trimmed("filename").isEmpty())
         return result(422, false, QStringLiteral("email and filename are required."));
-    const auto decoded = QByteArray::fromBase64Encoding(call.text("backup_base64").toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
-        return result(422, false, QStringLiteral("backup_base64 must hold the backup as base64."));
+    if (call.preparedStatus != 0) return result(call.preparedStatus, false, call.preparedError);
     if (!mayAccess(store, caller.email, caller.machineId, caller.proof))
         return result(403, false, QStringLiteral("The vault proof does not match this account's backups."),
                       QJsonObject{{QStringLiteral("requires_vault_proof"), true}});
-    const qint64 size = decoded.decoded.size();
+    const qint64 size = call.preparedBytes;
     if (usedBytes(store, caller.email) + size > kBackupQuotaBytes)
         return result(413, false, QStringLiteral("The cloud backup space of this account (500 MB) is full."));
 
     const QString id = newId();
-    QSaveFile file(blobPath(store, id));
-    if (!file.open(QIODevice::WriteOnly) || file.write(decoded.decoded) != size || !file.commit())
+    if (!QFile::rename(call.preparedFile, blobPath(store, id)))
         return result(500, false, QStringLiteral("The backup could not be stored."));
+    leftover.path = blobPath(store, id); // until the row is written
     store.begin();
     // The first upload names the owner; a proof arriving later from the same
     // machine is kept, so other machines can use it.
@@ -154,9 +181,9 @@ Reply backupUpload(Store &store, const Call &call)
                     call.trimmed("app_version"), size, store.nextStamp()});
     if (!stored || !store.commit()) {
         store.rollback();
-        QFile::remove(blobPath(store, id));
         return result(500, false, QStringLiteral("The backup could not be stored."));
     }
+    leftover.path.clear();
     return result(200, true, QStringLiteral("Backup stored."), QJsonObject{{QStringLiteral("id"), id}});
 }
 
@@ -166,6 +193,10 @@ void addMakerWebRoutes(Routes &routes, Store &store)
 {
     const QString base = QLatin1String(kMakerWebPrefix);
     Store *s = &store;
+    // Uploads a stopped stand-in left half-stored.
+    QDir blobs(store.blobFolder());
+    for (const QString &name : blobs.entryList({QStringLiteral("*.incoming")}, QDir::Files))
+        blobs.remove(name);
     routes.add("POST", base + QStringLiteral("/register-send-otp"),
                jsonBody([s](const Call &c) { return relaySend(*s, c); }));
     routes.add("POST", base + QStringLiteral("/register-verify-otp"),
@@ -174,8 +205,9 @@ void addMakerWebRoutes(Routes &routes, Store &store)
                jsonBody([s](const Call &c) { return backupStatus(*s, c); }));
     routes.add("POST", base + QStringLiteral("/cloud-backup/download/([A-Za-z0-9-]{1,64})"),
                jsonBody([s](const Call &c) { return backupDownload(*s, c); }));
-    routes.add("POST", base + QStringLiteral("/cloud-backup/upload"),
-               jsonBody([s](const Call &c) { return backupUpload(*s, c); }));
+    routes.addUpload(
+        "POST", base + QStringLiteral("/cloud-backup/upload"), kUploadBodyLimit,
+        [s](Call &c) { prepareUpload(*s, c); }, [s](const Call &c) { return backupUpload(*s, c); });
 }
 
 } // namespace standin

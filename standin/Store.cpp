@@ -31,6 +31,11 @@ CREATE TABLE IF NOT EXISTS tokens (
   device_id TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS reset_codes (
   email TEXT PRIMARY KEY, code TEXT NOT NULL, expires_at TEXT NOT NULL, tries_left INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS verification_codes (
+  email TEXT PRIMARY KEY, code TEXT NOT NULL, expires_at TEXT NOT NULL, tries_left INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sign_in_failures (
+  email TEXT PRIMARY KEY, failures INTEGER NOT NULL, blocked_until TEXT NOT NULL DEFAULT '',
+  locked INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS sync_rows (
   tenant_id TEXT NOT NULL, entity_type TEXT NOT NULL, entity_id TEXT NOT NULL,
   data_json TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, changed_at TEXT NOT NULL,
@@ -182,6 +187,15 @@ bool Store::createSchema(QString *error)
     if (sqlite3_exec(m_db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
         *error = QStringLiteral("cannot create the schema: %1").arg(QString::fromUtf8(message));
         sqlite3_free(message);
+        return false;
+    }
+    // Sessions expire. A data folder from before keeps its tokens, which have
+    // no end stamp and so count as expired: their holders sign in again.
+    bool hasExpiry = false;
+    for (const auto &column : rows("PRAGMA table_info(tokens)"))
+        hasExpiry = hasExpiry || (column.size() > 1 && column[1].toString() == QLatin1String("expires_at"));
+    if (!hasExpiry && !exec("ALTER TABLE tokens ADD COLUMN expires_at TEXT NOT NULL DEFAULT ''")) {
+        *error = QStringLiteral("cannot add the session expiry to the tokens table");
         return false;
     }
     return true;

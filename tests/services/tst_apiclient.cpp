@@ -1,8 +1,11 @@
 // ApiClient against the local stand-in: base address rules, the request on
 // the wire, where the session token may go, and every kind of failure a
-// person may meet (refusal, 401, time-out, a dropped or refused connection).
+// person may meet (refusal, 401, time-out, a dropped or refused connection);
+// and against a hostile server on the loopback: redirects elsewhere, answers
+// too large in body or head, and answers dripped out to hold a call open.
 #include "ApiCalls.h"
 #include "FreshVault.h"
+#include "HostileServer.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
 #include "services/ServiceAddress.h"
@@ -461,6 +464,232 @@ private slots:
         QCOMPARE(result.response.httpStatus, 0);
         QCOMPARE(result.response.error,
                  QStringLiteral("Could not connect to 127.0.0.1:%1: the connection was refused.").arg(port));
+    }
+
+    // ---- a hostile cloud ----
+
+    void redirectElsewhereIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("shown"); // how the error names the new address
+        QTest::addRow("302 to another port") << 302 << "port"
+                                             << "http://127.0.0.1:{sinkport}/solvanta/api/stolen";
+        QTest::addRow("307 to another port") << 307 << "port"
+                                             << "http://127.0.0.1:{sinkport}/solvanta/api/stolen";
+        QTest::addRow("302 to 127.0.0.2") << 302 << "address"
+                                          << "http://127.0.0.2:{port}/solvanta/api/stolen";
+        QTest::addRow("308 to 127.0.0.2") << 308 << "address"
+                                          << "http://127.0.0.2:{port}/solvanta/api/stolen";
+        QTest::addRow("301 to another name of this computer")
+            << 301 << "name"
+            << "http://localhost:{port}/solvanta/api/stolen";
+        QTest::addRow("302 to https on the same host and port")
+            << 302 << "scheme"
+            << "https://127.0.0.1:{port}/solvanta/api/stolen";
+    }
+    void redirectElsewhereIsNotFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, where);
+        QFETCH(QString, shown);
+        QByteArray location;
+        HostileServer hostile([&location, status](QTcpSocket *socket, const QByteArray &, HostileServer &) {
+            socket->write("HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location +
+                          "\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+        const QByteArray ok =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+        HostileServer otherPort(HostileServer::fixed(ok));
+        HostileServer otherAddress(HostileServer::fixed(ok), QHostAddress(QStringLiteral("127.0.0.2")),
+                                   hostile.port());
+        QVERIFY(hostile.listening && otherPort.listening && otherAddress.listening);
+        const QString expanded = QString(shown)
+                                     .replace(QLatin1String("{sinkport}"), QString::number(otherPort.port()))
+                                     .replace(QLatin1String("{port}"), QString::number(hostile.port()));
+        location = expanded.toLatin1();
+
+        useBase(hostile.root() + QStringLiteral("/solvanta/api"));
+        m_vault->get()->setAuthToken(QStringLiteral("sdc_secret"));
+        const ApiResult result = apiPost(*m_client, QStringLiteral("/sync/push"), QJsonObject{{"k", 1}});
+        QVERIFY(result.finished);
+        QVERIFY(!result.response.ok);
+        QCOMPARE(result.response.httpStatus, 0);
+        QCOMPARE(
+            result.response.error,
+            QStringLiteral("Not followed: 127.0.0.1:%1 sent this call on to %2, another address. Check the "
+                           "server address.")
+                .arg(hostile.port())
+                .arg(expanded));
+        // The cloud itself had the token; nothing went anywhere else.
+        QCOMPARE(hostile.requests.size(), 1);
+        QVERIFY(hostile.requests.first().contains("Authorization: Bearer sdc_secret"));
+        QTest::qWait(100);
+        QCOMPARE(otherPort.connections + otherAddress.connections, 0);
+        QCOMPARE(hostile.connections, 1);
+    }
+
+    void redirectOnTheSameAddressIsFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("method"); // of the followed request
+        QTest::addColumn<bool>("bodyKept");
+        QTest::addRow("307 keeps the POST and its body") << 307 << "POST" << true;
+        QTest::addRow("308 keeps the POST and its body") << 308 << "POST" << true;
+        QTest::addRow("303 continues as a GET") << 303 << "GET" << false;
+    }
+    void redirectOnTheSameAddressIsFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, method);
+        QFETCH(bool, bodyKept);
+        HostileServer cloud([status](QTcpSocket *socket, const QByteArray &request, HostileServer &) {
+            if (request.contains(" /solvanta/api/moved ")) {
+                socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                              " Moved\r\nLocation: /solvanta/api/landed?x=1\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                const QByteArray body = R"({"landed":true})";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            }
+            socket->disconnectFromHost();
+        });
+        useBase(cloud.root() + QStringLiteral("/solvanta/api"));
+        m_vault->get()->setAuthToken(QStringLiteral("sdc_secret"));
+        const ApiResult result = apiPost(*m_client, QStringLiteral("/moved"), QJsonObject{{"k", 7}});
+        QVERIFY(result.finished);
+        QVERIFY2(result.response.ok, qPrintable(result.response.error));
+        QVERIFY(result.response.json.value(QStringLiteral("landed")).toBool());
+        QCOMPARE(cloud.requests.size(), 2);
+        const QByteArray followed = cloud.requests.at(1);
+        QVERIFY(followed.startsWith(method.toLatin1() + " /solvanta/api/landed?x=1 HTTP/1.1\r\n"));
+        QVERIFY(followed.contains("Authorization: Bearer sdc_secret"));
+        QCOMPARE(followed.endsWith(R"({"k":7})"), bodyKept);
+    }
+
+    void endlessRedirectsEnd()
+    {
+        HostileServer cloud(HostileServer::fixed(
+            "HTTP/1.1 302 Found\r\nLocation: /solvanta/api/again\r\nContent-Length: 0\r\n\r\n"));
+        useBase(cloud.root() + QStringLiteral("/solvanta/api"));
+        const ApiResult result = apiGet(*m_client, QStringLiteral("/again"));
+        QVERIFY(result.finished);
+        QVERIFY(!result.response.ok);
+        QCOMPARE(result.response.error,
+                 QStringLiteral("Not followed: 127.0.0.1:%1 sent this call on more than 5 times.")
+                     .arg(cloud.port()));
+        QCOMPARE(cloud.requests.size(), 6);
+    }
+
+    void oversizedAnswersAreNotRead_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("filler");
+        QTest::addColumn<char>("fill");
+        QTest::addColumn<qint64>("limit"); // 0: the default
+        QTest::addColumn<QString>("error");
+        const qint64 mb = 1024 * 1024;
+        const QString body =
+            QStringLiteral("The answer from {hostport} is larger than the %1 this call accepts, so "
+                           "it was not read.");
+        QTest::addRow("400 MB body, declared")
+            << QByteArray(
+                   "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 419430400\r\n\r\n")
+            << 400 * mb << ' ' << qint64(0) << body.arg(QStringLiteral("4 MB"));
+        QTest::addRow("400 MB body until the connection closes")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n") << 400 * mb << ' '
+            << qint64(0) << body.arg(QStringLiteral("4 MB"));
+        QTest::addRow("256 MB chunk")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000\r\n") << 256 * mb
+            << ' ' << qint64(0) << body.arg(QStringLiteral("4 MB"));
+        QTest::addRow("50 MB header")
+            << QByteArray("HTTP/1.1 200 OK\r\nX-Filler: ") << 50 * mb << 'a' << qint64(0)
+            << QStringLiteral(
+                   "The answer from {hostport} has headers larger than 64 KB, so it was not read.");
+        QTest::addRow("a route's own smaller limit")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 3000\r\n\r\n")
+            << qint64(3000) << ' ' << qint64(2048) << body.arg(QStringLiteral("2 KB"));
+    }
+    void oversizedAnswersAreNotRead()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, filler);
+        QFETCH(char, fill);
+        QFETCH(qint64, limit);
+        QFETCH(QString, error);
+        HostileServer hostile(HostileServer::stream(head, filler, fill));
+        const QString url = hostile.root() + QStringLiteral("/solvanta/api/sync/pull");
+        const ApiResult result = waitForApi([&](ApiCallback done) {
+            if (limit > 0)
+                m_client->get(url, Query(), done, limit);
+            else
+                m_client->get(url, Query(), done);
+        });
+        QVERIFY(result.finished);
+        QVERIFY(!result.response.ok);
+        QCOMPARE(result.response.httpStatus, 0);
+        QCOMPARE(result.response.error,
+                 QString(error).replace(QLatin1String("{hostport}"),
+                                        QStringLiteral("127.0.0.1:%1").arg(hostile.port())));
+        QVERIFY(result.response.json.isEmpty());
+        // The client hung up long before the server was through.
+        QTRY_COMPARE(hostile.closedByClient, 1);
+        if (filler > 64 * 1024 * 1024)
+            QVERIFY2(hostile.written < 64 * 1024 * 1024, qPrintable(QString::number(hostile.written)));
+    }
+
+    void answerWithinARoutesLimitIsRead()
+    {
+        const QByteArray body = "{\"items\":\"" + QByteArray(3000, 'x') + "\"}";
+        HostileServer cloud(
+            HostileServer::fixed("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 QByteArray::number(body.size()) + "\r\n\r\n" + body));
+        const ApiResult result = waitForApi([&](ApiCallback done) {
+            m_client->get(cloud.root() + QStringLiteral("/solvanta/api/x"), Query(), done, body.size());
+        });
+        QVERIFY(result.finished);
+        QVERIFY2(result.response.ok, qPrintable(result.response.error));
+        QCOMPARE(result.response.json.value(QStringLiteral("items")).toString().size(), 3000);
+    }
+
+    void drippedAnswerMeetsTheCallDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("drip");
+        QTest::addRow("body one byte at a time")
+            << QByteArray(
+                   "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n")
+            << QByteArray(" ");
+        QTest::addRow("head one byte at a time")
+            << QByteArray()
+            << QByteArray("HTTP/1.1 200 OK\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    }
+    void drippedAnswerMeetsTheCallDeadline()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, drip);
+        // A byte comes far more often than the idle limit: only the deadline ends it.
+        HostileServer hostile(HostileServer::drip(head, drip, 100));
+        m_client->setTransferTimeout(1000);
+        m_client->setCallDeadline(2000);
+        const ApiResult result =
+            apiGet(*m_client, hostile.root() + QStringLiteral("/solvanta/api/sync/pull"));
+        QVERIFY(result.finished);
+        QVERIFY(!result.response.ok);
+        QCOMPARE(result.response.httpStatus, 0);
+        QCOMPARE(
+            result.response.error,
+            QStringLiteral("127.0.0.1:%1 did not finish answering within 2 seconds, so the call was stopped.")
+                .arg(hostile.port()));
+        QTRY_COMPARE(hostile.closedByClient, 1);
+    }
+
+    void sensibleLimitsByDefault()
+    {
+        QCOMPARE(m_client->transferTimeout(), 20000);
+        QCOMPARE(m_client->callDeadline(), 60000);
+        QCOMPARE(ApiClient::kReplyLimitBytes, qint64(4 * 1024 * 1024));
     }
 
     void destroyedClientNeverCallsBack()

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace solvanta;
@@ -83,9 +84,10 @@ class TestStandinCloud : public QObject {
         owner.email = name + QStringLiteral("@shop.example");
         post(QString(), QStringLiteral("/auth/register"),
              registration(owner.email, QStringLiteral("551100")));
-        const ApiResult verified = post(QString(), QStringLiteral("/auth/verify-email"),
-                                        QJsonObject{{QStringLiteral("email"), owner.email},
-                                                    {QStringLiteral("code"), QStringLiteral("551100")}});
+        const ApiResult verified =
+            post(QString(), QStringLiteral("/auth/verify-email"),
+                 QJsonObject{{QStringLiteral("email"), owner.email},
+                             {QStringLiteral("code"), lastCode(m_standin.mailbox(owner.email))}});
         owner.token = verified.response.json.value(QStringLiteral("token")).toString();
         owner.tenantId = verified.response.json.value(QStringLiteral("user"))
                              .toObject()
@@ -138,18 +140,22 @@ private slots:
     void accountFlowFromRegistrationToReset()
     {
         const QString email = QStringLiteral("owner.flow@shop.example");
-        ApiResult r = post(QString(), QStringLiteral("/auth/register"),
-                           registration(QStringLiteral("Owner.Flow@Shop.Example"), QStringLiteral("318204")));
+        // The desk's own code is ignored: the cloud chooses (a desk's code has
+        // six digits; this one has seven so it can never be the cloud's).
+        ApiResult r =
+            post(QString(), QStringLiteral("/auth/register"),
+                 registration(QStringLiteral("Owner.Flow@Shop.Example"), QStringLiteral("3182045")));
         QVERIFY2(r.response.ok, qPrintable(r.response.error));
         QCOMPARE(r.response.httpStatus, 201);
         QVERIFY(r.response.json.value(QStringLiteral("requires_email_verification")).toBool());
 
-        // The desk's own code reaches the owner through the mailbox, never delivered.
+        // The cloud's code reaches the owner through the mailbox, never delivered.
         QJsonArray mail = m_standin.mailbox(email);
         QCOMPARE(mail.size(), 1);
         QCOMPARE(mail.first().toObject().value(QStringLiteral("channel")).toString(),
                  QStringLiteral("email"));
-        QCOMPARE(lastCode(mail), QStringLiteral("318204"));
+        const QString mailed = lastCode(mail);
+        QCOMPARE(mailed.size(), 6);
         QVERIFY(m_standin.log().contains(QStringLiteral("[stand-in mailbox — not delivered] E-mail to ") +
                                          email));
 
@@ -163,13 +169,18 @@ private slots:
 
         r = post(QString(), QStringLiteral("/auth/verify-email"),
                  QJsonObject{{QStringLiteral("email"), email},
-                             {QStringLiteral("code"), QStringLiteral("000000")}});
+                             {QStringLiteral("code"), mailed == QLatin1String("000000")
+                                                          ? QStringLiteral("000001")
+                                                          : QStringLiteral("000000")}});
         QCOMPARE(r.response.httpStatus, 422);
         QCOMPARE(r.response.error, QStringLiteral("The verification code is not valid."));
 
         r = post(QString(), QStringLiteral("/auth/verify-email"),
                  QJsonObject{{QStringLiteral("email"), email},
-                             {QStringLiteral("code"), QStringLiteral("318204")}});
+                             {QStringLiteral("code"), QStringLiteral("3182045")}});
+        QCOMPARE(r.response.httpStatus, 422);
+        r = post(QString(), QStringLiteral("/auth/verify-email"),
+                 QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("code"), mailed}});
         QVERIFY2(r.response.ok, qPrintable(r.response.error));
         const QString firstToken = r.response.json.value(QStringLiteral("token")).toString();
         const QJsonObject user = r.response.json.value(QStringLiteral("user")).toObject();
@@ -289,6 +300,161 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(reset(wrong).response.httpStatus, 422);
         QCOMPARE(reset(code).response.httpStatus, 422);
+    }
+
+    // ---- guessing ----
+
+    void verificationCodeAllowsFiveTriesThenNeedsANewOne()
+    {
+        const QString email = QStringLiteral("guess.code@shop.example");
+        QCOMPARE(
+            post(QString(), QStringLiteral("/auth/register"), registration(email, QStringLiteral("111111")))
+                .response.httpStatus,
+            201);
+        const QString code = lastCode(m_standin.mailbox(email));
+        const QString wrong =
+            code == QLatin1String("123456") ? QStringLiteral("654321") : QStringLiteral("123456");
+        const auto verify = [&](const QString &guess) {
+            return post(QString(), QStringLiteral("/auth/verify-email"),
+                        QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("code"), guess}});
+        };
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(verify(wrong).response.error, QStringLiteral("The verification code is not valid."));
+        QCOMPARE(verify(wrong).response.error, QStringLiteral("Too many wrong codes. Ask for a new code."));
+        // The right code no longer helps.
+        const ApiResult spent = verify(code);
+        QCOMPARE(spent.response.httpStatus, 422);
+        QCOMPARE(spent.response.error,
+                 QStringLiteral("This code can no longer be used. Ask for a new code."));
+        QVERIFY(spent.response.json.value(QStringLiteral("token")).isUndefined());
+
+        // A new code, of the cloud's choosing again, does.
+        const ApiResult resent =
+            post(QString(), QStringLiteral("/auth/resend-verification"),
+                 QJsonObject{{QStringLiteral("email"), email},
+                             {QStringLiteral("verification_code"), QStringLiteral("2222222")}});
+        QVERIFY2(resent.response.ok, qPrintable(resent.response.error));
+        const QString fresh = lastCode(m_standin.mailbox(email));
+        QCOMPARE(fresh.size(), 6);
+        QVERIFY2(verify(fresh).response.ok, "the new code verifies");
+    }
+
+    void signInSlowsDownThenLocks()
+    {
+        // Waits short enough for a test: 40 ms, doubling from the fifth wrong password on.
+        QCOMPARE(
+            m_standin
+                .call("POST", QStringLiteral("/_standin/guessing"), QJsonObject{{"sign_in_block_ms", 40}})
+                .status,
+            200);
+        const Owner owner = signedUpOwner(QStringLiteral("guess.password"));
+        const auto signIn = [&](const QString &password) {
+            return post(
+                QString(), QStringLiteral("/auth/login"),
+                QJsonObject{{QStringLiteral("email"), owner.email}, {QStringLiteral("password"), password}});
+        };
+        const QString wrongText = QStringLiteral("These credentials do not match our records.");
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(signIn(QStringLiteral("guess-%1").arg(i)).response.error, wrongText);
+        QCOMPARE(signIn(QStringLiteral("guess-4")).response.httpStatus, 401);
+        // Now every try waits, the right password too, and is not even checked.
+        ApiResult waiting = signIn(owner.password);
+        QCOMPARE(waiting.response.httpStatus, 429);
+        QCOMPARE(waiting.response.error,
+                 QStringLiteral("Too many failed sign-ins for this account. Try again in 1 second."));
+        QCOMPARE(waiting.response.json.value(QStringLiteral("retry_after")).toInt(), 1);
+        // Each wrong password after a wait makes the next wait twice as long,
+        // and the tenth locks the account.
+        for (int failures = 5; failures < 10; ++failures) {
+            QTest::qWait((40 << (failures - 5)) + 30);
+            const ApiResult wrong = signIn(QStringLiteral("guess-%1").arg(failures));
+            QCOMPARE(wrong.response.httpStatus, failures < 9 ? 401 : 423);
+        }
+        const QString locked = QStringLiteral(
+            "This account is locked after too many failed sign-ins. Reset the password to unlock it.");
+        QTest::qWait(200);
+        const ApiResult refused = signIn(owner.password);
+        QCOMPARE(refused.response.httpStatus, 423);
+        QCOMPARE(refused.response.error, locked);
+
+        // A password reset unlocks it.
+        QVERIFY(post(QString(), QStringLiteral("/auth/forgot-password"),
+                     QJsonObject{{QStringLiteral("email"), owner.email}})
+                    .response.ok);
+        const ApiResult reset =
+            post(QString(), QStringLiteral("/auth/reset-password"),
+                 QJsonObject{{QStringLiteral("email"), owner.email},
+                             {QStringLiteral("token"), lastCode(m_standin.mailbox(owner.email))},
+                             {QStringLiteral("password"), QStringLiteral("fresh-start-9")},
+                             {QStringLiteral("password_confirmation"), QStringLiteral("fresh-start-9")}});
+        QVERIFY2(reset.response.ok, qPrintable(reset.response.error));
+        QVERIFY2(signIn(QStringLiteral("fresh-start-9")).response.ok, "the reset account signs in");
+        QCOMPARE(
+            m_standin
+                .call("POST", QStringLiteral("/_standin/guessing"), QJsonObject{{"sign_in_block_ms", 30000}})
+                .status,
+            200);
+    }
+
+    void unknownAddressesWaitAlike()
+    {
+        // No account has this address; the answers are those of one that does.
+        QCOMPARE(
+            m_standin
+                .call("POST", QStringLiteral("/_standin/guessing"), QJsonObject{{"sign_in_block_ms", 60000}})
+                .status,
+            200);
+        const auto signIn = [&] {
+            return post(QString(), QStringLiteral("/auth/login"),
+                        QJsonObject{{QStringLiteral("email"), QStringLiteral("nobody@shop.example")},
+                                    {QStringLiteral("password"), QStringLiteral("anything-1")}});
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(signIn().response.httpStatus, 401);
+        QCOMPARE(signIn().response.httpStatus, 429);
+        QCOMPARE(
+            m_standin
+                .call("POST", QStringLiteral("/_standin/guessing"), QJsonObject{{"sign_in_block_ms", 30000}})
+                .status,
+            200);
+    }
+
+    void sessionsExpire()
+    {
+        const Owner owner = signedUpOwner(QStringLiteral("expiring"));
+        QVERIFY(post(owner.token, QStringLiteral("/sync/handshake"), {}).response.ok);
+        QCOMPARE(m_standin
+                     .call("POST", QStringLiteral("/_standin/sessions/expire"),
+                           QJsonObject{{"email", owner.email}})
+                     .json.value(QStringLiteral("expired"))
+                     .toInt(),
+                 1);
+        QSignalSpy unauthorized(m_client.get(), &ApiClient::unauthorized);
+        const ApiResult expired = post(owner.token, QStringLiteral("/sync/handshake"), {});
+        QCOMPARE(expired.response.httpStatus, 401);
+        QCOMPARE(expired.response.error, QStringLiteral("Your session has expired. Sign in again."));
+        QCOMPARE(unauthorized.count(), 1);
+        // Signing in again gives a session that works.
+        const QString again = login(owner);
+        QVERIFY(!again.isEmpty());
+        QVERIFY(post(again, QStringLiteral("/sync/handshake"), {}).response.ok);
+    }
+
+    void sessionLengthIsTheCloudsChoice()
+    {
+        QCOMPARE(
+            m_standin.call("POST", QStringLiteral("/_standin/guessing"), QJsonObject{{"session_seconds", 1}})
+                .status,
+            200);
+        const Owner owner = signedUpOwner(QStringLiteral("short.session"));
+        QCOMPARE(
+            m_standin
+                .call("POST", QStringLiteral("/_standin/guessing"), QJsonObject{{"session_seconds", 2592000}})
+                .status,
+            200);
+        QVERIFY(post(owner.token, QStringLiteral("/sync/handshake"), {}).response.ok);
+        QTest::qWait(1100);
+        QCOMPARE(post(owner.token, QStringLiteral("/sync/handshake"), {}).response.httpStatus, 401);
     }
 
     void offlineSessionsAreNotCloudSessions_data()

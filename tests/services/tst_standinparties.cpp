@@ -105,15 +105,34 @@ private slots:
         QTest::addRow("address too long") << get("/" + QByteArray(9000, 'a')) << qint64(0) << 414;
         QTest::addRow("header line too long")
             << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(10000, 'a') + "\r\n\r\n")
+            << qint64(0) << 431;
+        QTest::addRow("head larger than 16 KiB")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n" +
+                          QByteArray(3000, 'a').append(": b\r\n").repeated(8) + "\r\n")
+            << qint64(0) << 431;
+        QTest::addRow("more than 100 header fields")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n" + QByteArray("X-A: b\r\n").repeated(120) + "\r\n")
+            << qint64(0) << 431;
+        QTest::addRow("Content-Length and chunked at once")
+            << QByteArray("POST /solvanta/api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n{}")
+            << qint64(0) << 400;
+        QTest::addRow("two different lengths")
+            << QByteArray("POST /solvanta/api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n"
+                          "Content-Length: 3\r\n\r\n{}")
             << qint64(0) << 400;
         QTest::addRow("broken chunked body")
             << QByteArray("POST /solvanta/api/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
                           "chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n")
             << qint64(0) << 400;
-        QTest::addRow("body far over the limit")
-            << QByteArray("POST /api/solvanta-desk/cloud-backup/upload HTTP/1.1\r\nHost: "
+        QTest::addRow("body far over a JSON route's limit")
+            << QByteArray("POST /solvanta/api/auth/login HTTP/1.1\r\nHost: "
                           "x\r\nContent-Length: 314572800\r\n\r\n")
             << qint64(314572800) << 413;
+        QTest::addRow("body far over the upload's limit")
+            << QByteArray("POST /api/solvanta-desk/cloud-backup/upload HTTP/1.1\r\nHost: "
+                          "x\r\nContent-Length: 2147483648\r\n\r\n")
+            << qint64(2147483648) << 413;
     }
     void malformedRequestsGetClearRefusals()
     {

@@ -202,9 +202,10 @@ struct SignInDesk {
                                                   {"phone", "+256 700 111 222"},
                                                   {"verification_code", "314159"}});
         if (reg.status != 201) return false;
+        // The cloud chose the code and mailed it.
         return standin
                    .call("POST", QStringLiteral("/solvanta/api/auth/verify-email"),
-                         QJsonObject{{"email", email}, {"code", "314159"}})
+                         QJsonObject{{"email", email}, {"code", codeFromMailbox(standin, email.toLower())}})
                    .status == 200;
     }
 

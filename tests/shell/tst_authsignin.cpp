@@ -92,6 +92,8 @@ private slots:
     void cloudSignIn();
     void cloudRefusalAndUnavailability_data();
     void cloudRefusalAndUnavailability();
+    void cloudSlowsOrLocksSignIn_data();
+    void cloudSlowsOrLocksSignIn();
     void offlineOwner_data();
     void offlineOwner();
     void offlineOwnerUnverifiedGetsTheCodeDialog();
@@ -194,6 +196,53 @@ void TestAuthSignIn::cloudRefusalAndUnavailability()
         QCOMPARE(desk.fresh->authToken(), QString());
         QVERIFY(desk.window->findChild<QStackedWidget *>()->isEnabled());
     }
+}
+
+void TestAuthSignIn::cloudSlowsOrLocksSignIn_data()
+{
+    QTest::addColumn<int>("wrongBefore");
+    QTest::addColumn<QString>("shown"); // a trailing "…": the text starts so
+    QTest::addRow("five wrong passwords: the wait")
+        << 5 << "Too many failed sign-ins for this account. Try again in …";
+    QTest::addRow("ten wrong passwords: the lock")
+        << 10 << "This account is locked after too many failed sign-ins. Reset the password to unlock it.";
+}
+
+// The cloud's answer to guessing is shown as it comes, and this desk's own
+// copy of the password does not open the door the cloud has closed.
+void TestAuthSignIn::cloudSlowsOrLocksSignIn()
+{
+    QFETCH(int, wrongBefore);
+    QFETCH(QString, shown);
+    SignInDesk desk;
+    QVERIFY2(desk.open([&](VaultDatabase *vault) {
+                     keepLocalOwner(vault, hashOwnerSecret(QLatin1String(kPassword)));
+                 })
+                 .isEmpty(),
+             "open");
+    QVERIFY(desk.cloudAccount(QLatin1String(kOwner), QLatin1String(kPassword), QStringLiteral("Baraka")));
+    // Waits of a few milliseconds when ten tries must fit in a test; ten minutes otherwise.
+    QCOMPARE(desk.standin
+                 .call("POST", QStringLiteral("/_standin/guessing"),
+                       QJsonObject{{"sign_in_block_ms", wrongBefore < 10 ? 600000 : 2}})
+                 .status,
+             200);
+    for (int i = 0; i < wrongBefore; ++i) {
+        QTest::qWait(80);
+        desk.standin.call("POST", QStringLiteral("/solvanta/api/auth/login"),
+                          QJsonObject{{"email", kOwner}, {"password", QStringLiteral("guess-%1").arg(i)}});
+    }
+    QTest::qWait(80);
+    // The right password, this desk's and the cloud's.
+    desk.signIn(QLatin1String(kOwner), QLatin1String(kPassword));
+    QTRY_VERIFY_WITH_TIMEOUT(!desk.status().isEmpty() && desk.status() != QStringLiteral("Signing you in..."),
+                             20000);
+    if (shown.endsWith(QChar(0x2026)))
+        QVERIFY2(desk.status().startsWith(shown.chopped(1)), qPrintable(desk.status()));
+    else
+        QCOMPARE(desk.status(), shown);
+    QVERIFY(!desk.accepted());
+    QCOMPARE(desk.fresh->authToken(), QString());
 }
 
 void TestAuthSignIn::offlineOwner_data()

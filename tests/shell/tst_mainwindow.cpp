@@ -1,8 +1,10 @@
 // The main window as a person meets it: which pages, menus and buttons each
 // built-in role gets, navigation and its refusals, the module view, the
 // launch arguments, status indicators, the shift button and sign-out.
+#include "ApiCalls.h"
 #include "FreshVault.h"
 #include "ShellTestKit.h"
+#include "StandinProcess.h"
 
 #include "data/VaultDatabase.h"
 #include "records/StaffActivity.h"
@@ -448,6 +450,77 @@ private slots:
         status.latestVersion = QStringLiteral("2.1.0");
         w->services()->updateChecker()->setStatus(status);
         QVERIFY(!banner->isVisibleTo(w.get()));
+    }
+
+    void cloudSignInEndedAsksToSignInAgain_data()
+    {
+        QTest::addColumn<bool>("cloudSession");
+        QTest::addRow("cloud sign-in") << true;
+        QTest::addRow("staff session on this desk") << false;
+    }
+    void cloudSignInEndedAsksToSignInAgain()
+    {
+        QFETCH(bool, cloudSession);
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        StandinProcess standin;
+        QVERIFY2(standin.start(), qPrintable(standin.lastError));
+        standin.seedVault(f.fresh.get());
+        const QString email = QStringLiteral("owner@acme.example");
+        QCOMPARE(standin
+                     .call("POST", QStringLiteral("/solvanta/api/auth/register"),
+                           QJsonObject{{"company_name", "Acme Traders"},
+                                       {"name", "Amina"},
+                                       {"email", email},
+                                       {"password", "correct-horse-7"},
+                                       {"password_confirmation", "correct-horse-7"}})
+                     .status,
+                 201);
+        static const QRegularExpression digits(QStringLiteral("\\b(\\d{6})\\b"));
+        const QString code =
+            digits.match(standin.mailbox(email).last().toObject().value(QStringLiteral("body")).toString())
+                .captured(1);
+        const auto verified = standin.call("POST", QStringLiteral("/solvanta/api/auth/verify-email"),
+                                           QJsonObject{{"email", email}, {"code", code}});
+        QCOMPARE(verified.status, 200);
+        const QString token = verified.json.value(QStringLiteral("token")).toString();
+        f.fresh->setAuthToken(cloudSession ? token : QStringLiteral("staff-local-session-7"));
+
+        ApiClient api(f.fresh.get());
+        MainWindow w(f.fresh.get(), &api, testShellSetup(f.log));
+        w.show();
+        auto *banner = w.findChild<QFrame *>(QStringLiteral("CloudSessionBanner"));
+        QVERIFY(banner);
+        const auto handshake = [&] {
+            // A staff session sends no token; the cloud's refusal is the same 401.
+            return apiPost(api, QStringLiteral("/sync/handshake"), QJsonObject()).response;
+        };
+        if (cloudSession) QVERIFY(handshake().ok);
+        QVERIFY(!banner->isVisibleTo(&w));
+
+        QCOMPARE(
+            standin.call("POST", QStringLiteral("/_standin/sessions/expire"), QJsonObject{{"email", email}})
+                .status,
+            200);
+        QCOMPARE(handshake().httpStatus, 401);
+        QCOMPARE(banner->isVisibleTo(&w), cloudSession);
+        if (!cloudSession) return;
+        QCOMPARE(
+            w.findChild<QLabel *>(QStringLiteral("CloudSessionBannerText"))->text(),
+            QStringLiteral("Your cloud sign-in has ended. Sign in again to keep this desk connected to the "
+                           "cloud; your work here stays saved."));
+
+        // "Keep working offline" puts it away until the cloud refuses again.
+        QTest::mouseClick(roleButton(w, "dismiss-cloud-session"), Qt::LeftButton);
+        QVERIFY(!banner->isVisibleTo(&w));
+        QCOMPARE(handshake().httpStatus, 401);
+        QVERIFY(banner->isVisibleTo(&w));
+
+        // "Sign In Again" ends this session; the sign-in window asks next.
+        QSignalSpy loggedOut(&w, &MainWindow::sessionLoggedOut);
+        QTest::mouseClick(roleButton(w, "cloud-sign-in"), Qt::LeftButton);
+        QCOMPARE(loggedOut.count(), 1);
+        QCOMPARE(f.fresh->authToken(), QString());
     }
 
     void windowTitleFollowsTheBusiness()

@@ -99,6 +99,7 @@ public:
     }
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
     int port() const { return m_port; }
     QString root() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     QString dataFolder() const { return m_dir.filePath(QStringLiteral("data")); }

@@ -1,12 +1,12 @@
 #include "services/cloud/ApiClient.h"
 
 #include "data/VaultDatabase.h"
+#include "services/HttpExchange.h"
 #include "services/ServiceAddress.h"
 #include "uikit/MakerContacts.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -41,46 +41,100 @@ QString hostAndPort(const QUrl &url)
     return url.port() == -1 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
 }
 
-// The reply's own error, said so a person can act on it.
-QString networkErrorText(QNetworkReply *reply, int timeoutMs)
+bool sameOrigin(const QUrl &a, const QUrl &b)
 {
-    const QUrl url = reply->request().url();
-    switch (reply->error()) {
-    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the reply
-    case QNetworkReply::TimeoutError: {
-        const int seconds = (timeoutMs + 999) / 1000;
-        return QStringLiteral("No answer from %1 within %2 %3.")
-            .arg(hostAndPort(url))
-            .arg(seconds)
-            .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
-    }
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("Could not connect to %1: the connection was refused.").arg(hostAndPort(url));
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("%1 closed the connection without an answer.").arg(hostAndPort(url));
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("The server %1 could not be found.").arg(url.host());
-    default:
-        return reply->errorString();
-    }
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
 }
 
-QString httpStatusText(QNetworkReply *reply, int status)
+QString secondsText(int ms)
 {
-    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-    const QString where = hostAndPort(reply->request().url());
-    if (reason.isEmpty()) return QStringLiteral("%1 answered HTTP %2.").arg(where).arg(status);
-    return QStringLiteral("%1 answered HTTP %2 (%3).").arg(where).arg(status).arg(reason);
+    const int seconds = (ms + 999) / 1000;
+    return QStringLiteral("%1 %2").arg(seconds).arg(seconds == 1 ? QStringLiteral("second")
+                                                                 : QStringLiteral("seconds"));
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0) return QStringLiteral("%1 KB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// Why a call got no usable answer, said so a person can act on it.
+QString failureText(const HttpAnswer &answer, const QUrl &url, int idleMs, int deadlineMs, qint64 replyLimit)
+{
+    const QString where = hostAndPort(url);
+    switch (answer.failure) {
+    case HttpAnswer::Failure::Idle:
+        return QStringLiteral("No answer from %1 within %2.").arg(where, secondsText(idleMs));
+    case HttpAnswer::Failure::Deadline:
+        return QStringLiteral("%1 did not finish answering within %2, so the call was stopped.")
+            .arg(where, secondsText(deadlineMs));
+    case HttpAnswer::Failure::Refused:
+        return QStringLiteral("Could not connect to %1: the connection was refused.").arg(where);
+    case HttpAnswer::Failure::HostNotFound:
+        return QStringLiteral("The server %1 could not be found.").arg(url.host());
+    case HttpAnswer::Failure::ClosedEarly:
+        return answer.partial
+                   ? QStringLiteral("%1 closed the connection before its answer was complete.").arg(where)
+                   : QStringLiteral("%1 closed the connection without an answer.").arg(where);
+    case HttpAnswer::Failure::BodyTooLarge:
+        return QStringLiteral(
+                   "The answer from %1 is larger than the %2 this call accepts, so it was not read.")
+            .arg(where, sizeText(replyLimit));
+    case HttpAnswer::Failure::HeadTooLarge:
+        return QStringLiteral("The answer from %1 has headers larger than %2, so it was not read.")
+            .arg(where, sizeText(ApiClient::kReplyHeadLimitBytes));
+    case HttpAnswer::Failure::Malformed:
+        return QStringLiteral("%1 answered with something that is not HTTP.").arg(where);
+    case HttpAnswer::Failure::Secure:
+        return QStringLiteral("The secure connection to %1 failed: %2").arg(where, answer.networkError);
+    case HttpAnswer::Failure::Network:
+        return QStringLiteral("The connection to %1 failed: %2").arg(where, answer.networkError);
+    case HttpAnswer::Failure::None:
+        break;
+    }
+    return QString();
+}
+
+QString httpStatusText(const HttpAnswer &answer, const QUrl &url)
+{
+    const QString reason = QString::fromLatin1(answer.reason).trimmed();
+    const QString where = hostAndPort(url);
+    if (reason.isEmpty()) return QStringLiteral("%1 answered HTTP %2.").arg(where).arg(answer.status);
+    return QStringLiteral("%1 answered HTTP %2 (%3).").arg(where).arg(answer.status).arg(reason);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace
 
-ApiClient::ApiClient(VaultDatabase *vault, QObject *parent)
-    : QObject(parent), m_vault(vault), m_network(new QNetworkAccessManager(this))
-{
-}
+// One call on its way: the request of its current step and what it may still take.
+struct ApiClient::Call {
+    QByteArray verb;
+    QNetworkRequest request;
+    QByteArray body;
+    ApiCallback callback;
+    qint64 replyLimit = kReplyLimitBytes;
+    int idleMs = kTransferTimeoutMs;
+    int deadlineMs = kCallDeadlineMs;
+    QElapsedTimer started;
+    int redirects = 0;
+};
+
+ApiClient::ApiClient(VaultDatabase *vault, QObject *parent) : QObject(parent), m_vault(vault) {}
 
 ApiClient::~ApiClient() = default;
+
+bool ApiClient::isCloudSessionToken(const QString &token)
+{
+    return !token.isEmpty() && !isLocalSessionToken(token);
+}
 
 QString ApiClient::baseUrl() const
 {
@@ -131,29 +185,31 @@ QNetworkRequest ApiClient::buildRequest(const QString &path, const QMap<QString,
 
     if (m_vault && tokenMayGoTo(url)) {
         const QString token = m_vault->authToken();
-        if (!token.isEmpty() && !isLocalSessionToken(token))
-            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        if (isCloudSessionToken(token)) request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     }
     return request;
 }
 
-void ApiClient::get(const QString &path, const QMap<QString, QString> &query, ApiCallback callback)
+void ApiClient::get(const QString &path, const QMap<QString, QString> &query, ApiCallback callback,
+                    qint64 replyLimit)
 {
-    send("GET", buildRequest(path, query), QByteArray(), std::move(callback));
+    send("GET", buildRequest(path, query), QByteArray(), std::move(callback), replyLimit);
 }
 
-void ApiClient::post(const QString &path, const QJsonObject &body, ApiCallback callback)
+void ApiClient::post(const QString &path, const QJsonObject &body, ApiCallback callback, qint64 replyLimit)
 {
-    send("POST", buildRequest(path), QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(callback));
+    send("POST", buildRequest(path), QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(callback),
+         replyLimit);
 }
 
-void ApiClient::put(const QString &path, const QJsonObject &body, ApiCallback callback)
+void ApiClient::put(const QString &path, const QJsonObject &body, ApiCallback callback, qint64 replyLimit)
 {
-    send("PUT", buildRequest(path), QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(callback));
+    send("PUT", buildRequest(path), QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(callback),
+         replyLimit);
 }
 
 void ApiClient::send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
-                     ApiCallback callback)
+                     ApiCallback callback, qint64 replyLimit)
 {
     const QString refusal = outsideAddressRefusal(request.url());
     if (!refusal.isEmpty()) {
@@ -166,31 +222,100 @@ void ApiClient::send(const QByteArray &verb, const QNetworkRequest &request, con
         });
         return;
     }
-    QNetworkReply *reply =
-        verb == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, verb, body);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, callback = std::move(callback)]() { handleReplyFinished(reply, callback); });
+    auto call = std::make_shared<Call>();
+    call->verb = verb;
+    call->request = request;
+    call->body = body;
+    call->callback = std::move(callback);
+    call->replyLimit = replyLimit;
+    call->idleMs = m_transferTimeoutMs;
+    call->deadlineMs = m_callDeadlineMs;
+    call->started.start();
+    sendStep(call);
 }
 
-void ApiClient::handleReplyFinished(QNetworkReply *reply, const ApiCallback &callback)
+void ApiClient::sendStep(const std::shared_ptr<Call> &call)
 {
+    HttpLimits limits;
+    limits.maxHeadBytes = kReplyHeadLimitBytes;
+    limits.maxBodyBytes = call->replyLimit;
+    limits.idleMs = call->idleMs;
+    // The deadline covers the whole call: a redirect gets what is left of it.
+    limits.deadlineMs = int(std::max<qint64>(1, call->deadlineMs - call->started.elapsed()));
+    // The exchange is a child of the client: destroying the client drops the
+    // call without calling back.
+    auto *exchange = new HttpExchange(call->verb, call->request, call->body, limits, {}, this);
+    exchange->setDone([this, call, exchange](const HttpAnswer &answer) {
+        exchange->deleteLater();
+        handleAnswer(call, answer);
+    });
+    exchange->start();
+}
+
+void ApiClient::handleAnswer(const std::shared_ptr<Call> &call, const HttpAnswer &answer)
+{
+    const QUrl here = call->request.url();
+    const QByteArray location = answer.header("Location");
+    if (answer.failure != HttpAnswer::Failure::None || !isRedirect(answer.status) || location.isEmpty()) {
+        complete(call, answer);
+        return;
+    }
+
+    // A redirect: followed only to the same scheme, host and port, where the
+    // request, its token included, was going anyway.
+    const QUrl next = here.resolved(QUrl::fromEncoded(location));
+    ApiResponse refused;
+    if (!next.isValid() || next.host().isEmpty())
+        refused.error = QStringLiteral("Not followed: %1 sent this call on to an address that is not valid.")
+                            .arg(hostAndPort(here));
+    else if (!sameOrigin(next, here))
+        refused.error =
+            QStringLiteral(
+                "Not followed: %1 sent this call on to %2, another address. Check the server address.")
+                .arg(hostAndPort(here),
+                     next.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+    else if (call->redirects >= kMaxRedirects)
+        refused.error = QStringLiteral("Not followed: %1 sent this call on more than %2 times.")
+                            .arg(hostAndPort(here))
+                            .arg(kMaxRedirects);
+    if (!refused.error.isEmpty()) {
+        if (call->callback) call->callback(refused);
+        return;
+    }
+    ++call->redirects;
+    call->request.setUrl(next);
+    // As browsers do: a 303, and a 301 or 302 after a POST, continue as a GET.
+    if (answer.status == 303 || ((answer.status == 301 || answer.status == 302) && call->verb == "POST")) {
+        call->verb = "GET";
+        call->body.clear();
+    }
+    sendStep(call);
+}
+
+void ApiClient::complete(const std::shared_ptr<Call> &call, const HttpAnswer &answer)
+{
+    const QUrl url = call->request.url();
     ApiResponse response;
-    response.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (answer.failure != HttpAnswer::Failure::None) {
+        // No usable answer arrived: nothing of a refused one is kept.
+        response.error = failureText(answer, url, call->idleMs, call->deadlineMs, call->replyLimit);
+        if (call->callback) call->callback(response);
+        return;
+    }
+    response.httpStatus = answer.status;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parseError);
     const bool bodyIsJson = parseError.error == QJsonParseError::NoError;
     if (bodyIsJson && document.isObject()) response.json = document.object();
 
-    const bool transferOk = reply->error() == QNetworkReply::NoError;
-    if (transferOk && response.httpStatus >= 200 && response.httpStatus <= 299) {
-        if (body.trimmed().isEmpty() || bodyIsJson) {
+    if (response.httpStatus >= 200 && response.httpStatus <= 299) {
+        if (answer.body.trimmed().isEmpty() || bodyIsJson) {
             response.ok = true;
         } else {
             // A 2xx page that is not JSON at all (a login portal, a proxy's
             // notice) is not the cloud answering.
-            response.error = QStringLiteral("%1 answered with something other than JSON.")
-                                 .arg(hostAndPort(reply->request().url()));
+            response.error =
+                QStringLiteral("%1 answered with something other than JSON.").arg(hostAndPort(url));
         }
     } else {
         if (response.httpStatus == 401) emit unauthorized();
@@ -207,14 +332,11 @@ void ApiClient::handleReplyFinished(QNetworkReply *reply, const ApiCallback &cal
                 response.error = error.toString();
             else if (message.isString())
                 response.error = message.toString();
-            else if (response.httpStatus != 0 && (response.httpStatus < 200 || response.httpStatus > 299))
-                response.error = httpStatusText(reply, response.httpStatus);
             else
-                response.error = networkErrorText(reply, m_transferTimeoutMs);
+                response.error = httpStatusText(answer, url);
         }
     }
-    reply->deleteLater();
-    if (callback) callback(response);
+    if (call->callback) call->callback(response);
 }
 
 } // namespace solvanta

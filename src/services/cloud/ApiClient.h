@@ -2,6 +2,13 @@
 // session's bearer token. Calls are asynchronous on the GUI thread and report
 // exactly once, through the caller's callback, unless the client is destroyed
 // first.
+//
+// What a server can make a call cost is bounded: each call takes an answer of
+// at most the size its route declares (headers at most kReplyHeadLimitBytes),
+// moves data at least every transferTimeout() and ends within callDeadline().
+// A redirect is followed only within the same scheme, host and port; one
+// anywhere else ends the call with an error naming that address, so the
+// session token never leaves for it.
 #pragma once
 
 #include <QJsonObject>
@@ -11,12 +18,11 @@
 #include <QString>
 
 #include <functional>
-
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
 
 namespace solvanta {
 
+struct HttpAnswer;
 class VaultDatabase;
 
 // The result of one cloud call.
@@ -32,10 +38,18 @@ using ApiCallback = std::function<void(const ApiResponse &)>;
 class ApiClient : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kTransferTimeoutMs = 20000;
+    static constexpr int kTransferTimeoutMs = 20000;            // no data moving
+    static constexpr int kCallDeadlineMs = 60000;               // the whole call, redirects included
+    static constexpr qint64 kReplyLimitBytes = 4 * 1024 * 1024; // the JSON routes' answer size
+    static constexpr qint64 kReplyHeadLimitBytes = 64 * 1024;
+    static constexpr int kMaxRedirects = 5;
 
     explicit ApiClient(VaultDatabase *vault, QObject *parent = nullptr);
     ~ApiClient() override;
+
+    // Whether `token` is a cloud sign-in (sent to the cloud), not one of the
+    // sessions the desk makes for itself offline.
+    static bool isCloudSessionToken(const QString &token);
 
     // The address relative paths are appended to: "api_base_url", else the
     // build's or built-in cloud address; no trailing "/".
@@ -47,26 +61,37 @@ public:
     // (any case) is used as it is; any other is put below baseUrl().
     QNetworkRequest buildRequest(const QString &path, const QMap<QString, QString> &query = {}) const;
 
-    void get(const QString &path, const QMap<QString, QString> &query, ApiCallback callback);
-    void post(const QString &path, const QJsonObject &body, ApiCallback callback);
-    void put(const QString &path, const QJsonObject &body, ApiCallback callback);
+    // `replyLimit`: the largest answer body the route may send; a larger one
+    // ends the call unread.
+    void get(const QString &path, const QMap<QString, QString> &query, ApiCallback callback,
+             qint64 replyLimit = kReplyLimitBytes);
+    void post(const QString &path, const QJsonObject &body, ApiCallback callback,
+              qint64 replyLimit = kReplyLimitBytes);
+    void put(const QString &path, const QJsonObject &body, ApiCallback callback,
+             qint64 replyLimit = kReplyLimitBytes);
 
     // How long a request may move no data before it fails. Tests shorten it.
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
     int transferTimeout() const { return m_transferTimeoutMs; }
+    // How long a whole call may take, however slowly its data keeps moving.
+    void setCallDeadline(int milliseconds) { m_callDeadlineMs = milliseconds; }
+    int callDeadline() const { return m_callDeadlineMs; }
 
 signals:
     void unauthorized();
 
 private:
+    struct Call;
     void send(const QByteArray &verb, const QNetworkRequest &request, const QByteArray &body,
-              ApiCallback callback);
-    void handleReplyFinished(QNetworkReply *reply, const ApiCallback &callback);
+              ApiCallback callback, qint64 replyLimit);
+    void sendStep(const std::shared_ptr<Call> &call);
+    void handleAnswer(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
+    void complete(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
     bool tokenMayGoTo(const QUrl &url) const;
 
     VaultDatabase *m_vault = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
     int m_transferTimeoutMs = kTransferTimeoutMs;
+    int m_callDeadlineMs = kCallDeadlineMs;
 };
 
 } // namespace solvanta

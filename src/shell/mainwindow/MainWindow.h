@@ -84,6 +84,10 @@ public:
     void applyBusinessProfile();
     void onVaultCommitted(const QString &summary);
     void refreshUpdateBanner();
+    // The cloud refused a call with 401. When this session is a cloud sign-in
+    // it has ended there (expired or revoked): a banner asks the owner to sign
+    // in again. Nothing else changes: the desk keeps working offline.
+    void onCloudSessionRefused();
     void createTrayIcon();
     void refreshShiftButton();
 
@@ -127,6 +131,7 @@ private:
     void buildUserDock(QVBoxLayout *sidebarLayout);
     void buildTopBar(QVBoxLayout *contentLayout);
     void buildUpdateBanner(QVBoxLayout *contentLayout);
+    void buildCloudSessionBanner(QVBoxLayout *contentLayout);
     QWidget *addNavGroupLabel(const QString &caption);
     void registerPages();
     void addPage(const PageEntry &entry, QWidget *page);
@@ -170,6 +175,9 @@ private:
     QPushButton *m_updateDismissButton = nullptr;
     QPushButton *m_updateInstallButton = nullptr;
     bool m_updateBannerDismissed = false;
+    QFrame *m_cloudSessionBanner = nullptr;
+    QLabel *m_cloudSessionBannerText = nullptr;
+    QPushButton *m_cloudSessionDismissButton = nullptr;
     QPushButton *m_switchUserButton = nullptr;
     QPushButton *m_themeButton = nullptr;
     QPushButton *m_lockButton = nullptr;

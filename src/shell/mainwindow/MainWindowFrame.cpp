@@ -107,6 +107,7 @@ void MainWindow::buildFrame()
     contentLayout->setSpacing(0);
     buildTopBar(contentLayout);
     buildUpdateBanner(contentLayout);
+    buildCloudSessionBanner(contentLayout);
     m_stack = new SmoothStackedWidget(content);
     m_stack->setObjectName(QStringLiteral("PageStack"));
     contentLayout->addWidget(m_stack, 1);
@@ -239,6 +240,43 @@ void MainWindow::buildUpdateBanner(QVBoxLayout *contentLayout)
         m_updateBannerDismissed = true;
         m_updateBanner->hide();
     });
+}
+
+void MainWindow::buildCloudSessionBanner(QVBoxLayout *contentLayout)
+{
+    // Colours follow the theme (refreshThemeIcons).
+    m_cloudSessionBanner = new QFrame(this);
+    m_cloudSessionBanner->setObjectName(QStringLiteral("CloudSessionBanner"));
+    m_cloudSessionBanner->hide();
+    auto *layout = new QHBoxLayout(m_cloudSessionBanner);
+    layout->setContentsMargins(18, 8, 16, 8);
+    layout->setSpacing(10);
+    layout->addWidget(createInlineGlyphIcon(0xF0C2, QStringLiteral("#D97706"), 15, m_cloudSessionBanner));
+    m_cloudSessionBannerText =
+        new QLabel(QStringLiteral("Your cloud sign-in has ended. Sign in again to keep this "
+                                  "desk connected to the cloud; your work here stays saved."),
+                   m_cloudSessionBanner);
+    m_cloudSessionBannerText->setObjectName(QStringLiteral("CloudSessionBannerText"));
+    m_cloudSessionBannerText->setWordWrap(true);
+    m_cloudSessionBannerText->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_cloudSessionBannerText, 1);
+    auto *signIn = new QPushButton(QStringLiteral("  Sign In Again"), m_cloudSessionBanner);
+    signIn->setProperty("sd_role", QStringLiteral("cloud-sign-in"));
+    signIn->setCursor(Qt::PointingHandCursor);
+    signIn->setIcon(glyphIcon(0xF2F6, Qt::white, 13));
+    signIn->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #D97706; color: #FFFFFF; border: none; border-radius: "
+        "7px; padding: 6px 13px; font-weight: 800; }QPushButton:hover { background-color: "
+        "#B45309; }"));
+    layout->addWidget(signIn);
+    m_cloudSessionDismissButton =
+        ghostButton(QStringLiteral("Keep working offline for now"), 26, m_cloudSessionBanner);
+    m_cloudSessionDismissButton->setProperty("sd_role", QStringLiteral("dismiss-cloud-session"));
+    layout->addWidget(m_cloudSessionDismissButton);
+    contentLayout->addWidget(m_cloudSessionBanner);
+
+    connect(signIn, &QPushButton::clicked, this, &MainWindow::signOut);
+    connect(m_cloudSessionDismissButton, &QPushButton::clicked, m_cloudSessionBanner, &QWidget::hide);
 }
 
 void MainWindow::buildUserDock(QVBoxLayout *sidebarLayout)

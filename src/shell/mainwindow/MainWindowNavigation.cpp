@@ -172,6 +172,19 @@ void MainWindow::refreshThemeIcons()
     if (m_updateDismissButton)
         m_updateDismissButton->setIcon(
             glyphIcon(0xF00D, QColor(dark ? QStringLiteral("#A7F3D0") : QStringLiteral("#047857")), 12));
+    // The cloud sign-in banner: light amber, or a deep amber on the dark theme.
+    if (m_cloudSessionBanner)
+        m_cloudSessionBanner->setStyleSheet(
+            QStringLiteral("#CloudSessionBanner { background-color: %1; border-bottom: 2px solid #F59E0B; }")
+                .arg(dark ? QStringLiteral("#451A03") : QStringLiteral("#FFFBEB")));
+    if (m_cloudSessionBannerText)
+        m_cloudSessionBannerText->setStyleSheet(
+            QStringLiteral(
+                "color: %1; font-size: 12.5px; font-weight: 800; background: transparent; border: none;")
+                .arg(dark ? QStringLiteral("#FDE68A") : QStringLiteral("#92400E")));
+    if (m_cloudSessionDismissButton)
+        m_cloudSessionDismissButton->setIcon(
+            glyphIcon(0xF00D, QColor(dark ? QStringLiteral("#FCD34D") : QStringLiteral("#B45309")), 12));
 }
 
 void MainWindow::toggleTheme()

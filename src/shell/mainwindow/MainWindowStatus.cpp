@@ -1,10 +1,12 @@
 // What the window shows about the session: the saved indicator, the update
-// banner, the tray, the shift button, the brand header and the window title.
+// and cloud sign-in banners, the tray, the shift button, the brand header and
+// the window title.
 #include "shell/mainwindow/MainWindow.h"
 
 #include "data/VaultDatabase.h"
 #include "records/StaffActivity.h"
 #include "platform/localisation/UiTranslation.h"
+#include "services/cloud/ApiClient.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Glyphs.h"
@@ -51,6 +53,13 @@ void MainWindow::refreshUpdateBanner()
     } else {
         m_updateBanner->hide();
     }
+}
+
+void MainWindow::onCloudSessionRefused()
+{
+    if (!m_cloudSessionBanner || !m_vault || m_signingOut) return;
+    if (!ApiClient::isCloudSessionToken(m_vault->authToken())) return;
+    m_cloudSessionBanner->show();
 }
 
 void MainWindow::createTrayIcon()

@@ -1,6 +1,7 @@
 #include "shell/mainwindow/ShellServices.h"
 
 #include "data/VaultDatabase.h"
+#include "services/cloud/ApiClient.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -30,6 +31,8 @@ void ShellServices::connectToWindow(MainWindow *window)
         connect(m_hardware, &HardwareManager::barcodeScanned, window, &MainWindow::routeScannedCode);
     if (m_updates)
         connect(m_updates, &UpdateChecker::statusChanged, window, &MainWindow::refreshUpdateBanner);
+    // The cloud client outlives the window; the connection goes with the window.
+    if (m_api) connect(m_api, &ApiClient::unauthorized, window, &MainWindow::onCloudSessionRefused);
 }
 
 void ShellServices::scheduleStartup(MainWindow *window)
