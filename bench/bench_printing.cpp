@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -174,7 +175,7 @@ int main(int argc, char **argv)
     ReferenceShop shop = openReferenceShop();
     g_shop = &shop;
     shop.vault->findCustomer(shop.tenant, shop.customers.front().phone, QString());
-    const QString runStart = nowUtcIso();
+    const QString runStart = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     benchmark::RunSpecifiedBenchmarks();
     {
         // Keep the cached shop at reference scale for the next run.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QCoreApplication>
 
 #include <map>
@@ -84,7 +85,7 @@ void BM_PostTillSale_Floor(benchmark::State &state)
         const std::vector<CartLine> cart = fiveLines(seed++);
         WriteScope scope(v);
         const QString id = VaultCore::newUuid();
-        const QString now = nowUtcIso();
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
         QJsonArray lines;
         for (const CartLine &l : cart) {
             read.reset();
@@ -229,7 +230,7 @@ int main(int argc, char **argv)
     g_shop = &shop;
     // Warm the customer lookup the till keeps, as a running till has it.
     shop.vault->findCustomer(shop.tenant, shop.customers.front().phone, QString());
-    const QString runStart = nowUtcIso();
+    const QString runStart = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double floor = reporter.times["BM_PostTillSale_Floor"];

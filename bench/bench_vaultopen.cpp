@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QCoreApplication>
 
 using namespace solvanta;
@@ -43,7 +44,7 @@ void BM_OpenReferenceVaultAfterAChange(benchmark::State &state)
         {
             VaultDatabase before;
             if (!before.open(shopFolder()) ||
-                !before.writeSecureValue(QStringLiteral("bench_marker"), nowUtcIso())) {
+                !before.writeSecureValue(QStringLiteral("bench_marker"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))) {
                 state.SkipWithError("cannot change the reference shop");
                 break;
             }

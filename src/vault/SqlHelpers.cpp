@@ -37,34 +37,12 @@ void bindText(sqlite3_stmt *stmt, int index, const QString &value)
     sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-QString nowUtcIso()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
 double quantityForBudget(bool taxInclusive, double budget, double unitPrice, double taxRatePercent)
 {
     if (budget <= 0.0 || unitPrice <= 0.0001) return 0.0;
     double price = unitPrice;
     if (taxInclusive && taxRatePercent > 0.0) price *= 1.0 + taxRatePercent / 100.0;
     return std::round(budget / price * 1000.0) / 1000.0;
-}
-
-SqlTransaction::SqlTransaction(sqlite3 *db) : m_db(db)
-{
-    m_began = db && sqlite3_exec(db, "BEGIN IMMEDIATE TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-SqlTransaction::~SqlTransaction()
-{
-    if (m_began && !m_committed) sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
-}
-
-bool SqlTransaction::commit()
-{
-    if (!m_began || m_committed) return m_committed;
-    m_committed = sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    return m_committed;
 }
 
 SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db)

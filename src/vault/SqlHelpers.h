@@ -21,31 +21,9 @@ QString columnText(sqlite3_stmt *stmt, int column);
 // empty text, never NULL, so NOT NULL text columns accept empty values.
 void bindText(sqlite3_stmt *stmt, int index, const QString &value);
 
-// Current UTC time, ISO 8601 with milliseconds and a trailing Z.
-QString nowUtcIso();
-
 // Quantity a customer's budget buys at the given unit price (rounded to
 // three decimals); 0 for no budget or a price of 0.0001 or less.
 double quantityForBudget(bool taxInclusive, double budget, double unitPrice, double taxRatePercent);
-
-// Scoped "BEGIN IMMEDIATE" transaction: rolls back on destruction unless
-// commit() succeeded. Transactions never nest on the vault connection.
-class SqlTransaction {
-public:
-    explicit SqlTransaction(sqlite3 *db);
-    ~SqlTransaction();
-    SqlTransaction(const SqlTransaction &) = delete;
-    SqlTransaction &operator=(const SqlTransaction &) = delete;
-
-    bool began() const { return m_began; }
-    bool committed() const { return m_committed; }
-    bool commit();
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_began = false;
-    bool m_committed = false;
-};
 
 // A statement prepared for one call and finalized when it goes out of scope.
 // A statement that failed to prepare has no handle: binding does nothing,

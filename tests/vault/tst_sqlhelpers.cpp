@@ -48,10 +48,6 @@ private slots:
     void quantityForBudget();
     void emptyTextBindsAsEmptyNotNull();
     void nullColumnReadsEmpty();
-    void nowUtcIsoShape();
-    void transactionRollsBackUnlessCommitted();
-    void failedCommitLeavesDatabaseAsItWas();
-    void secondBeginDoesNotNest();
     void deletesReportTheirRealResult_data();
     void deletesReportTheirRealResult();
     void deleteOfMissingRowSucceeds();
@@ -106,63 +102,6 @@ void TestSqlHelpers::nullColumnReadsEmpty()
     QVERIFY(read.isNull(0));
     QCOMPARE(read.text(0), QString());
     QCOMPARE(read.text(1), QStringLiteral("Nyama Choma ✓"));
-}
-
-void TestSqlHelpers::nowUtcIsoShape()
-{
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
-                .match(nowUtcIso())
-                .hasMatch());
-}
-
-void TestSqlHelpers::transactionRollsBackUnlessCommitted()
-{
-    MemoryDb m;
-    QVERIFY(execSql(m.db, "CREATE TABLE t (v INTEGER);"));
-    {
-        SqlTransaction tx(m.db);
-        QVERIFY(tx.began());
-        QVERIFY(execSql(m.db, "INSERT INTO t VALUES(1);"));
-    }
-    {
-        SqlTransaction tx(m.db);
-        QVERIFY(execSql(m.db, "INSERT INTO t VALUES(2);"));
-        QVERIFY(tx.commit());
-    }
-    SqlStatement read(m.db, "SELECT group_concat(v) FROM t;");
-    QVERIFY(read.next());
-    QCOMPARE(read.text(0), QStringLiteral("2"));
-}
-
-void TestSqlHelpers::failedCommitLeavesDatabaseAsItWas()
-{
-    MemoryDb m;
-    QVERIFY(execSql(m.db, "PRAGMA foreign_keys = ON;"
-                          "CREATE TABLE parent (id TEXT PRIMARY KEY);"
-                          "CREATE TABLE child (pid TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
-                          "INSERT INTO parent VALUES('p');"));
-    {
-        SqlTransaction tx(m.db);
-        QVERIFY(execSql(m.db, "INSERT INTO parent VALUES('q');"));
-        // The deferred key check fails at COMMIT time.
-        QVERIFY(execSql(m.db, "INSERT INTO child VALUES('missing');"));
-        QVERIFY(!tx.commit());
-        QVERIFY(!tx.committed());
-    }
-    SqlStatement read(m.db, "SELECT (SELECT COUNT(*) FROM parent) || '/' || (SELECT COUNT(*) FROM child);");
-    QVERIFY(read.next());
-    QCOMPARE(read.text(0), QStringLiteral("1/0"));
-    QVERIFY(sqlite3_get_autocommit(m.db) != 0);
-}
-
-void TestSqlHelpers::secondBeginDoesNotNest()
-{
-    MemoryDb m;
-    SqlTransaction outer(m.db);
-    QVERIFY(outer.began());
-    SqlTransaction inner(m.db);
-    QVERIFY(!inner.began());
-    QVERIFY(!inner.commit());
 }
 
 void TestSqlHelpers::deletesReportTheirRealResult_data()

@@ -42,6 +42,7 @@ private slots:
     void failedCoreRowFailsTheWholeScope();
     void closedVaultBeginsNothing();
     void stampsFollowThePinnedClock();
+    void commitRefusedBySqliteLeavesNothing();
 
 private:
     FreshVault<CountingVault> *m_fresh = nullptr;
@@ -227,6 +228,37 @@ void TestWriteScope::stampsFollowThePinnedClock()
     QCOMPARE(v().clock().nowIso(), QStringLiteral("2026-03-01T00:00:00.125Z"));
     v().setFixedNow(QDateTime());
     QVERIFY(qAbs(v().clock().currentUtc().secsTo(QDateTime::currentDateTimeUtc())) < 60);
+}
+
+// A commit that SQLite itself refuses (a deferred key check failing at the
+// end) is reported, rolls back everything of the scope, sends nothing and
+// leaves the connection ready for the next scope.
+void TestWriteScope::commitRefusedBySqliteLeavesNothing()
+{
+    {
+        SqliteProbe probe(v().databasePath());
+        QVERIFY(probe.exec("CREATE TABLE parent (id TEXT PRIMARY KEY);"
+                           "CREATE TABLE child (pid TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+                           "INSERT INTO parent VALUES('p');"));
+    }
+    {
+        WriteScope scope(v());
+        QVERIFY(scope.began());
+        QVERIFY(insert(scope, "row"));
+        QVERIFY(execSql(scope.connection(), "INSERT INTO child VALUES('missing');"));
+        scope.dataChanged();
+        QString error;
+        QVERIFY(!scope.commit(&error, QStringLiteral("Nothing was saved.")));
+        QCOMPARE(error, QStringLiteral("Nothing was saved."));
+    }
+    QCOMPARE(rows("SELECT COUNT(*) FROM t;"), 0);
+    QCOMPARE(rows("SELECT COUNT(*) FROM child;"), 0);
+    QCOMPARE(v().dataChanges, 0);
+    WriteScope next(v());
+    QVERIFY(next.began());
+    QVERIFY(insert(next, "after"));
+    QVERIFY(next.commit());
+    QCOMPARE(rows("SELECT COUNT(*) FROM t;"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWriteScope)

@@ -53,11 +53,11 @@ QString companyInitials(const QString &name, int maxLength, const QString &fallb
 bool validateEmployeeNumberConfig(const EmployeeNumberConfig &config, QString *error = nullptr);
 
 // The ID for one sequence number; a null string for the "manual" scheme. An invalid join
-// date uses `today`. `random` (default: the global generator) serves "prefix_random".
+// date uses `today` (the vault clock's). `random` (default: the global generator) serves "prefix_random".
 QString formatEmployeeNumber(const EmployeeNumberConfig &config, int sequence, const QString &company,
                              const QString &country, const QString &branch, const QString &department,
-                             const QString &role, const QDate &joinDate,
-                             const QDate &today = QDate::currentDate(), QRandomGenerator *random = nullptr);
+                             const QString &role, const QDate &joinDate, const QDate &today,
+                             QRandomGenerator *random = nullptr);
 
 // The first ID from `firstSequence` on that nobody in `staffEmployeeIds` holds (compared
 // trimmed and without regard to letter case). A null string for "manual". When no free ID
@@ -65,8 +65,7 @@ QString formatEmployeeNumber(const EmployeeNumberConfig &config, int sequence, c
 QString firstFreeEmployeeNumber(const EmployeeNumberConfig &config, int firstSequence,
                                 const EmployeeNumberContext &context, const QStringList &staffEmployeeIds,
                                 const QString &department, const QString &role, const QDate &joinDate,
-                                QString *error = nullptr, const QDate &today = QDate::currentDate(),
-                                QRandomGenerator *random = nullptr);
+                                QString *error, const QDate &today, QRandomGenerator *random = nullptr);
 
 EmployeeNumberConfig loadEmployeeNumberConfig(VaultCore *vault);
 
@@ -80,8 +79,7 @@ bool saveEmployeeNumberConfig(VaultCore *vault, const EmployeeNumberConfig &conf
 // a null string and *error when no free ID can be made.
 QString nextEmployeeNumber(VaultCore *vault, const QStringList &staffEmployeeIds, const QString &department,
                            const QString &role, const QDate &joinDate,
-                           const EmployeeNumberConfig *configOverride = nullptr, QString *error = nullptr,
-                           const QDate &today = QDate::currentDate());
+                           const EmployeeNumberConfig *configOverride, QString *error, const QDate &today);
 
 // Advances the stored counter after a new team member was saved with `assignedId`;
 // `staffCount` is the number of team members of the current business, the new one included.

@@ -1,5 +1,5 @@
-#include "platform/access/RoleResolution.h"
-#include "platform/access/RoleTemplates.h"
+#include "records/access/RoleResolution.h"
+#include "records/access/RoleTemplates.h"
 
 #include <QtTest>
 

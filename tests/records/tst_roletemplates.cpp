@@ -1,4 +1,4 @@
-#include "platform/access/RoleTemplates.h"
+#include "records/access/RoleTemplates.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>

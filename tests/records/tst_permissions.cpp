@@ -1,4 +1,4 @@
-#include "platform/access/Permissions.h"
+#include "records/access/Permissions.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "platform/access/OperatorAccess.h"
-#include "platform/access/RoleTemplates.h"
+#include "records/access/OperatorAccess.h"
+#include "records/access/RoleTemplates.h"
 
 #include <QtTest>
 
