@@ -6,6 +6,8 @@
 #pragma once
 
 #include "data/VaultDatabase.h"
+#include "records/Parties.h"
+#include "records/Products.h"
 
 #include <QDateTime>
 #include <QDir>

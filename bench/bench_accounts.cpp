@@ -2,6 +2,11 @@
 // balance due the till's customer picker asks for on every keystroke, the
 // statement of a customer with 200 documents, and the forecast over a year of
 // sales.
+#include "records/StatementLine.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "records/ReorderForecast.h"
 #include "ReferenceShop.h"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,8 @@
 // the page reloaded, the cart reset), the used-code guard for a code never
 // seen before and one already used, and the return wizard's lookups: a sale by
 // its number and the newest returnable sales.
+#include "records/Documents.h"
+#include "records/Products.h"
 #include "ReferenceShop.h"
 
 #include "pages/pos/PosPage.h"

@@ -1,6 +1,10 @@
 // The business figures at reference-shop scale: the dashboard snapshot and the
 // account balances (each to answer within 150 ms), the staff leaderboard, the
 // dead stock list and the gross margin by category.
+#include "records/BusinessFigures.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+#include "records/Products.h"
 #include "ReferenceShop.h"
 
 #include <benchmark/benchmark.h>

@@ -2,6 +2,9 @@
 // the HTML page of the same receipt, and a whole checkout on the reference
 // shop, from posting the sale to the receipt's bytes taken by a raw-TCP
 // printer on 127.0.0.1.
+#include "records/CartLine.h"
+#include "records/Parties.h"
+#include "records/Products.h"
 #include "ReferenceShop.h"
 
 #include "services/hardware/HardwareManager.h"

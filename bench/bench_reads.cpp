@@ -1,6 +1,9 @@
 // The reads the pages to come lean on, at reference-shop scale: the newest
 // documents, one month of them, a payment reference (M-Pesa code) among all
 // sales, and the sealing and opening of one short field.
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Products.h"
 #include "ReferenceShop.h"
 
 #include <benchmark/benchmark.h>

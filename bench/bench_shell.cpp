@@ -1,6 +1,8 @@
 // The main window at reference-shop scale, offscreen: a cold start from
 // opening the vault to the window shown (the sign-in skipped by a stored
 // session), switching pages, and the window's refresh after a dataChanged.
+#include "records/Parties.h"
+#include "records/Products.h"
 #include "ReferenceShop.h"
 
 #include "shell/mainwindow/MainWindow.h"

@@ -3,6 +3,8 @@
 // an unknown ID, which must cost the same.
 #include "data/staff/StaffPinHash.h"
 #include "data/VaultDatabase.h"
+#include "data/staff/StaffSignIn.h"
+#include "records/StaffRecords.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,10 @@
 // bare prepared statements, the document list, a customer invoice's balance,
 // the expected drawer cash, finding a customer by phone, the next number and
 // the catalogue read that follows a sale.
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Parties.h"
+#include "records/Products.h"
 #include "ReferenceShop.h"
 
 #include <benchmark/benchmark.h>
@@ -101,7 +105,7 @@ void BM_PostTillSale_Floor(benchmark::State &state)
             write.exec();
             scope.enqueueOutbox(g_shop->tenant, QStringLiteral("inventory_item"), l.item.id, l.item.id,
                                 QStringLiteral("upsert"),
-                                TillSales::soldProductPayload(l.item, stock - l.qty, {}));
+                                VaultDatabase::soldProductPayload(l.item, stock - l.qty, {}));
             DocumentLineItem dl;
             dl.item_id = l.item.id;
             dl.name = l.item.name;

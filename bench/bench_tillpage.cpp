@@ -4,6 +4,8 @@
 // a sale, the customer picker's filter per keystroke (with what each customer
 // owes shown) and the one read of those balances when it opens, the customer
 // fields, and one write of the cart draft.
+#include "records/Documents.h"
+#include "records/Products.h"
 #include "ReferenceShop.h"
 
 #include "pages/pos/CatalogueModel.h"

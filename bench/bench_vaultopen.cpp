@@ -3,6 +3,8 @@
 // close. Run a case alone (--benchmark_filter) under `/usr/bin/time -v` to read
 // the peak memory of an open; the shop is generated first when the build
 // folder has none.
+#include "records/Parties.h"
+#include "records/Products.h"
 #include "ReferenceShop.h"
 
 #include <benchmark/benchmark.h>
