@@ -526,6 +526,9 @@ public:
                          const std::vector<PosReturnLine> &lines, const QString &refundMethod,
                          const QString &reason, FinancialDocument *creditNote = nullptr,
                          QString *error = nullptr);
+    bool previewPosReturn(const QString &tenantId, const FinancialDocument &sale,
+                          const std::vector<PosReturnLine> &lines, FinancialDocument *creditNote,
+                          QString *error = nullptr);
     QHash<QString, double> returnedQuantities(const QString &tenantId, const QString &saleId);
     static QString returnKey(const QString &itemId, const QString &variantId, const QString &name);
     // TillSales
