@@ -36,6 +36,7 @@ struct CategoryMarginReport;
 struct CheckoutDraws;
 class CollectionStore;
 struct ConsignmentLoadout;
+struct CreditLimitCheck;
 struct Customer;
 struct CustomerCreditNote;
 struct CustomerFeedback;
@@ -136,6 +137,7 @@ public:
                                                       double *closingBalance = nullptr);
     double customerBalanceDue(const QString &tenantId, const Customer &customer);
     double customerBalanceDue(const QString &tenantId, const QString &customerId);
+    CreditLimitCheck checkCreditLimit(const QString &tenantId, const QString &customerId, double saleAmount);
     std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
     bool recordDebtPayment(const QString &tenantId, const Customer &customer, const QString &paymentMethod,
                            const QString &paymentReference, double amount, QString *error = nullptr);
