@@ -36,6 +36,7 @@ struct CategoryMarginReport;
 struct CheckoutDraws;
 class CollectionStore;
 struct ConsignmentLoadout;
+struct CreditLimitCheck;
 struct Customer;
 struct CustomerCreditNote;
 struct CustomerFeedback;
@@ -144,6 +145,7 @@ public:
                                                       double *closingBalance = nullptr);
     double customerBalanceDue(const QString &tenantId, const Customer &customer);
     double customerBalanceDue(const QString &tenantId, const QString &customerId);
+    CreditLimitCheck checkCreditLimit(const QString &tenantId, const QString &customerId, double saleAmount);
     std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
     bool recordDebtPayment(const QString &tenantId, const Customer &customer, const QString &paymentMethod,
                            const QString &paymentReference, double amount, QString *error = nullptr);
@@ -534,6 +536,9 @@ public:
                          const std::vector<PosReturnLine> &lines, const QString &refundMethod,
                          const QString &reason, FinancialDocument *creditNote = nullptr,
                          QString *error = nullptr);
+    bool previewPosReturn(const QString &tenantId, const FinancialDocument &sale,
+                          const std::vector<PosReturnLine> &lines, FinancialDocument *creditNote,
+                          QString *error = nullptr);
     QHash<QString, double> returnedQuantities(const QString &tenantId, const QString &saleId);
     static QString returnKey(const QString &itemId, const QString &variantId, const QString &name);
     // TillSales

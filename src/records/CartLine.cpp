@@ -4,21 +4,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr double kPriceThreshold = 0.001;
 constexpr double kVariantPriceFloor = 0.0001;
-constexpr double kQtyTolerance = 1e-6;
-
-// A wholesale rule needs a real price and a minimum above one unit; a minimum
-// of 1 or less never switches a line to the wholesale price.
-bool hasWholesaleRule(double wholesalePrice, double minQty)
-{
-    return wholesalePrice > kPriceThreshold && minQty > 1.0;
-}
-
-bool reachesMinimum(double qty, double minQty)
-{
-    return qty >= minQty - kQtyTolerance;
-}
 
 } // namespace
 
@@ -28,19 +14,18 @@ double CartLine::effectiveUnitPrice() const
         for (const ProductVariant &v : item.variants) {
             if (v.id != variant_id) continue;
             if (hasWholesaleRule(v.wholesale_price, v.wholesale_min_qty))
-                return reachesMinimum(qty, v.wholesale_min_qty) ? v.wholesale_price : v.unit_price;
+                return meetsWholesaleRule(v.wholesale_price, v.wholesale_min_qty, qty) ? v.wholesale_price
+                                                                                       : v.unit_price;
             if (v.unit_price > kVariantPriceFloor) {
-                if (hasWholesaleRule(item.wholesale_price, item.wholesale_min_qty)
-                    && reachesMinimum(qty, item.wholesale_min_qty) && item.wholesale_price < v.unit_price)
+                if (meetsWholesaleRule(item.wholesale_price, item.wholesale_min_qty, qty) &&
+                    item.wholesale_price < v.unit_price)
                     return item.wholesale_price;
                 return v.unit_price;
             }
             break; // a variant without a price of its own sells at the product's
         }
     }
-    if (hasWholesaleRule(item.wholesale_price, item.wholesale_min_qty)
-        && reachesMinimum(qty, item.wholesale_min_qty))
-        return item.wholesale_price;
+    if (meetsWholesaleRule(item.wholesale_price, item.wholesale_min_qty, qty)) return item.wholesale_price;
     return item.unit_price;
 }
 

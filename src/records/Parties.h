@@ -58,6 +58,16 @@ SOLVANTA_RECORD_TABLE(Customer,
     field("discount_pct", &Customer::discount_pct))
 // clang-format on
 
+// A credit sale measured against the customer's credit limit: the limit as
+// stored, what the customer owes before the sale, and whether the sale takes
+// the debt past the limit (by more than 0.01). A limit of 0.005 or less is no
+// limit, and a sale is never over it.
+struct CreditLimitCheck {
+    double limit = 0;
+    double owed = 0;
+    bool exceeded = false;
+};
+
 // One row of vendors (a supplier).
 struct Vendor {
     SOLVANTA_RECORD(Vendor)

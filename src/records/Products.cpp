@@ -11,6 +11,16 @@ QDate expiryDateOf(const QString &stored)
 }
 } // namespace
 
+bool hasWholesaleRule(double wholesalePrice, double minQty)
+{
+    return wholesalePrice > 0.001 && minQty > 1.0;
+}
+
+bool meetsWholesaleRule(double wholesalePrice, double minQty, double qty)
+{
+    return hasWholesaleRule(wholesalePrice, minQty) && qty >= minQty - 1e-6;
+}
+
 bool InventoryItem::hasValidExpiry() const
 {
     return expiryDateOf(expiry_date).isValid();

@@ -56,6 +56,13 @@ SOLVANTA_RECORD_TABLE(BomComponent,
     field("unit_cost", &BomComponent::unit_cost).atLeast(0).omitUnlessPositive())
 // clang-format on
 
+// The wholesale rule of a product or a variant, the one every price reads: it
+// has one when its wholesale price is above 0.001 and its minimum quantity
+// above one unit (a minimum of 1 or less never switches a line to the
+// wholesale price), and a quantity meets it from the minimum on (within 1e-6).
+bool hasWholesaleRule(double wholesalePrice, double minQty);
+bool meetsWholesaleRule(double wholesalePrice, double minQty, double qty);
+
 // One row of inventory_items. Prices are tax-exclusive amounts in currency; a
 // wholesale price of 0.001 or less or a minimum quantity of 1 or less means no
 // wholesale price. For an item with variants stock_qty is the sum of theirs.

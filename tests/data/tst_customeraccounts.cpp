@@ -58,6 +58,8 @@ private slots:
     void balanceFollowsChanges();
     void balanceAfterRolledBackWrite();
     void balanceAfterDeletionHere();
+    void creditLimitCheck_data();
+    void creditLimitCheck();
 
     void debtPaymentSpreads_data();
     void debtPaymentSpreads();
@@ -418,6 +420,50 @@ void TestCustomerAccounts::balanceAfterDeletionHere()
     QVERIFY2(vault()->resetTenantData(kTenant, QStringLiteral("transactions"), &error), qPrintable(error));
     QVERIFY(vault()->listDocuments(kTenant, QString()).empty());
     QCOMPARE(vault()->customerBalanceDue(kTenant, c), 0.0);
+}
+
+void TestCustomerAccounts::creditLimitCheck_data()
+{
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<double>("opening");
+    QTest::addColumn<double>("invoiced"); // an open invoice naming the customer, 0 for none
+    QTest::addColumn<double>("sale");
+    QTest::addColumn<bool>("exceeded");
+    QTest::addColumn<double>("owed"); // as the check reports it; 0 without a limit
+    QTest::addRow("up to the limit") << 1000.0 << 900.0 << 0.0 << 100.0 << false << 900.0;
+    QTest::addRow("one cent over is within the margin") << 1000.0 << 900.0 << 0.0 << 100.01 << false << 900.0;
+    QTest::addRow("two cents over") << 1000.0 << 900.0 << 0.0 << 100.02 << true << 900.0;
+    QTest::addRow("open invoices count") << 1000.0 << 300.0 << 600.0 << 150.0 << true << 900.0;
+    QTest::addRow("no limit") << 0.0 << 900.0 << 600.0 << 50000.0 << false << 0.0;
+    QTest::addRow("a limit below half a cent is none") << 0.004 << 900.0 << 0.0 << 1.0 << false << 0.0;
+}
+
+// A credit sale against the customer's limit and debt as stored now.
+void TestCustomerAccounts::creditLimitCheck()
+{
+    QFETCH(double, limit);
+    QFETCH(double, opening);
+    QFETCH(double, invoiced);
+    QFETCH(double, sale);
+    QFETCH(bool, exceeded);
+    QFETCH(double, owed);
+    Customer c = customer(QStringLiteral("c1"), QStringLiteral("Baraka Hardware"), opening);
+    c.credit_limit = limit;
+    QVERIFY(vault()->saveCustomer(c, false));
+    if (invoiced > 0) {
+        DocSpec invoice{QStringLiteral("invoice"), QStringLiteral("sent"), invoiced};
+        invoice.customerId = c.id;
+        doc(invoice);
+    }
+    const CreditLimitCheck check = vault()->checkCreditLimit(kTenant, c.id, sale);
+    QCOMPARE(check.exceeded, exceeded);
+    QCOMPARE(check.owed, owed);
+    QCOMPARE(check.limit, limit > 0.005 ? limit : 0.0);
+
+    // A customer that is not stored has no limit to pass.
+    const CreditLimitCheck unknown = vault()->checkCreditLimit(kTenant, QStringLiteral("c-gone"), sale);
+    QVERIFY(!unknown.exceeded);
+    QCOMPARE(unknown.limit, 0.0);
 }
 
 void TestCustomerAccounts::balanceAfterRolledBackWrite()

@@ -170,6 +170,99 @@ private slots:
         QCOMPARE(r.value, value);
     }
 
+    // The lines a sale posts for the matched customer carry the tier price
+    // where the tier sells below the line's own price, and nothing else moves.
+    void linesAtCustomerPrices_data()
+    {
+        QTest::addColumn<CartLine>("cartLine");
+        QTest::addColumn<QString>("tier"); // empty: no customer matched
+        QTest::addColumn<double>("tierDiscount");
+        QTest::addColumn<double>("unitPrice"); // the posted line's effective unit price
+        QTest::addColumn<double>("wholesale"); // the posted product's wholesale price
+
+        CartLine plain = line(100, 2);
+        plain.item.wholesale_price = 80;
+        plain.item.wholesale_min_qty = 10;
+        QTest::addRow("no customer") << plain << "" << 0.0 << 100.0 << 80.0;
+        QTest::addRow("plain retail") << plain << "retail" << 0.0 << 100.0 << 80.0;
+        QTest::addRow("distributor at wholesale from one unit")
+            << plain << "distributor" << 0.0 << 80.0 << 0.0;
+        QTest::addRow("explicit discount beats wholesale") << plain << "trade" << 30.0 << 70.0 << 0.0;
+        CartLine bulk = plain;
+        bulk.qty = 10;
+        QTest::addRow("already at wholesale: vip changes nothing") << bulk << "vip" << 0.0 << 80.0 << 80.0;
+
+        CartLine variant = line(100, 1);
+        variant.item.variants = {ProductVariant(), ProductVariant()};
+        variant.item.variants[0].id = QStringLiteral("s");
+        variant.item.variants[0].unit_price = 90;
+        variant.item.variants[1].id = QStringLiteral("xl");
+        variant.item.variants[1].unit_price = 120;
+        variant.variant_id = QStringLiteral("xl");
+        QTest::addRow("vip on a dearer variant") << variant << "vip" << 0.0 << 95.0 << 0.0;
+        variant.variant_id = QStringLiteral("s");
+        QTest::addRow("vip on a cheaper variant keeps it") << variant << "vip" << 0.0 << 90.0 << 0.0;
+    }
+    void linesAtCustomerPrices()
+    {
+        QFETCH(CartLine, cartLine);
+        QFETCH(QString, tier);
+        QFETCH(double, tierDiscount);
+        QFETCH(double, unitPrice);
+        QFETCH(double, wholesale);
+        const Customer c = customer(tier, tierDiscount);
+        const std::vector<CartLine> cart{cartLine};
+        const std::vector<CartLine> posted =
+            till_pricing::linesAtCustomerPrices(cart, tier.isEmpty() ? nullptr : &c);
+        QCOMPARE(posted.size(), std::size_t(1));
+        QCOMPARE(posted[0].effectiveUnitPrice(), unitPrice);
+        QCOMPARE(posted[0].item.wholesale_price, wholesale);
+        QCOMPARE(posted[0].qty, cartLine.qty);
+        // The posted price is what the cart showed for the line.
+        QCOMPARE(posted[0].effectiveUnitPrice(),
+                 till_pricing::priceLine(cartLine, tier.isEmpty() ? nullptr : &c).unitPrice);
+        // Only the chosen variant is re-priced.
+        for (int i = 0; i < cartLine.item.variants.size(); ++i)
+            if (cartLine.item.variants[i].id != cartLine.variant_id)
+                QCOMPARE(posted[0].item.variants[i].unit_price, cartLine.item.variants[i].unit_price);
+        QCOMPARE(cart[0].item.unit_price, cartLine.item.unit_price); // the cart is not changed
+    }
+
+    // The quantity calculator: a budget and a quantity at the line's own
+    // price with its tax, before any customer tier or line discount.
+    void calculator_data()
+    {
+        QTest::addColumn<CartLine>("cartLine");
+        QTest::addColumn<double>("perUnit"); // what one unit costs with tax
+        QTest::addColumn<double>("budget");
+        QTest::addColumn<double>("quantity");
+
+        CartLine sugar = line(160, 1);
+        sugar.item.is_taxable = false;
+        QTest::addRow("sugar, untaxed") << sugar << 160.0 << 250.0 << 1.563;
+        CartLine taxed = line(100, 1);
+        taxed.discount_percent = 50;
+        QTest::addRow("taxed at 16 %, line discount left out") << taxed << 116.0 << 58.0 << 0.5;
+        CartLine free = line(0, 1);
+        QTest::addRow("priced 0") << free << 0.0 << 100.0 << 0.0;
+        CartLine bulk = line(100, 10);
+        bulk.item.wholesale_price = 80;
+        bulk.item.wholesale_min_qty = 10;
+        bulk.item.is_taxable = false;
+        QTest::addRow("at the price valid for its quantity") << bulk << 80.0 << 200.0 << 2.5;
+    }
+    void calculator()
+    {
+        QFETCH(CartLine, cartLine);
+        QFETCH(double, perUnit);
+        QFETCH(double, budget);
+        QFETCH(double, quantity);
+        QVERIFY(qAbs(till_pricing::budgetForQuantity(cartLine, 1) - perUnit) < 1e-9);
+        QVERIFY(qAbs(till_pricing::budgetForQuantity(cartLine, 2.5) - 2.5 * perUnit) < 1e-9);
+        QCOMPARE(till_pricing::quantityForBudget(cartLine, budget), quantity);
+        QCOMPARE(till_pricing::quantityForBudget(cartLine, 0), 0.0);
+    }
+
     void amountDueNeverNegative()
     {
         QCOMPARE(till_pricing::amountDue(300, 300, 50), 0.0);

@@ -87,6 +87,10 @@ private slots:
     void onlySalesCanBeReturned_data();
     void onlySalesCanBeReturned();
     void storedSaleNotTheCallersCopy();
+    void previewIsTheRefund_data();
+    void previewIsTheRefund();
+    void previewRefusesAsTheReturn_data();
+    void previewRefusesAsTheReturn();
 };
 
 void TestTillReturn::partialRepeatedAndRefused()
@@ -593,6 +597,175 @@ void TestTillReturn::storedSaleNotTheCallersCopy()
     QVERIFY(!v.recordPosReturn(kTenant, unknown, {returnOf(sale.line_items[0], 1)}, QString(), QString(),
                                nullptr, &error));
     QCOMPARE(error, QStringLiteral("The sale was not found."));
+}
+
+void TestTillReturn::previewIsTheRefund_data()
+{
+    // One product per sold line; each return step names the units of each line.
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<double>("taxRate");
+    QTest::addColumn<QList<double>>("prices");
+    QTest::addColumn<QList<double>>("quantities");
+    QTest::addColumn<QList<double>>("discounts");
+    QTest::addColumn<double>("promotion");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<QList<QList<double>>>("returns");
+    QTest::addColumn<QList<double>>("refunds");
+    // 90 a unit after the line's 10 %, with 16 % tax: 104.40 a unit.
+    QTest::addRow("line discount, returned in two")
+        << "KES" << 16.0 << QList<double>{100} << QList<double>{3} << QList<double>{10} << 0.0 << 313.2
+        << QList<QList<double>>{{2}, {1}} << QList<double>{208.8, 104.4};
+    // 1,000 off 1,160: 16 of every 116 was paid.
+    QTest::addRow("sale discount spread over the units")
+        << "KES" << 16.0 << QList<double>{100} << QList<double>{10} << QList<double>{0} << 1000.0 << 160.0
+        << QList<QList<double>>{{3}, {7}} << QList<double>{48, 112};
+    // 522.00 + 347.9652 before the sale's 50 off: 819.97 paid, all of it back
+    // over two returns that each take part of both lines.
+    QTest::addRow("line and sale discounts, tax, two lines in part")
+        << "KES" << 16.0 << QList<double>{250, 99.99} << QList<double>{2, 3} << QList<double>{10, 0} << 50.0
+        << 819.97 << QList<QList<double>>{{1, 2}, {1, 1}} << QList<double>{464.65, 355.32};
+    QTest::addRow("half units by weight")
+        << "KES" << 0.0 << QList<double>{160} << QList<double>{1.5} << QList<double>{5} << 0.0 << 228.0
+        << QList<QList<double>>{{0.75}, {0.75}} << QList<double>{114, 114};
+    // 10.125 a unit rounds to 10.13 on its own: after the first, only 10.12
+    // of the 20.25 paid is left, one cent below what the second unit is worth.
+    QTest::addRow("one cent below the cap")
+        << "KES" << 0.0 << QList<double>{10.125} << QList<double>{2} << QList<double>{0} << 0.0 << 20.25
+        << QList<QList<double>>{{1}, {1}} << QList<double>{10.13, 10.12};
+    // The same in a currency of whole units: 1,000.5 is paid as 1,001.
+    QTest::addRow("one unit below the cap, whole shillings")
+        << "UGX" << 0.0 << QList<double>{333.5} << QList<double>{3} << QList<double>{0} << 0.0 << 1001.0
+        << QList<QList<double>>{{1}, {1}, {1}} << QList<double>{334, 334, 333};
+}
+
+// What the till shows before a return is what the return then refunds, to
+// the cent, and neither passes what was paid.
+void TestTillReturn::previewIsTheRefund()
+{
+    QFETCH(QString, currency);
+    QFETCH(double, taxRate);
+    QFETCH(QList<double>, prices);
+    QFETCH(QList<double>, quantities);
+    QFETCH(QList<double>, discounts);
+    QFETCH(double, promotion);
+    QFETCH(double, paid);
+    QFETCH(QList<QList<double>>, returns);
+    QFETCH(QList<double>, refunds);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &v = *fresh;
+    std::vector<CartLine> cart;
+    for (int i = 0; i < prices.size(); ++i) {
+        InventoryItem p = product(QStringLiteral("p%1").arg(i), prices[i], 50);
+        p.currency = currency;
+        p.tax_rate = taxRate;
+        p.is_taxable = taxRate > 0;
+        QVERIFY(v.saveInventoryItem(p, false));
+        CartLine l = lineOf(p, quantities[i]);
+        l.discount_percent = discounts[i];
+        cart.push_back(l);
+    }
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.currency = currency;
+    sale.payment_method = QStringLiteral("Cash");
+    if (promotion > 0) sale.metadata = QStringLiteral("{\"promo_discount_amt\":%1}").arg(promotion);
+    QVERIFY(v.postTillSale(sale, cart));
+    QCOMPARE(sale.grand_total, paid);
+
+    double refunded = 0;
+    for (int step = 0; step < returns.size(); ++step) {
+        std::vector<PosReturnLine> lines;
+        for (int i = 0; i < returns[step].size(); ++i)
+            if (returns[step][i] > 0) lines.push_back(returnOf(sale.line_items[i], returns[step][i]));
+        const std::size_t notesBefore = v.listDocuments(kTenant, QStringLiteral("credit_note")).size();
+        const double stockBefore = stored(v, QStringLiteral("p0")).stock_qty;
+
+        FinancialDocument preview;
+        QString error;
+        QVERIFY2(v.previewPosReturn(kTenant, sale, lines, &preview, &error), qPrintable(error));
+        // The preview writes nothing.
+        QCOMPARE(v.listDocuments(kTenant, QStringLiteral("credit_note")).size(), notesBefore);
+        QCOMPARE(stored(v, QStringLiteral("p0")).stock_qty, stockBefore);
+
+        FinancialDocument cn;
+        QVERIFY2(v.recordPosReturn(kTenant, sale, lines, QString(), QString(), &cn, &error),
+                 qPrintable(error));
+        QCOMPARE(preview.grand_total, refunds[step]);
+        QCOMPARE(cn.grand_total, preview.grand_total);
+        QCOMPARE(cn.subtotal, preview.subtotal);
+        QCOMPARE(cn.tax_total, preview.tax_total);
+        QCOMPARE(cn.currency, preview.currency);
+        QCOMPARE(cn.line_items.size(), preview.line_items.size());
+        for (int i = 0; i < cn.line_items.size(); ++i) {
+            QCOMPARE(cn.line_items[i].qty, preview.line_items[i].qty);
+            QCOMPARE(cn.line_items[i].unit_price, preview.line_items[i].unit_price);
+        }
+        refunded += cn.grand_total;
+    }
+    QVERIFY(refunded <= paid + 0.005);
+}
+
+void TestTillReturn::previewRefusesAsTheReturn_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QList<double>>("earlier"); // units returned before, one credit note each
+    QTest::addColumn<QList<double>>("asked");   // units asked for now; empty: no line at all
+    QTest::addColumn<QString>("error");         // %1 the line's name, %2 the sale's number
+    QTest::addRow("nothing chosen") << "Cash" << QList<double>{} << QList<double>{}
+                                    << "Choose at least one line to return.";
+    QTest::addRow("only a zero quantity")
+        << "Cash" << QList<double>{} << QList<double>{0} << "Choose at least one line to return.";
+    QTest::addRow("more than was sold")
+        << "Cash" << QList<double>{} << QList<double>{4}
+        << "Only 3 of %1 can still be returned against %2 (0 already returned).";
+    QTest::addRow("more than is left")
+        << "Cash" << QList<double>{2} << QList<double>{3}
+        << "Only 1 of %1 can still be returned against %2 (2 already returned).";
+    QTest::addRow("a credit sale not paid yet")
+        << "Credit" << QList<double>{} << QList<double>{1}
+        << "Nothing more can be refunded on %2: KES 0.00 was paid and KES 0.00 has been refunded.";
+}
+
+// A return the vault would refuse is refused by its preview with the same
+// reason, and neither writes anything.
+void TestTillReturn::previewRefusesAsTheReturn()
+{
+    QFETCH(QString, method);
+    QFETCH(QList<double>, earlier);
+    QFETCH(QList<double>, asked);
+    QFETCH(QString, error);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase &v = *fresh;
+    InventoryItem kettle = product(QStringLiteral("kettle"), 100, 10);
+    kettle.tax_rate = 16;
+    QVERIFY(v.saveInventoryItem(kettle, false));
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.payment_method = method;
+    sale.customer_name = QStringLiteral("Baraka Hardware");
+    QVERIFY(v.postTillSale(sale, {lineOf(kettle, 3)}));
+    for (const double units : earlier)
+        QVERIFY(
+            v.recordPosReturn(kTenant, sale, {returnOf(sale.line_items[0], units)}, QString(), QString()));
+    std::vector<PosReturnLine> lines;
+    for (const double units : asked)
+        lines.push_back(returnOf(sale.line_items[0], units));
+    const std::size_t notes = v.listDocuments(kTenant, QStringLiteral("credit_note")).size();
+    const double stock = stored(v, kettle.id).stock_qty;
+    const QString expected = QString(error)
+                                 .replace(QLatin1String("%1"), sale.line_items[0].name)
+                                 .replace(QLatin1String("%2"), sale.doc_number);
+
+    FinancialDocument preview;
+    QString previewError, returnError;
+    QVERIFY(!v.previewPosReturn(kTenant, sale, lines, &preview, &previewError));
+    QVERIFY(!v.recordPosReturn(kTenant, sale, lines, QString(), QString(), nullptr, &returnError));
+    QCOMPARE(previewError, expected);
+    QCOMPARE(returnError, expected);
+    QCOMPARE(v.listDocuments(kTenant, QStringLiteral("credit_note")).size(), notes);
+    QCOMPARE(stored(v, kettle.id).stock_qty, stock);
 }
 
 QTEST_GUILESS_MAIN(TestTillReturn)

@@ -463,6 +463,63 @@ private slots:
             QStringLiteral("Restocked 1 item(s) · Refund: KES 232.00")));
     }
 
+    // The wizard's total is what the vault will refund: after the line's
+    // discount, and nothing for more than is left to return.
+    void returnShowsWhatIsRefunded_data()
+    {
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("earlier"); // units returned before the wizard opens
+        QTest::addColumn<QString>("typed");  // the return quantity typed; empty: left at all three
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("refunded"); // 0: no credit note is issued
+        QTest::addRow("a discounted line") << 25.0 << 0.0 << "2"
+                                           << "KES 174.00" << 174.0;
+        QTest::addRow("more than is left") << 0.0 << 2.0 << ""
+                                           << "KES 0.00" << 0.0;
+        QTest::addRow("what is left") << 0.0 << 2.0 << "1"
+                                      << "KES 116.00" << 116.0;
+    }
+    void returnShowsWhatIsRefunded()
+    {
+        QFETCH(double, discount);
+        QFETCH(double, earlier);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(double, refunded);
+        CartLine bread;
+        bread.item = product(QStringLiteral("p-bread"), QStringLiteral("Bread"), 100);
+        bread.qty = 3;
+        bread.discount_percent = discount;
+        FinancialDocument sale;
+        sale.tenant_id = kTillTenant;
+        sale.payment_method = QStringLiteral("Card");
+        QVERIFY(f->vault()->postTillSale(sale, {bread}));
+        if (earlier > 0) {
+            PosReturnLine back;
+            back.item_id = bread.item.id;
+            back.name = sale.line_items[0].name;
+            back.qty = earlier;
+            QVERIFY(f->vault()->recordPosReturn(kTillTenant, sale, {back}, QString(), QString()));
+        }
+        QStringList before;
+        for (const FinancialDocument &d : sales(QStringLiteral("credit_note")))
+            before << d.id;
+        QString label;
+        f->questions.dialogs = [&](QDialog *d) {
+            auto *table = d->findChild<QTableWidget *>(QStringLiteral("ReturnLines"));
+            if (!typed.isEmpty()) setMoney(qobject_cast<QDoubleSpinBox *>(table->cellWidget(0, 3)), typed);
+            label = d->findChild<QLabel *>(QStringLiteral("ReturnTotal"))->text();
+            QTest::mouseClick(buttonByText(d, QStringLiteral("Issue Credit Note & Restock")), Qt::LeftButton);
+            return d->result();
+        };
+        QTest::mouseClick(f->find<QPushButton>(QStringLiteral("return")), Qt::LeftButton);
+        QCOMPARE(label, shown);
+        std::vector<double> issued;
+        for (const FinancialDocument &d : sales(QStringLiteral("credit_note")))
+            if (!before.contains(d.id)) issued.push_back(d.grand_total);
+        QCOMPARE(issued, refunded > 0 ? std::vector<double>{refunded} : std::vector<double>{});
+    }
+
     void kitchenTicketReadsBack()
     {
         HospitalityTab tab;

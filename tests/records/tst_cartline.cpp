@@ -42,6 +42,8 @@ private slots:
     void displayName();
     void documentLineText();
     void lineAmounts();
+    void wholesaleRule_data();
+    void wholesaleRule();
 };
 
 void TestCartLine::effectiveUnitPrice_data()
@@ -141,6 +143,39 @@ void TestCartLine::lineAmounts()
     line.item.is_taxable = false;
     QCOMPARE(line.lineTax(price), 0.0);
     QCOMPARE(line.lineTotal(price), 180.0);
+}
+
+// The one wholesale rule the cart, the tiers and the cart's marker read.
+void TestCartLine::wholesaleRule_data()
+{
+    QTest::addColumn<double>("wholesale");
+    QTest::addColumn<double>("minQty");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<bool>("has");
+    QTest::addColumn<bool>("meets");
+    QTest::addRow("at the minimum") << 80.0 << 10.0 << 10.0 << true << true;
+    QTest::addRow("within 1e-6 below it") << 80.0 << 10.0 << 9.9999995 << true << true;
+    QTest::addRow("below it") << 80.0 << 10.0 << 9.99 << true << false;
+    QTest::addRow("a minimum of one") << 80.0 << 1.0 << 50.0 << false << false;
+    QTest::addRow("just above one") << 80.0 << 1.0001 << 2.0 << true << true;
+    QTest::addRow("a price of 0.001") << 0.001 << 10.0 << 10.0 << false << false;
+    QTest::addRow("a price just above it") << 0.0011 << 10.0 << 10.0 << true << true;
+}
+
+void TestCartLine::wholesaleRule()
+{
+    QFETCH(double, wholesale);
+    QFETCH(double, minQty);
+    QFETCH(double, qty);
+    QFETCH(bool, has);
+    QFETCH(bool, meets);
+    QCOMPARE(hasWholesaleRule(wholesale, minQty), has);
+    QCOMPARE(meetsWholesaleRule(wholesale, minQty, qty), meets);
+    // The cart line sells at the wholesale price exactly when the rule is met.
+    CartLine line;
+    line.item = item(100, wholesale, minQty);
+    line.qty = qty;
+    QCOMPARE(line.effectiveUnitPrice(), meets ? wholesale : 100.0);
 }
 
 QTEST_GUILESS_MAIN(TestCartLine)

@@ -148,6 +148,20 @@ double CustomerAccounts::customerBalanceDue(const QString &tenantId, const QStri
     return customerBalanceDue(tenantId, customer);
 }
 
+CreditLimitCheck CustomerAccounts::checkCreditLimit(const QString &tenantId, const QString &customerId,
+                                                    double saleAmount)
+{
+    CreditLimitCheck check;
+    const QString id = customerId.trimmed();
+    Customer customer;
+    if (id.isEmpty() || !m_customerPort.findCustomerById(tenantId, id, &customer)) return check;
+    if (!(customer.credit_limit > 0.005)) return check;
+    check.limit = customer.credit_limit;
+    check.owed = customerBalanceDue(tenantId, customer);
+    check.exceeded = saleAmount + check.owed > check.limit + 0.01;
+    return check;
+}
+
 std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantId,
                                                           const std::vector<Customer> &customers)
 {

@@ -45,6 +45,9 @@ public:
     // The same for the customer with this id (what the till's checkout has);
     // a customer no longer stored still owes the documents naming the id.
     double customerBalanceDue(const QString &tenantId, const QString &customerId);
+    // A credit sale of `saleAmount` to the customer with this id against its
+    // credit limit, both read now. A customer no longer stored has no limit.
+    CreditLimitCheck checkCreditLimit(const QString &tenantId, const QString &customerId, double saleAmount);
     // customerBalanceDue of each of `customers` (as listed: their opening
     // debt, phone and name are read from these records), in their order, from
     // one grouped read of the tenant's documents rather than one per customer.

@@ -36,8 +36,7 @@ double Customers::customerTierPrice(const InventoryItem &item, const Customer &c
     const double unit = item.unit_price;
     const double wholesale = item.wholesale_price;
     const double minQty = item.wholesale_min_qty;
-    const double base =
-        (wholesale > 0.001 && minQty > 1 && qty >= minQty - 0.000001) ? wholesale : unit;
+    const double base = meetsWholesaleRule(wholesale, minQty, qty) ? wholesale : unit;
 
     const QString &tierText = customer.price_tier;
     const double explicitDiscount = customer.discount_pct;

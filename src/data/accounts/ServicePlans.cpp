@@ -121,10 +121,8 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
     if (p.currency.isEmpty()) p.currency = m_store.collectionCurrency();
     if (p.total_amount <= 0.001) {
         double total = 0;
-        for (const DocumentLineItem &l : std::as_const(p.items)) {
-            const double net = l.qty * l.unit_price * (1 - l.discount_percent / 100);
-            total += net + net * l.tax_rate / 100;
-        }
+        for (const DocumentLineItem &l : std::as_const(p.items))
+            total += l.figures().total;
         p.total_amount = total;
     }
     const bool deposit = depositAmount > 0.005;

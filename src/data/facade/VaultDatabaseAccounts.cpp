@@ -25,6 +25,12 @@ double VaultDatabase::customerBalanceDue(const QString &tenantId, const QString 
     return m_domains->customerAccounts.customerBalanceDue(tenantId, customerId);
 }
 
+CreditLimitCheck VaultDatabase::checkCreditLimit(const QString &tenantId, const QString &customerId,
+                                                 double saleAmount)
+{
+    return m_domains->customerAccounts.checkCreditLimit(tenantId, customerId, saleAmount);
+}
+
 std::vector<double> VaultDatabase::customerBalancesDue(const QString &tenantId,
                                                        const std::vector<Customer> &customers)
 {

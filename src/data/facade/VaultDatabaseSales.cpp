@@ -305,6 +305,13 @@ bool VaultDatabase::recordPosReturn(const QString &tenantId, const FinancialDocu
                                                   error);
 }
 
+bool VaultDatabase::previewPosReturn(const QString &tenantId, const FinancialDocument &sale,
+                                     const std::vector<PosReturnLine> &lines, FinancialDocument *creditNote,
+                                     QString *error)
+{
+    return m_domains->tillReturns.previewPosReturn(tenantId, sale, lines, creditNote, error);
+}
+
 QHash<QString, double> VaultDatabase::returnedQuantities(const QString &tenantId, const QString &saleId)
 {
     return m_domains->tillReturns.returnedQuantities(tenantId, saleId);

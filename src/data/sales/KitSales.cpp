@@ -158,7 +158,7 @@ bool KitSales::resolveScaleLabel(const QString &tenantId, const QString &code, C
             double unit = p.unit_price;
             if (!(label.price > 0) || !(unit > 0.0001)) return false;
             // Printed prices include tax; product prices do not.
-            if (p.is_taxable && p.tax_rate > 0) unit *= 1.0 + p.tax_rate / 100.0;
+            if (p.is_taxable && p.tax_rate > 0) unit = lineFigures(1, unit, 0, p.tax_rate).total;
             qty = std::round(label.price / unit * 1000.0) / 1000.0;
         }
         if (!(qty > 0.0005)) return false;

@@ -213,7 +213,7 @@ double PromoVouchers::computePromotionDiscount(const QString &tenantId, const st
             if (rule.value <= 0 || !inHourWindow(hour, rule.start_hour, rule.end_hour)) continue;
             double net = 0;
             for (const CartLine &line : lines)
-                net += line.qty * line.effectiveUnitPrice() * (1.0 - line.discount_percent / 100.0);
+                net += line.lineNet(line.effectiveUnitPrice());
             const double off = percentOf(rule.value, net);
             if (off <= kCounts) continue;
             total += off;

@@ -1,6 +1,7 @@
 #include "data/sales/TillPricing.h"
 
 #include "data/accounts/Customers.h"
+#include "vault/SqlHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +10,8 @@ namespace solvanta::till_pricing {
 
 namespace {
 
-constexpr double kPriceThreshold = 0.001;
-constexpr double kQtyTolerance = 1e-6;
 constexpr double kMinimumPointValue = 0.01;
 constexpr double kNothingLeft = 0.005;
-
-bool ruleMet(double wholesalePrice, double minQty, double qty)
-{
-    return wholesalePrice > kPriceThreshold && minQty > 1.0 && qty >= minQty - kQtyTolerance;
-}
 
 } // namespace
 
@@ -26,12 +20,12 @@ bool meetsWholesaleRule(const CartLine &line)
     if (!line.variant_id.isEmpty()) {
         for (const ProductVariant &v : line.item.variants) {
             if (v.id != line.variant_id) continue;
-            if (v.wholesale_price > kPriceThreshold && v.wholesale_min_qty > 1.0)
-                return ruleMet(v.wholesale_price, v.wholesale_min_qty, line.qty);
+            if (hasWholesaleRule(v.wholesale_price, v.wholesale_min_qty))
+                return solvanta::meetsWholesaleRule(v.wholesale_price, v.wholesale_min_qty, line.qty);
             break;
         }
     }
-    return ruleMet(line.item.wholesale_price, line.item.wholesale_min_qty, line.qty);
+    return solvanta::meetsWholesaleRule(line.item.wholesale_price, line.item.wholesale_min_qty, line.qty);
 }
 
 PricedCartLine priceLine(const CartLine &line, const Customer *customer)
@@ -62,6 +56,42 @@ CartTotals totals(const std::vector<CartLine> &lines, const Customer *customer)
         t.quantity += line.qty;
     }
     return t;
+}
+
+std::vector<CartLine> linesAtCustomerPrices(const std::vector<CartLine> &lines, const Customer *customer)
+{
+    std::vector<CartLine> out = lines;
+    if (!customer || !customer->hasTierPricing()) return out;
+    for (CartLine &line : out) {
+        const PricedCartLine priced = priceLine(line, customer);
+        if (!priced.tierApplied || line.effectiveUnitPrice() <= priced.unitPrice + 0.005) continue;
+        line.item.unit_price = priced.unitPrice;
+        line.item.wholesale_price = 0;
+        for (ProductVariant &v : line.item.variants)
+            if (v.id == line.variant_id) v.unit_price = priced.unitPrice;
+    }
+    return out;
+}
+
+namespace {
+
+// The tax rate the calculator prices with: a taxable product's own, when above 0.
+double calculatorTaxRate(const CartLine &line)
+{
+    return line.item.is_taxable && line.item.tax_rate > 0 ? line.item.tax_rate : 0.0;
+}
+
+} // namespace
+
+double budgetForQuantity(const CartLine &line, double qty)
+{
+    return lineFigures(qty, line.effectiveUnitPrice(), 0, calculatorTaxRate(line)).total;
+}
+
+double quantityForBudget(const CartLine &line, double budget)
+{
+    return solvanta::quantityForBudget(line.item.is_taxable, budget, line.effectiveUnitPrice(),
+                                       line.item.tax_rate);
 }
 
 double loyaltyValuePerPoint(const QString &stored)

@@ -44,6 +44,19 @@ namespace till_pricing {
 PricedCartLine priceLine(const CartLine &line, const Customer *customer);
 CartTotals totals(const std::vector<CartLine> &lines, const Customer *customer);
 
+// The cart's lines as the sale posts them for the matched customer (null: as
+// they are): a line that the customer's tier sells below its own price carries
+// the tier price as its product's unit price and its chosen variant's, and no
+// wholesale price. The cart itself is not changed.
+std::vector<CartLine> linesAtCustomerPrices(const std::vector<CartLine> &lines, const Customer *customer);
+
+// The quantity calculator, at the line's own unit price for the quantity it
+// has (no customer tier, no line discount): what `qty` units cost with their
+// tax, and how many units (to three decimals) a budget buys; 0 for no budget
+// or a price of 0.0001 or less.
+double budgetForQuantity(const CartLine &line, double qty);
+double quantityForBudget(const CartLine &line, double budget);
+
 // The line meets a wholesale rule: its variant's own when the variant has
 // one, else the product's.
 bool meetsWholesaleRule(const CartLine &line);

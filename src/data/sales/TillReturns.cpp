@@ -53,29 +53,30 @@ QHash<QString, double> TillReturns::returnedQuantities(const QString &tenantId, 
     return returned;
 }
 
-bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocument &saleCopy,
+bool TillReturns::checkReturnLines(const std::vector<PosReturnLine> &lines, QString *error)
+{
+    if (lines.empty()) {
+        if (error) *error = QStringLiteral("Choose at least one line to return.");
+        return false;
+    }
+    // A line returned with 0 is a line not chosen; anything else must be a sane quantity.
+    MoneyInput check;
+    for (const PosReturnLine &r : lines)
+        check.amount(r.qty, QStringLiteral("The returned quantity of %1").arg(r.name));
+    return !check.refused(error);
+}
+
+bool TillReturns::draftCreditNote(const QString &tenant, const FinancialDocument &saleCopy,
                                   const std::vector<PosReturnLine> &lines, const QString &refundMethod,
-                                  const QString &reason, FinancialDocument *creditNote, QString *error)
+                                  const QString &reason, FinancialDocument *saleOut,
+                                  FinancialDocument *creditNote, QString *error)
 {
     auto refuse = [&](const QString &why) {
         if (error) *error = why;
         return false;
     };
-    if (lines.empty()) return refuse(QStringLiteral("Choose at least one line to return."));
-    {
-        // A line returned with 0 is a line not chosen; anything else must be a sane quantity.
-        MoneyInput check;
-        for (const PosReturnLine &r : lines)
-            check.amount(r.qty, QStringLiteral("The returned quantity of %1").arg(r.name));
-        if (check.refused(error)) return false;
-    }
-    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
-    WriteScope scope(m_core);
-    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
-
-    // The sale as stored, read inside the scope: the caller's copy is not
-    // trusted, and a return at another till cannot come in between.
-    FinancialDocument sale;
+    // The sale as stored: the caller's copy is not trusted.
+    FinancialDocument &sale = *saleOut;
     if (saleCopy.id.isEmpty() || !m_tables.documents.find(tenant, saleCopy.id, &sale) ||
         sale.id != saleCopy.id)
         return refuse(QStringLiteral("The sale was not found."));
@@ -84,9 +85,37 @@ bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocume
                           .arg(sale.doc_number));
     if (sale.status == QLatin1String("void"))
         return refuse(QStringLiteral("%1 is void.").arg(sale.doc_number));
+    return buildCreditNote(tenant, sale, saleCopy.currency, lines, refundMethod, reason, creditNote, error);
+}
 
-    FinancialDocument cn;
-    if (!buildCreditNote(tenant, sale, saleCopy.currency, lines, refundMethod, reason, &cn, error)) return false;
+bool TillReturns::previewPosReturn(const QString &tenantId, const FinancialDocument &sale,
+                                   const std::vector<PosReturnLine> &lines, FinancialDocument *creditNote,
+                                   QString *error)
+{
+    if (!checkReturnLines(lines, error)) return false;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
+    FinancialDocument stored, cn;
+    if (!draftCreditNote(tenant, sale, lines, QString(), QString(), &stored, &cn, error)) return false;
+    if (creditNote) *creditNote = cn;
+    return true;
+}
+
+bool TillReturns::recordPosReturn(const QString &tenantId, const FinancialDocument &saleCopy,
+                                  const std::vector<PosReturnLine> &lines, const QString &refundMethod,
+                                  const QString &reason, FinancialDocument *creditNote, QString *error)
+{
+    auto refuse = [&](const QString &why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!checkReturnLines(lines, error)) return false;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
+    WriteScope scope(m_core);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+
+    // Read inside the scope: a return at another till cannot come in between.
+    FinancialDocument sale, cn;
+    if (!draftCreditNote(tenant, saleCopy, lines, refundMethod, reason, &sale, &cn, error)) return false;
     cn.doc_number = m_tables.documents.nextNumber(tenant, cn.doc_type, m_core.today());
 
     for (const DocumentLineItem &l : std::as_const(cn.line_items)) {

@@ -9,6 +9,10 @@
 // lines in proportion); what earlier credit notes returned is subtracted from
 // what can still be returned, and the total refunded on a sale never passes
 // what was paid for it.
+//
+// The till shows what a return will refund before it is issued: the preview
+// is the same note, worked out by the same steps from the stored sale, so it
+// can never show more (or less) than the refund.
 #pragma once
 
 #include "data/sales/TillRegisters.h"
@@ -29,6 +33,12 @@ public:
     bool recordPosReturn(const QString &tenantId, const FinancialDocument &sale, const std::vector<PosReturnLine> &lines,
                          const QString &refundMethod, const QString &reason, FinancialDocument *creditNote = nullptr,
                          QString *error = nullptr);
+    // The credit note a return of `lines` against the sale would issue now,
+    // without its number and with nothing written; false, with the reason,
+    // when the return would be refused.
+    bool previewPosReturn(const QString &tenantId, const FinancialDocument &sale,
+                          const std::vector<PosReturnLine> &lines, FinancialDocument *creditNote,
+                          QString *error = nullptr);
 
     // Quantities already returned against a sale by its credit notes, keyed by
     // item id and variant id (or the line name for a free-text line).
@@ -38,6 +48,14 @@ public:
 private:
     // The sale's credit notes that are not void.
     std::vector<FinancialDocument> creditNotesOf(const QString &tenantId, const QString &saleId);
+    // The checks of the lines a return is asked for, before anything is read.
+    static bool checkReturnLines(const std::vector<PosReturnLine> &lines, QString *error);
+    // The stored sale behind the caller's copy and the note a return of
+    // `lines` against it issues: what the return writes and its preview shows.
+    bool draftCreditNote(const QString &tenant, const FinancialDocument &saleCopy,
+                         const std::vector<PosReturnLine> &lines, const QString &refundMethod,
+                         const QString &reason, FinancialDocument *sale, FinancialDocument *creditNote,
+                         QString *error);
     bool buildCreditNote(const QString &tenant, const FinancialDocument &sale, const QString &currency,
                          const std::vector<PosReturnLine> &lines, const QString &refundMethod,
                          const QString &reason, FinancialDocument *out, QString *error);

@@ -467,10 +467,7 @@ void PosPage::openQuantityCalculatorDialog(int row)
     if (!m_vault || row < 0 || row >= int(m_cartLines.size())) return;
     if (!canChangeCart(true)) return;
     const CartLine line = m_cartLines[std::size_t(row)];
-    const double unitPrice = line.effectiveUnitPrice();
-    const double taxFactor =
-        line.item.is_taxable && line.item.tax_rate > 0 ? 1.0 + line.item.tax_rate / 100.0 : 1.0;
-    const double gross = unitPrice * taxFactor;
+    const double gross = till_pricing::budgetForQuantity(line, 1.0);
     const QString currency = baseCurrency();
     const QString unit = line.item.unit;
 
@@ -483,7 +480,7 @@ void PosPage::openQuantityCalculatorDialog(int row)
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(12);
     QString hint;
-    if (line.item.wholesale_price > 0.001 && line.item.wholesale_min_qty > 1 &&
+    if (hasWholesaleRule(line.item.wholesale_price, line.item.wholesale_min_qty) &&
         line.item.wholesale_price < line.item.unit_price)
         hint = QStringLiteral("  ·  Wholesale unlocks at %1+ %2")
                    .arg(line.item.wholesale_min_qty, 0, 'f', 0)
@@ -510,7 +507,7 @@ void PosPage::openQuantityCalculatorDialog(int row)
     budget->setRange(0.01, 999999999);
     budget->setDecimals(2);
     budget->setPrefix(currency + QLatin1Char(' '));
-    budget->setValue(line.qty * gross);
+    budget->setValue(till_pricing::budgetForQuantity(line, line.qty));
     form->addRow(QStringLiteral("Quantity / Weight:"), quantity);
     form->addRow(QStringLiteral("Customer Budget Amount:"), budget);
     layout->addLayout(form);
@@ -526,15 +523,13 @@ void PosPage::openQuantityCalculatorDialog(int row)
     connect(quantity, &QDoubleSpinBox::valueChanged, &dialog, [&](double q) {
         if (linking) return;
         linking = true;
-        budget->setValue(q * unitPrice * taxFactor);
+        budget->setValue(till_pricing::budgetForQuantity(line, q));
         linking = false;
     });
-    const bool taxable = line.item.is_taxable;
-    const double taxRate = line.item.tax_rate;
     connect(budget, &QDoubleSpinBox::valueChanged, &dialog, [&](double b) {
         if (linking) return;
         linking = true;
-        quantity->setValue(quantityForBudget(taxable, b, unitPrice, taxRate));
+        quantity->setValue(till_pricing::quantityForBudget(line, b));
         linking = false;
     });
 

@@ -174,10 +174,11 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                       true);
             return;
         }
-        if (savedCustomer && m_matchedCustomer.credit_limit > 0.005) {
-            const double owed = m_vault->customerBalanceDue(tenant, m_matchedCustomer.id);
-            const double limit = m_matchedCustomer.credit_limit;
-            if (due + owed > limit + 0.01) {
+        if (savedCustomer) {
+            const CreditLimitCheck credit = m_vault->checkCreditLimit(tenant, m_matchedCustomer.id, due);
+            const double owed = credit.owed;
+            const double limit = credit.limit;
+            if (credit.exceeded) {
                 // 5: over the limit. The operator at the till needs the right
                 // to change customer accounts, whatever account is signed in;
                 // otherwise a manager approves with a PIN now.
@@ -300,17 +301,8 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     if (!meta.isEmpty()) doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
 
     // 8: the lines, re-priced at the customer's tier.
-    std::vector<CartLine> lines = m_cartLines;
-    if (savedCustomer && m_matchedCustomer.hasTierPricing()) {
-        for (CartLine &line : lines) {
-            const PricedCartLine priced = till_pricing::priceLine(line, &m_matchedCustomer);
-            if (!priced.tierApplied || line.effectiveUnitPrice() <= priced.unitPrice + 0.005) continue;
-            line.item.unit_price = priced.unitPrice;
-            line.item.wholesale_price = 0;
-            for (ProductVariant &v : line.item.variants)
-                if (v.id == line.variant_id) v.unit_price = priced.unitPrice;
-        }
-    }
+    const std::vector<CartLine> lines =
+        till_pricing::linesAtCustomerPrices(m_cartLines, savedCustomer ? &m_matchedCustomer : nullptr);
 
     // 9: the posting, with the wallet and the voucher in the same transaction.
     QString error;

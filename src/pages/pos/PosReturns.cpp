@@ -1,7 +1,8 @@
 // Returns at the till: pick a recent sale (or find one by its number), enter
 // what comes back, and the vault issues the paid credit note and restocks.
 // What is refunded follows the credit-note rules of the data layer: the net
-// price paid, and never more than was paid on the sale.
+// price paid, and never more than was paid on the sale. The total the dialog
+// shows is the data layer's preview of that same note.
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
@@ -135,17 +136,37 @@ void PosPage::openPosReturnWizardDialog()
     layout->addWidget(buttons);
 
     std::vector<QDoubleSpinBox *> returnFields;
+    // The lines of the selected sale with a return quantity, in line order.
+    const auto chosenLines = [&]() {
+        std::vector<PosReturnLine> lines;
+        const int index = combo->currentData().toInt();
+        if (index < 0 || index >= int(candidates.size())) return lines;
+        const FinancialDocument &sale = candidates[std::size_t(index)];
+        for (int i = 0; i < int(returnFields.size()) && i < sale.line_items.size(); ++i) {
+            const double qty = returnFields[std::size_t(i)]->value();
+            if (qty <= 0.001) continue;
+            const DocumentLineItem &l = sale.line_items.at(i);
+            PosReturnLine r;
+            r.item_id = l.item_id;
+            r.variant_id = l.variant_id;
+            r.name = l.name;
+            if (!l.unit.isEmpty()) r.unit = l.unit;
+            r.qty = qty;
+            r.unit_price = l.unit_price;
+            r.tax_rate = l.tax_rate;
+            lines.push_back(r);
+        }
+        return lines;
+    };
+    // What the return would refund, as the vault will work it out; nothing
+    // when it would be refused.
     const auto recomputeTotal = [&]() {
         const int index = combo->currentData().toInt();
-        double total = 0;
-        if (index >= 0 && index < int(candidates.size())) {
-            const FinancialDocument &sale = candidates[std::size_t(index)];
-            for (int i = 0; i < int(returnFields.size()) && i < sale.line_items.size(); ++i) {
-                const DocumentLineItem &l = sale.line_items.at(i);
-                total += l.unit_price * returnFields[std::size_t(i)]->value() * (1.0 + l.tax_rate / 100.0);
-            }
-        }
-        totalLabel->setText(currency + QLatin1Char(' ') + amount(total));
+        const std::vector<PosReturnLine> lines = chosenLines();
+        FinancialDocument preview;
+        const FinancialDocument *sale = lines.empty() ? nullptr : &candidates[std::size_t(index)];
+        const bool refunds = sale && m_vault->previewPosReturn(tenant, *sale, lines, &preview);
+        totalLabel->setText(currency + QLatin1Char(' ') + amount(refunds ? preview.grand_total : 0.0));
     };
     const auto showLines = [&]() {
         returnFields.clear();
@@ -209,24 +230,7 @@ void PosPage::openPosReturnWizardDialog()
 
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
     const int index = combo->currentData().toInt();
-    std::vector<PosReturnLine> lines;
-    if (index >= 0 && index < int(candidates.size())) {
-        const FinancialDocument &sale = candidates[std::size_t(index)];
-        for (int i = 0; i < int(returnFields.size()) && i < sale.line_items.size(); ++i) {
-            const double qty = returnFields[std::size_t(i)]->value();
-            if (qty <= 0.001) continue;
-            const DocumentLineItem &l = sale.line_items.at(i);
-            PosReturnLine r;
-            r.item_id = l.item_id;
-            r.variant_id = l.variant_id;
-            r.name = l.name;
-            if (!l.unit.isEmpty()) r.unit = l.unit;
-            r.qty = qty;
-            r.unit_price = l.unit_price;
-            r.tax_rate = l.tax_rate;
-            lines.push_back(r);
-        }
-    }
+    const std::vector<PosReturnLine> lines = chosenLines();
     if (lines.empty()) {
         showToast(this, QStringLiteral("Nothing Selected"),
                   QStringLiteral("Enter a return quantity greater than zero."), true);

@@ -73,8 +73,7 @@ QString printedQuantity(const QLocale &locale, double qty)
 
 double printedLineTotal(const DocumentLineItem &line)
 {
-    const double net = line.qty * line.unit_price * (1.0 - line.discount_percent / 100.0);
-    return net + net * line.tax_rate / 100.0;
+    return line.figures().total;
 }
 
 QDateTime printedDocumentTime(const QString &createdAt)
