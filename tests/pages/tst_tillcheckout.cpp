@@ -38,10 +38,11 @@ void setMoney(QDoubleSpinBox *field, const QString &value)
     QTest::keyClicks(field, value);
 }
 
+// A button by the text it shows ("&&" shows as "&").
 QPushButton *buttonByText(QWidget *parent, const QString &text)
 {
     for (QPushButton *b : parent->findChildren<QPushButton *>())
-        if (b->text() == text) return b;
+        if (QString(b->text()).replace(QLatin1String("&&"), QLatin1String("&")) == text) return b;
     return nullptr;
 }
 

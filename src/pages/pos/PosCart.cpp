@@ -312,6 +312,9 @@ void PosPage::renderCart()
         font.setWeight(QFont::DemiBold);
         nameItem->setFont(font);
         if (priced.wholesale) nameItem->setForeground(QColor("#059669"));
+        // A name longer than two lines of the column is cut; the whole line
+        // is in its tool tip.
+        nameItem->setToolTip(text);
         m_cartTable->setItem(row, 0, nameItem);
 
         auto *qtyCell = new QWidget(m_cartTable);
