@@ -42,7 +42,8 @@ void setMoney(QDoubleSpinBox *field, const QString &value)
 QPushButton *buttonByText(QWidget *parent, const QString &text)
 {
     for (QPushButton *b : parent->findChildren<QPushButton *>())
-        if (QString(b->text()).replace(QLatin1String("&&"), QLatin1String("&")) == text) return b;
+        if (b->text() == text || QString(b->text()).replace(QLatin1String("&&"), QLatin1String("&")) == text)
+            return b;
     return nullptr;
 }
 

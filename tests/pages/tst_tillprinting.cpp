@@ -13,6 +13,7 @@
 #include "uikit/LabelPrintDialog.h"
 
 #include <QDirIterator>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QTcpServer>
@@ -54,9 +55,9 @@ class TestTillPrinting : public QObject {
     {
         QVERIFY(f->page()->handleScannedCode(QStringLiteral("6001234500017")));
         f->questions.dialogs = [](QDialog *d) {
-            auto *field = d->findChild<QLineEdit *>(QStringLiteral("CashTenderedField"));
+            auto *field = d->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
             if (!field) return int(QDialog::Rejected);
-            field->setText(QStringLiteral("100"));
+            field->setValue(100);
             return int(QDialog::Accepted);
         };
         dropToasts(f->page());
@@ -78,6 +79,8 @@ private slots:
     }
     void init()
     {
+        f.reset();
+        m_hardware.reset();
         QFile::remove(m_defaultOut);
         QFile::remove(m_officeOut);
         f = std::make_unique<TillPageFixture>();
@@ -113,7 +116,7 @@ private slots:
         save(c);
         sell(false);
         const QStringList toast = toastOf(f->page());
-        QVERIFY2(toast.value(0).startsWith(QLatin1String("Sale completed — ")), qPrintable(toast.join('|')));
+        QVERIFY2(toast.value(0).startsWith(QStringLiteral("Sale completed — ")), qPrintable(toast.join('|')));
         QVERIFY2(toast.value(1).endsWith(QLatin1String("\nReceipt printed to PDF")), qPrintable(toast.join('|')));
         QVERIFY2(m_cups.waitIdle(QStringLiteral("PDF")), qPrintable(m_cups.lastError));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_defaultOut).size() > 0, 10000);
@@ -206,7 +209,7 @@ private slots:
         save(c);
         sell(false);
         const QStringList toast = toastOf(f->page());
-        QVERIFY(toast.value(0).startsWith(QLatin1String("Sale completed — ")));
+        QVERIFY(toast.value(0).startsWith(QStringLiteral("Sale completed — ")));
         QVERIFY2(toast.value(1).endsWith(QLatin1String("\nReceipt not printed: No physical printer connected")),
                  qPrintable(toast.join('|')));
     }
@@ -232,7 +235,7 @@ private slots:
         sell(false);
         const QString message = toastOf(f->page()).value(1);
         if (reachable) {
-            QVERIFY2(message.contains(QLatin1String("  ·  Cashbox opened")), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("  ·  Cashbox opened")), qPrintable(message));
             QVERIFY(!message.contains(QLatin1String("Cash drawer did not open")));
             QVERIFY(drawer.waitForJobs(1));
         } else {

@@ -422,7 +422,8 @@ void TestFirstLaunchWizard::windowWizardStoresTheReceiptPaper()
     QTimer::singleShot(0, [&]() {
         auto *wizard = qobject_cast<FirstLaunchWizardDialog *>(QApplication::activeModalWidget());
         if (!wizard) return;
-        offered = wizard->receiptFormatCombo()->isVisibleTo(wizard);
+        // Offered: not hidden (its page is not the one shown yet).
+        offered = !wizard->receiptFormatCombo()->isHidden();
         QCOMPARE(wizard->receiptFormatCombo()->currentData().toString(), QStringLiteral("80mm"));
         wizard->receiptFormatCombo()->setCurrentIndex(wizard->receiptFormatCombo()->findData(paper));
         wizard->termsBox()->setChecked(true);

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -87,8 +88,8 @@ public:
     }
     int runDialog(QDialog *dialog) override
     {
-        if (auto *cash = dialog->findChild<QLineEdit *>(QStringLiteral("CashTenderedField"))) {
-            cash->setText(QStringLiteral("5000"));
+        if (auto *cash = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"))) {
+            cash->setValue(5000);
             return QDialog::Accepted;
         }
         read << markerTexts(dialog);
@@ -140,6 +141,7 @@ class TestShownTexts : public QObject {
 private slots:
     void init()
     {
+        m_window.reset();
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         InventoryItem bread;

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -74,9 +75,9 @@ public:
     }
     int runDialog(QDialog *dialog) override
     {
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("CashTenderedField"));
+        auto *field = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
         if (!field) return QDialog::Rejected;
-        field->setText(QStringLiteral("20000"));
+        field->setValue(20000);
         return QDialog::Accepted;
     }
 };
@@ -144,6 +145,7 @@ class TestTillOnScreens : public QObject {
         QCOMPARE(int(till()->cartLines().size()), int(std::size(kNames)));
         for (QFrame *toast : m_window->findChildren<QFrame *>(QStringLiteral("FloatingToastCard")))
             delete toast;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 
@@ -209,6 +211,7 @@ class TestTillOnScreens : public QObject {
 
     void savePicture(const QString &name)
     {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         const QString folder =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
@@ -219,6 +222,7 @@ class TestTillOnScreens : public QObject {
 private slots:
     void init()
     {
+        closeWindow();
         m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         const QString tenant = m_fresh->get()->currentTenantId();

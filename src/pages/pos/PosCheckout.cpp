@@ -54,7 +54,7 @@ void PosPage::buildChangeReminder(QFrame *card, QVBoxLayout *layout)
         "QFrame { background-color: rgba(16, 185, 129, 0.13); border: 1.5px solid rgba(16, 185, "
         "129, 0.45); border-radius: 10px; }"));
     auto *row = new QHBoxLayout(m_changeReminderFrame);
-    row->setContentsMargins(12, 8, 10, 8);
+    row->setContentsMargins(10, 4, 8, 4);
     row->setSpacing(8);
     row->addWidget(createInlineGlyphIcon(0xF51E, QStringLiteral("#059669"), 15, m_changeReminderFrame));
     m_changeReminderLabel = new QLabel(m_changeReminderFrame);
@@ -97,7 +97,7 @@ void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
     m_completePrintButton->setObjectName(QStringLiteral("PrimaryBtn"));
     m_completePrintButton->setIcon(glyphIcon(0xF02F, QColor("#FFFFFF"), 15));
     for (QPushButton *b : {m_completeSaleButton, m_completePrintButton}) {
-        b->setMinimumHeight(42);
+        b->setMinimumHeight(40);
         b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         row->addWidget(b, 1);
     }

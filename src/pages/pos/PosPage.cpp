@@ -45,10 +45,10 @@ constexpr int kDraftDelayMs = 400;
 // The cart shows at least this many lines whatever the screen, each tall
 // enough for a name on two lines.
 constexpr int kMinimumCartLines = 5;
-constexpr int kCartRowHeight = 44;
-constexpr int kCartHeaderHeight = 40; // as styleDataTable sets it
+constexpr int kCartRowHeight = 40;
+constexpr int kCartHeaderHeight = 32;
 // What the customer and payment panel keeps when it has to scroll.
-constexpr int kMinimumDetailsHeight = 56;
+constexpr int kMinimumDetailsHeight = 44;
 
 // A scroll area as tall as what it holds while there is room, which gives up
 // height (down to a strip) when there is not, and follows its contents as
@@ -140,7 +140,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     connect(m_draftTimer, &QTimer::timeout, this, &PosPage::writeCartDraftNow);
 
     auto *page = new QHBoxLayout(this);
-    page->setContentsMargins(18, 14, 18, 14);
+    page->setContentsMargins(18, 10, 18, 10);
     page->setSpacing(14);
     m_catalogCard = new QFrame(this);
     m_catalogCard->setObjectName(QStringLiteral("Card"));
@@ -150,7 +150,7 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     page->addWidget(m_cartCard, 2);
     // A laptop's width leaves the cart room for its quantity buttons and a
     // readable name; the catalogue gives way first.
-    m_cartCard->setMinimumWidth(430);
+    m_cartCard->setMinimumWidth(480);
     buildCatalogueCard(m_catalogCard);
     buildCartCard(m_cartCard);
 
@@ -357,11 +357,11 @@ void PosPage::buildCatalogueCard(QFrame *card)
 void PosPage::buildCartCard(QFrame *card)
 {
     auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 14, 18, 14);
-    layout->setSpacing(8);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(6);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(createIconBadge(0xF07A, QStringLiteral("#10B981"), 40, card));
+    header->addWidget(createIconBadge(0xF07A, QStringLiteral("#10B981"), 34, card));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(label(QStringLiteral("Current Sale"), QStringLiteral("SectionTitle"), card));
@@ -414,8 +414,10 @@ void PosPage::buildCartCard(QFrame *card)
     // its height promises.
     m_cartTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_cartTable->verticalHeader()->setDefaultSectionSize(kCartRowHeight);
+    m_cartTable->horizontalHeader()->setFixedHeight(kCartHeaderHeight);
     m_cartTable->setIconSize(QSize(26, 26));
-    m_cartTable->horizontalHeader()->setMinimumSectionSize(46);
+    m_cartTable->horizontalHeader()->setMinimumSectionSize(36);
+    m_cartTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_cartTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 4; ++c)
         m_cartTable->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
@@ -426,7 +428,7 @@ void PosPage::buildCartCard(QFrame *card)
                                             "left."),
                              QString(), card);
     m_cartStack = new TableViewStack(m_cartTable, empty, card);
-    m_cartStack->setMinimumHeight(kCartHeaderHeight + kMinimumCartLines * kCartRowHeight + 2);
+    m_cartStack->setMinimumHeight(kCartHeaderHeight + kMinimumCartLines * kCartRowHeight + 4);
     layout->addWidget(m_cartStack, 1);
 
     // Customer, sales rep, voucher, payment method and cash: shown whole where
@@ -536,8 +538,8 @@ void PosPage::buildCartCard(QFrame *card)
     // the till shows.
     totals->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *rows = new QVBoxLayout(totals);
-    rows->setContentsMargins(14, 8, 14, 8);
-    rows->setSpacing(2);
+    rows->setContentsMargins(14, 6, 14, 6);
+    rows->setSpacing(1);
     m_subtotalLabel = styledLabel(QStringLiteral("0.00"), QStringLiteral("font-weight: 600;"), totals);
     rows->addWidget(totalsRow(totals, label(QStringLiteral("Subtotal"), QString(), totals), m_subtotalLabel));
     m_taxLabel = label(QStringLiteral("0.00"), QStringLiteral("Muted"), totals);

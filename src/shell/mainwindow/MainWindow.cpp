@@ -57,7 +57,6 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
         m_savedGeometry = m_vault->readSecureValue(QLatin1String(kWindowGeometryKey));
         if (!m_savedGeometry.isEmpty()) restoreGeometry(QByteArray::fromBase64(m_savedGeometry.toLatin1()));
     }
-    fitIntoScreen();
     menuBar()->setNativeMenuBar(false);
     menuBar()->show();
 
@@ -167,6 +166,7 @@ void MainWindow::refreshUserDock()
 
 void MainWindow::fitIntoScreen()
 {
+    if (!m_setup.fitToScreen) return;
     QScreen *where = screen();
     if (!where) return;
     const QRect area = where->availableGeometry();

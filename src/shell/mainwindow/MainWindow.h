@@ -115,13 +115,13 @@ public:
         m_askEndShift = std::move(ask);
     }
 
-signals:
-    void sessionLoggedOut();
-
     // Keeps the window inside the free area of its screen: never larger than
     // it (the smallest size the window allows shrinks with it), moved into it
     // when it sticks out.
     void fitIntoScreen();
+
+signals:
+    void sessionLoggedOut();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -350,6 +350,7 @@ ShellSetup pictureSetup()
     ShellSetup setup = defaultShellSetup();
     setup.startupChecks = false;
     setup.backgroundStart = false; // no update check: these modes use no network
+    setup.fitToScreen = false;     // pictures at the mode's own window size, whatever the screen
     return setup;
 }
 
