@@ -190,9 +190,12 @@ void MainWindow::fitIntoScreen()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // Now the screen and the frame are known: a window restored from a larger
-    // screen, or the default size on a laptop, is brought inside.
+    // Now the screen is known: a window restored from a larger screen, or
+    // the default size on a laptop, is brought inside. A window manager tells
+    // the frame's size only once the frame is drawn; the window is checked
+    // again then.
     fitIntoScreen();
+    if (!m_placedOnScreen) QTimer::singleShot(250, this, &MainWindow::fitIntoScreen);
     m_placedOnScreen = true;
 }
 
