@@ -190,7 +190,7 @@ void addTillSteps(std::vector<ScreenshotStep> &steps, bool dark)
 std::vector<ScreenshotStep> verificationSteps()
 {
     std::vector<ScreenshotStep> steps;
-    steps.push_back({QStringLiteral("/01_overview_light.png"), 800, {}, nullptr, nullptr});
+    steps.push_back({QStringLiteral("/01_overview_light.png"), 800, {}, nullptr, nullptr, nullptr});
     addTillSteps(steps, false);
     addTillSteps(steps, true);
     steps.push_back({QStringLiteral("/04_about_legal_terms.png"), 280, {},
@@ -202,7 +202,7 @@ std::vector<ScreenshotStep> verificationSteps()
                          for (AboutOverlay *o : w->findChildren<AboutOverlay *>())
                              o->deleteLater();
                          waitWithEvents(80);
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/05_overview_dark.png"), 260, {},
                      [](MainWindow *w, VaultDatabase *) -> QWidget * {
                          applyTheme(qApp, true);
@@ -214,7 +214,7 @@ std::vector<ScreenshotStep> verificationSteps()
                          applyTheme(qApp, false);
                          w->refreshThemeIcons();
                          waitWithEvents(120);
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/13_rbac_cashier_pos_light.png"), 220, {},
                      [](MainWindow *, VaultDatabase *vault) -> QWidget * {
                          StaffMember cashier;
@@ -229,7 +229,7 @@ std::vector<ScreenshotStep> verificationSteps()
                          vault->setActiveOperatorStaffId(QString());
                          vault->setActiveRoleOverride(QString());
                          waitWithEvents(120);
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/21_first_launch_wizard_light.png"), 220, {},
                      [](MainWindow *w, VaultDatabase *vault) -> QWidget * {
                          auto *wizard = new FirstLaunchWizardDialog(vault, w);
@@ -240,7 +240,7 @@ std::vector<ScreenshotStep> verificationSteps()
                      [](MainWindow *w, VaultDatabase *) {
                          for (FirstLaunchWizardDialog *d : w->findChildren<FirstLaunchWizardDialog *>())
                              d->close();
-                     }});
+                     }, nullptr});
     // The sign-in window on its two tabs: sign in, and a new business.
     auto authTab = [](MainWindow *w, VaultDatabase *vault, int tab) -> QWidget * {
         AuthWindow *auth = w->findChild<AuthWindow *>();
@@ -253,13 +253,13 @@ std::vector<ScreenshotStep> verificationSteps()
         return auth;
     };
     steps.push_back({QStringLiteral("/25_auth_window_no_demo_forgot_password.png"), 240, {},
-                     [authTab](MainWindow *w, VaultDatabase *vault) { return authTab(w, vault, 0); }, nullptr});
+                     [authTab](MainWindow *w, VaultDatabase *vault) { return authTab(w, vault, 0); }, nullptr, nullptr});
     steps.push_back({QStringLiteral("/26_auth_create_business_aligned.png"), 260, {},
                      [authTab](MainWindow *w, VaultDatabase *vault) { return authTab(w, vault, 1); },
                      [](MainWindow *w, VaultDatabase *) {
                          for (AuthWindow *auth : w->findChildren<AuthWindow *>())
                              auth->close();
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/33_branded_installer_wizard_terms.png"), 220, {},
                      [](MainWindow *w, VaultDatabase *) -> QWidget * {
                          auto *wizard = new InstallerWizardDialog(QStringLiteral("/opt/solvanta-desk"), w);
@@ -270,7 +270,7 @@ std::vector<ScreenshotStep> verificationSteps()
                      [](MainWindow *w, VaultDatabase *) {
                          for (InstallerWizardDialog *d : w->findChildren<InstallerWizardDialog *>())
                              d->close();
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/35_software_update_banner_light.png"), 220, {},
                      [](MainWindow *w, VaultDatabase *) -> QWidget * {
                          if (UpdateChecker *updates = w->services()->updateChecker()) {
@@ -289,7 +289,7 @@ std::vector<ScreenshotStep> verificationSteps()
                              status.latestVersion = QLatin1String(kInstalledVersion);
                              updates->setStatus(status);
                          }
-                     }});
+                     }, nullptr});
     return steps;
 }
 
