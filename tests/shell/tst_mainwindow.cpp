@@ -19,12 +19,14 @@
 
 #include <QAction>
 #include <QHostAddress>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -739,6 +741,19 @@ private slots:
         w.show();
         QVERIFY(finished.wait(15000));
         QCOMPARE(started.count(), 1);
+    }
+
+    // The program's icons are where the window and the wizards look for them.
+    void programIcons()
+    {
+        QCOMPARE(QPixmap(QStringLiteral(":/icons/solvanta.png")).size(), QSize(256, 256));
+        QCOMPARE(QPixmap(QStringLiteral(":/icons/solvanta-256.png")).size(), QSize(256, 256));
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        auto w = f.window();
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(w->windowIcon().pixmap(256).toImage(),
+                 QIcon(QStringLiteral(":/icons/solvanta.png")).pixmap(256).toImage());
     }
 
     // Ctrl+L and the menu lock the screen with a lock PIN; without one they
