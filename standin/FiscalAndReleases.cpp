@@ -108,9 +108,11 @@ Reply fiscalLookup(Store &store, const Call &call)
 
 // --- release feed ---
 
+// The feed offers the desk's own version, so a desk built beside it is up to
+// date, unless a test or a demonstration asks for another tag.
 QString releaseTag(Store &store)
 {
-    return store.meta(QStringLiteral("release_tag"), QStringLiteral("v1.8.0"));
+    return store.meta(QStringLiteral("release_tag"), QStringLiteral("v" STANDIN_DESK_VERSION));
 }
 
 QString versionOf(const QString &tag)
@@ -123,13 +125,15 @@ QString installerName(const QString &version)
     return QStringLiteral("SolvantaDesk-%1-Linux-x86_64.run").arg(version);
 }
 
-// The installer installs nothing: it leaves a marker in the home folder so a
-// test can see that it ran.
+// The stand-in has no program to install: its installer says so and ends
+// with a failure, so the desk reports that nothing was replaced.
 QByteArray installer(const QString &version)
 {
     return QStringLiteral("#!/bin/sh\n"
-                          "# Solvanta Desk %1 stand-in installer: it only leaves a marker.\n"
-                          "touch \"${HOME:-/tmp}/.solvanta-standin-installer-ran\"\n")
+                          "# Solvanta Desk %1 from the local stand-in: there is no program in it.\n"
+                          "echo \"Solvanta Desk %1 is a stand-in release: it cannot replace the running "
+                          "program. Nothing was installed.\" >&2\n"
+                          "exit 1\n")
         .arg(version)
         .toUtf8();
 }

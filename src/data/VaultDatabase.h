@@ -493,6 +493,7 @@ public:
     bool sellKitBundle(const QString &tenantId, const QString &kitId, const QString &paymentMethod,
                        const QString &customerName, FinancialDocument *receipt, double quantity,
                        QString *error = nullptr);
+    bool resolveScaleBarcode(const QString &tenantId, const QString &code, CartLine *line);
     bool resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line);
     // ParkedCarts
     std::vector<ParkedCart> loadParkedCarts(const QString &tenantId);
@@ -529,6 +530,8 @@ public:
     std::vector<SupplierPurchaseReturn> loadSupplierPurchaseReturns(const QString &tenantId);
     double netCashDrawerMovementsSinceLastZ(const QString &tenantId);
     QMap<QString, double> loadMonthlyBudgets(const QString &tenantId, const QString &month);
+    double loadStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month,
+                                 double *bonusPct = nullptr);
     double staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month,
                                  double *bonusPct = nullptr);
     // TillReturns

@@ -29,6 +29,10 @@ inline constexpr int kHandoffWaitMs = 250;
 // (the program then runs without handoffs).
 QString singleInstanceSocketName();
 
+// What a second start prints once it has handed over to the running one.
+inline constexpr char kAlreadyRunningNotice[] =
+    "Solvanta Desk is already running; its window was brought forward.";
+
 // True when a running instance of this user took the text ("--raise" when the
 // launch argument is empty): the caller then exits with code 0.
 bool handOverToRunningInstance(const QString &launchArgument);

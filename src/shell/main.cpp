@@ -19,6 +19,7 @@
 #include <QMetaObject>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <memory>
 
 using namespace solvanta;
@@ -33,7 +34,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Solvanta Desk"));
     QApplication::setApplicationVersion(QStringLiteral(SOLVANTA_VERSION));
     QGuiApplication::setDesktopFileName(QLatin1String(kDesktopFileName));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta-128.png")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta.png")));
     registerBundledFonts();
 
     const QStringList arguments = QCoreApplication::arguments();
@@ -48,8 +49,14 @@ int main(int argc, char *argv[])
         return modeExitCode;
     const QString pendingLaunchArgument = arguments.size() >= 2 ? arguments.at(1) : QString();
 
-    // A running instance of this user takes the launch argument; this start ends.
-    if (handOverToRunningInstance(pendingLaunchArgument)) return 0;
+    // A running instance of this user takes the launch argument; this start
+    // ends, and says so on the terminal it was started from.
+    if (handOverToRunningInstance(pendingLaunchArgument)) {
+        std::fputs(kAlreadyRunningNotice, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return 0;
+    }
     std::unique_ptr<QLocalServer> server(listenForOtherInstances());
 
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -68,6 +68,7 @@ QLineEdit, QComboBox, QDoubleSpinBox, QSpinBox, QDateEdit, QTextEdit, QPlainText
 QLineEdit:hover, QComboBox:hover, QDoubleSpinBox:hover, QSpinBox:hover, QDateEdit:hover { border: 1.5px solid @PRIMARY_BG@; }
 QLineEdit:focus, QComboBox:focus, QDoubleSpinBox:focus, QSpinBox:focus, QDateEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid @PRIMARY_BG@; }
 QLineEdit:disabled, QComboBox:disabled, QDoubleSpinBox:disabled, QSpinBox:disabled, QDateEdit:disabled { background: @SUBTLE_BG@; color: @TEXT_MUTED@; border: 1px solid @BORDER@; }
+QLineEdit[sd_invalid="true"], QLineEdit[sd_invalid="true"]:focus { border: 2px solid #EF4444; }
 QComboBox { padding-right: 32px; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 28px; border: none; border-left: 1px solid @BORDER@; background: transparent; }
 QComboBox::down-arrow { image: url(@COMBO_ARROW_URL@); width: 12px; height: 12px; }

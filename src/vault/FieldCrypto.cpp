@@ -281,12 +281,12 @@ bool pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterat
 }
 
 QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &passphrase,
-                                 const QByteArray &aad)
+                                 const QByteArray &aad, int iterations)
 {
     QByteArray salt(16, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), 16) != 1) return {};
     ScopedSecret key{QByteArray(32, '\0')};
-    if (!pbkdf2Sha256(passphrase.toUtf8(), salt, kPbkdf2Iterations,
+    if (!pbkdf2Sha256(passphrase.toUtf8(), salt, iterations,
                       reinterpret_cast<unsigned char *>(key.bytes.data())))
         return {};
     const QByteArray sealed = aesGcmEncrypt(key.bytes, plaintext, aad);
@@ -295,31 +295,31 @@ QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &pas
 }
 
 QByteArray decryptWithPassphrase(const QByteArray &envelope, const QString &passphrase, const QByteArray &aad,
-                                 bool *ok)
+                                 bool *ok, int iterations)
 {
     if (ok) *ok = false;
     if (envelope.size() <= 43) return {};
     const QByteArray salt = envelope.left(16);
     ScopedSecret key{QByteArray(32, '\0')};
-    if (!pbkdf2Sha256(passphrase.toUtf8(), salt, kPbkdf2Iterations,
+    if (!pbkdf2Sha256(passphrase.toUtf8(), salt, iterations,
                       reinterpret_cast<unsigned char *>(key.bytes.data())))
         return {};
     return aesGcmDecrypt(key.bytes, envelope.mid(16), aad, ok);
 }
 
-QString hashPin(const QString &secret)
+QString hashPin(const QString &secret, int iterations)
 {
     QByteArray salt(16, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), 16) != 1) return {};
     ScopedSecret derived{QByteArray(32, '\0')};
-    if (!pbkdf2Sha256(secret.toUtf8(), salt, kPbkdf2Iterations,
+    if (!pbkdf2Sha256(secret.toUtf8(), salt, iterations,
                       reinterpret_cast<unsigned char *>(derived.bytes.data())))
         return {};
     return QStringLiteral("PBKDF2:") + QString::fromLatin1(salt.toBase64()) + QLatin1Char(':') +
            QString::fromLatin1(derived.bytes.toBase64());
 }
 
-bool verifyPin(const QString &candidate, const QString &storedHash)
+bool verifyPin(const QString &candidate, const QString &storedHash, int iterations)
 {
     if (!storedHash.startsWith(QLatin1String("PBKDF2:"))) return false;
     const QStringList parts = storedHash.split(QLatin1Char(':'), Qt::KeepEmptyParts);
@@ -328,7 +328,7 @@ bool verifyPin(const QString &candidate, const QString &storedHash)
     const QByteArray expected = QByteArray::fromBase64(parts.at(2).toLatin1());
     if (salt.size() != 16 || expected.size() != 32) return false;
     ScopedSecret derived{QByteArray(32, '\0')};
-    if (!pbkdf2Sha256(candidate.toUtf8(), salt, kPbkdf2Iterations,
+    if (!pbkdf2Sha256(candidate.toUtf8(), salt, iterations,
                       reinterpret_cast<unsigned char *>(derived.bytes.data())))
         return false;
     return CRYPTO_memcmp(derived.bytes.constData(), expected.constData(), 32) == 0;

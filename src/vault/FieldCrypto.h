@@ -52,14 +52,17 @@ QByteArray decryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &sea
                                bool *ok = nullptr);
 
 // Salt (16) + sealed blob under PBKDF2-HMAC-SHA256(passphrase, salt, 210000).
+// The cost is not stored with what it protects: everything the program writes
+// and reads uses kPbkdf2Iterations. Tests of these functions alone may pass a
+// lower cost, so a test never waits minutes on the derivation.
 QByteArray encryptWithPassphrase(const QByteArray &plaintext, const QString &passphrase,
-                                 const QByteArray &aad);
+                                 const QByteArray &aad, int iterations = kPbkdf2Iterations);
 QByteArray decryptWithPassphrase(const QByteArray &envelope, const QString &passphrase, const QByteArray &aad,
-                                 bool *ok = nullptr);
+                                 bool *ok = nullptr, int iterations = kPbkdf2Iterations);
 
-// "PBKDF2:" + base64(salt16) + ":" + base64(hash32).
-QString hashPin(const QString &secret);
-bool verifyPin(const QString &candidate, const QString &storedHash);
+// "PBKDF2:" + base64(salt16) + ":" + base64(hash32), at the cost above.
+QString hashPin(const QString &secret, int iterations = kPbkdf2Iterations);
+bool verifyPin(const QString &candidate, const QString &storedHash, int iterations = kPbkdf2Iterations);
 
 QString sha256Hex(const QByteArray &bytes);
 bool pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, unsigned char *out32);

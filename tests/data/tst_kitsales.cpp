@@ -145,11 +145,17 @@ void TestKitSales::scaleLabel()
     QFETCH(double, qty);
     QVERIFY(v().saveInventoryItem(product("meat", sku, 100, 50, taxable), false));
     CartLine line;
-    QCOMPARE(v().resolveScaleLabel(kTenant, code, &line), valid);
+    QCOMPARE(v().resolveScaleBarcode(kTenant, code, &line), valid);
     if (valid) {
         QCOMPARE(line.item.id, QStringLiteral("meat"));
         QCOMPARE(line.qty, qty);
+        QVERIFY(line.variant_id.isEmpty() && line.serial_numbers.isEmpty());
+        QCOMPARE(line.discount_percent, 0.0);
     }
+    // The older name answers the same.
+    CartLine again;
+    QCOMPARE(v().resolveScaleLabel(kTenant, code, &again), valid);
+    QCOMPARE(again.qty, line.qty);
 }
 
 QTEST_GUILESS_MAIN(TestKitSales)

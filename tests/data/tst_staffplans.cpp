@@ -250,6 +250,13 @@ void TestStaffPlans::quotas()
     QCOMPARE(v().staffSalesQuotaTarget(kTenant, QStringLiteral("S-01"), QStringLiteral("2026-04"), &bonus),
              0.0);
     QCOMPARE(bonus, 0.0);
+    bonus = -1;
+    QCOMPARE(v().loadStaffSalesQuota(kTenant, QStringLiteral("S-01"), QStringLiteral("2026-03"), &bonus),
+             storedTarget);
+    QCOMPARE(bonus, storedPct);
+    bonus = -1;
+    QCOMPARE(v().loadStaffSalesQuota(kTenant, QStringLiteral("S-01"), QStringLiteral("2026-04"), &bonus), 0.0);
+    QCOMPARE(bonus, 0.0);
 }
 
 void TestStaffPlans::quotaKeyTrimmed()

@@ -225,6 +225,42 @@ private slots:
         QVERIFY(f->page()->cartLines().empty());
     }
 
+    // A code that matches nothing says so, naming the code: typed with Return,
+    // or from a scanner. A search that lists products is no unknown code.
+    void unknownCodeSaysSo_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("scanner");
+        QTest::addColumn<bool>("warned");
+        QTest::addRow("typed, unknown") << "NOPE-404" << false << true;
+        QTest::addRow("typed, scale label of no product") << "2000099012507" << false << true;
+        QTest::addRow("typed, lists two products") << "u" << false << false;
+        QTest::addRow("scanner, unknown") << "NOPE-404" << true << true;
+        QTest::addRow("scanner, known") << "6001234500017" << true << false;
+    }
+    void unknownCodeSaysSo()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, scanner);
+        QFETCH(bool, warned);
+        dropToasts(f->page());
+        if (scanner)
+            f->page()->takeScannerCode(text + QStringLiteral("\n"));
+        else
+            typeCode(text);
+        const QStringList toast = toastOf(f->page());
+        if (warned) {
+            QCOMPARE(toast, (QStringList{QStringLiteral("Unknown Barcode"),
+                                         QStringLiteral("No product, variation, serial number or scale label has "
+                                                        "the code %1.")
+                                             .arg(text)}));
+            QVERIFY(f->page()->cartLines().empty());
+            if (!scanner) QCOMPARE(search()->text(), text);
+        } else {
+            QVERIFY(toast.value(0) != QLatin1String("Unknown Barcode"));
+        }
+    }
+
     // A keyboard-wedge scanner typing while the focus is not in a field: the
     // hardware manager turns the burst into one code for the till.
     void scannerBurstReachesTheCart()

@@ -42,10 +42,12 @@ void setMoney(QDoubleSpinBox *field, const QString &value)
     QTest::keyClicks(field, value);
 }
 
+// A button by the text it shows ("&&" shows as "&").
 QPushButton *buttonByText(QWidget *parent, const QString &text)
 {
     for (QPushButton *b : parent->findChildren<QPushButton *>())
-        if (b->text() == text) return b;
+        if (b->text() == text || QString(b->text()).replace(QLatin1String("&&"), QLatin1String("&")) == text)
+            return b;
     return nullptr;
 }
 

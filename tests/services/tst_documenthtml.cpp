@@ -417,6 +417,56 @@ private slots:
         QVERIFY(showPoweredByFooter(vault.get()));
     }
 
+    // "Powered by" once: a footer that already says it (the setup wizard's
+    // starting text does) gets no second credit line.
+    void poweredByOnce_data()
+    {
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<QString>("paper");
+        QTest::addRow("wizard footer, 80 mm") << "Thank you for your business! Powered by Solvanta Desk."
+                                              << "80mm";
+        QTest::addRow("wizard footer, A4") << "Thank you for your business! Powered by Solvanta Desk."
+                                           << "a4";
+        QTest::addRow("own footer, 58 mm") << "Karibu tena!"
+                                           << "58mm";
+    }
+    void poweredByOnce()
+    {
+        QFETCH(QString, footer);
+        QFETCH(QString, paper);
+        const QString text =
+            blocks(renderDocumentHtml(sampleReceipt(), sampleShop(), footer, paper != QLatin1String("a4"), true,
+                                      paper))
+                .join(QLatin1Char('\n'));
+        QCOMPARE(text.count(QLatin1String("Powered by")), 1);
+        QVERIFY(text.contains(footer));
+    }
+
+    // The business address given in the setup wizard follows the phone and
+    // e-mail in the header, on the roll and on A4.
+    void businessAddressInTheHeader_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addRow("80 mm") << "80mm";
+        QTest::addRow("A4") << "a4";
+    }
+    void businessAddressInTheHeader()
+    {
+        QFETCH(QString, paper);
+        const TenantProfile shop = sampleShop();
+        const QString address = QStringLiteral("Moi Avenue 12, P.O. Box 4410 & Co, Nairobi");
+        const QStringList lines = blocks(renderDocumentHtml(sampleReceipt(), shop, QString(),
+                                                            paper != QLatin1String("a4"), false, paper, address));
+        bool found = false;
+        for (const QString &line : lines)
+            found = found || (line.contains(shop.phone) && line.endsWith(QStringLiteral("• ") + address));
+        QVERIFY2(found, qPrintable(lines.join(QLatin1Char('\n'))));
+        // No address given: nothing after the e-mail.
+        const QString without =
+            blocks(renderDocumentHtml(sampleReceipt(), shop, QString(), true, false, paper)).join('\n');
+        QVERIFY(!without.contains(QLatin1String("Moi Avenue")));
+    }
+
     void footerText()
     {
         const QStringList standard = blocks(renderDocumentHtml(

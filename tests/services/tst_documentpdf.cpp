@@ -164,25 +164,35 @@ private slots:
         QTest::addColumn<bool>("thermal");
         QTest::addColumn<QString>("paper");
         QTest::addColumn<QSizeF>("sizeMm");
-        QTest::addRow("a4") << false << "a4" << QSizeF(210, 297);
-        QTest::addRow("58mm") << false << "58mm" << QSizeF(58, 230);
+        QTest::addColumn<bool>("letterInDialog");
+        QTest::addRow("a4") << false << "a4" << QSizeF(210, 297) << false;
+        QTest::addRow("58mm") << false << "58mm" << QSizeF(58, 230) << false;
+        // Choosing a printer in the dialog brings its own paper: the page stays the receipt's.
+        QTest::addRow("80mm, the dialog on US Letter") << true << "80mm" << QSizeF(80, 240) << true;
+        QTest::addRow("58mm, the dialog on US Letter") << true << "58mm" << QSizeF(58, 230) << true;
+        QTest::addRow("a4, the dialog on US Letter") << false << "a4" << QSizeF(210, 297) << true;
     }
     void dialogAcceptedPrintsThePage()
     {
         QFETCH(bool, thermal);
         QFETCH(QString, paper);
         QFETCH(QSizeF, sizeMm);
+        QFETCH(bool, letterInDialog);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("printed.pdf"));
         setPrintDialogRunnerForTests([&](QPrinter *printer, QWidget *) {
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(path);
+            if (letterInDialog) printer->setPageSize(QPageSize(QPageSize::Letter));
             return true;
         });
-        QVERIFY(
-            printDocumentWithDialog(nullptr, sampleInvoice(), sampleShop(), QString(), thermal, true, paper));
+        QString printedOn;
+        QVERIFY(printDocumentWithDialog(nullptr, sampleInvoice(), sampleShop(), QString(), thermal, true, paper,
+                                        &printedOn));
+        QCOMPARE(printedOn, path);
         const QSizeF page = pdfPageSizeMm(path);
-        QVERIFY(qAbs(page.width() - sizeMm.width()) < 0.5 && qAbs(page.height() - sizeMm.height()) < 0.5);
+        QVERIFY2(qAbs(page.width() - sizeMm.width()) < 0.5 && qAbs(page.height() - sizeMm.height()) < 0.5,
+                 qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
         QVERIFY(pdfText(path).contains(QLatin1String("INV-202603-0077")));
     }
 };

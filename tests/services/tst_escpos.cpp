@@ -144,6 +144,26 @@ private slots:
         QVERIFY(!without.contains(hex("1B4D01")));
     }
 
+    void poweredByOnce()
+    {
+        const QByteArray wizardFooter =
+            receipt(sampleReceipt(), false, true, true, false,
+                    QStringLiteral("Thank you for your business! Powered by Solvanta Desk."));
+        QCOMPARE(wizardFooter.count("Powered by"), 1);
+        QVERIFY(wizardFooter.contains("Thank you for your business! Powered by Solvanta Desk.\n"));
+        QCOMPARE(receipt(sampleReceipt(), false, true, true, false, QStringLiteral("Karibu tena!")).count("Powered by"),
+                 1);
+    }
+
+    void businessAddressUnderTheContacts()
+    {
+        const QByteArray bytes = buildEscPosReceipt(sampleReceipt(), sampleShop(), QString(), false, false, false,
+                                                    false, QStringLiteral("  Moi Avenue 12, Nairobi "));
+        const int email = bytes.indexOf(sampleShop().email.toUtf8() + '\n');
+        QVERIFY(email > 0);
+        QCOMPARE(bytes.indexOf("Moi Avenue 12, Nairobi\n"), email + sampleShop().email.toUtf8().size() + 1);
+    }
+
     void itemLines_data()
     {
         QTest::addColumn<bool>("is58mm");

@@ -80,16 +80,24 @@ private slots:
         QTest::addRow("no printers at all") << QStringList() << ""
                                             << ""
                                             << "";
-        QTest::addRow("only file and fax queues")
+        QTest::addRow("only file and fax queues, one the default")
             << QStringList{"Solvanta_PDF", "Office_FAX", "cups-pdf"} << "Solvanta_PDF"
+            << "spool://Solvanta_PDF"
+            << "spool://Solvanta_PDF";
+        QTest::addRow("only file and fax queues, no default")
+            << QStringList{"Solvanta_PDF", "Office_FAX", "cups-pdf"} << ""
             << ""
             << "";
         QTest::addRow("thermal queue for receipts, default for invoices")
             << QStringList{"Office_Laser", "POS-80"} << "Office_Laser"
             << "spool://POS-80"
             << "spool://Office_Laser";
-        QTest::addRow("file queue as default is passed by")
+        QTest::addRow("a file queue made the default is taken, not another queue")
             << QStringList{"Save_as_PDF", "Back_Office"} << "Save_as_PDF"
+            << "spool://Save_as_PDF"
+            << "spool://Save_as_PDF";
+        QTest::addRow("without a default the file queue is passed by")
+            << QStringList{"Save_as_PDF", "Back_Office"} << ""
             << "spool://Back_Office"
             << "spool://Back_Office";
         QTest::addRow("thermal name but a file queue") << QStringList{"POS-80-pdf"} << ""

@@ -199,9 +199,13 @@ private slots:
         QCOMPARE(
             printReceipt(nullptr, m_vault->get(), m_hw.get(), sampleReceipt(), true, allowDialog, &status),
             result);
-        QCOMPARE(status,
-                 QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused")
-                     .arg(port));
+        // The printer's refusal, and what the dialog came to.
+        QString expected =
+            QStringLiteral("Could not connect to network printer 127.0.0.1:%1: Connection refused").arg(port);
+        if (allowDialog)
+            expected += acceptDialog ? QStringLiteral(". Printed to ") + dir.filePath(QStringLiteral("fallback.pdf"))
+                                     : QStringLiteral(". Printing cancelled");
+        QCOMPARE(status, expected);
         QCOMPARE(m_dialogs, allowDialog ? 1 : 0);
         if (acceptDialog)
             QVERIFY(pdfText(dir.filePath(QStringLiteral("fallback.pdf")))
@@ -325,7 +329,7 @@ private slots:
         status = QStringLiteral("untouched");
         QVERIFY(printReceipt(nullptr, m_vault->get(), hw, sampleReceipt(), true, true, &status));
         QCOMPARE(m_dialogs, 1);
-        QCOMPARE(status, QStringLiteral("untouched"));
+        QCOMPARE(status, QStringLiteral("Printed to ") + dir.filePath(QStringLiteral("chosen.pdf")));
         QVERIFY(
             pdfText(dir.filePath(QStringLiteral("chosen.pdf"))).contains(QLatin1String("RCP-202603-0042")));
     }

@@ -53,7 +53,7 @@ private slots:
     {
         m_home.reset(new QTemporaryDir);
         m_oldHome = qgetenv("HOME");
-        // The stand-in's installer leaves its marker in HOME: never the user's own.
+        // Whatever the stand-in's installer does runs in a HOME of its own.
         qputenv("HOME", m_home->path().toLocal8Bit());
     }
     void cleanup() { qputenv("HOME", m_oldHome); }
@@ -196,6 +196,27 @@ private slots:
         QCOMPARE(decodeReleasePublicKey(text).size(), bytes);
     }
 
+    // The stand-in's feed offers this very version unless someone asks for
+    // another: a desk built beside it shows no update.
+    void standinFeedOffersNoNewerVersionByDefault()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        StandinProcess standin;
+        QVERIFY2(standin.start(), qPrintable(standin.lastError));
+        standin.seedVault(fresh.get());
+        UpdateChecker checker(fresh.get());
+        bool done = false, ok = false;
+        checker.checkNow([&](bool success, const QString &) {
+            done = true;
+            ok = success;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QVERIFY(ok);
+        QCOMPARE(checker.status().latestVersion, QLatin1String(kInstalledVersion));
+        QVERIFY(!isUpdateAvailable(checker.status()));
+    }
+
     // The feed's answer moves the latest version forward only.
     void checkAgainstFeed()
     {
@@ -334,19 +355,24 @@ private slots:
         QVERIFY(installed.open(QIODevice::ReadOnly));
         const QByteArray bytes = installed.readAll();
         installed.close();
-        const QString marker = m_home->filePath(QStringLiteral(".solvanta-standin-installer-ran"));
         if (!ok) {
             QCOMPARE(bytes, QByteArray("earlier download\n"));
-            QVERIFY(!QFile::exists(marker));
+            QVERIFY(!QFile::exists(installerLogPath(earlier)));
             return;
         }
         QVERIFY(bytes.startsWith("#!/bin/sh"));
         QCOMPARE(result.filePath, earlier);
-        QVERIFY(launchVerifiedInstaller(result.filePath));
+        qint64 pid = 0;
+        QVERIFY(launchVerifiedInstaller(result.filePath, &pid));
+        QVERIFY(pid > 0);
         const QFileDevice::Permissions mode = QFileInfo(result.filePath).permissions();
         QVERIFY(mode.testFlag(QFileDevice::ExeOwner) && mode.testFlag(QFileDevice::ExeOther) &&
                 !mode.testFlag(QFileDevice::WriteOther));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+        // The stand-in's installer ran, and says that it replaced nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(!installerStillRunning(pid), 10000);
+        QCOMPARE(installerLastWords(result.filePath),
+                 QStringLiteral("Solvanta Desk 1.8.0 is a stand-in release: it cannot replace the running "
+                                "program. Nothing was installed."));
     }
 
 private:

@@ -16,6 +16,7 @@
 #include "uikit/Theme.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QStackedWidget>
 
@@ -146,16 +147,21 @@ void TestAuthRegistration::registrationFormChecks_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("fixed");
     const QString missing = QStringLiteral(
         "Please fill in your business name, full name, valid email, and a 6+ character password.");
     QTest::addRow("no at sign") << "njeri.duka.example"
                                 << "Mango#Tree7"
-                                << "Mango#Tree7" << missing;
+                                << "Mango#Tree7" << missing << "RegisterEmailField"
+                                << "njeri@duka.example";
     QTest::addRow("five characters") << QString::fromLatin1(kOwner) << "Mango"
-                                     << "Mango" << missing;
+                                     << "Mango" << missing << "PasswordField"
+                                     << "Mango7";
     QTest::addRow("confirmation differs") << QString::fromLatin1(kOwner) << "Mango#Tree7"
                                           << "Mango#Tree7 "
-                                          << "Passwords do not match.";
+                                          << "Passwords do not match." << "ConfirmPasswordField"
+                                          << "Mango#Tree7";
 }
 
 void TestAuthRegistration::registrationFormChecks()
@@ -164,11 +170,26 @@ void TestAuthRegistration::registrationFormChecks()
     QFETCH(QString, password);
     QFETCH(QString, confirm);
     QFETCH(QString, shown);
+    QFETCH(QString, field);
+    QFETCH(QString, fixed);
     SignInDesk desk;
     QVERIFY(desk.open().isEmpty());
     fillRegistration(desk.window.get(), email, password, confirm);
     click(desk.window.get(), QStringLiteral("  Create Business Account"));
-    QCOMPARE(desk.status(), shown);
+    // The reason shows beside the form, the field it is about is marked, and
+    // nothing else is.
+    auto *reason = desk.window->findChild<QLabel *>(QStringLiteral("RegisterFormError"));
+    QVERIFY(reason->isVisibleTo(desk.window.get()));
+    QCOMPARE(reason->text(), shown);
+    for (QLineEdit *edit : desk.window->findChildren<QLineEdit *>())
+        QCOMPARE(edit->property("sd_invalid").toBool(), edit->objectName() == field);
+    QVERIFY(desk.status().isEmpty());
+    // Put right, the field loses its mark and the reason goes.
+    auto *marked = desk.window->findChild<QLineEdit *>(field);
+    marked->clear();
+    QTest::keyClicks(marked, fixed);
+    QVERIFY(!marked->property("sd_invalid").toBool());
+    QVERIFY(!reason->isVisibleTo(desk.window.get()));
     QCOMPARE(desk.fresh->readSecureValue(QLatin1String(kPendingCodePrefix) + email.toLower(),
                                          QStringLiteral("none")),
              QStringLiteral("none"));

@@ -6,6 +6,7 @@
 #include "records/StaffRecords.h"
 #include "AuthTestKit.h"
 
+#include "services/hardware/HardwareManager.h"
 #include "shell/SessionLoop.h"
 #include "shell/auth/AttemptGuard.h"
 #include "shell/auth/OwnerAccount.h"
@@ -15,8 +16,10 @@
 #include "shell/mainwindow/MainWindow.h"
 
 #include <QComboBox>
+#include <QHostAddress>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -88,7 +91,14 @@ QString openOfflineOwner(SignInDesk &desk, const QString &storedHash, bool verif
 
 class TestAuthSignIn : public QObject {
     Q_OBJECT
+    QTemporaryDir m_devices;
 private slots:
+    // The real window scans for devices at start-up: here a folder with no
+    // devices and loopback only, never this machine's network.
+    void initTestCase()
+    {
+        HardwareManager::setScanTargetsForTests(m_devices.path(), {QHostAddress(QHostAddress::LocalHost)}, 9);
+    }
     void cloudSignIn();
     void cloudRefusalAndUnavailability_data();
     void cloudRefusalAndUnavailability();

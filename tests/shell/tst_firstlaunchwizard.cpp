@@ -6,7 +6,9 @@
 
 #include "platform/business/BusinessTypes.h"
 #include "platform/localisation/CountryProfiles.h"
+#include "services/hardware/HardwareManager.h"
 #include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/ShellServices.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "uikit/Theme.h"
 
@@ -362,6 +364,8 @@ private slots:
         QTest::addRow("manager") << "manager" << false;
         QTest::addRow("cashier") << "cashier" << false;
     }
+    void windowWizardStoresTheReceiptPaper_data();
+    void windowWizardStoresTheReceiptPaper();
     void startupOffersTheWizard()
     {
         QFETCH(QString, role);
@@ -392,6 +396,46 @@ private slots:
         }
     }
 };
+
+// Opened by the window, the wizard offers the receipt format of the
+// window's hardware manager and stores the one chosen as the receipt paper.
+void TestFirstLaunchWizard::windowWizardStoresTheReceiptPaper_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("format");
+    QTest::addRow("58 mm") << "58mm"
+                           << "thermal80";
+    QTest::addRow("A4") << "a4"
+                        << "a4";
+}
+
+void TestFirstLaunchWizard::windowWizardStoresTheReceiptPaper()
+{
+    QFETCH(QString, paper);
+    QFETCH(QString, format);
+    Workspace w;
+    QVERIFY2(w.error.isEmpty(), qPrintable(w.error));
+    auto log = std::make_shared<PageLog>();
+    MainWindow window(w.fresh.get(), nullptr, testShellSetup(log));
+    window.show();
+    bool offered = false;
+    QTimer::singleShot(0, [&]() {
+        auto *wizard = qobject_cast<FirstLaunchWizardDialog *>(QApplication::activeModalWidget());
+        if (!wizard) return;
+        // Offered: not hidden (its page is not the one shown yet).
+        offered = !wizard->receiptFormatCombo()->isHidden();
+        QCOMPARE(wizard->receiptFormatCombo()->currentData().toString(), QStringLiteral("80mm"));
+        wizard->receiptFormatCombo()->setCurrentIndex(wizard->receiptFormatCombo()->findData(paper));
+        wizard->termsBox()->setChecked(true);
+        goToReview(*wizard);
+        QVERIFY(wizard->reviewText().contains(wizard->receiptFormatCombo()->currentText()));
+        QTest::mouseClick(wizard->nextButton(), Qt::LeftButton);
+    });
+    window.openFirstLaunchWizard();
+    QVERIFY(offered);
+    QCOMPARE(window.services()->hardware()->loadConfig().receipt_paper_width, paper);
+    QCOMPARE(w.value("receipt_format"), format);
+}
 
 QTEST_MAIN(TestFirstLaunchWizard)
 #include "tst_firstlaunchwizard.moc"

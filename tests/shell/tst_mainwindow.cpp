@@ -10,22 +10,29 @@
 #include "records/StaffActivity.h"
 #include "platform/access/RoleTemplates.h"
 #include "platform/business/BusinessTypes.h"
+#include "services/hardware/HardwareManager.h"
+#include "shell/LockOverlay.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/SingleInstance.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Navigation.h"
 #include "uikit/Theme.h"
+#include "vault/FieldCrypto.h"
 
 #include <QAction>
+#include <QHostAddress>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -44,6 +51,13 @@ QStringList visibleNav(MainWindow &w)
     return keys;
 }
 
+// A menu text as the menu shows it: "&&" is an "&", a single "&" marks a mnemonic.
+QString shownText(QString text)
+{
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
 // Every action of the menu bar as "Menu/Entry", disabled ones marked "(off)".
 QStringList menuEntries(MainWindow &w)
 {
@@ -55,7 +69,7 @@ QStringList menuEntries(MainWindow &w)
                 walk(a->menu(), path + a->text() + QLatin1Char('/'));
                 continue;
             }
-            entries << path + a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            entries << path + shownText(a->text()) + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
         }
     };
     for (QAction *top : w.menuBar()->actions()) {
@@ -75,7 +89,7 @@ QAction *menuAction(MainWindow &w, const QString &entry)
         for (QAction *a : menu->actions()) {
             if (a->menu()) {
                 if (QAction *found = walk(a->menu())) return found;
-            } else if (a->text() == entry) {
+            } else if (shownText(a->text()) == entry) {
                 return a;
             }
         }
@@ -783,6 +797,69 @@ private slots:
         w->launchBusinessShortcut(module);
         QCOMPARE(opened, toast.isEmpty());
         QCOMPARE(toastText(w.get()), toast);
+    }
+
+    // Once shown, the window scans for devices by itself (here a folder
+    // without devices and loopback only); its update check stays on this
+    // machine too.
+    void startupDeviceScan()
+    {
+        QTemporaryDir devices;
+        HardwareManager::setScanTargetsForTests(devices.path(), {QHostAddress(QHostAddress::LocalHost)}, 9);
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        for (const char *key : {"service_url:release_api", "service_url:release_download"})
+            f.fresh->writeSecureValue(QLatin1String(key), QStringLiteral("http://127.0.0.1:9/none"));
+        ShellSetup setup = testShellSetup(f.log);
+        setup.backgroundStart = true;
+        MainWindow w(f.fresh.get(), nullptr, setup);
+        QSignalSpy started(w.services()->hardware(), &HardwareManager::discoveryStarted);
+        QSignalSpy finished(w.services()->hardware(), &HardwareManager::discoveryFinished);
+        w.show();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(started.count(), 1);
+    }
+
+    // The program's icons are where the window and the wizards look for them.
+    void programIcons()
+    {
+        QCOMPARE(QPixmap(QStringLiteral(":/icons/solvanta.png")).size(), QSize(256, 256));
+        QCOMPARE(QPixmap(QStringLiteral(":/icons/solvanta-256.png")).size(), QSize(256, 256));
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        auto w = f.window();
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(w->windowIcon().pixmap(256).toImage(),
+                 QIcon(QStringLiteral(":/icons/solvanta.png")).pixmap(256).toImage());
+    }
+
+    // Ctrl+L and the menu lock the screen with a lock PIN; without one they
+    // say where it is set.
+    void lockScreenShortcut_data()
+    {
+        QTest::addColumn<bool>("pinSet");
+        QTest::addRow("no lock PIN") << false;
+        QTest::addRow("lock PIN set") << true;
+    }
+    void lockScreenShortcut()
+    {
+        QFETCH(bool, pinSet);
+        Fixture f;
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        if (pinSet)
+            QVERIFY(f.fresh->writeSecureValue(QLatin1String(kVaultPinHashKey), hashPin(QStringLiteral("2468"))));
+        auto w = f.window();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QAction *lock = menuAction(*w, QStringLiteral("Lock Screen"));
+        QVERIFY(lock);
+        QCOMPARE(lock->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+        QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(w->lockOverlay()->isLocked(), pinSet);
+        QCOMPARE(toastText(w.get()),
+                 pinSet ? QString()
+                        : QStringLiteral("Set up a Screen Lock PIN|Create a 4-digit PIN in Settings to lock your "
+                                         "screen anytime."));
     }
 
     void quickLauncher()

@@ -27,6 +27,7 @@ private slots:
         ShellSetup setup = defaultShellSetup();
         setup.startupChecks = false;
         setup.backgroundStart = false;
+        setup.fitToScreen = false;
         MainWindow window(fresh.get(), nullptr, setup);
         window.resize(1360, 860);
         window.show();
@@ -45,7 +46,18 @@ private slots:
         for (const QString &file : written) {
             QImage image(file);
             QVERIFY2(!image.isNull(), qPrintable(file));
-            QVERIFY(image.width() >= 600 && image.height() >= 400);
+            // The window and the wizards are large; a tender dialog is smaller.
+            if (file.contains(QLatin1String("_modal")))
+                QVERIFY2(image.width() >= 320 && image.height() >= 240, qPrintable(file));
+            else
+                QVERIFY2(image.width() >= 600 && image.height() >= 400, qPrintable(file));
+        }
+        // The till's pictures come in both themes: the dark ones are dark.
+        for (const QString &file : written) {
+            if (!file.contains(QLatin1String("_pos_"))) continue;
+            const QImage image(file);
+            const bool dark = file.endsWith(QLatin1String("_dark.png"));
+            QVERIFY2((qGray(image.pixel(image.width() - 3, image.height() - 3)) < 128) == dark, qPrintable(file));
         }
         // The walk leaves the window as it found it: light, owner at the till, no dialogs.
         QVERIFY(!isDarkTheme());

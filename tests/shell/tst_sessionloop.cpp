@@ -8,12 +8,15 @@
 #include "records/StaffRecords.h"
 #include "shell/SessionLoop.h"
 #include "shell/SessionWindow.h"
+#include "services/hardware/HardwareManager.h"
 #include "shell/auth/SessionStart.h"
 
 #include "shell/mainwindow/MainWindow.h"
 
 #include <QMenuBar>
 #include <QPushButton>
+#include <QHostAddress>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace solvanta;
@@ -89,7 +92,14 @@ void keepUpdatesLocal(VaultDatabase *vault)
 
 class TestSessionLoop : public QObject {
     Q_OBJECT
+    QTemporaryDir m_devices;
 private slots:
+    // The real window scans for devices at start-up: here a folder with no
+    // devices and loopback only, never this machine's network.
+    void initTestCase()
+    {
+        HardwareManager::setScanTargetsForTests(m_devices.path(), {QHostAddress(QHostAddress::LocalHost)}, 9);
+    }
     void storedSessionChecks_data();
     void storedSessionChecks();
     void signOutReturnsToSignIn();

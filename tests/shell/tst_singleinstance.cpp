@@ -314,6 +314,10 @@ void TestSingleInstance::theProgramHandsItsArgumentOver()
     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
+    // The second start says what it did.
+    QVERIFY2(second.readAllStandardOutput().contains(
+                 "Solvanta Desk is already running; its window was brought forward.\n"),
+             "no notice on the terminal");
     if (passedOn.isEmpty()) QTRY_VERIFY(!(m_window->windowState() & Qt::WindowMinimized));
     QTRY_COMPARE(m_window->received, passedOn);
     // The second start opened no vault of its own.

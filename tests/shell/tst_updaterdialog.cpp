@@ -1,6 +1,6 @@
 // The software updater window against the stand-in's release feed: a live
-// check, then a download that runs only a signed, intact installer (a
-// harmless one that leaves a marker in a temporary HOME).
+// check, then a download that runs only a signed, intact installer (the
+// stand-in's, which replaces nothing and says so), with a temporary HOME.
 #include "FreshVault.h"
 #include "ReleaseKeys.h"
 #include "ShellTestKit.h"
@@ -9,6 +9,7 @@
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
+#include "services/updates/InstallerDownload.h"
 #include "shell/updater/SoftwareUpdaterDialog.h"
 
 #include <QLabel>
@@ -91,15 +92,19 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), runs);
         QVERIFY2(dialog.statusLabel()->text().startsWith(status), qPrintable(dialog.statusLabel()->text()));
         QVERIFY(dialog.downloadButton()->isEnabled());
-        const QString marker = m_home->filePath(QStringLiteral(".solvanta-standin-installer-ran"));
         const QString installer = downloads.filePath(QStringLiteral("SolvantaDesk-1.8.0-Linux-x86_64.run"));
         if (runs) {
             QCOMPARE(dialog.progressBar()->value(), 100);
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
             QVERIFY(QFileInfo(installer).isExecutable());
+            // The installer could not replace the program, and the window says so.
+            QSignalSpy ended(&dialog, &SoftwareUpdaterDialog::installerFinished);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+            QCOMPARE(dialog.statusLabel()->text(),
+                     QStringLiteral("Installer: Solvanta Desk 1.8.0 is a stand-in release: it cannot replace the "
+                                    "running program. Nothing was installed."));
         } else {
             QTest::qWait(300);
-            QVERIFY(!QFile::exists(marker));
+            QVERIFY(!QFile::exists(installerLogPath(installer)));
             QVERIFY(!QFile::exists(installer));
             QVERIFY(!QFile::exists(installer + QStringLiteral(".part")));
         }
@@ -114,6 +119,7 @@ private slots:
         StandinProcess standin;
         QVERIFY2(standin.start(), qPrintable(standin.lastError));
         standin.seedVault(fresh.get());
+        QCOMPARE(standin.call("POST", QStringLiteral("/_standin/release"), {{"tag", "v1.8.0"}}).status, 200);
         // The feed answers late enough to see the check running.
         QVERIFY(standin.addFault(QStringLiteral("/gh-api/*"), QStringLiteral("delay"), 400));
         auto log = std::make_shared<PageLog>();

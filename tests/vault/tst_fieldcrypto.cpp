@@ -18,6 +18,10 @@ void loadRandomKey(VaultKeyBlock &block)
 
 } // namespace
 
+// The key-derivation cost of these tests: the functions' behaviour, not their
+// cost, is what is checked (the stored cost has its own check).
+constexpr int kTestCost = 1000;
+
 class TestFieldCrypto : public QObject {
     Q_OBJECT
 
@@ -31,6 +35,7 @@ private slots:
     void sealedBlobSizes_data();
     void sealedBlobSizes();
     void pinHashVerifies();
+    void storedPinHashesKeepTheirCost();
     void malformedPinHashNeverVerifies_data();
     void malformedPinHashNeverVerifies();
     void passphraseEnvelopeRoundTrip();
@@ -148,21 +153,34 @@ void TestFieldCrypto::sealedBlobSizes()
 
 void TestFieldCrypto::pinHashVerifies()
 {
-    const QString a = hashPin(QStringLiteral("4821"));
-    const QString b = hashPin(QStringLiteral("4821"));
+    const QString a = hashPin(QStringLiteral("4821"), kTestCost);
+    const QString b = hashPin(QStringLiteral("4821"), kTestCost);
     QCOMPARE(a.size(), 76);
     QVERIFY(a.startsWith(QLatin1String("PBKDF2:")));
     QVERIFY(a != b);
-    QVERIFY(verifyPin(QStringLiteral("4821"), a));
-    QVERIFY(verifyPin(QStringLiteral("4821"), b));
-    QVERIFY(!verifyPin(QStringLiteral("4822"), a));
-    QVERIFY(!verifyPin(QStringLiteral("04821"), a));
+    QVERIFY(verifyPin(QStringLiteral("4821"), a, kTestCost));
+    QVERIFY(verifyPin(QStringLiteral("4821"), b, kTestCost));
+    QVERIFY(!verifyPin(QStringLiteral("4822"), a, kTestCost));
+    QVERIFY(!verifyPin(QStringLiteral("04821"), a, kTestCost));
+    // The cost is part of the check: a hash of another cost does not verify.
+    QVERIFY(!verifyPin(QStringLiteral("4821"), a, kTestCost + 1));
+}
+
+// A PIN hash as the program stores it (PBKDF2-HMAC-SHA256, 210000 rounds, made
+// independently of this code) verifies at the program's own cost: one
+// derivation at full cost.
+void TestFieldCrypto::storedPinHashesKeepTheirCost()
+{
+    QCOMPARE(kPbkdf2Iterations, 210000);
+    const QString stored =
+        QStringLiteral("PBKDF2:U29sdmFudGFEZXNrU2FsdA==:ODiA1Yj1F9McjW8tJezCfmLmofBU7L6PcSDxHAe9Eh4=");
+    QVERIFY(verifyPin(QStringLiteral("4821"), stored));
 }
 
 void TestFieldCrypto::malformedPinHashNeverVerifies_data()
 {
     QTest::addColumn<QString>("stored");
-    const QString good = hashPin(QStringLiteral("1234"));
+    const QString good = hashPin(QStringLiteral("1234"), kTestCost);
     const QStringList parts = good.split(QLatin1Char(':'));
     QTest::addRow("four parts") << good + QStringLiteral(":extra");
     QTest::addRow("15-byte salt") << QStringLiteral("PBKDF2:") +
@@ -177,21 +195,22 @@ void TestFieldCrypto::malformedPinHashNeverVerifies_data()
 void TestFieldCrypto::malformedPinHashNeverVerifies()
 {
     QFETCH(QString, stored);
-    QVERIFY(!verifyPin(QStringLiteral("1234"), stored));
+    QVERIFY(!verifyPin(QStringLiteral("1234"), stored, kTestCost));
 }
 
 void TestFieldCrypto::passphraseEnvelopeRoundTrip()
 {
     const QByteArray payload("{\"documents\":[]}");
-    const QByteArray envelope = encryptWithPassphrase(payload, QStringLiteral("duka la mama"), "SDBKP01");
+    const QByteArray envelope =
+        encryptWithPassphrase(payload, QStringLiteral("duka la mama"), "SDBKP01", kTestCost);
     QCOMPARE(envelope.size(), 16 + payload.size() + 28);
     bool ok = false;
-    QCOMPARE(decryptWithPassphrase(envelope, QStringLiteral("duka la mama"), "SDBKP01", &ok), payload);
+    QCOMPARE(decryptWithPassphrase(envelope, QStringLiteral("duka la mama"), "SDBKP01", &ok, kTestCost), payload);
     QVERIFY(ok);
-    QVERIFY(decryptWithPassphrase(envelope, QStringLiteral("wrong"), "SDBKP01", &ok).isEmpty());
+    QVERIFY(decryptWithPassphrase(envelope, QStringLiteral("wrong"), "SDBKP01", &ok, kTestCost).isEmpty());
     QVERIFY(!ok);
-    QVERIFY(
-        decryptWithPassphrase(envelope.left(43), QStringLiteral("duka la mama"), "SDBKP01", &ok).isEmpty());
+    QVERIFY(decryptWithPassphrase(envelope.left(43), QStringLiteral("duka la mama"), "SDBKP01", &ok, kTestCost)
+                .isEmpty());
     QVERIFY(!ok);
 }
 

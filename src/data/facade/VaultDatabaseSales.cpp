@@ -371,4 +371,15 @@ QJsonObject VaultDatabase::zReportPayload(const ZReport &report)
     return ZReports::zReportPayload(report);
 }
 
+bool VaultDatabase::resolveScaleBarcode(const QString &tenantId, const QString &code, CartLine *line)
+{
+    return m_domains->kitSales.resolveScaleBarcode(tenantId, code, line);
+}
+
+double VaultDatabase::loadStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month,
+                                          double *bonusPct)
+{
+    return m_domains->tillRegisters.loadStaffSalesQuota(tenantId, staffId, month, bonusPct);
+}
+
 } // namespace solvanta

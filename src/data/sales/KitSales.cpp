@@ -138,7 +138,7 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     return true;
 }
 
-bool KitSales::resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line)
+bool KitSales::resolveScaleBarcode(const QString &tenantId, const QString &code, CartLine *line)
 {
     const ScaleBarcode label = CataloguePort::parseScaleBarcode(code);
     if (!label.valid) return false;

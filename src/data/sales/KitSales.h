@@ -22,7 +22,11 @@ public:
                        QString *error = nullptr);
     // The cart line of a scale label (weight or price embedded) for the
     // tenant's active product with that look-up code.
-    bool resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line);
+    bool resolveScaleBarcode(const QString &tenantId, const QString &code, CartLine *line);
+    bool resolveScaleLabel(const QString &tenantId, const QString &code, CartLine *line)
+    {
+        return resolveScaleBarcode(tenantId, code, line);
+    }
 
 private:
     VaultCore &m_core;

@@ -105,8 +105,8 @@ QMap<QString, double> TillRegisters::loadMonthlyBudgets(const QString &tenantId,
     return budgets;
 }
 
-double TillRegisters::staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month,
-                                            double *bonusPct)
+double TillRegisters::loadStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month,
+                                          double *bonusPct)
 {
     if (bonusPct) *bonusPct = 0;
     const QString tenant = m_store.resolveTenantId(tenantId);

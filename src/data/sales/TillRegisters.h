@@ -80,8 +80,13 @@ public:
     QMap<QString, double> loadMonthlyBudgets(const QString &tenantId, const QString &month);
     // A staff member's revenue target for a month; the accelerator bonus
     // percentage goes to *bonusPct (0 when no quota is set).
+    double loadStaffSalesQuota(const QString &tenantId, const QString &staffId, const QString &month,
+                               double *bonusPct = nullptr);
     double staffSalesQuotaTarget(const QString &tenantId, const QString &staffId, const QString &month,
-                                 double *bonusPct = nullptr);
+                                 double *bonusPct = nullptr)
+    {
+        return loadStaffSalesQuota(tenantId, staffId, month, bonusPct);
+    }
 
 public:
     // The tenant's period start parsed; invalid when it does not parse.

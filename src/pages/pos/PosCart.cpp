@@ -312,13 +312,17 @@ void PosPage::renderCart()
         font.setWeight(QFont::DemiBold);
         nameItem->setFont(font);
         if (priced.wholesale) nameItem->setForeground(QColor("#059669"));
+        // A name longer than two lines of the column is cut; the whole line
+        // is in its tool tip.
+        nameItem->setToolTip(text);
         m_cartTable->setItem(row, 0, nameItem);
 
         auto *qtyCell = new QWidget(m_cartTable);
-        qtyCell->setMinimumSize(120, 36);
+        // Compact, so the name keeps its room on a laptop's narrow cart.
+        qtyCell->setMinimumSize(100, 34);
         auto *qtyLayout = new QHBoxLayout(qtyCell);
-        qtyLayout->setContentsMargins(8, 4, 12, 4);
-        qtyLayout->setSpacing(6);
+        qtyLayout->setContentsMargins(4, 3, 6, 3);
+        qtyLayout->setSpacing(3);
         const QString rowStyle =
             QStringLiteral("QPushButton#TableActionBtn { padding: 0px; border-radius: 7px; "
                            "min-width: 28px; max-width: 28px; }");
@@ -355,9 +359,9 @@ void PosPage::renderCart()
         m_cartTable->setItem(row, 2, totalItem);
 
         auto *removeCell = new QWidget(m_cartTable);
-        removeCell->setMinimumWidth(46);
+        removeCell->setMinimumWidth(36);
         auto *removeLayout = new QHBoxLayout(removeCell);
-        removeLayout->setContentsMargins(6, 4, 12, 4);
+        removeLayout->setContentsMargins(2, 3, 6, 3);
         QPushButton *remove =
             rowButton(removeCell, QStringLiteral("GhostIconBtn"), 0xF00D, QColor("#EF4444"), 12);
         remove->setProperty("cartAction", QStringLiteral("remove"));

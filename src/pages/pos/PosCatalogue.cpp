@@ -189,6 +189,11 @@ void PosPage::onSearchOrBarcodeEntered()
         m_searchEdit->clear();
         return;
     }
+    // Nothing listed either: no product has this code or name.
+    if (m_catalogue->rowCount() == 0) {
+        warnUnknownCode(text);
+        return;
+    }
     if (m_catalogue->rowCount() != 1) return;
     const InventoryItem *item = m_catalogue->productAt(0);
     if (!item) return;
@@ -261,10 +266,24 @@ bool PosPage::handleScannedCode(const QString &code)
     return addScaleLabel(s);
 }
 
+bool PosPage::takeScannerCode(const QString &code)
+{
+    if (handleScannedCode(code)) return true;
+    if (!code.trimmed().isEmpty()) warnUnknownCode(code.trimmed());
+    return false;
+}
+
+void PosPage::warnUnknownCode(const QString &code)
+{
+    showToast(this, QStringLiteral("Unknown Barcode"),
+              QStringLiteral("No product, variation, serial number or scale label has the code %1.").arg(code),
+              true);
+}
+
 bool PosPage::addScaleLabel(const QString &code)
 {
     CartLine weighed;
-    if (!m_vault->resolveScaleLabel(tenantId(), code, &weighed)) return false;
+    if (!m_vault->resolveScaleBarcode(tenantId(), code, &weighed)) return false;
     // A weighed label changes the cart like any add: the same right is needed.
     if (!canChangeCart(true)) return true;
     bool merged = false;

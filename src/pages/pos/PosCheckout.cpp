@@ -55,7 +55,7 @@ void PosPage::buildChangeReminder(QFrame *card, QVBoxLayout *layout)
         "QFrame { background-color: rgba(16, 185, 129, 0.13); border: 1.5px solid rgba(16, 185, "
         "129, 0.45); border-radius: 10px; }"));
     auto *row = new QHBoxLayout(m_changeReminderFrame);
-    row->setContentsMargins(12, 8, 10, 8);
+    row->setContentsMargins(10, 4, 8, 4);
     row->setSpacing(8);
     row->addWidget(createInlineGlyphIcon(0xF51E, QStringLiteral("#059669"), 15, m_changeReminderFrame));
     m_changeReminderLabel = new QLabel(m_changeReminderFrame);
@@ -77,7 +77,7 @@ void PosPage::buildChangeReminder(QFrame *card, QVBoxLayout *layout)
 void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
 {
     m_manualMpesaButton =
-        new QPushButton(QStringLiteral("  Enter Customer Mobile & M-Pesa Transaction Code"), card);
+        new QPushButton(QStringLiteral("  Enter Customer Mobile && M-Pesa Transaction Code"), card);
     m_manualMpesaButton->setIcon(glyphIcon(0xF543, QColor("#0D9488"), 14));
     m_manualMpesaButton->setMinimumHeight(38);
     m_manualMpesaButton->setStyleSheet(QStringLiteral(
@@ -86,8 +86,8 @@ void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
         "148, 136, 0.42); border-radius: 10px; font-weight: 800; font-size: 12.5px; }QPushButton:hover { "
         "background-color: rgba(13, 148, 136, 0.24); }"));
     m_manualMpesaButton->hide();
-    // Above the totals, where the chips' own buttons sit.
-    layout->insertWidget(layout->count() - 1, m_manualMpesaButton);
+    // Under the chips, where the tender's own controls sit.
+    m_detailsLayout->addWidget(m_manualMpesaButton);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
@@ -98,7 +98,8 @@ void PosPage::buildCheckoutButtons(QFrame *card, QVBoxLayout *layout)
     m_completePrintButton->setObjectName(QStringLiteral("PrimaryBtn"));
     m_completePrintButton->setIcon(glyphIcon(0xF02F, QColor("#FFFFFF"), 15));
     for (QPushButton *b : {m_completeSaleButton, m_completePrintButton}) {
-        b->setMinimumHeight(45);
+        b->setMinimumHeight(40);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         row->addWidget(b, 1);
     }
     layout->addLayout(row);
@@ -328,19 +329,14 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     const bool cash = sameMethod(method, "Cash");
     bool drawerOpened = false;
     bool drawerByReceipt = false;
+    QString drawerStatus; // why the drawer did not open, when it should have
     if (m_hardware && config.auto_open_on_cash &&
         (cash || (sameMethod(method, "Split") && cashTendered > 0.01) || change > 0.005)) {
         const QString uri = resolvePrinterUri(m_hardware, true);
         if (printWanted && config.cash_drawer_mode == QLatin1String("printer_rj11") && isDirectDeviceUri(uri))
             drawerByReceipt = true;
         else
-            drawerOpened = m_hardware->openCashDrawer();
-    }
-    bool receiptPrinted = false;
-    if (printWanted) {
-        QString status;
-        receiptPrinted = printReceipt(this, m_vault, m_hardware, doc, true, printOrPdfAfter, &status);
-        if (drawerByReceipt) drawerOpened = receiptPrinted || (m_hardware && m_hardware->openCashDrawer());
+            drawerOpened = m_hardware->openCashDrawer(&drawerStatus);
     }
 
     if (cash && m_changeReminderFrame && m_changeReminderLabel) {
@@ -353,7 +349,8 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
         m_changeReminderFrame->hide();
     }
 
-    // The cart is empty and the till ready for the next customer.
+    // The cart is empty and the till ready for the next customer, before a
+    // print dialog can open over it.
     m_cartLines.clear();
     {
         const QSignalBlocker nameBlock(m_customerNameEdit);
@@ -367,8 +364,19 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
         m_redeemPointsCheck->setChecked(false);
     }
     refreshCustomerSummary();
+    renderCart();
     m_searchEdit->setFocus(Qt::OtherFocusReason);
     m_searchEdit->selectAll();
+
+    bool receiptPrinted = false;
+    QString printStatus;
+    if (printWanted) {
+        receiptPrinted = printReceipt(this, m_vault, m_hardware, doc, true, printOrPdfAfter, &printStatus);
+        if (drawerByReceipt) {
+            drawerOpened = receiptPrinted || (m_hardware && m_hardware->openCashDrawer(&drawerStatus));
+            if (drawerOpened) drawerStatus.clear();
+        }
+    }
 
     const bool credit = sameMethod(method, "Credit");
     QString message;
@@ -384,12 +392,20 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                       .arg(currency, amount(doc.grand_total), method,
                            payRef.isEmpty() ? QString() : QStringLiteral(" (") + payRef + QLatin1Char(')'));
     if (earned > 0) message += QStringLiteral("  ·  +%1 Loyalty Pts (Bal: %2)").arg(earned).arg(balance);
-    if (receiptPrinted) message += QStringLiteral("  ·  Receipt printed");
     if (drawerOpened) message += QStringLiteral("  ·  Cashbox opened");
+    // Where the receipt went, or why it did not; and a drawer that stayed shut.
+    if (printWanted && !printStatus.isEmpty()) {
+        if (receiptPrinted)
+            message += QStringLiteral("\nReceipt ") + printStatus.left(1).toLower() + printStatus.mid(1);
+        else
+            message += QStringLiteral("\nReceipt not printed: ") + printStatus;
+    }
+    const bool drawerFailed = !drawerOpened && !drawerStatus.isEmpty();
+    if (drawerFailed) message += QStringLiteral("\nCash drawer did not open: ") + drawerStatus;
     showToast(this,
               (credit ? QStringLiteral("Credit Sale Recorded — ") : QStringLiteral("Sale completed — ")) +
                   doc.doc_number,
-              message, false);
+              message, (printWanted && !receiptPrinted) || drawerFailed);
 }
 
 bool PosPage::askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,12 +23,16 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -36,6 +41,49 @@ namespace {
 // A cart change is written this long after the last one, so a run of scans
 // or keystrokes costs one write.
 constexpr int kDraftDelayMs = 400;
+
+// The cart shows at least this many lines whatever the screen, each tall
+// enough for a name on two lines.
+constexpr int kMinimumCartLines = 5;
+constexpr int kCartRowHeight = 40;
+constexpr int kCartHeaderHeight = 32;
+// What the customer and payment panel keeps when it has to scroll.
+constexpr int kMinimumDetailsHeight = 44;
+
+// A scroll area as tall as what it holds while there is room, which gives up
+// height (down to a strip) when there is not, and follows its contents as
+// panels in it show and hide.
+class ContentSizedScroll : public QScrollArea {
+public:
+    explicit ContentSizedScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget *content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        return {content->minimumSizeHint().width(), content->sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QWidget *content = widget();
+        if (!content) return QScrollArea::minimumSizeHint();
+        const int width = content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width();
+        return {width, std::min(content->sizeHint().height(), kMinimumDetailsHeight)};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 QLabel *label(const QString &text, const QString &objectName, QWidget *parent)
 {
@@ -92,14 +140,17 @@ PosPage::PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *paren
     connect(m_draftTimer, &QTimer::timeout, this, &PosPage::writeCartDraftNow);
 
     auto *page = new QHBoxLayout(this);
-    page->setContentsMargins(26, 22, 26, 22);
-    page->setSpacing(18);
+    page->setContentsMargins(18, 10, 18, 10);
+    page->setSpacing(14);
     m_catalogCard = new QFrame(this);
     m_catalogCard->setObjectName(QStringLiteral("Card"));
     m_cartCard = new QFrame(this);
     m_cartCard->setObjectName(QStringLiteral("Card"));
     page->addWidget(m_catalogCard, 3);
     page->addWidget(m_cartCard, 2);
+    // A laptop's width leaves the cart room for its quantity buttons and a
+    // readable name; the catalogue gives way first.
+    m_cartCard->setMinimumWidth(480);
     buildCatalogueCard(m_catalogCard);
     buildCartCard(m_cartCard);
 
@@ -240,8 +291,8 @@ QPushButton *PosPage::actionButton(const QString &caption, int glyph, const QStr
 void PosPage::buildCatalogueCard(QFrame *card)
 {
     auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(14);
+    layout->setContentsMargins(18, 14, 18, 14);
+    layout->setSpacing(10);
 
     auto *header = new QHBoxLayout;
     header->addWidget(createIconBadge(0xF02A, QStringLiteral("#4F46E5"), 42, card));
@@ -306,11 +357,11 @@ void PosPage::buildCatalogueCard(QFrame *card)
 void PosPage::buildCartCard(QFrame *card)
 {
     auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(11);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(6);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(createIconBadge(0xF07A, QStringLiteral("#10B981"), 40, card));
+    header->addWidget(createIconBadge(0xF07A, QStringLiteral("#10B981"), 34, card));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(label(QStringLiteral("Current Sale"), QStringLiteral("SectionTitle"), card));
@@ -357,9 +408,16 @@ void PosPage::buildCartCard(QFrame *card)
     m_cartTable->setObjectName(QStringLiteral("CartTable"));
     m_cartTable->setHorizontalHeaderLabels(
         {QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Subtotal"), QString()});
-    styleDataTable(m_cartTable, 48);
-    m_cartTable->setIconSize(QSize(28, 28));
-    m_cartTable->horizontalHeader()->setMinimumSectionSize(46);
+    styleDataTable(m_cartTable, kCartRowHeight);
+    // Every line the same height, room for a name on two lines; what does not
+    // fit is in the line's tool tip. So the cart always shows as many lines as
+    // its height promises.
+    m_cartTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_cartTable->verticalHeader()->setDefaultSectionSize(kCartRowHeight);
+    m_cartTable->horizontalHeader()->setFixedHeight(kCartHeaderHeight);
+    m_cartTable->setIconSize(QSize(26, 26));
+    m_cartTable->horizontalHeader()->setMinimumSectionSize(36);
+    m_cartTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_cartTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 4; ++c)
         m_cartTable->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
@@ -370,7 +428,19 @@ void PosPage::buildCartCard(QFrame *card)
                                             "left."),
                              QString(), card);
     m_cartStack = new TableViewStack(m_cartTable, empty, card);
+    m_cartStack->setMinimumHeight(kCartHeaderHeight + kMinimumCartLines * kCartRowHeight + 4);
     layout->addWidget(m_cartStack, 1);
+
+    // Customer, sales rep, voucher, payment method and cash: shown whole where
+    // the screen has room; on a short screen they scroll under the cart, so
+    // the cart keeps its lines and the totals and Complete Sale stay on screen.
+    m_detailsScroll = new ContentSizedScroll(card);
+    m_detailsScroll->setObjectName(QStringLiteral("TillDetailsScroll"));
+    auto *details = new QWidget(m_detailsScroll);
+    details->setObjectName(QStringLiteral("TransparentWrap"));
+    m_detailsLayout = new QVBoxLayout(details);
+    m_detailsLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailsLayout->setSpacing(8);
 
     auto *customerRow = new QHBoxLayout;
     customerRow->setSpacing(6);
@@ -389,7 +459,7 @@ void PosPage::buildCartCard(QFrame *card)
     customerRow->addWidget(m_customerNameEdit, 1);
     customerRow->addWidget(m_customerPhoneEdit, 1);
     customerRow->addWidget(m_pickCustomerButton);
-    layout->addLayout(customerRow);
+    m_detailsLayout->addLayout(customerRow);
 
     m_customerPanel = new QFrame(card);
     m_customerPanel->setObjectName(QStringLiteral("SubtlePanel"));
@@ -408,7 +478,7 @@ void PosPage::buildCartCard(QFrame *card)
         QStringLiteral("font-size: 11.5px; font-weight: 800; color: #059669;"));
     panel->addWidget(m_redeemPointsCheck);
     m_customerPanel->hide();
-    layout->addWidget(m_customerPanel);
+    m_detailsLayout->addWidget(m_customerPanel);
 
     auto *repRow = new QHBoxLayout;
     repRow->setSpacing(6);
@@ -428,9 +498,9 @@ void PosPage::buildCartCard(QFrame *card)
     m_applyVoucherButton = actionButton(QStringLiteral(" Apply"), 0, QString(), 0, QString(), card);
     m_applyVoucherButton->setFixedHeight(32);
     repRow->addWidget(m_applyVoucherButton);
-    layout->addLayout(repRow);
+    m_detailsLayout->addLayout(repRow);
 
-    buildPaymentChips(card, layout);
+    buildPaymentChips(card, m_detailsLayout);
 
     m_cashPanel = new QFrame(card);
     m_cashPanel->setObjectName(QStringLiteral("SubtlePanel"));
@@ -458,13 +528,18 @@ void PosPage::buildCartCard(QFrame *card)
         connect(button, &QPushButton::clicked, this, [this, value]() { onQuickCash(value); });
         cash->addWidget(button);
     }
-    layout->addWidget(m_cashPanel);
+    m_detailsLayout->addWidget(m_cashPanel);
+    m_detailsScroll->setWidget(details);
+    layout->addWidget(m_detailsScroll, 0);
 
     auto *totals = new QFrame(card);
     totals->setObjectName(QStringLiteral("SubtlePanel"));
+    // The totals never give up height: Total Due stays whole whatever else
+    // the till shows.
+    totals->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *rows = new QVBoxLayout(totals);
-    rows->setContentsMargins(16, 11, 16, 11);
-    rows->setSpacing(4);
+    rows->setContentsMargins(14, 6, 14, 6);
+    rows->setSpacing(1);
     m_subtotalLabel = styledLabel(QStringLiteral("0.00"), QStringLiteral("font-weight: 600;"), totals);
     rows->addWidget(totalsRow(totals, label(QStringLiteral("Subtotal"), QString(), totals), m_subtotalLabel));
     m_taxLabel = label(QStringLiteral("0.00"), QStringLiteral("Muted"), totals);

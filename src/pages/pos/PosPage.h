@@ -35,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
+class QScrollArea;
 class QShortcut;
 class QTableView;
 class QTableWidget;
@@ -85,6 +86,9 @@ public slots:
     // A code from the search field, a scanner burst or a capture: a variant,
     // a product, a serial or a scale label. True when it was used.
     bool handleScannedCode(const QString &code);
+    // A code from a scanner burst: as handleScannedCode, and a code that
+    // matches nothing is named in a warning toast.
+    bool takeScannerCode(const QString &code);
     void focusSearchField();
     void clearCart();
     // Writes a pending cart draft now (before a lock, a sign-out or a close).
@@ -135,6 +139,7 @@ private:
                        const QString &presetSerial);
     bool pickVariant(QWidget *parent, const InventoryItem &item, ProductVariant *out);
     bool addScaleLabel(const QString &code);
+    void warnUnknownCode(const QString &code);
 
     // the cart
     void renderCart();
@@ -220,6 +225,8 @@ private:
     TableViewStack *m_catalogStack = nullptr;
     QTableWidget *m_cartTable = nullptr;
     TableViewStack *m_cartStack = nullptr;
+    QScrollArea *m_detailsScroll = nullptr;
+    QVBoxLayout *m_detailsLayout = nullptr;
     QLabel *m_itemCountLabel = nullptr;
     QLineEdit *m_customerNameEdit = nullptr;
     QLineEdit *m_customerPhoneEdit = nullptr;

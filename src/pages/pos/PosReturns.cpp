@@ -129,7 +129,7 @@ void PosPage::openPosReturnWizardDialog()
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setText(QStringLiteral("Issue Credit Note & Restock"));
+    ok->setText(QStringLiteral("Issue Credit Note && Restock"));
     ok->setObjectName(QStringLiteral("PrimaryBtn"));
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -10,9 +10,36 @@
 
 namespace solvanta {
 
+namespace {
+
+struct ScanTargetsForTests {
+    bool given = false;
+    QString deviceRoot;
+    QList<QHostAddress> addresses;
+    quint16 port = 9100;
+};
+
+ScanTargetsForTests &scanTargetsForTests()
+{
+    static ScanTargetsForTests targets;
+    return targets;
+}
+
+} // namespace
+
+void HardwareManager::setScanTargetsForTests(const QString &deviceRoot, const QList<QHostAddress> &addresses,
+                                             quint16 port)
+{
+    scanTargetsForTests() = {true, deviceRoot, addresses, port};
+}
+
 HardwareManager::HardwareManager(VaultDatabase *vault, QObject *parent)
     : QObject(parent), m_vault(vault), m_aliveToken(std::make_shared<std::atomic_bool>(true))
 {
+    if (const ScanTargetsForTests &targets = scanTargetsForTests(); targets.given) {
+        m_deviceRoot = targets.deviceRoot;
+        setLanProbeTargets(targets.addresses, targets.port);
+    }
     m_keyClockBase.start();
     m_deviceList = withBuiltInDevices(loadManualDevices());
 }

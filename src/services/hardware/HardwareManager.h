@@ -64,6 +64,11 @@ public:
     // The addresses and port the network probe tries instead of the machine's
     // own subnets. Tests give loopback addresses only.
     void setLanProbeTargets(const QList<QHostAddress> &addresses, quint16 port);
+    // What every manager made afterwards in this process scans instead of
+    // the machine's own devices and subnets (a prepared folder, loopback
+    // addresses): for tests that build the whole window.
+    static void setScanTargetsForTests(const QString &deviceRoot, const QList<QHostAddress> &addresses,
+                                       quint16 port);
     // The millisecond clock the scanner capture measures key gaps with.
     void setKeyClock(std::function<qint64()> clock) { m_keyClock = std::move(clock); }
 

@@ -56,9 +56,13 @@ QString resolvePrinterUri(const HardwareManager *manager, bool receipt)
             receiptCandidate(manager, manager ? manager->devices() : PosHardwareDeviceList());
         if (!candidate.isEmpty()) return candidate;
     }
+    // The queue the operator made the system's default is taken as it is, a
+    // PDF printer too: it was chosen. Only without a default is a queue
+    // picked, and then never one that only makes files.
     const QString defaultQueue = defaultPrintQueueName().trimmed();
-    if (!defaultQueue.isEmpty() && !isVirtualPrinterName(defaultQueue) && printQueueInfo(defaultQueue).known)
-        return QStringLiteral("spool://") + defaultQueue;
+    if (!defaultQueue.isEmpty()) {
+        if (printQueueInfo(defaultQueue).known) return QStringLiteral("spool://") + defaultQueue;
+    }
     const QStringList queues = printQueueNames();
     for (const QString &queue : queues) {
         if (!isVirtualPrinterName(queue) && printQueueInfo(queue).known)

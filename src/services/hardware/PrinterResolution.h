@@ -10,8 +10,9 @@ class HardwareManager;
 // explicit address as configured, nothing for "disabled", and for "auto" (or
 // blank) the first usable candidate: for receipts a ready direct thermal
 // printer of the device list, a USB printer node, a thermal print queue; then
-// for both the system's default queue and the first queue, never one that only
-// makes files. Empty when there is no printer. The manager may be null.
+// for both the system's default queue (whatever kind it is), else the first
+// queue that does not only make files. Empty when there is no printer. The
+// manager may be null.
 QString resolvePrinterUri(const HardwareManager *manager, bool receipt);
 
 } // namespace solvanta

@@ -25,6 +25,7 @@ struct Page {
     bool small = false;
     QString footer;
     bool poweredBy = true;
+    QString address;
 
     QString money(double amount) const { return esc(documentMoneyText(doc, locale, amount)); }
     QString number(double amount) const { return locale.toString(amount, 'f', 2); }
@@ -38,6 +39,7 @@ struct Page {
         QStringList parts{esc(profile.country_code)};
         if (!profile.phone.isEmpty()) parts << QStringLiteral("• ") + esc(profile.phone);
         if (!profile.email.isEmpty()) parts << QStringLiteral("• ") + esc(profile.email);
+        if (!address.isEmpty()) parts << QStringLiteral("• ") + esc(address);
         return parts.join(QLatin1Char(' '));
     }
     QString customerName() const
@@ -387,7 +389,8 @@ QString documentSignatureBlocks(const FinancialDocument &doc)
 }
 
 QString renderDocumentHtml(const FinancialDocument &doc, const TenantProfile &profile,
-                           const QString &footerText, bool thermal, bool poweredBy, const QString &paperWidth)
+                           const QString &footerText, bool thermal, bool poweredBy, const QString &paperWidth,
+                           const QString &businessAddress)
 {
     const QString footer = footerText.trimmed().isEmpty() ? QStringLiteral("Thank you for your business!")
                                                           : footerText.trimmed();
@@ -397,7 +400,8 @@ QString renderDocumentHtml(const FinancialDocument &doc, const TenantProfile &pr
                     printLocale(),
                     paperWidth == QLatin1String("58mm"),
                     footer,
-                    poweredBy};
+                    makerCreditWanted(footer, poweredBy),
+                    businessAddress.trimmed()};
     const bool thermalLayout =
         thermal || paperWidth == QLatin1String("58mm") || paperWidth == QLatin1String("80mm");
     return thermalLayout ? thermalPage(page) : a4Page(page);

@@ -15,9 +15,11 @@ namespace solvanta {
 // thermal: ask for the thermal layout (so do the papers "58mm" and "80mm");
 // poweredBy: end with the maker's credit line; paperWidth: "58mm" selects the
 // small print sizes.
+// businessAddress: the business's address, after its phone and e-mail in the
+// header (left out when empty).
 QString renderDocumentHtml(const FinancialDocument &doc, const TenantProfile &profile,
                            const QString &footerText, bool thermal, bool poweredBy,
-                           const QString &paperWidth);
+                           const QString &paperWidth, const QString &businessAddress = QString());
 
 // The document's currency, a space and the amount with two decimals.
 QString documentMoneyText(const FinancialDocument &doc, const QLocale &locale, double amount);

@@ -105,18 +105,24 @@ bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile,
 
 bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, const TenantProfile &profile,
                              const QString &footerText, bool thermal, bool poweredBy,
-                             const QString &paperWidth)
+                             const QString &paperWidth, QString *printedOn, const QString &businessAddress)
 {
     const DocumentPage page = documentPage(thermal, paperWidth);
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setPageSize(page.size);
     if (!execPrintDialog(&printer, parent, QStringLiteral("Print ") + doc.doc_number)) return false;
+    // Choosing a printer in the dialog brings that printer's default paper
+    // (often US Letter); the receipt keeps its own page.
+    printer.setPageSize(page.size);
     QTextDocument text;
     QFont font = text.defaultFont();
     font.setStyleStrategy(QFont::PreferNoShaping);
     text.setDefaultFont(font);
-    text.setHtml(renderDocumentHtml(doc, profile, footerText, page.thermalLayout, poweredBy, paperWidth));
+    text.setHtml(renderDocumentHtml(doc, profile, footerText, page.thermalLayout, poweredBy, paperWidth,
+                                    businessAddress));
     printDocumentText(text, &printer);
+    if (printedOn)
+        *printedOn = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
     return printer.printerState() != QPrinter::Error;
 }
 

@@ -41,10 +41,13 @@ bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile,
                      QString *error = nullptr);
 
 // Shows the print dialog ("Print " and the document number) and prints on the
-// printer chosen there. False when the dialog is cancelled or the print system
-// reports an error.
+// printer chosen there, on the document's own page (58 or 80 mm roll, or A4)
+// whatever paper the dialog offered. False when the dialog is cancelled or the
+// print system reports an error; *printedOn names the printer (or the file)
+// it went to.
 bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, const TenantProfile &profile,
                              const QString &footerText, bool thermal, bool poweredBy,
-                             const QString &paperWidth);
+                             const QString &paperWidth, QString *printedOn = nullptr,
+                             const QString &businessAddress = QString());
 
 } // namespace solvanta

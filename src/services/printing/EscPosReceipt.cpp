@@ -101,7 +101,7 @@ QByteArray escPosQrBlock(const QString &text)
 
 QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile &profile,
                               const QString &footerText, bool is58mm, bool showPoweredBy, bool autoCut,
-                              bool kickDrawer)
+                              bool kickDrawer, const QString &businessAddress)
 {
     const auto clean = [](const QString &text) { return escPosPrintableText(text); };
     const QLocale locale = printLocale();
@@ -125,6 +125,8 @@ QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile 
     if (!phone.isEmpty()) out.line(QStringLiteral("Tel: ") + phone);
     const QString email = clean(profile.email).trimmed();
     if (!email.isEmpty()) out.line(email);
+    const QString address = clean(businessAddress).trimmed();
+    if (!address.isEmpty()) out.line(address);
     out.separator('=');
 
     const QString kind = clean(doc.doc_type).toUpper().replace(QLatin1Char('_'), QLatin1Char(' '));
@@ -177,7 +179,7 @@ QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile 
 
     const QString footer = clean(footerText).trimmed();
     out.raw(kCentre).line(footer.isEmpty() ? QStringLiteral("Thank you for your business!") : footer);
-    if (showPoweredBy) out.raw(kFontB).line(makerCreditLine()).raw(kFontA);
+    if (makerCreditWanted(footer, showPoweredBy)) out.raw(kFontB).line(makerCreditLine()).raw(kFontA);
     out.raw(kFeed);
     if (autoCut) out.raw(kCut);
     return out.take();

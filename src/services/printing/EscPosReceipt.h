@@ -14,7 +14,7 @@ namespace solvanta {
 
 QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile &profile,
                               const QString &footerText, bool is58mm, bool showPoweredBy, bool autoCut,
-                              bool kickDrawer);
+                              bool kickDrawer, const QString &businessAddress = QString());
 
 // One line of two cells, without the line feed: the left cell shortened (with
 // ".") to leave room for the right one, which is never cut.

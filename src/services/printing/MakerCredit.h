@@ -15,6 +15,13 @@ inline QString makerCreditLine()
         .arg(QLatin1String(maker::kWebDomain), QLatin1String(maker::kSupportPhone));
 }
 
+// A footer that already credits the maker (the setup wizard starts from one
+// that does) gets no second "Powered by" line: it is printed once.
+inline bool makerCreditWanted(const QString &footerText, bool poweredBy)
+{
+    return poweredBy && !footerText.contains(QLatin1String("powered by"), Qt::CaseInsensitive);
+}
+
 // Followed by "/solvanta" and the document's query.
 inline constexpr char kMakerVerificationAddress[] = "https://verify.orvaneworks.co.ke";
 

@@ -59,6 +59,8 @@ bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardwa
     const TenantProfile profile = vault->loadTenantProfile();
     const QString footer = vault->readSecureValue(QStringLiteral("receipt_footer"),
                                                   QStringLiteral("Thank you for your business!"));
+    // The address the business gave in the setup wizard, under its contacts.
+    const QString address = vault->readSecureValue(QStringLiteral("business_address")).trimmed();
     const bool poweredBy = showPoweredByFooter(vault);
     const PosHardwareConfig config = hardware ? hardware->loadConfig() : PosHardwareConfig();
 
@@ -70,33 +72,42 @@ bool printReceipt(QWidget *parent, VaultDatabase *vault, HardwareManager *hardwa
     const QString paper = receiptMode ? config.receipt_paper_width : QStringLiteral("a4");
     const bool thermal = paper == QLatin1String("58mm") || paper == QLatin1String("80mm");
 
+    QString failure; // why the printer the settings name did not take it
     if (isDirectDeviceUri(target)) {
         const bool kickDrawer = receiptMode && config.auto_open_on_cash &&
                                 config.cash_drawer_mode == QLatin1String("printer_rj11") && isPaidInCash(doc);
         const QByteArray bytes = buildEscPosReceipt(doc, profile, footer, paper == QLatin1String("58mm"),
-                                                    poweredBy, config.auto_cut_receipt, kickDrawer);
-        QString error;
-        if (sendRawToDevice(target, bytes, &error)) {
+                                                    poweredBy, config.auto_cut_receipt, kickDrawer, address);
+        if (sendRawToDevice(target, bytes, &failure)) {
             if (status) *status = QStringLiteral("Printed directly to ") + target;
             return true;
         }
-        if (status) *status = error;
+        if (status) *status = failure;
         if (!allowDialog) return false;
     } else if (target.startsWith(QLatin1String("spool://"))) {
         const QString queue = target.mid(8);
         if (printQueueInfo(queue).known) {
-            QString error;
-            const QString html = renderDocumentHtml(doc, profile, footer, thermal, poweredBy, paper);
-            if (printOnQueue(queue, doc.doc_number, html, paper, &error)) {
+            const QString html = renderDocumentHtml(doc, profile, footer, thermal, poweredBy, paper, address);
+            if (printOnQueue(queue, doc.doc_number, html, paper, &failure)) {
                 if (status) *status = QStringLiteral("Printed to ") + queue;
                 return true;
             }
-            if (status) *status = error;
+            if (status) *status = failure;
             if (!allowDialog) return false;
         }
     }
 
-    if (allowDialog) return printDocumentWithDialog(parent, doc, profile, footer, thermal, poweredBy, paper);
+    if (allowDialog) {
+        QString chosen;
+        const bool printed =
+            printDocumentWithDialog(parent, doc, profile, footer, thermal, poweredBy, paper, &chosen, address);
+        if (status) {
+            const QString outcome =
+                printed ? QStringLiteral("Printed to ") + chosen : QStringLiteral("Printing cancelled");
+            *status = failure.isEmpty() ? outcome : failure + QStringLiteral(". ") + outcome;
+        }
+        return printed;
+    }
     if (status) *status = QStringLiteral("No physical printer connected");
     return false;
 }

@@ -12,6 +12,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QUrl>
+
+#include <signal.h>
 
 namespace solvanta {
 
@@ -226,17 +229,52 @@ void InstallerDownload::finish(const InstallerDownloadResult &result)
     emit finished(result);
 }
 
-bool launchVerifiedInstaller(const QString &path)
+QString installerLogPath(const QString &installerPath)
 {
+    return installerPath + QStringLiteral(".log");
+}
+
+bool launchVerifiedInstaller(const QString &path, qint64 *pid)
+{
+    if (pid) *pid = 0;
     if (path.endsWith(QLatin1String(".run"), Qt::CaseInsensitive)) {
         QFile file(path);
         if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                  QFileDevice::ExeOther))
             return false;
-        return QProcess::startDetached(QFileInfo(path).absoluteFilePath(), {});
+        QProcess installer;
+        installer.setProgram(QFileInfo(path).absoluteFilePath());
+        const QString log = installerLogPath(path);
+        QFile::remove(log);
+        installer.setStandardOutputFile(log, QIODevice::Append);
+        installer.setStandardErrorFile(log, QIODevice::Append);
+        return installer.startDetached(pid);
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool installerStillRunning(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
+    // A process that ended but was not reaped yet is a zombie ("Z").
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
+}
+
+QString installerLastWords(const QString &installerPath)
+{
+    QFile log(installerLogPath(installerPath));
+    if (!log.open(QIODevice::ReadOnly)) return QString();
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = QString::fromUtf8(*it).trimmed();
+        if (!line.isEmpty()) return line;
+    }
+    return QString();
 }
 
 } // namespace solvanta

@@ -72,9 +72,17 @@ private:
 };
 
 // Sets mode 0755 on a ".run" installer and starts it detached without
-// arguments; any other file goes to the desktop's default application. False
-// when it could not be started.
-bool launchVerifiedInstaller(const QString &path);
+// arguments, what it says going to installerLogPath (it outlives this
+// program, which it may replace); any other file goes to the desktop's
+// default application. False when it could not be started. *pid, when given,
+// is the installer's process (0 when none is known).
+bool launchVerifiedInstaller(const QString &path, qint64 *pid = nullptr);
+QString installerLogPath(const QString &installerPath);
+// Whether the process is still running (a finished one not yet reaped counts
+// as finished).
+bool installerStillRunning(qint64 pid);
+// The last line the installer wrote, trimmed; empty when it wrote nothing.
+QString installerLastWords(const QString &installerPath);
 
 } // namespace solvanta
 

@@ -7,7 +7,12 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPointer>
+#include <QStyle>
+
+#include <algorithm>
+#include <iterator>
 
 namespace solvanta {
 
@@ -17,16 +22,7 @@ void AuthWindow::onRegisterClicked()
     const QString fullName = m_fullName->text().trimmed();
     const QString typedEmail = m_registerEmail->text();
     const QString password = m_password->text();
-    if (businessName.isEmpty() || fullName.isEmpty() || typedEmail.trimmed().isEmpty() ||
-        !typedEmail.contains(QLatin1Char('@')) || password.size() < 6) {
-        setStatus(false, QStringLiteral("Please fill in your business name, full name, valid email, and a 6+ "
-                                        "character password."));
-        return;
-    }
-    if (m_confirmPassword->text() != password) {
-        setStatus(false, QStringLiteral("Passwords do not match."));
-        return;
-    }
+    if (!checkRegistrationForm(true)) return;
     if (!storeServerAddress()) return;
     setStatus(true, QStringLiteral("Registering your business & sending verification email..."));
 
@@ -54,6 +50,52 @@ void AuthWindow::onRegisterClicked()
         if (!self || !self->isVisible()) return;
         self->handleRegistrationReply(reply, record, code);
     });
+}
+
+bool AuthWindow::checkRegistrationForm(bool markFields)
+{
+    const QString email = m_registerEmail->text();
+    const std::pair<QLineEdit *, bool> required[] = {
+        {m_businessName, !m_businessName->text().trimmed().isEmpty()},
+        {m_fullName, !m_fullName->text().trimmed().isEmpty()},
+        {m_registerEmail, !email.trimmed().isEmpty() && email.contains(QLatin1Char('@'))},
+        {m_password, m_password->text().size() >= 6},
+    };
+    const bool filled = std::all_of(std::begin(required), std::end(required),
+                                    [](const auto &field) { return field.second; });
+    const bool matching = m_confirmPassword->text() == m_password->text();
+
+    auto mark = [](QLineEdit *field, bool invalid) {
+        if (field->property("sd_invalid").toBool() == invalid) return;
+        field->setProperty("sd_invalid", invalid);
+        field->style()->unpolish(field);
+        field->style()->polish(field);
+    };
+    if (markFields) {
+        for (const auto &[field, ok] : required)
+            mark(field, !ok);
+        mark(m_confirmPassword, filled && !matching);
+    } else {
+        // While typing, marks only go away.
+        for (const auto &[field, ok] : required)
+            if (ok) mark(field, false);
+        if (matching) mark(m_confirmPassword, false);
+    }
+
+    QString reason;
+    if (!filled)
+        reason = QStringLiteral("Please fill in your business name, full name, valid email, and a 6+ character "
+                                "password.");
+    else if (!matching)
+        reason = QStringLiteral("Passwords do not match.");
+    bool anyMarked = false;
+    for (QLineEdit *field : {m_businessName, m_fullName, m_registerEmail, m_password, m_confirmPassword})
+        anyMarked = anyMarked || field->property("sd_invalid").toBool();
+    if (markFields || !anyMarked) {
+        m_registerError->setText(anyMarked ? reason : QString());
+        m_registerError->setVisible(anyMarked);
+    }
+    return filled && matching;
 }
 
 void AuthWindow::handleRegistrationReply(const ApiResponse &reply, const QJsonObject &record,

@@ -164,7 +164,7 @@ AuthWindow::AuthWindow(VaultDatabase *vault, ApiClient *api, QWidget *parent)
     : QDialog(parent), m_vault(vault), m_api(api)
 {
     setWindowTitle(QStringLiteral("Solvanta Desk — Welcome"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta-128.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta.png")));
     setMinimumSize(1020, 665);
     resize(1040, 680);
     m_serverAddressEditable = !vaultHoldsBusiness(vault);
@@ -487,6 +487,16 @@ QWidget *AuthWindow::buildRegistrationPage()
     grid->addWidget(m_password, 9, 0);
     grid->addWidget(m_confirmPassword, 9, 1);
     layout->addLayout(grid);
+
+    m_registerError = new QLabel(wrap);
+    m_registerError->setObjectName(QStringLiteral("RegisterFormError"));
+    m_registerError->setTextFormat(Qt::PlainText);
+    m_registerError->setWordWrap(true);
+    m_registerError->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 12.5px; font-weight: 600;"));
+    m_registerError->hide();
+    layout->addWidget(m_registerError);
+    for (QLineEdit *field : {m_businessName, m_fullName, m_registerEmail, m_password, m_confirmPassword})
+        connect(field, &QLineEdit::textChanged, this, [this]() { checkRegistrationForm(false); });
 
     layout->addSpacing(4);
     auto *create = makeMainButton(QStringLiteral("  Create Business Account"), QStringLiteral("AccentBtn"),

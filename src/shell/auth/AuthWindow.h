@@ -71,6 +71,10 @@ private:
     QWidget *buildSignInPage();
     QWidget *buildRegistrationPage();
     void prefillUnfinishedRegistration();
+    // The registration form's own check: the fields it refuses are marked
+    // and the reason shows above the Create button; a mark goes as soon as
+    // its field is right. True when the form may be sent.
+    bool checkRegistrationForm(bool markFields);
     void showRegistrationPage(bool animated);
 
     // Stores the typed server address before a cloud action, where that is
@@ -106,6 +110,7 @@ private:
     QLineEdit *m_phone = nullptr;
     QLineEdit *m_password = nullptr;
     QLineEdit *m_confirmPassword = nullptr;
+    QLabel *m_registerError = nullptr;
     QLabel *m_status = nullptr;
 };
 

@@ -19,11 +19,18 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
 #include <QTimer>
 
 namespace solvanta {
 
 namespace {
+
+// The main window's last geometry (QWidget::saveGeometry, base64).
+constexpr char kWindowGeometryKey[] = "main_window_geometry";
 
 bool screenshotModeRequested()
 {
@@ -42,9 +49,14 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
 
     const QString business = m_vault ? m_vault->loadTenantProfile().name : QString();
     setWindowTitle(QStringLiteral("%1 — %2").arg(QStringLiteral("Solvanta Desk"), business));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta-128.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta.png")));
     resize(1360, 860);
     setMinimumSize(1060, 680);
+    // The size the user left the window at, on this machine.
+    if (m_vault) {
+        m_savedGeometry = m_vault->readSecureValue(QLatin1String(kWindowGeometryKey));
+        if (!m_savedGeometry.isEmpty()) restoreGeometry(QByteArray::fromBase64(m_savedGeometry.toLatin1()));
+    }
     menuBar()->setNativeMenuBar(false);
     menuBar()->show();
 
@@ -150,6 +162,51 @@ void MainWindow::refreshUserDock()
     const QString trimmed = name.trimmed();
     m_avatar->setText(trimmed.isEmpty() ? QStringLiteral("SD") : trimmed.left(2).toUpper());
     m_userSubtitle->setFullText(subtitle);
+}
+
+void MainWindow::fitIntoScreen()
+{
+    if (!m_setup.fitToScreen) return;
+    QScreen *where = screen();
+    if (!where) return;
+    const QRect area = where->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize room = area.size().shrunkBy(frame);
+    if (room.width() <= 0 || room.height() <= 0) return;
+    setMinimumSize(std::min(1060, room.width()), std::min(680, room.height()));
+    if (isMaximized() || isFullScreen()) return;
+    QRect placed = geometry();
+    placed.setSize(placed.size().boundedTo(room));
+    QRect framed = placed.marginsAdded(frame);
+    if (!area.contains(framed)) {
+        if (!m_placedOnScreen) framed.moveCenter(area.center());
+        framed.moveLeft(std::clamp(framed.left(), area.left(), area.right() + 1 - framed.width()));
+        framed.moveTop(std::clamp(framed.top(), area.top(), area.bottom() + 1 - framed.height()));
+        placed = framed.marginsRemoved(frame);
+    }
+    setGeometry(placed);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Now the screen is known: a window restored from a larger screen, or
+    // the default size on a laptop, is brought inside. A window manager tells
+    // the frame's size only once the frame is drawn; the window is checked
+    // again then.
+    fitIntoScreen();
+    if (!m_placedOnScreen) QTimer::singleShot(250, this, &MainWindow::fitIntoScreen);
+    m_placedOnScreen = true;
+}
+
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (!m_vault || !m_vault->isOpen()) return;
+    const QString geometry = QString::fromLatin1(saveGeometry().toBase64());
+    if (geometry == m_savedGeometry) return;
+    m_savedGeometry = geometry;
+    m_vault->writeSecureValue(QLatin1String(kWindowGeometryKey), geometry);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

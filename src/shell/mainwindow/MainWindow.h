@@ -100,6 +100,9 @@ public:
     bool mayRunSetupWizard() const;
     void openRoleSwitcher();
     void onLockButtonClicked();
+    // Ctrl+L and the menu: locks the screen, or, with no lock PIN set, says
+    // where one is set.
+    void lockScreen();
     void signOut();
     Q_INVOKABLE void openSoftwareUpdaterDialog(bool autoCheck);
     Q_INVOKABLE void handleLaunchArgument(const QString &argument);
@@ -116,12 +119,19 @@ public:
         m_askEndShift = std::move(ask);
     }
 
+    // Keeps the window inside the free area of its screen: never larger than
+    // it (the smallest size the window allows shrinks with it), moved into it
+    // when it sticks out.
+    void fitIntoScreen();
+
 signals:
     void sessionLoggedOut();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     friend class MainWindowFrame;
@@ -207,6 +217,8 @@ private:
 
     QSystemTrayIcon *m_tray = nullptr;
     bool m_signingOut = false;
+    bool m_placedOnScreen = false;
+    QString m_savedGeometry; // as last stored, so an unchanged window writes nothing
     std::function<EndShiftAnswer(const QString &, const QString &)> m_askEndShift;
 
     // What the last refresh applied, so a dataChanged redoes only what changed.

@@ -27,7 +27,8 @@ namespace {
 void addMenuAction(QMenu *menu, const QString &text, int codePoint, const QColor &colour,
                    const QKeySequence &shortcut, std::function<void()> handler, bool enabled = true)
 {
-    QAction *action = menu->addAction(glyphIcon(codePoint, colour, 13), text);
+    // Menu entries carry no mnemonics: an "&" in a title is shown as written.
+    QAction *action = menu->addAction(glyphIcon(codePoint, colour, 13), QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
     action->setEnabled(enabled);
     QObject::connect(action, &QAction::triggered, menu, [handler = std::move(handler)]() { handler(); });
@@ -146,9 +147,7 @@ void MainWindow::rebuildMenuBar()
         addMenuAction(file, tr("Start / Manage Shift..."), 0xF017, QColor(QStringLiteral("#059669")), {},
                       [this]() { openShiftCheckIn(false); });
     addMenuAction(file, tr("Lock Screen"), 0xF023, QColor(QStringLiteral("#F59E0B")),
-                  QKeySequence(QStringLiteral("Ctrl+L")), [this]() {
-                      if (m_lock) m_lock->lockNow();
-                  });
+                  QKeySequence(QStringLiteral("Ctrl+L")), [this]() { lockScreen(); });
     file->addSeparator();
     addMenuAction(file, tr("Sign Out"), 0xF2F5, QColor(QStringLiteral("#EF4444")), {}, [this]() { signOut(); });
     addMenuAction(file, tr("Quit"), 0xF00D, QColor(QStringLiteral("#DC2626")), QKeySequence::Quit,

@@ -3,6 +3,8 @@
 // sign-out and the window's close.
 #include "shell/mainwindow/MainWindow.h"
 
+#include "services/hardware/HardwareManager.h"
+
 #include "data/VaultDatabase.h"
 #include "records/StaffActivity.h"
 #include "platform/access/Permissions.h"
@@ -52,7 +54,22 @@ bool MainWindow::mayRunSetupWizard() const
 void MainWindow::openFirstLaunchWizard()
 {
     if (!m_vault || !mayRunSetupWizard()) return;
-    FirstLaunchWizardDialog wizard(m_vault, this);
+    // The receipt format is the receipt printer's paper, kept by the hardware
+    // manager (which also keeps "receipt_format" in step with it).
+    WizardDeviceSettings devices;
+    if (HardwareManager *hardware = m_services ? m_services->hardware() : nullptr) {
+        const QPointer<HardwareManager> manager(hardware);
+        devices.loadPaperWidth = [manager]() {
+            return manager ? manager->loadConfig().receipt_paper_width : QString();
+        };
+        devices.savePaperWidth = [manager](const QString &paperWidth) {
+            if (!manager) return;
+            PosHardwareConfig config = manager->loadConfig();
+            config.receipt_paper_width = paperWidth;
+            manager->saveConfig(config);
+        };
+    }
+    FirstLaunchWizardDialog wizard(m_vault, this, devices);
     wizard.setAllowedSections(level(QStringLiteral("modules.manage")) == FullAccess,
                               level(QStringLiteral("settings.fiscal")) == FullAccess);
     connect(&wizard, &FirstLaunchWizardDialog::customizationApplied, this, &MainWindow::applyBusinessProfile);
@@ -115,6 +132,17 @@ void MainWindow::onLockButtonClicked()
         return;
     }
     openRoleSwitcher();
+}
+
+void MainWindow::lockScreen()
+{
+    if (!m_vault || !m_lock) return;
+    if (!m_vault->readSecureValue(QLatin1String(kVaultPinHashKey)).isEmpty()) {
+        m_lock->lockNow();
+        return;
+    }
+    showToast(this, QStringLiteral("Set up a Screen Lock PIN"),
+              QStringLiteral("Create a 4-digit PIN in Settings to lock your screen anytime."), true);
 }
 
 void MainWindow::signOut()

@@ -65,7 +65,7 @@ void MainWindow::onCloudSessionRefused()
 void MainWindow::createTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/solvanta-128.png")), this);
+    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/solvanta.png")), this);
     m_tray->setToolTip(QStringLiteral("Solvanta Desk — Business & POS"));
     auto *menu = new QMenu(this);
     auto bringUp = [this]() {

@@ -58,7 +58,7 @@ PageEntry tillPage()
     });
     entry.actions.insert(
         QString::fromLatin1(page_action::kScannedCode),
-        [](QWidget *page, const QString &code) { static_cast<PosPage *>(page)->handleScannedCode(code); });
+        [](QWidget *page, const QString &code) { static_cast<PosPage *>(page)->takeScannerCode(code); });
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
                          [](QWidget *page, const QString &) { static_cast<PosPage *>(page)->refresh(); });
     return entry;

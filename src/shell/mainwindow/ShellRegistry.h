@@ -106,6 +106,7 @@ struct ShellSetup {
     ShiftCheckInRunner shiftCheckIn; // empty while the check-in dialog is not built
     bool startupChecks = true;       // the 380 ms wizard or check-in
     bool backgroundStart = true;     // the 450 ms update check and the other start-up single shots
+    bool fitToScreen = true;         // kept inside the screen; the picture modes take their own size
 };
 
 // The pages this program has, in sidebar order.

@@ -43,6 +43,14 @@ void ShellServices::scheduleStartup(MainWindow *window)
             if (updates) updates->checkNow();
         });
     }
+    // The device scan, with the receipt printers answering on the shop's own
+    // network, once the window is shown and painted.
+    if (m_hardware) {
+        QPointer<HardwareManager> hardware(m_hardware);
+        QTimer::singleShot(650, window, [hardware]() {
+            if (hardware) hardware->scanAllAsync(true);
+        });
+    }
 }
 
 void ShellServices::stopForSignOut() {}

@@ -26,7 +26,7 @@ public:
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
     // The start-up work of the services (after the window is shown): the
-    // update check at 450 ms.
+    // update check at 450 ms, the device scan at 650 ms.
     void scheduleStartup(MainWindow *window);
     // Stops what a sign-out or the window's close stops.
     void stopForSignOut();

@@ -1,8 +1,12 @@
 #include "shell/modes/ScreenshotModes.h"
 
 #include "data/VaultDatabase.h"
+<<<<<<< HEAD
 #include "records/StaffRecords.h"
 #include "records/StaffActivity.h"
+=======
+#include "pages/pos/PosPage.h"
+>>>>>>> i33
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/auth/AuthWindow.h"
@@ -15,10 +19,12 @@
 #include "uikit/about/AboutOverlay.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTimer>
 
 namespace solvanta {
@@ -68,10 +74,130 @@ void seedScreenshotWorkspace(VaultDatabase *vault)
     vault->clockInShift(owner.id, owner.name, 5000);
 }
 
+namespace {
+
+PosPage *tillOf(MainWindow *window)
+{
+    return qobject_cast<PosPage *>(window->page(QStringLiteral("pos")));
+}
+
+QPushButton *tillButton(MainWindow *window, const QString &part)
+{
+    PosPage *till = tillOf(window);
+    if (!till) return nullptr;
+    for (QPushButton *b : till->findChildren<QPushButton *>())
+        if (b->property("tillPart").toString() == part || b->property("payMethod").toString() == part) return b;
+    return nullptr;
+}
+
+void clickTill(MainWindow *window, const QString &part)
+{
+    if (QPushButton *button = tillButton(window, part); button && button->isVisible() && button->isEnabled())
+        button->click();
+}
+
+void setTheme(MainWindow *window, bool dark)
+{
+    applyTheme(qApp, dark);
+    window->refreshThemeIcons();
+    if (PosPage *till = tillOf(window)) till->refresh();
+}
+
+// The first products of the demo business in the cart, the second twice.
+void fillTill(MainWindow *window, VaultDatabase *vault)
+{
+    PosPage *till = tillOf(window);
+    if (!till) return;
+    till->clearCart();
+    int added = 0;
+    for (const InventoryItem &item : vault->listInventoryItems(vault->currentTenantId(), true)) {
+        if (!item.variants.isEmpty() || item.track_serials) continue;
+        const QString code = !item.barcode.trimmed().isEmpty() ? item.barcode : item.sku;
+        if (code.trimmed().isEmpty() || !till->handleScannedCode(code)) continue;
+        if (added == 1) till->handleScannedCode(code);
+        if (++added == 4) break;
+    }
+}
+
+// The till's steps in one theme: the catalogue, the cart with the quick cash
+// buttons, each tender dialog, a return, and a held sale with the recall list.
+void addTillSteps(std::vector<ScreenshotStep> &steps, bool dark)
+{
+    const QStringList pos{QStringLiteral("pos")};
+    auto inTheme = [dark](const QString &light) {
+        return dark ? QString(light).replace(QLatin1String("_light.png"), QLatin1String("_dark.png"))
+                                    .replace(QLatin1String("_modal.png"), QLatin1String("_modal_dark.png"))
+                    : light;
+    };
+    auto plainName = [dark](const QString &light) {
+        return dark ? QString(light).replace(QLatin1String(".png"), QLatin1String("_dark.png")) : light;
+    };
+    steps.push_back({plainName(QStringLiteral("/08_pos_catalog.png")), 260, pos,
+                     [dark](MainWindow *w, VaultDatabase *) -> QWidget * {
+                         setTheme(w, dark);
+                         w->navigateTo(QStringLiteral("pos"));
+                         if (PosPage *till = tillOf(w)) till->clearCart();
+                         return nullptr;
+                     },
+                     nullptr, nullptr});
+    steps.push_back({inTheme(QStringLiteral("/15_pos_cart_stepper_light.png")), 200, pos,
+                     [](MainWindow *w, VaultDatabase *vault) -> QWidget * {
+                         fillTill(w, vault);
+                         if (PosPage *till = tillOf(w))
+                             for (QPushButton *b : till->findChildren<QPushButton *>())
+                                 if (b->text().trimmed() == QLatin1String("+1,000")) {
+                                     b->click();
+                                     break;
+                                 }
+                         return nullptr;
+                     },
+                     nullptr, nullptr});
+    auto tender = [&](const QString &file, const QString &method) {
+        steps.push_back({inTheme(file), 180, pos, nullptr, nullptr,
+                         [method](MainWindow *w, VaultDatabase *) {
+                             clickTill(w, method);
+                             clickTill(w, QStringLiteral("completeSale"));
+                         }});
+    };
+    tender(QStringLiteral("/22_pos_cash_tendered_modal.png"), QStringLiteral("Cash"));
+    tender(QStringLiteral("/22b_pos_mpesa_manual_modal.png"), QStringLiteral("M-Pesa Manual"));
+    tender(QStringLiteral("/22c_pos_split_tender_modal.png"), QStringLiteral("Split"));
+    steps.push_back({inTheme(QStringLiteral("/22d_pos_return_wizard_modal.png")), 180, pos, nullptr,
+                     [](MainWindow *w, VaultDatabase *) { clickTill(w, QStringLiteral("Cash")); },
+                     [](MainWindow *w, VaultDatabase *) { clickTill(w, QStringLiteral("return")); }});
+    // A held sale: the Recall badge counts it, and the recall list shows it.
+    steps.push_back({plainName(QStringLiteral("/31_pos_counter_power_pack.png")), 160, pos,
+                     [](MainWindow *w, VaultDatabase *vault) -> QWidget * {
+                         ParkedCart held;
+                         held.label = QStringLiteral("Counter #1 · Walk-in Shopper");
+                         held.item_count = 4;
+                         held.grand_total = 1920;
+                         held.cart_json = QStringLiteral("{\"customer_name\":\"\",\"items\":[]}");
+                         vault->saveParkedCart(vault->currentTenantId(), held);
+                         if (PosPage *till = tillOf(w)) till->reloadCatalog();
+                         return nullptr;
+                     },
+                     nullptr, nullptr});
+    steps.push_back({inTheme(QStringLiteral("/31b_pos_recall_parked_modal.png")), 180, pos,
+                     [](MainWindow *w, VaultDatabase *) -> QWidget * {
+                         if (PosPage *till = tillOf(w)) till->clearCart();
+                         return nullptr;
+                     },
+                     [dark](MainWindow *w, VaultDatabase *) {
+                         // The walk goes on in the light theme.
+                         if (dark) setTheme(w, false);
+                     },
+                     [](MainWindow *w, VaultDatabase *) { clickTill(w, QStringLiteral("recall")); }});
+}
+
+} // namespace
+
 std::vector<ScreenshotStep> verificationSteps()
 {
     std::vector<ScreenshotStep> steps;
-    steps.push_back({QStringLiteral("/01_overview_light.png"), 800, {}, nullptr, nullptr});
+    steps.push_back({QStringLiteral("/01_overview_light.png"), 800, {}, nullptr, nullptr, nullptr});
+    addTillSteps(steps, false);
+    addTillSteps(steps, true);
     steps.push_back({QStringLiteral("/04_about_legal_terms.png"), 280, {},
                      [](MainWindow *w, VaultDatabase *) -> QWidget * {
                          AboutOverlay::showOverlay(w, 1);
@@ -81,7 +207,7 @@ std::vector<ScreenshotStep> verificationSteps()
                          for (AboutOverlay *o : w->findChildren<AboutOverlay *>())
                              o->deleteLater();
                          waitWithEvents(80);
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/05_overview_dark.png"), 260, {},
                      [](MainWindow *w, VaultDatabase *) -> QWidget * {
                          applyTheme(qApp, true);
@@ -93,7 +219,7 @@ std::vector<ScreenshotStep> verificationSteps()
                          applyTheme(qApp, false);
                          w->refreshThemeIcons();
                          waitWithEvents(120);
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/13_rbac_cashier_pos_light.png"), 220, {},
                      [](MainWindow *, VaultDatabase *vault) -> QWidget * {
                          StaffMember cashier;
@@ -108,7 +234,7 @@ std::vector<ScreenshotStep> verificationSteps()
                          vault->setActiveOperatorStaffId(QString());
                          vault->setActiveRoleOverride(QString());
                          waitWithEvents(120);
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/21_first_launch_wizard_light.png"), 220, {},
                      [](MainWindow *w, VaultDatabase *vault) -> QWidget * {
                          auto *wizard = new FirstLaunchWizardDialog(vault, w);
@@ -119,7 +245,7 @@ std::vector<ScreenshotStep> verificationSteps()
                      [](MainWindow *w, VaultDatabase *) {
                          for (FirstLaunchWizardDialog *d : w->findChildren<FirstLaunchWizardDialog *>())
                              d->close();
-                     }});
+                     }, nullptr});
     // The sign-in window on its two tabs: sign in, and a new business.
     auto authTab = [](MainWindow *w, VaultDatabase *vault, int tab) -> QWidget * {
         AuthWindow *auth = w->findChild<AuthWindow *>();
@@ -132,13 +258,13 @@ std::vector<ScreenshotStep> verificationSteps()
         return auth;
     };
     steps.push_back({QStringLiteral("/25_auth_window_no_demo_forgot_password.png"), 240, {},
-                     [authTab](MainWindow *w, VaultDatabase *vault) { return authTab(w, vault, 0); }, nullptr});
+                     [authTab](MainWindow *w, VaultDatabase *vault) { return authTab(w, vault, 0); }, nullptr, nullptr});
     steps.push_back({QStringLiteral("/26_auth_create_business_aligned.png"), 260, {},
                      [authTab](MainWindow *w, VaultDatabase *vault) { return authTab(w, vault, 1); },
                      [](MainWindow *w, VaultDatabase *) {
                          for (AuthWindow *auth : w->findChildren<AuthWindow *>())
                              auth->close();
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/33_branded_installer_wizard_terms.png"), 220, {},
                      [](MainWindow *w, VaultDatabase *) -> QWidget * {
                          auto *wizard = new InstallerWizardDialog(QStringLiteral("/opt/solvanta-desk"), w);
@@ -149,7 +275,7 @@ std::vector<ScreenshotStep> verificationSteps()
                      [](MainWindow *w, VaultDatabase *) {
                          for (InstallerWizardDialog *d : w->findChildren<InstallerWizardDialog *>())
                              d->close();
-                     }});
+                     }, nullptr});
     steps.push_back({QStringLiteral("/35_software_update_banner_light.png"), 220, {},
                      [](MainWindow *w, VaultDatabase *) -> QWidget * {
                          if (UpdateChecker *updates = w->services()->updateChecker()) {
@@ -168,7 +294,7 @@ std::vector<ScreenshotStep> verificationSteps()
                              status.latestVersion = QLatin1String(kInstalledVersion);
                              updates->setStatus(status);
                          }
-                     }});
+                     }, nullptr});
     return steps;
 }
 
@@ -183,6 +309,29 @@ QStringList runScreenshotWalk(MainWindow *window, VaultDatabase *vault, const QS
         if (!present) continue;
         QWidget *target = step.prepare ? step.prepare(window, vault) : nullptr;
         if (!target) target = window;
+        if (step.openModal) {
+            bool taken = false, saved = false;
+            QTimer::singleShot(step.waitMs, window, [&]() {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal || modal == window) return;
+                taken = true;
+                saved = saveWidgetShot(modal, folder, step.file);
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            });
+            step.openModal(window, vault);
+            // The timer has fired before the walk goes on, dialog or not.
+            waitWithEvents(step.waitMs + 20);
+            if (!taken) {
+                hideNotices(window);
+                saved = saveWidgetShot(window, folder, step.file);
+            }
+            if (saved) written << folder + step.file;
+            if (step.after) step.after(window, vault);
+            continue;
+        }
         if (step.waitMs > 0) waitWithEvents(step.waitMs);
         hideNotices(window);
         if (saveWidgetShot(target, folder, step.file)) written << folder + step.file;
@@ -206,6 +355,7 @@ ShellSetup pictureSetup()
     ShellSetup setup = defaultShellSetup();
     setup.startupChecks = false;
     setup.backgroundStart = false; // no update check: these modes use no network
+    setup.fitToScreen = false;     // pictures at the mode's own window size, whatever the screen
     return setup;
 }
 

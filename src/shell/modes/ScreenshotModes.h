@@ -34,6 +34,10 @@ struct ScreenshotStep {
     std::function<QWidget *(MainWindow *window, VaultDatabase *vault)> prepare;
     // Undoes what the step left on screen, after the picture.
     std::function<void(MainWindow *window, VaultDatabase *vault)> after;
+    // Opens a modal dialog (and returns when it is closed): the picture is of
+    // that dialog, waitMs after it opened, and the dialog is then closed
+    // unanswered. The window is taken instead when no dialog opens.
+    std::function<void(MainWindow *window, VaultDatabase *vault)> openModal;
 };
 
 // The verification walk, in order.

@@ -29,7 +29,8 @@ const QString kRed = QStringLiteral("font-size: 12px; font-weight: 700; color: #
 SoftwareUpdaterDialog::SoftwareUpdaterDialog(UpdateChecker *updates, QWidget *parent)
     : QDialog(parent), m_updates(updates),
       m_downloadsFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)),
-      m_publicKey(releasePublicKey()), m_launch(&launchVerifiedInstaller)
+      m_publicKey(releasePublicKey()),
+      m_launch([](const QString &path, qint64 *pid) { return launchVerifiedInstaller(path, pid); })
 {
     setObjectName(QStringLiteral("SoftwareUpdaterDialog"));
     setWindowTitle(QStringLiteral("Solvanta Desk — 1-Click Software Updater (Signed & SHA-256 Verified)"));
@@ -237,11 +238,36 @@ void SoftwareUpdaterDialog::onDownloadFinished(const InstallerDownloadResult &re
     }
     m_progress->setValue(100);
     setStatus(result.message, QStringLiteral("font-size: 12px; font-weight: 800; color: #059669;"));
-    if (m_launch && !m_launch(result.filePath))
+    m_installerPid = 0;
+    m_installerPath = result.filePath;
+    if (m_launch && !m_launch(result.filePath, &m_installerPid))
         setStatus(QStringLiteral("The verified installer is saved as ") + result.filePath +
                       QStringLiteral(" but could not be started. Run it from your Downloads folder."),
                   kRed);
+    else if (m_installerPid > 0)
+        watchInstaller();
     emit downloadFinished(true);
+}
+
+// An installer that ends while this window is open says how it went: its last
+// words are shown, so one that could not replace the program says so here.
+void SoftwareUpdaterDialog::watchInstaller()
+{
+    if (!m_installerWatch) {
+        m_installerWatch = new QTimer(this);
+        m_installerWatch->setInterval(250);
+        connect(m_installerWatch, &QTimer::timeout, this, [this]() {
+            if (installerStillRunning(m_installerPid)) return;
+            m_installerWatch->stop();
+            const QString words = installerLastWords(m_installerPath);
+            setStatus(words.isEmpty() ? QStringLiteral("The installer has finished. Restart Solvanta Desk to use "
+                                                       "the new version.")
+                                      : QStringLiteral("Installer: ") + words,
+                      kBlue);
+            emit installerFinished();
+        });
+    }
+    m_installerWatch->start();
 }
 
 } // namespace solvanta

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 
 namespace solvanta {
@@ -31,7 +32,7 @@ public:
     // installer is started; the program's own unless a test sets them.
     void setDownloadsFolder(const QString &folder) { m_downloadsFolder = folder; }
     void setReleaseKey(const QByteArray &publicKey) { m_publicKey = publicKey; }
-    void setLauncher(std::function<bool(const QString &path)> launch) { m_launch = std::move(launch); }
+    void setLauncher(std::function<bool(const QString &path, qint64 *pid)> launch) { m_launch = std::move(launch); }
 
     QLabel *statusLabel() const { return m_status; }
     QLabel *titleLabel() const { return m_title; }
@@ -42,6 +43,8 @@ public:
 signals:
     void checkFinished();
     void downloadFinished(bool ok);
+    // The installer started from here has ended; the status says how.
+    void installerFinished();
 
 private:
     void refreshUpdaterView();
@@ -50,6 +53,7 @@ private:
     void startVerifiedDownload();
     void onDownloadFinished(const InstallerDownloadResult &result);
     void setStatus(const QString &text, const QString &style);
+    void watchInstaller();
 
     UpdateChecker *m_updates = nullptr;
     QLabel *m_title = nullptr;
@@ -62,7 +66,11 @@ private:
     QPointer<InstallerDownload> m_job;
     QString m_downloadsFolder;
     QByteArray m_publicKey;
-    std::function<bool(const QString &path)> m_launch;
+    std::function<bool(const QString &path, qint64 *pid)> m_launch;
+    // The installer started last, watched until it ends.
+    QTimer *m_installerWatch = nullptr;
+    qint64 m_installerPid = 0;
+    QString m_installerPath;
 };
 
 } // namespace solvanta

@@ -85,7 +85,7 @@ FirstLaunchWizardDialog::FirstLaunchWizardDialog(VaultDatabase *vault, QWidget *
     auto *icon = new QLabel(header);
     icon->setFixedSize(48, 48);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(QPixmap(QStringLiteral(":/icons/solvanta-128.png"))
+    icon->setPixmap(QPixmap(QStringLiteral(":/icons/solvanta-256.png"))
                         .scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     titleRow->addWidget(icon);
     auto *titles = new QVBoxLayout;
@@ -445,7 +445,7 @@ QWidget *FirstLaunchWizardDialog::buildModulesPage()
                              card);
     m_footer->setObjectName(QStringLiteral("WizardReceiptFooter"));
     m_footer->setMinimumHeight(34);
-    m_fiscal = new QCheckBox(QStringLiteral("Enable Country Tax Authority Fiscal Signing & QR Verification (KRA eTIMS / "
+    m_fiscal = new QCheckBox(QStringLiteral("Enable Country Tax Authority Fiscal Signing && QR Verification (KRA eTIMS / "
                                             "URA / TRA / RRA / ZATCA)"),
                              card);
     m_fiscal->setObjectName(QStringLiteral("WizardFiscalSigning"));

@@ -63,7 +63,7 @@ InstallerWizardDialog::InstallerWizardDialog(const QString &initialFolder, QWidg
 {
     setObjectName(QStringLiteral("InstallerWizardDialog"));
     setWindowTitle(QStringLiteral("Solvanta Desk v%1 — Official Setup Wizard").arg(QLatin1String(maker::kProductVersion)));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta-128.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/solvanta-256.png")));
     setMinimumSize(780, 620);
     resize(820, 650);
     auto *root = new QVBoxLayout(this);
@@ -81,7 +81,7 @@ InstallerWizardDialog::InstallerWizardDialog(const QString &initialFolder, QWidg
     logo->setFixedSize(72, 72);
     logo->setAlignment(Qt::AlignCenter);
     logo->setStyleSheet(QStringLiteral("background: #FFFFFF; border-radius: 16px; border: none; padding: 4px;"));
-    logo->setPixmap(QPixmap(QStringLiteral(":/icons/solvanta-128.png"))
+    logo->setPixmap(QPixmap(QStringLiteral(":/icons/solvanta-256.png"))
                         .scaled(62, 62, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     headerLayout->addWidget(logo);
     auto *texts = new QVBoxLayout;
