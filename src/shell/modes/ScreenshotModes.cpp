@@ -1,12 +1,9 @@
 #include "shell/modes/ScreenshotModes.h"
 
 #include "data/VaultDatabase.h"
-<<<<<<< HEAD
+#include "pages/pos/PosPage.h"
 #include "records/StaffRecords.h"
 #include "records/StaffActivity.h"
-=======
-#include "pages/pos/PosPage.h"
->>>>>>> i33
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/auth/AuthWindow.h"
