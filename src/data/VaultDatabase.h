@@ -165,6 +165,7 @@ public:
     // Customers
     std::vector<Customer> listCustomers(const QString &tenantId);
     bool saveCustomer(const Customer &customer, bool enqueue, QString *error = nullptr);
+    bool deleteCustomer(const QString &tenantId, const QString &id);
     bool findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
                                    Customer *found = nullptr);
     bool findCustomer(const QString &tenantId, const QString &phone, const QString &name,
@@ -278,6 +279,7 @@ public:
     bool applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod,
                           const QString &payingAccountCode, double amount, QString *error = nullptr,
                           const JournalEntry *journal = nullptr);
+    bool deleteExpenseBill(const QString &tenantId, const QString &id);
     // FxRates
     bool saveFxRate(const FxRate &rate);
     std::vector<FxRate> listFxRates(const QString &baseCurrency);
@@ -285,6 +287,7 @@ public:
     // Journals
     bool postJournalEntry(const JournalEntry &entry, bool enqueue, QString *error = nullptr);
     std::vector<JournalEntry> listJournalEntries(const QString &tenantId);
+    bool deleteJournalEntry(const QString &tenantId, const QString &id);
     QString nextLedgerReference(const QString &tenantId, const QString &prefix);
     // SupplierStatements
     std::vector<StatementLine> buildSupplierStatement(const QString &tenantId, const Vendor &supplier,
@@ -295,6 +298,7 @@ public:
     // Suppliers
     std::vector<Vendor> listVendors(const QString &tenantId);
     bool saveVendor(const Vendor &vendor, bool enqueue, QString *error = nullptr);
+    bool deleteVendor(const QString &tenantId, const QString &id);
     // ---- modules ----
     // ConsignmentLoadouts
     std::vector<ConsignmentLoadout> loadConsignmentLoadouts(const QString &tenantId);
@@ -674,6 +678,7 @@ public:
     // ---- store ----
     // TenantReset
     bool resetTenantData(const QString &tenantId, const QString &scope, QString *error = nullptr);
+    bool wipeTenantTables(const QString &tenantId);
 
     // ---- industry records ----
     // One loader per family, named after its collection (see

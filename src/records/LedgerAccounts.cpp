@@ -2,6 +2,8 @@
 
 namespace solvanta {
 
+SOLVANTA_RECORD_JSON(LedgerAccount)
+
 QString ledgerCodeForPaymentMethod(const QString &paymentMethod)
 {
     const QString m = paymentMethod.trimmed().toLower();

@@ -2,11 +2,15 @@
 // payment method pays into.
 #pragma once
 
+#include "RecordFields.h"
+
 #include <QString>
 
 namespace solvanta {
 
 struct LedgerAccount {
+    SOLVANTA_RECORD(LedgerAccount)
+
     QString id;
     QString tenant_id;
     QString code;
@@ -22,6 +26,24 @@ struct LedgerAccount {
     bool is_active = true;
     QString updated_at;
 };
+
+// The stored fields (the computed balance is not one of them).
+// clang-format off
+SOLVANTA_RECORD_TABLE(LedgerAccount,
+    field("id", &LedgerAccount::id),
+    field("tenant_id", &LedgerAccount::tenant_id),
+    field("code", &LedgerAccount::code),
+    field("name", &LedgerAccount::name),
+    field("account_type", &LedgerAccount::account_type),
+    field("sub_type", &LedgerAccount::sub_type),
+    field("currency", &LedgerAccount::currency),
+    field("opening_balance", &LedgerAccount::opening_balance),
+    field("reconciled_balance", &LedgerAccount::reconciled_balance),
+    field("last_reconciled_date", &LedgerAccount::last_reconciled_date),
+    field("is_system", &LedgerAccount::is_system),
+    field("is_active", &LedgerAccount::is_active),
+    field("updated_at", &LedgerAccount::updated_at))
+// clang-format on
 
 // "1020" for mobile money, "1000" for cash, "1010" (bank) for anything else.
 QString ledgerCodeForPaymentMethod(const QString &paymentMethod);

@@ -110,6 +110,19 @@ bool VaultCore::deleteSecureValue(const QString &key)
     return scope.began() && scope.deleteSetting(key) && scope.commit();
 }
 
+QStringList VaultCore::secureKeysEndingWith(const QString &suffix)
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList keys;
+    if (!m_db) return keys;
+    SqlStatement stmt(
+        m_db, "SELECT k FROM secure_kv WHERE length(k) >= length(?1) AND substr(k, -length(?1)) = ?1;");
+    stmt.bind(1, suffix);
+    while (stmt.next())
+        keys << stmt.text(0);
+    return keys;
+}
+
 bool VaultCore::deleteSecureValueRow(const QString &key)
 {
     if (!m_db) return false;
@@ -130,11 +143,6 @@ bool VaultCore::deleteTenantRow(const char *table, const QString &tenantId, cons
     return scope.commit();
 }
 
-bool VaultCore::deleteCustomer(const QString &tenantId, const QString &id)
-{
-    return deleteTenantRow("customers", tenantId, id);
-}
-
 bool VaultCore::deleteStaffMember(const QString &tenantId, const QString &id)
 {
     return deleteTenantRow("staff_members", tenantId, id);
@@ -143,21 +151,6 @@ bool VaultCore::deleteStaffMember(const QString &tenantId, const QString &id)
 bool VaultCore::deleteDepartment(const QString &tenantId, const QString &id)
 {
     return deleteTenantRow("departments", tenantId, id);
-}
-
-bool VaultCore::deleteVendor(const QString &tenantId, const QString &id)
-{
-    return deleteTenantRow("vendors", tenantId, id);
-}
-
-bool VaultCore::deleteExpenseBill(const QString &tenantId, const QString &id)
-{
-    return deleteTenantRow("expenses_bills", tenantId, id);
-}
-
-bool VaultCore::deleteJournalEntry(const QString &tenantId, const QString &id)
-{
-    return deleteTenantRow("journal_entries", tenantId, id);
 }
 
 } // namespace solvanta

@@ -16,28 +16,6 @@ constexpr char kOutboxColumns[] =
     "SELECT id, tenant_id, entity_type, entity_id, local_uuid, operation, payload_enc, "
     "status, retry_count, created_at, synced_at FROM sync_outbox ";
 
-// Tables of one business that the sync handshake may flush, in order.
-constexpr const char *kWipedTables[] = {
-    "inventory_categories",
-    "inventory_items",
-    "documents",
-    "customers",
-    "staff_members",
-    "departments",
-    "positions",
-    "roles",
-    "attendances",
-    "tasks",
-    "leave_requests",
-    "payroll_payments",
-    "ledger_accounts",
-    "vendors",
-    "expenses_bills",
-    "journal_entries",
-    "sync_outbox",
-    "document_payment_refs",
-};
-
 } // namespace
 
 bool VaultCore::insertOutboxRow(const QString &tenantId, const QString &entityType, const QString &entityId,
@@ -110,19 +88,12 @@ bool VaultCore::markOutboxSynced(qint64 rowId)
     return scope.commit();
 }
 
-bool VaultCore::wipeTenantTables(const QString &tenantId)
+bool VaultCore::deleteOutboxRows(const QString &tenantId)
 {
-    WriteScope scope(*this);
-    if (!scope.began()) return false;
-    for (const char *table : kWipedTables) {
-        SqlStatement stmt(m_db,
-                          QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
-        stmt.bind(1, tenantId);
-        // A flush that leaves rows behind is not a flush: the whole wipe rolls back.
-        if (!stmt.exec()) return false;
-    }
-    scope.dataChanged();
-    return scope.commit();
+    if (!m_db) return false;
+    SqlStatement stmt(m_db, "DELETE FROM sync_outbox WHERE tenant_id = ?;");
+    stmt.bind(1, tenantId);
+    return stmt.exec();
 }
 
 } // namespace solvanta

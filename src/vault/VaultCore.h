@@ -181,12 +181,14 @@ public:
     bool tryReadSecureValue(const QString &key, QString *value, const QString &defaultValue = QString());
     bool writeSecureValue(const QString &key, const QString &value);
     bool deleteSecureValue(const QString &key);
+    // The keys of the settings store that end with `suffix` (compared
+    // exactly), read now (inside a scope: as the scope sees them).
+    QStringList secureKeysEndingWith(const QString &suffix);
 
     // --- sync outbox ---
     std::vector<SyncOutboxEntry> listOutbox(const QString &tenantId, bool pendingOnly);
     int pendingOutboxCount(const QString &tenantId);
     bool markOutboxSynced(qint64 rowId);
-    bool wipeTenantTables(const QString &tenantId);
 
     // --- security audit chain ---
     bool appendSecurityAuditEvent(const QString &tenantId, const QString &eventType, const QString &severity,
@@ -226,12 +228,8 @@ public:
     virtual QString currentOperatorName();
 
     // --- single-row deletes (tenant id, row id); true when the delete ran ---
-    bool deleteCustomer(const QString &tenantId, const QString &id);
     bool deleteStaffMember(const QString &tenantId, const QString &id);
     bool deleteDepartment(const QString &tenantId, const QString &id);
-    bool deleteVendor(const QString &tenantId, const QString &id);
-    bool deleteExpenseBill(const QString &tenantId, const QString &id);
-    bool deleteJournalEntry(const QString &tenantId, const QString &id);
 
     // TRANSITIONAL-RAW-SQL
     sqlite3 *connection() const { return m_db; }
@@ -270,6 +268,7 @@ private:
     // The rows of the core's own tables, written inside an open scope.
     bool insertOutboxRow(const QString &tenantId, const QString &entityType, const QString &entityId,
                          const QString &localUuid, const QString &operation, const QJsonObject &payload);
+    bool deleteOutboxRows(const QString &tenantId);
     bool upsertSecureValueRow(const QString &key, const QString &value);
     bool deleteSecureValueRow(const QString &key);
     bool insertAuditRow(const QString &tenantId, const QString &eventType, const QString &severity,

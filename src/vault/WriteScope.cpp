@@ -158,6 +158,14 @@ bool WriteScope::writeSetting(const QString &key, const QString &value)
     return false;
 }
 
+bool WriteScope::clearOutbox(const QString &tenantId)
+{
+    if (!m_began || m_done) return false;
+    if (m_core.deleteOutboxRows(tenantId)) return true;
+    fail();
+    return false;
+}
+
 bool WriteScope::deleteSetting(const QString &key)
 {
     if (!m_began || m_done) return false;

@@ -74,6 +74,8 @@ public:
     // A false result has already failed the scope.
     bool enqueueOutbox(const QString &tenantId, const QString &entityType, const QString &entityId,
                        const QString &localUuid, const QString &operation, const QJsonObject &payload);
+    // Every outbox row of the tenant, pending or synced (a reset of the business).
+    bool clearOutbox(const QString &tenantId);
     bool writeSetting(const QString &key, const QString &value);
     bool deleteSetting(const QString &key);
     bool appendAudit(const QString &tenantId, const QString &eventType, const QString &severity,

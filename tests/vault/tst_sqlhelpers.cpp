@@ -1,4 +1,6 @@
-// The SQL helpers every writer uses, and the plain single-row deletes.
+// The SQL helpers every writer uses, and the plain single-row deletes the core
+// still runs (the business tables' own deletes are tested with their owners,
+// in tests/data/tst_tableowners.cpp).
 #include "CountingVault.h"
 #include "FreshVault.h"
 #include "SqliteProbe.h"
@@ -50,7 +52,6 @@ private slots:
     void nullColumnReadsEmpty();
     void deletesReportTheirRealResult_data();
     void deletesReportTheirRealResult();
-    void deleteOfMissingRowSucceeds();
     void writeTransactionCommitsOrRollsBackWhole_data();
     void writeTransactionCommitsOrRollsBackWhole();
     void writeTransactionRefusesClosedVault();
@@ -107,12 +108,8 @@ void TestSqlHelpers::nullColumnReadsEmpty()
 void TestSqlHelpers::deletesReportTheirRealResult_data()
 {
     QTest::addColumn<QString>("table");
-    QTest::addRow("customers") << "customers";
     QTest::addRow("staff_members") << "staff_members";
     QTest::addRow("departments") << "departments";
-    QTest::addRow("vendors") << "vendors";
-    QTest::addRow("expenses_bills") << "expenses_bills";
-    QTest::addRow("journal_entries") << "journal_entries";
 }
 
 void TestSqlHelpers::deletesReportTheirRealResult()
@@ -121,26 +118,16 @@ void TestSqlHelpers::deletesReportTheirRealResult()
     FreshVault<CountingVault> fresh;
     QCOMPARE(fresh.open(), QString());
     auto remove = [&](const QString &tenant, const QString &id) {
-        if (table == "customers") return fresh->deleteCustomer(tenant, id);
         if (table == "staff_members") return fresh->deleteStaffMember(tenant, id);
-        if (table == "departments") return fresh->deleteDepartment(tenant, id);
-        if (table == "vendors") return fresh->deleteVendor(tenant, id);
-        if (table == "expenses_bills") return fresh->deleteExpenseBill(tenant, id);
-        return fresh->deleteJournalEntry(tenant, id);
+        return fresh->deleteDepartment(tenant, id);
     };
     SqliteProbe probe(fresh->databasePath());
     QString error;
     // One row of each business, with just the columns the table requires.
     const QString insert =
-        table == "customers" ? "INSERT INTO customers(id, tenant_id, name_enc) VALUES(?,?,'x');"
-        : table == "staff_members"
+        table == "staff_members"
             ? "INSERT INTO staff_members(id, tenant_id, name, salary_enc) VALUES(?,?,'x','');"
-        : table == "departments" ? "INSERT INTO departments(id, tenant_id, name) VALUES(?,?,'x');"
-        : table == "vendors"     ? "INSERT INTO vendors(id, tenant_id, name, updated_at) VALUES(?,?,'x','x');"
-        : table == "expenses_bills" ? "INSERT INTO expenses_bills(id, tenant_id, ref_number, expense_date, "
-                                      "updated_at) VALUES(?,?,'x','x','x');"
-                                    : "INSERT INTO journal_entries(id, tenant_id, entry_number, entry_date, "
-                                      "lines_enc, created_at) VALUES(?,?,'x','x','','x');";
+            : "INSERT INTO departments(id, tenant_id, name) VALUES(?,?,'x');";
     probe.column(insert, {"r1", "t1"});
     probe.column(insert, {"r2", "t2"});
     QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 2);
@@ -163,14 +150,6 @@ void TestSqlHelpers::deletesReportTheirRealResult()
 
     fresh->close();
     QVERIFY(!remove(QStringLiteral("t2"), QStringLiteral("r2")));
-}
-
-void TestSqlHelpers::deleteOfMissingRowSucceeds()
-{
-    FreshVault<CountingVault> fresh;
-    QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->deleteVendor(QStringLiteral("t1"), QStringLiteral("nope")));
-    QCOMPARE(fresh->dataChanges, 1);
 }
 
 void TestSqlHelpers::writeTransactionCommitsOrRollsBackWhole_data()

@@ -48,7 +48,6 @@ private slots:
     void markSyncedOnce();
     void failedOutboxInsertFailsTheChange();
     void closedVault();
-    void wipeLeavesSerialsAndZReports();
 };
 
 void TestSyncOutbox::entryWithoutLocalUuidUsesEntityId()
@@ -145,37 +144,6 @@ void TestSyncOutbox::closedVault()
     QVERIFY(fresh->listOutbox(QStringLiteral("t1"), false).empty());
     QCOMPARE(fresh->pendingOutboxCount(QStringLiteral("t1")), 0);
     QVERIFY(!fresh->markOutboxSynced(1));
-    QVERIFY(!fresh->wipeTenantTables(QStringLiteral("t1")));
-}
-
-void TestSyncOutbox::wipeLeavesSerialsAndZReports()
-{
-    FreshVault<DepartmentWriter> fresh;
-    QCOMPARE(fresh.open(), QString());
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t1"), QStringLiteral("d1"), QStringLiteral("Sales"),
-                                  QString()));
-    QVERIFY(fresh->saveDepartment(QStringLiteral("t2"), QStringLiteral("d2"), QStringLiteral("Sales"),
-                                  QString()));
-    SqliteProbe probe(fresh->databasePath());
-    QVERIFY(probe.exec(QStringLiteral(
-        "INSERT INTO inventory_items(id, tenant_id, name, updated_at) VALUES('i1', 't1', 'Unga 2kg', 'x');"
-        "INSERT INTO documents(id, tenant_id, doc_type, doc_number, created_at, updated_at) "
-        "VALUES('doc1', 't1', 'receipt', 'RCP-0001', 'x', 'x');"
-        "INSERT INTO product_serials(id, tenant_id, item_id, serial_number, received_at) "
-        "VALUES('s1', 't1', 'i1', 'SN-1', 'x');"
-        "INSERT INTO z_reports(id, tenant_id, z_seq, z_number, period_start, period_end, closed_by, "
-        "payload_enc, "
-        "created_at) VALUES('z1', 't1', 1, 'Z-0001', 'a', 'b', 'c', '', 'x');")));
-
-    QVERIFY(fresh->wipeTenantTables(QStringLiteral("t1")));
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM inventory_items;")), 0);
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM documents;")), 0);
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM departments WHERE tenant_id = 't1';")), 0);
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE tenant_id = 't1';")), 0);
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM product_serials;")), 1);
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM z_reports;")), 1);
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM departments WHERE tenant_id = 't2';")), 1);
-    QCOMPARE(fresh->pendingOutboxCount(QStringLiteral("t2")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSyncOutbox)

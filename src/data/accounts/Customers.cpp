@@ -184,4 +184,12 @@ bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *er
     return scope.commit(error, QStringLiteral("The customer could not be saved."));
 }
 
+bool Customers::deleteCustomer(const QString &tenantId, const QString &id)
+{
+    WriteScope scope(m_core);
+    if (!scope.began() || !m_tables.customers.deleteRow(scope, tenantId, id)) return false;
+    scope.dataChanged();
+    return scope.commit();
+}
+
 } // namespace solvanta

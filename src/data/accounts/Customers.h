@@ -32,6 +32,9 @@ public:
     // that belongs to another business is refused. A tier map that cannot be
     // read stops the save before anything is written.
     bool saveCustomer(const Customer &customer, bool enqueue, QString *error = nullptr);
+    // Deletes the tenant's customer (another business's customer with that id
+    // stays); true when the delete ran, whether or not the customer existed.
+    bool deleteCustomer(const QString &tenantId, const QString &id);
 
     // By phone (more than 6 digits, compared on the last nine) before name
     // (trimmed, ignoring case); the first match in list order.

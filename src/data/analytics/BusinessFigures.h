@@ -79,6 +79,7 @@ protected:
 
 private:
     VaultCore &m_core;
+    DataTables &m_tables;
     CollectionStore &m_store;
     Catalogue &m_catalogue;
     ChartOfAccounts &m_chartOfAccounts;

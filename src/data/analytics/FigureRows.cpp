@@ -1,9 +1,8 @@
 #include "data/analytics/FigureRows.h"
 
 #include "data/analytics/BusinessFigures.h"
+#include "data/tables/DataTables.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMutexLocker>
 
 namespace solvanta {
@@ -49,29 +48,7 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
 std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenantId, const QString &datePrefix,
                                                            QSet<QString> *entryNumbers)
 {
-    std::vector<JournalLine> lines;
-    QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return lines;
-    // A prefix is matched as a range of the dated index (every text that
-    // starts with it sorts between the prefix and the prefix followed by the
-    // last code point), then exactly.
-    SqlStatement q(m_core.connection(),
-                   datePrefix.isEmpty()
-                       ? QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
-                                        "WHERE tenant_id = ?1;")
-                       : QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
-                                        "WHERE tenant_id = ?1 AND entry_date >= ?2 AND entry_date < ?3 "
-                                        "AND substr(entry_date, 1, length(?2)) = ?2;"));
-    q.bind(1, tenantId);
-    if (!datePrefix.isEmpty()) q.bind(2, datePrefix).bind(3, datePrefix + QString::fromUcs4(U"\U0010FFFF"));
-    while (q.next()) {
-        if (entryNumbers) entryNumbers->insert(q.text(1));
-        const QJsonDocument doc = QJsonDocument::fromJson(
-            m_core.decryptField(q.text(2), QStringLiteral("jrn:") + q.text(0)).toUtf8());
-        for (const QJsonValue &v : doc.array())
-            lines.push_back(JournalLine::fromJson(v.toObject()));
-    }
-    return lines;
+    return m_tables.journals.linesDated(tenantId, datePrefix, entryNumbers);
 }
 
 } // namespace solvanta

@@ -106,6 +106,11 @@ bool VaultDatabase::saveCustomer(const Customer &customer, bool enqueue, QString
     return m_domains->customers.saveCustomer(customer, enqueue, error);
 }
 
+bool VaultDatabase::deleteCustomer(const QString &tenantId, const QString &id)
+{
+    return m_domains->customers.deleteCustomer(tenantId, id);
+}
+
 bool VaultDatabase::findCustomerByPhoneOrName(const QString &tenantId, const QString &phone,
                                               const QString &name, Customer *found)
 {

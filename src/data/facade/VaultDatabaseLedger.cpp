@@ -50,6 +50,11 @@ bool VaultDatabase::saveExpenseBill(const ExpenseBill &record, bool enqueue, QSt
     return m_domains->expenseBills.saveExpenseBill(record, enqueue, error);
 }
 
+bool VaultDatabase::deleteExpenseBill(const QString &tenantId, const QString &id)
+{
+    return m_domains->expenseBills.deleteExpenseBill(tenantId, id);
+}
+
 bool VaultDatabase::saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal,
                                                bool enqueue, QString *error)
 {
@@ -93,6 +98,11 @@ std::vector<JournalEntry> VaultDatabase::listJournalEntries(const QString &tenan
     return m_domains->journals.listJournalEntries(tenantId);
 }
 
+bool VaultDatabase::deleteJournalEntry(const QString &tenantId, const QString &id)
+{
+    return m_domains->journals.deleteJournalEntry(tenantId, id);
+}
+
 QString VaultDatabase::nextLedgerReference(const QString &tenantId, const QString &prefix)
 {
     return m_domains->journals.nextLedgerReference(tenantId, prefix);
@@ -120,6 +130,11 @@ bool VaultDatabase::saveVendor(const Vendor &vendor, bool enqueue, QString *erro
 {
     if (!m_domains->gate.allows(guards::vendors, error)) return false;
     return m_domains->suppliers.saveVendor(vendor, enqueue, error);
+}
+
+bool VaultDatabase::deleteVendor(const QString &tenantId, const QString &id)
+{
+    return m_domains->suppliers.deleteVendor(tenantId, id);
 }
 
 } // namespace solvanta

@@ -12,4 +12,9 @@ bool VaultDatabase::resetTenantData(const QString &tenantId, const QString &scop
     return m_domains->tenantReset.resetTenantData(tenantId, scope, error);
 }
 
+bool VaultDatabase::wipeTenantTables(const QString &tenantId)
+{
+    return m_domains->tenantReset.wipeTenantTables(tenantId);
+}
+
 } // namespace solvanta

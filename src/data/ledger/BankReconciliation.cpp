@@ -1,8 +1,10 @@
 #include "data/ledger/BankReconciliation.h"
 
+#include "data/tables/DataTables.h"
+
 namespace solvanta {
 
-BankReconciliation::BankReconciliation(const DataContext &ctx) : m_core(ctx.core) {}
+BankReconciliation::BankReconciliation(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
 
 bool BankReconciliation::reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                                 const QString &statementDate,
@@ -13,32 +15,13 @@ bool BankReconciliation::reconcileLedgerAccount(const QString &tenantId, const Q
     WriteScope scope(m_core);
     if (!scope.began()) return false;
     const QString now = m_core.nowIso();
-    {
-        // An unknown code updates nothing and the marks are still recorded;
-        // every statement is limited to the tenant, used as given.
-        SqlStatement account(scope.connection(),
-                             "UPDATE ledger_accounts SET reconciled_balance = ?, last_reconciled_date = ?, "
-                             "updated_at = ? WHERE tenant_id = ? AND code = ?;");
-        account.bind(1, statementEndingBalance).bind(2, statementDate).bind(3, now);
-        account.bind(4, tenantId).bind(5, accountCode);
-        if (!account.exec()) return false;
-
-        SqlStatement bill(
-            scope.connection(),
-            "UPDATE expenses_bills SET is_reconciled = 1, updated_at = ? WHERE tenant_id = ? AND id = ?;");
-        for (const QString &id : expenseBillIds) {
-            bill.reset();
-            bill.bind(1, now).bind(2, tenantId).bind(3, id);
-            if (!bill.exec()) return false;
-        }
-        SqlStatement journal(scope.connection(),
-                             "UPDATE journal_entries SET is_reconciled = 1 WHERE tenant_id = ? AND id = ?;");
-        for (const QString &id : journalEntryIds) {
-            journal.reset();
-            journal.bind(1, tenantId).bind(2, id);
-            if (!journal.exec()) return false;
-        }
-    }
+    // An unknown code updates nothing and the marks are still recorded; every
+    // write is limited to the tenant, used as given.
+    if (!m_tables.ledgerAccounts.recordReconciliation(scope, tenantId, accountCode, statementEndingBalance,
+                                                      statementDate, now) ||
+        !m_tables.expenseBills.markReconciled(scope, tenantId, expenseBillIds, now) ||
+        !m_tables.journals.markReconciled(scope, tenantId, journalEntryIds))
+        return false;
     scope.dataChanged();
     scope.committed(QStringLiteral("Account ") + accountCode + QStringLiteral(" reconciled"));
     return scope.commit();

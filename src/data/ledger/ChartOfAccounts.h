@@ -24,11 +24,8 @@ public:
                              const QString &accountType, const QString &subType, const QString &currency);
 
 private:
-    // Upsert of one completed account inside the caller's transaction.
-    bool upsertLedgerAccountRow(WriteScope &scope, const LedgerAccount &account, bool enqueue);
-
-private:
     VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

@@ -37,16 +37,18 @@ public:
     bool applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod,
                           const QString &payingAccountCode, double amount, QString *error = nullptr,
                           const JournalEntry *journal = nullptr);
+    // Deletes the tenant's record (another business's record with that id
+    // stays); true when the delete ran, whether or not the record existed.
+    bool deleteExpenseBill(const QString &tenantId, const QString &id);
 
 public:
     void prepareExpenseBill(ExpenseBill &record) override;
     bool writeExpenseBillRow(WriteScope &scope, const ExpenseBill &record, bool enqueue,
                              QString *error) override;
-    // Reads one record of the tenant with the mutex held; false when absent.
-    bool readExpenseBillRow(const QString &tenantId, const QString &recordId, ExpenseBill *out);
 
 private:
     VaultCore &m_core;
+    DataTables &m_tables;
     JournalPort &m_journalPort;
 };
 

@@ -28,6 +28,9 @@ public:
     bool postJournalEntry(const JournalEntry &entry, bool enqueue, QString *error = nullptr);
     // Newest entry_date first, then newest created_at.
     std::vector<JournalEntry> listJournalEntries(const QString &tenantId);
+    // Deletes the tenant's entry (another business's entry with that id
+    // stays); true when the delete ran, whether or not the entry existed.
+    bool deleteJournalEntry(const QString &tenantId, const QString &id);
     // One more than the highest number the tenant already used: "JRN" numbers
     // journals (no month); any other prefix numbers expenses and bills per
     // prefix and month. Reserves nothing.
@@ -45,6 +48,7 @@ public:
 
 private:
     VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

@@ -20,6 +20,9 @@ public:
     // Insert or update by id; a supplier saved without an id takes the id of
     // the tenant's supplier of the same name (ignoring case), if any.
     bool saveVendor(const Vendor &vendor, bool enqueue, QString *error = nullptr);
+    // Deletes the tenant's supplier (another business's supplier with that id
+    // stays); true when the delete ran, whether or not the supplier existed.
+    bool deleteVendor(const QString &tenantId, const QString &id);
 
 protected:
     // The row (and outbox entry) of saveVendor in the caller's scope;
@@ -28,6 +31,7 @@ protected:
 
 private:
     VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

@@ -38,6 +38,7 @@ public:
 
 private:
     VaultCore &m_core;
+    DataTables &m_tables;
 };
 
 } // namespace solvanta

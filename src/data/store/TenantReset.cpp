@@ -1,10 +1,14 @@
 #include "data/store/TenantReset.h"
 
+#include "data/tables/DataTables.h"
+
 #include <QStringList>
+
+#include <cstring>
 
 namespace solvanta {
 
-TenantReset::TenantReset(const DataContext &ctx) : m_core(ctx.core) {}
+TenantReset::TenantReset(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
 
 namespace {
 
@@ -27,6 +31,35 @@ const char *const kSharedDraftKeys[] = {"last_sync_at", "pos_cart_draft", "doc_e
 // pull after a reset a full one.
 const char kSyncCursorPrefix[] = "last_sync_at:";
 
+// Tables of one business that the sync handshake may flush, in order.
+const char *const kWipedTables[] = {
+    "inventory_categories",
+    "inventory_items",
+    "documents",
+    "customers",
+    "staff_members",
+    "departments",
+    "positions",
+    "roles",
+    "attendances",
+    "tasks",
+    "leave_requests",
+    "payroll_payments",
+    "ledger_accounts",
+    "vendors",
+    "expenses_bills",
+    "journal_entries",
+    "sync_outbox",
+    "document_payment_refs",
+};
+
+// The outbox is the core's own table; every other one is cleared by its owner.
+bool clearTable(DataTables &tables, WriteScope &scope, const QString &tenantId, const char *table)
+{
+    if (std::strcmp(table, "sync_outbox") == 0) return scope.clearOutbox(tenantId);
+    return tables.clearTenant(scope, tenantId, table);
+}
+
 } // namespace
 
 bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope, QString *error)
@@ -44,21 +77,14 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
             return fail(write.connection() ? QStringLiteral("The workspace is busy; the reset did not start.")
                                            : QStringLiteral("The workspace is not open."));
 
-        auto deleteRows = [&](const char *table) {
-            SqlStatement stmt(
-                write.connection(),
-                QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(table)));
-            stmt.bind(1, tenant);
-            return stmt.exec();
-        };
         for (const char *table : kTransactionTables) {
-            if (!deleteRows(table))
+            if (!clearTable(m_tables, write, tenant, table))
                 return fail(
                     QStringLiteral("Could not clear %1; nothing was reset.").arg(QLatin1String(table)));
         }
         if (full) {
             for (const char *table : kMasterDataTables) {
-                if (!deleteRows(table))
+                if (!clearTable(m_tables, write, tenant, table))
                     return fail(
                         QStringLiteral("Could not clear %1; nothing was reset.").arg(QLatin1String(table)));
             }
@@ -67,14 +93,7 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
         // A business's own settings end in "_" + its id. The comparison is exact, so another
         // business whose id merely contains this one, or a wildcard-looking id, is left alone.
         const QString suffix = QLatin1Char('_') + tenant;
-        QStringList keys;
-        {
-            SqlStatement stmt(write.connection(), "SELECT k FROM secure_kv WHERE length(k) >= length(?1) "
-                                                  "AND substr(k, -length(?1)) = ?1;");
-            stmt.bind(1, suffix);
-            while (stmt.next())
-                keys << stmt.text(0);
-        }
+        const QStringList keys = m_core.secureKeysEndingWith(suffix);
         for (const QString &key : std::as_const(keys)) {
             if (!key.endsWith(suffix)) continue;
             bool keep = false;
@@ -83,9 +102,7 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
                     keep = keep || key.startsWith(QLatin1String(prefix));
             }
             if (keep) continue;
-            SqlStatement stmt(write.connection(), "DELETE FROM secure_kv WHERE k = ?;");
-            stmt.bind(1, key);
-            if (!stmt.exec())
+            if (!write.deleteSetting(key))
                 return fail(QStringLiteral("Could not clear the setting %1; nothing was reset.").arg(key));
         }
         QStringList exactKeys;
@@ -93,15 +110,25 @@ bool TenantReset::resetTenantData(const QString &tenantId, const QString &scope,
             exactKeys << QString::fromLatin1(key);
         exactKeys << QLatin1String(kSyncCursorPrefix) + tenant;
         for (const QString &key : std::as_const(exactKeys)) {
-            SqlStatement stmt(write.connection(), "DELETE FROM secure_kv WHERE k = ?;");
-            stmt.bind(1, key);
-            if (!stmt.exec())
+            if (!write.deleteSetting(key))
                 return fail(QStringLiteral("Could not clear the setting %1; nothing was reset.").arg(key));
         }
         write.dataChanged();
         if (!write.commit()) return fail(QStringLiteral("The reset could not be saved; nothing was reset."));
     }
     return true;
+}
+
+bool TenantReset::wipeTenantTables(const QString &tenantId)
+{
+    WriteScope scope(m_core);
+    if (!scope.began()) return false;
+    for (const char *table : kWipedTables) {
+        // A flush that leaves rows behind is not a flush: the whole wipe rolls back.
+        if (!clearTable(m_tables, scope, tenantId, table)) return false;
+    }
+    scope.dataChanged();
+    return scope.commit();
 }
 
 } // namespace solvanta

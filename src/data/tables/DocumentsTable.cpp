@@ -697,4 +697,12 @@ QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc)
     };
 }
 
+bool DocumentsTable::clearTenantReferences(WriteScope &scope, const QString &tenantId)
+{
+    Q_UNUSED(scope);
+    SqlStatement q(connection(), "DELETE FROM document_payment_refs WHERE tenant_id = ?;");
+    q.bind(1, tenantId);
+    return q.exec();
+}
+
 } // namespace solvanta

@@ -137,6 +137,9 @@ public:
     // Builds the payment references and customer links of documents written
     // before they were kept; once per vault.
     void ensureIndexes();
+    // Deletes every payment reference the tenant's documents left (a reset of
+    // the business; the documents themselves go with clearTenant()).
+    bool clearTenantReferences(WriteScope &scope, const QString &tenantId);
 
     // The 13-key outbox payload of a document.
     static QJsonObject outboxPayload(const FinancialDocument &doc);

@@ -1,7 +1,7 @@
 // The row mapping every table owner shares, generated from the record's
 // column descriptors (TableColumns.h): the select list, reading a row into a
-// record (opening sealed columns), binding a record (sealing them) and the
-// upsert by key that never touches another business's row.
+// record (opening sealed columns), binding a record (sealing them), and the
+// upsert, lookup and delete by key that never touch another business's row.
 //
 // Values are stored by the member's type: text as text, numbers as REAL,
 // int as INTEGER, flags as 0/1, lists of sub-records as compact JSON text.
@@ -187,6 +187,40 @@ public:
                        : UpsertResult::Refused;
         }
         return sqlite3_changes(scope.connection()) == 0 ? UpsertResult::OtherBusiness : UpsertResult::Written;
+    }
+
+    // The tenant's row with this key, read now (inside a scope: as the scope
+    // sees it); false when there is none or the vault is closed.
+    bool findRow(const QString &tenantId, const QString &key, T *out) const
+    {
+        static const QString sql = selectSql() + QStringLiteral("WHERE tenant_id = ? AND %1 = ?;")
+                                                     .arg(std::get<0>(tableColumnsOf<T>).columnName());
+        QMutexLocker lock(&mutex());
+        if (!connection()) return false;
+        CachedStatement q = prepared(sql);
+        q->bind(1, tenantId).bind(2, key);
+        if (!q->next()) return false;
+        if (out) *out = readRow(*q);
+        return true;
+    }
+    // Deletes the tenant's row with this key (another business's row with the
+    // same key stays); true when the statement ran, whether or not a row matched.
+    bool deleteRow(WriteScope &scope, const QString &tenantId, const QString &key) const
+    {
+        Q_UNUSED(scope);
+        static const QString sql = QStringLiteral("DELETE FROM %1 WHERE tenant_id = ? AND %2 = ?;")
+                                       .arg(tableName(), std::get<0>(tableColumnsOf<T>).columnName());
+        CachedStatement q = prepared(sql);
+        q->bind(1, tenantId).bind(2, key);
+        return q->exec();
+    }
+    // Deletes every row of the tenant (a reset of the business).
+    bool clearTenant(WriteScope &scope, const QString &tenantId) const
+    {
+        Q_UNUSED(scope);
+        SqlStatement q(connection(), QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(tableName()));
+        q.bind(1, tenantId);
+        return q.exec();
     }
 
 private:

@@ -1,0 +1,109 @@
+#include "data/tables/JournalsTable.h"
+
+#include "data/store/SequenceNumbers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+
+namespace solvanta {
+
+std::vector<JournalEntry> JournalsTable::list(const QString &tenantId)
+{
+    std::vector<JournalEntry> out;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return out;
+    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? "
+                                                              "ORDER BY entry_date DESC, created_at DESC;"));
+    q.bind(1, tenantId);
+    while (q.next())
+        out.push_back(readRow(q));
+    return out;
+}
+
+std::vector<JournalLine> JournalsTable::linesDated(const QString &tenantId, const QString &datePrefix,
+                                                   QSet<QString> *entryNumbers)
+{
+    std::vector<JournalLine> lines;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return lines;
+    // A prefix is matched as a range of the dated index (every text that
+    // starts with it sorts between the prefix and the prefix followed by the
+    // last code point), then exactly. Only the lines are opened.
+    SqlStatement q(connection(),
+                   datePrefix.isEmpty()
+                       ? QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
+                                        "WHERE tenant_id = ?1;")
+                       : QStringLiteral("SELECT id, entry_number, lines_enc FROM journal_entries "
+                                        "WHERE tenant_id = ?1 AND entry_date >= ?2 AND entry_date < ?3 "
+                                        "AND substr(entry_date, 1, length(?2)) = ?2;"));
+    q.bind(1, tenantId);
+    if (!datePrefix.isEmpty()) q.bind(2, datePrefix).bind(3, datePrefix + QString::fromUcs4(U"\U0010FFFF"));
+    while (q.next()) {
+        if (entryNumbers) entryNumbers->insert(q.text(1));
+        const QJsonDocument doc = QJsonDocument::fromJson(open(q.text(2), sealContext(q.text(0))).toUtf8());
+        for (const QJsonValue &v : doc.array())
+            lines.push_back(JournalLine::fromJson(v.toObject()));
+    }
+    return lines;
+}
+
+qint64 JournalsTable::highestNumber(const QString &tenantId, const QString &prefix)
+{
+    QMutexLocker lock(&mutex());
+    // A failed lookup counts as no number used yet; the unique index still
+    // refuses a number that would repeat.
+    return highestSequence(connection(), "journal_entries", "entry_number", tenantId, prefix);
+}
+
+QJsonObject JournalsTable::outboxPayload(const JournalEntry &e)
+{
+    QJsonObject payload;
+    payload.insert(QStringLiteral("id"), e.id);
+    payload.insert(QStringLiteral("entry_number"), e.entry_number);
+    payload.insert(QStringLiteral("entry_date"), e.entry_date);
+    payload.insert(QStringLiteral("total_debit"), e.total_debit);
+    payload.insert(QStringLiteral("total_credit"), e.total_credit);
+    payload.insert(QStringLiteral("lines"), listToJson(e.lines));
+    return payload;
+}
+
+bool JournalsTable::upsert(WriteScope &scope, const JournalEntry &e, bool enqueue, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    switch (upsertRow(scope, e)) {
+    case UpsertResult::Written:
+        break;
+    case UpsertResult::NotSealed:
+        return fail(QStringLiteral("The journal entry could not be encrypted."));
+    case UpsertResult::Constraint:
+        return fail(QStringLiteral("Journal number %1 is already used.").arg(e.entry_number));
+    case UpsertResult::OtherBusiness:
+        return fail(QStringLiteral("This journal entry belongs to another business and was not changed."));
+    default:
+        return fail(QStringLiteral("The journal entry could not be saved."));
+    }
+    if (enqueue && !scope.enqueueOutbox(e.tenant_id, QStringLiteral("journal_entry"), e.id, e.id,
+                                        QStringLiteral("upsert"), outboxPayload(e)))
+        return fail(QStringLiteral("The journal entry could not be queued for sync."));
+    return true;
+}
+
+bool JournalsTable::markReconciled(WriteScope &scope, const QString &tenantId, const QStringList &ids)
+{
+    Q_UNUSED(scope);
+    if (ids.isEmpty()) return true;
+    CachedStatement q = prepared(
+        QStringLiteral("UPDATE journal_entries SET is_reconciled = 1 WHERE tenant_id = ? AND id = ?;"));
+    for (const QString &id : ids) {
+        q->reset();
+        q->bind(1, tenantId).bind(2, id);
+        if (!q->exec()) return false;
+    }
+    return true;
+}
+
+} // namespace solvanta
