@@ -135,16 +135,6 @@ bool VaultCore::deleteCustomer(const QString &tenantId, const QString &id)
     return deleteTenantRow("customers", tenantId, id);
 }
 
-bool VaultCore::deleteStaffMember(const QString &tenantId, const QString &id)
-{
-    return deleteTenantRow("staff_members", tenantId, id);
-}
-
-bool VaultCore::deleteDepartment(const QString &tenantId, const QString &id)
-{
-    return deleteTenantRow("departments", tenantId, id);
-}
-
 bool VaultCore::deleteVendor(const QString &tenantId, const QString &id)
 {
     return deleteTenantRow("vendors", tenantId, id);

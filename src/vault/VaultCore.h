@@ -227,8 +227,6 @@ public:
 
     // --- single-row deletes (tenant id, row id); true when the delete ran ---
     bool deleteCustomer(const QString &tenantId, const QString &id);
-    bool deleteStaffMember(const QString &tenantId, const QString &id);
-    bool deleteDepartment(const QString &tenantId, const QString &id);
     bool deleteVendor(const QString &tenantId, const QString &id);
     bool deleteExpenseBill(const QString &tenantId, const QString &id);
     bool deleteJournalEntry(const QString &tenantId, const QString &id);

@@ -169,8 +169,6 @@ void TestSqlHelpers::deletesReportTheirRealResult_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addRow("customers") << "customers";
-    QTest::addRow("staff_members") << "staff_members";
-    QTest::addRow("departments") << "departments";
     QTest::addRow("vendors") << "vendors";
     QTest::addRow("expenses_bills") << "expenses_bills";
     QTest::addRow("journal_entries") << "journal_entries";
@@ -183,8 +181,6 @@ void TestSqlHelpers::deletesReportTheirRealResult()
     QCOMPARE(fresh.open(), QString());
     auto remove = [&](const QString &tenant, const QString &id) {
         if (table == "customers") return fresh->deleteCustomer(tenant, id);
-        if (table == "staff_members") return fresh->deleteStaffMember(tenant, id);
-        if (table == "departments") return fresh->deleteDepartment(tenant, id);
         if (table == "vendors") return fresh->deleteVendor(tenant, id);
         if (table == "expenses_bills") return fresh->deleteExpenseBill(tenant, id);
         return fresh->deleteJournalEntry(tenant, id);
@@ -194,10 +190,7 @@ void TestSqlHelpers::deletesReportTheirRealResult()
     // One row of each business, with just the columns the table requires.
     const QString insert =
         table == "customers" ? "INSERT INTO customers(id, tenant_id, name_enc) VALUES(?,?,'x');"
-        : table == "staff_members"
-            ? "INSERT INTO staff_members(id, tenant_id, name, salary_enc) VALUES(?,?,'x','');"
-        : table == "departments" ? "INSERT INTO departments(id, tenant_id, name) VALUES(?,?,'x');"
-        : table == "vendors"     ? "INSERT INTO vendors(id, tenant_id, name, updated_at) VALUES(?,?,'x','x');"
+        : table == "vendors" ? "INSERT INTO vendors(id, tenant_id, name, updated_at) VALUES(?,?,'x','x');"
         : table == "expenses_bills" ? "INSERT INTO expenses_bills(id, tenant_id, ref_number, expense_date, "
                                       "updated_at) VALUES(?,?,'x','x','x');"
                                     : "INSERT INTO journal_entries(id, tenant_id, entry_number, entry_date, "

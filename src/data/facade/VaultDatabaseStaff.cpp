@@ -30,6 +30,11 @@ bool VaultDatabase::saveDepartment(const Department &department, bool enqueue)
     return m_domains->accessRoles.saveDepartment(department, enqueue);
 }
 
+bool VaultDatabase::deleteDepartment(const QString &tenantId, const QString &id)
+{
+    return m_domains->accessRoles.deleteDepartment(tenantId, id);
+}
+
 std::vector<StaffPosition> VaultDatabase::listStaffPositions(const QString &tenantId)
 {
     return m_domains->accessRoles.listStaffPositions(tenantId);
@@ -124,6 +129,11 @@ std::vector<StaffMember> VaultDatabase::listStaffMembers(const QString &tenantId
 bool VaultDatabase::saveStaffMember(const StaffMember &member, bool enqueue)
 {
     return m_domains->staffDirectory.saveStaffMember(member, enqueue);
+}
+
+bool VaultDatabase::deleteStaffMember(const QString &tenantId, const QString &id)
+{
+    return m_domains->staffDirectory.deleteStaffMember(tenantId, id);
 }
 
 QString VaultDatabase::hashStaffPin(const QString &pin)

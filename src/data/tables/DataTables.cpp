@@ -3,7 +3,9 @@
 namespace solvanta {
 
 DataTables::DataTables(VaultCore &core)
-    : versions(core), documents(core), inventory(core, versions), customers(core, versions), serials(core)
+    : versions(core), documents(core), inventory(core, versions), customers(core, versions), serials(core),
+      staff(core), roles(core), departments(core), positions(core), attendances(core), tasks(core),
+      leaveRequests(core), payroll(core)
 {
     core.addSealedColumns(sealedColumns());
 }
@@ -19,15 +21,10 @@ std::vector<std::pair<QString, QString>> DataTables::sealedColumns()
     add(sealedColumnsOf<InventoryItem>());
     add(sealedColumnsOf<Customer>());
     add(sealedColumnsOf<ProductSerial>());
+    add(sealedColumnsOf<StaffMember>());
+    add({{PayrollTable::tableName(), QLatin1String(PayrollTable::kPayloadColumn)}});
     // Tables whose writers still live with their domains.
-    for (const auto &[table, column] : {std::pair{"staff_members", "phone_enc"},
-                                        {"staff_members", "salary_enc"},
-                                        {"staff_members", "email_enc"},
-                                        {"staff_members", "national_id_enc"},
-                                        {"staff_members", "emergency_contact_enc"},
-                                        {"staff_members", "login_pin_hash"},
-                                        {"payroll_payments", "payload_enc"},
-                                        {"z_reports", "payload_enc"},
+    for (const auto &[table, column] : {std::pair{"z_reports", "payload_enc"},
                                         {"campaigns", "message_enc"},
                                         {"customer_feedback", "payload_enc"},
                                         {"vendors", "phone_enc"},

@@ -8,6 +8,9 @@
 #include "data/tables/DocumentsTable.h"
 #include "data/tables/InventoryTable.h"
 #include "data/tables/SerialsTable.h"
+#include "data/tables/RolesTable.h"
+#include "data/tables/StaffActivityTables.h"
+#include "data/tables/StaffTable.h"
 
 #include <utility>
 #include <vector>
@@ -25,6 +28,15 @@ public:
     InventoryTable inventory;
     CustomersTable customers;
     SerialsTable serials;
+    // The staff register's tables.
+    StaffTable staff;
+    RolesTable roles;
+    DepartmentsTable departments;
+    PositionsTable positions;
+    AttendancesTable attendances;
+    TasksTable tasks;
+    LeaveRequestsTable leaveRequests;
+    PayrollTable payroll;
 
     // (table, column) of every encrypted column the owners declare.
     static std::vector<std::pair<QString, QString>> sealedColumns();
