@@ -567,6 +567,7 @@ public:
     bool deleteRole(const QString &tenantId, const QString &roleId);
     std::vector<Department> listDepartments(const QString &tenantId);
     bool saveDepartment(const Department &department, bool enqueue);
+    bool deleteDepartment(const QString &tenantId, const QString &id);
     std::vector<StaffPosition> listStaffPositions(const QString &tenantId);
     bool saveStaffPosition(const StaffPosition &position, bool enqueue);
     void ensureBuiltInRoles(const QString &tenantId);
@@ -591,6 +592,7 @@ public:
     // StaffDirectory
     std::vector<StaffMember> listStaffMembers(const QString &tenantId);
     bool saveStaffMember(const StaffMember &member, bool enqueue);
+    bool deleteStaffMember(const QString &tenantId, const QString &id);
     static QString hashStaffPin(const QString &pin);
     static bool verifyStaffPin(const QString &pin, const QString &storedHash);
     bool isOwnerOrAdminUser();

@@ -5,6 +5,10 @@
 
 namespace solvanta {
 
+SOLVANTA_RECORD_JSON(StaffMember)
+SOLVANTA_RECORD_JSON(Department)
+SOLVANTA_RECORD_JSON(StaffPosition)
+
 QString newCredentialSerial(const QDate &today)
 {
     QRandomGenerator *rng = QRandomGenerator::system();

@@ -131,26 +131,5 @@ bool VaultCore::deleteSecureValueRow(const QString &key)
     return stmt.exec();
 }
 
-bool VaultCore::deleteTenantRow(const char *table, const QString &tenantId, const QString &id)
-{
-    WriteScope scope(*this);
-    if (!scope.began()) return false;
-    SqlStatement stmt(
-        m_db, QStringLiteral("DELETE FROM %1 WHERE tenant_id = ? AND id = ?;").arg(QLatin1String(table)));
-    stmt.bind(1, tenantId).bind(2, id);
-    if (!stmt.exec()) return false;
-    scope.dataChanged();
-    return scope.commit();
-}
-
-bool VaultCore::deleteStaffMember(const QString &tenantId, const QString &id)
-{
-    return deleteTenantRow("staff_members", tenantId, id);
-}
-
-bool VaultCore::deleteDepartment(const QString &tenantId, const QString &id)
-{
-    return deleteTenantRow("departments", tenantId, id);
-}
 
 } // namespace solvanta

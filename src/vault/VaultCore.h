@@ -227,10 +227,6 @@ public:
     // register overrides it to name the active operator staff member first.
     virtual QString currentOperatorName();
 
-    // --- single-row deletes (tenant id, row id); true when the delete ran ---
-    bool deleteStaffMember(const QString &tenantId, const QString &id);
-    bool deleteDepartment(const QString &tenantId, const QString &id);
-
     // TRANSITIONAL-RAW-SQL
     sqlite3 *connection() const { return m_db; }
     QRecursiveMutex &mutex() const { return m_mutex; }
@@ -248,9 +244,6 @@ protected:
 
     VaultKeyBlock &masterKeyBlock() { return m_key; }
 
-    // "DELETE FROM <table> WHERE tenant_id = ? AND id = ?" in its own
-    // transaction; the table name is one of this program's own constants.
-    bool deleteTenantRow(const char *table, const QString &tenantId, const QString &id);
 
     // The highest sequence of the series (the number's text before its first
     // '-') ever committed for the tenant, restores included; 0 when none.

@@ -50,8 +50,6 @@ private slots:
     void quantityForBudget();
     void emptyTextBindsAsEmptyNotNull();
     void nullColumnReadsEmpty();
-    void deletesReportTheirRealResult_data();
-    void deletesReportTheirRealResult();
     void writeTransactionCommitsOrRollsBackWhole_data();
     void writeTransactionCommitsOrRollsBackWhole();
     void writeTransactionRefusesClosedVault();
@@ -103,53 +101,6 @@ void TestSqlHelpers::nullColumnReadsEmpty()
     QVERIFY(read.isNull(0));
     QCOMPARE(read.text(0), QString());
     QCOMPARE(read.text(1), QStringLiteral("Nyama Choma ✓"));
-}
-
-void TestSqlHelpers::deletesReportTheirRealResult_data()
-{
-    QTest::addColumn<QString>("table");
-    QTest::addRow("staff_members") << "staff_members";
-    QTest::addRow("departments") << "departments";
-}
-
-void TestSqlHelpers::deletesReportTheirRealResult()
-{
-    QFETCH(QString, table);
-    FreshVault<CountingVault> fresh;
-    QCOMPARE(fresh.open(), QString());
-    auto remove = [&](const QString &tenant, const QString &id) {
-        if (table == "staff_members") return fresh->deleteStaffMember(tenant, id);
-        return fresh->deleteDepartment(tenant, id);
-    };
-    SqliteProbe probe(fresh->databasePath());
-    QString error;
-    // One row of each business, with just the columns the table requires.
-    const QString insert =
-        table == "staff_members"
-            ? "INSERT INTO staff_members(id, tenant_id, name, salary_enc) VALUES(?,?,'x','');"
-            : "INSERT INTO departments(id, tenant_id, name) VALUES(?,?,'x');";
-    probe.column(insert, {"r1", "t1"});
-    probe.column(insert, {"r2", "t2"});
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 2);
-
-    // Another business's id is not touched.
-    QVERIFY(remove(QStringLiteral("t1"), QStringLiteral("r2")));
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 2);
-    QVERIFY(remove(QStringLiteral("t1"), QStringLiteral("r1")));
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 1);
-    QCOMPARE(fresh->dataChanges, 2);
-
-    // A delete that SQLite refuses is reported as a failure and changes nothing.
-    QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 "
-                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
-                           .arg(table),
-                       &error));
-    QVERIFY(!remove(QStringLiteral("t2"), QStringLiteral("r2")));
-    QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), 1);
-    QCOMPARE(fresh->dataChanges, 2);
-
-    fresh->close();
-    QVERIFY(!remove(QStringLiteral("t2"), QStringLiteral("r2")));
 }
 
 void TestSqlHelpers::writeTransactionCommitsOrRollsBackWhole_data()

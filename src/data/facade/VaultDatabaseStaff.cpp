@@ -34,6 +34,11 @@ bool VaultDatabase::saveDepartment(const Department &department, bool enqueue)
     return m_domains->accessRoles.saveDepartment(department, enqueue);
 }
 
+bool VaultDatabase::deleteDepartment(const QString &tenantId, const QString &id)
+{
+    return m_domains->accessRoles.deleteDepartment(tenantId, id);
+}
+
 std::vector<StaffPosition> VaultDatabase::listStaffPositions(const QString &tenantId)
 {
     return m_domains->accessRoles.listStaffPositions(tenantId);
@@ -132,6 +137,11 @@ bool VaultDatabase::saveStaffMember(const StaffMember &member, bool enqueue)
 {
     if (!m_domains->gate.allows(guards::staff, nullptr)) return false;
     return m_domains->staffDirectory.saveStaffMember(member, enqueue);
+}
+
+bool VaultDatabase::deleteStaffMember(const QString &tenantId, const QString &id)
+{
+    return m_domains->staffDirectory.deleteStaffMember(tenantId, id);
 }
 
 QString VaultDatabase::hashStaffPin(const QString &pin)

@@ -1,15 +1,15 @@
 #include "data/staff/AccessRoles.h"
 
+#include "data/tables/DataTables.h"
 #include "records/access/RoleTemplates.h"
-
-#include <QJsonObject>
-#include <QMutexLocker>
-
-#include <sqlite3.h>
 
 namespace solvanta {
 
-AccessRoles::AccessRoles(const DataContext &ctx) : m_core(ctx.core) {}
+AccessRoles::AccessRoles(const DataContext &ctx)
+    : m_core(ctx.core), m_roles(ctx.tables.roles), m_departments(ctx.tables.departments),
+      m_positions(ctx.tables.positions)
+{
+}
 
 QString storedRoleSlug(const StaffRole &role)
 {
@@ -20,27 +20,7 @@ QString storedRoleSlug(const StaffRole &role)
 
 std::vector<StaffRole> AccessRoles::listRoles(const QString &tenantId)
 {
-    std::vector<StaffRole> roles;
-    QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return roles;
-    SqlStatement stmt(
-        m_core.connection(),
-        "SELECT id, tenant_id, name, slug, description, is_system, permissions_json, updated_at "
-        "FROM roles WHERE tenant_id = ? ORDER BY is_system DESC, name ASC;");
-    stmt.bind(1, tenantId);
-    while (stmt.next()) {
-        StaffRole role;
-        role.id = stmt.text(0);
-        role.tenant_id = stmt.text(1);
-        role.name = stmt.text(2);
-        role.slug = stmt.text(3);
-        role.description = stmt.text(4);
-        role.is_system = stmt.integer(5) != 0;
-        role.permissions_json = stmt.text(6);
-        role.updated_at = stmt.text(7);
-        roles.push_back(std::move(role));
-    }
-    return roles;
+    return m_roles.list(tenantId);
 }
 
 bool AccessRoles::saveRole(const StaffRole &role, bool enqueue)
@@ -56,36 +36,10 @@ bool AccessRoles::saveRoleRow(const StaffRole &role, bool enqueue, bool trustBui
     if (r.updated_at.isEmpty()) r.updated_at = m_core.nowIso();
     WriteScope scope(m_core);
     if (!scope.began()) return false;
-    {
-        if (!trustBuiltIn) {
-            // Built in only when this desk stored it so; read inside the scope.
-            SqlStatement stored(scope.connection(), "SELECT is_system FROM roles WHERE id = ? LIMIT 1;");
-            stored.bind(1, r.id);
-            r.is_system = stored.next() && stored.integer(0) != 0;
-        }
-        r.slug = storedRoleSlug(r);
-        SqlStatement stmt(
-            scope.connection(),
-            "INSERT INTO roles(id, tenant_id, name, slug, description, is_system, permissions_json, "
-            "updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT(id) DO UPDATE SET name = excluded.name, slug = excluded.slug, "
-            "description = excluded.description, is_system = excluded.is_system, "
-            "permissions_json = excluded.permissions_json, updated_at = excluded.updated_at;");
-        stmt.bind(1, r.id).bind(2, r.tenant_id).bind(3, r.name).bind(4, r.slug).bind(5, r.description);
-        stmt.bind(6, r.is_system).bind(7, r.permissions_json).bind(8, r.updated_at);
-        if (!stmt.exec()) return false;
-        if (enqueue) {
-            QJsonObject payload;
-            payload.insert(QStringLiteral("name"), r.name);
-            payload.insert(QStringLiteral("slug"), r.slug);
-            payload.insert(QStringLiteral("description"), r.description);
-            payload.insert(QStringLiteral("is_system"), r.is_system);
-            payload.insert(QStringLiteral("permissions_json"), r.permissions_json);
-            if (!scope.enqueueOutbox(r.tenant_id, QStringLiteral("role"), r.id, r.id,
-                                     QStringLiteral("upsert"), payload))
-                return false;
-        }
-    }
+    // Built in only when this desk stored it so; read inside the scope.
+    if (!trustBuiltIn) r.is_system = m_roles.storedAsBuiltIn(r.id);
+    r.slug = storedRoleSlug(r);
+    if (!m_roles.upsert(scope, r, enqueue)) return false;
     scope.dataChanged();
     scope.permissionsChanged();
     scope.committed(QStringLiteral("Role permissions saved"));
@@ -96,11 +50,7 @@ bool AccessRoles::deleteRole(const QString &tenantId, const QString &roleId)
 {
     {
         WriteScope scope(m_core);
-        if (!scope.began()) return false;
-        SqlStatement stmt(scope.connection(),
-                          "DELETE FROM roles WHERE tenant_id = ? AND id = ? AND is_system = 0;");
-        stmt.bind(1, tenantId).bind(2, roleId);
-        if (!stmt.exec()) return false;
+        if (!scope.began() || !m_roles.removeCustom(scope, tenantId, roleId)) return false;
         scope.dataChanged();
         scope.permissionsChanged();
         if (!scope.commit()) return false;
@@ -110,69 +60,44 @@ bool AccessRoles::deleteRole(const QString &tenantId, const QString &roleId)
     return true;
 }
 
-std::vector<Department> AccessRoles::listNamedRows(const char *table, const QString &tenantId)
-{
-    std::vector<Department> rows;
-    QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return rows;
-    SqlStatement stmt(m_core.connection(),
-                      QStringLiteral("SELECT id, tenant_id, name FROM %1 WHERE tenant_id = ? "
-                                     "ORDER BY name ASC;")
-                          .arg(QLatin1String(table)));
-    stmt.bind(1, tenantId);
-    while (stmt.next())
-        rows.push_back({stmt.text(0), stmt.text(1), stmt.text(2)});
-    return rows;
-}
-
-bool AccessRoles::saveNamedRow(const char *table, const char *entityType, const Department &row, bool enqueue)
+template <class Table, class T> bool AccessRoles::saveNamedRow(Table &table, const T &row, bool enqueue)
 {
     // Callers give the id; a row without one would collide with every other such row.
     if (row.id.trimmed().isEmpty()) return false;
-    const QString tenantId = row.tenant_id.isEmpty() ? m_core.currentTenantId() : row.tenant_id;
+    T stored = row;
+    if (stored.tenant_id.isEmpty()) stored.tenant_id = m_core.currentTenantId();
     WriteScope scope(m_core);
-    if (!scope.began()) return false;
-    {
-        SqlStatement stmt(scope.connection(),
-                          QStringLiteral("INSERT INTO %1(id, tenant_id, name) VALUES(?, ?, ?) "
-                                         "ON CONFLICT(id) DO UPDATE SET name = excluded.name;")
-                              .arg(QLatin1String(table)));
-        stmt.bind(1, row.id).bind(2, tenantId).bind(3, row.name);
-        if (!stmt.exec()) return false;
-        if (enqueue) {
-            QJsonObject payload;
-            payload.insert(QStringLiteral("name"), row.name);
-            if (!scope.enqueueOutbox(tenantId, QString::fromLatin1(entityType), row.id, row.id,
-                                     QStringLiteral("upsert"), payload))
-                return false;
-        }
-    }
+    if (!scope.began() || !table.upsert(scope, stored, enqueue)) return false;
     scope.dataChanged();
     return scope.commit();
 }
 
 std::vector<Department> AccessRoles::listDepartments(const QString &tenantId)
 {
-    return listNamedRows("departments", tenantId);
+    return m_departments.list(tenantId);
 }
 
 bool AccessRoles::saveDepartment(const Department &department, bool enqueue)
 {
-    return saveNamedRow("departments", "department", department, enqueue);
+    return saveNamedRow(m_departments, department, enqueue);
+}
+
+bool AccessRoles::deleteDepartment(const QString &tenantId, const QString &id)
+{
+    WriteScope scope(m_core);
+    if (!scope.began() || !m_departments.remove(scope, tenantId, id)) return false;
+    scope.dataChanged();
+    return scope.commit();
 }
 
 std::vector<StaffPosition> AccessRoles::listStaffPositions(const QString &tenantId)
 {
-    std::vector<StaffPosition> positions;
-    for (const Department &row : listNamedRows("positions", tenantId))
-        positions.push_back({row.id, row.tenant_id, row.name});
-    return positions;
+    return m_positions.list(tenantId);
 }
 
 bool AccessRoles::saveStaffPosition(const StaffPosition &position, bool enqueue)
 {
-    return saveNamedRow("positions", "position", Department{position.id, position.tenant_id, position.name},
-                        enqueue);
+    return saveNamedRow(m_positions, position, enqueue);
 }
 
 void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
@@ -184,22 +109,17 @@ void AccessRoles::ensureBuiltInRoles(const QString &tenantId)
     int roleCount = 0;
     int departmentCount = 0;
     QString marker;
-    {
-        QMutexLocker lock(&m_core.mutex());
-        if (!m_core.connection()) return;
-        SqlStatement counts(m_core.connection(), "SELECT (SELECT COUNT(*) FROM roles WHERE tenant_id = ?1), "
-                                                 "(SELECT COUNT(*) FROM departments WHERE tenant_id = ?1);");
-        counts.bind(1, tenantId);
-        if (counts.step() != SQLITE_ROW) return;
-        roleCount = counts.integer(0);
-        departmentCount = counts.integer(1);
-        if (!m_core.tryReadSecureValue(markerKey, &marker)) return;
-    }
+    if (!m_roles.count(tenantId, &roleCount) || !m_departments.count(tenantId, &departmentCount) ||
+        !m_core.tryReadSecureValue(markerKey, &marker))
+        return;
     const std::vector<StaffRole> roles = roleCount > 0 ? listRoles(tenantId) : std::vector<StaffRole>();
     if (roleCount > 0 && roles.empty()) return; // counted, then could not be read
     if (roles.empty()) {
-        for (const StaffRole &role : builtInRoleTemplates(tenantId))
+        const QString now = m_core.nowIso();
+        for (StaffRole role : builtInRoleTemplates(tenantId)) {
+            role.updated_at = now;
             saveRoleRow(role, false, true);
+        }
         m_core.writeSecureValue(markerKey, QStringLiteral("true"));
     } else if (marker != QLatin1String("true")) {
         // Once per business the built-in roles are brought to the current defaults; later edits stay.

@@ -14,6 +14,10 @@ namespace solvanta {
 
 inline constexpr char kRbacMigratedKeyPrefix[] = "rbac_v3_migrated:";
 
+class DepartmentsTable;
+class PositionsTable;
+class RolesTable;
+
 class AccessRoles : public RolePort {
 public:
     explicit AccessRoles(const DataContext &ctx);
@@ -30,22 +34,27 @@ public:
 
     std::vector<Department> listDepartments(const QString &tenantId);
     bool saveDepartment(const Department &department, bool enqueue);
+    // Deletes the business's department; true when the delete ran (also when there was none).
+    bool deleteDepartment(const QString &tenantId, const QString &id);
     std::vector<StaffPosition> listStaffPositions(const QString &tenantId);
     bool saveStaffPosition(const StaffPosition &position, bool enqueue);
 
-    // Gives a business the eight built-in roles (once resetting their permissions to the current
-    // defaults) and the default departments when it has none.
+    // Gives a business the eight built-in roles, stamped with the vault's clock (once resetting
+    // their permissions to the current defaults), and the default departments when it has none.
     void ensureBuiltInRoles(const QString &tenantId);
 
 private:
     // `trustBuiltIn`: the record's built-in flag is this desk's own (the seeding of the built-in
     // roles); otherwise the flag is kept as stored.
     bool saveRoleRow(const StaffRole &role, bool enqueue, bool trustBuiltIn);
-    std::vector<Department> listNamedRows(const char *table, const QString &tenantId);
-    bool saveNamedRow(const char *table, const char *entityType, const Department &row, bool enqueue);
+    // A department or job title with its id given, in its own scope.
+    template <class Table, class T> bool saveNamedRow(Table &table, const T &row, bool enqueue);
 
 private:
     VaultCore &m_core;
+    RolesTable &m_roles;
+    DepartmentsTable &m_departments;
+    PositionsTable &m_positions;
 };
 
 // The slug a role is stored under: an empty slug comes from the name, and a full-access slug on

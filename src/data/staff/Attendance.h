@@ -19,6 +19,8 @@ namespace solvanta {
 // The vault-wide key naming the shift opened last on this installation.
 inline constexpr char kActiveShiftAttendanceKey[] = "active_shift_attendance_id";
 
+class AttendancesTable;
+
 // Shifts name the staff member clocking in and set the till's opening float.
 class Attendance {
 public:
@@ -45,6 +47,7 @@ private:
 
 private:
     VaultCore &m_core;
+    AttendancesTable &m_attendances;
     StaffPort &m_staffPort;
     ZPeriodPort &m_zPeriodPort;
 };

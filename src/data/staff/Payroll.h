@@ -13,6 +13,8 @@
 
 namespace solvanta {
 
+class PayrollTable;
+
 class Payroll {
 public:
     explicit Payroll(const DataContext &ctx);
@@ -25,6 +27,7 @@ public:
 
 private:
     VaultCore &m_core;
+    PayrollTable &m_payroll;
 };
 
 } // namespace solvanta

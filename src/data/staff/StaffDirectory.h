@@ -11,12 +11,16 @@
 
 namespace solvanta {
 
+class StaffTable;
+
 class StaffDirectory : public StaffPort {
 public:
     explicit StaffDirectory(const DataContext &ctx);
     // Members of one business, by name, with their protected fields decrypted.
     std::vector<StaffMember> listStaffMembers(const QString &tenantId) override;
     bool saveStaffMember(const StaffMember &member, bool enqueue);
+    // Deletes the business's member; true when the delete ran (also when there was no such member).
+    bool deleteStaffMember(const QString &tenantId, const QString &id);
 
     // The scrypt hash of the trimmed PIN (see StaffPinHash.h); empty for a blank PIN.
     static QString hashStaffPin(const QString &pin);
@@ -29,13 +33,9 @@ public:
     // The active operator's name, else the signed-in user's, else "Business User".
     QString currentOperatorName();
 
-protected:
-    // Replaces a member's stored PIN hash in the caller's scope.
-    bool replaceStaffPinHash(WriteScope &scope, const QString &tenantId, const QString &memberId,
-                             const QString &hash) override;
-
 private:
     VaultCore &m_core;
+    StaffTable &m_staff;
 };
 
 } // namespace solvanta

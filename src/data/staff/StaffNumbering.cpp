@@ -1,23 +1,15 @@
 #include "data/staff/StaffNumbering.h"
 
-#include <QMutexLocker>
+#include "data/tables/DataTables.h"
 
 namespace solvanta {
 
-StaffNumbering::StaffNumbering(const DataContext &ctx) : m_core(ctx.core) {}
+StaffNumbering::StaffNumbering(const DataContext &ctx) : m_core(ctx.core), m_staff(ctx.tables.staff) {}
 
 QStringList StaffNumbering::currentStaffEmployeeIds()
 {
-    QStringList ids;
-    const QString tenantId = m_core.currentTenantId();
-    QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return ids;
     // Staff IDs are stored in the clear: no member needs decrypting to number the next one.
-    SqlStatement stmt(m_core.connection(), "SELECT employee_id FROM staff_members WHERE tenant_id = ?;");
-    stmt.bind(1, tenantId);
-    while (stmt.next())
-        ids << stmt.text(0);
-    return ids;
+    return m_staff.employeeIds(m_core.currentTenantId());
 }
 
 QString StaffNumbering::nextEmployeeNumber(const QString &department, const QString &role,

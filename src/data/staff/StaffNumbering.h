@@ -9,6 +9,8 @@
 
 namespace solvanta {
 
+class StaffTable;
+
 class StaffNumbering {
 public:
     explicit StaffNumbering(const DataContext &ctx);
@@ -30,6 +32,7 @@ private:
 
 private:
     VaultCore &m_core;
+    StaffTable &m_staff;
 };
 
 } // namespace solvanta

@@ -1,19 +1,19 @@
 #include "data/staff/StaffSignIn.h"
 
 #include "data/staff/StaffPinHash.h"
+#include "data/tables/DataTables.h"
 #include "records/access/RoleTemplates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutexLocker>
 
 #include <algorithm>
 
 namespace solvanta {
 
 StaffSignIn::StaffSignIn(const DataContext &ctx, OperatorPort &operatorPort, StaffPort &staffPort)
-    : m_core(ctx.core), m_operatorPort(operatorPort), m_staffPort(staffPort)
+    : m_core(ctx.core), m_staff(ctx.tables.staff), m_operatorPort(operatorPort), m_staffPort(staffPort)
 {
 }
 
@@ -198,13 +198,9 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
         // Who the entry could name, read under the write lock so another window's change is seen.
         QStringList tenants;
         if (!tenantNow.isEmpty()) tenants << tenantNow;
-        {
-            QMutexLocker lock(&m_core.mutex());
-            SqlStatement stmt(m_core.connection(), "SELECT DISTINCT tenant_id FROM staff_members;");
-            while (stmt.next()) {
-                const QString t = stmt.text(0).trimmed();
-                if (!t.isEmpty() && !tenants.contains(t)) tenants << t;
-            }
+        for (const QString &stored : m_staff.tenants()) {
+            const QString t = stored.trimmed();
+            if (!t.isEmpty() && !tenants.contains(t)) tenants << t;
         }
         std::vector<StaffMember> candidates;
         for (const QString &tenant : tenants) {
@@ -268,8 +264,7 @@ bool StaffSignIn::authenticateStaffLogin(const QString &identifier, const QStrin
             if (staffPinHashIsOutdated(member.login_pin_hash)) {
                 // A replacement that cannot be made now is made at the next success.
                 const QString renewed = makeStaffPinHash(p);
-                if (!renewed.isEmpty() &&
-                    m_staffPort.replaceStaffPinHash(scope, member.tenant_id, member.id, renewed))
+                if (!renewed.isEmpty() && m_staff.replacePinHash(scope, member.tenant_id, member.id, renewed))
                     member.login_pin_hash = renewed;
             }
             if (!scope.writeSetting(QLatin1String(kStaffSignInGuardKey), guard.text())) return false;
@@ -412,9 +407,7 @@ bool StaffSignIn::verifyMemberPin(const QString &tenantId, const QString &member
     if (!m_core.isOpen()) return fail(QStringLiteral("The workspace is not open."));
     const QString p = pin.trimmed();
     StaffMember member;
-    for (StaffMember &m : m_staffPort.listStaffMembers(tenantId)) {
-        if (m.id == memberId) member = std::move(m);
-    }
+    m_staff.find(tenantId, memberId, &member);
     if (memberId.isEmpty() || member.id.isEmpty())
         return fail(QStringLiteral("That team member does not exist in this business."));
     if (!canSignIn(member))
@@ -525,9 +518,7 @@ bool StaffSignIn::unlockStaffSignIn(const QString &tenantId, const QString &memb
         return fail(QStringLiteral("Only an owner or a manager can unlock a team member's sign-in."));
 
     StaffMember member;
-    for (StaffMember &m : m_staffPort.listStaffMembers(tenantId)) {
-        if (m.id == memberId) member = std::move(m);
-    }
+    m_staff.find(tenantId, memberId, &member);
     if (member.id.isEmpty() || memberId.isEmpty())
         return fail(QStringLiteral("That team member does not exist in this business."));
 

@@ -15,6 +15,8 @@
 
 namespace solvanta {
 
+class StaffTable;
+
 inline constexpr int kStaffSignInMaxFailures = 5;        // per member, then the member is locked
 inline constexpr int kStaffSignInDeviceMaxFailures = 20; // per computer, across every entry
 inline constexpr int kStaffSignInWindowMinutes = 15;     // failures older than this are forgotten
@@ -74,6 +76,7 @@ private:
 
 private:
     VaultCore &m_core;
+    StaffTable &m_staff;
     OperatorPort &m_operatorPort;
     StaffPort &m_staffPort;
 };

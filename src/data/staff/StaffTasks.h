@@ -12,6 +12,9 @@
 
 namespace solvanta {
 
+class LeaveRequestsTable;
+class TasksTable;
+
 class StaffTasks {
 public:
     explicit StaffTasks(const DataContext &ctx);
@@ -27,6 +30,8 @@ public:
 
 private:
     VaultCore &m_core;
+    TasksTable &m_tasks;
+    LeaveRequestsTable &m_leaveRequests;
 };
 
 } // namespace solvanta

@@ -7,7 +7,9 @@ namespace solvanta {
 DataTables::DataTables(VaultCore &core)
     : versions(core), documents(core), inventory(core, versions), customers(core, versions), serials(core),
       journals(core), vendors(core), expenseBills(core), ledgerAccounts(core), fxRates(core), zReports(core),
-      campaigns(core), feedback(core), categories(core)
+      campaigns(core), feedback(core), categories(core),
+      staff(core), roles(core), departments(core), positions(core), attendances(core), tasks(core),
+      leaveRequests(core), payroll(core)
 {
     core.addSealedColumns(sealedColumns());
 }
@@ -29,25 +31,10 @@ std::vector<std::pair<QString, QString>> DataTables::sealedColumns()
     add(sealedColumnsOf<PromotionCampaign>());
     add(ZReportsTable::sealedColumns());
     add(FeedbackTable::sealedColumns());
-    // Tables whose writers still live with their domains.
-    for (const auto &[table, column] : {std::pair{"staff_members", "phone_enc"},
-                                        {"staff_members", "salary_enc"},
-                                        {"staff_members", "email_enc"},
-                                        {"staff_members", "national_id_enc"},
-                                        {"staff_members", "emergency_contact_enc"},
-                                        {"staff_members", "login_pin_hash"},
-                                        {"payroll_payments", "payload_enc"}})
-        out.emplace_back(QString::fromLatin1(table), QString::fromLatin1(column));
+    add(sealedColumnsOf<StaffMember>());
+    add({{PayrollTable::tableName(), QLatin1String(PayrollTable::kPayloadColumn)}});
     return out;
 }
-
-namespace {
-
-// TRANSITIONAL: the staff tables, cleared here until they have owners.
-constexpr const char *kStaffTables[] = {"staff_members", "departments", "positions",      "roles",
-                                        "attendances",   "tasks",       "leave_requests", "payroll_payments"};
-
-} // namespace
 
 bool DataTables::clearTenant(WriteScope &scope, const QString &tenantId, const char *table)
 {
@@ -65,13 +52,14 @@ bool DataTables::clearTenant(WriteScope &scope, const QString &tenantId, const c
     if (is("z_reports")) return zReports.clearTenant(scope, tenantId);
     if (is("campaigns")) return campaigns.clearTenant(scope, tenantId);
     if (is("customer_feedback")) return feedback.clearTenant(scope, tenantId);
-    for (const char *staffTable : kStaffTables) {
-        if (!is(staffTable)) continue;
-        SqlStatement q(scope.connection(),
-                       QStringLiteral("DELETE FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(staffTable)));
-        q.bind(1, tenantId);
-        return q.exec();
-    }
+    if (is("staff_members")) return staff.clearTenant(scope, tenantId);
+    if (is("departments")) return departments.clearTenant(scope, tenantId);
+    if (is("positions")) return positions.clearTenant(scope, tenantId);
+    if (is("roles")) return roles.clearTenant(scope, tenantId);
+    if (is("attendances")) return attendances.clearTenant(scope, tenantId);
+    if (is("tasks")) return tasks.clearTenant(scope, tenantId);
+    if (is("leave_requests")) return leaveRequests.clearTenant(scope, tenantId);
+    if (is("payroll_payments")) return payroll.clearTenant(scope, tenantId);
     return false;
 }
 

@@ -14,6 +14,9 @@
 #include "data/tables/JournalsTable.h"
 #include "data/tables/LedgerAccountsTable.h"
 #include "data/tables/SerialsTable.h"
+#include "data/tables/RolesTable.h"
+#include "data/tables/StaffActivityTables.h"
+#include "data/tables/StaffTable.h"
 #include "data/tables/TableVersions.h"
 #include "data/tables/VendorsTable.h"
 #include "data/tables/ZReportsTable.h"
@@ -43,6 +46,15 @@ public:
     CampaignsTable campaigns;
     FeedbackTable feedback;
     CategoriesTable categories;
+    // The staff register's tables.
+    StaffTable staff;
+    RolesTable roles;
+    DepartmentsTable departments;
+    PositionsTable positions;
+    AttendancesTable attendances;
+    TasksTable tasks;
+    LeaveRequestsTable leaveRequests;
+    PayrollTable payroll;
 
     // Deletes every row the tenant has in the business table `table` (one of
     // this program's own table names), through its owner, in the caller's

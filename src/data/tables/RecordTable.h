@@ -5,6 +5,8 @@
 //
 // Values are stored by the member's type: text as text, numbers as REAL,
 // int as INTEGER, flags as 0/1, lists of sub-records as compact JSON text.
+// A sealed number is sealed as the shortest text that reads back to exactly
+// the same double.
 #pragma once
 
 #include "data/tables/TableColumns.h"
@@ -14,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 
 #include <sqlite3.h>
 
@@ -26,7 +29,7 @@ template <class M> QString columnValueText(const M &value)
     if constexpr (std::is_same_v<M, QString>) {
         return value;
     } else if constexpr (std::is_same_v<M, double>) {
-        return QString::number(value, 'f', 2);
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
     } else if constexpr (RecordListTraits<M>::value) {
         QJsonArray array;
         for (const auto &e : value)
@@ -92,8 +95,10 @@ public:
 
     // INSERT of every column (and of `extra` columns the owner keeps beside
     // the record's); with `upsert`, an existing key updates every column not
-    // kept on update, and only when the row belongs to the same business (a
-    // key of another business changes nothing: sqlite3_changes() is then 0).
+    // kept on update (a column kept when blank only with a value that is not
+    // empty), and only when the row belongs to the same business (a key of
+    // another business changes nothing: sqlite3_changes() is then 0), unless
+    // the table declares otherwise (otherBusinessKeyOf).
     static QString writeSql(bool upsert, const QStringList &extra = {})
     {
         QStringList names, marks, updates;
@@ -103,7 +108,12 @@ public:
                     [&] {
                         const QString name = c.columnName();
                         names.append(name);
-                        if (!c.keepOnUpdate && names.size() > 1)
+                        if (c.keepOnUpdate || names.size() == 1) return;
+                        if (c.keepWhenBlank)
+                            updates.append(QStringLiteral("%1=CASE WHEN excluded.%1 <> '' THEN excluded.%1 "
+                                                          "ELSE %1 END")
+                                               .arg(name));
+                        else
                             updates.append(name + QLatin1String("=excluded.") + name);
                     }(),
                     ...);
@@ -117,9 +127,12 @@ public:
             marks.append(QStringLiteral("?"));
         QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
                           .arg(tableName(), names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-        if (upsert)
-            sql += QStringLiteral(" ON CONFLICT(%1) DO UPDATE SET %2 WHERE %3.tenant_id = excluded.tenant_id")
-                       .arg(names.first(), updates.join(QLatin1String(", ")), tableName());
+        if (upsert) {
+            sql += QStringLiteral(" ON CONFLICT(%1) DO UPDATE SET %2")
+                       .arg(names.first(), updates.join(QLatin1String(", ")));
+            if (otherBusinessKeyOf<T> == OtherBusinessKey::LeftAlone)
+                sql += QStringLiteral(" WHERE %1.tenant_id = excluded.tenant_id").arg(tableName());
+        }
         return sql + QLatin1Char(';');
     }
     static const QString &upsertSql()
@@ -144,7 +157,7 @@ public:
         const QString key = q.text(first);
         const QString context = sealContext(key);
         int index = first;
-        std::apply([&](const auto &...c) { (readColumn(q, index++, c, context, row), ...); },
+        std::apply([&](const auto &...c) { (readColumn(q, index++, c, key, context, row), ...); },
                    tableColumnsOf<T>);
         return row;
     }
@@ -153,10 +166,11 @@ public:
     // could not be sealed (the writer must then roll back).
     bool bindRow(SqlStatement &q, const T &row, int first = 1) const
     {
-        const QString context = sealContext(keyOf(row));
+        const QString key = keyOf(row);
+        const QString context = sealContext(key);
         bool ok = true;
         int index = first;
-        std::apply([&](const auto &...c) { (bindColumn(q, index++, c, context, row, ok), ...); },
+        std::apply([&](const auto &...c) { (bindColumn(q, index++, c, key, context, row, ok), ...); },
                    tableColumnsOf<T>);
         return ok;
     }
@@ -224,15 +238,22 @@ public:
     }
 
 private:
+    // The context a sealed column of the row with this key is bound to.
+    template <class C> static QString columnContext(const C &c, const QString &key, const QString &context)
+    {
+        return c.ownContext ? QString::fromLatin1(c.ownContext) + key : context;
+    }
+
     template <class C>
-    void readColumn(const SqlStatement &q, int index, const C &c, const QString &context, T &row) const
+    void readColumn(const SqlStatement &q, int index, const C &c, const QString &key, const QString &context,
+                    T &row) const
     {
         using M = typename C::Member;
         M &out = row.*(c.member);
         if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, double> ||
                       detail::RecordListTraits<M>::value) {
             if (c.isSealed) {
-                detail::takeColumnText(open(q.text(index), context), out);
+                detail::takeColumnText(open(q.text(index), columnContext(c, key, context)), out);
                 return;
             }
         }
@@ -250,8 +271,8 @@ private:
     }
 
     template <class C>
-    void bindColumn(SqlStatement &q, int index, const C &c, const QString &context, const T &row,
-                    bool &ok) const
+    void bindColumn(SqlStatement &q, int index, const C &c, const QString &key, const QString &context,
+                    const T &row, bool &ok) const
     {
         using M = typename C::Member;
         const M &v = row.*(c.member);
@@ -259,7 +280,7 @@ private:
                       detail::RecordListTraits<M>::value) {
             if (c.isSealed) {
                 bool sealedOk = true;
-                q.bind(index, seal(detail::columnValueText(v), context, &sealedOk));
+                q.bind(index, seal(detail::columnValueText(v), columnContext(c, key, context), &sealedOk));
                 ok = ok && sealedOk;
                 return;
             }

@@ -37,7 +37,9 @@ template <class T, class M> struct Column {
     const char *key = nullptr; // the record field's key, or the explicit column name
     bool explicitName = false;
     bool isSealed = false;
-    bool keepOnUpdate = false; // an upsert over an existing row leaves the stored value
+    bool keepOnUpdate = false;        // an upsert over an existing row leaves the stored value
+    bool keepWhenBlank = false;       // an upsert with an empty value leaves the stored value
+    const char *ownContext = nullptr; // sealed under this prefix + the row's key, not the table's
 
     constexpr Column named(const char *column) const
     {
@@ -50,6 +52,22 @@ template <class T, class M> struct Column {
     {
         Column c = *this;
         c.keepOnUpdate = true;
+        return c;
+    }
+    // An upsert that brings an empty value (as a sync pull that does not
+    // carry the field) keeps what the row holds.
+    constexpr Column keptWhenBlank() const
+    {
+        Column c = *this;
+        c.keepWhenBlank = true;
+        return c;
+    }
+    // A sealed column bound to a context of its own (`prefix` + the row's
+    // key), so no other sealed value of the row can stand in for it.
+    constexpr Column sealedUnder(const char *prefix) const
+    {
+        Column c = *this;
+        c.ownContext = prefix;
         return c;
     }
 
@@ -105,6 +123,15 @@ template <class T> inline constexpr bool hasTableColumns = false;
 template <class T> inline constexpr const char *tableNameOf = nullptr;
 template <class T> inline constexpr const char *sealContextOf = nullptr;
 template <class T> inline constexpr auto tableColumnsOf = std::tuple<>{};
+
+// What an upsert does with a key that a row of another business holds. By
+// default nothing: the row is left alone and the writer hears of it. A table
+// whose ids are made unique across businesses and whose rows are updated by
+// id alone (the staff register's, as a sync pull or an editor sends them)
+// updates that row instead; the row keeps its own business, since tenant_id is
+// kept on update.
+enum class OtherBusinessKey { LeftAlone, UpdatedKeepingItsBusiness };
+template <class T> inline constexpr OtherBusinessKey otherBusinessKeyOf = OtherBusinessKey::LeftAlone;
 
 // One encrypted column of a table, for the vault's check of a file opened
 // without its key.
