@@ -2,15 +2,24 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
+#include "data/store/CollectionStore.h"
 #include "records/Parties.h"
 #include "records/TillHolds.h"
-#include "data/store/CollectionStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutexLocker>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -87,6 +96,31 @@ KitchenOrderLine orderLine(const QString &item, double qty, double price, bool p
     return l;
 }
 
+// Makes every write of a setting on this vault's connection wait `ms`
+// milliseconds with its change still uncommitted, so that a writer racing it
+// reads while the change is in flight.
+bool pauseSettingWrites(VaultDatabase &vault, int ms)
+{
+    QMutexLocker lock(&vault.mutex());
+    sqlite3 *db = vault.connection();
+    if (!db) return false;
+    static std::atomic<int> pause{0};
+    pause = ms;
+    const auto sleep = [](sqlite3_context *context, int, sqlite3_value **) {
+        QThread::msleep(pause);
+        sqlite3_result_null(context);
+    };
+    if (sqlite3_create_function(db, "settings_pause", 0, SQLITE_UTF8, nullptr, sleep, nullptr, nullptr) !=
+        SQLITE_OK)
+        return false;
+    return sqlite3_exec(db,
+                        "CREATE TEMP TRIGGER settings_pause_insert AFTER INSERT ON main.secure_kv "
+                        "BEGIN SELECT settings_pause(); END;"
+                        "CREATE TEMP TRIGGER settings_pause_update AFTER UPDATE ON main.secure_kv "
+                        "BEGIN SELECT settings_pause(); END;",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 } // namespace
 
 class TestCollections : public QObject {
@@ -101,6 +135,9 @@ private slots:
     void saveReplacesInPlace();
     void emptyTenantMeansCurrent();
     void actionOnMissingRecord();
+    void twoWritersKeepEveryRecord();
+    void staleListIsRefused();
+    void secondWriteOfOneReadIsRefused();
 
     void unreadableCollectionIsNotOverwritten_data();
     void unreadableCollectionIsNotOverwritten();
@@ -266,6 +303,127 @@ void TestCollections::actionOnMissingRecord()
     QCOMPARE(stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant), before);
     QVERIFY(fresh->collectionStore().updateCollectionRecord(kContracts, kTenant, c.id, bump, &error));
     QCOMPARE(fresh->collectionStore().loadCollection(kContracts, kTenant).at(0).amount, 1.0);
+}
+
+void TestCollections::twoWritersKeepEveryRecord()
+{
+    constexpr int kRounds = 30;
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    // A second window on the same vault.
+    VaultDatabase other;
+    VaultOpenOptions anyway;
+    anyway.openAnyway = true;
+    QString error;
+    QVERIFY2(other.open(fresh.folder(), anyway, &error), qPrintable(error));
+
+    // Each writer keeps a tally of its own and adds records; every write holds
+    // its change a moment before it commits, while the other writer reads.
+    TestContract tallyA, tallyB;
+    tallyA.title = QStringLiteral("tally A");
+    tallyB.title = QStringLiteral("tally B");
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, tallyA));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, tallyB));
+    QVERIFY(pauseSettingWrites(*fresh, 3));
+    QVERIFY(pauseSettingWrites(other, 3));
+
+    std::atomic<int> failures{0};
+    const auto writer = [&](VaultDatabase *vault, const QString &name, const QString &tallyId) {
+        const auto bump = [](TestContract &r, QString *) {
+            r.amount += 1;
+            return true;
+        };
+        for (int i = 0; i < kRounds; ++i) {
+            TestContract c;
+            c.title = name + QString::number(i);
+            if (!vault->collectionStore().saveCollectionRecord(kContracts, kTenant, c)) ++failures;
+            if (!vault->collectionStore().updateCollectionRecord(kContracts, kTenant, tallyId, bump))
+                ++failures;
+        }
+    };
+    std::thread first(writer, fresh.get(), QStringLiteral("A"), tallyA.id);
+    std::thread second(writer, &other, QStringLiteral("B"), tallyB.id);
+    first.join();
+    second.join();
+    QCOMPARE(failures.load(), 0);
+
+    const std::vector<TestContract> list = fresh->collectionStore().loadCollection(kContracts, kTenant);
+    QCOMPARE(int(list.size()), 2 + 2 * kRounds);
+    QSet<QString> titles;
+    std::set<QString> numbers;
+    for (const TestContract &c : list) {
+        titles.insert(c.title);
+        numbers.insert(c.contract_number);
+        if (c.id == tallyA.id || c.id == tallyB.id) QCOMPARE(c.amount, double(kRounds));
+    }
+    for (int i = 0; i < kRounds; ++i) {
+        QVERIFY2(titles.contains(QStringLiteral("A%1").arg(i)),
+                 qPrintable(QStringLiteral("A%1 lost").arg(i)));
+        QVERIFY2(titles.contains(QStringLiteral("B%1").arg(i)),
+                 qPrintable(QStringLiteral("B%1 lost").arg(i)));
+    }
+    QCOMPARE(int(numbers.size()), 2 + 2 * kRounds); // no number given twice
+}
+
+void TestCollections::staleListIsRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase other;
+    VaultOpenOptions anyway;
+    anyway.openAnyway = true;
+    QString error;
+    QVERIFY2(other.open(fresh.folder(), anyway, &error), qPrintable(error));
+
+    TestContract kept;
+    kept.title = QStringLiteral("kept");
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, kept));
+    // This window reads the list, the other one adds a record, then this
+    // window writes back what it read with a change of its own.
+    const StoredCollection loaded =
+        fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
+    std::vector<TestContract> list = CollectionStore::recordsOf<TestContract>(loaded);
+    TestContract added;
+    added.title = QStringLiteral("added elsewhere");
+    QVERIFY(other.collectionStore().saveCollectionRecord(kContracts, kTenant, added));
+    list.front().amount = 99;
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    QVERIFY(!fresh->collectionStore().storeCollection(kContracts, loaded, list, &error));
+    QCOMPARE(error,
+             QStringLiteral("The stored service contracts changed in another window or on another till "
+                            "while this change was being made. Nothing was saved; please try again."));
+    QCOMPARE(changed.count(), 0);
+    const std::vector<TestContract> now = fresh->collectionStore().loadCollection(kContracts, kTenant);
+    QCOMPARE(now.size(), std::size_t(2));
+    QCOMPARE(now.at(0).id, added.id);
+    QCOMPARE(now.at(1).amount, 0.0);
+}
+
+void TestCollections::secondWriteOfOneReadIsRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CollectionStore &store = fresh->collectionStore();
+    TestContract first;
+    QVERIFY(store.saveCollectionRecord(kContracts, kTenant, first));
+    const QString before = stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant);
+
+    // Two changes made from one read in one scope: the second would drop the
+    // first, so it is refused and the whole scope with it.
+    WriteScope scope(*fresh);
+    QVERIFY(scope.began());
+    const ScopedCollection loaded =
+        store.readCollectionList(scope, kContracts.prefix, kTenant, kContracts.label);
+    QJsonArray once = loaded.items;
+    once.append(QJsonObject{{QStringLiteral("title"), QStringLiteral("one")}});
+    QVERIFY(store.writeCollectionList(scope, loaded, once));
+    QJsonArray twice = loaded.items;
+    twice.append(QJsonObject{{QStringLiteral("title"), QStringLiteral("two")}});
+    QString error;
+    QVERIFY(!store.writeCollectionList(scope, loaded, twice, &error));
+    QVERIFY2(error.contains(QLatin1String("Nothing was saved")), qPrintable(error));
+    QVERIFY(!scope.commit());
+    QCOMPARE(stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant), before);
 }
 
 void TestCollections::unreadableCollectionIsNotOverwritten_data()

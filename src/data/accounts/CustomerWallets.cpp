@@ -103,10 +103,10 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
     const auto write = [&](QString *why) {
             // Balance, ledger and the receipt's number are read inside the
             // scope that writes them.
-            const StoredCollection wallets =
-                m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
-            const StoredCollection ledger =
-                m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
+            const ScopedCollection wallets =
+                m_store.readCollectionMap(scope, kCustomerWalletsPrefix, tenant, kWalletsLabel);
+            const ScopedCollection ledger =
+                m_store.readCollectionList(scope, kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
             for (const StoredCollection *c : {&wallets, &ledger}) {
                 if (!c->readable) {
                     if (why) *why = CollectionStore::unreadableMessage(*c);
@@ -172,10 +172,10 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
     if (!scope.began(error, QStringLiteral("The vault is busy; the wallet was not drawn."))) return false;
     const auto write =
         [&](QString *why) {
-            const StoredCollection wallets =
-                m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
-            const StoredCollection ledger =
-                m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
+            const ScopedCollection wallets =
+                m_store.readCollectionMap(scope, kCustomerWalletsPrefix, tenant, kWalletsLabel);
+            const ScopedCollection ledger =
+                m_store.readCollectionList(scope, kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
             for (const StoredCollection *c : {&wallets, &ledger}) {
                 if (!c->readable) {
                     if (why) *why = CollectionStore::unreadableMessage(*c);

@@ -67,7 +67,8 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the pass was not saved."))) return false;
     {
-        const StoredCollection loaded = m_store.readCollectionList(kPasses.prefix, tenant, kPasses.label);
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kPasses.prefix, tenant, kPasses.label);
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;

@@ -137,8 +137,8 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     // Seeded inside the scope: a write-off that fails leaves no chart behind.
     m_chartPort.ensureDefaultChartOfAccounts(tenant);
     StockWastageEntry e = entry;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kStockWastagePrefix, tenant, "stock write-offs");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kStockWastagePrefix, tenant, "stock write-offs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (!adjustStockIn(scope, tenant, product.id, variant, -e.qty_written_off, error)) return false;
 
@@ -211,8 +211,8 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
         return fail(error, QStringLiteral("Return quantity exceeds current stock on hand."));
     if (!adjustStockIn(scope, tenant, product.id, variant, -ret.qty_returned, error)) return false;
 
-    const StoredCollection loaded =
-        m_store.readCollectionList(kSupplierPurchaseReturnsPrefix, tenant, "supplier purchase returns");
+    const ScopedCollection loaded = m_store.readCollectionList(scope, kSupplierPurchaseReturnsPrefix, tenant,
+                                                               "supplier purchase returns");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     SupplierPurchaseReturn r = ret;
     if (r.id.isEmpty()) r.id = VaultCore::newUuid();
@@ -294,8 +294,8 @@ bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainT
     if (l.min_allowed_temp_c > l.max_allowed_temp_c) std::swap(l.min_allowed_temp_c, l.max_allowed_temp_c);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the reading was not saved."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kColdChainTempLogsPrefix, tenant, "cold-chain temperature logs");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kColdChainTempLogsPrefix, tenant, "cold-chain temperature logs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
@@ -328,8 +328,8 @@ bool StockOperations::recordBulkTankDipLog(const QString &tenantId, BulkTankDipL
     BulkTankDipLog l = log;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the dip was not saved."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kBulkTankDipLogsPrefix, tenant, "tank dip logs");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kBulkTankDipLogsPrefix, tenant, "tank dip logs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
