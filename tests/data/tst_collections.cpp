@@ -4,7 +4,14 @@
 #include "data/VaultDatabase.h"
 #include "data/store/CollectionStore.h"
 #include "records/Parties.h"
+#include "records/Plans.h"
+#include "records/Products.h"
+#include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
+#include "records/StockModules.h"
 #include "records/TillHolds.h"
+#include "records/industry/BulkTankDipLog.h"
+#include "records/industry/ColdChainTempLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,6 +128,25 @@ bool pauseSettingWrites(VaultDatabase &vault, int ms)
                         nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The numbers stored under `field` in the list under `key`, in stored order.
+QStringList storedNumbers(VaultDatabase &vault, const QString &key, const QString &field)
+{
+    QStringList numbers;
+    for (const QJsonValue &v : storedArray(vault, key))
+        numbers.append(v.toObject().value(field).toString());
+    return numbers;
+}
+
+// Deletes the record numbered `number` from the list under `key`, as a module
+// that deletes records would.
+bool deleteNumbered(VaultDatabase &vault, const QString &key, const QString &field, const QString &number)
+{
+    QJsonArray kept;
+    for (const QJsonValue &v : storedArray(vault, key))
+        if (v.toObject().value(field).toString() != number) kept.append(v);
+    return vault.writeSecureValue(key, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
+}
+
 } // namespace
 
 class TestCollections : public QObject {
@@ -138,6 +164,8 @@ private slots:
     void twoWritersKeepEveryRecord();
     void staleListIsRefused();
     void secondWriteOfOneReadIsRefused();
+    void numbersAfterDeletion_data();
+    void numbersAfterDeletion();
 
     void unreadableCollectionIsNotOverwritten_data();
     void unreadableCollectionIsNotOverwritten();
@@ -424,6 +452,110 @@ void TestCollections::secondWriteOfOneReadIsRefused()
     QVERIFY2(error.contains(QLatin1String("Nothing was saved")), qPrintable(error));
     QVERIFY(!scope.commit());
     QCOMPARE(stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant), before);
+}
+
+void TestCollections::numbersAfterDeletion_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("key");   // the collection's prefix; the tenant follows
+    QTest::addColumn<QString>("field"); // the numbered field
+    QTest::addColumn<QString>("stem");
+    const auto row = [](const char *name, const char *kind, const char *key, const char *field,
+                        const char *stem) {
+        QTest::addRow("%s", name) << QString::fromLatin1(kind) << QString::fromLatin1(key)
+                                  << QString::fromLatin1(field) << QString::fromLatin1(stem);
+    };
+    row("layaway plans", "plan", "layaway_plans_", "plan_number", "LPP-");
+    row("stock write-offs", "wastage", "stock_wastage_", "wastage_number", "WST-");
+    row("cold-chain logs", "cold", "cold_chain_temp_logs_", "log_number", "COLD-LOG-");
+    row("tank dips", "dip", "bulk_tank_dip_logs_", "dip_number", "TNK-DIP-");
+    row("wallet ledger from credit notes", "wallet", "customer_wallet_ledger_", "ref_number", "WAL-");
+}
+
+void TestCollections::numbersAfterDeletion()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, key);
+    QFETCH(QString, field);
+    QFETCH(QString, stem);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString listKey = key + kTenant;
+
+    InventoryItem goods;
+    goods.id = QStringLiteral("goods");
+    goods.tenant_id = kTenant;
+    goods.name = QStringLiteral("Milk 500ml");
+    goods.unit_price = 60;
+    goods.cost_price = 45;
+    goods.stock_qty = 100;
+    goods.track_inventory = true;
+    Customer regular;
+    regular.id = QStringLiteral("regular");
+    regular.tenant_id = kTenant;
+    regular.name = QStringLiteral("Wambui");
+    QVERIFY(fresh->saveInventoryItem(goods, false));
+    QVERIFY(fresh->saveCustomer(regular, false));
+
+    // Adds one record through the operation that numbers it; its number.
+    const auto addOne = [&]() -> QString {
+        QString error;
+        if (kind == QLatin1String("plan")) {
+            LayawayPlan p;
+            p.customer_name = QStringLiteral("Otieno");
+            DocumentLineItem line;
+            line.name = QStringLiteral("Sofa");
+            line.qty = 1;
+            line.unit_price = 1000;
+            p.items = {line};
+            if (!fresh->createLayawayPlan(kTenant, p, QString(), QString(), 0, &error)) return error;
+            return p.plan_number;
+        }
+        if (kind == QLatin1String("wastage")) {
+            StockWastageEntry e;
+            e.item_id = goods.id;
+            e.qty_written_off = 1;
+            e.reason_category = QStringLiteral("expired");
+            if (!fresh->recordStockWastage(kTenant, e, &error)) return error;
+            return e.wastage_number;
+        }
+        if (kind == QLatin1String("cold")) {
+            ColdChainTempLog l;
+            l.unit_name = QStringLiteral("Dairy fridge");
+            if (!fresh->recordColdChainTempLog(kTenant, l, &error)) return error;
+            return l.log_number;
+        }
+        if (kind == QLatin1String("dip")) {
+            BulkTankDipLog l;
+            l.tank_name = QStringLiteral("Diesel tank 1");
+            if (!fresh->recordBulkTankDipLog(kTenant, l, &error)) return error;
+            return l.dip_number;
+        }
+        CustomerCreditNote n;
+        n.customer_id = regular.id;
+        n.qty_returned = 1;
+        n.total_credit_amount = 50;
+        n.settlement_mode = QStringLiteral("credit_wallet");
+        if (!fresh->issueCustomerCreditNote(kTenant, n, &error)) return error;
+        const std::vector<CustomerWalletLedgerEntry> ledger =
+            fresh->loadCustomerWalletLedger(kTenant, regular.id);
+        return ledger.empty() ? QStringLiteral("no ledger entry") : ledger.front().ref_number;
+    };
+    const auto numbered = [&](int sequence) {
+        return stem + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
+    };
+
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(addOne(), numbered(i));
+    // A record in the middle goes: counting would give its neighbour's number
+    // to the next one.
+    QVERIFY(deleteNumbered(*fresh, listKey, field, numbered(2)));
+    QCOMPARE(addOne(), numbered(4));
+    // The oldest goes as well: the next number still comes after the highest.
+    QVERIFY(deleteNumbered(*fresh, listKey, field, numbered(1)));
+    QCOMPARE(addOne(), numbered(5));
+    const QStringList numbers = storedNumbers(*fresh, listKey, field);
+    QCOMPARE(numbers, (QStringList{numbered(5), numbered(4), numbered(3)}));
 }
 
 void TestCollections::unreadableCollectionIsNotOverwritten_data()

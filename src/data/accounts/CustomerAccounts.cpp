@@ -364,9 +364,8 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         map.insert(customer.id, after);
         CustomerWalletLedgerEntry e;
         e.id = VaultCore::newUuid();
-        e.ref_number =
-            QStringLiteral("WAL-") +
-            padSequence(qint64(CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger).size()) + 1);
+        e.ref_number = CollectionStore::nextReference(ledger, "ref_number", QStringLiteral("WAL-"),
+                                                      QStringLiteral("WAL-"));
         e.customer_id = customer.id;
         e.customer_name = customer.name;
         e.entry_type = QStringLiteral("topup");

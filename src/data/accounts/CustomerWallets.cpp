@@ -38,9 +38,8 @@ QString CustomerWallets::nextWalletReference(const std::vector<CustomerWalletLed
     used.reserve(qsizetype(ledger.size()));
     for (const CustomerWalletLedgerEntry &e : ledger)
         used.append(e.ref_number);
-    // Entries are never deleted, so this is also the count plus one; the
-    // highest used number keeps the one numbering rule of every register.
-    return QStringLiteral("WAL-%1").arg(padSequence(highestSequenceIn(used, QStringLiteral("WAL-")) + 1, 4));
+    // The one numbering rule of every register.
+    return QStringLiteral("WAL-") + padSequence(CollectionStore::nextSequence(used, QStringLiteral("WAL-")));
 }
 
 double CustomerWallets::customerWalletBalance(const QString &tenantId, const QString &customerId)

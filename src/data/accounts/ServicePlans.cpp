@@ -139,7 +139,8 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
     if (p.id.isEmpty()) p.id = VaultCore::newUuid();
     p.tenant_id = tenant;
     if (p.plan_number.isEmpty())
-        p.plan_number = QStringLiteral("LPP-") + padSequence(loaded.items.size() + 1);
+        p.plan_number = CollectionStore::nextReference(loaded, "plan_number", QStringLiteral("LPP-"),
+                                                       QStringLiteral("LPP-"));
     p.created_at = m_core.nowIso();
     p.updated_at = p.created_at;
     if (p.due_date.isEmpty()) p.due_date = m_core.today().addDays(60).toString(QStringLiteral("yyyy-MM-dd"));

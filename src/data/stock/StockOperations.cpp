@@ -145,7 +145,8 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
     if (e.wastage_number.isEmpty())
-        e.wastage_number = QStringLiteral("WST-") + padSequence(qint64(loaded.items.size()) + 1);
+        e.wastage_number = CollectionStore::nextReference(loaded, "wastage_number", QStringLiteral("WST-"),
+                                                          QStringLiteral("WST-"));
     e.item_name = variantLabel(product, variant);
     e.sku = product.sku;
     e.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
@@ -300,7 +301,8 @@ bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainT
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
     if (l.log_number.isEmpty())
-        l.log_number = QStringLiteral("COLD-LOG-") + padSequence(qint64(loaded.items.size()) + 1);
+        l.log_number = CollectionStore::nextReference(loaded, "log_number", QStringLiteral("COLD-LOG-"),
+                                                      QStringLiteral("COLD-LOG-"));
     if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = m_core.currentOperatorName();
     if (l.recorded_at.isEmpty()) l.recorded_at = m_core.nowIso();
     const bool excursion = l.recorded_temp_c < l.min_allowed_temp_c - 0.000001 ||
@@ -334,7 +336,8 @@ bool StockOperations::recordBulkTankDipLog(const QString &tenantId, BulkTankDipL
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
     if (l.dip_number.isEmpty())
-        l.dip_number = QStringLiteral("TNK-DIP-") + padSequence(qint64(loaded.items.size()) + 1);
+        l.dip_number = CollectionStore::nextReference(loaded, "dip_number", QStringLiteral("TNK-DIP-"),
+                                                      QStringLiteral("TNK-DIP-"));
     if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = m_core.currentOperatorName();
     if (l.currency.isEmpty()) l.currency = m_store.collectionCurrency();
     if (l.recorded_at.isEmpty()) l.recorded_at = m_core.nowIso();

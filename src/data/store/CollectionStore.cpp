@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace solvanta {
 
 CollectionStore::CollectionStore(const DataContext &ctx) : m_core(ctx.core) {}
@@ -210,7 +212,15 @@ QString CollectionStore::nextReference(const StoredCollection &loaded, const cha
     used.reserve(loaded.items.size());
     for (const QJsonValue &v : loaded.items)
         used.append(v.toObject().value(QLatin1String(field)).toString());
-    return prefix + padSequence(highestSequenceIn(used, stem) + 1, width);
+    return prefix + padSequence(nextSequence(used, stem), width);
+}
+
+qint64 CollectionStore::nextSequence(const QStringList &used, const QString &stem)
+{
+    // A record that carries a number of its own (typed by the user, another
+    // series) still takes its place in the register, so the next number is
+    // never below the register's size + 1 either.
+    return std::max<qint64>(highestSequenceIn(used, stem), used.size()) + 1;
 }
 
 QString CollectionStore::collectionCurrency()

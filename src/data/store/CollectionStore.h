@@ -118,15 +118,19 @@ public:
     bool writeCollectionValue(WriteScope &scope, const char *prefix, const QString &tenantId,
                               const QString &value, QString *error = nullptr);
 
-    // The next reference of a register: one above the highest sequence among
-    // the `field` values of its records that start with `stem` (all of them
-    // when the stem is empty), after `prefix`. A deleted record never gives
-    // its number again while a higher one is stored.
+    // The one numbering rule of every register: the next reference is
+    // `prefix` and one above the highest sequence among the `field` values of
+    // its records that start with `stem` (all of them when the stem is
+    // empty), and never below the register's size + 1. A deleted record never
+    // gives its number again while a higher one is stored; a new number is
+    // always above the highest stored.
     static QString nextReference(const StoredCollection &loaded, const char *field, const QString &prefix,
                                  const QString &stem, int width = 4);
     // The same rule over typed records and the rules' reference format.
     template <class T>
     static QString nextReference(const CollectionRules<T> &rules, const std::vector<T> &records);
+    // The sequence that rule gives after the numbers `used` by a register.
+    static qint64 nextSequence(const QStringList &used, const QString &stem);
 
     // The message given when a collection cannot be saved because its stored
     // text cannot be read.
@@ -240,7 +244,7 @@ QString CollectionStore::nextReference(const CollectionRules<T> &rules, const st
     used.reserve(qsizetype(records.size()));
     for (const T &r : records)
         used.append(r.*rules.reference);
-    return format.arg(padSequence(highestSequenceIn(used, stem) + 1, rules.referenceWidth));
+    return format.arg(padSequence(nextSequence(used, stem), rules.referenceWidth));
 }
 
 template <class T>
