@@ -2,15 +2,31 @@
 #include "RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
-#include "records/Parties.h"
-#include "records/TillHolds.h"
 #include "data/store/CollectionStore.h"
+#include "records/Parties.h"
+#include "records/Plans.h"
+#include "records/Products.h"
+#include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
+#include "records/StockModules.h"
+#include "records/TillHolds.h"
+#include "records/industry/BulkTankDipLog.h"
+#include "records/industry/ColdChainTempLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutexLocker>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -87,6 +103,50 @@ KitchenOrderLine orderLine(const QString &item, double qty, double price, bool p
     return l;
 }
 
+// Makes every write of a setting on this vault's connection wait `ms`
+// milliseconds with its change still uncommitted, so that a writer racing it
+// reads while the change is in flight.
+bool pauseSettingWrites(VaultDatabase &vault, int ms)
+{
+    QMutexLocker lock(&vault.mutex());
+    sqlite3 *db = vault.connection();
+    if (!db) return false;
+    static std::atomic<int> pause{0};
+    pause = ms;
+    const auto sleep = [](sqlite3_context *context, int, sqlite3_value **) {
+        QThread::msleep(pause);
+        sqlite3_result_null(context);
+    };
+    if (sqlite3_create_function(db, "settings_pause", 0, SQLITE_UTF8, nullptr, sleep, nullptr, nullptr) !=
+        SQLITE_OK)
+        return false;
+    return sqlite3_exec(db,
+                        "CREATE TEMP TRIGGER settings_pause_insert AFTER INSERT ON main.secure_kv "
+                        "BEGIN SELECT settings_pause(); END;"
+                        "CREATE TEMP TRIGGER settings_pause_update AFTER UPDATE ON main.secure_kv "
+                        "BEGIN SELECT settings_pause(); END;",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The numbers stored under `field` in the list under `key`, in stored order.
+QStringList storedNumbers(VaultDatabase &vault, const QString &key, const QString &field)
+{
+    QStringList numbers;
+    for (const QJsonValue &v : storedArray(vault, key))
+        numbers.append(v.toObject().value(field).toString());
+    return numbers;
+}
+
+// Deletes the record numbered `number` from the list under `key`, as a module
+// that deletes records would.
+bool deleteNumbered(VaultDatabase &vault, const QString &key, const QString &field, const QString &number)
+{
+    QJsonArray kept;
+    for (const QJsonValue &v : storedArray(vault, key))
+        if (v.toObject().value(field).toString() != number) kept.append(v);
+    return vault.writeSecureValue(key, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
+}
+
 } // namespace
 
 class TestCollections : public QObject {
@@ -101,6 +161,11 @@ private slots:
     void saveReplacesInPlace();
     void emptyTenantMeansCurrent();
     void actionOnMissingRecord();
+    void twoWritersKeepEveryRecord();
+    void staleListIsRefused();
+    void secondWriteOfOneReadIsRefused();
+    void numbersAfterDeletion_data();
+    void numbersAfterDeletion();
 
     void unreadableCollectionIsNotOverwritten_data();
     void unreadableCollectionIsNotOverwritten();
@@ -266,6 +331,231 @@ void TestCollections::actionOnMissingRecord()
     QCOMPARE(stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant), before);
     QVERIFY(fresh->collectionStore().updateCollectionRecord(kContracts, kTenant, c.id, bump, &error));
     QCOMPARE(fresh->collectionStore().loadCollection(kContracts, kTenant).at(0).amount, 1.0);
+}
+
+void TestCollections::twoWritersKeepEveryRecord()
+{
+    constexpr int kRounds = 30;
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    // A second window on the same vault.
+    VaultDatabase other;
+    VaultOpenOptions anyway;
+    anyway.openAnyway = true;
+    QString error;
+    QVERIFY2(other.open(fresh.folder(), anyway, &error), qPrintable(error));
+
+    // Each writer keeps a tally of its own and adds records; every write holds
+    // its change a moment before it commits, while the other writer reads.
+    TestContract tallyA, tallyB;
+    tallyA.title = QStringLiteral("tally A");
+    tallyB.title = QStringLiteral("tally B");
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, tallyA));
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, tallyB));
+    QVERIFY(pauseSettingWrites(*fresh, 3));
+    QVERIFY(pauseSettingWrites(other, 3));
+
+    std::atomic<int> failures{0};
+    const auto writer = [&](VaultDatabase *vault, const QString &name, const QString &tallyId) {
+        const auto bump = [](TestContract &r, QString *) {
+            r.amount += 1;
+            return true;
+        };
+        for (int i = 0; i < kRounds; ++i) {
+            TestContract c;
+            c.title = name + QString::number(i);
+            if (!vault->collectionStore().saveCollectionRecord(kContracts, kTenant, c)) ++failures;
+            if (!vault->collectionStore().updateCollectionRecord(kContracts, kTenant, tallyId, bump))
+                ++failures;
+        }
+    };
+    std::thread first(writer, fresh.get(), QStringLiteral("A"), tallyA.id);
+    std::thread second(writer, &other, QStringLiteral("B"), tallyB.id);
+    first.join();
+    second.join();
+    QCOMPARE(failures.load(), 0);
+
+    const std::vector<TestContract> list = fresh->collectionStore().loadCollection(kContracts, kTenant);
+    QCOMPARE(int(list.size()), 2 + 2 * kRounds);
+    QSet<QString> titles;
+    std::set<QString> numbers;
+    for (const TestContract &c : list) {
+        titles.insert(c.title);
+        numbers.insert(c.contract_number);
+        if (c.id == tallyA.id || c.id == tallyB.id) QCOMPARE(c.amount, double(kRounds));
+    }
+    for (int i = 0; i < kRounds; ++i) {
+        QVERIFY2(titles.contains(QStringLiteral("A%1").arg(i)),
+                 qPrintable(QStringLiteral("A%1 lost").arg(i)));
+        QVERIFY2(titles.contains(QStringLiteral("B%1").arg(i)),
+                 qPrintable(QStringLiteral("B%1 lost").arg(i)));
+    }
+    QCOMPARE(int(numbers.size()), 2 + 2 * kRounds); // no number given twice
+}
+
+void TestCollections::staleListIsRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase other;
+    VaultOpenOptions anyway;
+    anyway.openAnyway = true;
+    QString error;
+    QVERIFY2(other.open(fresh.folder(), anyway, &error), qPrintable(error));
+
+    TestContract kept;
+    kept.title = QStringLiteral("kept");
+    QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, kept));
+    // This window reads the list, the other one adds a record, then this
+    // window writes back what it read with a change of its own.
+    const StoredCollection loaded =
+        fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
+    std::vector<TestContract> list = CollectionStore::recordsOf<TestContract>(loaded);
+    TestContract added;
+    added.title = QStringLiteral("added elsewhere");
+    QVERIFY(other.collectionStore().saveCollectionRecord(kContracts, kTenant, added));
+    list.front().amount = 99;
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    QVERIFY(!fresh->collectionStore().storeCollection(kContracts, loaded, list, &error));
+    QCOMPARE(error,
+             QStringLiteral("The stored service contracts changed in another window or on another till "
+                            "while this change was being made. Nothing was saved; please try again."));
+    QCOMPARE(changed.count(), 0);
+    const std::vector<TestContract> now = fresh->collectionStore().loadCollection(kContracts, kTenant);
+    QCOMPARE(now.size(), std::size_t(2));
+    QCOMPARE(now.at(0).id, added.id);
+    QCOMPARE(now.at(1).amount, 0.0);
+}
+
+void TestCollections::secondWriteOfOneReadIsRefused()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CollectionStore &store = fresh->collectionStore();
+    TestContract first;
+    QVERIFY(store.saveCollectionRecord(kContracts, kTenant, first));
+    const QString before = stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant);
+
+    // Two changes made from one read in one scope: the second would drop the
+    // first, so it is refused and the whole scope with it.
+    WriteScope scope(*fresh);
+    QVERIFY(scope.began());
+    const ScopedCollection loaded =
+        store.readCollectionList(scope, kContracts.prefix, kTenant, kContracts.label);
+    QJsonArray once = loaded.items;
+    once.append(QJsonObject{{QStringLiteral("title"), QStringLiteral("one")}});
+    QVERIFY(store.writeCollectionList(scope, loaded, once));
+    QJsonArray twice = loaded.items;
+    twice.append(QJsonObject{{QStringLiteral("title"), QStringLiteral("two")}});
+    QString error;
+    QVERIFY(!store.writeCollectionList(scope, loaded, twice, &error));
+    QVERIFY2(error.contains(QLatin1String("Nothing was saved")), qPrintable(error));
+    QVERIFY(!scope.commit());
+    QCOMPARE(stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant), before);
+}
+
+void TestCollections::numbersAfterDeletion_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("key");   // the collection's prefix; the tenant follows
+    QTest::addColumn<QString>("field"); // the numbered field
+    QTest::addColumn<QString>("stem");
+    const auto row = [](const char *name, const char *kind, const char *key, const char *field,
+                        const char *stem) {
+        QTest::addRow("%s", name) << QString::fromLatin1(kind) << QString::fromLatin1(key)
+                                  << QString::fromLatin1(field) << QString::fromLatin1(stem);
+    };
+    row("layaway plans", "plan", "layaway_plans_", "plan_number", "LPP-");
+    row("stock write-offs", "wastage", "stock_wastage_", "wastage_number", "WST-");
+    row("cold-chain logs", "cold", "cold_chain_temp_logs_", "log_number", "COLD-LOG-");
+    row("tank dips", "dip", "bulk_tank_dip_logs_", "dip_number", "TNK-DIP-");
+    row("wallet ledger from credit notes", "wallet", "customer_wallet_ledger_", "ref_number", "WAL-");
+}
+
+void TestCollections::numbersAfterDeletion()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, key);
+    QFETCH(QString, field);
+    QFETCH(QString, stem);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString listKey = key + kTenant;
+
+    InventoryItem goods;
+    goods.id = QStringLiteral("goods");
+    goods.tenant_id = kTenant;
+    goods.name = QStringLiteral("Milk 500ml");
+    goods.unit_price = 60;
+    goods.cost_price = 45;
+    goods.stock_qty = 100;
+    goods.track_inventory = true;
+    Customer regular;
+    regular.id = QStringLiteral("regular");
+    regular.tenant_id = kTenant;
+    regular.name = QStringLiteral("Wambui");
+    QVERIFY(fresh->saveInventoryItem(goods, false));
+    QVERIFY(fresh->saveCustomer(regular, false));
+
+    // Adds one record through the operation that numbers it; its number.
+    const auto addOne = [&]() -> QString {
+        QString error;
+        if (kind == QLatin1String("plan")) {
+            LayawayPlan p;
+            p.customer_name = QStringLiteral("Otieno");
+            DocumentLineItem line;
+            line.name = QStringLiteral("Sofa");
+            line.qty = 1;
+            line.unit_price = 1000;
+            p.items = {line};
+            if (!fresh->createLayawayPlan(kTenant, p, QString(), QString(), 0, &error)) return error;
+            return p.plan_number;
+        }
+        if (kind == QLatin1String("wastage")) {
+            StockWastageEntry e;
+            e.item_id = goods.id;
+            e.qty_written_off = 1;
+            e.reason_category = QStringLiteral("expired");
+            if (!fresh->recordStockWastage(kTenant, e, &error)) return error;
+            return e.wastage_number;
+        }
+        if (kind == QLatin1String("cold")) {
+            ColdChainTempLog l;
+            l.unit_name = QStringLiteral("Dairy fridge");
+            if (!fresh->recordColdChainTempLog(kTenant, l, &error)) return error;
+            return l.log_number;
+        }
+        if (kind == QLatin1String("dip")) {
+            BulkTankDipLog l;
+            l.tank_name = QStringLiteral("Diesel tank 1");
+            if (!fresh->recordBulkTankDipLog(kTenant, l, &error)) return error;
+            return l.dip_number;
+        }
+        CustomerCreditNote n;
+        n.customer_id = regular.id;
+        n.qty_returned = 1;
+        n.total_credit_amount = 50;
+        n.settlement_mode = QStringLiteral("credit_wallet");
+        if (!fresh->issueCustomerCreditNote(kTenant, n, &error)) return error;
+        const std::vector<CustomerWalletLedgerEntry> ledger =
+            fresh->loadCustomerWalletLedger(kTenant, regular.id);
+        return ledger.empty() ? QStringLiteral("no ledger entry") : ledger.front().ref_number;
+    };
+    const auto numbered = [&](int sequence) {
+        return stem + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
+    };
+
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(addOne(), numbered(i));
+    // A record in the middle goes: counting would give its neighbour's number
+    // to the next one.
+    QVERIFY(deleteNumbered(*fresh, listKey, field, numbered(2)));
+    QCOMPARE(addOne(), numbered(4));
+    // The oldest goes as well: the next number still comes after the highest.
+    QVERIFY(deleteNumbered(*fresh, listKey, field, numbered(1)));
+    QCOMPARE(addOne(), numbered(5));
+    const QStringList numbers = storedNumbers(*fresh, listKey, field);
+    QCOMPARE(numbers, (QStringList{numbered(5), numbered(4), numbered(3)}));
 }
 
 void TestCollections::unreadableCollectionIsNotOverwritten_data()

@@ -220,6 +220,18 @@ private slots:
         QVERIFY(vault()->loadPromoVoucherRules(kTenant).empty());
     }
 
+    // The pages refresh on dataChanged: a deletion sends it once, a refused one not at all.
+    void deleteRuleNotifies()
+    {
+        PromoVoucherRule r = rule(QStringLiteral("fixed_code"), QStringLiteral("X"), 5);
+        save(r);
+        QSignalSpy changed(vault(), &VaultDatabase::dataChanged);
+        QVERIFY(!vault()->deletePromoVoucherRule(kTenant, QStringLiteral("nope")));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(vault()->deletePromoVoucherRule(kTenant, r.id));
+        QCOMPARE(changed.count(), 1);
+    }
+
     void bogo_data()
     {
         QTest::addColumn<double>("qty");

@@ -352,8 +352,8 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     }
     if (n.customer_name.trimmed().isEmpty()) n.customer_name = QStringLiteral("Account Customer");
 
-    const StoredCollection loaded =
-        m_store.readCollectionList(kCustomerCreditNotesPrefix, tenant, "credit notes");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kCustomerCreditNotesPrefix, tenant, "credit notes");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (n.id.isEmpty()) n.id = VaultCore::newUuid();
     n.tenant_id = tenant;
@@ -366,10 +366,10 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     // Settlement: into the wallet, or against open invoices.
     double accountCredit = total;
     if (matched && n.settlement_mode == QLatin1String("credit_wallet")) {
-        const StoredCollection wallets =
-            m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, "customer wallets");
-        const StoredCollection ledger =
-            m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, "wallet ledger");
+        const ScopedCollection wallets =
+            m_store.readCollectionMap(scope, kCustomerWalletsPrefix, tenant, "customer wallets");
+        const ScopedCollection ledger =
+            m_store.readCollectionList(scope, kCustomerWalletLedgerPrefix, tenant, "wallet ledger");
         for (const StoredCollection *c : {&wallets, &ledger})
             if (!c->readable) return fail(error, CollectionStore::unreadableMessage(*c));
         const QJsonValue held = wallets.map.value(customer.id);
@@ -378,9 +378,8 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         map.insert(customer.id, after);
         CustomerWalletLedgerEntry e;
         e.id = VaultCore::newUuid();
-        e.ref_number =
-            QStringLiteral("WAL-") +
-            padSequence(qint64(CollectionStore::recordsOf<CustomerWalletLedgerEntry>(ledger).size()) + 1);
+        e.ref_number = CollectionStore::nextReference(ledger, "ref_number", QStringLiteral("WAL-"),
+                                                      QStringLiteral("WAL-"));
         e.customer_id = customer.id;
         e.customer_name = customer.name;
         e.entry_type = QStringLiteral("topup");

@@ -38,9 +38,8 @@ QString CustomerWallets::nextWalletReference(const std::vector<CustomerWalletLed
     used.reserve(qsizetype(ledger.size()));
     for (const CustomerWalletLedgerEntry &e : ledger)
         used.append(e.ref_number);
-    // Entries are never deleted, so this is also the count plus one; the
-    // highest used number keeps the one numbering rule of every register.
-    return QStringLiteral("WAL-%1").arg(padSequence(highestSequenceIn(used, QStringLiteral("WAL-")) + 1, 4));
+    // The one numbering rule of every register.
+    return QStringLiteral("WAL-") + padSequence(CollectionStore::nextSequence(used, QStringLiteral("WAL-")));
 }
 
 double CustomerWallets::customerWalletBalance(const QString &tenantId, const QString &customerId)
@@ -103,10 +102,10 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
     const auto write = [&](QString *why) {
             // Balance, ledger and the receipt's number are read inside the
             // scope that writes them.
-            const StoredCollection wallets =
-                m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
-            const StoredCollection ledger =
-                m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
+            const ScopedCollection wallets =
+                m_store.readCollectionMap(scope, kCustomerWalletsPrefix, tenant, kWalletsLabel);
+            const ScopedCollection ledger =
+                m_store.readCollectionList(scope, kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
             for (const StoredCollection *c : {&wallets, &ledger}) {
                 if (!c->readable) {
                     if (why) *why = CollectionStore::unreadableMessage(*c);
@@ -172,10 +171,10 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
     if (!scope.began(error, QStringLiteral("The vault is busy; the wallet was not drawn."))) return false;
     const auto write =
         [&](QString *why) {
-            const StoredCollection wallets =
-                m_store.readCollectionMap(kCustomerWalletsPrefix, tenant, kWalletsLabel);
-            const StoredCollection ledger =
-                m_store.readCollectionList(kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
+            const ScopedCollection wallets =
+                m_store.readCollectionMap(scope, kCustomerWalletsPrefix, tenant, kWalletsLabel);
+            const ScopedCollection ledger =
+                m_store.readCollectionList(scope, kCustomerWalletLedgerPrefix, tenant, kLedgerLabel);
             for (const StoredCollection *c : {&wallets, &ledger}) {
                 if (!c->readable) {
                     if (why) *why = CollectionStore::unreadableMessage(*c);

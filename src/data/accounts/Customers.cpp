@@ -149,7 +149,7 @@ bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool 
     const QString tierTenant = customer.tenant_id.isEmpty() ? m_core.currentTenantId() : customer.tenant_id;
     // Read the tier map first: when it cannot be read, the tier entry could
     // not be stored without destroying it, so nothing is saved.
-    const StoredCollection tiers = m_store.readCollectionMap(kTierPrefix, tierTenant, kTierLabel);
+    const ScopedCollection tiers = m_store.readCollectionMap(scope, kTierPrefix, tierTenant, kTierLabel);
     if (!tiers.readable) {
         if (error) *error = CollectionStore::unreadableMessage(tiers);
         return false;
@@ -170,12 +170,6 @@ bool Customers::writeCustomer(WriteScope &scope, const Customer &customer, bool 
 
 bool Customers::saveCustomer(const Customer &customer, bool enqueue, QString *error)
 {
-    const QString tierTenant = customer.tenant_id.isEmpty() ? m_core.currentTenantId() : customer.tenant_id;
-    const StoredCollection tiers = m_store.readCollectionMap(kTierPrefix, tierTenant, kTierLabel);
-    if (!tiers.readable) {
-        if (error) *error = CollectionStore::unreadableMessage(tiers);
-        return false;
-    }
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the customer was not saved."))) return false;
     if (!writeCustomer(scope, customer, enqueue, error)) return false;

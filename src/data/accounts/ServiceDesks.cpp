@@ -60,7 +60,8 @@ bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &c
         return fail(error, QStringLiteral("Enter the device, vehicle or equipment brought in."));
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the job card was not saved."))) return false;
-    const StoredCollection loaded = m_store.readCollectionList(kServiceJobCardsPrefix, tenant, "job cards");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kServiceJobCardsPrefix, tenant, "job cards");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<ServiceJobCard> cards = CollectionStore::recordsOf<ServiceJobCard>(loaded);
 
@@ -102,7 +103,8 @@ bool ServiceDesks::collectServiceJobCard(const QString &tenantId, const QString 
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the job card was not billed."))) return false;
-    const StoredCollection loaded = m_store.readCollectionList(kServiceJobCardsPrefix, tenant, "job cards");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kServiceJobCardsPrefix, tenant, "job cards");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<ServiceJobCard> cards = CollectionStore::recordsOf<ServiceJobCard>(loaded);
     const auto it =
@@ -196,8 +198,8 @@ bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSched
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the schedule was not saved."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kRecurringSchedulesPrefix, tenant, "recurring schedules");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<RecurringSchedule> list = CollectionStore::recordsOf<RecurringSchedule>(loaded);
     RecurringSchedule s = schedule;
@@ -227,8 +229,8 @@ bool ServiceDesks::deleteRecurringSchedule(const QString &tenantId, const QStrin
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the schedule was not deleted."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kRecurringSchedulesPrefix, tenant, "recurring schedules");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<RecurringSchedule> list = CollectionStore::recordsOf<RecurringSchedule>(loaded);
     const auto end = std::remove_if(list.begin(), list.end(),
@@ -246,8 +248,8 @@ int ServiceDesks::runDueRecurringSchedules(const QString &tenantId, const QDate 
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; no schedule was run."))) return 0;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kRecurringSchedulesPrefix, tenant, "recurring schedules");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kRecurringSchedulesPrefix, tenant, "recurring schedules");
     if (!loaded.readable) {
         fail(error, CollectionStore::unreadableMessage(loaded));
         return 0;

@@ -131,12 +131,14 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not created."))) return false;
-    const StoredCollection loaded = m_store.readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kLayawayPlansPrefix, tenant, "layaway plans");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (p.id.isEmpty()) p.id = VaultCore::newUuid();
     p.tenant_id = tenant;
     if (p.plan_number.isEmpty())
-        p.plan_number = QStringLiteral("LPP-") + padSequence(loaded.items.size() + 1);
+        p.plan_number = CollectionStore::nextReference(loaded, "plan_number", QStringLiteral("LPP-"),
+                                                       QStringLiteral("LPP-"));
     p.created_at = m_core.nowIso();
     p.updated_at = p.created_at;
     if (p.due_date.isEmpty()) p.due_date = m_core.today().addDays(60).toString(QStringLiteral("yyyy-MM-dd"));
@@ -184,7 +186,8 @@ bool ServicePlans::payLayawayInstallment(const QString &tenantId, const QString 
     if (!(amount > 0.005)) return fail(error, QStringLiteral("Enter an amount above 0."));
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payment was not recorded."))) return false;
-    const StoredCollection loaded = m_store.readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kLayawayPlansPrefix, tenant, "layaway plans");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<LayawayPlan> plans = CollectionStore::recordsOf<LayawayPlan>(loaded);
     const auto it = std::find_if(plans.begin(), plans.end(), [&](const LayawayPlan &p) {
@@ -238,7 +241,8 @@ bool ServicePlans::cancelLayawayPlan(const QString &tenantId, const QString &pla
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the plan was not cancelled."))) return false;
-    const StoredCollection loaded = m_store.readCollectionList(kLayawayPlansPrefix, tenant, "layaway plans");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kLayawayPlansPrefix, tenant, "layaway plans");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<LayawayPlan> plans = CollectionStore::recordsOf<LayawayPlan>(loaded);
     const auto it = std::find_if(plans.begin(), plans.end(), [&](const LayawayPlan &p) {

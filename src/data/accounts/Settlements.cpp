@@ -96,8 +96,8 @@ bool Settlements::settleDeliveryDispatch(const QString &tenantId, const QString 
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the delivery was not settled."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kDeliveryDispatchesPrefix, tenant, "delivery dispatches");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kDeliveryDispatchesPrefix, tenant, "delivery dispatches");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<DeliveryDispatch> list = CollectionStore::recordsOf<DeliveryDispatch>(loaded);
     const auto it = byId(list, dispatchId);
@@ -166,8 +166,8 @@ bool Settlements::settleInsuranceSplitClaim(const QString &tenantId, const QStri
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the claim was not settled."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kInsuranceSplitClaimsPrefix, tenant, "insurance split claims");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kInsuranceSplitClaimsPrefix, tenant, "insurance split claims");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<InsuranceSplitClaim> list = CollectionStore::recordsOf<InsuranceSplitClaim>(loaded);
     const auto it = byId(list, claimId);
@@ -211,8 +211,8 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
                                    "gross tuition."));
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the trainee was not enrolled."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(industryCollection<AcademyFeeEnrollment>.prefix, tenant, kAcademyLabel);
+    const ScopedCollection loaded = m_store.readCollectionList(
+        scope, industryCollection<AcademyFeeEnrollment>.prefix, tenant, kAcademyLabel);
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
@@ -268,8 +268,8 @@ bool Settlements::collectAcademyFeeInstallment(const QString &tenantId, const QS
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the instalment was not recorded.")))
         return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(industryCollection<AcademyFeeEnrollment>.prefix, tenant, kAcademyLabel);
+    const ScopedCollection loaded = m_store.readCollectionList(
+        scope, industryCollection<AcademyFeeEnrollment>.prefix, tenant, kAcademyLabel);
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<AcademyFeeEnrollment> list = CollectionStore::recordsOf<AcademyFeeEnrollment>(loaded);
     const auto it = byId(list, enrollmentId);
@@ -323,8 +323,8 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
                     QStringLiteral("Banquet event total (PAX x Rate + Add-ons) must be greater than zero."));
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the event was not booked."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(industryCollection<BanquetEventOrder>.prefix, tenant, kBanquetLabel);
+    const ScopedCollection loaded = m_store.readCollectionList(
+        scope, industryCollection<BanquetEventOrder>.prefix, tenant, kBanquetLabel);
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (o.id.isEmpty()) o.id = VaultCore::newUuid();
     o.tenant_id = tenant;
@@ -378,8 +378,8 @@ bool Settlements::settleBanquetEventOrder(const QString &tenantId, const QString
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the event was not settled."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(industryCollection<BanquetEventOrder>.prefix, tenant, kBanquetLabel);
+    const ScopedCollection loaded = m_store.readCollectionList(
+        scope, industryCollection<BanquetEventOrder>.prefix, tenant, kBanquetLabel);
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     std::vector<BanquetEventOrder> list = CollectionStore::recordsOf<BanquetEventOrder>(loaded);
     const auto it = byId(list, orderId);

@@ -34,27 +34,34 @@ bool DeliveryDispatches::saveDeliveryDispatch(const QString &tenantId, DeliveryD
         return false;
     }
     DeliveryDispatch d = dispatch;
+    QString code;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the dispatch was not saved."))) return false;
-    const auto stored = m_tillRegisters.loadDeliveryDispatches(tenantId);
-    const auto it =
-        std::find_if(stored.begin(), stored.end(), [&](const DeliveryDispatch &s) { return s.id == d.id; });
-    QString code;
-    if (it != stored.end() && !it->recipient_otp.isEmpty()) {
-        d.recipient_otp = it->recipient_otp;
-    } else {
-        // From the system's random source: the code proves the goods reached
-        // the recipient, so it must not be guessable from the dispatch.
-        code = QString::number(1000 + QRandomGenerator::system()->bounded(9000));
-        d.recipient_otp = makeStaffPinHash(code);
-        if (d.recipient_otp.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("The recipient code could not be made; the dispatch was not saved.");
-            return false;
-        }
-    }
-    if (!m_store.saveCollectionRecord(kDispatches, tenantId, d, error) ||
-        !scope.commit(error, QStringLiteral("The dispatch could not be saved to the vault.")))
+    const bool saved = m_store.editCollection(
+        scope, kDispatches, tenantId,
+        [&](std::vector<DeliveryDispatch> &stored, const ScopedCollection &loaded, QString *why) {
+            const auto it = std::find_if(stored.begin(), stored.end(),
+                                         [&](const DeliveryDispatch &s) { return s.id == d.id; });
+            if (it != stored.end() && !it->recipient_otp.isEmpty()) {
+                d.recipient_otp = it->recipient_otp;
+            } else {
+                // From the system's random source: the code proves the goods
+                // reached the recipient, so it must not be guessable from the
+                // dispatch.
+                code = QString::number(1000 + QRandomGenerator::system()->bounded(9000));
+                d.recipient_otp = makeStaffPinHash(code);
+                if (d.recipient_otp.isEmpty()) {
+                    if (why)
+                        *why = QStringLiteral(
+                            "The recipient code could not be made; the dispatch was not saved.");
+                    return false;
+                }
+            }
+            d = m_store.putRecord(kDispatches, loaded.tenantId, stored, d);
+            return true;
+        },
+        error);
+    if (!saved || !scope.commit(error, QStringLiteral("The dispatch could not be saved to the vault.")))
         return false;
     dispatch = d;
     if (recipientCode) *recipientCode = code;

@@ -68,19 +68,16 @@ bool FixedAssets::saveFixedAsset(const QString &tenantId, FixedAsset &asset, QSt
 
 bool FixedAssets::deleteFixedAsset(const QString &tenantId, const QString &assetId, QString *error)
 {
-    const StoredCollection loaded = m_store.readCollectionList(kAssets.prefix, tenantId, kAssets.label);
-    if (!loaded.readable) {
-        if (error) *error = CollectionStore::unreadableMessage(loaded);
-        return false;
-    }
-    std::vector<FixedAsset> assets = CollectionStore::recordsOf<FixedAsset>(loaded);
-    const auto before = assets.size();
-    std::erase_if(assets, [&](const FixedAsset &a) { return a.id == assetId; });
-    if (assets.size() == before) {
-        if (error) *error = QStringLiteral("The asset was not found.");
-        return false;
-    }
-    return m_store.storeCollection(kAssets, loaded, assets, error);
+    return m_store.editCollection(
+        kAssets, tenantId,
+        [&](std::vector<FixedAsset> &assets, const ScopedCollection &, QString *why) {
+            if (std::erase_if(assets, [&](const FixedAsset &a) { return a.id == assetId; }) == 0) {
+                if (why) *why = QStringLiteral("The asset was not found.");
+                return false;
+            }
+            return true;
+        },
+        error);
 }
 
 int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString &period, double *total,
@@ -112,7 +109,8 @@ int FixedAssets::postMonthlyDepreciation(const QString &tenantId, const QString 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was posted."))) return -1;
     {
-        const StoredCollection loaded = m_store.readCollectionList(kAssets.prefix, tenant, kAssets.label);
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kAssets.prefix, tenant, kAssets.label);
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return -1;

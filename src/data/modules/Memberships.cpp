@@ -67,7 +67,8 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the pass was not saved."))) return false;
     {
-        const StoredCollection loaded = m_store.readCollectionList(kPasses.prefix, tenant, kPasses.label);
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kPasses.prefix, tenant, kPasses.label);
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -75,14 +76,8 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
         std::vector<CustomerMembership> passes = CollectionStore::recordsOf<CustomerMembership>(loaded);
         if (p.id.isEmpty()) p.id = VaultCore::newUuid();
         p.tenant_id = tenant;
-        if (p.pass_number.isEmpty()) {
-            QStringList used;
-            for (const CustomerMembership &s : passes)
-                used.append(s.pass_number);
-            // One above the highest used, so a number is never handed out twice.
-            p.pass_number =
-                QStringLiteral("SUB-") + padSequence(highestSequenceIn(used, QStringLiteral("SUB-")) + 1);
-        }
+        // The one numbering rule of every register: a number is never handed out twice.
+        if (p.pass_number.isEmpty()) p.pass_number = CollectionStore::nextReference(kPasses, passes);
         if (p.currency.isEmpty()) p.currency = m_store.collectionCurrency();
 
         const QDate day = m_core.today();

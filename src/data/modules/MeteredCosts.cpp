@@ -43,8 +43,8 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was recorded."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kFleetVehicleLogsPrefix, tenant, "fleet logs");
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kFleetVehicleLogsPrefix, tenant, "fleet logs");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -131,8 +131,8 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was billed."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kUtilitySubMetersPrefix, tenant, "meter readings");
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kUtilitySubMetersPrefix, tenant, "meter readings");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;

@@ -20,12 +20,6 @@ public:
     ModuleStore(const DataContext &ctx, Documents &documents, Journals &journals);
 
 public:
-    // Fills id, tenant, reference (one above the highest used), currency and
-    // created_at where the record leaves them empty.
-    template <class T>
-    void fillNewRecord(const CollectionRules<T> &rules, const StoredCollection &loaded,
-                       const std::vector<T> &records, T &record);
-
     // Opens a scope, loads the collection, finds the record by id and runs
     // `act(scope, tenant, record, records, error)`; when it returns true the
     // list is written back in the same scope and committed. Anything the act
@@ -77,28 +71,6 @@ double centsOf(double amount);
 
 // ---- templates ----
 
-template <class T>
-void ModuleStore::fillNewRecord(const CollectionRules<T> &rules, const StoredCollection &loaded,
-                                const std::vector<T> &records, T &record)
-{
-    if constexpr (requires { record.id; }) {
-        if (record.id.isEmpty()) record.id = VaultCore::newUuid();
-    }
-    if constexpr (requires { record.tenant_id; }) record.tenant_id = loaded.tenantId;
-    if (rules.reference && rules.referenceFormat && (record.*rules.reference).isEmpty()) {
-        const QString format = QString::fromUtf8(rules.referenceFormat);
-        const QString stem = format.left(format.indexOf(QStringLiteral("%1")));
-        QStringList used;
-        for (const T &r : records)
-            used.append(r.*rules.reference);
-        record.*rules.reference =
-            format.arg(padSequence(highestSequenceIn(used, stem) + 1, rules.referenceWidth));
-    }
-    if (rules.currency && (record.*rules.currency).isEmpty())
-        record.*rules.currency = m_store.collectionCurrency();
-    if (rules.createdAt && (record.*rules.createdAt).isEmpty()) record.*rules.createdAt = m_core.nowIso();
-}
-
 template <class T, class Act>
 bool ModuleStore::actOnRecord(const CollectionRules<T> &rules, const QString &tenantId, const QString &id,
                               const QString &notFound, Act &&act, QString *error)
@@ -106,21 +78,21 @@ bool ModuleStore::actOnRecord(const CollectionRules<T> &rules, const QString &te
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
-    const StoredCollection loaded = m_store.readCollectionList(rules.prefix, tenant, rules.label);
-    if (!loaded.readable) {
-        if (error) *error = CollectionStore::unreadableMessage(loaded);
-        return false;
-    }
-    std::vector<T> records = CollectionStore::recordsOf<T>(loaded);
-    auto it = std::find_if(records.begin(), records.end(), [&](const T &r) { return r.id == id; });
-    if (it == records.end()) {
-        if (error) *error = notFound;
-        return false;
-    }
-    if (!act(scope, tenant, *it, records, error)) return false;
-    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(records), error)) return false;
-    if (rules.notify) scope.dataChanged();
-    return scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
+    const bool acted = m_store.editCollection(
+        scope, rules, tenant,
+        [&](std::vector<T> &records, const ScopedCollection &, QString *why) {
+            const auto it =
+                std::find_if(records.begin(), records.end(), [&](const T &r) { return r.id == id; });
+            if (it == records.end()) {
+                if (why) *why = notFound;
+                return false;
+            }
+            return bool(act(scope, tenant, *it, records, why));
+        },
+        error);
+    if (!acted) return false;
+    return scope.commit(
+        error, QStringLiteral("The %1 could not be saved to the vault.").arg(QString::fromUtf8(rules.label)));
 }
 
 template <class T, class Act>
@@ -130,22 +102,23 @@ bool ModuleStore::addRecord(const CollectionRules<T> &rules, const QString &tena
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
-    const StoredCollection loaded = m_store.readCollectionList(rules.prefix, tenant, rules.label);
-    if (!loaded.readable) {
-        if (error) *error = CollectionStore::unreadableMessage(loaded);
-        return false;
-    }
-    std::vector<T> records = CollectionStore::recordsOf<T>(loaded);
     T filled = record;
-    fillNewRecord(rules, loaded, records, filled);
-    if (!act(scope, tenant, filled, records, error)) return false;
-    if (rules.appendNew)
-        records.push_back(filled);
-    else
-        records.insert(records.begin(), filled);
-    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(records), error)) return false;
-    if (rules.notify) scope.dataChanged();
-    if (!scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label)))
+    const bool added = m_store.editCollection(
+        scope, rules, tenant,
+        [&](std::vector<T> &records, const ScopedCollection &, QString *why) {
+            m_store.fillNewRecord(rules, tenant, records, filled);
+            if (!act(scope, tenant, filled, records, why)) return false;
+            if (rules.appendNew)
+                records.push_back(filled);
+            else
+                records.insert(records.begin(), filled);
+            return true;
+        },
+        error);
+    if (!added) return false;
+    if (!scope.commit(
+            error,
+            QStringLiteral("The %1 could not be saved to the vault.").arg(QString::fromUtf8(rules.label))))
         return false;
     record = filled;
     return true;

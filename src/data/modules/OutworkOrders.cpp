@@ -38,20 +38,25 @@ bool OutworkOrders::saveExternalOutworkOrder(const QString &tenantId, ExternalOu
         o.expected_return_date = m_core.today().addDays(3).toString(Qt::ISODate);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the order was not saved."))) return false;
-    const auto stored = loadExternalOutworkOrders(tenantId);
-    const auto it = std::find_if(stored.begin(), stored.end(),
-                                 [&](const ExternalOutworkOrder &s) { return s.id == o.id; });
-    if (it != stored.end()) {
-        o.returned_at = it->returned_at;
-        o.bill_ref_number = it->bill_ref_number;
-        if (it->status != QLatin1String("sent_out") && o.status == QLatin1String("sent_out"))
-            o.status = it->status;
-    } else {
-        o.returned_at.clear();
-        o.bill_ref_number.clear();
-    }
-    if (!m_store.saveCollectionRecord(kOrders, tenantId, o, error) ||
-        !scope.commit(error, QStringLiteral("The order could not be saved to the vault.")))
+    const bool saved = m_store.editCollection(
+        scope, kOrders, tenantId,
+        [&](std::vector<ExternalOutworkOrder> &stored, const ScopedCollection &loaded, QString *) {
+            const auto it = std::find_if(stored.begin(), stored.end(),
+                                         [&](const ExternalOutworkOrder &s) { return s.id == o.id; });
+            if (it != stored.end()) {
+                o.returned_at = it->returned_at;
+                o.bill_ref_number = it->bill_ref_number;
+                if (it->status != QLatin1String("sent_out") && o.status == QLatin1String("sent_out"))
+                    o.status = it->status;
+            } else {
+                o.returned_at.clear();
+                o.bill_ref_number.clear();
+            }
+            o = m_store.putRecord(kOrders, loaded.tenantId, stored, o);
+            return true;
+        },
+        error);
+    if (!saved || !scope.commit(error, QStringLiteral("The order could not be saved to the vault.")))
         return false;
     order = o;
     return true;

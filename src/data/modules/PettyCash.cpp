@@ -30,8 +30,8 @@ QString money(double v)
 
 double PettyCash::pettyCashCeiling(const QString &tenantId)
 {
-    const QString text = m_core.readSecureValue(m_store.collectionKey(kPettyCashCeilingPrefix, tenantId),
-                                                QStringLiteral("20000"));
+    const QString text =
+        m_store.readCollectionValue(kPettyCashCeilingPrefix, tenantId, QStringLiteral("20000"));
     return std::max(text.trimmed().toDouble(), 1000.0);
 }
 
@@ -39,8 +39,8 @@ bool PettyCash::setPettyCashCeiling(const QString &tenantId, double amount, QStr
 {
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the ceiling was not saved."))) return false;
-    if (!scope.writeSetting(m_store.collectionKey(kPettyCashCeilingPrefix, tenantId),
-                            money(std::max(amount, 1000.0)))) {
+    if (!m_store.writeCollectionValue(scope, kPettyCashCeilingPrefix, tenantId,
+                                      money(std::max(amount, 1000.0)))) {
         if (error) *error = QStringLiteral("The petty cash ceiling could not be saved.");
         return false;
     }
@@ -50,7 +50,7 @@ bool PettyCash::setPettyCashCeiling(const QString &tenantId, double amount, QStr
 
 double PettyCash::pettyCashBalance(const QString &tenantId)
 {
-    const QString text = m_core.readSecureValue(m_store.collectionKey(kPettyCashBalancePrefix, tenantId));
+    const QString text = m_store.readCollectionValue(kPettyCashBalancePrefix, tenantId);
     if (text.trimmed().isEmpty()) return pettyCashCeiling(tenantId);
     return std::max(text.trimmed().toDouble(), 0.0);
 }
@@ -85,8 +85,8 @@ bool PettyCash::issuePettyCashVoucher(const QString &tenantId, PettyCashVoucher 
             v.entry_type = QStringLiteral("voucher_payout");
             v.balance_after = std::max(0.0, available - v.amount);
             v.journal_number.clear();
-            if (!scope.writeSetting(m_store.collectionKey(kPettyCashBalancePrefix, tenant),
-                                    money(v.balance_after))) {
+            if (!m_store.writeCollectionValue(scope, kPettyCashBalancePrefix, tenant,
+                                              money(v.balance_after))) {
                 if (err) *err = QStringLiteral("The petty cash float could not be saved.");
                 return false;
             }
@@ -145,7 +145,7 @@ bool PettyCash::replenishPettyCashImprest(const QString &tenantId, const QString
             }
             v.amount = topUp;
             v.balance_after = ceiling;
-            if (!scope.writeSetting(m_store.collectionKey(kPettyCashBalancePrefix, tenant), money(ceiling))) {
+            if (!m_store.writeCollectionValue(scope, kPettyCashBalancePrefix, tenant, money(ceiling))) {
                 if (err) *err = QStringLiteral("The petty cash float could not be saved.");
                 return false;
             }

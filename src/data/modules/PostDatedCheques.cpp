@@ -76,7 +76,8 @@ bool PostDatedCheques::actOnCheque(const QString &tenantId, const QString &chequ
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded = m_store.readCollectionList(kCheques.prefix, tenant, kCheques.label);
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kCheques.prefix, tenant, kCheques.label);
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;

@@ -48,23 +48,28 @@ bool ProjectContracts::saveProjectContract(const QString &tenantId, ProjectContr
     // a certificate cannot slip in between.
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the contract was not saved."))) return false;
-    const auto stored = loadProjectContracts(tenantId);
-    const auto it =
-        std::find_if(stored.begin(), stored.end(), [&](const ProjectContract &s) { return s.id == c.id; });
-    if (it != stored.end()) {
-        c.gross_billed_to_date = it->gross_billed_to_date;
-        c.retention_held_to_date = it->retention_held_to_date;
-        c.retention_released = it->retention_released;
-        c.last_invoice_number = it->last_invoice_number;
-    } else {
-        c.gross_billed_to_date = 0;
-        c.retention_held_to_date = 0;
-        c.retention_released = false;
-        c.last_invoice_number.clear();
-        c.status = QStringLiteral("active");
-    }
-    if (!m_store.saveCollectionRecord(kContracts, tenantId, c, error) ||
-        !scope.commit(error, QStringLiteral("The contract could not be saved to the vault.")))
+    const bool saved = m_store.editCollection(
+        scope, kContracts, tenantId,
+        [&](std::vector<ProjectContract> &stored, const ScopedCollection &loaded, QString *) {
+            const auto it = std::find_if(stored.begin(), stored.end(),
+                                         [&](const ProjectContract &s) { return s.id == c.id; });
+            if (it != stored.end()) {
+                c.gross_billed_to_date = it->gross_billed_to_date;
+                c.retention_held_to_date = it->retention_held_to_date;
+                c.retention_released = it->retention_released;
+                c.last_invoice_number = it->last_invoice_number;
+            } else {
+                c.gross_billed_to_date = 0;
+                c.retention_held_to_date = 0;
+                c.retention_released = false;
+                c.last_invoice_number.clear();
+                c.status = QStringLiteral("active");
+            }
+            c = m_store.putRecord(kContracts, loaded.tenantId, stored, c);
+            return true;
+        },
+        error);
+    if (!saved || !scope.commit(error, QStringLiteral("The contract could not be saved to the vault.")))
         return false;
     contract = c;
     return true;

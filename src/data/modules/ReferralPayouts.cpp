@@ -61,8 +61,8 @@ bool ReferralPayouts::payExternalReferralPayout(const QString &tenantId, const Q
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was paid."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kReferrals.prefix, tenant, kReferrals.label);
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kReferrals.prefix, tenant, kReferrals.label);
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;

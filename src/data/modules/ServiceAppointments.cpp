@@ -42,12 +42,18 @@ std::vector<ServiceAppointment> ServiceAppointments::loadServiceAppointments(con
 bool ServiceAppointments::hasAppointmentClash(const QString &tenantId, const ServiceAppointment &candidate,
                                               QString *message)
 {
+    return clashIn(loadServiceAppointments(tenantId), candidate, message);
+}
+
+bool ServiceAppointments::clashIn(const std::vector<ServiceAppointment> &booked,
+                                  const ServiceAppointment &candidate, QString *message)
+{
     const QString staffId = candidate.staff_id.trimmed();
     const QString staffName = candidate.staff_name.trimmed();
     if (staffId.isEmpty() && staffName.isEmpty()) return false;
     const int start = parseSlotMinutes(candidate.start_time);
     const int end = start + std::max(candidate.duration_minutes, 10);
-    for (const ServiceAppointment &a : loadServiceAppointments(tenantId)) {
+    for (const ServiceAppointment &a : booked) {
         if (!candidate.id.isEmpty() && a.id == candidate.id) continue;
         if (a.status == QLatin1String("cancelled") || a.status == QLatin1String("completed")) continue;
         if (a.appointment_date != candidate.appointment_date) continue;
@@ -82,14 +88,16 @@ bool ServiceAppointments::saveServiceAppointment(const QString &tenantId, Servic
     // book the same slot between test and write.
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the booking was not saved."))) return false;
-    QString clash;
-    if (hasAppointmentClash(tenantId, appointment, &clash)) {
-        if (error) *error = clash;
-        return false;
-    }
     ServiceAppointment a = appointment;
-    if (!m_store.saveCollectionRecord(kAppointments, tenantId, a, error) ||
-        !scope.commit(error, QStringLiteral("The booking could not be saved to the vault.")))
+    const bool saved = m_store.editCollection(
+        scope, kAppointments, tenantId,
+        [&](std::vector<ServiceAppointment> &booked, const ScopedCollection &loaded, QString *why) {
+            if (clashIn(booked, a, why)) return false;
+            a = m_store.putRecord(kAppointments, loaded.tenantId, booked, a);
+            return true;
+        },
+        error);
+    if (!saved || !scope.commit(error, QStringLiteral("The booking could not be saved to the vault.")))
         return false;
     appointment = a;
     return true;

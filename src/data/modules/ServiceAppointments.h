@@ -34,6 +34,10 @@ public:
                                      const QString &status, QString *error = nullptr);
 
 private:
+    static bool clashIn(const std::vector<ServiceAppointment> &booked, const ServiceAppointment &candidate,
+                        QString *message);
+
+private:
     VaultCore &m_core;
     CollectionStore &m_store;
 };

@@ -20,10 +20,6 @@ constexpr CollectionRules<StaffExpenseClaim> kClaims{.prefix = kStaffExpenseClai
                                                      .createdAt = &StaffExpenseClaim::created_at,
                                                      .createOnly = true};
 
-constexpr char kQuotasPrefix[] = "staff_sales_quotas_";
-constexpr char kBudgetsPrefix[] = "monthly_budgets_";
-constexpr char kDefaultBudgetsPrefix[] = "monthly_budgets_default_";
-
 double outstanding(const StaffAdvance &a)
 {
     return a.principal_amount - a.amount_recovered;
@@ -58,7 +54,8 @@ double StaffPlans::applyStaffAdvanceRecovery(const QString &tenantId, const QStr
     const QString tenant = m_store.resolveTenantId(tenantId);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was recovered."))) return -1;
-    const StoredCollection loaded = m_store.readCollectionList(kAdvances.prefix, tenant, kAdvances.label);
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kAdvances.prefix, tenant, kAdvances.label);
     if (!loaded.readable) {
         if (error) *error = CollectionStore::unreadableMessage(loaded);
         return -1;
@@ -112,7 +109,8 @@ bool StaffPlans::saveStaffSalesQuota(const QString &tenantId, const QString &sta
     if (staff.isEmpty() || period.isEmpty()) return true;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the quota was not saved."))) return false;
-    const StoredCollection loaded = m_store.readCollectionMap(kQuotasPrefix, tenantId, "sales quotas");
+    const ScopedCollection loaded =
+        m_store.readCollectionMap(scope, kSalesQuotasPrefix, tenantId, "sales quotas");
     QJsonObject map = loaded.map;
     map.insert(period + u':' + staff,
                QJsonObject{{QStringLiteral("target_revenue"), targetRevenue > 0 ? targetRevenue : 0.0},
@@ -136,14 +134,14 @@ bool StaffPlans::saveMonthlyBudget(const QString &tenantId, const QString &month
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the budget was not saved."))) return false;
     // The month's budgets live under the tenant id followed by the month.
-    const StoredCollection monthly =
-        m_store.readCollectionMap(kBudgetsPrefix, tenant + u'_' + period, "monthly budgets");
+    const ScopedCollection monthly =
+        m_store.readCollectionMap(scope, kMonthlyBudgetsPrefix, tenant + u'_' + period, "monthly budgets");
     QJsonObject map = monthly.map;
     map.insert(code, value);
     if (!m_store.writeCollectionMap(scope, monthly, map, error)) return false;
     if (asDefault) {
-        const StoredCollection defaults =
-            m_store.readCollectionMap(kDefaultBudgetsPrefix, tenant, "default budgets");
+        const ScopedCollection defaults =
+            m_store.readCollectionMap(scope, kDefaultBudgetsPrefix, tenant, "default budgets");
         QJsonObject fallback = defaults.map;
         fallback.insert(code, value);
         if (!m_store.writeCollectionMap(scope, defaults, fallback, error)) return false;

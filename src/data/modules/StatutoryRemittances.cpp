@@ -42,8 +42,8 @@ bool StatutoryRemittances::savePayrollStatutoryMeta(const QString &tenantId, con
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the payroll breakdown was not saved.")))
         return false;
-    const StoredCollection loaded =
-        m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
+    const ScopedCollection loaded =
+        m_store.readCollectionMap(scope, kPayrollStatutoryMetaPrefix, tenantId, kMetaLabel);
     QJsonObject map = loaded.map;
     map.insert(paymentId, writeRecord(breakdown));
     if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;

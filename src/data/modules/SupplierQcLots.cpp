@@ -116,8 +116,8 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
             }
 
             if (rejectedQty > 0.0005) {
-                const StoredCollection register_ =
-                    m_store.readCollectionList(kReturns.prefix, tenant, kReturns.label);
+                const ScopedCollection register_ =
+                    m_store.readCollectionList(scope, kReturns.prefix, tenant, kReturns.label);
                 if (!register_.readable) {
                     if (err) *err = CollectionStore::unreadableMessage(register_);
                     return false;
@@ -139,7 +139,7 @@ bool SupplierQcLots::inspectSupplierQcLot(const QString &tenantId, const QString
                                                           ? QString()
                                                           : QStringLiteral(": ") + lot.defect_notes);
                 note.currency = lot.currency;
-                m_moduleStore.fillNewRecord(kReturns, register_, returns, note);
+                m_store.fillNewRecord(kReturns, tenant, returns, note);
                 const double amount = centsOf(note.total_return_amount);
                 // A rejection of goods without a cost clears nothing.
                 if (amount > 0.005) {

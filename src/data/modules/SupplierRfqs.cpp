@@ -36,20 +36,25 @@ bool SupplierRfqs::saveSupplierRfq(const QString &tenantId, SupplierRfq &rfq, QS
     // award cannot slip in between.
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the RFQ was not saved."))) return false;
-    const auto stored = loadSupplierRfqs(tenantId);
-    const auto it =
-        std::find_if(stored.begin(), stored.end(), [&](const SupplierRfq &s) { return s.id == r.id; });
-    if (it != stored.end()) {
-        r.status = it->status;
-        r.awarded_vendor_name = it->awarded_vendor_name;
-        r.awarded_lpo_number = it->awarded_lpo_number;
-    } else {
-        r.status = QStringLiteral("open");
-        r.awarded_vendor_name.clear();
-        r.awarded_lpo_number.clear();
-    }
-    if (!m_store.saveCollectionRecord(kRfqs, tenantId, r, error) ||
-        !scope.commit(error, QStringLiteral("The RFQ could not be saved to the vault.")))
+    const bool saved = m_store.editCollection(
+        scope, kRfqs, tenantId,
+        [&](std::vector<SupplierRfq> &stored, const ScopedCollection &loaded, QString *) {
+            const auto it = std::find_if(stored.begin(), stored.end(),
+                                         [&](const SupplierRfq &s) { return s.id == r.id; });
+            if (it != stored.end()) {
+                r.status = it->status;
+                r.awarded_vendor_name = it->awarded_vendor_name;
+                r.awarded_lpo_number = it->awarded_lpo_number;
+            } else {
+                r.status = QStringLiteral("open");
+                r.awarded_vendor_name.clear();
+                r.awarded_lpo_number.clear();
+            }
+            r = m_store.putRecord(kRfqs, loaded.tenantId, stored, r);
+            return true;
+        },
+        error);
+    if (!saved || !scope.commit(error, QStringLiteral("The RFQ could not be saved to the vault.")))
         return false;
     rfq = r;
     return true;

@@ -62,7 +62,8 @@ std::vector<WarehouseLocation> WarehouseLocations::loadWarehouseLocations(const 
 
 bool WarehouseLocations::seedDefaults(WriteScope &scope, const QString &tenant, QString *error)
 {
-    const StoredCollection loaded = m_store.readCollectionList(kLocations.prefix, tenant, kLocations.label);
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kLocations.prefix, tenant, kLocations.label);
     if (!loaded.readable) {
         if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
@@ -133,7 +134,8 @@ bool WarehouseLocations::setWarehouseLocationStock(const QString &tenantId, cons
     if (locationId.isEmpty() || productId.isEmpty()) return true;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the quantity was not saved."))) return false;
-    const StoredCollection loaded = m_store.readCollectionMap(kWarehouseStockPrefix, tenantId, kStockLabel);
+    const ScopedCollection loaded =
+        m_store.readCollectionMap(scope, kWarehouseStockPrefix, tenantId, kStockLabel);
     QJsonObject map = loaded.map;
     setQuantity(map, locationId, productId, quantity);
     if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
@@ -157,8 +159,10 @@ bool WarehouseLocations::transferStockBetweenLocations(const QString &tenantId, 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was transferred."))) return false;
     if (!seedDefaults(scope, tenant, error)) return false;
-    const std::vector<WarehouseLocation> locations = loadWarehouseLocations(tenant);
-    const StoredCollection stock = m_store.readCollectionMap(kWarehouseStockPrefix, tenant, kStockLabel);
+    const std::vector<WarehouseLocation> locations = CollectionStore::recordsOf<WarehouseLocation>(
+        m_store.readCollectionList(scope, kLocations.prefix, tenant, kLocations.label));
+    const ScopedCollection stock =
+        m_store.readCollectionMap(scope, kWarehouseStockPrefix, tenant, kStockLabel);
     if (!stock.readable) {
         if (error) *error = CollectionStore::unreadableMessage(stock);
         return false;
@@ -190,13 +194,14 @@ bool WarehouseLocations::transferStockBetweenLocations(const QString &tenantId, 
     line.unit_cost = known ? item.cost_price : 0;
     transfer.items = {line};
 
-    const StoredCollection log = m_store.readCollectionList(kTransfers.prefix, tenant, kTransfers.label);
+    const ScopedCollection log =
+        m_store.readCollectionList(scope, kTransfers.prefix, tenant, kTransfers.label);
     if (!log.readable) {
         if (error) *error = CollectionStore::unreadableMessage(log);
         return false;
     }
     std::vector<StockTransfer> transfers = CollectionStore::recordsOf<StockTransfer>(log);
-    m_moduleStore.fillNewRecord(kTransfers, log, transfers, transfer);
+    m_store.fillNewRecord(kTransfers, tenant, transfers, transfer);
     transfers.insert(transfers.begin(), transfer);
     if (!m_store.writeCollectionList(scope, log, CollectionStore::arrayOf(transfers), error)) return false;
     const QString summary = QStringLiteral("%1: %2 x %3 from %4 to %5")
@@ -223,7 +228,8 @@ bool WarehouseLocations::setItemBinLocation(const QString &tenantId, const QStri
     if (productId.trimmed().isEmpty()) return true;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the bin was not saved."))) return false;
-    const StoredCollection loaded = m_store.readCollectionMap(kItemBinLocationsPrefix, tenantId, kBinLabel);
+    const ScopedCollection loaded =
+        m_store.readCollectionMap(scope, kItemBinLocationsPrefix, tenantId, kBinLabel);
     QJsonObject map = loaded.map;
     const QString trimmed = label.trimmed();
     if (trimmed.isEmpty())

@@ -74,8 +74,8 @@ bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId,
                                      QString *error)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
-    const StoredCollection loaded =
-        m_store.readCollectionList(kCashDrawerMovementsPrefix, tenant, "cash drawer movements");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kCashDrawerMovementsPrefix, tenant, "cash drawer movements");
     if (!loaded.readable) {
         if (error) *error = CollectionStore::unreadableMessage(loaded);
         return false;
@@ -146,8 +146,8 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kReturnableContainersPrefix, tenant, "returnable containers");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -199,8 +199,8 @@ bool CashDrawer::refundContainerDeposit(const QString &tenantId, const QString &
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kReturnableContainersPrefix, tenant, "returnable containers");
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kReturnableContainersPrefix, tenant, "returnable containers");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -282,8 +282,8 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kBankDepositSlipsPrefix, tenant, "bank deposit slips");
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kBankDepositSlipsPrefix, tenant, "bank deposit slips");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -437,12 +437,13 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
     if (check.refused(error)) return false;
     const QString tenant = m_store.resolveTenantId(tenantId);
     ShiftCashCount c = count;
-    if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kShiftCashCountsPrefix, tenant, "shift cash counts");
+        // What the drawer should hold is read in the scope that records the count.
+        if (c.system_expected_cash <= 0.001) c.system_expected_cash = expectedDrawerCash(tenant);
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kShiftCashCountsPrefix, tenant, "shift cash counts");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;

@@ -1,5 +1,6 @@
 #include "data/sales/HospitalityTabs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace solvanta {
@@ -60,42 +61,43 @@ std::vector<HospitalityTab> HospitalityTabs::defaultHospitalitySpaces(const QStr
     return spaces;
 }
 
-HospitalityTabs::LoadedTabs HospitalityTabs::loadTabs(const QString &tenantId)
+std::vector<HospitalityTab> HospitalityTabs::tabsOf(const StoredCollection &s) const
 {
-    LoadedTabs loaded;
-    loaded.stored = m_store.readCollectionList(kTabsPrefix, tenantId, kTabsLabel);
-    const StoredCollection &s = loaded.stored;
     // Nothing stored yet: the default spaces, written with the first change.
     // An unreadable value is not "nothing stored" and gives no defaults.
-    if (s.readable && !s.stored) {
-        loaded.tabs = defaultHospitalitySpaces(s.tenantId);
-        return loaded;
-    }
-    loaded.tabs.reserve(std::size_t(s.items.size()));
+    if (s.readable && !s.stored) return defaultHospitalitySpaces(s.tenantId);
+    std::vector<HospitalityTab> tabs;
+    tabs.reserve(std::size_t(s.items.size()));
     for (const QJsonValue &v : s.items) {
         const QJsonObject o = v.toObject();
         HospitalityTab tab = readRecord<HospitalityTab>(o);
         if (!o.value(QLatin1String("tenant_id")).isString()) tab.tenant_id = s.tenantId;
         settleStatus(tab);
         if (tab.id.isEmpty() || tab.space_name.isEmpty()) continue;
-        loaded.tabs.push_back(std::move(tab));
+        tabs.push_back(std::move(tab));
     }
-    return loaded;
+    return tabs;
 }
 
-bool HospitalityTabs::writeTabs(const LoadedTabs &loaded, QString *error)
+template <class Edit> bool HospitalityTabs::editTabs(const QString &tenantId, Edit &&edit, QString *error)
 {
     WriteScope scope(m_core);
-    if (!m_store.writeCollectionList(scope, loaded.stored, hospitalityTabsToJson(loaded.tabs), error))
-        return false;
+    const QString failure =
+        QStringLiteral("The %1 could not be saved to the vault.").arg(QLatin1String(kTabsLabel));
+    if (!scope.began(error, failure)) return false;
+    const ScopedCollection stored = m_store.readCollectionList(scope, kTabsPrefix, tenantId, kTabsLabel);
+    std::vector<HospitalityTab> tabs = tabsOf(stored);
+    const CollectionEdit outcome = edit(tabs, stored.tenantId, error);
+    if (outcome == CollectionEdit::Refused) return false;
+    if (outcome == CollectionEdit::Unchanged) return true;
+    if (!m_store.writeCollectionList(scope, stored, hospitalityTabsToJson(tabs), error)) return false;
     scope.dataChanged();
-    return scope.commit(error,
-                        QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.stored.label));
+    return scope.commit(error, failure);
 }
 
 std::vector<HospitalityTab> HospitalityTabs::loadHospitalityTabs(const QString &tenantId)
 {
-    return loadTabs(tenantId).tabs;
+    return tabsOf(m_store.readCollectionList(kTabsPrefix, tenantId, kTabsLabel));
 }
 
 bool HospitalityTabs::saveHospitalityTab(const QString &tenantId, const HospitalityTab &tab, QString *error)
@@ -104,81 +106,95 @@ bool HospitalityTabs::saveHospitalityTab(const QString &tenantId, const Hospital
         if (error) *error = QStringLiteral("Enter a name for the space.");
         return false;
     }
-    LoadedTabs loaded = loadTabs(tenantId);
-    HospitalityTab copy = tab;
-    copy.tenant_id = loaded.stored.tenantId;
-    if (copy.id.isEmpty()) copy.id = VaultCore::newUuid();
-    settleStatus(copy);
-    copy.updated_at = m_core.nowIso();
-    bool replaced = false;
-    for (HospitalityTab &t : loaded.tabs) {
-        if (t.id == copy.id) {
-            t = copy;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced) loaded.tabs.push_back(copy);
-    return writeTabs(loaded, error);
+    return editTabs(
+        tenantId,
+        [&](std::vector<HospitalityTab> &tabs, const QString &tenant, QString *) {
+            HospitalityTab copy = tab;
+            copy.tenant_id = tenant;
+            if (copy.id.isEmpty()) copy.id = VaultCore::newUuid();
+            settleStatus(copy);
+            copy.updated_at = m_core.nowIso();
+            const auto same = std::find_if(tabs.begin(), tabs.end(),
+                                           [&](const HospitalityTab &t) { return t.id == copy.id; });
+            if (same != tabs.end())
+                *same = copy;
+            else
+                tabs.push_back(copy);
+            return CollectionEdit::Write;
+        },
+        error);
 }
 
 bool HospitalityTabs::releaseHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
-    LoadedTabs loaded = loadTabs(tenantId);
-    for (HospitalityTab &t : loaded.tabs) {
-        if (t.id != tabId) continue;
-        emptyTab(t, m_core.nowIso());
-        return writeTabs(loaded, error);
-    }
-    if (error) *error = QStringLiteral("That table or room was not found.");
-    return false;
+    return editTabs(
+        tenantId,
+        [&](std::vector<HospitalityTab> &tabs, const QString &, QString *why) {
+            for (HospitalityTab &t : tabs) {
+                if (t.id != tabId) continue;
+                emptyTab(t, m_core.nowIso());
+                return CollectionEdit::Write;
+            }
+            if (why) *why = QStringLiteral("That table or room was not found.");
+            return CollectionEdit::Refused;
+        },
+        error);
 }
 
 bool HospitalityTabs::markTabLinesSent(const QString &tenantId, const QString &tabId, const QString &station,
                                        QString *error)
 {
     const QString wanted = station.trimmed();
-    LoadedTabs loaded = loadTabs(tenantId);
-    for (HospitalityTab &t : loaded.tabs) {
-        if (t.id != tabId) continue;
-        bool changed = false;
-        for (KitchenOrderLine &line : t.items) {
-            if (line.kot_printed) continue;
-            if (!wanted.isEmpty() && line.station.trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
-                continue;
-            line.kot_printed = true;
-            changed = true;
-        }
-        return !changed || writeTabs(loaded, error);
-    }
-    if (error) *error = QStringLiteral("That table or room was not found.");
-    return false;
+    return editTabs(
+        tenantId,
+        [&](std::vector<HospitalityTab> &tabs, const QString &, QString *why) {
+            for (HospitalityTab &t : tabs) {
+                if (t.id != tabId) continue;
+                bool changed = false;
+                for (KitchenOrderLine &line : t.items) {
+                    if (line.kot_printed) continue;
+                    if (!wanted.isEmpty() && line.station.trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+                        continue;
+                    line.kot_printed = true;
+                    changed = true;
+                }
+                return changed ? CollectionEdit::Write : CollectionEdit::Unchanged;
+            }
+            if (why) *why = QStringLiteral("That table or room was not found.");
+            return CollectionEdit::Refused;
+        },
+        error);
 }
 
 bool HospitalityTabs::removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
-    LoadedTabs loaded = loadTabs(tenantId);
-    std::vector<HospitalityTab> kept;
-    kept.reserve(loaded.tabs.size());
-    bool removed = false;
-    for (const HospitalityTab &t : loaded.tabs) {
-        if (t.id != tabId) {
-            kept.push_back(t);
-            continue;
-        }
-        if (!t.items.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("%1 has an open bill; settle or move it first.").arg(t.space_name);
-            return false;
-        }
-        removed = true;
-    }
-    if (!removed) {
-        if (error) *error = QStringLiteral("That table or room was not found.");
-        return false;
-    }
-    loaded.tabs = std::move(kept);
-    return writeTabs(loaded, error);
+    return editTabs(
+        tenantId,
+        [&](std::vector<HospitalityTab> &tabs, const QString &, QString *why) {
+            std::vector<HospitalityTab> kept;
+            kept.reserve(tabs.size());
+            bool removed = false;
+            for (const HospitalityTab &t : tabs) {
+                if (t.id != tabId) {
+                    kept.push_back(t);
+                    continue;
+                }
+                if (!t.items.isEmpty()) {
+                    if (why)
+                        *why =
+                            QStringLiteral("%1 has an open bill; settle or move it first.").arg(t.space_name);
+                    return CollectionEdit::Refused;
+                }
+                removed = true;
+            }
+            if (!removed) {
+                if (why) *why = QStringLiteral("That table or room was not found.");
+                return CollectionEdit::Refused;
+            }
+            tabs = std::move(kept);
+            return CollectionEdit::Write;
+        },
+        error);
 }
 
 bool HospitalityTabs::mergeHospitalityTabs(const QString &tenantId, const QString &sourceTabId,
@@ -188,69 +204,78 @@ bool HospitalityTabs::mergeHospitalityTabs(const QString &tenantId, const QStrin
         if (error) *error = QStringLiteral("Choose two different tables to merge.");
         return false;
     }
-    LoadedTabs loaded = loadTabs(tenantId);
-    HospitalityTab *source = nullptr;
-    HospitalityTab *target = nullptr;
-    for (HospitalityTab &t : loaded.tabs) {
-        if (t.id == sourceTabId) source = &t;
-        if (t.id == targetTabId) target = &t;
-    }
-    if (!source || !target) {
-        if (error) *error = QStringLiteral("That table or room was not found.");
-        return false;
-    }
-    if (source->items.isEmpty()) {
-        if (error) *error = QStringLiteral("%1 has no open bill to move.").arg(source->space_name);
-        return false;
-    }
-    for (const KitchenOrderLine &line : source->items) {
-        KitchenOrderLine *same = nullptr;
-        if (!line.item_id.isEmpty()) {
-            for (KitchenOrderLine &t : target->items) {
-                if (t.item_id == line.item_id && t.kot_printed == line.kot_printed && t.notes == line.notes &&
-                    std::abs(t.unit_price - line.unit_price) < 0.005) {
-                    same = &t;
-                    break;
-                }
+    return editTabs(
+        tenantId,
+        [&](std::vector<HospitalityTab> &tabs, const QString &, QString *why) {
+            HospitalityTab *source = nullptr;
+            HospitalityTab *target = nullptr;
+            for (HospitalityTab &t : tabs) {
+                if (t.id == sourceTabId) source = &t;
+                if (t.id == targetTabId) target = &t;
             }
-        }
-        if (same)
-            same->qty += line.qty;
-        else
-            target->items.append(line);
-    }
-    const QString now = m_core.nowIso();
-    if (target->guest_name.isEmpty() && !source->guest_name.isEmpty())
-        target->guest_name = source->guest_name;
-    if (target->guest_phone.isEmpty() && !source->guest_phone.isEmpty())
-        target->guest_phone = source->guest_phone;
-    if (target->waiter_name.isEmpty() && !source->waiter_name.isEmpty())
-        target->waiter_name = source->waiter_name;
-    target->status = QStringLiteral("occupied");
-    target->updated_at = now;
-    emptyTab(*source, now);
-    return writeTabs(loaded, error);
+            if (!source || !target) {
+                if (why) *why = QStringLiteral("That table or room was not found.");
+                return CollectionEdit::Refused;
+            }
+            if (source->items.isEmpty()) {
+                if (why) *why = QStringLiteral("%1 has no open bill to move.").arg(source->space_name);
+                return CollectionEdit::Refused;
+            }
+            for (const KitchenOrderLine &line : source->items) {
+                KitchenOrderLine *same = nullptr;
+                if (!line.item_id.isEmpty()) {
+                    for (KitchenOrderLine &t : target->items) {
+                        if (t.item_id == line.item_id && t.kot_printed == line.kot_printed &&
+                            t.notes == line.notes && std::abs(t.unit_price - line.unit_price) < 0.005) {
+                            same = &t;
+                            break;
+                        }
+                    }
+                }
+                if (same)
+                    same->qty += line.qty;
+                else
+                    target->items.append(line);
+            }
+            const QString now = m_core.nowIso();
+            if (target->guest_name.isEmpty() && !source->guest_name.isEmpty())
+                target->guest_name = source->guest_name;
+            if (target->guest_phone.isEmpty() && !source->guest_phone.isEmpty())
+                target->guest_phone = source->guest_phone;
+            if (target->waiter_name.isEmpty() && !source->waiter_name.isEmpty())
+                target->waiter_name = source->waiter_name;
+            target->status = QStringLiteral("occupied");
+            target->updated_at = now;
+            emptyTab(*source, now);
+            return CollectionEdit::Write;
+        },
+        error);
 }
 
 int HospitalityTabs::markKitchenLinesPrinted(const QString &tenantId, const QString &tabId,
                                              const QString &station, QString *error)
 {
-    LoadedTabs loaded = loadTabs(tenantId);
     const QString wanted = station.trimmed();
-    for (HospitalityTab &t : loaded.tabs) {
-        if (t.id != tabId) continue;
-        int marked = 0;
-        for (KitchenOrderLine &line : t.items) {
-            if (line.kot_printed) continue;
-            if (!wanted.isEmpty() && line.station.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-            line.kot_printed = true;
-            ++marked;
-        }
-        if (marked == 0) return 0;
-        t.updated_at = m_core.nowIso();
-        return writeTabs(loaded, error) ? marked : 0;
-    }
-    return 0;
+    int marked = 0;
+    const bool written = editTabs(
+        tenantId,
+        [&](std::vector<HospitalityTab> &tabs, const QString &, QString *) {
+            for (HospitalityTab &t : tabs) {
+                if (t.id != tabId) continue;
+                for (KitchenOrderLine &line : t.items) {
+                    if (line.kot_printed) continue;
+                    if (!wanted.isEmpty() && line.station.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+                    line.kot_printed = true;
+                    ++marked;
+                }
+                if (marked == 0) return CollectionEdit::Unchanged;
+                t.updated_at = m_core.nowIso();
+                return CollectionEdit::Write;
+            }
+            return CollectionEdit::Unchanged;
+        },
+        error);
+    return written ? marked : 0;
 }
 
 } // namespace solvanta

@@ -38,12 +38,12 @@ public:
     static std::vector<HospitalityTab> defaultHospitalitySpaces(const QString &tenantId);
 
 private:
-    struct LoadedTabs {
-        StoredCollection stored;
-        std::vector<HospitalityTab> tabs;
-    };
-    LoadedTabs loadTabs(const QString &tenantId);
-    bool writeTabs(const LoadedTabs &loaded, QString *error);
+    // The stored tabs, or the default spaces when nothing is stored yet (an
+    // unreadable value is not "nothing stored" and gives no defaults).
+    std::vector<HospitalityTab> tabsOf(const StoredCollection &stored) const;
+    // Reads the tabs inside a write scope, lets `edit(tabs, error)` change
+    // them and writes them back in the same scope.
+    template <class Edit> bool editTabs(const QString &tenantId, Edit &&edit, QString *error);
 
 private:
     VaultCore &m_core;

@@ -32,9 +32,12 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     }
     if (MoneyInput().quantity(quantity, QStringLiteral("The kit quantity")).refused(error)) return false;
     const QString tenant = m_store.resolveTenantId(tenantId);
+    // The kit's price and components are read inside the scope of the sale.
+    WriteScope scope(m_core);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     ProductKitBundle kit;
     bool found = false;
-    for (const ProductKitBundle &k : m_tillRegisters.loadProductKitBundles(tenant)) {
+    for (const ProductKitBundle &k : m_tillRegisters.loadProductKitBundles(scope, tenant)) {
         if (k.id == kitId) {
             kit = k;
             found = true;
@@ -67,8 +70,6 @@ bool KitSales::sellKitBundle(const QString &tenantId, const QString &kitId, cons
     doc.tax_total = 0;
     doc.discount_amt = 0;
 
-    WriteScope scope(m_core);
-    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
         QStringList ids;
         for (const ProductKitComponent &c : std::as_const(kit.components)) ids.append(c.item_id);

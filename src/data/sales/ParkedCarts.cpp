@@ -1,5 +1,7 @@
 #include "data/sales/ParkedCarts.h"
 
+#include <algorithm>
+
 namespace solvanta {
 
 ParkedCarts::ParkedCarts(const DataContext &ctx) : m_core(ctx.core), m_store(ctx.collections) {}
@@ -36,39 +38,34 @@ bool ParkedCarts::saveParkedCart(const QString &tenantId, const ParkedCart &cart
         if (error) *error = QStringLiteral("The cart to park is empty.");
         return false;
     }
-    const StoredCollection loaded =
-        m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
-    if (!loaded.readable) {
-        if (error) *error = CollectionStore::unreadableMessage(loaded);
-        return false;
-    }
-    std::vector<ParkedCart> carts = parkedCartsOf(loaded);
     ParkedCart copy = cart;
     if (copy.id.isEmpty()) copy.id = VaultCore::newUuid();
-    if (copy.created_at.isEmpty()) copy.created_at = m_core.nowIso();
-    bool replaced = false;
-    for (ParkedCart &c : carts) {
-        if (c.id == copy.id) {
-            c = copy;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced) carts.insert(carts.begin(), copy);
-    return m_store.storeCollection(kParkedCarts, loaded, carts, error);
+    return m_store.editCollection(
+        kParkedCarts, tenantId,
+        [&](std::vector<ParkedCart> &carts, const ScopedCollection &loaded, QString *) {
+            carts = parkedCartsOf(loaded);
+            if (copy.created_at.isEmpty()) copy.created_at = m_core.nowIso();
+            const auto same = std::find_if(carts.begin(), carts.end(),
+                                           [&](const ParkedCart &c) { return c.id == copy.id; });
+            if (same != carts.end())
+                *same = copy;
+            else
+                carts.insert(carts.begin(), copy);
+            return true;
+        },
+        error);
 }
 
 bool ParkedCarts::removeParkedCart(const QString &tenantId, const QString &cartId, QString *error)
 {
-    const StoredCollection loaded =
-        m_store.readCollectionList(kParkedCarts.prefix, tenantId, kParkedCarts.label);
-    if (!loaded.readable) {
-        if (error) *error = CollectionStore::unreadableMessage(loaded);
-        return false;
-    }
-    std::vector<ParkedCart> carts = parkedCartsOf(loaded);
-    std::erase_if(carts, [&](const ParkedCart &c) { return c.id == cartId; });
-    return m_store.storeCollection(kParkedCarts, loaded, carts, error);
+    return m_store.editCollection(
+        kParkedCarts, tenantId,
+        [&](std::vector<ParkedCart> &carts, const ScopedCollection &loaded, QString *) {
+            carts = parkedCartsOf(loaded);
+            std::erase_if(carts, [&](const ParkedCart &c) { return c.id == cartId; });
+            return true;
+        },
+        error);
 }
 
 } // namespace solvanta

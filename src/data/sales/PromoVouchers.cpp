@@ -75,8 +75,8 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the promotion was not saved."))) return false;
     const auto write = [&](QString *why) {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kPromoVoucherRulesPrefix, tenantId, kLabel);
         if (!loaded.readable) {
             if (why) *why = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -108,7 +108,12 @@ bool PromoVouchers::savePromoVoucherRule(const QString &tenantId, PromoVoucherRu
 
 bool PromoVouchers::deletePromoVoucherRule(const QString &tenantId, const QString &ruleId, QString *error)
 {
-    const StoredCollection loaded = m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+    const QString failure =
+        QStringLiteral("The %1 could not be saved to the vault.").arg(QLatin1String(kLabel));
+    WriteScope scope(m_core);
+    if (!scope.began(error, failure)) return false;
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kPromoVoucherRulesPrefix, tenantId, kLabel);
     std::vector<PromoVoucherRule> rules = CollectionStore::recordsOf<PromoVoucherRule>(loaded);
     const auto kept =
         std::remove_if(rules.begin(), rules.end(), [&](const PromoVoucherRule &r) { return r.id == ruleId; });
@@ -117,7 +122,9 @@ bool PromoVouchers::deletePromoVoucherRule(const QString &tenantId, const QStrin
         return false;
     }
     rules.erase(kept, rules.end());
-    return m_store.writeCollectionList(loaded, CollectionStore::arrayOf(rules), error);
+    if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(rules), error)) return false;
+    scope.dataChanged();
+    return scope.commit(error, failure);
 }
 
 bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString &code, double *discount,
@@ -130,22 +137,20 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
     double given = 0;
     PromoVoucherRule found;
     bool handled = false;
-    bool written = false;
     // Finds the rule and works out its discount; with redemption the voucher's
     // new balance is written from what was read inside the same transaction.
-    auto evaluate = [&](WriteScope *scope, const StoredCollection &loaded, QString *why) {
-        std::vector<PromoVoucherRule> rules = CollectionStore::recordsOf<PromoVoucherRule>(loaded);
+    // Returns the rule's index in `rules` when a voucher balance was taken.
+    auto evaluate = [&](std::vector<PromoVoucherRule> &rules, bool redeeming) -> std::ptrdiff_t {
         for (PromoVoucherRule &r : rules) {
             if (!isLiveRule(r) || normalizedPromoCode(r.code) != typed) continue;
+            std::ptrdiff_t taken = -1;
             if (isVoucher(r.rule_type)) {
-                if (r.remaining_balance <= kCounts) return true; // exhausted: the scan stops
+                if (r.remaining_balance <= kCounts) return -1; // exhausted: the scan stops
                 given = std::min(r.remaining_balance, due);
-                if (scope) {
+                if (redeeming) {
                     r.remaining_balance = std::max(0.0, r.remaining_balance - given);
                     if (r.remaining_balance <= kCounts) r.is_active = false;
-                    if (!m_store.writeCollectionList(*scope, loaded, CollectionStore::arrayOf(rules), why))
-                        return false;
-                    written = true;
+                    taken = &r - rules.data();
                 }
             } else if (r.rule_type == QLatin1String("percent_code")) {
                 given = percentOf(r.value, due);
@@ -156,26 +161,31 @@ bool PromoVouchers::applyPromoVoucherCode(const QString &tenantId, const QString
             }
             found = r;
             handled = true;
-            return true;
+            return taken;
         }
-        return true;
+        return -1;
     };
 
     if (redeem) {
         WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; the voucher was not redeemed.")))
             return false;
-        const StoredCollection loaded =
-            m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel);
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kPromoVoucherRulesPrefix, tenantId, kLabel);
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
         }
-        if (!evaluate(&scope, loaded, error)) return false;
-        if (written) scope.dataChanged();
+        std::vector<PromoVoucherRule> rules = CollectionStore::recordsOf<PromoVoucherRule>(loaded);
+        if (evaluate(rules, true) >= 0) {
+            if (!m_store.writeCollectionList(scope, loaded, CollectionStore::arrayOf(rules), error))
+                return false;
+            scope.dataChanged();
+        }
         if (!scope.commit(error, QStringLiteral("The voucher could not be redeemed."))) return false;
     } else {
-        evaluate(nullptr, m_store.readCollectionList(kPromoVoucherRulesPrefix, tenantId, kLabel), nullptr);
+        std::vector<PromoVoucherRule> rules = loadPromoVoucherRules(tenantId);
+        evaluate(rules, false);
     }
     if (!handled) return false;
     if (discount) *discount = given;

@@ -9,34 +9,23 @@
 
 namespace solvanta {
 
-namespace {
-
-template <class T>
-std::vector<T> loadList(CollectionStore &store, const char *prefix, const QString &tenantId,
-                        const char *label)
-{
-    return CollectionStore::recordsOf<T>(store.readCollectionList(prefix, tenantId, label));
-}
-
-} // namespace
-
 std::vector<ReturnableContainer> TillRegisters::loadReturnableContainers(const QString &tenantId)
 {
-    return loadList<ReturnableContainer>(m_store, kReturnableContainersPrefix, tenantId,
-                                         "returnable containers");
+    return m_store.loadCollection<ReturnableContainer>(kReturnableContainersPrefix, tenantId,
+                                                       "returnable containers");
 }
 
 std::vector<CustomerCreditNote> TillRegisters::loadCustomerCreditNotes(const QString &tenantId)
 {
-    return loadList<CustomerCreditNote>(m_store, kCustomerCreditNotesPrefix, tenantId,
-                                        "customer credit notes");
+    return m_store.loadCollection<CustomerCreditNote>(kCustomerCreditNotesPrefix, tenantId,
+                                                      "customer credit notes");
 }
 
 std::vector<CustomerWalletLedgerEntry> TillRegisters::loadCustomerWalletLedger(const QString &tenantId,
                                                                                const QString &customerId)
 {
-    std::vector<CustomerWalletLedgerEntry> all =
-        loadList<CustomerWalletLedgerEntry>(m_store, kCustomerWalletLedgerPrefix, tenantId, "wallet ledger");
+    std::vector<CustomerWalletLedgerEntry> all = m_store.loadCollection<CustomerWalletLedgerEntry>(
+        kCustomerWalletLedgerPrefix, tenantId, "wallet ledger");
     const QString wanted = customerId.trimmed();
     if (wanted.isEmpty()) return all;
     std::vector<CustomerWalletLedgerEntry> mine;
@@ -48,23 +37,30 @@ std::vector<CustomerWalletLedgerEntry> TillRegisters::loadCustomerWalletLedger(c
 
 std::vector<DeliveryDispatch> TillRegisters::loadDeliveryDispatches(const QString &tenantId)
 {
-    return loadList<DeliveryDispatch>(m_store, kDeliveryDispatchesPrefix, tenantId, "delivery dispatches");
+    return m_store.loadCollection<DeliveryDispatch>(kDeliveryDispatchesPrefix, tenantId,
+                                                    "delivery dispatches");
 }
 
 std::vector<ProductKitBundle> TillRegisters::loadProductKitBundles(const QString &tenantId)
 {
-    return loadList<ProductKitBundle>(m_store, kProductKitBundlesPrefix, tenantId, "product kits");
+    return m_store.loadCollection<ProductKitBundle>(kProductKitBundlesPrefix, tenantId, "product kits");
+}
+
+std::vector<ProductKitBundle> TillRegisters::loadProductKitBundles(WriteScope &scope, const QString &tenantId)
+{
+    return CollectionStore::recordsOf<ProductKitBundle>(
+        m_store.readCollectionList(scope, kProductKitBundlesPrefix, tenantId, "product kits"));
 }
 
 std::vector<StockWastageEntry> TillRegisters::loadStockWastage(const QString &tenantId)
 {
-    return loadList<StockWastageEntry>(m_store, kStockWastagePrefix, tenantId, "stock write-offs");
+    return m_store.loadCollection<StockWastageEntry>(kStockWastagePrefix, tenantId, "stock write-offs");
 }
 
 std::vector<SupplierPurchaseReturn> TillRegisters::loadSupplierPurchaseReturns(const QString &tenantId)
 {
-    return loadList<SupplierPurchaseReturn>(m_store, kSupplierPurchaseReturnsPrefix, tenantId,
-                                            "supplier purchase returns");
+    return m_store.loadCollection<SupplierPurchaseReturn>(kSupplierPurchaseReturnsPrefix, tenantId,
+                                                          "supplier purchase returns");
 }
 
 } // namespace solvanta

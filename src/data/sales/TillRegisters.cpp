@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QJsonDocument>
 #include <QMutexLocker>
 
 namespace solvanta {
@@ -19,13 +18,6 @@ TillRegisters::TillRegisters(const DataContext &ctx, ZPeriodPort &zPeriodPort)
 }
 
 namespace {
-
-template <class T>
-std::vector<T> loadList(CollectionStore &store, const char *prefix, const QString &tenantId,
-                        const char *label)
-{
-    return CollectionStore::recordsOf<T>(store.readCollectionList(prefix, tenantId, label));
-}
 
 QDateTime parseIsoTime(const QString &text)
 {
@@ -45,28 +37,30 @@ QString budgetMonth(const QString &month, const QDate &today)
 
 std::vector<CashDrawerMovement> TillRegisters::loadCashDrawerMovements(const QString &tenantId)
 {
-    return loadList<CashDrawerMovement>(m_store, kCashDrawerMovementsPrefix, tenantId,
-                                        "cash drawer movements");
+    return m_store.loadCollection<CashDrawerMovement>(kCashDrawerMovementsPrefix, tenantId,
+                                                      "cash drawer movements");
 }
 
 std::vector<StaffAdvance> TillRegisters::loadStaffAdvances(const QString &tenantId)
 {
-    return loadList<StaffAdvance>(m_store, kStaffAdvancesPrefix, tenantId, "staff advances");
+    return m_store.loadCollection<StaffAdvance>(kStaffAdvancesPrefix, tenantId, "staff advances");
 }
 
 std::vector<StaffExpenseClaim> TillRegisters::loadStaffExpenseClaims(const QString &tenantId)
 {
-    return loadList<StaffExpenseClaim>(m_store, kStaffExpenseClaimsPrefix, tenantId, "staff expense claims");
+    return m_store.loadCollection<StaffExpenseClaim>(kStaffExpenseClaimsPrefix, tenantId,
+                                                     "staff expense claims");
 }
 
 std::vector<BankDepositSlipRecord> TillRegisters::loadBankDepositSlips(const QString &tenantId)
 {
-    return loadList<BankDepositSlipRecord>(m_store, kBankDepositSlipsPrefix, tenantId, "bank deposit slips");
+    return m_store.loadCollection<BankDepositSlipRecord>(kBankDepositSlipsPrefix, tenantId,
+                                                         "bank deposit slips");
 }
 
 std::vector<ShiftCashCount> TillRegisters::loadShiftCashCounts(const QString &tenantId)
 {
-    return loadList<ShiftCashCount>(m_store, kShiftCashCountsPrefix, tenantId, "shift cash counts");
+    return m_store.loadCollection<ShiftCashCount>(kShiftCashCountsPrefix, tenantId, "shift cash counts");
 }
 
 QDateTime TillRegisters::zPeriodStartTime(const QString &tenantId)
@@ -91,17 +85,16 @@ QMap<QString, double> TillRegisters::loadMonthlyBudgets(const QString &tenantId,
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
     QMap<QString, double> budgets;
-    auto overlay = [&](const QString &key) {
-        const QString text = m_core.readSecureValue(key);
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-        if (!doc.isObject()) return;
-        const QJsonObject map = doc.object();
+    // Anything that is not a readable JSON object adds nothing.
+    auto overlay = [&](const char *prefix, const QString &under, const char *label) {
+        const QJsonObject map = m_store.readCollectionMap(prefix, under, label).map;
         for (auto it = map.constBegin(); it != map.constEnd(); ++it)
             budgets.insert(it.key(), it.value().isDouble() ? it.value().toDouble() : 0.0);
     };
-    overlay(QStringLiteral("monthly_budgets_default_") + tenant);
-    overlay(QStringLiteral("monthly_budgets_") + tenant + QLatin1Char('_') +
-            budgetMonth(month, m_core.today()));
+    overlay(kDefaultBudgetsPrefix, tenant, "default budgets");
+    // The month's budgets live under the tenant id followed by the month.
+    overlay(kMonthlyBudgetsPrefix, tenant + QLatin1Char('_') + budgetMonth(month, m_core.today()),
+            "monthly budgets");
     return budgets;
 }
 
@@ -110,11 +103,8 @@ double TillRegisters::loadStaffSalesQuota(const QString &tenantId, const QString
 {
     if (bonusPct) *bonusPct = 0;
     const QString tenant = m_store.resolveTenantId(tenantId);
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        m_core.readSecureValue(QStringLiteral("staff_sales_quotas_") + tenant).toUtf8());
-    if (!doc.isObject()) return 0;
+    const QJsonObject quotas = m_store.readCollectionMap(kSalesQuotasPrefix, tenant, "sales quotas").map;
     const QString key = month.trimmed() + QLatin1Char(':') + staffId.trimmed();
-    const QJsonObject quotas = doc.object();
     if (!quotas.contains(key)) return 0;
     const QJsonObject entry = quotas.value(key).toObject();
     if (bonusPct) *bonusPct = entry.value(QLatin1String("accelerator_bonus_pct")).toDouble();

@@ -50,6 +50,11 @@ inline constexpr char kDeliveryDispatchesPrefix[] = "delivery_dispatches_";
 inline constexpr char kProductKitBundlesPrefix[] = "product_kit_bundles_";
 inline constexpr char kStockWastagePrefix[] = "stock_wastage_";
 inline constexpr char kSupplierPurchaseReturnsPrefix[] = "supplier_purchase_returns_";
+// Maps: sales quotas by "yyyy-MM:staff id"; budgets by account code, the
+// month's under the tenant id followed by '_' and the month.
+inline constexpr char kSalesQuotasPrefix[] = "staff_sales_quotas_";
+inline constexpr char kMonthlyBudgetsPrefix[] = "monthly_budgets_";
+inline constexpr char kDefaultBudgetsPrefix[] = "monthly_budgets_default_";
 
 class TillRegisters {
 public:
@@ -67,6 +72,8 @@ public:
                                                                     const QString &customerId);
     std::vector<DeliveryDispatch> loadDeliveryDispatches(const QString &tenantId);
     std::vector<ProductKitBundle> loadProductKitBundles(const QString &tenantId);
+    // The same, read inside the scope of a write that uses the kits.
+    std::vector<ProductKitBundle> loadProductKitBundles(WriteScope &scope, const QString &tenantId);
     std::vector<StockWastageEntry> loadStockWastage(const QString &tenantId);
     std::vector<SupplierPurchaseReturn> loadSupplierPurchaseReturns(const QString &tenantId);
 
@@ -95,7 +102,7 @@ public:
     // Puts `record` first in the register `loaded` read and writes it back in
     // the caller's scope.
     template <class T>
-    bool prependToCollection(WriteScope &scope, const StoredCollection &loaded, const T &record,
+    bool prependToCollection(WriteScope &scope, const ScopedCollection &loaded, const T &record,
                              QString *error)
     {
         QJsonArray items = loaded.items;

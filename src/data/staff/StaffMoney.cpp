@@ -49,8 +49,8 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kStaffAdvancesPrefix, tenant, "staff advances");
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kStaffAdvancesPrefix, tenant, "staff advances");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;
@@ -94,8 +94,8 @@ bool StaffMoney::reimburseStaffExpenseClaim(const QString &tenantId, const QStri
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
     {
-        const StoredCollection loaded =
-            m_store.readCollectionList(kStaffExpenseClaimsPrefix, tenant, "staff expense claims");
+        const ScopedCollection loaded =
+            m_store.readCollectionList(scope, kStaffExpenseClaimsPrefix, tenant, "staff expense claims");
         if (!loaded.readable) {
             if (error) *error = CollectionStore::unreadableMessage(loaded);
             return false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace solvanta {
 
@@ -188,25 +189,25 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
 {
     InventoryItem item = product;
     const QString label = item.bin_location.trimmed();
-    StoredCollection bins;
+    WriteScope scope(m_core);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the product was not saved."))) return false;
+    std::optional<ScopedCollection> bins;
     if (!label.isEmpty()) {
         // Read first: a map that cannot be read is never overwritten, and the
         // product is not saved without its label.
-        bins = m_store.readCollectionMap(
-            kBinPrefix, item.tenant_id.isEmpty() ? m_core.currentTenantId() : item.tenant_id, kBinLabel);
-        if (!bins.readable) {
-            if (error) *error = CollectionStore::unreadableMessage(bins);
+        bins = m_store.readCollectionMap(scope, kBinPrefix,
+                                         item.tenant_id.isEmpty() ? m_core.currentTenantId() : item.tenant_id,
+                                         kBinLabel);
+        if (!bins->readable) {
+            if (error) *error = CollectionStore::unreadableMessage(*bins);
             return false;
         }
     }
-    WriteScope scope(m_core);
-    if (!scope.began(error, QStringLiteral("The vault is busy; the product was not saved."))) return false;
     if (!m_tables.inventory.upsert(scope, item, enqueue, error)) return false;
-    if (!label.isEmpty()) {
-        QJsonObject map = bins.map;
+    if (bins) {
+        QJsonObject map = bins->map;
         map.insert(item.id, label);
-        if (!scope.writeSetting(bins.key,
-                                QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)))) {
+        if (!m_store.writeCollectionMap(scope, *bins, map, nullptr)) {
             if (error) *error = QStringLiteral("The bin location of %1 could not be saved.").arg(item.name);
             return false;
         }

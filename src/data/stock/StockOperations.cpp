@@ -137,15 +137,16 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     // Seeded inside the scope: a write-off that fails leaves no chart behind.
     m_chartPort.ensureDefaultChartOfAccounts(tenant);
     StockWastageEntry e = entry;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kStockWastagePrefix, tenant, "stock write-offs");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kStockWastagePrefix, tenant, "stock write-offs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (!adjustStockIn(scope, tenant, product.id, variant, -e.qty_written_off, error)) return false;
 
     if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
     if (e.wastage_number.isEmpty())
-        e.wastage_number = QStringLiteral("WST-") + padSequence(qint64(loaded.items.size()) + 1);
+        e.wastage_number = CollectionStore::nextReference(loaded, "wastage_number", QStringLiteral("WST-"),
+                                                          QStringLiteral("WST-"));
     e.item_name = variantLabel(product, variant);
     e.sku = product.sku;
     e.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
@@ -211,8 +212,8 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
         return fail(error, QStringLiteral("Return quantity exceeds current stock on hand."));
     if (!adjustStockIn(scope, tenant, product.id, variant, -ret.qty_returned, error)) return false;
 
-    const StoredCollection loaded =
-        m_store.readCollectionList(kSupplierPurchaseReturnsPrefix, tenant, "supplier purchase returns");
+    const ScopedCollection loaded = m_store.readCollectionList(scope, kSupplierPurchaseReturnsPrefix, tenant,
+                                                               "supplier purchase returns");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     SupplierPurchaseReturn r = ret;
     if (r.id.isEmpty()) r.id = VaultCore::newUuid();
@@ -294,13 +295,14 @@ bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainT
     if (l.min_allowed_temp_c > l.max_allowed_temp_c) std::swap(l.min_allowed_temp_c, l.max_allowed_temp_c);
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the reading was not saved."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kColdChainTempLogsPrefix, tenant, "cold-chain temperature logs");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kColdChainTempLogsPrefix, tenant, "cold-chain temperature logs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
     if (l.log_number.isEmpty())
-        l.log_number = QStringLiteral("COLD-LOG-") + padSequence(qint64(loaded.items.size()) + 1);
+        l.log_number = CollectionStore::nextReference(loaded, "log_number", QStringLiteral("COLD-LOG-"),
+                                                      QStringLiteral("COLD-LOG-"));
     if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = m_core.currentOperatorName();
     if (l.recorded_at.isEmpty()) l.recorded_at = m_core.nowIso();
     const bool excursion = l.recorded_temp_c < l.min_allowed_temp_c - 0.000001 ||
@@ -328,13 +330,14 @@ bool StockOperations::recordBulkTankDipLog(const QString &tenantId, BulkTankDipL
     BulkTankDipLog l = log;
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the dip was not saved."))) return false;
-    const StoredCollection loaded =
-        m_store.readCollectionList(kBulkTankDipLogsPrefix, tenant, "tank dip logs");
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kBulkTankDipLogsPrefix, tenant, "tank dip logs");
     if (!loaded.readable) return fail(error, CollectionStore::unreadableMessage(loaded));
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
     if (l.dip_number.isEmpty())
-        l.dip_number = QStringLiteral("TNK-DIP-") + padSequence(qint64(loaded.items.size()) + 1);
+        l.dip_number = CollectionStore::nextReference(loaded, "dip_number", QStringLiteral("TNK-DIP-"),
+                                                      QStringLiteral("TNK-DIP-"));
     if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = m_core.currentOperatorName();
     if (l.currency.isEmpty()) l.currency = m_store.collectionCurrency();
     if (l.recorded_at.isEmpty()) l.recorded_at = m_core.nowIso();

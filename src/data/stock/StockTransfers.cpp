@@ -41,7 +41,8 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
     if (!scope.began(error, QStringLiteral("The vault is busy; the transfer was not recorded.")))
         return false;
 
-    const StoredCollection loaded = m_store.readCollectionList(kTransferPrefix, tenantId, kTransferLabel);
+    const ScopedCollection loaded =
+        m_store.readCollectionList(scope, kTransferPrefix, tenantId, kTransferLabel);
     if (!loaded.readable) return fail(CollectionStore::unreadableMessage(loaded));
     const QString tenant = loaded.tenantId;
     std::vector<StockTransfer> stored = CollectionStore::recordsOf<StockTransfer>(loaded);

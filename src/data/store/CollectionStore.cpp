@@ -4,6 +4,10 @@
 #include <QJsonParseError>
 #include <QMutexLocker>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace solvanta {
 
 CollectionStore::CollectionStore(const DataContext &ctx) : m_core(ctx.core) {}
@@ -20,18 +24,44 @@ QString CollectionStore::collectionKey(const char *prefix, const QString &tenant
 
 StoredCollection CollectionStore::readCollectionList(const char *prefix, const QString &tenantId, const char *label)
 {
-    return readCollection(prefix, tenantId, label, false);
+    StoredCollection c;
+    readCollection(c, prefix, tenantId, label, false);
+    return c;
 }
 
 StoredCollection CollectionStore::readCollectionMap(const char *prefix, const QString &tenantId, const char *label)
 {
-    return readCollection(prefix, tenantId, label, true);
+    StoredCollection c;
+    readCollection(c, prefix, tenantId, label, true);
+    return c;
 }
 
-StoredCollection CollectionStore::readCollection(const char *prefix, const QString &tenantId, const char *label,
-                                                 bool asMap)
+ScopedCollection CollectionStore::readCollectionList(WriteScope &scope, const char *prefix,
+                                                     const QString &tenantId, const char *label)
 {
-    StoredCollection c;
+    return readScoped(scope, prefix, tenantId, label, false);
+}
+
+ScopedCollection CollectionStore::readCollectionMap(WriteScope &scope, const char *prefix,
+                                                    const QString &tenantId, const char *label)
+{
+    return readScoped(scope, prefix, tenantId, label, true);
+}
+
+ScopedCollection CollectionStore::readScoped(WriteScope &scope, const char *prefix, const QString &tenantId,
+                                             const char *label, bool asMap)
+{
+    // The scope holds the vault lock and the write transaction, so what is
+    // read here stays as read until the scope commits.
+    Q_UNUSED(scope);
+    ScopedCollection c;
+    readCollection(c, prefix, tenantId, label, asMap);
+    return c;
+}
+
+void CollectionStore::readCollection(StoredCollection &c, const char *prefix, const QString &tenantId,
+                                     const char *label, bool asMap)
+{
     c.tenantId = resolveTenantId(tenantId);
     c.key = QString::fromUtf8(prefix) + c.tenantId;
     c.label = label ? QString::fromUtf8(label) : QStringLiteral("records");
@@ -41,22 +71,24 @@ StoredCollection CollectionStore::readCollection(const char *prefix, const QStri
     QString text;
     {
         QMutexLocker lock(&m_core.mutex());
-        if (!m_core.connection()) return c;
+        if (!m_core.connection()) return;
         SqlStatement stmt(m_core.connection(), "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
         stmt.bind(1, c.key);
-        if (!stmt.next()) return c;
+        if (!stmt.next()) return;
         bool ok = false;
         c.stored = true;
-        text = m_core.decryptField(stmt.text(0), QStringLiteral("kv:") + c.key, &ok);
+        c.rowFound = true;
+        c.sealedText = stmt.text(0);
+        text = m_core.decryptField(c.sealedText, QStringLiteral("kv:") + c.key, &ok);
         if (!ok) {
             c.readable = false;
             c.problem = QStringLiteral("it cannot be decrypted");
-            return c;
+            return;
         }
     }
     if (text.trimmed().isEmpty()) {
         c.stored = false;
-        return c;
+        return;
     }
 
     QJsonParseError parseError;
@@ -75,7 +107,12 @@ StoredCollection CollectionStore::readCollection(const char *prefix, const QStri
     } else {
         c.items = doc.array();
     }
-    return c;
+}
+
+QString CollectionStore::readCollectionValue(const char *prefix, const QString &tenantId,
+                                             const QString &defaultValue)
+{
+    return m_core.readSecureValue(collectionKey(prefix, tenantId), defaultValue);
 }
 
 QString CollectionStore::unreadableMessage(const StoredCollection &loaded)
@@ -85,17 +122,54 @@ QString CollectionStore::unreadableMessage(const StoredCollection &loaded)
         .arg(loaded.label, loaded.problem);
 }
 
-bool CollectionStore::writeCollectionText(WriteScope &scope, const StoredCollection &loaded,
+QString CollectionStore::changedMessage(const StoredCollection &loaded)
+{
+    return QStringLiteral("The stored %1 changed in another window or on another till while this change was "
+                          "being made. Nothing was saved; please try again.")
+        .arg(loaded.label);
+}
+
+QString CollectionStore::savingFailed(const StoredCollection &loaded)
+{
+    return QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label);
+}
+
+bool CollectionStore::sameStoredText(const StoredCollection &a, const StoredCollection &b)
+{
+    return a.rowFound == b.rowFound && (!a.rowFound || a.sealedText == b.sealedText);
+}
+
+bool CollectionStore::unchangedSince(const StoredCollection &loaded)
+{
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.connection()) return false;
+    SqlStatement stmt(m_core.connection(), "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
+    stmt.bind(1, loaded.key);
+    const int rc = stmt.step();
+    if (rc == SQLITE_DONE) return !loaded.rowFound;
+    if (rc != SQLITE_ROW) return false;
+    return loaded.rowFound && stmt.text(0) == loaded.sealedText;
+}
+
+bool CollectionStore::writeCollectionText(WriteScope &scope, const ScopedCollection &loaded,
                                           const QString &text, QString *error)
 {
     if (!loaded.readable) {
         if (error) *error = unreadableMessage(loaded);
         return false;
     }
-    if (!scope.began(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label)))
+    if (!scope.began(error, savingFailed(loaded))) return false;
+    // The one check every collection write passes: the list goes back only
+    // over the text it was read from. Anything written to it since (a second
+    // write of the same read in this scope, another window's save before the
+    // scope began) would otherwise be lost without a word.
+    if (!unchangedSince(loaded)) {
+        scope.fail();
+        if (error) *error = changedMessage(loaded);
         return false;
+    }
     if (!scope.writeSetting(loaded.key, text)) {
-        if (error) *error = QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label);
+        if (error) *error = savingFailed(loaded);
         return false;
     }
     return true;
@@ -110,30 +184,25 @@ QString compactText(const QJsonDocument &doc)
 
 } // namespace
 
-bool CollectionStore::writeCollectionList(const StoredCollection &loaded, const QJsonArray &items, QString *error)
-{
-    WriteScope scope(m_core);
-    return writeCollectionList(scope, loaded, items, error) &&
-           scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
-}
-
-bool CollectionStore::writeCollectionMap(const StoredCollection &loaded, const QJsonObject &map, QString *error)
-{
-    WriteScope scope(m_core);
-    return writeCollectionMap(scope, loaded, map, error) &&
-           scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
-}
-
-bool CollectionStore::writeCollectionList(WriteScope &scope, const StoredCollection &loaded,
+bool CollectionStore::writeCollectionList(WriteScope &scope, const ScopedCollection &loaded,
                                           const QJsonArray &items, QString *error)
 {
     return writeCollectionText(scope, loaded, compactText(QJsonDocument(items)), error);
 }
 
-bool CollectionStore::writeCollectionMap(WriteScope &scope, const StoredCollection &loaded,
+bool CollectionStore::writeCollectionMap(WriteScope &scope, const ScopedCollection &loaded,
                                          const QJsonObject &map, QString *error)
 {
     return writeCollectionText(scope, loaded, compactText(QJsonDocument(map)), error);
+}
+
+bool CollectionStore::writeCollectionValue(WriteScope &scope, const char *prefix, const QString &tenantId,
+                                           const QString &value, QString *error)
+{
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was saved."))) return false;
+    if (scope.writeSetting(collectionKey(prefix, tenantId), value)) return true;
+    if (error) *error = QStringLiteral("The value could not be saved to the vault.");
+    return false;
 }
 
 QString CollectionStore::nextReference(const StoredCollection &loaded, const char *field,
@@ -143,7 +212,15 @@ QString CollectionStore::nextReference(const StoredCollection &loaded, const cha
     used.reserve(loaded.items.size());
     for (const QJsonValue &v : loaded.items)
         used.append(v.toObject().value(QLatin1String(field)).toString());
-    return prefix + padSequence(highestSequenceIn(used, stem) + 1, width);
+    return prefix + padSequence(nextSequence(used, stem), width);
+}
+
+qint64 CollectionStore::nextSequence(const QStringList &used, const QString &stem)
+{
+    // A record that carries a number of its own (typed by the user, another
+    // series) still takes its place in the register, so the next number is
+    // never below the register's size + 1 either.
+    return std::max<qint64>(highestSequenceIn(used, stem), used.size()) + 1;
 }
 
 QString CollectionStore::collectionCurrency()

@@ -10,7 +10,15 @@
 //    level reads as empty too, but is never overwritten: a save on top of it
 //    fails with a clear message and leaves the stored value as it was (the
 //    data may still be recovered; a save would destroy it for good);
-//  - a failed write is reported, never turned into success.
+//  - a failed write is reported, never turned into success;
+//  - a write goes over a collection read inside the write scope it writes in
+//    (a ScopedCollection), and only while the stored text is still the one
+//    that read saw. A list read before the scope opened could miss a record
+//    another window or till saved in between, and writing it back would drop
+//    that record; a stale list is refused instead, with nothing written.
+//
+// Reads that only show or total records use the plain readers; every read
+// that feeds a write takes the scope.
 #pragma once
 
 #include "data/store/DataContext.h"
@@ -22,6 +30,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace solvanta {
@@ -36,6 +46,19 @@ struct StoredCollection {
     bool stored = false;   // non-blank text was found under the key
     bool readable = true;  // false: text is stored but could not be read
     QString problem;      // why it could not be read
+    // The sealed text as it was found, and whether a row was there at all: a
+    // write over this read goes through only while both are unchanged.
+    bool rowFound = false;
+    QString sealedText;
+};
+
+// A collection read inside a write scope, the only kind the store writes
+// back. Only the store makes one (CollectionStore::readCollectionList and
+// readCollectionMap with a scope).
+class ScopedCollection : public StoredCollection {
+private:
+    friend class CollectionStore;
+    ScopedCollection() = default;
 };
 
 // How one module's list collection fills new records. Member pointers that are
@@ -53,6 +76,13 @@ template <class T> struct CollectionRules {
     bool notify = true;       // emit dataChanged after a write
 };
 
+// What an edit of a collection asks for once it has looked at the list.
+enum class CollectionEdit {
+    Write,     // write the changed list back
+    Unchanged, // nothing to write; the operation succeeds
+    Refused,   // the edit refused (the reason is in the error): nothing is written
+};
+
 class CollectionStore {
 public:
     explicit CollectionStore(const DataContext &ctx);
@@ -60,25 +90,47 @@ public:
     QString resolveTenantId(const QString &tenantId);
     QString collectionKey(const char *prefix, const QString &tenantId);
 
-    // Raw access for modules with their own shape.
+    // ---- reads that show or total records ----
     StoredCollection readCollectionList(const char *prefix, const QString &tenantId, const char *label);
     StoredCollection readCollectionMap(const char *prefix, const QString &tenantId, const char *label);
-    // Writes back over what `loaded` read; refuses when that was unreadable.
-    bool writeCollectionList(const StoredCollection &loaded, const QJsonArray &items, QString *error = nullptr);
-    bool writeCollectionMap(const StoredCollection &loaded, const QJsonObject &map, QString *error = nullptr);
-    // The same, for an operation that writes the collection together with
-    // table rows in the caller's scope.
-    bool writeCollectionList(WriteScope &scope, const StoredCollection &loaded, const QJsonArray &items,
-                             QString *error = nullptr);
-    bool writeCollectionMap(WriteScope &scope, const StoredCollection &loaded, const QJsonObject &map,
-                            QString *error = nullptr);
+    template <class T>
+    std::vector<T> loadCollection(const CollectionRules<T> &rules, const QString &tenantId);
+    template <class T>
+    std::vector<T> loadCollection(const char *prefix, const QString &tenantId, const char *label);
+    // A module's single value kept under its prefix and the tenant id (the
+    // petty cash float); `defaultValue` when nothing readable is stored.
+    QString readCollectionValue(const char *prefix, const QString &tenantId,
+                                const QString &defaultValue = QString());
 
-    // The next reference of a register: one above the highest sequence among
-    // the `field` values of its records that start with `stem` (all of them
-    // when the stem is empty), after `prefix`. A deleted record never gives
-    // its number again.
+    // ---- reads that feed a write: inside the scope that writes ----
+    ScopedCollection readCollectionList(WriteScope &scope, const char *prefix, const QString &tenantId,
+                                        const char *label);
+    ScopedCollection readCollectionMap(WriteScope &scope, const char *prefix, const QString &tenantId,
+                                       const char *label);
+
+    // ---- writes, in the caller's scope ----
+    // Writes back over what `loaded` read; refuses when that was unreadable,
+    // or when the stored collection is no longer what `loaded` saw.
+    bool writeCollectionList(WriteScope &scope, const ScopedCollection &loaded, const QJsonArray &items,
+                             QString *error = nullptr);
+    bool writeCollectionMap(WriteScope &scope, const ScopedCollection &loaded, const QJsonObject &map,
+                            QString *error = nullptr);
+    bool writeCollectionValue(WriteScope &scope, const char *prefix, const QString &tenantId,
+                              const QString &value, QString *error = nullptr);
+
+    // The one numbering rule of every register: the next reference is
+    // `prefix` and one above the highest sequence among the `field` values of
+    // its records that start with `stem` (all of them when the stem is
+    // empty), and never below the register's size + 1. A deleted record never
+    // gives its number again while a higher one is stored; a new number is
+    // always above the highest stored.
     static QString nextReference(const StoredCollection &loaded, const char *field, const QString &prefix,
                                  const QString &stem, int width = 4);
+    // The same rule over typed records and the rules' reference format.
+    template <class T>
+    static QString nextReference(const CollectionRules<T> &rules, const std::vector<T> &records);
+    // The sequence that rule gives after the numbers `used` by a register.
+    static qint64 nextSequence(const QStringList &used, const QString &stem);
 
     // The message given when a collection cannot be saved because its stored
     // text cannot be read.
@@ -88,25 +140,48 @@ public:
     template <class T> static std::vector<T> recordsOf(const StoredCollection &loaded);
     template <class T> static QJsonArray arrayOf(const std::vector<T> &records);
 
-    template <class T>
-    std::vector<T> loadCollection(const CollectionRules<T> &rules, const QString &tenantId);
+    // ---- the generic typed operations ----
+    // Reads the list inside `scope`, lets `edit(records, loaded, error)` look
+    // at and change it, and writes it back in the scope. `edit` returns a
+    // CollectionEdit, or a bool (true: write, false: refused). Refused (or an
+    // unreadable list) writes nothing and returns false.
+    template <class T, class Edit>
+    bool editCollection(WriteScope &scope, const CollectionRules<T> &rules, const QString &tenantId,
+                        Edit &&edit, QString *error = nullptr);
+    // The same in a scope of its own, committed at once.
+    template <class T, class Edit>
+    bool editCollection(const CollectionRules<T> &rules, const QString &tenantId, Edit &&edit,
+                        QString *error = nullptr);
 
-    // Fills id, tenant, reference, currency and created_at when empty, then
-    // replaces the stored record with the same id in place or inserts the new
-    // one; the caller's record is completed in place. Required-field checks
-    // are the module's own and come first.
+    // Fills id, tenant, reference (nextReference), currency and created_at
+    // where the record leaves them empty.
+    template <class T>
+    void fillNewRecord(const CollectionRules<T> &rules, const QString &tenantId,
+                       const std::vector<T> &records, T &record);
+    // Fills the record (as fillNewRecord) and replaces the one with the same
+    // id in `records` in place, or inserts it (first, or last when the rules
+    // append); returns the record as stored.
+    template <class T>
+    T putRecord(const CollectionRules<T> &rules, const QString &tenantId, std::vector<T> &records, T record);
+
+    // Completes the record (putRecord) and stores it, the list read inside
+    // the scope of the write; the caller's record is completed in place.
+    // Required-field checks are the module's own and come first.
     template <class T>
     bool saveCollectionRecord(const CollectionRules<T> &rules, const QString &tenantId, T &record,
                               QString *error = nullptr);
 
-    // Loads, finds the record by id, lets `change(record, error)` act on it
-    // (returning false stops everything: nothing is written), writes back.
+    // Finds the record by id in the list read inside the scope, lets
+    // `change(record, error)` act on it (returning false stops everything:
+    // nothing is written), writes back.
     template <class T, class Change>
     bool updateCollectionRecord(const CollectionRules<T> &rules, const QString &tenantId, const QString &id,
                                 Change &&change, QString *error = nullptr,
                                 const QString &notFound = QString());
 
-    // Writes a whole changed list back over what `loaded` read.
+    // Writes a whole changed list back over what `loaded` read (outside any
+    // scope), in a scope of its own: refused, with nothing written, when the
+    // collection was changed since that read.
     template <class T>
     bool storeCollection(const CollectionRules<T> &rules, const StoredCollection &loaded,
                          const std::vector<T> &records, QString *error = nullptr);
@@ -115,9 +190,17 @@ public:
     QString collectionCurrency();
 
 private:
-    StoredCollection readCollection(const char *prefix, const QString &tenantId, const char *label, bool asMap);
-    bool writeCollectionText(WriteScope &scope, const StoredCollection &loaded, const QString &text,
+    void readCollection(StoredCollection &c, const char *prefix, const QString &tenantId, const char *label,
+                        bool asMap);
+    ScopedCollection readScoped(WriteScope &scope, const char *prefix, const QString &tenantId,
+                                const char *label, bool asMap);
+    // True while the stored text under the key is still what `loaded` read.
+    bool unchangedSince(const StoredCollection &loaded);
+    static bool sameStoredText(const StoredCollection &a, const StoredCollection &b);
+    static QString changedMessage(const StoredCollection &loaded);
+    bool writeCollectionText(WriteScope &scope, const ScopedCollection &loaded, const QString &text,
                              QString *error);
+    static QString savingFailed(const StoredCollection &loaded);
 
 private:
     VaultCore &m_core;
@@ -147,66 +230,111 @@ std::vector<T> CollectionStore::loadCollection(const CollectionRules<T> &rules, 
 }
 
 template <class T>
-bool CollectionStore::storeCollection(const CollectionRules<T> &rules, const StoredCollection &loaded,
-                                      const std::vector<T> &records, QString *error)
+std::vector<T> CollectionStore::loadCollection(const char *prefix, const QString &tenantId, const char *label)
 {
-    WriteScope scope(m_core);
+    return recordsOf<T>(readCollectionList(prefix, tenantId, label));
+}
+
+template <class T>
+QString CollectionStore::nextReference(const CollectionRules<T> &rules, const std::vector<T> &records)
+{
+    const QString format = QString::fromUtf8(rules.referenceFormat);
+    const QString stem = format.left(format.indexOf(QStringLiteral("%1")));
+    QStringList used;
+    used.reserve(qsizetype(records.size()));
+    for (const T &r : records)
+        used.append(r.*rules.reference);
+    return format.arg(padSequence(nextSequence(used, stem), rules.referenceWidth));
+}
+
+template <class T>
+void CollectionStore::fillNewRecord(const CollectionRules<T> &rules, const QString &tenantId,
+                                    const std::vector<T> &records, T &record)
+{
+    if constexpr (requires { record.id; }) {
+        if (record.id.isEmpty()) record.id = VaultCore::newUuid();
+    }
+    if constexpr (requires { record.tenant_id; }) record.tenant_id = tenantId;
+    if (rules.reference && rules.referenceFormat && (record.*rules.reference).isEmpty())
+        record.*rules.reference = nextReference(rules, records);
+    if (rules.currency && (record.*rules.currency).isEmpty()) record.*rules.currency = collectionCurrency();
+    if (rules.createdAt && (record.*rules.createdAt).isEmpty()) record.*rules.createdAt = m_core.nowIso();
+}
+
+template <class T>
+T CollectionStore::putRecord(const CollectionRules<T> &rules, const QString &tenantId,
+                             std::vector<T> &records, T record)
+{
+    fillNewRecord(rules, tenantId, records, record);
+    if constexpr (requires { record.id; }) {
+        if (!rules.createOnly) {
+            const auto same =
+                std::find_if(records.begin(), records.end(), [&](const T &r) { return r.id == record.id; });
+            if (same != records.end()) {
+                *same = record;
+                return record;
+            }
+        }
+    }
+    if (rules.appendNew)
+        records.push_back(record);
+    else
+        records.insert(records.begin(), record);
+    return record;
+}
+
+template <class T, class Edit>
+bool CollectionStore::editCollection(WriteScope &scope, const CollectionRules<T> &rules,
+                                     const QString &tenantId, Edit &&edit, QString *error)
+{
+    const QString tenant = resolveTenantId(tenantId);
+    const ScopedCollection loaded = readCollectionList(scope, rules.prefix, tenant, rules.label);
+    if (!loaded.readable) {
+        if (error) *error = unreadableMessage(loaded);
+        return false;
+    }
+    std::vector<T> records = recordsOf<T>(loaded);
+    CollectionEdit outcome = CollectionEdit::Refused;
+    if constexpr (std::is_same_v<
+                      std::invoke_result_t<Edit &, std::vector<T> &, const ScopedCollection &, QString *>,
+                      CollectionEdit>) {
+        outcome = edit(records, loaded, error);
+    } else {
+        outcome = edit(records, loaded, error) ? CollectionEdit::Write : CollectionEdit::Refused;
+    }
+    if (outcome == CollectionEdit::Refused) return false;
+    if (outcome == CollectionEdit::Unchanged) return true;
     if (!writeCollectionList(scope, loaded, arrayOf(records), error)) return false;
     if (rules.notify) scope.dataChanged();
-    return scope.commit(error, QStringLiteral("The %1 could not be saved to the vault.").arg(loaded.label));
+    return true;
+}
+
+template <class T, class Edit>
+bool CollectionStore::editCollection(const CollectionRules<T> &rules, const QString &tenantId, Edit &&edit,
+                                     QString *error)
+{
+    WriteScope scope(m_core);
+    const QString label = rules.label ? QString::fromUtf8(rules.label) : QStringLiteral("records");
+    const QString failure = QStringLiteral("The %1 could not be saved to the vault.").arg(label);
+    if (!scope.began(error, failure)) return false;
+    if (!editCollection(scope, rules, tenantId, std::forward<Edit>(edit), error)) return false;
+    return scope.commit(error, failure);
 }
 
 template <class T>
 bool CollectionStore::saveCollectionRecord(const CollectionRules<T> &rules, const QString &tenantId,
                                            T &record, QString *error)
 {
-    const StoredCollection loaded = readCollectionList(rules.prefix, tenantId, rules.label);
-    if (!loaded.readable) {
-        if (error) *error = unreadableMessage(loaded);
-        return false;
-    }
-    std::vector<T> records = recordsOf<T>(loaded);
-
-    T filled = record;
-    if constexpr (requires { filled.id; }) {
-        if (filled.id.isEmpty()) filled.id = VaultCore::newUuid();
-    }
-    if constexpr (requires { filled.tenant_id; }) filled.tenant_id = loaded.tenantId;
-    if (rules.reference && rules.referenceFormat && (filled.*rules.reference).isEmpty()) {
-        const QString format = QString::fromUtf8(rules.referenceFormat);
-        const QString stem = format.left(format.indexOf(QStringLiteral("%1")));
-        QStringList used;
-        used.reserve(qsizetype(records.size()));
-        for (const T &r : records)
-            used.append(r.*rules.reference);
-        // One more than the highest used, so a deletion never repeats a number.
-        filled.*rules.reference =
-            format.arg(padSequence(highestSequenceIn(used, stem) + 1, rules.referenceWidth));
-    }
-    if (rules.currency && (filled.*rules.currency).isEmpty()) filled.*rules.currency = collectionCurrency();
-    if (rules.createdAt && (filled.*rules.createdAt).isEmpty()) filled.*rules.createdAt = m_core.nowIso();
-
-    bool replaced = false;
-    if constexpr (requires { filled.id; }) {
-        if (!rules.createOnly) {
-            for (T &r : records) {
-                if (r.id == filled.id) {
-                    r = filled;
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-    }
-    if (!replaced) {
-        if (rules.appendNew)
-            records.push_back(filled);
-        else
-            records.insert(records.begin(), filled);
-    }
-    if (!storeCollection(rules, loaded, records, error)) return false;
-    record = filled;
-    return true;
+    T stored;
+    const bool saved = editCollection(
+        rules, tenantId,
+        [&](std::vector<T> &records, const ScopedCollection &loaded, QString *) {
+            stored = putRecord(rules, loaded.tenantId, records, record);
+            return true;
+        },
+        error);
+    if (saved) record = stored;
+    return saved;
 }
 
 template <class T, class Change>
@@ -214,19 +342,39 @@ bool CollectionStore::updateCollectionRecord(const CollectionRules<T> &rules, co
                                              const QString &id, Change &&change, QString *error,
                                              const QString &notFound)
 {
-    const StoredCollection loaded = readCollectionList(rules.prefix, tenantId, rules.label);
+    return editCollection(
+        rules, tenantId,
+        [&](std::vector<T> &records, const ScopedCollection &, QString *why) {
+            const auto it =
+                std::find_if(records.begin(), records.end(), [&](const T &r) { return r.id == id; });
+            if (it == records.end()) {
+                if (why) *why = notFound.isEmpty() ? QStringLiteral("The record was not found.") : notFound;
+                return false;
+            }
+            return bool(change(*it, why));
+        },
+        error);
+}
+
+template <class T>
+bool CollectionStore::storeCollection(const CollectionRules<T> &rules, const StoredCollection &loaded,
+                                      const std::vector<T> &records, QString *error)
+{
     if (!loaded.readable) {
         if (error) *error = unreadableMessage(loaded);
         return false;
     }
-    std::vector<T> records = recordsOf<T>(loaded);
-    for (T &r : records) {
-        if (r.id != id) continue;
-        if (!change(r, error)) return false;
-        return storeCollection(rules, loaded, records, error);
+    WriteScope scope(m_core);
+    if (!scope.began(error, savingFailed(loaded))) return false;
+    // Read again inside the scope: the list goes back only over what is still stored.
+    const ScopedCollection current = readCollectionList(scope, rules.prefix, loaded.tenantId, rules.label);
+    if (current.key != loaded.key || !sameStoredText(current, loaded)) {
+        if (error) *error = changedMessage(loaded);
+        return false;
     }
-    if (error) *error = notFound.isEmpty() ? QStringLiteral("The record was not found.") : notFound;
-    return false;
+    if (!writeCollectionList(scope, current, arrayOf(records), error)) return false;
+    if (rules.notify) scope.dataChanged();
+    return scope.commit(error, savingFailed(loaded));
 }
 
 } // namespace solvanta
