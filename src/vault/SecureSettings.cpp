@@ -85,6 +85,25 @@ bool VaultCore::tryReadSecureValue(const QString &key, QString *value, const QSt
     return true;
 }
 
+bool VaultCore::readStoredSetting(const QString &key, StoredSetting *out)
+{
+    QMutexLocker lock(&m_mutex);
+    *out = StoredSetting();
+    if (!m_db) return false;
+    SqlStatement stmt(m_db, "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
+    stmt.bind(1, key);
+    const int rc = stmt.step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return false;
+    out->found = true;
+    out->sealedText = stmt.text(0);
+    bool ok = false;
+    out->text = decryptField(out->sealedText, kvContext(key), &ok);
+    out->readable = ok;
+    if (!ok) out->text.clear();
+    return true;
+}
+
 bool VaultCore::writeSecureValue(const QString &key, const QString &value)
 {
     WriteScope scope(*this);

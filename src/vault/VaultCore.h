@@ -124,6 +124,14 @@ struct VaultRecoveryReport {
     QString summary() const;
 };
 
+// One row of the settings store as it is stored.
+struct StoredSetting {
+    bool found = false;   // a row holds the key
+    bool readable = true; // its text opened under the vault key
+    QString sealedText;   // the row's text as stored
+    QString text;         // the clear text, when readable
+};
+
 class VaultCore : public QObject {
 public:
     explicit VaultCore(QObject *parent = nullptr);
@@ -179,6 +187,10 @@ public:
     // The same read, telling a value that is missing or sealed under another
     // key (*value = defaultValue, true) from a store that could not be read (false).
     bool tryReadSecureValue(const QString &key, QString *value, const QString &defaultValue = QString());
+    // A setting as it is stored, for a caller that must tell an absent value
+    // from one that cannot be opened, or see later whether it changed: false
+    // when the store could not be read (closed vault, I/O error).
+    bool readStoredSetting(const QString &key, StoredSetting *setting);
     bool writeSecureValue(const QString &key, const QString &value);
     bool deleteSecureValue(const QString &key);
     // The keys of the settings store that end with `suffix` (compared
@@ -227,9 +239,13 @@ public:
     // register overrides it to name the active operator staff member first.
     virtual QString currentOperatorName();
 
-    // TRANSITIONAL-RAW-SQL
-    sqlite3 *connection() const { return m_db; }
+    // The lock every read and write of the vault holds: hold it across several
+    // reads that must see one state of the file.
     QRecursiveMutex &mutex() const { return m_mutex; }
+    // The connection and the sealing of columns, for the table owners (through
+    // TableAccess and ReadQuery), the core's own tables, and tests and
+    // benchmarks that set up raw rows. Domains write through the owners.
+    sqlite3 *connection() const { return m_db; }
     QString encryptField(const QString &text, const QString &context, bool *ok = nullptr) const;
     QString decryptField(const QString &stored, const QString &context, bool *ok = nullptr) const;
 

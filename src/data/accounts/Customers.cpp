@@ -104,7 +104,7 @@ const Customers::CustomerCache &Customers::customerCache(const QString &tenantId
 std::vector<Customer> Customers::listCustomers(const QString &tenantId)
 {
     QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return {};
+    if (!m_core.isOpen()) return {};
     return customerCache(tenantId).withTiers;
 }
 
@@ -112,7 +112,7 @@ bool Customers::findCustomerByPhoneOrName(const QString &tenantId, const QString
                                           Customer *found)
 {
     QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return false;
+    if (!m_core.isOpen()) return false;
     const CustomerCache &c = customerCache(tenantId);
     const QString phoneKey = Customer::phoneKey(phone);
     int index = -1;

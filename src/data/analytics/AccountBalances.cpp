@@ -139,9 +139,8 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     std::vector<SalesGroup> groups;
     {
         QMutexLocker lock(&m_core.mutex());
-        if (m_core.connection()) {
-            SqlStatement q(m_core.connection(),
-                           "SELECT doc_type, status, payment_method, grand_total, tax_total, paid_part, "
+        if (m_core.isOpen()) {
+            ReadQuery q(m_tables.reads, "SELECT doc_type, status, payment_method, grand_total, tax_total, paid_part, "
                            "owed_part FROM document_totals WHERE tenant_id = ? AND deferred = 0 "
                            "AND status <> 'void' AND doc_type NOT IN ('quote', 'delivery_note', "
                            "'purchase_order', 'proforma_invoice', 'financial_statement', 'grn', "
@@ -183,20 +182,17 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     std::vector<Bill> bills;
     {
         QMutexLocker lock(&m_core.mutex());
-        if (m_core.connection()) {
-            SqlStatement q(m_core.connection(),
-                           "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items WHERE tenant_id = ? "
+        if (m_core.isOpen()) {
+            ReadQuery q(m_tables.reads, "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items WHERE tenant_id = ? "
                            "AND is_active = 1 AND track_inventory = 1 AND stock_qty > 0 "
                            "AND cost_price > 0;");
             q.bind(1, tenantId);
             if (q.next()) stock = q.real(0);
-            SqlStatement v(m_core.connection(),
-                           "SELECT TOTAL(opening_balance) FROM vendors WHERE tenant_id = ? "
+            ReadQuery v(m_tables.reads, "SELECT TOTAL(opening_balance) FROM vendors WHERE tenant_id = ? "
                            "AND ABS(opening_balance) > 0.001;");
             v.bind(1, tenantId);
             if (v.next()) supplierOpenings = v.real(0);
-            SqlStatement b(m_core.connection(),
-                           "SELECT status, expense_account_code, paid_from_account_code, "
+            ReadQuery b(m_tables.reads, "SELECT status, expense_account_code, paid_from_account_code, "
                            "payment_method, tax_amount, total_amount, amount_paid FROM expenses_bills "
                            "WHERE tenant_id = ? AND status <> 'void';");
             b.bind(1, tenantId);

@@ -32,19 +32,15 @@ std::vector<BudgetVarianceLine> BusinessFigures::computeBudgetVariance(const QSt
     QHash<QString, double> actual;
     {
         QMutexLocker lock(&m_core.mutex());
-        if (m_core.connection()) {
-            SqlStatement docs(
-                m_core.connection(),
-                "SELECT TOTAL(MAX(CASE WHEN subtotal > 0 THEN subtotal ELSE grand_total - tax_total END, "
+        if (m_core.isOpen()) {
+            ReadQuery docs(m_tables.reads, "SELECT TOTAL(MAX(CASE WHEN subtotal > 0 THEN subtotal ELSE grand_total - tax_total END, "
                 "0)) FROM documents WHERE tenant_id = ?1 AND created_at >= ?2 AND created_at < ?3 "
                 "AND substr(created_at, 1, length(?2)) = ?2 AND doc_type IN ('receipt', 'invoice') "
                 "AND status <> 'void';");
             docs.bind(1, tenant).bind(2, key).bind(3, prefixEnd(key));
             if (docs.next()) actual[QStringLiteral("4000")] += docs.real(0);
 
-            SqlStatement bills(
-                m_core.connection(),
-                "SELECT expense_account_code, subtotal, total_amount, tax_amount FROM expenses_bills "
+            ReadQuery bills(m_tables.reads, "SELECT expense_account_code, subtotal, total_amount, tax_amount FROM expenses_bills "
                 "WHERE tenant_id = ?1 AND expense_date >= ?2 AND expense_date < ?3 "
                 "AND substr(expense_date, 1, length(?2)) = ?2 AND status <> 'void';");
             bills.bind(1, tenant).bind(2, key).bind(3, prefixEnd(key));

@@ -15,7 +15,7 @@ namespace solvanta {
 SalesAnalytics::SalesAnalytics(const DataContext &ctx, Catalogue &catalogue,
                                InventoryCategories &inventoryCategories, StaffDirectory &staffDirectory,
                                TillRegisters &tillRegisters)
-    : m_core(ctx.core), m_store(ctx.collections), m_catalogue(catalogue),
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_catalogue(catalogue),
       m_inventoryCategories(inventoryCategories), m_staffDirectory(staffDirectory),
       m_tillRegisters(tillRegisters)
 {
@@ -43,13 +43,13 @@ std::vector<CategoryMarginReport> SalesAnalytics::computeGrossMarginByCategory(c
     std::map<QString, CategoryMarginReport> rows; // by label, in text order
     const QString uncategorized = QLatin1String(kUncategorizedLabel);
     QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return {};
-    SqlStatement q(m_core.connection(), "SELECT id, line_items_enc FROM documents WHERE tenant_id = ? "
+    if (!m_core.isOpen()) return {};
+    ReadQuery q(m_tables.reads, "SELECT id, line_items_enc FROM documents WHERE tenant_id = ? "
                                         "AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
     q.bind(1, tenant);
     while (q.next()) {
         const QJsonDocument lines = QJsonDocument::fromJson(
-            m_core.decryptField(q.text(1), QStringLiteral("doc:") + q.text(0)).toUtf8());
+            m_tables.reads.openSealed(q.text(1), QStringLiteral("doc:") + q.text(0)).toUtf8());
         for (const QJsonValue &v : lines.array()) {
             const DocumentLineItem line = DocumentLineItem::fromJson(v.toObject());
             QString label = uncategorized;

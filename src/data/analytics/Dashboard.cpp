@@ -110,9 +110,8 @@ DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
     // what they still owe, from the documents' running totals.
     {
         QMutexLocker lock(&m_core.mutex());
-        if (m_core.connection()) {
-            SqlStatement q(m_core.connection(),
-                           "SELECT TOTAL(owed_part) FROM document_totals WHERE tenant_id = ? "
+        if (m_core.isOpen()) {
+            ReadQuery q(m_tables.reads, "SELECT TOTAL(owed_part) FROM document_totals WHERE tenant_id = ? "
                            "AND doc_type = 'invoice' AND status IN ('sent', 'draft', 'partial', "
                            "'unpaid');");
             q.bind(1, tenantId);

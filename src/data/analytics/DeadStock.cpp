@@ -31,9 +31,8 @@ std::vector<ProductSalesPerformance> SalesAnalytics::computeProductSalesPerforma
     qsizetype unseen = waiting.size();
     {
         QMutexLocker lock(&m_core.mutex());
-        if (!m_core.connection()) return {};
-        SqlStatement q(m_core.connection(),
-                       "SELECT id, created_at, line_items_enc FROM documents WHERE tenant_id = ? "
+        if (!m_core.isOpen()) return {};
+        ReadQuery q(m_tables.reads, "SELECT id, created_at, line_items_enc FROM documents WHERE tenant_id = ? "
                        "AND doc_type IN ('receipt', 'invoice') AND status <> 'void' "
                        "ORDER BY created_at DESC;");
         q.bind(1, tenant);
@@ -41,7 +40,7 @@ std::vector<ProductSalesPerformance> SalesAnalytics::computeProductSalesPerforma
             const QDate date = QDate::fromString(q.text(1).left(10), QStringLiteral("yyyy-MM-dd"));
             if (!date.isValid()) continue;
             const QJsonDocument lines = QJsonDocument::fromJson(
-                m_core.decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)).toUtf8());
+                m_tables.reads.openSealed(q.text(2), QStringLiteral("doc:") + q.text(0)).toUtf8());
             for (const QJsonValue &v : lines.array()) {
                 const QString itemId = v.toObject().value(QLatin1String("item_id")).toString();
                 if (itemId.isEmpty()) continue;

@@ -143,7 +143,7 @@ bool DemoBusiness::seedDemoBusiness(const QString &role, QString *error)
     // The business's records are made once per vault.
     bool seeded = false;
     {
-        SqlStatement q(scope.connection(), "SELECT 1 FROM inventory_items WHERE tenant_id = ? LIMIT 1;");
+        ReadQuery q(m_tables.reads, "SELECT 1 FROM inventory_items WHERE tenant_id = ? LIMIT 1;");
         q.bind(1, tenant);
         seeded = q.next();
     }

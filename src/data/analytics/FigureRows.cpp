@@ -20,11 +20,9 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
 {
     std::vector<DocumentFigureRow> rows;
     QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return rows;
+    if (!m_core.isOpen()) return rows;
     // Plain columns only: nothing is opened.
-    SqlStatement q(
-        m_core.connection(),
-        QStringLiteral(
+    ReadQuery q(m_tables.reads, QStringLiteral(
             "SELECT id, doc_type, status, created_at, tax_total, grand_total, deferred_schedule_id "
             "FROM documents WHERE tenant_id = ?1%1;")
             .arg(where.isEmpty() ? QString() : QStringLiteral(" AND ") + where));

@@ -14,6 +14,7 @@
 #include "data/stock/Catalogue.h"
 #include "data/stock/InventoryCategories.h"
 #include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 #include "records/BusinessFigures.h"
 #include "records/CatalogueRecords.h"
 
@@ -72,6 +73,7 @@ private:
 
 private:
     VaultCore &m_core;
+    DataTables &m_tables;
     CollectionStore &m_store;
     Catalogue &m_catalogue;
     InventoryCategories &m_inventoryCategories;

@@ -61,14 +61,13 @@ std::vector<StaffSalesRank> SalesAnalytics::rankStaffSales(const QString &tenant
     std::map<QString, StaffSalesRank> rows; // by name, in text order
     {
         QMutexLocker lock(&m_core.mutex());
-        if (!m_core.connection()) return {};
-        SqlStatement q(m_core.connection(),
-                       "SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ? "
+        if (!m_core.isOpen()) return {};
+        ReadQuery q(m_tables.reads, "SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ? "
                        "AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
         q.bind(1, tenant);
         while (q.next()) {
             const Salesperson who =
-                salespersonOf(m_core.decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)));
+                salespersonOf(m_tables.reads.openSealed(q.text(2), QStringLiteral("doc:") + q.text(0)));
             QString name = who.name;
             double rate = 0;
             if (!who.id.isEmpty()) {
@@ -117,10 +116,8 @@ SalesAnalytics::attributeSales(const QString &tenantId, const std::vector<StaffM
 
     {
         QMutexLocker lock(&m_core.mutex());
-        if (!m_core.connection()) return out;
-        SqlStatement q(
-            m_core.connection(),
-            period.isEmpty()
+        if (!m_core.isOpen()) return out;
+        ReadQuery q(m_tables.reads, period.isEmpty()
                 ? QStringLiteral("SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ?1 "
                                  "AND status <> 'void' AND (doc_type = 'receipt' OR status = 'paid');")
                 : QStringLiteral("SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ?1 "
@@ -131,7 +128,7 @@ SalesAnalytics::attributeSales(const QString &tenantId, const std::vector<StaffM
         if (!period.isEmpty()) q.bind(2, period).bind(3, prefixEnd(period));
         while (q.next()) {
             const Salesperson who =
-                salespersonOf(m_core.decryptField(q.text(2), QStringLiteral("doc:") + q.text(0)));
+                salespersonOf(m_tables.reads.openSealed(q.text(2), QStringLiteral("doc:") + q.text(0)));
             const double total = q.real(1);
             const auto credit = [&](std::size_t i) {
                 out[i].count += 1;

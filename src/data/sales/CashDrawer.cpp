@@ -15,7 +15,7 @@ namespace solvanta {
 
 CashDrawer::CashDrawer(const DataContext &ctx, ChartPort &chartPort, JournalPort &journalPort,
                        TillRegisters &tillRegisters, ZPeriodPort &zPeriodPort)
-    : m_core(ctx.core), m_store(ctx.collections), m_chartPort(chartPort), m_journalPort(journalPort),
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_chartPort(chartPort), m_journalPort(journalPort),
       m_tillRegisters(tillRegisters), m_zPeriodPort(zPeriodPort)
 {
 }
@@ -361,14 +361,14 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
     double cash = 0;
     {
         QMutexLocker lock(&m_core.mutex());
-        if (m_core.connection()) {
+        if (m_core.isOpen()) {
             // Only documents touched since the period start can hold cash of
             // this period: a document created then was also updated then, and a
             // payment on an older invoice updates it. The index on updated_at
             // keeps this to the period's rows; the exact test is below. The
             // bound is cut to whole seconds so that text order cannot skip a
             // row stamped within the starting second.
-            SqlStatement q(m_core.connection(), "SELECT id, doc_type, status, payment_method, grand_total, "
+            ReadQuery q(m_tables.reads, "SELECT id, doc_type, status, payment_method, grand_total, "
                                                 "created_at, metadata_enc, updated_at "
                                                 "FROM documents WHERE tenant_id = ? AND updated_at >= ?;");
             q.bind(1, tenant).bind(2, start.isValid() ? startText.left(19) : QString());
@@ -394,7 +394,7 @@ double CashDrawer::expectedDrawerCash(const QString &tenantId)
                 const bool split =
                     inPeriod && receipt && method.compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
                 if (!split && q.text(7) == q.text(5)) continue;
-                const QString meta = m_core.decryptField(q.text(6), QStringLiteral("doc:") + q.text(0));
+                const QString meta = m_tables.reads.openSealed(q.text(6), QStringLiteral("doc:") + q.text(0));
                 if (meta.isEmpty()) continue;
                 const QJsonObject o = QJsonDocument::fromJson(meta.toUtf8()).object();
                 if (split) {

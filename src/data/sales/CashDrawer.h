@@ -11,6 +11,7 @@
 #include "data/ports/JournalPort.h"
 #include "data/sales/TillRegisters.h"
 #include "data/store/DataContext.h"
+#include "data/tables/DataTables.h"
 
 namespace solvanta {
 
@@ -52,6 +53,7 @@ protected:
 
 private:
     VaultCore &m_core;
+    DataTables &m_tables;
     CollectionStore &m_store;
     ChartPort &m_chartPort;
     JournalPort &m_journalPort;

@@ -83,7 +83,7 @@ QJsonObject Catalogue::inventoryItemOutboxPayload(const InventoryItem &item)
 QHash<QString, QString> Catalogue::itemBinLocations(const QString &tenantId)
 {
     QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return {};
+    if (!m_core.isOpen()) return {};
     return binLocations(m_store.resolveTenantId(tenantId));
 }
 
@@ -113,7 +113,7 @@ std::vector<InventoryItem>
 Catalogue::readInventoryItems(const QString &tenantId, const std::function<bool(const InventoryItem &)> &keep)
 {
     QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return {};
+    if (!m_core.isOpen()) return {};
     const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenantId);
     const QHash<QString, QString> &bins = binLocations(tenantId);
     std::vector<InventoryItem> out;

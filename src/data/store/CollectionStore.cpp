@@ -66,26 +66,19 @@ void CollectionStore::readCollection(StoredCollection &c, const char *prefix, co
     c.key = QString::fromUtf8(prefix) + c.tenantId;
     c.label = label ? QString::fromUtf8(label) : QStringLiteral("records");
 
-    // Read the stored text directly rather than through readSecureValue, which
-    // cannot tell an absent value from one that fails to decrypt.
-    QString text;
-    {
-        QMutexLocker lock(&m_core.mutex());
-        if (!m_core.connection()) return;
-        SqlStatement stmt(m_core.connection(), "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
-        stmt.bind(1, c.key);
-        if (!stmt.next()) return;
-        bool ok = false;
-        c.stored = true;
-        c.rowFound = true;
-        c.sealedText = stmt.text(0);
-        text = m_core.decryptField(c.sealedText, QStringLiteral("kv:") + c.key, &ok);
-        if (!ok) {
-            c.readable = false;
-            c.problem = QStringLiteral("it cannot be decrypted");
-            return;
-        }
+    // Read as stored rather than through readSecureValue, which cannot tell
+    // an absent value from one that fails to decrypt.
+    StoredSetting setting;
+    if (!m_core.readStoredSetting(c.key, &setting) || !setting.found) return;
+    c.stored = true;
+    c.rowFound = true;
+    c.sealedText = setting.sealedText;
+    if (!setting.readable) {
+        c.readable = false;
+        c.problem = QStringLiteral("it cannot be decrypted");
+        return;
     }
+    const QString text = setting.text;
     if (text.trimmed().isEmpty()) {
         c.stored = false;
         return;
@@ -141,14 +134,10 @@ bool CollectionStore::sameStoredText(const StoredCollection &a, const StoredColl
 
 bool CollectionStore::unchangedSince(const StoredCollection &loaded)
 {
-    QMutexLocker lock(&m_core.mutex());
-    if (!m_core.connection()) return false;
-    SqlStatement stmt(m_core.connection(), "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
-    stmt.bind(1, loaded.key);
-    const int rc = stmt.step();
-    if (rc == SQLITE_DONE) return !loaded.rowFound;
-    if (rc != SQLITE_ROW) return false;
-    return loaded.rowFound && stmt.text(0) == loaded.sealedText;
+    StoredSetting setting;
+    if (!m_core.readStoredSetting(loaded.key, &setting)) return false;
+    if (!setting.found) return !loaded.rowFound;
+    return loaded.rowFound && setting.sealedText == loaded.sealedText;
 }
 
 bool CollectionStore::writeCollectionText(WriteScope &scope, const ScopedCollection &loaded,

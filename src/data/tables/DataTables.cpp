@@ -5,7 +5,7 @@
 namespace solvanta {
 
 DataTables::DataTables(VaultCore &core)
-    : versions(core), documents(core), inventory(core, versions), customers(core, versions), serials(core),
+    : versions(core), reads(core), documents(core), inventory(core, versions), customers(core, versions), serials(core),
       journals(core), vendors(core), expenseBills(core), ledgerAccounts(core), fxRates(core), zReports(core),
       campaigns(core), feedback(core), categories(core),
       staff(core), roles(core), departments(core), positions(core), attendances(core), tasks(core),

@@ -17,6 +17,7 @@
 #include "data/tables/RolesTable.h"
 #include "data/tables/StaffActivityTables.h"
 #include "data/tables/StaffTable.h"
+#include "data/tables/TableReads.h"
 #include "data/tables/TableVersions.h"
 #include "data/tables/VendorsTable.h"
 #include "data/tables/ZReportsTable.h"
@@ -33,6 +34,8 @@ public:
     DataTables &operator=(const DataTables &) = delete;
 
     TableVersions versions;
+    // The read queries across tables of the figures.
+    TableReads reads;
     DocumentsTable documents;
     InventoryTable inventory;
     CustomersTable customers;

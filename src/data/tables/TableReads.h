@@ -1,0 +1,69 @@
+// The read queries that span several tables at once: the figures' sums over
+// plain columns and the sealed lines of a period's sales. Only the table owners
+// write; a query here that would change a row is refused when it is prepared,
+// so no domain can write a table through a read.
+//
+//     ReadQuery q(m_tables.reads, "SELECT TOTAL(owed_part) FROM document_totals WHERE tenant_id = ?;");
+//     q.bind(1, tenantId);
+//     if (q.next()) owed = q.real(0);
+//
+// A query holds the vault lock for as long as it lives. With the vault closed
+// it is not valid and reads no row.
+#pragma once
+
+#include "vault/SqlHelpers.h"
+#include "vault/TableAccess.h"
+
+#include <QMutexLocker>
+#include <QString>
+
+#include <optional>
+
+namespace solvanta {
+
+class TableReads : public TableAccess {
+public:
+    using TableAccess::TableAccess;
+
+    // A sealed column's clear text, opened under the context its row was
+    // sealed with ("doc:" + id and the like); empty when it cannot be opened.
+    QString openSealed(const QString &stored, const QString &context, bool *ok = nullptr) const
+    {
+        return open(stored, context, ok);
+    }
+
+private:
+    friend class ReadQuery;
+};
+
+class ReadQuery {
+public:
+    ReadQuery(const TableReads &reads, const QString &sql);
+    ReadQuery(const ReadQuery &) = delete;
+    ReadQuery &operator=(const ReadQuery &) = delete;
+
+    // False when the vault is closed, the SQL did not prepare, or it would write.
+    bool isValid() const { return m_statement && m_statement->isValid(); }
+
+    template <class V> ReadQuery &bind(int index, const V &value)
+    {
+        if (isValid()) m_statement->bind(index, value);
+        return *this;
+    }
+    bool next() { return isValid() && m_statement->next(); }
+    void reset()
+    {
+        if (isValid()) m_statement->reset();
+    }
+    QString text(int column) const { return isValid() ? m_statement->text(column) : QString(); }
+    qint64 int64(int column) const { return isValid() ? m_statement->int64(column) : 0; }
+    int integer(int column) const { return isValid() ? m_statement->integer(column) : 0; }
+    double real(int column) const { return isValid() ? m_statement->real(column) : 0; }
+    bool isNull(int column) const { return !isValid() || m_statement->isNull(column); }
+
+private:
+    QMutexLocker<QRecursiveMutex> m_lock;
+    std::optional<SqlStatement> m_statement;
+};
+
+} // namespace solvanta
