@@ -11,6 +11,7 @@
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
 #include "records/StaffRecords.h"
+#include "records/access/StaffRole.h"
 #include "records/CartLine.h"
 #include "records/Parties.h"
 #include "records/Products.h"
@@ -240,6 +241,54 @@ private slots:
         FinancialDocument again = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
         QVERIFY(!vault()->completeTillSale(again, cart(1), draws, &error));
         QVERIFY(error.contains(QStringLiteral("credit limit")));
+    }
+
+    // An operator who holds the right to customer accounts approves in the
+    // data layer without a second PIN; anyone else is refused there.
+    void operatorApprovesOnlyWithTheRight()
+    {
+        limitAmani(100);
+        CheckoutApproval a;
+        a.eventType = QStringLiteral("credit_limit_override");
+        a.subject = QStringLiteral("c-amani");
+        a.amount = 1000;
+        QString error;
+        QVERIFY2(vault()->approveAsOperator(kTenant, QStringLiteral("customers.directory"),
+                                            QStringLiteral("Over-limit credit for Amani"), &a, &error),
+                 qPrintable(error));
+        QVERIFY(!a.token.isEmpty());
+        QVERIFY(!a.actorName.isEmpty());
+        CheckoutDraws draws;
+        draws.approvals.push_back(a);
+        FinancialDocument doc = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
+        QVERIFY2(vault()->completeTillSale(doc, cart(2), draws, &error), qPrintable(error));
+        QCOMPARE(auditedOn(QStringLiteral("credit_limit_override"), doc.doc_number), 1);
+
+        StaffRole till;
+        till.id = QStringLiteral("r-till");
+        till.tenant_id = kTenant;
+        till.name = QStringLiteral("Till Clerk");
+        till.slug = QStringLiteral("till_clerk");
+        till.permissions_json = QStringLiteral("{\"pos\":2,\"pos.checkout\":2,\"customers\":1,"
+                                               "\"customers.directory\":1}");
+        QVERIFY(vault()->saveRole(till, false));
+        StaffMember clerk;
+        clerk.id = QStringLiteral("m-clerk");
+        clerk.tenant_id = kTenant;
+        clerk.name = QStringLiteral("Otis");
+        clerk.employee_id = QStringLiteral("EMP-0002");
+        clerk.role_id = till.id;
+        clerk.login_pin_hash = VaultDatabase::hashStaffPin(QStringLiteral("1111"));
+        QVERIFY(vault()->saveStaffMember(clerk, false));
+        vault()->setActiveOperatorStaffId(clerk.id);
+        CheckoutApproval refused;
+        refused.eventType = QStringLiteral("credit_limit_override");
+        refused.subject = QStringLiteral("c-amani");
+        refused.amount = 1000;
+        QVERIFY(!vault()->approveAsOperator(kTenant, QStringLiteral("customers.directory"),
+                                            QStringLiteral("Over-limit credit for Amani"), &refused, &error));
+        QCOMPARE(error, QStringLiteral("Your current role may not approve this; ask a manager."));
+        QVERIFY(refused.token.isEmpty());
     }
 
     // Within the limit no approval is asked for, and one given is neither
