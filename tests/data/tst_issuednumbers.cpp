@@ -12,6 +12,7 @@
 #include "records/Plans.h"
 #include "records/CashModules.h"
 #include "records/Products.h"
+#include "records/ZReport.h"
 #include "records/Documents.h"
 
 #include <QDir>
@@ -246,6 +247,14 @@ QPair<QString, QString> issue(VaultDatabase &v, const QString &series)
         if (!v.saveExpenseBill(b, false, &error)) return {};
         return {b.ref_number, b.id};
     }
+    if (series == QLatin1String("z report")) {
+        ZReport r;
+        r.period_start = QStringLiteral("2026-01-01T05:00:00Z");
+        r.closed_by = QStringLiteral("Amina");
+        r.gross_sales = 100;
+        if (!v.saveZReport(r, false, &error)) return {};
+        return {r.z_number, r.id};
+    }
     RecurringSchedule s;
     s.customer_name = QStringLiteral("Acme");
     DocumentLineItem line;
@@ -263,6 +272,14 @@ bool remove(VaultDatabase &v, const QString &series, const QString &id)
     if (series == QLatin1String("fixed asset")) return v.deleteFixedAsset(tenant, id);
     if (series == QLatin1String("journal")) return v.deleteJournalEntry(tenant, id);
     if (series == QLatin1String("bill")) return v.deleteExpenseBill(tenant, id);
+    if (series == QLatin1String("z report")) {
+        // Sealed reports have no delete; a file put back from a copy loses them the same way.
+        SqliteProbe probe(v.databasePath());
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM z_reports WHERE id = '%1';").arg(id);
+        return probe.count(count) == 1 &&
+               probe.exec(QStringLiteral("DELETE FROM z_reports WHERE id = '%1';").arg(id)) &&
+               probe.count(count) == 0;
+    }
     return v.deleteRecurringSchedule(tenant, id);
 }
 
@@ -276,6 +293,7 @@ void TestIssuedNumbers::deletingTheNewestNeverBringsItsNumberBack_data()
     QTest::addRow("journals") << "journal" << QStringList{"JRN-0001", "JRN-0002", "JRN-0003"};
     QTest::addRow("bills") << "bill"
                            << QStringList{"BILL-202601-0001", "BILL-202601-0002", "BILL-202601-0003"};
+    QTest::addRow("Z reports") << "z report" << QStringList{"Z-0001", "Z-0002", "Z-0003"};
     QTest::addRow("a register numbered from its list") << "schedule"
                                                         << QStringList{"REC-SCH-0001", "REC-SCH-0002",
                                                                        "REC-SCH-0003"};
