@@ -82,6 +82,7 @@
 #include "data/store/DataContext.h"
 #include "data/store/TenantReset.h"
 #include "data/tables/DataTables.h"
+#include "data/workflows/Workflows.h"
 
 namespace solvanta {
 
@@ -169,6 +170,7 @@ struct DataDomains {
     TillCheckout tillCheckout;
     TillReturns tillReturns;
     WarehouseLocations warehouseLocations;
+    Workflows workflows;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -211,7 +213,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
-      warehouseLocations(context, moduleStore)
+      warehouseLocations(context, moduleStore), workflows(context, moduleStore)
 {
 }
 

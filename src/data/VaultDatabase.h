@@ -11,6 +11,7 @@
 #include "records/DocumentQuery.h"
 #include "records/access/Permissions.h"
 #include "records/industry/IndustryFamilyList.h"
+#include "data/workflows/WorkflowList.h"
 #include "vault/VaultCore.h"
 
 #include <QHash>
@@ -693,6 +694,13 @@ public:
     SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_LOADER)
 #undef SOLVANTA_DECLARE_INDUSTRY_LOADER
     void chamaWelfareTotals(const QString &tenantId, double *poolCash, double *outstandingAdvances);
+
+    // ---- industry workflows ----
+    // One operation per row of the tables in data/workflows/ (see
+    // data/workflows/WorkflowEngine.h): each records one business event of a
+    // family with its document and audit row in one transaction, and returns
+    // false with the row's message when it refuses or cannot store it all.
+    SOLVANTA_WORKFLOWS(SOLVANTA_DECLARE_WORKFLOW)
 
 signals:
     void dataChanged();
