@@ -5,6 +5,7 @@
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -182,7 +183,8 @@ void CategoryManagerDialog::reload()
         nameItem->setData(Qt::UserRole, c.id);
         m_table->setItem(r, 0, nameItem);
         QString kind = QStringLiteral("Main Category");
-        QColor kindColor("#0F172A");
+        // The dark theme's text colour where the light theme's ink would vanish.
+        QColor kindColor = isDarkTheme() ? themeTextColor() : QColor("#0F172A");
         if (!main) {
             kindColor = QColor("#6366F1");
             if (names.contains(c.parent_id)) kind = QStringLiteral("Subcategory of ") + names.value(c.parent_id);

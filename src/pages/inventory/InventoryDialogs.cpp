@@ -156,7 +156,7 @@ void InventoryPage::openBreakBulkDialog()
         picker.search = new QLineEdit(box);
         picker.search->setObjectName(name + QStringLiteral("Search"));
         picker.search->setPlaceholderText(QStringLiteral("Search..."));
-        picker.search->setMaximumWidth(140);
+        picker.search->setFixedWidth(130);
         picker.choice = new QComboBox(box);
         picker.choice->setObjectName(name);
         row->addWidget(picker.search);

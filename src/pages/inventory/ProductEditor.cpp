@@ -178,7 +178,7 @@ ProductEditorDialog::ProductEditorDialog(VaultDatabase *vault, InventoryPage *pa
         b->setDefault(false);
     }
     renderProductImagePreview();
-    resize(760, 820);
+    resize(880, 860);
 }
 
 bool ProductEditorDialog::stockEditable() const
@@ -223,7 +223,7 @@ QWidget *ProductEditorDialog::buildImageColumn()
     caption->setWordWrap(true);
     layout->addWidget(caption);
     layout->addStretch(1);
-    column->setFixedWidth(172);
+    column->setFixedWidth(184);
     connect(m_preview, &QPushButton::clicked, this, &ProductEditorDialog::browseImage);
     connect(upload, &QPushButton::clicked, this, &ProductEditorDialog::browseImage);
     connect(paste, &QPushButton::clicked, this, &ProductEditorDialog::pasteImage);
