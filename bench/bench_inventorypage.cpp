@@ -11,6 +11,7 @@
 #include "data/tables/CatalogueSnapshot.h"
 #include "pages/inventory/CatalogueCsv.h"
 #include "pages/inventory/CategoryManager.h"
+#include "pages/inventory/InventoryModel.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/inventory/LabelStudio.h"
 #include "pages/inventory/ProductEditor.h"

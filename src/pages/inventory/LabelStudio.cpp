@@ -224,15 +224,19 @@ LabelStudioDialog::LabelStudioDialog(VaultDatabase *vault, std::shared_ptr<const
     m_model = new LabelRowsModel(std::move(snapshot), this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("LabelTable"));
-    m_table->setModel(m_model);
+    // Styled and sized before the rows arrive: a header mode changed over
+    // thousands of rows walks every one of them.
     styleDataTable(m_table, 42);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(42);
+    // Fixed widths: sizing to contents would measure every row of the catalogue.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->setItemDelegateForColumn(LabelRowsModel::CopiesColumn, new CopiesDelegate(m_table));
+    m_table->setModel(m_model);
     m_table->horizontalHeader()->setSectionResizeMode(LabelRowsModel::NameColumn, QHeaderView::Stretch);
-    m_table->horizontalHeader()->resizeSection(LabelRowsModel::CodeColumn, 150);
+    m_table->horizontalHeader()->resizeSection(LabelRowsModel::CodeColumn, 190);
     m_table->horizontalHeader()->resizeSection(LabelRowsModel::PriceColumn, 120);
     m_table->horizontalHeader()->resizeSection(LabelRowsModel::CopiesColumn, 110);
-    m_table->setItemDelegateForColumn(LabelRowsModel::CopiesColumn, new CopiesDelegate(m_table));
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     middle->addWidget(m_table, 3);
