@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace solvanta;
@@ -633,6 +635,169 @@ private slots:
         QCOMPARE(f.listedNames(), QStringList{});
         f.page()->showAllProducts();
         QCOMPARE(f.listedNames(), QStringList{QStringLiteral("Tea")});
+    }
+    void attributeValues_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("values");
+        QTest::addRow("no colon") << "250g, 500g, 1kg" << QStringList{"250g", "500g", "1kg"};
+        QTest::addRow("name and nothing") << "Size:" << QStringList{};
+        QTest::addRow("empty pieces dropped") << "Size: S,,M" << QStringList{"S", "M"};
+        QTest::addRow("duplicates kept") << "Color: Red, Red" << QStringList{"Red", "Red"};
+    }
+    void attributeValues()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, values);
+        QCOMPARE(ProductEditorDialog::parseAttributeValues(line), values);
+    }
+
+    void generatedVariationsAndSkus()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.openPage());
+        QStringList names;
+        QStringList skus;
+        f.questions.dialogs = [&](QDialog *d) {
+            auto *editor = qobject_cast<ProductEditorDialog *>(d);
+            QTest::keyClicks(editor->nameEdit(), QStringLiteral("Ballpoint Pen"));
+            QTest::mouseClick(editor->variantToggle(), Qt::LeftButton);
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("Attribute1")), QStringLiteral("Size: S, Extra Large, (250g)"));
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("Attribute2")), QStringLiteral("Color: Black"));
+            QPushButton *generate = nullptr;
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->property("editorPart").toString() == QLatin1String("generate")) generate = b;
+            QTest::mouseClick(generate, Qt::LeftButton);
+            QTest::mouseClick(generate, Qt::LeftButton); // a second run adds nothing
+            QTableWidget *table = editor->variantTable();
+            for (int r = 0; r < table->rowCount(); ++r) {
+                names << qobject_cast<QLineEdit *>(table->cellWidget(r, 0))->text();
+                skus << qobject_cast<QLineEdit *>(table->cellWidget(r, 1))->text();
+            }
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(f.button(QStringLiteral("  Add Product")), Qt::LeftButton);
+        // The toggle's blank first row stays in front of the generated ones.
+        QCOMPARE(names, (QStringList{"", "S / Black", "Extra Large / Black", "(250g) / Black"}));
+        QCOMPARE(skus, (QStringList{"", "BALL-S-BLACK", "BALL-EXTRA-LARG", "BALL--250G-BLAC"}));
+    }
+
+    void imagePickerStoresThumbnails()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.openPage());
+        QTemporaryDir dir;
+        QImage big(4000, 3000, QImage::Format_RGB32);
+        big.fill(QColor("#0EA5E9"));
+        const QString photo = dir.filePath(QStringLiteral("big.jpg"));
+        QVERIFY(big.save(photo, "JPEG"));
+        const QString broken = dir.filePath(QStringLiteral("broken.png"));
+        QFile junk(broken);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not an image");
+        junk.close();
+        QString chosen = photo;
+        setOpenFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return chosen; });
+        QSize stored;
+        QString refusal;
+        bool removeEnabled = false;
+        f.questions.dialogs = [&](QDialog *d) {
+            auto *editor = qobject_cast<ProductEditorDialog *>(d);
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("ProductImagePreview")), Qt::LeftButton);
+            stored = imageFromBase64(editor->imageText()).size();
+            removeEnabled = dialogButton(d, QStringLiteral(" Remove"))->isEnabled();
+            chosen = broken;
+            const QString before = editor->imageText();
+            QTest::mouseClick(dialogButton(d, QStringLiteral("  Upload Image...")), Qt::LeftButton);
+            refusal = toastOf(d).value(0);
+            if (editor->imageText() != before) refusal = QStringLiteral("changed");
+            QTest::mouseClick(dialogButton(d, QStringLiteral(" Remove")), Qt::LeftButton);
+            if (!editor->imageText().isEmpty() || dialogButton(d, QStringLiteral(" Remove"))->isEnabled())
+                refusal = QStringLiteral("not removed");
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(f.button(QStringLiteral("  Add Product")), Qt::LeftButton);
+        QCOMPARE(stored, QSize(280, 210));
+        QVERIFY(removeEnabled);
+        QCOMPARE(refusal, QStringLiteral("Could not load image"));
+    }
+
+    void labelStudioFromARowStartsItsRows()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        seedFilterShop(f);
+        QVERIFY(f.openPage());
+        QStringList counts;
+        QString countLine;
+        f.questions.dialogs = [&](QDialog *d) {
+            auto *studio = qobject_cast<LabelStudioDialog *>(d);
+            LabelRowsModel *m = studio->rowsModel();
+            for (int r = 0; r < m->rowCount(); ++r)
+                counts << m->data(m->index(r, 0), Qt::DisplayRole).toString() + QLatin1Char('=') +
+                              m->data(m->index(r, LabelRowsModel::CopiesColumn), Qt::DisplayRole).toString();
+            countLine = studio->countLine()->text();
+            QTest::mouseClick(dialogButton(d, QStringLiteral("Clear All (0)")), Qt::LeftButton);
+            if (studio->countLine()->text() != QLatin1String("Total labels queued: 0 sticker(s)")) countLine.clear();
+            return int(QDialog::Rejected);
+        };
+        f.clickRowAction(QStringLiteral("Shirt"), RowActionsDelegate::LabelAction);
+        QCOMPARE(counts, (QStringList{"Blue Pen=0", "Bread=0", "Milk 500ml=0", "Rice 2kg=0", "Shirt (Small)=4",
+                                      "Shirt (Large)=4", "Soap=0"}));
+        QCOMPARE(countLine, QStringLiteral("Total labels queued: 8 sticker(s)"));
+    }
+
+    void categoriesForViewOnlyAndLocked()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        seedFilterShop(f);
+        f.becomeRole(QStringLiteral("r-view"), {{QStringLiteral("inventory.categories"), 1}});
+        QVERIFY(f.openPage());
+        bool editorShown = true;
+        bool actionsShown = true;
+        int rows = 0;
+        f.questions.dialogs = [&](QDialog *d) {
+            auto *m = qobject_cast<CategoryManagerDialog *>(d);
+            editorShown = m->nameEdit()->isVisible();
+            actionsShown = !m->table()->isColumnHidden(3);
+            rows = m->table()->rowCount();
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(f.button(QStringLiteral("  Categories")), Qt::LeftButton);
+        QVERIFY(!editorShown);
+        QVERIFY(!actionsShown);
+        QCOMPARE(rows, 2);
+
+        f.becomeRole(QStringLiteral("r-locked"), {{QStringLiteral("inventory.categories"), 0}});
+        QVERIFY(!f.button(QStringLiteral("  Categories"))->isVisible());
+        f.questions.asked.clear();
+        f.page()->openCategoryDialog();
+        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Access restricted"));
+        QVERIFY(f.questions.asked.isEmpty());
+    }
+
+    void saleRefreshesOnlyTheRowsItMoved()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        seedFilterShop(f);
+        QVERIFY(f.openPage());
+        QSignalSpy resets(f.page()->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy rows(f.page()->model(), &QAbstractItemModel::dataChanged);
+        CartLine line;
+        line.item = f.stored(QStringLiteral("p-milk"));
+        line.qty = 2;
+        FinancialDocument sale;
+        sale.tenant_id = kTillTenant;
+        sale.payment_method = QStringLiteral("Cash");
+        QVERIFY(f.vault()->postTillSale(sale, {line}));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(rows.count(), 1);
+        const QModelIndex milk = f.page()->model()->index(f.rowOf(QStringLiteral("Milk 500ml")), InventoryModel::StockColumn);
+        QCOMPARE(f.page()->model()->data(milk, Qt::DisplayRole).toString(), QStringLiteral("38 pcs"));
     }
 };
 
