@@ -12,6 +12,7 @@
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "uikit/FormWidgets.h"
+#include "uikit/LabelPrintDialog.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
 
@@ -798,6 +799,48 @@ private slots:
         QCOMPARE(rows.count(), 1);
         const QModelIndex milk = f.page()->model()->index(f.rowOf(QStringLiteral("Milk 500ml")), InventoryModel::StockColumn);
         QCOMPARE(f.page()->model()->data(milk, Qt::DisplayRole).toString(), QStringLiteral("38 pcs"));
+    }
+    void kpiCardsFilterTheTable()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        seedFilterShop(f);
+        QVERIFY(f.openPage());
+        QTest::keyClicks(f.find<QLineEdit>(QStringLiteral("InventorySearch")), QStringLiteral("b"));
+        QTest::mouseClick(f.find<QWidget>(QStringLiteral("ExpiryAlertsCard")), Qt::LeftButton);
+        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("FEFO Expiry Filter"));
+        QCOMPARE(f.find<QComboBox>(QStringLiteral("StockFilter"))->currentData().toString(), QStringLiteral("expiry"));
+        QCOMPARE(f.listedNames(), QStringList{QStringLiteral("Bread")}); // the search stays
+        QTest::mouseClick(f.find<QWidget>(QStringLiteral("TotalProductsCard")), Qt::LeftButton);
+        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Showing full catalog"));
+        QCOMPARE(f.listedNames().size(), 6);
+        QVERIFY(f.find<QLineEdit>(QStringLiteral("InventorySearch"))->text().isEmpty());
+    }
+
+    void cancelledPrintShowsNothing()
+    {
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        InventoryItem jam = stockItem(QStringLiteral("p-jam"), QStringLiteral("Jam"), 320, 4);
+        jam.barcode = QStringLiteral("6160000000017");
+        QVERIFY(f.save(jam));
+        QVERIFY(f.openPage());
+        int printDialogs = 0;
+        setPrintDialogRunnerForTests([&](QPrinter *, QWidget *) {
+            ++printDialogs;
+            return false;
+        });
+        QStringList toast{QStringLiteral("none")};
+        f.questions.dialogs = [&](QDialog *d) {
+            dropToasts(d);
+            QTest::mouseClick(dialogButton(d, QStringLiteral("  Print Labels")), Qt::LeftButton);
+            toast = toastOf(d);
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(f.button(QStringLiteral("  Labels")), Qt::LeftButton);
+        setPrintDialogRunnerForTests({});
+        QCOMPARE(printDialogs, 1);
+        QVERIFY2(toast.isEmpty(), qPrintable(toast.join(QLatin1Char('|'))));
     }
 };
 

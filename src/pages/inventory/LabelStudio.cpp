@@ -409,7 +409,9 @@ void LabelStudioDialog::printLabels()
     }
     QString error;
     if (!printLabelSheetWithDialog(this, jobs, m_business, m_format->currentData().toInt(), &error)) {
-        if (!error.isEmpty()) showToast(this, QStringLiteral("Labels Not Printed"), error, true);
+        // A cancelled dialog printed nothing and says nothing.
+        if (!error.isEmpty() && error != QLatin1String(kPrintCancelledMessage))
+            showToast(this, QStringLiteral("Labels Not Printed"), error, true);
         return;
     }
     if (!skipped.isEmpty()) showToast(this, QStringLiteral("Some Labels Left Out"), skippedMessage(skipped), true);
