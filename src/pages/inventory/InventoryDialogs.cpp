@@ -77,7 +77,7 @@ void InventoryPage::openLabelStudioDialog(const InventoryItem *preselected)
 
 namespace {
 
-// A product picker over the catalogue snapshot: a search box and the first
+// A product picker over the catalogue snapshot: a search box and its first 40
 // matches, never the whole catalogue in one list.
 struct SnapshotPicker {
     QLineEdit *search = nullptr;
@@ -90,7 +90,6 @@ void fillPicker(SnapshotPicker &picker, const CatalogueSnapshot &snap, const QSt
     picker.choice->clear();
     const QString needle = text.trimmed().toLower();
     int listed = 0;
-    int skipped = 0;
     for (std::size_t i = 0; i < snap.rows.size() && listed < 40; ++i) {
         const InventoryItem &p = snap.rows[i];
         if (!p.is_active) continue;
@@ -100,7 +99,6 @@ void fillPicker(SnapshotPicker &picker, const CatalogueSnapshot &snap, const QSt
         picker.choice->addItem(
             QStringLiteral("%1  (%2 %3 in stock)").arg(p.name, QString::number(p.stock_qty, 'g', 6), p.unit), p.id);
         ++listed;
-        (void)skipped;
     }
     const int at = picker.choice->findData(keep);
     if (at >= 0)
