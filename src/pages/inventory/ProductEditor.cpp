@@ -880,7 +880,9 @@ void ProductEditorDialog::trySave()
     std::vector<Move> moves;
     if (m_existing) {
         if (item.variants.isEmpty()) {
-            if (m_existing->variants.isEmpty() && std::abs(m_stock->value() - m_shownStock) > 1e-9)
+            // Also after its variants were switched off: the product then keeps
+            // its own stock, which the stored total is until moved.
+            if (std::abs(m_stock->value() - m_shownStock) > 1e-9)
                 moves.push_back({QString(), m_stock->value() - m_openedStock});
         } else {
             for (const ProductVariant &v : item.variants) {
