@@ -36,6 +36,7 @@ struct CatalogueImportResult;
 struct CatalogueImportRow;
 struct CatalogueSummary;
 struct CategoryMarginReport;
+struct CheckoutApproval;
 struct CheckoutDraws;
 class CollectionStore;
 struct ConsignmentLoadout;
@@ -616,7 +617,10 @@ public:
     bool verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin,
                                  QString *error = nullptr);
     bool verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin,
-                               const QString &permissionKey, const QString &what, QString *error = nullptr);
+                               const QString &permissionKey, const QString &what, QString *error = nullptr,
+                               CheckoutApproval *approval = nullptr);
+    bool approveAsOperator(const QString &tenantId, const QString &permissionKey, const QString &what,
+                           CheckoutApproval *approval, QString *error = nullptr);
     QDateTime staffSignInLockedUntil(const QString &tenantId, const QString &memberId);
     bool unlockStaffSignIn(const QString &tenantId, const QString &memberId, QString *error = nullptr);
     // StaffTasks
