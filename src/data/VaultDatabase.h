@@ -33,6 +33,9 @@ struct BudgetVarianceLine;
 struct CartLine;
 struct CashDrawerMovement;
 class CatalogueSnapshot;
+struct CatalogueImportResult;
+struct CatalogueImportRow;
+struct CatalogueSummary;
 struct CategoryMarginReport;
 struct CheckoutApproval;
 struct CheckoutDraws;
@@ -638,6 +641,10 @@ public:
     bool findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found,
                                     QString *variantId = nullptr);
     bool saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    CatalogueSummary catalogueSummary(const QString &tenantId);
+    bool saveInventoryItemKeepingStock(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    bool importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                              CatalogueImportResult *result = nullptr, QString *error = nullptr);
     bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
     static QJsonObject inventoryItemOutboxPayload(const InventoryItem &item);
     static void rollUpVariants(InventoryItem &item);
