@@ -110,6 +110,10 @@ struct UtilitySubMeter;
 struct Vendor;
 struct WarehouseLocation;
 struct ZReport;
+struct ZFigures;
+struct PayablesAging;
+struct ReceivablesAging;
+struct LedgerPosition;
 
 #define SOLVANTA_DECLARE_INDUSTRY_RECORD(T, load) struct T;
 SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_RECORD)
@@ -238,6 +242,12 @@ public:
     std::vector<ProductSalesPerformance> computeProductSalesPerformance(const QString &tenantId,
                                                                         int minIdleDays);
     static std::vector<PickListLine> sortPickListByBin(const std::vector<PickListLine> &lines);
+    // ReportFigures
+    ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
+    ZReport computeZReport(const QString &closedBy, const QString &notes, double countedCash);
+    PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
+    ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);
+    LedgerPosition computeLedgerPosition(const QString &tenantId);
     // ---- documents ----
     // DocumentPayments
     std::vector<FinancialDocument> listDocuments(const QString &tenantId, const QString &docType);

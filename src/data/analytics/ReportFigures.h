@@ -1,0 +1,57 @@
+// The business reports' figures: the open register period (X and Z), the
+// payables and receivables aging and the ledger position. The report engine
+// only formats what these return.
+//
+// Nothing is stored or written. Document reads take plain columns through the
+// date index and open a sealed field only for what is shown or cannot be read
+// any other way (a split sale's tenders, a customer's name once per account).
+#pragma once
+
+#include "data/analytics/BusinessFigures.h"
+#include "data/ledger/ExpenseBills.h"
+#include "data/ledger/Suppliers.h"
+#include "data/sales/CashDrawer.h"
+#include "data/sales/ZReports.h"
+#include "records/ReportFigures.h"
+
+namespace solvanta {
+
+// Adds the amount to the tender class its payment method names: M-Pesa
+// ("mpesa", "m-pesa", "mobile"), card ("card", "visa", "master"), bank
+// ("bank", "transfer", "eft", "cheque"), else cash.
+void accumulateTenderAmount(ZReport &report, const QString &paymentMethod, double amount);
+
+class ReportFigures : public BusinessFigures {
+public:
+    ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+                  DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
+                  ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills, Suppliers &suppliers);
+
+    // The figures of the open register period of the current tenant: the next
+    // closure's number, its sales by tender, refunds, the expected drawer cash
+    // and the grand totaliser. A counted cash below 0 means not counted.
+    ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
+
+    // Every supplier and every bill or expense that is not void, aged from its
+    // due date (else its date) as at `today`.
+    PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
+
+    // Receipts and invoices that are not void, per customer; the balance due
+    // of each open invoice aged from its date as at `today`.
+    ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);
+
+    // The active chart with balances, debit and credit columns and class sums.
+    LedgerPosition computeLedgerPosition(const QString &tenantId);
+
+private:
+    VaultCore &m_reportCore;
+    DataTables &m_reportTables;
+    CollectionStore &m_reportStore;
+    TillRegisters &m_reportTill;
+    ZReports &m_zReports;
+    CashDrawer &m_cashDrawer;
+    ExpenseBills &m_expenseBills;
+    Suppliers &m_suppliers;
+};
+
+} // namespace solvanta
