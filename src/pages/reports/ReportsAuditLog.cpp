@@ -85,7 +85,8 @@ void ReportsPage::openSecurityAuditLogDialog()
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("Tamper-Evident Owner Security & Anti-Shrinkage Log"));
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
-    header->addWidget(title);
+    title->setWordWrap(true);
+    header->addWidget(title, 1);
     header->addStretch(1);
     QWidget *pill = intact ? createStatusPill(QStringLiteral("SHA-256 Chain Verified · %1 Sealed Events").arg(verified),
                                               QStringLiteral("#059669"), QStringLiteral("rgba(16, 185, 129, 0.14)"),

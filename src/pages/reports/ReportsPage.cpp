@@ -159,7 +159,7 @@ ReportsPage::ReportsPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent
     m_auditButton = headerButton(QStringLiteral("  Security Audit"), 0xF3ED, QColor("#DC2626"), QString());
     m_auditButton->setToolTip(
         QStringLiteral("Tamper-Evident SHA-256 Hash-Chained Owner Security Audit Trail & Shrinkage Alerts"));
-    m_zButton = headerButton(QStringLiteral("  Close Day & Issue Z-Report..."), 0xF5BF, Qt::white,
+    m_zButton = headerButton(QStringLiteral("  Close Day && Issue Z-Report..."), 0xF5BF, Qt::white,
                              QStringLiteral("AccentBtn"));
     m_pdfButton = headerButton(QStringLiteral("  Export PDF"), 0xF1C1, Qt::white, QStringLiteral("PrimaryBtn"));
     m_printButton = headerButton(QStringLiteral("  Print"), 0xF02F, QColor("#4F46E5"), QString());
@@ -240,8 +240,10 @@ void ReportsPage::buildCatalogue(QWidget *card)
             label->setContentsMargins(8, 8, 4, 2);
             layout->addWidget(label);
         }
-        auto *button = new QPushButton(
-            QStringLiteral("  %1  [%2]").arg(QString::fromUtf8(item.label), QString::fromUtf8(item.tag)));
+        // "&" would be read as a mnemonic marker: doubled, it shows as itself.
+        auto *button = new QPushButton(QStringLiteral("  %1  [%2]")
+                                           .arg(QString::fromUtf8(item.label), QString::fromUtf8(item.tag))
+                                           .replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setObjectName(QStringLiteral("ReportCatalogueButton"));
         button->setProperty("reportKind", item.kind);
         button->setCheckable(true);

@@ -123,7 +123,7 @@ void ReportsPage::onRunZClosureWizard()
     form->addRow(QStringLiteral("Physical Cash Counted:"), counted);
     form->addRow(QStringLiteral("Drawer Variance:"), variance);
     form->addRow(QStringLiteral("Next Shift Opening Float:"), nextFloat);
-    form->addRow(QStringLiteral("Closed & Verified By:"), closedBy);
+    form->addRow(QStringLiteral("Closed && Verified By:"), closedBy);
     form->addRow(QStringLiteral("Closure Notes:"), notes);
     layout->addLayout(form);
     const double expectedCash = preview.expected_cash;

@@ -142,7 +142,7 @@ ReportDocument buildReportDocument(VaultDatabase *vault, const ReportRequest &re
     doc.preparerName = doc.preparedBy;
     doc.reviewerLabel = QStringLiteral("Reviewed & Approved By (Finance / Director)");
 
-    const QDate today = QDate::currentDate();
+    const QDate today = vault->today();
     ReportContext ctx{*vault, vault->currentTenantId(),
                       request.periodStart.isValid() ? request.periodStart : today.addDays(-30),
                       request.periodEnd.isValid() ? request.periodEnd : today, today};
