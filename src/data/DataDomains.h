@@ -203,7 +203,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       referralPayouts(context, expenseBills), reorders(context, catalogue, documents, suppliers),
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
       reportFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
-                    expenseBills, suppliers),
+                    expenseBills, suppliers, attendance, staffDirectory),
       serviceAppointments(context), servicePlans(context), serviceDesks(context, servicePlans),
       settlements(context, documentPayments, tillRegisters),
       staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters), staffNumbering(context),

@@ -13,6 +13,7 @@
 #include "records/industry/IndustryFamilyList.h"
 #include "vault/VaultCore.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -114,6 +115,11 @@ struct ZFigures;
 struct PayablesAging;
 struct ReceivablesAging;
 struct LedgerPosition;
+struct SalesJournal;
+struct ProfitAndLoss;
+struct ShiftSales;
+struct StockValuation;
+struct StaffRegister;
 
 #define SOLVANTA_DECLARE_INDUSTRY_RECORD(T, load) struct T;
 SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_RECORD)
@@ -248,6 +254,12 @@ public:
     PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
     ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);
     LedgerPosition computeLedgerPosition(const QString &tenantId);
+    SalesJournal computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end);
+    ProfitAndLoss computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end);
+    ShiftSales computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to);
+    StockValuation computeStockValuation(const QString &tenantId);
+    StaffRegister computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
+                                       const QDateTime &now);
     // ---- documents ----
     // DocumentPayments
     std::vector<FinancialDocument> listDocuments(const QString &tenantId, const QString &docType);

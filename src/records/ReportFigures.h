@@ -85,4 +85,116 @@ struct ZFigures {
     QStringList unparsedDocuments;  // documents left out: their time did not parse
 };
 
+// One document of the sales journal, as shown.
+struct SalesJournalRow {
+    QString docNumber;
+    QString createdAt;
+    QString docType;
+    QString customerName;
+    QString statusText; // "PAID" for a sale, else the stored status in upper case
+    double subtotal = 0;
+    double taxTotal = 0;
+    double grandTotal = 0;
+};
+
+struct ProductSalesLine {
+    QString name;
+    double units = 0;
+    double revenue = 0; // after line discounts, with tax
+};
+
+struct SalesJournal {
+    std::vector<SalesJournalRow> rows; // newest first
+    std::vector<ProductSalesLine> products; // highest revenue first
+    int count = 0; // sales
+    double net = 0;
+    double tax = 0;
+    double gross = 0;
+    double openReceivables = 0; // balance due of open invoices of the period
+};
+
+struct ProfitAndLoss {
+    double posRevenue = 0;
+    double invoiceRevenue = 0;
+    double returns = 0;
+    double cogs = 0;
+    double supplierPurchases = 0;
+    double payroll = 0;
+    double otherExpenses = 0;
+    double outputVat = 0;
+    double inputVat = 0;
+    double discounts = 0;
+    std::vector<std::pair<QString, double>> expenseCategories; // by label
+    double netRevenue() const { return posRevenue + invoiceRevenue - returns; }
+    double grossProfit() const { return netRevenue() - (cogs + supplierPurchases); }
+    double grossMargin() const { return netRevenue() > 0.01 ? grossProfit() * 100.0 / netRevenue() : 0.0; }
+    double operatingExpenses() const { return otherExpenses + payroll; }
+    double netProfit() const { return grossProfit() - operatingExpenses(); }
+    double netVat() const { return outputVat - inputVat; }
+};
+
+// The sales of one shift's window, as the handover shows them.
+struct ShiftSaleRow {
+    QString docNumber;
+    QString createdAt;
+    QString customerName;
+    QString paymentMethod;
+    double taxTotal = 0;
+    double grandTotal = 0;
+};
+
+struct ShiftSales {
+    std::vector<ShiftSaleRow> rows; // newest first
+    ZReport tenders;                // cash, M-Pesa, card and bank only
+    int count = 0;
+    double gross = 0;
+    double tax = 0;
+};
+
+struct StockValuationRow {
+    QString code; // SKU, else barcode
+    QString name;
+    QString unit;
+    double stock = 0;
+    double unitCost = 0;
+    double sellPrice = 0;
+    bool reorder = false;
+    double costValue() const { return stock * unitCost; }
+    double retailValue() const { return stock * sellPrice; }
+};
+
+struct StockValuation {
+    std::vector<StockValuationRow> rows; // by name
+    double costValue = 0;
+    double retailValue = 0;
+    int reorderCount = 0;
+};
+
+struct StaffShiftRow {
+    QString staffName;
+    QString checkIn;
+    QString checkOut; // empty while the shift is open
+    QString status;
+    double hours = 0;
+    bool open = false;
+};
+
+struct StaffPayRow {
+    QString payPeriod;
+    QString staffName;
+    double basic = 0;
+    double allowances = 0;
+    double deductions = 0;
+    double netPay = 0;
+};
+
+struct StaffRegister {
+    int headcount = 0;
+    int onShift = 0;
+    double hours = 0;
+    double netPay = 0;
+    std::vector<StaffShiftRow> shifts; // newest check-in first
+    std::vector<StaffPayRow> payments; // paid in the period
+};
+
 } // namespace solvanta

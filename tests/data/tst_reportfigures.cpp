@@ -8,6 +8,8 @@
 #include "records/Accounting.h"
 #include "records/Parties.h"
 #include "records/ReportFigures.h"
+#include "records/Products.h"
+#include "records/StaffActivity.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -269,6 +271,100 @@ private slots:
         QCOMPARE(aging.rows.size(), size_t(1));
         QCOMPARE(aging.rows.front().customer, QStringLiteral("Walk-in / Cash Customers"));
         QCOMPARE(aging.outstanding, 80.0);
+    }
+
+    void journalAndCostOfSales()
+    {
+        InventoryItem item;
+        item.id = QStringLiteral("p-cement");
+        item.tenant_id = vault()->currentTenantId();
+        item.name = QStringLiteral("Cement 50kg");
+        item.unit_price = 100;
+        item.cost_price = 40;
+        QString error;
+        QVERIFY2(vault()->saveInventoryItem(item, false, &error), qPrintable(error));
+        auto line = [](const QString &id, const QString &name) {
+            DocumentLineItem l;
+            l.item_id = id;
+            l.name = name;
+            l.qty = 2;
+            l.unit_price = 100;
+            l.discount_percent = 10;
+            l.tax_rate = 16;
+            return l;
+        };
+        FinancialDocument known = document("receipt", "paid", 208.8, "Cash", at(30));
+        known.line_items = {line(QStringLiteral("p-cement"), QStringLiteral("Cement 50kg"))};
+        save(known);
+        FinancialDocument unknown = document("receipt", "paid", 208.8, "Cash", at(31));
+        unknown.line_items = {line(QString(), QStringLiteral("Sand lorry"))};
+        save(unknown);
+        FinancialDocument voided = document("receipt", "void", 500, "Cash", at(32));
+        voided.line_items = {line(QStringLiteral("p-cement"), QStringLiteral("Cement 50kg"))};
+        save(voided);
+        save(document("credit_note", "void", 116, "Cash", at(33)));
+        save(document("credit_note", "paid", 58, "Cash", at(34)));
+        save(document("invoice", "partial", 1000, "Cash", at(35), QJsonObject{{"amount_paid", 400}}));
+
+        const QDate day(2026, 3, 18);
+        const ProfitAndLoss pl = vault()->computeProfitAndLoss(QString(), day, day);
+        QCOMPARE(pl.cogs, 80.0 + 124.0);
+        QCOMPARE(pl.posRevenue, 2 * (208.8 / 1.16));
+        QCOMPARE(pl.returns, 50.0); // the void credit note gives nothing back
+
+        const SalesJournal j = vault()->computeSalesJournal(QString(), day, day);
+        QCOMPARE(j.rows.size(), size_t(6));
+        QCOMPARE(j.count, 2);
+        QCOMPARE(j.openReceivables, 600.0);
+        QStringList statuses;
+        for (const SalesJournalRow &r : j.rows) statuses << r.statusText;
+        QVERIFY(statuses.contains(QStringLiteral("VOID")));
+        QCOMPARE(j.products.size(), size_t(2));
+        QCOMPARE(qRound(j.products.front().revenue * 100), 20880);
+        QCOMPARE(j.products.front().units, 2.0);
+    }
+
+    void payrollCountsWhenPaid()
+    {
+        auto pay = [this](const QString &status, const QString &paidAt) {
+            PayrollPayment p;
+            p.id = VaultCore::newUuid();
+            p.tenant_id = vault()->currentTenantId();
+            p.staff_name = QStringLiteral("Achieng");
+            p.pay_period = QStringLiteral("2026-02");
+            p.basic_salary = 30000;
+            p.deductions = 5000;
+            p.net_pay = 25000;
+            p.status = status;
+            p.paid_at = paidAt;
+            QVERIFY(vault()->savePayrollPayment(p, false));
+        };
+        pay(QStringLiteral("paid"), at(120));
+        pay(QStringLiteral("draft"), QString());
+        pay(QStringLiteral("paid"), QStringLiteral("2026-02-27T09:00:00.000Z"));
+        const QDate day(2026, 3, 18);
+        QCOMPARE(vault()->computeProfitAndLoss(QString(), day, day).payroll, 30000.0);
+        const StaffRegister reg = vault()->computeStaffRegister(QString(), day, day, kNow);
+        QCOMPARE(reg.payments.size(), size_t(1));
+        QCOMPARE(reg.netPay, 25000.0);
+    }
+
+    void shiftWindowEnds()
+    {
+        const QDateTime in = QDateTime::fromString(at(60), Qt::ISODateWithMs);
+        const QDateTime out = QDateTime::fromString(at(180), Qt::ISODateWithMs);
+        save(document("receipt", "paid", 10, "Cheque", at(59)));
+        save(document("receipt", "paid", 20, "Cheque", at(60)));
+        save(document("receipt", "paid", 40, "M-PESA", at(180)));
+        save(document("receipt", "void", 80, "Cash", at(100)));
+        save(document("quote", "paid", 160, "Cash", at(100)));
+        save(document("receipt", "paid", 320, "Cash", at(181)));
+        const ShiftSales s = vault()->computeShiftSales(QString(), in, out);
+        QCOMPARE(s.count, 2);
+        QCOMPARE(s.gross, 60.0);
+        QCOMPARE(s.tenders.bank_sales, 20.0);
+        QCOMPARE(s.tenders.mpesa_sales, 40.0);
+        QCOMPARE(s.tenders.cash_sales, 0.0);
     }
 
 private:

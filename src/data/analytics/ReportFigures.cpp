@@ -1,6 +1,10 @@
 #include "data/analytics/ReportFigures.h"
 
 #include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/StaffActivity.h"
+#include "data/tables/CatalogueSnapshot.h"
+#include "records/DocumentQuery.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 
@@ -53,11 +57,12 @@ void accumulateTenderAmount(ZReport &report, const QString &paymentMethod, doubl
 ReportFigures::ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
                              DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
                              ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills,
-                             Suppliers &suppliers)
+                             Suppliers &suppliers, Attendance &attendance, StaffDirectory &staffDirectory)
     : BusinessFigures(ctx, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
       m_reportCore(ctx.core), m_reportTables(ctx.tables), m_reportStore(ctx.collections),
       m_reportTill(tillRegisters), m_zReports(zReports), m_cashDrawer(cashDrawer), m_expenseBills(expenseBills),
-      m_suppliers(suppliers)
+      m_suppliers(suppliers), m_reportCatalogue(catalogue), m_reportDocuments(documentPayments),
+      m_reportPayroll(payroll), m_attendance(attendance), m_staffDirectory(staffDirectory)
 {
 }
 
@@ -338,6 +343,234 @@ LedgerPosition ReportFigures::computeLedgerPosition(const QString &tenantId)
         position.accounts.push_back(std::move(row));
     }
     return position;
+}
+
+namespace {
+
+QString utcStamp(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+bool isSaleRow(const FinancialDocument &d)
+{
+    DocumentFigureRow row;
+    row.doc_type = d.doc_type;
+    row.status = d.status;
+    // A schedule that carries the revenue is named in the metadata.
+    row.deferred = d.metadata.contains(QLatin1String("deferred_schedule_id")) &&
+                   !QJsonDocument::fromJson(d.metadata.toUtf8())
+                        .object()
+                        .value(QLatin1String("deferred_schedule_id"))
+                        .toString()
+                        .isEmpty();
+    return countsAsTakings(row);
+}
+
+} // namespace
+
+std::vector<FinancialDocument> ReportFigures::documentsOfDays(const QString &tenantId, const QDate &start,
+                                                              const QDate &end)
+{
+    // Local days as a UTC window over the date index.
+    DocumentQuery query;
+    query.from = utcStamp(QDateTime(start, QTime(0, 0)));
+    query.until = utcStamp(QDateTime(end.addDays(1), QTime(0, 0)));
+    return m_reportDocuments.listDocuments(tenantId, query);
+}
+
+SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end)
+{
+    SalesJournal journal;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    QHash<QString, ProductSalesLine> products;
+    for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
+        const bool sale = isSaleRow(d);
+        if (sale) {
+            ++journal.count;
+            journal.net += d.subtotal;
+            journal.tax += d.tax_total;
+            journal.gross += d.grand_total;
+            for (const DocumentLineItem &line : d.line_items) {
+                ProductSalesLine &p = products[line.name];
+                p.name = line.name;
+                p.units += line.qty;
+                p.revenue += line.qty * line.unit_price * (1 - line.discount_percent / 100.0) *
+                             (1 + line.tax_rate / 100.0);
+            }
+        } else if (d.status != QLatin1String("void") && d.doc_type == QLatin1String("invoice")) {
+            journal.openReceivables += d.balanceDue();
+        }
+        SalesJournalRow row;
+        row.docNumber = d.doc_number;
+        row.createdAt = d.created_at;
+        row.docType = d.doc_type;
+        row.customerName = d.customer_name;
+        row.statusText = sale ? QStringLiteral("PAID") : d.status.toUpper();
+        row.subtotal = d.subtotal;
+        row.taxTotal = d.tax_total;
+        row.grandTotal = d.grand_total;
+        journal.rows.push_back(std::move(row));
+    }
+    for (const ProductSalesLine &p : products) journal.products.push_back(p);
+    std::sort(journal.products.begin(), journal.products.end(), [](const ProductSalesLine &a, const ProductSalesLine &b) {
+        if (a.revenue != b.revenue) return a.revenue > b.revenue;
+        return a.name < b.name;
+    });
+    return journal;
+}
+
+ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end)
+{
+    ProfitAndLoss pl;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = m_reportCatalogue.catalogueSnapshot(tenant);
+    QHash<QString, double> costByName;
+    if (catalogue)
+        for (const InventoryItem &item : catalogue->rows) costByName.insert(item.name.toLower(), item.cost_price);
+    auto costOf = [&](const DocumentLineItem &line) {
+        const InventoryItem *byId = nullptr;
+        if (catalogue && !line.item_id.isEmpty()) {
+            const auto it = catalogue->byId.constFind(line.item_id);
+            if (it != catalogue->byId.constEnd()) byId = &catalogue->rows[*it];
+        }
+        if (byId) return byId->cost_price > 0.001 ? byId->cost_price : 0.0;
+        const auto named = costByName.constFind(line.name.toLower());
+        if (named != costByName.constEnd()) return *named;
+        return 0.62 * line.unit_price;
+    };
+    for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
+        if (d.doc_type == QLatin1String("credit_note")) {
+            // A void credit note gives nothing back.
+            if (d.status != QLatin1String("void")) pl.returns += d.subtotal;
+            continue;
+        }
+        if (!isSaleRow(d)) continue;
+        if (d.doc_type == QLatin1String("receipt"))
+            pl.posRevenue += d.subtotal;
+        else
+            pl.invoiceRevenue += d.subtotal;
+        pl.outputVat += d.tax_total;
+        pl.discounts += d.discount_amt;
+        for (const DocumentLineItem &line : d.line_items) pl.cogs += costOf(line) * line.qty;
+    }
+    // Pay counts in the period it was paid; a draft counts nowhere.
+    for (const PayrollPayment &p : m_reportPayroll.listPayrollPayments(tenant)) {
+        if (p.paid_at.trimmed().isEmpty()) continue;
+        const QDate paid = parseStamp(p.paid_at).toLocalTime().date();
+        if (!paid.isValid() || paid < start || paid > end) continue;
+        pl.payroll += p.net_pay + p.deductions;
+    }
+    std::map<QString, double> categories;
+    for (const ExpenseBill &bill : m_expenseBills.listExpenseBills(tenant, QString())) {
+        if (bill.status == QLatin1String("void")) continue;
+        const QDate date = QDate::fromString(bill.expense_date, QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid() && (date < start || date > end)) continue;
+        pl.inputVat += bill.tax_amount;
+        if (bill.expense_account_code == QLatin1String("5000")) {
+            pl.supplierPurchases += bill.subtotal;
+            continue;
+        }
+        const QString label = bill.expense_account_name.isEmpty()
+                                  ? bill.expense_account_code + QStringLiteral(" Operating Expense")
+                                  : bill.expense_account_code + QStringLiteral(" · ") + bill.expense_account_name;
+        categories[label] += bill.subtotal;
+        pl.otherExpenses += bill.subtotal;
+    }
+    for (const auto &[label, amount] : categories) pl.expenseCategories.emplace_back(label, amount);
+    return pl;
+}
+
+ShiftSales ReportFigures::computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to)
+{
+    ShiftSales shift;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    DocumentQuery query;
+    query.from = utcStamp(from);
+    query.until = utcStamp(to.addMSecs(1));
+    for (const FinancialDocument &d : m_reportDocuments.listDocuments(tenant, query)) {
+        if (!isSaleRow(d)) continue;
+        ++shift.count;
+        shift.gross += d.grand_total;
+        shift.tax += d.tax_total;
+        // Split sales go by their legs, as in the register period.
+        bool split = false;
+        if (!d.metadata.isEmpty()) {
+            const QJsonArray legs = QJsonDocument::fromJson(d.metadata.toUtf8())
+                                        .object()
+                                        .value(QLatin1String("split_tenders"))
+                                        .toArray();
+            for (const QJsonValue &leg : legs) {
+                const QJsonObject o = leg.toObject();
+                const QJsonValue amount = o.value(QLatin1String("amount"));
+                const double value = amount.isDouble() ? amount.toDouble() : 0.0;
+                split = true;
+                if (value <= 0.005) continue;
+                const QJsonValue method = o.value(QLatin1String("method"));
+                accumulateTenderAmount(shift.tenders, method.isString() ? method.toString() : QStringLiteral("Cash"),
+                                       value);
+            }
+        }
+        if (!split) accumulateTenderAmount(shift.tenders, d.payment_method, d.grand_total);
+        shift.rows.push_back({d.doc_number, d.created_at, d.customer_name, d.payment_method, d.tax_total, d.grand_total});
+    }
+    return shift;
+}
+
+StaffRegister ReportFigures::computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
+                                                  const QDateTime &now)
+{
+    StaffRegister reg;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    reg.headcount = static_cast<int>(m_staffDirectory.listStaffMembers(tenant).size());
+    for (const AttendanceRecord &a : m_attendance.listAttendances(tenant)) {
+        const QDateTime in = parseStamp(a.check_in).toLocalTime();
+        if (in.isValid() && (in.date() < start || in.date() > end)) continue;
+        StaffShiftRow row;
+        row.staffName = a.staff_name;
+        row.checkIn = a.check_in;
+        row.status = a.status;
+        row.open = a.check_out.trimmed().isEmpty();
+        const QDateTime out = row.open ? now : parseStamp(a.check_out);
+        if (!row.open) row.checkOut = a.check_out;
+        if (row.open) ++reg.onShift;
+        row.hours = in.isValid() && out.isValid() ? std::max(0.0, in.secsTo(out) / 3600.0) : 0.0;
+        reg.hours += row.hours;
+        reg.shifts.push_back(std::move(row));
+    }
+    // Pay counts in the period it was paid; a draft counts nowhere.
+    for (const PayrollPayment &p : m_reportPayroll.listPayrollPayments(tenant)) {
+        if (p.paid_at.trimmed().isEmpty()) continue;
+        const QDate paid = parseStamp(p.paid_at).toLocalTime().date();
+        if (!paid.isValid() || paid < start || paid > end) continue;
+        reg.payments.push_back({p.pay_period, p.staff_name, p.basic_salary, p.allowances, p.deductions, p.net_pay});
+        reg.netPay += p.net_pay;
+    }
+    return reg;
+}
+
+StockValuation ReportFigures::computeStockValuation(const QString &tenantId)
+{
+    StockValuation valuation;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = m_reportCatalogue.catalogueSnapshot(tenant);
+    if (!catalogue) return valuation;
+    for (const InventoryItem &item : catalogue->rows) {
+        if (!item.is_active) continue;
+        StockValuationRow row;
+        row.code = item.sku.isEmpty() ? item.barcode : item.sku;
+        row.name = item.name;
+        row.unit = item.unit;
+        row.stock = item.stock_qty;
+        row.unitCost = item.cost_price;
+        row.sellPrice = item.unit_price;
+        row.reorder = item.track_inventory && item.stock_qty <= item.low_stock_threshold;
+        valuation.costValue += row.costValue();
+        valuation.retailValue += row.retailValue();
+        if (row.reorder) ++valuation.reorderCount;
+        valuation.rows.push_back(std::move(row));
+    }
+    return valuation;
 }
 
 } // namespace solvanta

@@ -12,6 +12,8 @@
 #include "data/ledger/Suppliers.h"
 #include "data/sales/CashDrawer.h"
 #include "data/sales/ZReports.h"
+#include "data/staff/Attendance.h"
+#include "data/staff/StaffDirectory.h"
 #include "records/ReportFigures.h"
 
 namespace solvanta {
@@ -25,7 +27,8 @@ class ReportFigures : public BusinessFigures {
 public:
     ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
                   DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
-                  ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills, Suppliers &suppliers);
+                  ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills, Suppliers &suppliers,
+                  Attendance &attendance, StaffDirectory &staffDirectory);
 
     // The figures of the open register period of the current tenant: the next
     // closure's number, its sales by tender, refunds, the expected drawer cash
@@ -43,7 +46,29 @@ public:
     // The active chart with balances, debit and credit columns and class sums.
     LedgerPosition computeLedgerPosition(const QString &tenantId);
 
+    // Every document created on the local days start to end: the sales, their
+    // products, and what the period's open invoices still owe.
+    SalesJournal computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end);
+
+    // The period's income statement from its sales, returns, catalogue costs,
+    // bills and expenses, and the payroll paid in it.
+    ProfitAndLoss computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end);
+
+    // The sales made from `from` to `to` (both included) by tender.
+    ShiftSales computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to);
+
+    // The shifts that began on the local days start to end (hours to `now`
+    // for an open one) and the payroll paid in those days.
+    StaffRegister computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
+                                       const QDateTime &now);
+
+    // The active products valued at cost and at selling price.
+    StockValuation computeStockValuation(const QString &tenantId);
+
 private:
+    // The tenant's documents created on the local days start to end, opened.
+    std::vector<FinancialDocument> documentsOfDays(const QString &tenantId, const QDate &start, const QDate &end);
+
     VaultCore &m_reportCore;
     DataTables &m_reportTables;
     CollectionStore &m_reportStore;
@@ -52,6 +77,11 @@ private:
     CashDrawer &m_cashDrawer;
     ExpenseBills &m_expenseBills;
     Suppliers &m_suppliers;
+    Catalogue &m_reportCatalogue;
+    DocumentPayments &m_reportDocuments;
+    Payroll &m_reportPayroll;
+    Attendance &m_attendance;
+    StaffDirectory &m_staffDirectory;
 };
 
 } // namespace solvanta

@@ -30,4 +30,30 @@ LedgerPosition VaultDatabase::computeLedgerPosition(const QString &tenantId)
     return m_domains->reportFigures.computeLedgerPosition(tenantId);
 }
 
+SalesJournal VaultDatabase::computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end)
+{
+    return m_domains->reportFigures.computeSalesJournal(tenantId, start, end);
+}
+
+ProfitAndLoss VaultDatabase::computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end)
+{
+    return m_domains->reportFigures.computeProfitAndLoss(tenantId, start, end);
+}
+
+ShiftSales VaultDatabase::computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to)
+{
+    return m_domains->reportFigures.computeShiftSales(tenantId, from, to);
+}
+
+StaffRegister VaultDatabase::computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
+                                                  const QDateTime &now)
+{
+    return m_domains->reportFigures.computeStaffRegister(tenantId, start, end, now);
+}
+
+StockValuation VaultDatabase::computeStockValuation(const QString &tenantId)
+{
+    return m_domains->reportFigures.computeStockValuation(tenantId);
+}
+
 } // namespace solvanta

@@ -149,6 +149,11 @@ ReportDocument buildReportDocument(VaultDatabase *vault, const ReportRequest &re
     switch (request.kind) {
     case kReportRegisterX:
     case kReportZ: buildRegisterReading(doc, ctx, request); break;
+    case kReportShiftY: buildShiftHandover(doc, ctx, request); break;
+    case kReportSalesJournal: buildSalesJournal(doc, ctx); break;
+    case kReportProfitLoss: buildProfitAndLoss(doc, ctx); break;
+    case kReportStockValuation: buildStockValuation(doc, ctx); break;
+    case kReportStaffRegister: buildStaffRegister(doc, ctx); break;
     case kReportReceivablesAging: buildReceivablesAging(doc, ctx); break;
     case kReportBalanceSheet: buildBalanceSheet(doc, ctx); break;
     case kReportTrialBalance: buildTrialBalance(doc, ctx); break;

@@ -26,5 +26,10 @@ void buildPayablesAging(ReportDocument &doc, const ReportContext &ctx);
 void buildReceivablesAging(ReportDocument &doc, const ReportContext &ctx);
 void buildBalanceSheet(ReportDocument &doc, const ReportContext &ctx);
 void buildTrialBalance(ReportDocument &doc, const ReportContext &ctx);
+void buildShiftHandover(ReportDocument &doc, const ReportContext &ctx, const ReportRequest &request);
+void buildSalesJournal(ReportDocument &doc, const ReportContext &ctx);
+void buildProfitAndLoss(ReportDocument &doc, const ReportContext &ctx);
+void buildStockValuation(ReportDocument &doc, const ReportContext &ctx);
+void buildStaffRegister(ReportDocument &doc, const ReportContext &ctx);
 
 } // namespace solvanta
