@@ -8,6 +8,7 @@
 
 #include "../uikit/ZbarReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -280,6 +281,64 @@ private slots:
         const zbartest::Decoded decoded = zbartest::zbarDecode(page.copy(seal), QStringLiteral("qrcode"));
         QVERIFY2(decoded.ok, qPrintable(decoded.problem));
         QCOMPARE(QString::fromUtf8(decoded.data).trimmed(), doc.qrPayload);
+    }
+
+    // Pages drawn into a PDF and rasterised by poppler, in every theme: the
+    // top band carries the theme's deep colour, the badge the logo or the
+    // initials emblem.
+    void themesAndBadge_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("deep");
+        QTest::addColumn<bool>("logo");
+        QTest::newRow("navy_gold initials") << "navy_gold" << "#0F172A" << false;
+        QTest::newRow("emerald logo") << "emerald" << "#022C22" << true;
+        QTest::newRow("indigo") << "indigo" << "#1E1B4B" << false;
+        QTest::newRow("crimson logo") << "crimson" << "#450A0A" << true;
+        QTest::newRow("charcoal") << "charcoal" << "#020617" << false;
+        QTest::newRow("Emerald is not a theme") << "Emerald" << "#0F172A" << false;
+    }
+    void themesAndBadge()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, deep);
+        QFETCH(bool, logo);
+        ReportDocument doc = sampleDocument(3);
+        doc.themeStyle = theme;
+        if (logo) {
+            QImage red(60, 60, QImage::Format_RGB32);
+            red.fill(QColor("#FF0000"));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            red.save(&buffer, "PNG");
+            doc.logoData = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+        }
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+        QVERIFY(exportReportDocumentPdf(pdf, doc));
+        const QString prefix = dir.filePath(QStringLiteral("page"));
+        const QString problem = runTool(QStringLiteral("pdftoppm"),
+                                        {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QImage page(prefix + QStringLiteral("-1.png"));
+        if (page.isNull()) page.load(prefix + QStringLiteral("-01.png"));
+        QVERIFY(!page.isNull());
+        if (qEnvironmentVariableIsSet("REPORT_SHOTS"))
+            page.save(qEnvironmentVariable("REPORT_SHOTS") + QStringLiteral("/theme-%1.png").arg(theme));
+        const double unit = page.width() / 2100.0;
+        const QColor band = page.pixelColor(page.width() / 2, qRound(10 * unit));
+        const QColor want(deep);
+        QVERIFY2(std::abs(band.red() - want.red()) < 12 && std::abs(band.green() - want.green()) < 12 &&
+                     std::abs(band.blue() - want.blue()) < 12,
+                 qPrintable(band.name()));
+        // The badge's middle: red from the logo, else the dark emblem.
+        const QColor badge = page.pixelColor(qRound(214 * unit), qRound(170 * unit));
+        if (logo)
+            QVERIFY2(badge.red() > 200 && badge.green() < 60, qPrintable(badge.name()));
+        else
+            QVERIFY2(badge.red() < 140 || badge == QColor(Qt::white), qPrintable(badge.name()));
     }
 
     void imageEdges()

@@ -262,11 +262,35 @@ private slots:
         QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
         QVERIFY(intact);
         QCOMPARE(rowsAll, 5);
+
+        // The forensic PDF holds every loaded event whatever the filter.
+        QTemporaryDir dir;
+        QString proposed;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+            proposed = name;
+            return dir.filePath(name);
+        });
+        f->questions.dialogs = [&](QDialog *dialog) {
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("AuditSearch")), QStringLiteral("cart"));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text().contains(QStringLiteral("Export Forensic Audit PDF"))) QTest::mouseClick(b, Qt::LeftButton);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QCOMPARE(proposed, QStringLiteral("Security_Audit_Log_%1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+        const QString text = pdfText(dir.filePath(proposed));
+        QVERIFY(text.contains(QStringLiteral("VERIFIED INTACT (5 events)")));
+        QCOMPARE(text.count(QStringLiteral("Otieno")), 5);
         QCOMPARE(rowsFiltered, 2);
         QCOMPARE(rowsWarning, 4); // "warn" is not "warning"
 
         SqliteProbe probe(f->vault()->databasePath());
         QVERIFY(probe.exec(QStringLiteral("UPDATE security_audit_log SET actor_name = 'Someone' WHERE id = 2;")));
+        f->questions.dialogs = [&](QDialog *dialog) {
+            intact = dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"))->property("chainIntact").toBool();
+            rowsAll = dialog->findChild<QTableView *>(QStringLiteral("AuditTable"))->model()->rowCount();
+            return int(QDialog::Accepted);
+        };
         QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
         QVERIFY(!intact);
         QCOMPARE(rowsAll, 5);

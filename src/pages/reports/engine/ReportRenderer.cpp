@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QLocale>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -78,12 +79,17 @@ double headerHeight(const ReportDocument &doc)
     return h;
 }
 
+// Absolute letter spacing is taken in the paint device's own pixels, not in
+// the painter's scaled units like the font size: a device of another
+// resolution (a PDF writer, a printer) scales it back by this factor.
+double g_letterSpacingScale = 1.0;
+
 QFont pageFont(const QString &family, double px, int weight = 400, double spacing = 0, bool italic = false)
 {
     QFont f(family);
     f.setPixelSize(std::max(1, qRound(px)));
     f.setWeight(static_cast<QFont::Weight>(weight));
-    if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing * g_letterSpacingScale);
     f.setItalic(italic);
     // Contextual glyph alternates (brackets and dashes beside capitals) have
     // no character behind them, so a PDF reader could not copy or search
@@ -590,6 +596,8 @@ void renderReportPage(QPainter *painter, const QRectF &target, const ReportDocum
     painter->fillRect(target, Qt::white);
     painter->translate(target.topLeft());
     painter->scale(target.width() / kReportPageWidth, target.height() / kReportPageHeight);
+    const int dpi = painter->device() ? painter->device()->logicalDpiY() : 96;
+    g_letterSpacingScale = dpi > 0 ? 96.0 / dpi : 1.0;
     Painting ctx{painter, doc, themeFor(doc.themeStyle)};
     QPainter *p = painter;
     const ReportTheme &t = ctx.theme;
