@@ -258,6 +258,7 @@ public:
     ProfitAndLoss computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end);
     ShiftSales computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to);
     StockValuation computeStockValuation(const QString &tenantId);
+    QString reportSourcesFingerprint(int kind);
     StaffRegister computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
                                        const QDateTime &now);
     // ---- documents ----

@@ -310,6 +310,39 @@ private slots:
         QCOMPARE(toastOf(page).value(0), QStringLiteral("Restricted action"));
     }
 
+    void rebuildsOnlyWhatChanged()
+    {
+        ReportsPage *page = open();
+        page->selectReport(5); // stock valuation
+        int builds = page->buildCount();
+        // A change the stock report does not read: no rebuild.
+        Vendor v;
+        v.tenant_id = kTillTenant;
+        v.name = QStringLiteral("Kamau Supplies");
+        QString error;
+        QVERIFY2(f->vault()->saveVendor(v, false, &error), qPrintable(error));
+        QTest::qWait(20);
+        QCOMPARE(page->buildCount(), builds);
+        // A product change: one rebuild for any number of signals in a turn.
+        QVERIFY(f->save(product(QStringLiteral("p1"), QStringLiteral("Maize Flour 2kg"), 180)));
+        emit f->vault()->dataChanged();
+        emit f->vault()->dataChanged();
+        QTRY_COMPARE(page->buildCount(), builds + 1);
+        QTest::qWait(20);
+        QCOMPARE(page->buildCount(), builds + 1);
+        QCOMPARE(page->currentDocument().kpiTiles.front().value, QStringLiteral("1"));
+
+        // Hidden, the page only notes that it is stale; shown, it rebuilds.
+        page->hide();
+        builds = page->buildCount();
+        QVERIFY(f->save(product(QStringLiteral("p2"), QStringLiteral("Sugar 1kg"), 160)));
+        QTest::qWait(20);
+        QCOMPARE(page->buildCount(), builds);
+        page->show();
+        QTRY_COMPARE(page->buildCount(), builds + 1);
+        QCOMPARE(page->currentDocument().kpiTiles.front().value, QStringLiteral("2"));
+    }
+
     void darkScreens()
     {
         applyTheme(qApp, true);

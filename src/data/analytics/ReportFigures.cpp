@@ -549,6 +549,37 @@ StaffRegister ReportFigures::computeStaffRegister(const QString &tenantId, const
     return reg;
 }
 
+QString ReportFigures::reportSourcesFingerprint(int kind)
+{
+    // What every report and the page's lists read: settings, the profile,
+    // closures and shifts, and the documents behind the register figures.
+    std::vector<const char *> tables = {"secure_kv", "z_reports", "attendances", "documents"};
+    switch (kind) {
+    case 0: case 1: case 2: case 3: case 7: break;
+    case 4: tables.insert(tables.end(), {"inventory_items", "expenses_bills", "payroll_payments"}); break;
+    case 5: tables.push_back("inventory_items"); break;
+    case 6: tables.insert(tables.end(), {"staff_members", "payroll_payments"}); break;
+    case 8: case 9:
+        tables.insert(tables.end(), {"ledger_accounts", "inventory_items", "vendors", "expenses_bills",
+                                     "journal_entries", "payroll_payments"});
+        break;
+    default: tables.insert(tables.end(), {"vendors", "expenses_bills"}); break;
+    }
+    QMutexLocker lock(&m_reportCore.mutex());
+    if (!m_reportCore.isOpen()) return {};
+    QString fingerprint = QString::number(kind);
+    for (const char *table : tables) {
+        const TableStamp stamp = m_reportTables.versions.tableStamp(table);
+        if (!stamp.valid) return {};
+        // The row counters and the commits of other connections. The
+        // generation is left out: it moves whenever any reader starts
+        // counting another table, which changes no row here. (A reopened
+        // vault starts a new session, and with it new pages.)
+        fingerprint += QStringLiteral("|%1:%2:%3").arg(stamp.dataVersion).arg(stamp.changes).arg(stamp.deletes);
+    }
+    return fingerprint;
+}
+
 StockValuation ReportFigures::computeStockValuation(const QString &tenantId)
 {
     StockValuation valuation;

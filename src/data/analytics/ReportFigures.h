@@ -65,6 +65,12 @@ public:
     // The active products valued at cost and at selling price.
     StockValuation computeStockValuation(const QString &tenantId);
 
+    // A fingerprint of every table the report of `kind` reads (with the
+    // closures, shifts and settings the reports page lists): the same text
+    // means the same report. Empty when it cannot be told (a closed vault,
+    // an open transaction): then the report is built again.
+    QString reportSourcesFingerprint(int kind);
+
 private:
     // The tenant's documents created on the local days start to end, opened.
     std::vector<FinancialDocument> documentsOfDays(const QString &tenantId, const QDate &start, const QDate &end);

@@ -56,4 +56,9 @@ StockValuation VaultDatabase::computeStockValuation(const QString &tenantId)
     return m_domains->reportFigures.computeStockValuation(tenantId);
 }
 
+QString VaultDatabase::reportSourcesFingerprint(int kind)
+{
+    return m_domains->reportFigures.reportSourcesFingerprint(kind);
+}
+
 } // namespace solvanta

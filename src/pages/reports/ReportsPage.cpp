@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace solvanta {
 
 namespace {
@@ -207,8 +209,11 @@ ReportsPage::ReportsPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent
     body->addWidget(preview, 1);
 
     if (m_vault) {
-        connect(m_vault, &VaultDatabase::dataChanged, this, &ReportsPage::scheduleRefresh);
-        connect(m_vault, &VaultDatabase::permissionsChanged, this, &ReportsPage::scheduleRefresh);
+        connect(m_vault, &VaultDatabase::dataChanged, this, &ReportsPage::onDataChanged);
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, [this]() {
+            m_permissionsChanged = true;
+            scheduleRefresh();
+        });
     }
     refreshCatalogAndRebuild();
 }
@@ -411,6 +416,11 @@ bool ReportsPage::mayChangeBranding() const
            permissionLevel(m_vault->currentPermissions(), QStringLiteral("settings.business")) == FullAccess;
 }
 
+void ReportsPage::onDataChanged()
+{
+    scheduleRefresh();
+}
+
 void ReportsPage::scheduleRefresh()
 {
     // A hidden page only notes that it is out of date; a visible one rebuilds
@@ -423,6 +433,11 @@ void ReportsPage::scheduleRefresh()
     m_refreshQueued = true;
     QTimer::singleShot(0, this, [this]() {
         m_refreshQueued = false;
+        // A change to tables the report does not read leaves it as it is.
+        const bool permissions = std::exchange(m_permissionsChanged, false);
+        if (!permissions && m_vault && !m_builtFrom.isEmpty() &&
+            m_vault->reportSourcesFingerprint(m_kind) == m_builtFrom)
+            return;
         refreshCatalogAndRebuild();
     });
 }
@@ -519,6 +534,7 @@ void ReportsPage::rebuildCurrentDocument()
         // Nothing may be shown: the preview stays empty.
         m_document = ReportDocument();
         m_pageIndex = 0;
+        m_builtFrom.clear();
     } else {
         ReportRequest request;
         request.kind = m_kind;
@@ -529,6 +545,8 @@ void ReportsPage::rebuildCurrentDocument()
         if (m_kind == kReportShiftY) request.shiftId = m_shiftCombo->currentData().toString();
         if (m_kind == kReportZ) request.zReportId = m_closureCombo->currentData().toString();
         m_document = buildReportDocument(m_vault, request);
+        ++m_buildCount;
+        m_builtFrom = m_vault->reportSourcesFingerprint(m_kind);
         if (m_pageIndex >= m_document.pageCount) m_pageIndex = std::max(0, m_document.pageCount - 1);
     }
     m_canvas->document = m_document;

@@ -56,6 +56,8 @@ public:
     // False while every report group is locked for the operator.
     bool hasVisibleReports() const;
     ReportPaperCanvas *canvas() const { return m_canvas; }
+    // How many times a report was built since the page was made.
+    int buildCount() const { return m_buildCount; }
 
 signals:
     void zReportSealed(const QString &zNumber);
@@ -90,6 +92,7 @@ private:
     void chooseCompanyLogo();
     void onThemeChanged();
     void scheduleRefresh();
+    void onDataChanged();
     bool mayChangeBranding() const;
     FlowQuestions &questions();
 
@@ -102,6 +105,9 @@ private:
     bool m_filling = false;
     bool m_stale = false;
     bool m_refreshQueued = false;
+    bool m_permissionsChanged = false;
+    int m_buildCount = 0;
+    QString m_builtFrom; // the sources' fingerprint of the shown report
     std::vector<ReportCatalogueEntry> m_entries;
 
     QWidget *m_periodGroup = nullptr;
