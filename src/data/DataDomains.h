@@ -69,6 +69,7 @@
 #include "data/staff/StaffDirectory.h"
 #include "data/staff/StaffMoney.h"
 #include "data/staff/StaffNumbering.h"
+#include "data/staff/ManagerApprovals.h"
 #include "data/staff/StaffSignIn.h"
 #include "data/staff/StaffTasks.h"
 #include "data/stock/Catalogue.h"
@@ -135,6 +136,7 @@ struct DataDomains {
     KitSales kitSales;
     LandedCostShipments landedCostShipments;
     MaintenanceContracts maintenanceContracts;
+    ManagerApprovals managerApprovals; // issued by staffSignIn, spent by tillCheckout
     Memberships memberships;
     MeteredCosts meteredCosts;
     OutworkOrders outworkOrders;
@@ -207,12 +209,12 @@ inline DataDomains::DataDomains(VaultCore &core)
       serviceAppointments(context), servicePlans(context), serviceDesks(context, servicePlans),
       settlements(context, documentPayments, tillRegisters),
       staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters), staffNumbering(context),
-      staffPlans(context), staffSignIn(context, currentOperator, staffDirectory), staffTasks(context),
+      staffPlans(context), staffSignIn(context, currentOperator, staffDirectory, managerApprovals), staffTasks(context),
       statutoryRemittances(context, chartOfAccounts, expenseBills, moduleStore, payroll),
       stockAdjustments(context, chartOfAccounts, journals), stockTransfers(context),
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
-      tillCheckout(context, tillSales, promoVouchers, customerWallets), tillReturns(context),
+      tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
       warehouseLocations(context, moduleStore)
 {
 }

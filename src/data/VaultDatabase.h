@@ -34,6 +34,7 @@ struct CartLine;
 struct CashDrawerMovement;
 class CatalogueSnapshot;
 struct CategoryMarginReport;
+struct CheckoutApproval;
 struct CheckoutDraws;
 class CollectionStore;
 struct ConsignmentLoadout;
@@ -636,7 +637,10 @@ public:
     bool verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin,
                                  QString *error = nullptr);
     bool verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin,
-                               const QString &permissionKey, const QString &what, QString *error = nullptr);
+                               const QString &permissionKey, const QString &what, QString *error = nullptr,
+                               CheckoutApproval *approval = nullptr);
+    bool approveAsOperator(const QString &tenantId, const QString &permissionKey, const QString &what,
+                           CheckoutApproval *approval, QString *error = nullptr);
     QDateTime staffSignInLockedUntil(const QString &tenantId, const QString &memberId);
     bool unlockStaffSignIn(const QString &tenantId, const QString &memberId, QString *error = nullptr);
     // StaffTasks

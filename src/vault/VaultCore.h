@@ -81,9 +81,11 @@ inline constexpr char kDefaultTenantId[] = "local-default-tenant";
 // The settings key of the key-check value: a fixed text sealed under the master key.
 inline constexpr char kVaultKeyCheckKey[] = "vault_key_check";
 
-// Sequences of numbered series stay below this (nine digits); a stored number
-// with a longer sequence was not made by this program and is ignored.
-inline constexpr qint64 kNumberSequenceLimit = 1000000000;
+// Sequences of numbered series stay below this (eighteen digits, so that the
+// next one still fits a 64-bit integer). A series grows a digit whenever it
+// needs one; only a stored number too long to count (typed in, imported) is
+// passed over.
+inline constexpr qint64 kNumberSequenceLimit = 1000000000000000000LL;
 
 // The caller's answers to the questions an open may have to ask.
 struct VaultOpenOptions {
@@ -134,6 +136,11 @@ struct StoredSetting {
 
 class VaultCore : public QObject {
 public:
+    // The series key of a numbered table other than documents, or of a
+    // register (`table` is then the register's storage prefix): the table and
+    // the number's stem (its text before the trailing digits, without the last '-').
+    static QString numberSeriesKey(const char *table, const QString &stem);
+
     explicit VaultCore(QObject *parent = nullptr);
     virtual ~VaultCore();
     VaultCore(const VaultCore &) = delete;
@@ -268,6 +275,7 @@ protected:
 private:
     friend class WriteScope;
     friend class TableAccess;
+    friend class CollectionStore; // numbers its registers through the record of issued numbers
 
     // A statement on the open connection prepared once and kept until close,
     // reset and ready to bind; for the statements of the hot paths.
@@ -293,6 +301,10 @@ private:
     // The trigger that reports committed document numbers (the tables exist).
     bool watchIssuedNumbers();
     Integrity runIntegrityCheck(QString *detail, int *rc);
+    // The first of the database and its side files that exists and cannot be
+    // written by this process; empty when there is none.
+    QString readOnlyVaultFile() const;
+    static QString readOnlyFileMessage(const QString &path);
     bool failOpen(QString *error, const QString &message,
                   VaultOpenRefusal refusal = VaultOpenRefusal::Failed);
     QString sqliteFailureMessage(int rc, sqlite3 *db) const;

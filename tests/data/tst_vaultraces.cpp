@@ -96,6 +96,7 @@ private slots:
     void twoPaymentsOnOneBalance();
     void twoReturnsOfOneSale();
     void twoTillsCreditOneCustomer();
+    void twoTillsTakeOneMpesaCode();
 };
 
 void TestVaultRaces::twoPaymentsOnOneBalance()
@@ -212,6 +213,37 @@ void TestVaultRaces::twoTillsCreditOneCustomer()
     Customer stored;
     QVERIFY(fresh->findCustomerById(tenant, regular.id, &stored));
     QCOMPARE(stored.loyalty_points, 7 + earned);
+}
+
+// Two tills typing the same M-Pesa code at the same moment: the code is
+// checked inside each sale's own scope, so exactly one of the two sales takes
+// it and the other is refused, in every round.
+void TestVaultRaces::twoTillsTakeOneMpesaCode()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    QVERIFY(fresh->saveInventoryItem(product(tenant, 500, 0, false), false));
+    fresh->close();
+
+    const QList<QStringList> outputs = raceTwoWriters(
+        fresh.folder(), {QStringLiteral("mpesa"), QStringLiteral("race-product"), QString::number(kRounds)},
+        kRounds);
+    QCOMPARE(outputs.size(), 2);
+    QCOMPARE(countStarting(outputs, QStringLiteral("sold ")), kRounds);
+    QCOMPARE(countStarting(outputs, QStringLiteral("refused ")), kRounds);
+    for (int round = 0; round < kRounds; ++round)
+        QCOMPARE(outputs[0][round].section(QLatin1Char(' '), 1), outputs[1][round].section(QLatin1Char(' '), 1));
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QHash<QString, int> salesPerCode;
+    for (const FinancialDocument &d : fresh->listDocuments(tenant, QStringLiteral("receipt")))
+        salesPerCode[QJsonDocument::fromJson(d.metadata.toUtf8()).object().value("payment_reference").toString()] +=
+            1;
+    QCOMPARE(salesPerCode.size(), kRounds);
+    for (const int n : std::as_const(salesPerCode))
+        QCOMPARE(n, 1);
 }
 
 QTEST_GUILESS_MAIN(TestVaultRaces)
