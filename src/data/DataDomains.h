@@ -13,6 +13,7 @@
 #include "data/accounts/Settlements.h"
 #include "data/analytics/BusinessFigures.h"
 #include "data/analytics/DemoBusiness.h"
+#include "data/analytics/ReportFigures.h"
 #include "data/analytics/SalesAnalytics.h"
 #include "data/documents/DocumentPayments.h"
 #include "data/documents/Documents.h"
@@ -150,6 +151,7 @@ struct DataDomains {
     ReferralPayouts referralPayouts;
     Reorders reorders;
     SalesAnalytics salesAnalytics;
+    ReportFigures reportFigures;
     ServiceAppointments serviceAppointments;
     ServicePlans servicePlans;
     ServiceDesks serviceDesks;
@@ -204,6 +206,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       productionBatches(context, moduleStore), projectContracts(context, moduleStore), promoVouchers(context),
       referralPayouts(context, expenseBills), reorders(context, catalogue, documents, suppliers),
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
+      reportFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
+                    expenseBills, suppliers, attendance, staffDirectory),
       serviceAppointments(context), servicePlans(context), serviceDesks(context, servicePlans),
       settlements(context, documentPayments, tillRegisters),
       staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters), staffNumbering(context),

@@ -14,6 +14,7 @@
 #include "data/workflows/WorkflowList.h"
 #include "vault/VaultCore.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -115,6 +116,15 @@ struct UtilitySubMeter;
 struct Vendor;
 struct WarehouseLocation;
 struct ZReport;
+struct ZFigures;
+struct PayablesAging;
+struct ReceivablesAging;
+struct LedgerPosition;
+struct SalesJournal;
+struct ProfitAndLoss;
+struct ShiftSales;
+struct StockValuation;
+struct StaffRegister;
 
 #define SOLVANTA_DECLARE_INDUSTRY_RECORD(T, load) struct T;
 SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_RECORD)
@@ -243,6 +253,19 @@ public:
     std::vector<ProductSalesPerformance> computeProductSalesPerformance(const QString &tenantId,
                                                                         int minIdleDays);
     static std::vector<PickListLine> sortPickListByBin(const std::vector<PickListLine> &lines);
+    // ReportFigures
+    ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
+    ZReport computeZReport(const QString &closedBy, const QString &notes, double countedCash);
+    PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
+    ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);
+    LedgerPosition computeLedgerPosition(const QString &tenantId);
+    SalesJournal computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end);
+    ProfitAndLoss computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end);
+    ShiftSales computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to);
+    StockValuation computeStockValuation(const QString &tenantId);
+    QString reportSourcesFingerprint(int kind);
+    StaffRegister computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
+                                       const QDateTime &now);
     // ---- documents ----
     // DocumentPayments
     std::vector<FinancialDocument> listDocuments(const QString &tenantId, const QString &docType);

@@ -2,6 +2,8 @@
 
 #include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
+#include "pages/reports/ReportsPage.h"
+#include "pages/reports/engine/ReportPaperCanvas.h"
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
@@ -92,12 +94,33 @@ PageEntry inventoryPage()
     return entry;
 }
 
+PageEntry reportsPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("reports");
+    entry.title = QStringLiteral("Reports");
+    entry.glyph = 0xF56C;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new ReportsPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("ReportsPage"));
+        return page;
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kShiftReport), [](QWidget *page, const QString &id) {
+        static_cast<ReportsPage *>(page)->showShiftHandover(id);
+    });
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh), [](QWidget *page, const QString &) {
+        if (auto *canvas = static_cast<QWidget *>(static_cast<ReportsPage *>(page)->canvas())) canvas->update();
+    });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage()};
+    return {tillPage(), inventoryPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()
