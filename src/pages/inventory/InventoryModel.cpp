@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "data/tables/InventoryTable.h"
+#include "pages/CatalogueRows.h"
 #include "uikit/SharedWidgets.h"
 #include "uikit/Theme.h"
 
@@ -62,7 +63,8 @@ bool InventoryModel::isLow(const InventoryItem &item)
 
 bool InventoryModel::isWholesaleTiered(const InventoryItem &item)
 {
-    return item.wholesale_price > 0.001 && item.wholesale_min_qty > 1.0 && item.wholesale_price < item.unit_price;
+    return item.wholesale_price > 0.001 && item.wholesale_min_qty > 1.0 &&
+           item.wholesale_price < item.unit_price;
 }
 
 QString InventoryModel::stockText(double quantity, const QString &unit)
@@ -105,7 +107,8 @@ void InventoryModel::fillRow(Row &row) const
     row.expiryDays = item.hasValidExpiry() ? item.daysUntilExpiry(m_today) : kNoExpiry;
 }
 
-int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapshot, QHash<QString, QString> bins,
+int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapshot,
+                                 QHash<QString, QString> bins,
                                  const std::vector<InventoryCategory> &categories, const QDate &today)
 {
     if (!snapshot) snapshot = std::make_shared<const CatalogueSnapshot>();
@@ -122,15 +125,9 @@ int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
     }
     m_today = today;
 
-    std::vector<std::size_t> active;
-    active.reserve(snapshot->rows.size());
-    for (std::size_t i = 0; i < snapshot->rows.size(); ++i)
-        if (snapshot->rows[i].is_active) active.push_back(i);
+    const std::vector<std::size_t> active = catalogue_rows::activeRows(*snapshot);
 
-    bool sameOrder = m_snapshot && !labelsMoved && active.size() == m_rows.size();
-    for (std::size_t i = 0; sameOrder && i < active.size(); ++i)
-        sameOrder = snapshot->rows[active[i]].id == m_rows[i].item->id;
-    if (sameOrder) {
+    if (m_snapshot && !labelsMoved && catalogue_rows::sameProducts(*snapshot, active, m_rows)) {
         std::vector<int> changed;
         for (std::size_t i = 0; i < active.size(); ++i) {
             Row &row = m_rows[i];
@@ -147,14 +144,8 @@ int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
         m_snapshot = std::move(snapshot);
         const std::vector<int> before = m_visible;
         applyFilter();
-        if (m_visible == before && !changed.empty()) {
-            std::vector<int> position(m_rows.size(), -1);
-            for (std::size_t v = 0; v < m_visible.size(); ++v) position[std::size_t(m_visible[v])] = int(v);
-            for (int r : changed) {
-                const int shown = position[std::size_t(r)];
-                if (shown >= 0) emit dataChanged(index(shown, 0), index(shown, ColumnCount - 1));
-            }
-        }
+        if (m_visible == before)
+            catalogue_rows::announceChangedRows(*this, m_rows.size(), m_visible, changed, ColumnCount);
         return int(changed.size());
     }
 
@@ -174,9 +165,7 @@ int InventoryModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
         m_rows.push_back(std::move(row));
     }
     m_icons.clear();
-    m_visible.clear();
-    for (int i = 0; i < int(m_rows.size()); ++i)
-        if (accepts(m_rows[std::size_t(i)])) m_visible.push_back(i);
+    m_visible = catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
     endResetModel();
     return -1;
 }
@@ -221,10 +210,8 @@ bool InventoryModel::accepts(const Row &row) const
 
 void InventoryModel::applyFilter()
 {
-    std::vector<int> next;
-    next.reserve(m_rows.size());
-    for (int i = 0; i < int(m_rows.size()); ++i)
-        if (accepts(m_rows[std::size_t(i)])) next.push_back(i);
+    std::vector<int> next =
+        catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
     if (next == m_visible) return;
     beginResetModel();
     m_visible = std::move(next);
@@ -241,8 +228,7 @@ void InventoryModel::setCanEdit(bool canEdit)
 
 const InventoryItem *InventoryModel::productAt(int row) const
 {
-    if (row < 0 || row >= int(m_visible.size())) return nullptr;
-    return m_rows[std::size_t(m_visible[std::size_t(row)])].item;
+    return catalogue_rows::listedProduct(m_rows, m_visible, row);
 }
 
 const InventoryItem *InventoryModel::productById(const QString &id) const
@@ -277,9 +263,12 @@ QString InventoryModel::productText(const InventoryItem &item, const QString &la
     if (!label.isEmpty()) details << label;
     if (!item.variants.isEmpty()) {
         QStringList names;
-        for (int i = 0; i < std::min<int>(3, int(item.variants.size())); ++i) names << item.variants.at(i).name;
+        for (int i = 0; i < std::min<int>(3, int(item.variants.size())); ++i)
+            names << item.variants.at(i).name;
         if (item.variants.size() > 3) names << QStringLiteral("+%1 more").arg(item.variants.size() - 3);
-        details << QStringLiteral("%1 variations (%2)").arg(item.variants.size()).arg(names.join(QStringLiteral(", ")));
+        details << QStringLiteral("%1 variations (%2)")
+                       .arg(item.variants.size())
+                       .arg(names.join(QStringLiteral(", ")));
     }
     if (item.track_serials || item.warranty_months > 0) {
         QStringList parts;
@@ -287,7 +276,8 @@ QString InventoryModel::productText(const InventoryItem &item, const QString &la
         if (item.warranty_months > 0) parts << QStringLiteral("%1m Warranty").arg(item.warranty_months);
         details << parts.join(QStringLiteral(" · "));
     }
-    if (!item.bom.isEmpty()) details << QStringLiteral("Bundle / Recipe (%1 components)").arg(item.bom.size());
+    if (!item.bom.isEmpty())
+        details << QStringLiteral("Bundle / Recipe (%1 components)").arg(item.bom.size());
     if (!bin.trimmed().isEmpty()) details << QStringLiteral("Bin: ") + bin.trimmed();
     if (!details.isEmpty()) text += QLatin1Char('\n') + details.join(QStringLiteral("  ·  "));
     return text;
@@ -322,10 +312,13 @@ QString InventoryModel::priceText(const InventoryItem &item)
     }
     if (!range) {
         text = item.currency + QLatin1Char(' ') + amountText(item.unit_price) +
-               (item.is_taxable ? QStringLiteral("  · %1%").arg(qRound(item.tax_rate)) : QStringLiteral("  · 0%"));
+               (item.is_taxable ? QStringLiteral("  · %1%").arg(qRound(item.tax_rate))
+                                : QStringLiteral("  · 0%"));
     }
     if (isWholesaleTiered(item))
-        text += QStringLiteral("\nW: %1 (%2+)").arg(amountText(item.wholesale_price)).arg(qRound(item.wholesale_min_qty));
+        text += QStringLiteral("\nW: %1 (%2+)")
+                    .arg(amountText(item.wholesale_price))
+                    .arg(qRound(item.wholesale_min_qty));
     else if (!item.variants.isEmpty())
         text += QStringLiteral("\n%1 variations").arg(item.variants.size());
     return text;
@@ -343,9 +336,9 @@ QVariant InventoryModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DecorationRole) {
             auto it = m_icons.find(item->id);
             if (it == m_icons.end())
-                it = m_icons.insert(item->id, productImageIcon(item->image_data, kImageSize,
-                                                               m_colors.value(item->category_id,
-                                                                              QStringLiteral("#4F46E5"))));
+                it = m_icons.insert(
+                    item->id, productImageIcon(item->image_data, kImageSize,
+                                               m_colors.value(item->category_id, QStringLiteral("#4F46E5"))));
             return *it;
         }
         if (role == Qt::ForegroundRole) {
@@ -361,7 +354,8 @@ QVariant InventoryModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole) return stockText(item->stock_qty, item->unit);
         if (role == LowStockRole) return isLow(*item);
         if (role == Qt::ToolTipRole)
-            return QStringLiteral("Low-stock alert threshold: %1").arg(stockText(item->low_stock_threshold, item->unit));
+            return QStringLiteral("Low-stock alert threshold: %1")
+                .arg(stockText(item->low_stock_threshold, item->unit));
         break;
     case PriceColumn:
         if (role == Qt::DisplayRole) return priceText(*item);

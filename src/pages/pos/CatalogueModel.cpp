@@ -1,5 +1,7 @@
 #include "pages/pos/CatalogueModel.h"
 
+#include "pages/CatalogueRows.h"
+
 #include "data/tables/InventoryTable.h"
 #include "uikit/SharedWidgets.h"
 
@@ -85,19 +87,12 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
                                  QHash<QString, QString> bins)
 {
     if (!snapshot) snapshot = std::make_shared<const CatalogueSnapshot>();
-    std::vector<std::size_t> active;
-    active.reserve(snapshot->rows.size());
-    for (std::size_t i = 0; i < snapshot->rows.size(); ++i) {
-        if (snapshot->rows[i].is_active) active.push_back(i);
-    }
+    const std::vector<std::size_t> active = catalogue_rows::activeRows(*snapshot);
 
     // The same products in the same order: keep the rows, refresh what moved.
     // The old snapshot is still held here, so its rows can be compared; rows
     // a write did not touch share their texts with the new one.
-    bool sameOrder = m_snapshot && active.size() == m_rows.size();
-    for (std::size_t i = 0; sameOrder && i < active.size(); ++i)
-        sameOrder = snapshot->rows[active[i]].id == m_rows[i].item->id;
-    if (sameOrder) {
+    if (m_snapshot && catalogue_rows::sameProducts(*snapshot, active, m_rows)) {
         std::vector<int> changed;
         bool codesMoved = false;
         for (std::size_t i = 0; i < active.size(); ++i) {
@@ -122,16 +117,9 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
         if (codesMoved) rebuildIndex();
         const std::vector<int> before = m_visible;
         applyFilter(false);
-        if (m_visible == before && !changed.empty()) {
-            // Tell the view row by row; listed rows only.
-            std::vector<int> position(m_rows.size(), -1);
-            for (std::size_t v = 0; v < m_visible.size(); ++v)
-                position[std::size_t(m_visible[v])] = int(v);
-            for (int r : changed) {
-                const int shown = position[std::size_t(r)];
-                if (shown >= 0) emit dataChanged(index(shown, 0), index(shown, ColumnCount - 1));
-            }
-        }
+        // Tell the view row by row; listed rows only.
+        if (m_visible == before)
+            catalogue_rows::announceChangedRows(*this, m_rows.size(), m_visible, changed, ColumnCount);
         return int(changed.size());
     }
 
@@ -145,10 +133,7 @@ int CatalogueModel::setCatalogue(std::shared_ptr<const CatalogueSnapshot> snapsh
     }
     m_icons.clear();
     rebuildIndex();
-    m_visible.clear();
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        if (accepts(m_rows[std::size_t(i)])) m_visible.push_back(i);
-    }
+    m_visible = catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
     endResetModel();
     return -1;
 }
@@ -246,11 +231,8 @@ bool CatalogueModel::accepts(const Row &row) const
 
 void CatalogueModel::applyFilter(bool force)
 {
-    std::vector<int> next;
-    next.reserve(m_rows.size());
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        if (accepts(m_rows[std::size_t(i)])) next.push_back(i);
-    }
+    std::vector<int> next =
+        catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
     if (!force && next == m_visible) return;
     beginResetModel();
     m_visible = std::move(next);
@@ -267,8 +249,7 @@ void CatalogueModel::setCanAdd(bool canAdd)
 
 const InventoryItem *CatalogueModel::productAt(int row) const
 {
-    if (row < 0 || row >= int(m_visible.size())) return nullptr;
-    return m_rows[std::size_t(m_visible[std::size_t(row)])].item;
+    return catalogue_rows::listedProduct(m_rows, m_visible, row);
 }
 
 const InventoryItem *CatalogueModel::productById(const QString &id) const
