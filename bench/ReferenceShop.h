@@ -37,6 +37,7 @@ public:
     using VaultCore::connection;
     using VaultCore::decryptField;
     using VaultCore::encryptField;
+    using VaultCore::issuedNumberMark;
     using VaultCore::mutex;
 };
 

@@ -32,10 +32,12 @@
 //   dies). Another holder, in this or another process, gets "The vault is
 //   already open in another Solvanta Desk window." unless the caller sets
 //   VaultOpenOptions::openAnyway.
-// - Numbers are never handed out twice: every document number committed is
-//   also recorded, and flushed, before its commit completes, in
+// - Numbers are never handed out twice: every document number committed lies
+//   below a top recorded, and flushed, before its commit completes, in
 //   "solvanta_vault.numbers" beside the vault, which outlives any restore;
-//   numbering starts above it.
+//   numbering starts above it. The top is raised a block at a time, so one
+//   sale in a block pays the flush; a clean close lowers it to the highest
+//   number committed. Numbering has gaps only after a crash or a restore.
 // - Files and folders the vault creates are 0600 and 0700 from the start.
 #pragma once
 
@@ -57,6 +59,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -191,6 +194,10 @@ public:
     // from one that cannot be opened, or see later whether it changed: false
     // when the store could not be read (closed vault, I/O error).
     bool readStoredSetting(const QString &key, StoredSetting *setting);
+    // readSecureValue for a setting read on a hot path and seldom written:
+    // decrypted once and kept until this connection writes or deletes the key,
+    // a transaction rolls back, another connection commits, or the vault closes.
+    QString readCachedSecureValue(const QString &key, const QString &defaultValue = QString());
     bool writeSecureValue(const QString &key, const QString &value);
     bool deleteSecureValue(const QString &key);
     // The keys of the settings store that end with `suffix` (compared
@@ -316,6 +323,8 @@ private:
     void noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence);
     bool loadIssuedNumbers();
     bool writeIssuedNumbers(const QHash<QString, qint64> &numbers);
+    // Lowers the record to the numbers committed (a clean close).
+    void settleIssuedNumbers();
     QString numbersFilePath() const;
 
     sqlite3 *m_db = nullptr;
@@ -332,10 +341,13 @@ private:
     vaultfiles::FolderLock m_folderLock;
     VaultOpenRefusal m_openRefusal = VaultOpenRefusal::None;
     VaultRecoveryReport m_recovery;
-    QHash<QString, qint64> m_issuedNumbers;  // "tenant\x1fseries" -> highest committed sequence
+    QHash<QString, qint64> m_issuedNumbers;   // "tenant\x1fseries" -> highest committed sequence
+    QHash<QString, qint64> m_reservedNumbers; // the tops on record, at or above the committed
     QHash<QString, qint64> m_pendingNumbers; // noted inside the open transaction
     qint64 m_issuedGeneration = 0;           // of the newest slot of the numbers file
     bool m_snapshotStampLive = false;        // slot 1's stamp describes the database as it is
+    QHash<QString, std::optional<QString>> m_cachedSettings; // readCachedSecureValue; nullopt: absent
+    qint64 m_cachedSettingsVersion = -1;                     // the data_version they were read at
 };
 
 } // namespace solvanta

@@ -211,7 +211,9 @@ bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options,
     m_openRefusal = VaultOpenRefusal::None;
     m_recovery = VaultRecoveryReport();
     m_issuedNumbers.clear();
+    m_reservedNumbers.clear();
     m_pendingNumbers.clear();
+    m_cachedSettings.clear();
     m_snapshotStampLive = false;
     m_dataFolder = dataFolder;
     m_databasePath = QDir(dataFolder).filePath(QLatin1String(kVaultDatabaseFileName));
@@ -503,7 +505,9 @@ void VaultCore::close()
 {
     QMutexLocker lock(&m_mutex);
     m_prepared.clear();
+    m_cachedSettings.clear();
     if (m_db) {
+        settleIssuedNumbers();
         sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         sqlite3_close_v2(m_db);
         m_db = nullptr;

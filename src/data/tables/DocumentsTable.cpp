@@ -138,8 +138,22 @@ qint64 DocumentsTable::highestSequence(const QString &tenantId, const QString &p
     QMutexLocker lock(&mutex());
     // A closed vault or a failed query counts as no number used yet. The
     // issued mark remembers numbers a restore may have taken back.
-    return std::max(solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix),
-                    issuedNumberMark(tenantId, prefix));
+    qint64 stored = 0;
+    if (!connection()) {
+    } else if (!prefix.contains(QLatin1Char('-'))) {
+        // Every sale asks this: the statement is prepared once. The series
+        // expression matches the prefix exactly, so the index answers with one
+        // probe; sequences past the series' range are passed over.
+        static const QString sql = QStringLiteral("SELECT %1 FROM documents WHERE tenant_id = ? AND %2 = ? "
+                                                  "AND %1 < ? ORDER BY %1 DESC LIMIT 1;")
+                                       .arg(sequenceExpr("doc_number"), seriesExpr("doc_number"));
+        CachedStatement q = prepared(sql);
+        q->bind(1, tenantId).bind(2, prefix).bind(3, kNumberSequenceLimit);
+        if (q->next()) stored = std::max<qint64>(0, q->int64(0));
+    } else {
+        stored = solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix);
+    }
+    return std::max(stored, issuedNumberMark(tenantId, prefix));
 }
 
 QString DocumentsTable::nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
