@@ -215,11 +215,7 @@ int VaultCore::onCommit(void *self)
                 vault->m_issuedNumbers.insert(it.key(), it.value());
         vault->m_pendingNumbers.clear();
     }
-    if (vault->m_snapshotStampLive) {
-        // The newest snapshot no longer holds the current content.
-        QFile::remove(vault->snapshotPath(1) + QStringLiteral(".stamp"));
-        vault->m_snapshotStampLive = false;
-    }
+    vault->noteCommitForIdle();
     return 0;
 }
 

@@ -153,9 +153,31 @@ public:
     bool isOpen() const;
     void checkpoint();
     bool checkIntegrity(QString *detail = nullptr);
+
+    // The open runs SQLite's quick check; the full integrity check then runs
+    // on a read-only connection of its own in a worker thread while the
+    // program works. Snapshots wait until it has passed. Damage it finds stops
+    // every write at once (nothing committed is touched) and makes the next
+    // start run the full check first and recover; damage confined to indexes
+    // is mended in place by rebuilding them, and checked again.
+    enum class BackgroundCheck { NotRun, Running, Sound, IndexesDamaged, Mended, Damaged, Unreadable };
+    BackgroundCheck backgroundCheck() const;
+    // Waits until the check has finished and returns how it ended.
+    BackgroundCheck waitForBackgroundCheck();
+    // Why writes are refused since the check found damage; empty while writes go on.
+    QString writesStoppedReason() const;
+    // Called now and then while the program runs. When nothing was committed
+    // for a while, the check has passed, the newest snapshot is a day old (or
+    // missing) and no longer holds the content, a new snapshot is copied on a
+    // worker thread while a read connection holds the file still. Returns at once.
+    void snapshotWhenIdle();
+    // Waits for a snapshot snapshotWhenIdle() started.
+    void waitForIdleSnapshot();
     VaultHealthReport healthReport();
-    // A new newest snapshot: copied in steps, checked, its digest written; the
-    // older ones move down a slot only after the new one has verified.
+    // A new newest snapshot: copied and hashed in one pass while a read
+    // connection holds the file still, flushed, its digest written; the older
+    // ones move down a slot only after the new one is whole. Waits for the
+    // background check and refuses while it has not passed.
     bool createRecoverySnapshot(QString *snapshotPath = nullptr);
     // The one clock every "now" of the vault and the data layer reads.
     const VaultClock &clock() const { return m_clock; }
@@ -299,7 +321,8 @@ private:
     int configureConnection(sqlite3 *db);
     // The trigger that reports committed document numbers (the tables exist).
     bool watchIssuedNumbers();
-    Integrity runIntegrityCheck(QString *detail, int *rc);
+    // The full integrity check, or SQLite's quick check when `full` is false.
+    Integrity runIntegrityCheck(QString *detail, int *rc, bool full = true);
     bool failOpen(QString *error, const QString &message,
                   VaultOpenRefusal refusal = VaultOpenRefusal::Failed);
     QString sqliteFailureMessage(int rc, sqlite3 *db) const;
@@ -314,6 +337,23 @@ private:
     QStringList existingSnapshots() const;
     bool snapshotHoldsCurrentContent();
     bool makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut);
+    // Under the mutex: the log folded into the file and a read transaction
+    // opened that keeps checkpoints out of the file until copyHeldFile ends it.
+    sqlite3 *holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vaultfiles::FileStamp *stamp);
+    bool copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, QString *snapshotPathOut);
+    void joinIdleSnapshot();
+    void loadLastSnapshotTime();
+
+    struct Background;
+    void startBackgroundCheck();
+    // Waits for the check, or stops it, and joins its thread.
+    void finishBackgroundCheck(bool waitForIt);
+    // For the outermost WriteScope, under the mutex: false (with the reason)
+    // once damage stopped writes; mends damaged indexes first.
+    bool writesAllowed(QString *reason);
+    bool mendDamagedIndexes();
+    QString damageMarkPath() const;
+    void noteCommitForIdle();
     void rejectSnapshot(int slot);
 
     // Issued-number bookkeeping, fed by the trigger and settled at commit.
@@ -345,7 +385,7 @@ private:
     QHash<QString, qint64> m_reservedNumbers; // the tops on record, at or above the committed
     QHash<QString, qint64> m_pendingNumbers; // noted inside the open transaction
     qint64 m_issuedGeneration = 0;           // of the newest slot of the numbers file
-    bool m_snapshotStampLive = false;        // slot 1's stamp describes the database as it is
+    std::unique_ptr<Background> m_background; // the check and idle snapshot threads
     QHash<QString, std::optional<QString>> m_cachedSettings; // readCachedSecureValue; nullopt: absent
     qint64 m_cachedSettingsVersion = -1;                     // the data_version they were read at
 };

@@ -73,6 +73,10 @@ void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0002"));
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0003"));
     fresh->close();
+    // The snapshot the close took is lost too: the newest left is the older one.
+    const QString newest = fresh.path(QStringLiteral("snapshots/vault_snapshot_1.db"));
+    for (const QString &suffix : {QString(), QStringLiteral(".sha256"), QStringLiteral(".stamp")})
+        QFile::remove(newest + suffix);
     QCOMPARE(QFileInfo(fresh.path(QStringLiteral("solvanta_vault.numbers"))).permissions(),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                  QFileDevice::WriteUser);
