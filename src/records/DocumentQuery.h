@@ -14,6 +14,7 @@ struct DocumentQuery {
     QString from;        // created_at at or after (UTC ISO text)
     QString until;       // created_at before
     int limit = 0;       // the newest N; 0 for all
+    int offset = 0;      // with a limit: skip the newest `offset` first (a later page)
 };
 
 struct DocumentTotals {

@@ -5,6 +5,7 @@
 
 #include "vault/VaultCore.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,7 @@ struct VaultCore::Background {
     bool mendedOnce = false;    // the thread that owns the vault only
     std::thread snapshot;
     std::atomic<bool> snapshotBusy{false};
-    std::chrono::steady_clock::time_point lastCommit = std::chrono::steady_clock::now();
+    QDateTime lastCommit; // on the vault's clock, under the vault's mutex
 };
 
 } // namespace solvanta

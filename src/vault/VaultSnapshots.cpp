@@ -582,11 +582,11 @@ void VaultCore::snapshotWhenIdle()
     const BackgroundCheck check = backgroundCheck();
     if (check != BackgroundCheck::Sound && check != BackgroundCheck::Mended) return;
     // Idle: nothing committed for a while.
-    if (std::chrono::steady_clock::now() - m_background->lastCommit < std::chrono::minutes(2)) return;
+    const QDateTime now = m_clock.currentUtc();
+    if (m_background->lastCommit.isValid() && m_background->lastCommit.secsTo(now) < 120) return;
     // At least one a day of use: a younger newest snapshot is enough.
     const QDateTime last = QDateTime::fromString(m_lastSnapshotAt, Qt::ISODateWithMs);
-    if (last.isValid() && last.secsTo(m_clock.currentUtc()) < 24 * 3600 && !existingSnapshots().isEmpty())
-        return;
+    if (last.isValid() && last.secsTo(now) < 24 * 3600 && !existingSnapshots().isEmpty()) return;
     bool unchanged = false;
     vaultfiles::FileStamp stamp;
     sqlite3 *hold = holdFileForCopy(/*onlyWhenChanged=*/true, &unchanged, &stamp);
@@ -605,7 +605,7 @@ void VaultCore::waitForIdleSnapshot()
 
 void VaultCore::noteCommitForIdle()
 {
-    if (m_background) m_background->lastCommit = std::chrono::steady_clock::now();
+    if (m_background) m_background->lastCommit = m_clock.currentUtc();
 }
 
 void VaultCore::loadLastSnapshotTime()

@@ -127,6 +127,7 @@ private slots:
     void otherDamageStopsWritesAndTheNextStartRecovers();
     void checkAndSalesRunTogether();
     void unchangedVaultKeepsItsSnapshotAcrossTwoStarts();
+    void idleProgramTakesItsDailySnapshot();
 };
 
 void TestVaultBackground::indexDamagedAfterTheQuickCheckIsMended()
@@ -273,6 +274,48 @@ void TestVaultBackground::unchangedVaultKeepsItsSnapshotAcrossTwoStarts()
     fresh->close();
     QVERIFY(digestOf(newest) != digest);
     QCOMPARE(digestOf(older), digest);
+}
+
+// A program left running takes a snapshot once a day, when nothing has been
+// committed for a while, on a worker thread while sales may go on.
+void TestVaultBackground::idleProgramTakesItsDailySnapshot()
+{
+    FreshVault<VaultDatabase> fresh;
+    QDateTime now(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC);
+    fresh->setClockSource([&now] { return now; });
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
+    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    const QString newest = fresh.path(QStringLiteral("snapshots/vault_snapshot_1.db"));
+    const QString older = fresh.path(QStringLiteral("snapshots/vault_snapshot_2.db"));
+    const QByteArray first = digestOf(newest);
+
+    // Busy, or the newest snapshot is younger than a day: nothing.
+    now = now.addSecs(60);
+    fresh->snapshotWhenIdle();
+    fresh->waitForIdleSnapshot();
+    now = now.addSecs(3600);
+    fresh->snapshotWhenIdle();
+    fresh->waitForIdleSnapshot();
+    QVERIFY(!QFileInfo::exists(older));
+
+    // A day later and quiet: a new snapshot, taken while a sale goes in.
+    now = now.addDays(1);
+    fresh->snapshotWhenIdle();
+    QString error;
+    QVERIFY2(!sell(*fresh, &error).isEmpty(), qPrintable(error));
+    fresh->waitForIdleSnapshot();
+    QVERIFY(QFileInfo::exists(older));
+    QCOMPARE(digestOf(older), first);
+    QFile side(newest + QStringLiteral(".sha256"));
+    QVERIFY(side.open(QIODevice::ReadOnly));
+    QCOMPARE(side.readAll(), digestOf(newest));
+    // The copy is whole and holds the product but not the sale made during it.
+    SqliteProbe copy(newest);
+    QCOMPARE(copy.value(QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(copy.count(QStringLiteral("SELECT COUNT(*) FROM inventory_items;")), 1);
+    QCOMPARE(copy.count(QStringLiteral("SELECT COUNT(*) FROM documents;")), 0);
+    QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestVaultBackground)

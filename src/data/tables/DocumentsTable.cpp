@@ -170,8 +170,10 @@ std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, con
     QMutexLocker lock(&mutex());
     if (!connection()) return docs;
     const Filter f = filterFor(tenantId, query);
+    // A page of a period walks the date index from the newest and stops at
+    // the page's end: only the rows returned are read and opened.
     QString sql = selectSql() + f.where + QStringLiteral(" ORDER BY created_at DESC");
-    if (query.limit > 0) sql += QStringLiteral(" LIMIT %1").arg(query.limit);
+    if (query.limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(query.limit).arg(std::max(0, query.offset));
     SqlStatement q(connection(), sql);
     for (int i = 0; i < f.values.size(); ++i)
         q.bind(i + 1, f.values.at(i));
@@ -406,9 +408,10 @@ DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQue
     const Filter f = filterFor(tenantId, query);
     QString from = QStringLiteral("documents ") + f.where;
     if (query.limit > 0)
-        from = QStringLiteral("(SELECT * FROM documents %1 ORDER BY created_at DESC LIMIT %2)")
+        from = QStringLiteral("(SELECT * FROM documents %1 ORDER BY created_at DESC LIMIT %2 OFFSET %3)")
                    .arg(f.where)
-                   .arg(query.limit);
+                   .arg(query.limit)
+                   .arg(std::max(0, query.offset));
     SqlStatement q(connection(), QStringLiteral("SELECT COUNT(*), TOTAL(subtotal), TOTAL(tax_total), "
                                                 "TOTAL(discount_amt), TOTAL(grand_total) FROM %1;")
                                      .arg(from));

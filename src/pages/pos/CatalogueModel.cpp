@@ -218,6 +218,8 @@ CatalogueModel::CodeHit CatalogueModel::findCode(const QString &code) const
 void CatalogueModel::setFilter(const QString &search, const QString &categoryId,
                                const std::vector<InventoryCategory> &categories)
 {
+    const QString previous = m_search;
+    const auto previousCategories = m_acceptedCategories;
     m_search = search.trimmed().toLower();
     m_categoryId = categoryId;
     m_acceptedCategories.clear();
@@ -227,7 +229,10 @@ void CatalogueModel::setFilter(const QString &search, const QString &categoryId,
             if (c.parent_id == categoryId) m_acceptedCategories.insert(c.id, true);
         }
     }
-    applyFilter(false);
+    // A keystroke that adds to the search in the same categories can only
+    // drop rows: a row whose text holds the new search holds the old one.
+    const bool narrowing = m_snapshot && m_acceptedCategories == previousCategories && m_search.contains(previous);
+    applyFilter(false, narrowing);
 }
 
 bool CatalogueModel::accepts(const Row &row) const
@@ -244,12 +249,19 @@ bool CatalogueModel::accepts(const Row &row) const
     return own || (!row.variantText.isEmpty() && row.variantText.contains(m_search));
 }
 
-void CatalogueModel::applyFilter(bool force)
+void CatalogueModel::applyFilter(bool force, bool narrowing)
 {
     std::vector<int> next;
-    next.reserve(m_rows.size());
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        if (accepts(m_rows[std::size_t(i)])) next.push_back(i);
+    if (narrowing) {
+        next.reserve(m_visible.size());
+        for (const int i : m_visible) {
+            if (accepts(m_rows[std::size_t(i)])) next.push_back(i);
+        }
+    } else {
+        next.reserve(m_rows.size());
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            if (accepts(m_rows[std::size_t(i)])) next.push_back(i);
+        }
     }
     if (!force && next == m_visible) return;
     beginResetModel();
