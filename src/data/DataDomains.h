@@ -13,6 +13,7 @@
 #include "data/accounts/Settlements.h"
 #include "data/analytics/BusinessFigures.h"
 #include "data/analytics/DemoBusiness.h"
+#include "data/analytics/ReportFigures.h"
 #include "data/analytics/SalesAnalytics.h"
 #include "data/documents/DocumentPayments.h"
 #include "data/documents/Documents.h"
@@ -68,6 +69,7 @@
 #include "data/staff/StaffDirectory.h"
 #include "data/staff/StaffMoney.h"
 #include "data/staff/StaffNumbering.h"
+#include "data/staff/ManagerApprovals.h"
 #include "data/staff/StaffSignIn.h"
 #include "data/staff/StaffTasks.h"
 #include "data/stock/Catalogue.h"
@@ -81,6 +83,7 @@
 #include "data/store/DataContext.h"
 #include "data/store/TenantReset.h"
 #include "data/tables/DataTables.h"
+#include "data/workflows/Workflows.h"
 
 namespace solvanta {
 
@@ -134,6 +137,7 @@ struct DataDomains {
     KitSales kitSales;
     LandedCostShipments landedCostShipments;
     MaintenanceContracts maintenanceContracts;
+    ManagerApprovals managerApprovals; // issued by staffSignIn, spent by tillCheckout
     Memberships memberships;
     MeteredCosts meteredCosts;
     OutworkOrders outworkOrders;
@@ -147,6 +151,7 @@ struct DataDomains {
     ReferralPayouts referralPayouts;
     Reorders reorders;
     SalesAnalytics salesAnalytics;
+    ReportFigures reportFigures;
     ServiceAppointments serviceAppointments;
     ServicePlans servicePlans;
     ServiceDesks serviceDesks;
@@ -167,6 +172,7 @@ struct DataDomains {
     TillCheckout tillCheckout;
     TillReturns tillReturns;
     WarehouseLocations warehouseLocations;
+    Workflows workflows;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -200,16 +206,18 @@ inline DataDomains::DataDomains(VaultCore &core)
       productionBatches(context, moduleStore), projectContracts(context, moduleStore), promoVouchers(context),
       referralPayouts(context, expenseBills), reorders(context, catalogue, documents, suppliers),
       salesAnalytics(context, catalogue, inventoryCategories, staffDirectory, tillRegisters),
+      reportFigures(context, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters, zReports, cashDrawer,
+                    expenseBills, suppliers, attendance, staffDirectory),
       serviceAppointments(context), servicePlans(context), serviceDesks(context, servicePlans),
       settlements(context, documentPayments, tillRegisters),
       staffMoney(context, cashDrawer, expenseBills, staffDirectory, tillRegisters), staffNumbering(context),
-      staffPlans(context), staffSignIn(context, currentOperator, staffDirectory), staffTasks(context),
+      staffPlans(context), staffSignIn(context, currentOperator, staffDirectory, managerApprovals), staffTasks(context),
       statutoryRemittances(context, chartOfAccounts, expenseBills, moduleStore, payroll),
       stockAdjustments(context, chartOfAccounts, journals), stockTransfers(context),
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
-      tillCheckout(context, tillSales, promoVouchers, customerWallets), tillReturns(context),
-      warehouseLocations(context, moduleStore)
+      tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
+      warehouseLocations(context, moduleStore), workflows(context, moduleStore)
 {
 }
 

@@ -11,8 +11,10 @@
 #include "records/DocumentQuery.h"
 #include "records/access/Permissions.h"
 #include "records/industry/IndustryFamilyList.h"
+#include "data/workflows/WorkflowList.h"
 #include "vault/VaultCore.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,7 +34,11 @@ struct BudgetVarianceLine;
 struct CartLine;
 struct CashDrawerMovement;
 class CatalogueSnapshot;
+struct CatalogueImportResult;
+struct CatalogueImportRow;
+struct CatalogueSummary;
 struct CategoryMarginReport;
+struct CheckoutApproval;
 struct CheckoutDraws;
 class CollectionStore;
 struct ConsignmentLoadout;
@@ -110,6 +116,15 @@ struct UtilitySubMeter;
 struct Vendor;
 struct WarehouseLocation;
 struct ZReport;
+struct ZFigures;
+struct PayablesAging;
+struct ReceivablesAging;
+struct LedgerPosition;
+struct SalesJournal;
+struct ProfitAndLoss;
+struct ShiftSales;
+struct StockValuation;
+struct StaffRegister;
 
 #define SOLVANTA_DECLARE_INDUSTRY_RECORD(T, load) struct T;
 SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_RECORD)
@@ -238,6 +253,19 @@ public:
     std::vector<ProductSalesPerformance> computeProductSalesPerformance(const QString &tenantId,
                                                                         int minIdleDays);
     static std::vector<PickListLine> sortPickListByBin(const std::vector<PickListLine> &lines);
+    // ReportFigures
+    ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
+    ZReport computeZReport(const QString &closedBy, const QString &notes, double countedCash);
+    PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
+    ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);
+    LedgerPosition computeLedgerPosition(const QString &tenantId);
+    SalesJournal computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end);
+    ProfitAndLoss computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end);
+    ShiftSales computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to);
+    StockValuation computeStockValuation(const QString &tenantId);
+    QString reportSourcesFingerprint(int kind);
+    StaffRegister computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
+                                       const QDateTime &now);
     // ---- documents ----
     // DocumentPayments
     std::vector<FinancialDocument> listDocuments(const QString &tenantId, const QString &docType);
@@ -613,7 +641,10 @@ public:
     bool verifyOperatorSwitchPin(const QString &tenantId, const QString &memberId, const QString &pin,
                                  QString *error = nullptr);
     bool verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin,
-                               const QString &permissionKey, const QString &what, QString *error = nullptr);
+                               const QString &permissionKey, const QString &what, QString *error = nullptr,
+                               CheckoutApproval *approval = nullptr);
+    bool approveAsOperator(const QString &tenantId, const QString &permissionKey, const QString &what,
+                           CheckoutApproval *approval, QString *error = nullptr);
     QDateTime staffSignInLockedUntil(const QString &tenantId, const QString &memberId);
     bool unlockStaffSignIn(const QString &tenantId, const QString &memberId, QString *error = nullptr);
     // StaffTasks
@@ -633,6 +664,10 @@ public:
     bool findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found,
                                     QString *variantId = nullptr);
     bool saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    CatalogueSummary catalogueSummary(const QString &tenantId);
+    bool saveInventoryItemKeepingStock(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    bool importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                              CatalogueImportResult *result = nullptr, QString *error = nullptr);
     bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
     static QJsonObject inventoryItemOutboxPayload(const InventoryItem &item);
     static void rollUpVariants(InventoryItem &item);
@@ -689,6 +724,13 @@ public:
     SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_LOADER)
 #undef SOLVANTA_DECLARE_INDUSTRY_LOADER
     void chamaWelfareTotals(const QString &tenantId, double *poolCash, double *outstandingAdvances);
+
+    // ---- industry workflows ----
+    // One operation per row of the tables in data/workflows/ (see
+    // data/workflows/WorkflowEngine.h): each records one business event of a
+    // family with its document and audit row in one transaction, and returns
+    // false with the row's message when it refuses or cannot store it all.
+    SOLVANTA_WORKFLOWS(SOLVANTA_DECLARE_WORKFLOW)
 
 signals:
     void dataChanged();

@@ -51,11 +51,17 @@ struct PosReturnLine {
     QStringList serial_numbers;
 };
 
-// One approval a sale needed, written to the audit chain with the sale.
+// One approval a sale needed, written to the audit chain with the sale. The
+// caller names what it asks for (kind, subject, amount) and the vault fills
+// in the token and the approver when a manager approves; only a token the
+// vault issued approves anything, and only once.
 struct CheckoutApproval {
     QString eventType; // "credit_limit_override", "mpesa_duplicate_override"
     QString summary;   // %1: the sale's number
     QString actorName;
+    QString subject;   // the M-Pesa code, or the customer's id
+    double amount = 0; // the largest amount it approves
+    QString token;     // issued by the vault with the approval
 };
 
 // What the sale draws besides its posting.

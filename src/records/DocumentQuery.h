@@ -13,6 +13,7 @@ struct DocumentQuery {
     QString sourceDocId; // the document a credit note returns against (its metadata's original_doc_id)
     QString from;        // created_at at or after (UTC ISO text)
     QString until;       // created_at before
+    bool undated = false; // only documents whose created_at does not begin with a real yyyy-MM-dd date
     int limit = 0;       // the newest N; 0 for all
     int offset = 0;      // with a limit: skip the newest `offset` first (a later page)
 };

@@ -165,7 +165,7 @@ struct ServiceAppointment {
     QString staff_id;
     QString staff_name;
     QString appointment_date;
-    QString start_time;
+    QString start_time = QStringLiteral("09:00");
     int duration_minutes = 45;
     double service_price = 0;
     double deposit_paid = 0;

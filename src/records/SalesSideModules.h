@@ -78,6 +78,7 @@ struct CustomerCreditNote {
     QString customer_name;
     QString linked_invoice_number; // the invoice credited
     QString item_id;
+    QString variant_id; // the variant returned; from the invoice's line when not given
     QString item_name;
     QString unit = QStringLiteral("pcs");
     double qty_returned = 1.0;
@@ -101,6 +102,7 @@ SOLVANTA_RECORD_TABLE(CustomerCreditNote,
     field("customer_name", &CustomerCreditNote::customer_name),
     field("linked_invoice_number", &CustomerCreditNote::linked_invoice_number),
     field("item_id", &CustomerCreditNote::item_id),
+    field("variant_id", &CustomerCreditNote::variant_id).omitWhenEmpty(),
     field("item_name", &CustomerCreditNote::item_name),
     field("unit", &CustomerCreditNote::unit),
     field("qty_returned", &CustomerCreditNote::qty_returned),

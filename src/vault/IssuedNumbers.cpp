@@ -96,7 +96,34 @@ constexpr const char *kWatchScript =
     "- 1), "
     "CAST(substr(NEW.doc_number, length(rtrim(NEW.doc_number, '0123456789')) + 1) AS INTEGER)); END;";
 
+// The other numbered tables: their series is the table and the number's text
+// before its trailing digits ("journal_entries:JRN", "expenses_bills:BILL-202612",
+// "z_reports:Z"), as each numbers from the highest of that stem.
+QString watchTableScript(const char *table, const char *column)
+{
+    const QString stem = QStringLiteral("'%1:' || rtrim(rtrim(NEW.%2, '0123456789'), '-')")
+                             .arg(QString::fromLatin1(table), QString::fromLatin1(column));
+    const QString sequence =
+        QStringLiteral("CAST(substr(NEW.%1, length(rtrim(NEW.%1, '0123456789')) + 1) AS INTEGER)")
+            .arg(QString::fromLatin1(column));
+    QString script;
+    for (const char *when : {"INSERT", "UPDATE OF"}) {
+        const bool update = QByteArray(when) != "INSERT";
+        script += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS solvanta_issued_%1_%2 AFTER %3 %4 ON main.%1 "
+                                 "BEGIN SELECT solvanta_number_issued(NEW.tenant_id, %5, %6); END;")
+                      .arg(QString::fromLatin1(table), update ? QStringLiteral("update") : QStringLiteral("insert"),
+                           QString::fromLatin1(when), update ? QString::fromLatin1(column) : QString(), stem,
+                           sequence);
+    }
+    return script;
+}
+
 } // namespace
+
+QString VaultCore::numberSeriesKey(const char *table, const QString &stem)
+{
+    return QString::fromLatin1(table) + QLatin1Char(':') + stem;
+}
 
 QString VaultCore::numbersFilePath() const
 {
@@ -125,7 +152,9 @@ bool VaultCore::loadIssuedNumbers()
     for (auto t = tenants.begin(); t != tenants.end(); ++t) {
         const QJsonObject series = t.value().toObject();
         for (auto s = series.begin(); s != series.end(); ++s) {
-            const qint64 sequence = qint64(s.value().toDouble());
+            // Numbers beyond what a JSON number holds exactly are written as text.
+            const QJsonValue v = s.value();
+            const qint64 sequence = v.isString() ? v.toString().toLongLong() : qint64(v.toDouble());
             if (sequence > 0 && sequence < kNumberSequenceLimit)
                 m_issuedNumbers.insert(numberKey(t.key(), s.key()), sequence);
         }
@@ -142,7 +171,9 @@ bool VaultCore::writeIssuedNumbers(const QHash<QString, qint64> &numbers)
         const qsizetype split = it.key().indexOf(QChar(0x1f));
         const QString tenant = it.key().left(split);
         QJsonObject series = tenants.value(tenant).toObject();
-        series.insert(it.key().mid(split + 1), double(it.value()));
+        constexpr qint64 kExactInDouble = qint64(1) << 53;
+        series.insert(it.key().mid(split + 1), it.value() < kExactInDouble ? QJsonValue(double(it.value()))
+                                                                           : QJsonValue(QString::number(it.value())));
         tenants.insert(tenant, series);
     }
     const QByteArray payload = QJsonDocument(tenants).toJson(QJsonDocument::Compact);
@@ -174,7 +205,12 @@ bool VaultCore::watchIssuedNumbers()
     if (sqlite3_create_function_v2(m_db, "solvanta_number_issued", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
                                    &numberIssued, nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
-    return sqlite3_exec(m_db, kWatchScript, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (sqlite3_exec(m_db, kWatchScript, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    const QByteArray tables = (watchTableScript("journal_entries", "entry_number") +
+                               watchTableScript("expenses_bills", "ref_number") +
+                               watchTableScript("z_reports", "z_number"))
+                                  .toUtf8();
+    return sqlite3_exec(m_db, tables.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void VaultCore::noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence)

@@ -84,9 +84,11 @@ inline constexpr char kDefaultTenantId[] = "local-default-tenant";
 // The settings key of the key-check value: a fixed text sealed under the master key.
 inline constexpr char kVaultKeyCheckKey[] = "vault_key_check";
 
-// Sequences of numbered series stay below this (nine digits); a stored number
-// with a longer sequence was not made by this program and is ignored.
-inline constexpr qint64 kNumberSequenceLimit = 1000000000;
+// Sequences of numbered series stay below this (eighteen digits, so that the
+// next one still fits a 64-bit integer). A series grows a digit whenever it
+// needs one; only a stored number too long to count (typed in, imported) is
+// passed over.
+inline constexpr qint64 kNumberSequenceLimit = 1000000000000000000LL;
 
 // The caller's answers to the questions an open may have to ask.
 struct VaultOpenOptions {
@@ -137,6 +139,11 @@ struct StoredSetting {
 
 class VaultCore : public QObject {
 public:
+    // The series key of a numbered table other than documents, or of a
+    // register (`table` is then the register's storage prefix): the table and
+    // the number's stem (its text before the trailing digits, without the last '-').
+    static QString numberSeriesKey(const char *table, const QString &stem);
+
     explicit VaultCore(QObject *parent = nullptr);
     virtual ~VaultCore();
     VaultCore(const VaultCore &) = delete;
@@ -206,6 +213,14 @@ public:
     QByteArray encryptWithVaultKey(const QByteArray &plaintext, const QByteArray &aad) const;
     QByteArray decryptWithVaultKey(const QByteArray &sealed, const QByteArray &aad, bool *ok = nullptr) const;
     bool isKeyLoaded() const;
+    // A seal a business hands out with a token (a voucher code, a meter
+    // token, a card number): HMAC-SHA256, in lower-case hex, of the purpose
+    // and the value under the business's own random key. The key (32 random
+    // bytes) is made the first time the business needs one and kept sealed in
+    // the settings store, so one business can never forge another's seals and
+    // no key is built into the program. Empty when the vault is closed or the
+    // key cannot be read or stored; callers then refuse.
+    QString businessSeal(const QString &tenantId, const QString &purpose, const QString &value);
 
     // --- settings store ---
     QString readSecureValue(const QString &key, const QString &defaultValue = QString());
@@ -297,6 +312,7 @@ protected:
 private:
     friend class WriteScope;
     friend class TableAccess;
+    friend class CollectionStore; // numbers its registers through the record of issued numbers
 
     // A statement on the open connection prepared once and kept until close,
     // reset and ready to bind; for the statements of the hot paths.
@@ -323,6 +339,10 @@ private:
     bool watchIssuedNumbers();
     // The full integrity check, or SQLite's quick check when `full` is false.
     Integrity runIntegrityCheck(QString *detail, int *rc, bool full = true);
+    // The first of the database and its side files that exists and cannot be
+    // written by this process; empty when there is none.
+    QString readOnlyVaultFile() const;
+    static QString readOnlyFileMessage(const QString &path);
     bool failOpen(QString *error, const QString &message,
                   VaultOpenRefusal refusal = VaultOpenRefusal::Failed);
     QString sqliteFailureMessage(int rc, sqlite3 *db) const;

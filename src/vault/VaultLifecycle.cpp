@@ -166,10 +166,15 @@ QString VaultCore::sqliteFailureMessage(int rc, sqlite3 *db) const
     case SQLITE_FULL:
         headline = kDiskFull;
         break;
-    case SQLITE_READONLY:
-        headline =
-            kReadOnlyFolder + QStringLiteral(": allow writing to %1 and start again.").arg(m_dataFolder);
+    case SQLITE_READONLY: {
+        // The folder and the vault's own files are told apart: a file made
+        // read-only in a writable folder is named.
+        const QString file = readOnlyVaultFile();
+        headline = file.isEmpty()
+                       ? kReadOnlyFolder + QStringLiteral(": allow writing to %1 and start again.").arg(m_dataFolder)
+                       : readOnlyFileMessage(file);
         break;
+    }
     case SQLITE_IOERR:
         headline = QStringLiteral("The disk reported an error while reading or writing the vault: check the "
                                   "disk and start again.");
@@ -191,6 +196,24 @@ QString VaultCore::sqliteFailureMessage(int rc, sqlite3 *db) const
         break;
     }
     return headline + QStringLiteral(" (SQLite: %1)").arg(reason);
+}
+
+QString VaultCore::readOnlyVaultFile() const
+{
+    for (const QString &path : {m_databasePath, m_databasePath + QStringLiteral("-wal"),
+                                m_databasePath + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(path)) continue;
+        // Asked with this process's own rights, as for the folder.
+        if (::faccessat(AT_FDCWD, localName(path).constData(), W_OK, AT_EACCESS) != 0 &&
+            (errno == EACCES || errno == EROFS || errno == EPERM))
+            return path;
+    }
+    return QString();
+}
+
+QString VaultCore::readOnlyFileMessage(const QString &path)
+{
+    return QStringLiteral("The vault file %1 is read-only: allow writing to it and start again.").arg(path);
 }
 
 bool VaultCore::failOpen(QString *error, const QString &message, VaultOpenRefusal refusal)
@@ -217,13 +240,23 @@ bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options,
     m_cachedSettings.clear();
     m_dataFolder = dataFolder;
     m_databasePath = QDir(dataFolder).filePath(QLatin1String(kVaultDatabaseFileName));
+    // SQLite's side files as they were before this attempt: those it makes
+    // for an open that then fails go again with it.
+    const QStringList sideFiles{m_databasePath + QStringLiteral("-wal"), m_databasePath + QStringLiteral("-shm")};
+    QList<bool> sideFileExisted;
+    for (const QString &path : sideFiles)
+        sideFileExisted << QFileInfo::exists(path);
     if (openFolder(options, error)) return true;
     if (m_db) {
-        // Nothing was written by the failed open; SQLite's own close removes
-        // the journal files it made for the attempt.
+        // Nothing was written by the failed open. SQLite's own close removes
+        // the journal files it made for the attempt when it can; one it could
+        // not (a read-only database leaves them behind with its mode) would
+        // stop every later open, so it is removed here.
         m_prepared.clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        for (int i = 0; i < sideFiles.size(); ++i)
+            if (!sideFileExisted.at(i) && QFileInfo::exists(sideFiles.at(i))) QFile::remove(sideFiles.at(i));
     }
     m_folderLock.release();
     return false;
@@ -318,6 +351,11 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
         m_openRefusal = VaultOpenRefusal::Failed;
         return false;
     }
+
+    // A vault file that cannot be written (in a folder that can) stops the
+    // open before SQLite makes side files after its mode.
+    const QString readOnlyFile = readOnlyVaultFile();
+    if (!readOnlyFile.isEmpty()) return failOpen(error, readOnlyFileMessage(readOnlyFile));
 
     // Created owner-only here, so SQLite's own files, which copy the
     // database's mode, are owner-only as well.

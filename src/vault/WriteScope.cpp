@@ -188,4 +188,14 @@ bool WriteScope::appendAudit(const QString &tenantId, const QString &eventType, 
     return false;
 }
 
+qint64 WriteScope::issuedNumberMark(const QString &tenantId, const QString &series) const
+{
+    return m_core.issuedNumberMark(tenantId, series);
+}
+
+void WriteScope::noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence)
+{
+    m_core.noteIssuedNumber(tenantId, series, sequence);
+}
+
 } // namespace solvanta

@@ -81,6 +81,12 @@ public:
     bool appendAudit(const QString &tenantId, const QString &eventType, const QString &severity,
                      const QString &summary, const QString &actorName = QString());
 
+    // The record of numbers issued (kept with the vault, raised when this
+    // scope commits, untouched when it rolls back): the highest sequence of a
+    // series ever committed, and a number issued here.
+    qint64 issuedNumberMark(const QString &tenantId, const QString &series) const;
+    void noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence);
+
 private:
     WriteScope &root();
     void finish(bool committed);

@@ -9,7 +9,10 @@
 #include "records/Accounting.h"
 #include "records/BusinessFigures.h"
 #include "records/LedgerAccounts.h"
+#include "records/Parties.h"
 #include "records/SalesSideModules.h"
+#include "records/StatementLine.h"
+#include "records/StockModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,6 +108,8 @@ private slots:
     void postingCodeForPaymentMethod_data();
     void postingCodeForPaymentMethod();
     void emptyTenantGivesNoAccounts();
+    void offsetsPostOnce_data();
+    void offsetsPostOnce();
     void runningTotalsFollowEveryWrite();
     void olderFileGetsItsFigures();
     void budgetMonth_data();
@@ -382,6 +387,85 @@ void TestAccountBalances::postingCodeForPaymentMethod()
         accounts.push_back(a);
     }
     QCOMPARE(VaultDatabase::postingCodeForPaymentMethod(method, accounts), code);
+}
+
+void TestAccountBalances::offsetsPostOnce_data()
+{
+    QTest::addColumn<bool>("supplier");
+    QTest::addRow("500 supplier return set off against an unpaid 1,000 bill") << true;
+    QTest::addRow("300 credit note set off against a 1,000 invoice") << false;
+}
+
+// An offset moves no money: it is posted once, by its journal, and the
+// accounts agree with the customer's statement and the supplier's balance.
+void TestAccountBalances::offsetsPostOnce()
+{
+    QFETCH(bool, supplier);
+    const QString t = tenant();
+    QString error;
+    QVariantMap expected;
+    if (supplier) {
+        Vendor acme;
+        acme.id = QStringLiteral("v-acme");
+        acme.tenant_id = t;
+        acme.name = QStringLiteral("Acme Supplies");
+        QVERIFY(vault()->saveVendor(acme, false));
+        InventoryItem rice = product(QStringLiteral("Rice"), 20, 50);
+        rice.tenant_id = t;
+        QVERIFY(vault()->saveInventoryItem(rice, false));
+        ExpenseBill bill;
+        bill.tenant_id = t;
+        bill.record_type = QStringLiteral("bill");
+        bill.vendor_id = acme.id;
+        bill.vendor_name = acme.name;
+        bill.expense_account_code = QStringLiteral("6100");
+        bill.status = QStringLiteral("unpaid");
+        bill.subtotal = 1000;
+        bill.total_amount = 1000;
+        QVERIFY2(vault()->saveExpenseBill(bill, false, &error), qPrintable(error));
+        SupplierPurchaseReturn ret;
+        ret.vendor_id = acme.id;
+        ret.vendor_name = acme.name;
+        ret.item_id = rice.id;
+        ret.qty_returned = 10;
+        ret.unit_cost = 50;
+        ret.settlement_mode = QStringLiteral("ap_credit_offset");
+        QVERIFY2(vault()->recordSupplierPurchaseReturn(t, ret, &error), qPrintable(error));
+        QVERIFY(!ret.journal_number.isEmpty());
+        // No money moved: cash untouched, 500 still owed on the bill.
+        QCOMPARE(vault()->supplierBalanceDue(t, acme), 500.0);
+        expected = {{"1000", 0.0}, {"2000", 500.0}};
+    } else {
+        Customer c;
+        c.id = QStringLiteral("c-wanjiru");
+        c.tenant_id = t;
+        c.name = QStringLiteral("Wanjiru");
+        QVERIFY(vault()->saveCustomer(c, false));
+        FinancialDocument invoice =
+            document("invoice", "unpaid", 1000, 0, QStringLiteral("Credit"), {{"customer_id", c.id}});
+        invoice.tenant_id = t;
+        invoice.customer_name = c.name;
+        QVERIFY2(vault()->saveDocument(invoice, false, &error), qPrintable(error));
+        CustomerCreditNote note;
+        note.customer_id = c.id;
+        note.qty_returned = 1;
+        note.total_credit_amount = 300;
+        QVERIFY2(vault()->issueCustomerCreditNote(t, note, &error), qPrintable(error));
+        QCOMPARE(note.linked_invoice_number, invoice.doc_number);
+        double closing = 0;
+        vault()->buildCustomerStatement(t, c, nullptr, nullptr, &closing);
+        QCOMPARE(closing, 700.0);
+        expected = {{"1000", 0.0}, {"1100", closing}, {"4000", 700.0}};
+    }
+    const std::vector<LedgerAccount> accounts = vault()->computeAccountBalances(t);
+    QVERIFY(!accounts.empty());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        double balance = 0;
+        for (const LedgerAccount &a : accounts)
+            if (a.code == it.key()) balance = a.balance;
+        QVERIFY2(qAbs(balance - it.value().toDouble()) < 1e-6,
+                 qPrintable(QStringLiteral("%1: %2, expected %3").arg(it.key()).arg(balance).arg(it.value().toDouble())));
+    }
 }
 
 void TestAccountBalances::emptyTenantGivesNoAccounts()

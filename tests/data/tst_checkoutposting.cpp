@@ -11,11 +11,13 @@
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
 #include "records/StaffRecords.h"
+#include "records/access/StaffRole.h"
 #include "records/CartLine.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/SalesModules.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -148,21 +150,259 @@ private slots:
         QCOMPARE(stock(), 9.0);
     }
 
-    void approvalsAuditedWithTheSale()
+    // A manager who may approve at the till, and the vault's approval by
+    // that manager's PIN for `eventType` on `subject` up to `amount`.
+    CheckoutApproval issuedApproval(const QString &eventType, const QString &subject, double amount)
     {
-        FinancialDocument doc = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
+        StaffMember m;
+        m.id = QStringLiteral("m-approver");
+        m.tenant_id = kTenant;
+        m.name = QStringLiteral("Wanjiru");
+        m.employee_id = QStringLiteral("EMP-0009");
+        m.role_id = QStringLiteral("manager");
+        m.role_name = QStringLiteral("manager");
+        m.login_pin_hash = VaultDatabase::hashStaffPin(QStringLiteral("4321"));
+        [&] { QVERIFY(vault()->saveStaffMember(m, false)); }();
+        CheckoutApproval a;
+        a.eventType = eventType;
+        a.subject = subject;
+        a.amount = amount;
+        QString error;
+        const bool granted =
+            vault()->verifyManagerApproval(kTenant, m.id, QStringLiteral("4321"), QStringLiteral("customers.directory"),
+                                           QStringLiteral("Approved at the till"), &error, &a);
+        [&] { QVERIFY2(granted, qPrintable(error)); }();
+        return a;
+    }
+    int auditedOn(const QString &eventType, const QString &docNumber)
+    {
+        int n = 0;
+        for (const SecurityAuditEvent &e : vault()->listSecurityAuditEvents(kTenant, 200))
+            n += e.event_type == eventType && e.summary.contains(docNumber) ? 1 : 0;
+        return n;
+    }
+    void limitAmani(double limit)
+    {
+        Customer c;
+        QVERIFY(vault()->findCustomerById(kTenant, QStringLiteral("c-amani"), &c));
+        c.credit_limit = limit;
+        QVERIFY(vault()->saveCustomer(c, false));
+    }
+
+    // Credit past the limit posts only with an approval the vault issued for
+    // that customer and at least that amount, spent once and audited with
+    // the sale; whoever calls, with or without the till page.
+    void creditOverLimitNeedsIssuedApproval_data()
+    {
+        QTest::addColumn<QString>("given"); // none, handmade, forged, other customer, smaller, issued
+        QTest::addColumn<bool>("posted");
+        QTest::addRow("no approval") << "none" << false;
+        QTest::addRow("filled in by hand") << "handmade" << false;
+        QTest::addRow("made-up token") << "forged" << false;
+        QTest::addRow("for another customer") << "other customer" << false;
+        QTest::addRow("for a smaller amount") << "smaller" << false;
+        QTest::addRow("issued by the vault") << "issued" << true;
+    }
+    void creditOverLimitNeedsIssuedApproval()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, posted);
+        limitAmani(100);
         CheckoutDraws draws;
-        draws.approvals.push_back({QStringLiteral("credit_limit_override"),
-                                   QStringLiteral("Over-limit credit on sale %1, approved by Wanjiru"),
-                                   QStringLiteral("Wanjiru")});
-        QVERIFY(vault()->completeTillSale(doc, cart(2), draws));
-        bool found = false;
-        for (const SecurityAuditEvent &e : vault()->listSecurityAuditEvents(kTenant, 50))
-            found = found || (e.event_type == QLatin1String("credit_limit_override") &&
-                              e.summary.contains(doc.doc_number));
-        QVERIFY(found);
-        // The opening debt and the unpaid invoice.
-        QCOMPARE(vault()->customerBalanceDue(kTenant, QStringLiteral("c-amani")), 1250.0);
+        CheckoutApproval a;
+        a.eventType = QStringLiteral("credit_limit_override");
+        a.subject = QStringLiteral("c-amani");
+        a.amount = 5000;
+        a.actorName = QStringLiteral("Wanjiru");
+        a.summary = QStringLiteral("Over-limit credit on sale %1, approved by Wanjiru");
+        if (given == QLatin1String("forged")) a.token = QStringLiteral("00ff00ff00ff00ff00ff00ff00ff00ff");
+        if (given == QLatin1String("other customer"))
+            a = issuedApproval(a.eventType, QStringLiteral("c-other"), 5000);
+        if (given == QLatin1String("smaller")) a = issuedApproval(a.eventType, QStringLiteral("c-amani"), 4999);
+        if (given == QLatin1String("issued")) a = issuedApproval(a.eventType, QStringLiteral("c-amani"), 5000);
+        if (given != QLatin1String("none")) draws.approvals.push_back(a);
+        FinancialDocument doc = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
+        QString error;
+        QCOMPARE(vault()->completeTillSale(doc, cart(10), draws, &error), posted);
+        if (!posted) {
+            QCOMPARE(error, QStringLiteral("Amani owes KES 250.00 and this sale of KES 5000.00 goes past the "
+                                           "credit limit of KES 100.00; a manager's approval is needed. The "
+                                           "sale was not saved."));
+            QCOMPARE(vault()->listDocuments(kTenant, QString()).size(), std::size_t(0));
+            QCOMPARE(stock(), 10.0);
+            QCOMPARE(vault()->customerBalanceDue(kTenant, QStringLiteral("c-amani")), 250.0);
+            return;
+        }
+        QCOMPARE(auditedOn(QStringLiteral("credit_limit_override"), doc.doc_number), 1);
+        QCOMPARE(vault()->customerBalanceDue(kTenant, QStringLiteral("c-amani")), 5250.0);
+        // Spent with the sale: the same approval does not carry a second one.
+        m_lamp.stock_qty = 10;
+        QVERIFY(vault()->saveInventoryItem(m_lamp, false));
+        FinancialDocument again = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
+        QVERIFY(!vault()->completeTillSale(again, cart(1), draws, &error));
+        QVERIFY(error.contains(QStringLiteral("credit limit")));
+    }
+
+    // An operator who holds the right to customer accounts approves in the
+    // data layer without a second PIN; anyone else is refused there.
+    void operatorApprovesOnlyWithTheRight()
+    {
+        limitAmani(100);
+        CheckoutApproval a;
+        a.eventType = QStringLiteral("credit_limit_override");
+        a.subject = QStringLiteral("c-amani");
+        a.amount = 1000;
+        QString error;
+        QVERIFY2(vault()->approveAsOperator(kTenant, QStringLiteral("customers.directory"),
+                                            QStringLiteral("Over-limit credit for Amani"), &a, &error),
+                 qPrintable(error));
+        QVERIFY(!a.token.isEmpty());
+        QVERIFY(!a.actorName.isEmpty());
+        CheckoutDraws draws;
+        draws.approvals.push_back(a);
+        FinancialDocument doc = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
+        QVERIFY2(vault()->completeTillSale(doc, cart(2), draws, &error), qPrintable(error));
+        QCOMPARE(auditedOn(QStringLiteral("credit_limit_override"), doc.doc_number), 1);
+
+        StaffRole till;
+        till.id = QStringLiteral("r-till");
+        till.tenant_id = kTenant;
+        till.name = QStringLiteral("Till Clerk");
+        till.slug = QStringLiteral("till_clerk");
+        till.permissions_json = QStringLiteral("{\"pos\":2,\"pos.checkout\":2,\"customers\":1,"
+                                               "\"customers.directory\":1}");
+        QVERIFY(vault()->saveRole(till, false));
+        StaffMember clerk;
+        clerk.id = QStringLiteral("m-clerk");
+        clerk.tenant_id = kTenant;
+        clerk.name = QStringLiteral("Otis");
+        clerk.employee_id = QStringLiteral("EMP-0002");
+        clerk.role_id = till.id;
+        clerk.login_pin_hash = VaultDatabase::hashStaffPin(QStringLiteral("1111"));
+        QVERIFY(vault()->saveStaffMember(clerk, false));
+        vault()->setActiveOperatorStaffId(clerk.id);
+        CheckoutApproval refused;
+        refused.eventType = QStringLiteral("credit_limit_override");
+        refused.subject = QStringLiteral("c-amani");
+        refused.amount = 1000;
+        QVERIFY(!vault()->approveAsOperator(kTenant, QStringLiteral("customers.directory"),
+                                            QStringLiteral("Over-limit credit for Amani"), &refused, &error));
+        QCOMPARE(error, QStringLiteral("Your current role may not approve this; ask a manager."));
+        QVERIFY(refused.token.isEmpty());
+    }
+
+    // Within the limit no approval is asked for, and one given is neither
+    // spent nor recorded.
+    void creditWithinLimitNeedsNone()
+    {
+        limitAmani(2000);
+        CheckoutDraws draws;
+        draws.approvals.push_back(issuedApproval(QStringLiteral("credit_limit_override"), QStringLiteral("c-amani"),
+                                                 1000));
+        FinancialDocument doc = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
+        QVERIFY(vault()->completeTillSale(doc, cart(2), CheckoutDraws()));
+        QCOMPARE(auditedOn(QStringLiteral("credit_limit_override"), doc.doc_number), 0);
+        // 250 + 1,000 owed: the next 1,000 goes past 2,000 and takes the approval.
+        FinancialDocument over = sale(QStringLiteral("Credit"), {{"customer_id", "c-amani"}});
+        QString error;
+        QVERIFY2(vault()->completeTillSale(over, cart(2), draws, &error), qPrintable(error));
+        QCOMPARE(auditedOn(QStringLiteral("credit_limit_override"), over.doc_number), 1);
+    }
+
+    // A payment reference is used once, checked inside the sale: the single
+    // tender and each split leg, against the index and against each other.
+    void paymentReferenceUsedOnce_data()
+    {
+        QTest::addColumn<QJsonObject>("first");  // metadata of a sale posted before, or empty
+        QTest::addColumn<QJsonObject>("second"); // metadata of the sale under test
+        QTest::addColumn<double>("legAmount");   // what the reused code pays on the second sale
+        QTest::addColumn<QString>("message");
+        const QJsonObject single{{"payment_reference", "QJK12AB34C"}};
+        const auto split = [](const QJsonArray &legs) { return QJsonObject{{"split_tenders", legs}}; };
+        const QJsonObject cashLeg{{"method", "Cash"}, {"amount", 200}};
+        const QJsonObject mpesaLeg{{"method", "M-Pesa Manual"}, {"amount", 300}, {"reference", "qjk12ab34c"}};
+        const QString used = QStringLiteral("M-Pesa code QJK12AB34C was already recorded on %1; a manager's "
+                                            "approval is needed to use it again. The sale was not saved.");
+        const QString twice = QStringLiteral("M-Pesa code QJK12AB34C is used twice on this sale; a manager's "
+                                             "approval is needed. The sale was not saved.");
+        QTest::addRow("single tender again") << single << single << 500.0 << used;
+        QTest::addRow("split leg after a single tender")
+            << single << split({cashLeg, mpesaLeg}) << 300.0 << used;
+        QTest::addRow("single tender after a split leg")
+            << split({cashLeg, mpesaLeg}) << QJsonObject{{"payment_reference", " qjk12ab34c "}} << 500.0 << used;
+        QJsonObject secondLeg = mpesaLeg;
+        secondLeg.insert("amount", 200);
+        QTest::addRow("two legs of one sale") << QJsonObject() << split({mpesaLeg, secondLeg}) << 200.0 << twice;
+    }
+    void paymentReferenceUsedOnce()
+    {
+        QFETCH(QJsonObject, first);
+        QFETCH(QJsonObject, second);
+        QFETCH(double, legAmount);
+        QFETCH(QString, message);
+        QString error;
+        QString earlier;
+        if (!first.isEmpty()) {
+            FinancialDocument before = sale(first.contains("split_tenders") ? QStringLiteral("Split")
+                                                                            : QStringLiteral("M-Pesa Manual"),
+                                            first);
+            QVERIFY2(vault()->completeTillSale(before, cart(), CheckoutDraws(), &error), qPrintable(error));
+            earlier = before.doc_number;
+        }
+        const QString method =
+            second.contains("split_tenders") ? QStringLiteral("Split") : QStringLiteral("M-Pesa Manual");
+        const auto documents = [this] { return vault()->listDocuments(kTenant, QString()).size(); };
+        const std::size_t before = documents();
+
+        // Without an approval, and with one filled in by hand: refused whole.
+        CheckoutDraws handmade;
+        handmade.approvals.push_back({QStringLiteral("mpesa_duplicate_override"),
+                                      QStringLiteral("Reuse on sale %1, approved by Wanjiru"), QStringLiteral("Wanjiru"),
+                                      QStringLiteral("QJK12AB34C"), 1000, QString()});
+        for (const CheckoutDraws &draws : {CheckoutDraws(), handmade}) {
+            FinancialDocument doc = sale(method, second);
+            QVERIFY(!vault()->completeTillSale(doc, cart(), draws, &error));
+            QCOMPARE(error, message.contains(QLatin1String("%1")) ? message.arg(earlier) : message);
+            QCOMPARE(documents(), before);
+        }
+
+        // An approval the vault issued for a smaller amount does not cover it.
+        CheckoutDraws small;
+        small.approvals.push_back(
+            issuedApproval(QStringLiteral("mpesa_duplicate_override"), QStringLiteral("QJK12AB34C"), legAmount - 1));
+        FinancialDocument refused = sale(method, second);
+        QVERIFY(!vault()->completeTillSale(refused, cart(), small, &error));
+        QCOMPARE(documents(), before);
+
+        // Issued for the code and amount: posted, audited once, spent.
+        CheckoutDraws approved;
+        approved.approvals.push_back(
+            issuedApproval(QStringLiteral("mpesa_duplicate_override"), QStringLiteral("qjk12ab34c"), legAmount));
+        FinancialDocument doc = sale(method, second);
+        QVERIFY2(vault()->completeTillSale(doc, cart(), approved, &error), qPrintable(error));
+        QCOMPARE(documents(), before + 1);
+        QCOMPARE(auditedOn(QStringLiteral("mpesa_duplicate_override"), doc.doc_number), 1);
+        FinancialDocument third = sale(method, second);
+        QVERIFY(!vault()->completeTillSale(third, cart(), approved, &error));
+        QCOMPARE(documents(), before + 1);
+    }
+
+    // An approval spent by a sale that then failed is not lost: the sale
+    // can be tried again with it.
+    void approvalOfAFailedSaleStaysGood()
+    {
+        FinancialDocument first = sale(QStringLiteral("M-Pesa Manual"), {{"payment_reference", "QJK12AB34C"}});
+        QVERIFY(vault()->completeTillSale(first, cart(), CheckoutDraws()));
+        CheckoutDraws draws;
+        draws.approvals.push_back(
+            issuedApproval(QStringLiteral("mpesa_duplicate_override"), QStringLiteral("QJK12AB34C"), 500));
+        draws.walletCustomerId = QStringLiteral("c-amani"); // an empty wallet: the sale fails after the check
+        FinancialDocument doc = sale(QStringLiteral("M-Pesa Manual"), {{"payment_reference", "QJK12AB34C"}});
+        QString error;
+        QVERIFY(!vault()->completeTillSale(doc, cart(), draws, &error));
+        QVERIFY(error.contains(QStringLiteral("wallet"), Qt::CaseInsensitive));
+        draws.walletCustomerId.clear();
+        QVERIFY2(vault()->completeTillSale(doc, cart(), draws, &error), qPrintable(error));
     }
 
     // What every customer owes, from one read of the invoices, is what the

@@ -260,22 +260,23 @@ void TestCollections::referencesCountOnFromTheHighest()
     QCOMPARE(list[0].contract_number, QStringLiteral("AMC-0003")); // newest first
     QCOMPARE(list[2].contract_number, QStringLiteral("AMC-0001"));
 
-    // A module that deletes a record never hands its number out again.
+    // A module that deletes a record never hands its number out again, not
+    // even the newest's: the register's high-water mark remembers it.
     const StoredCollection loaded =
         fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
     list.erase(list.begin()); // drop AMC-0003
     QVERIFY(fresh->collectionStore().storeCollection(kContracts, loaded, list));
     TestContract next;
     QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, next));
-    QCOMPARE(next.contract_number, QStringLiteral("AMC-0003"));
+    QCOMPARE(next.contract_number, QStringLiteral("AMC-0004"));
     list = fresh->collectionStore().loadCollection(kContracts, kTenant);
     const StoredCollection again =
         fresh->collectionStore().readCollectionList(kContracts.prefix, kTenant, kContracts.label);
-    list.erase(list.begin() + 1); // drop AMC-0002, keep AMC-0003 and AMC-0001
+    list.erase(list.begin() + 1); // drop AMC-0002, keep AMC-0004 and AMC-0001
     QVERIFY(fresh->collectionStore().storeCollection(kContracts, again, list));
     TestContract after;
     QVERIFY(fresh->collectionStore().saveCollectionRecord(kContracts, kTenant, after));
-    QCOMPARE(after.contract_number, QStringLiteral("AMC-0004"));
+    QCOMPARE(after.contract_number, QStringLiteral("AMC-0005"));
 }
 
 void TestCollections::saveReplacesInPlace()

@@ -79,6 +79,9 @@ private slots:
     void creditNoteOffsetOldest();
     void creditNoteLinkedInvoice();
     void creditNoteVariantRefused();
+    void creditNoteRestocksVariant_data();
+    void creditNoteRestocksVariant();
+    void debtPaymentCountsCreditNoteCredit();
     void creditNoteRollsBackWhole();
 
 private:
@@ -786,6 +789,89 @@ void TestCustomerAccounts::creditNoteVariantRefused()
     QVERIFY(!error.isEmpty());
     QVERIFY(vault()->loadCustomerCreditNotes(kTenant).empty());
     QVERIFY(vault()->listDocuments(kTenant, QString()).empty());
+}
+
+void TestCustomerAccounts::creditNoteRestocksVariant_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::newRow("from the invoice's line") << false;
+    QTest::newRow("named on the note") << true;
+}
+
+// A credit note for a product with variants restocks the variant the
+// invoice's line sold (or the one the note names) and names it on its line.
+void TestCustomerAccounts::creditNoteRestocksVariant()
+{
+    QFETCH(bool, named);
+    ProductVariant red, blue;
+    red.id = QStringLiteral("v-red");
+    red.name = QStringLiteral("Red");
+    red.stock_qty = 3;
+    blue.id = QStringLiteral("v-blue");
+    blue.name = QStringLiteral("Blue");
+    blue.stock_qty = 5;
+    product(QStringLiteral("shirt"), 8, true, 150, {red, blue});
+    const Customer c = customer(QStringLiteral("c1"), QStringLiteral("Wanjiru"));
+    FinancialDocument inv;
+    inv.id = VaultCore::newUuid();
+    inv.tenant_id = kTenant;
+    inv.doc_type = QStringLiteral("invoice");
+    inv.status = QStringLiteral("sent");
+    inv.doc_number = QStringLiteral("INV-202601-0001");
+    inv.currency = QStringLiteral("KES");
+    inv.customer_name = c.name;
+    DocumentLineItem line;
+    line.item_id = QStringLiteral("shirt");
+    line.variant_id = QStringLiteral("v-blue");
+    line.name = QStringLiteral("shirt (Blue)");
+    line.qty = 2;
+    line.unit_price = 150;
+    inv.line_items = {line};
+    inv.subtotal = inv.grand_total = 300;
+    inv.metadata = QStringLiteral("{\"customer_id\":\"c1\"}");
+    QVERIFY(vault()->saveDocument(inv, false));
+
+    CustomerCreditNote n;
+    n.customer_id = c.id;
+    n.item_id = QStringLiteral("shirt");
+    n.linked_invoice_number = inv.doc_number;
+    if (named) n.variant_id = QStringLiteral("v-red");
+    n.qty_returned = 1;
+    QString error;
+    QVERIFY2(vault()->issueCustomerCreditNote(kTenant, n, &error), qPrintable(error));
+    const QString returned = named ? QStringLiteral("v-red") : QStringLiteral("v-blue");
+    QCOMPARE(n.variant_id, returned);
+    for (const InventoryItem &i : vault()->listInventoryItems(kTenant, false)) {
+        if (i.id != QLatin1String("shirt")) continue;
+        QCOMPARE(i.stock_qty, 9.0);
+        for (const ProductVariant &v : i.variants)
+            QCOMPARE(v.stock_qty, v.id == returned ? (named ? 4.0 : 6.0) : (v.id == red.id ? 3.0 : 5.0));
+    }
+    const FinancialDocument note = stored(n.doc_id);
+    QCOMPARE(note.line_items.size(), 1);
+    QCOMPARE(note.line_items.front().variant_id, returned);
+    QCOMPARE(vault()->loadCustomerCreditNotes(kTenant).front().variant_id, returned);
+}
+
+// The balance a debt payment is held to is the one the customer is shown:
+// credit a note left on the account counts.
+void TestCustomerAccounts::debtPaymentCountsCreditNoteCredit()
+{
+    const Customer c = customer(QStringLiteral("c1"), QStringLiteral("Wanjiru"), 1000);
+    CustomerCreditNote n;
+    n.customer_id = c.id;
+    n.qty_returned = 1;
+    n.total_credit_amount = 300;
+    QString error;
+    QVERIFY2(vault()->issueCustomerCreditNote(kTenant, n, &error), qPrintable(error));
+    QCOMPARE(vault()->customerBalanceDue(kTenant, c.id), 700.0);
+    QVERIFY(!vault()->recordDebtPayment(kTenant, c, QStringLiteral("Cash"), {}, 1000, &error));
+    QCOMPARE(error, QStringLiteral("The payment of KES 1000.00 is more than the balance due of KES 700.00; "
+                                   "nothing was recorded."));
+    QVERIFY(!vault()->recordDebtPayment(kTenant, c, QStringLiteral("Cash"), {}, 700.01, &error));
+    QVERIFY(vault()->listDocuments(kTenant, QStringLiteral("receipt")).empty());
+    QVERIFY2(vault()->recordDebtPayment(kTenant, c, QStringLiteral("Cash"), {}, 700, &error), qPrintable(error));
+    QCOMPARE(vault()->customerBalanceDue(kTenant, c.id), 0.0);
 }
 
 void TestCustomerAccounts::creditNoteRollsBackWhole()

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 using solvanta::test::RawVaultFile;
@@ -129,6 +131,59 @@ private slots:
         QVERIFY(stored(QStringLiteral("customer_wallets_")).isEmpty());
         QVERIFY(stored(QStringLiteral("customer_wallet_ledger_")).isEmpty());
         QCOMPARE(documentCount(), 0);
+    }
+
+    // Every wallet figure is checked at the door, with its own message,
+    // before any SQL: nothing is stored, no balance moves.
+    void amountsCheckedAtTheDoor_data()
+    {
+        QTest::addColumn<bool>("topUp");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("message");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addRow("top-up of infinity") << true << inf << "The top-up amount must be a number.";
+        QTest::addRow("top-up of NaN") << true << nan << "The top-up amount must be a number.";
+        QTest::addRow("top-up of 1e300")
+            << true << 1e300 << "The top-up amount is above the largest amount the till accepts (1,000,000,000,000).";
+        QTest::addRow("top-up one unit above the ceiling")
+            << true << 1e12 + 1 << "The top-up amount is above the largest amount the till accepts (1,000,000,000,000).";
+        QTest::addRow("negative top-up") << true << -50.0 << "The top-up amount cannot be negative.";
+        QTest::addRow("draw of NaN") << false << nan << "The wallet amount must be a number.";
+        QTest::addRow("draw of infinity") << false << inf << "The wallet amount must be a number.";
+        QTest::addRow("negative draw") << false << -50.0 << "The wallet amount cannot be negative.";
+    }
+    void amountsCheckedAtTheDoor()
+    {
+        QFETCH(bool, topUp);
+        QFETCH(double, amount);
+        QFETCH(QString, message);
+        QVERIFY(vault()->topUpCustomerWallet(kTenant, QStringLiteral("c1"), QStringLiteral("Cash"), QString(),
+                                             nullptr, 100));
+        const QString walletsBefore = stored(QStringLiteral("customer_wallets_"));
+        const QString ledgerBefore = stored(QStringLiteral("customer_wallet_ledger_"));
+        QString error;
+        if (topUp)
+            QVERIFY(!vault()->topUpCustomerWallet(kTenant, QStringLiteral("c1"), QStringLiteral("Cash"),
+                                                  QString(), nullptr, amount, &error));
+        else
+            QVERIFY(!vault()->drawDownCustomerWallet(kTenant, QStringLiteral("c1"), QStringLiteral("S1"), &error,
+                                                     amount));
+        QCOMPARE(error, message);
+        QCOMPARE(vault()->customerWalletBalance(kTenant, QStringLiteral("c1")), 100.0);
+        QCOMPARE(stored(QStringLiteral("customer_wallets_")), walletsBefore);
+        QCOMPARE(stored(QStringLiteral("customer_wallet_ledger_")), ledgerBefore);
+        QCOMPARE(documentCount(), 1);
+    }
+
+    // A top-up at the ceiling itself is taken.
+    void topUpAtTheCeiling()
+    {
+        QString error;
+        QVERIFY2(vault()->topUpCustomerWallet(kTenant, QStringLiteral("c1"), QStringLiteral("Cash"), QString(),
+                                              nullptr, 1e12, &error),
+                 qPrintable(error));
+        QCOMPARE(vault()->customerWalletBalance(kTenant, QStringLiteral("c1")), 1e12);
     }
 
     // A top-up that cannot write one of its parts leaves nothing behind:

@@ -6,8 +6,13 @@
 #include "VaultFileKit.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
 #include "records/CartLine.h"
+#include "records/LedgerAccounts.h"
+#include "records/Plans.h"
+#include "records/CashModules.h"
 #include "records/Products.h"
+#include "records/ZReport.h"
 #include "records/Documents.h"
 
 #include <QDir>
@@ -58,8 +63,11 @@ private slots:
     void restoredVaultNumbersAboveWhatWasPrinted();
     void numbersOutsideTheSeriesArePassedOver_data();
     void numbersOutsideTheSeriesArePassedOver();
+    void numberingGrowsADigitAcrossAReopen();
     void saleWhoseNumberCannotBeRecordedIsNotSaved();
     void numbersAreReservedInBlocks();
+    void deletingTheNewestNeverBringsItsNumberBack_data();
+    void deletingTheNewestNeverBringsItsNumberBack();
 };
 
 void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
@@ -99,14 +107,21 @@ void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    // A series grows a digit when it needs one; only a number too long to
+    // count is passed over.
     QTest::addRow("fifteen nines") << "RCP-202601-999999999999999"
-                                   << "RCP-202601-0008";
+                                   << "RCP-202601-1000000000000000"
+                                   << "RCP-202601-1000000000000001";
     QTest::addRow("ten digits") << "RCP-202601-1000000000"
-                                << "RCP-202601-0008";
+                                << "RCP-202601-1000000001"
+                                << "RCP-202601-1000000002";
     QTest::addRow("too long for an integer") << "RCP-202601-123456789012345678901234567890"
-                                             << "RCP-202601-0008";
-    QTest::addRow("the last number of the series") << "RCP-202601-999999998"
-                                                   << "RCP-202601-999999999";
+                                             << "RCP-202601-0008"
+                                             << "RCP-202601-0009";
+    QTest::addRow("the last nine-digit number") << "RCP-202601-999999998"
+                                                << "RCP-202601-999999999"
+                                                << "RCP-202601-1000000000";
 }
 
 // One stored number that does not fit the series (typed in, imported) made
@@ -115,6 +130,7 @@ void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver()
 {
     QFETCH(QString, stored);
     QFETCH(QString, first);
+    QFETCH(QString, second);
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
@@ -134,10 +150,46 @@ void TestIssuedNumbers::numbersOutsideTheSeriesArePassedOver()
     QString error;
     QCOMPARE(sell(*fresh, &error), first);
     QCOMPARE(error, QString());
-    if (first != QLatin1String("RCP-202601-999999999")) {
-        QCOMPARE(sell(*fresh, &error), QStringLiteral("RCP-202601-0009"));
-        QCOMPARE(error, QString());
+    QCOMPARE(sell(*fresh, &error), second);
+    QCOMPARE(error, QString());
+}
+
+// After RCP-...-999999999 the series goes on with ten digits, and keeps
+// going after the vault is closed and opened again (the record of issued
+// numbers holds the longer number too).
+void TestIssuedNumbers::numberingGrowsADigitAcrossAReopen()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
+    QVERIFY(fresh->saveInventoryItem(bread(), false));
+    {
+        SqliteProbe probe(fresh->databasePath());
+        QVERIFY(probe.exec(QStringLiteral(
+            "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, created_at, updated_at) "
+            "VALUES ('top', 't-numbers', 'receipt', 'RCP-202601-999999999', 'paid', '2026-01-01', "
+            "'2026-01-01');")));
     }
+    QString error;
+    QCOMPARE(sell(*fresh, &error), QStringLiteral("RCP-202601-1000000000"));
+    QCOMPARE(error, QString());
+    fresh->close();
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
+    QCOMPARE(sell(*fresh, &error), QStringLiteral("RCP-202601-1000000001"));
+    QCOMPARE(error, QString());
+    // The record alone carries the series on when the newest sales are gone.
+    {
+        SqliteProbe probe(fresh->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("DELETE FROM documents WHERE doc_number LIKE 'RCP-202601-1%';")));
+    }
+    fresh->close();
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
+    QCOMPARE(sell(*fresh, &error), QStringLiteral("RCP-202601-1000000002"));
+    QCOMPARE(error, QString());
 }
 
 // The record of numbers is written before the sale commits; a record that
@@ -233,6 +285,122 @@ void TestIssuedNumbers::numbersAreReservedInBlocks()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(11, 0), Qt::UTC));
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-%1").arg(top + 2, 4, 10, QLatin1Char('0')));
+}
+
+namespace {
+
+// Issues the next number of a series (and stores its record); returns the number and the record's id.
+QPair<QString, QString> issue(VaultDatabase &v, const QString &series)
+{
+    const QString tenant = v.currentTenantId();
+    QString error;
+    if (series == QLatin1String("fixed asset")) {
+        FixedAsset a;
+        a.name = QStringLiteral("Oven");
+        a.purchase_cost = 1000;
+        a.useful_life_months = 12;
+        if (!v.saveFixedAsset(tenant, a, &error)) return {};
+        return {a.asset_code, a.id};
+    }
+    if (series == QLatin1String("journal")) {
+        JournalEntry e;
+        e.id = VaultCore::newUuid();
+        e.tenant_id = tenant;
+        e.entry_number = v.nextLedgerReference(tenant, QStringLiteral("JRN"));
+        JournalLine debit, credit;
+        debit.account_code = QStringLiteral("6600");
+        debit.debit = 10;
+        credit.account_code = QStringLiteral("1000");
+        credit.credit = 10;
+        e.lines = {debit, credit};
+        if (!v.postJournalEntry(e, false, &error)) return {};
+        return {e.entry_number, e.id};
+    }
+    if (series == QLatin1String("bill")) {
+        ExpenseBill b;
+        b.id = VaultCore::newUuid();
+        b.tenant_id = tenant;
+        b.record_type = QStringLiteral("bill");
+        b.ref_number = v.nextLedgerReference(tenant, QStringLiteral("BILL"));
+        b.vendor_name = QStringLiteral("Acme");
+        b.status = QStringLiteral("unpaid");
+        b.subtotal = b.total_amount = 100;
+        if (!v.saveExpenseBill(b, false, &error)) return {};
+        return {b.ref_number, b.id};
+    }
+    if (series == QLatin1String("z report")) {
+        ZReport r;
+        r.period_start = QStringLiteral("2026-01-01T05:00:00Z");
+        r.closed_by = QStringLiteral("Amina");
+        r.gross_sales = 100;
+        if (!v.saveZReport(r, false, &error)) return {};
+        return {r.z_number, r.id};
+    }
+    RecurringSchedule s;
+    s.customer_name = QStringLiteral("Acme");
+    DocumentLineItem line;
+    line.name = QStringLiteral("Service");
+    line.qty = 1;
+    line.unit_price = 100;
+    s.items = {line};
+    if (!v.saveRecurringSchedule(tenant, s, &error)) return {};
+    return {s.schedule_number, s.id};
+}
+
+bool remove(VaultDatabase &v, const QString &series, const QString &id)
+{
+    const QString tenant = v.currentTenantId();
+    if (series == QLatin1String("fixed asset")) return v.deleteFixedAsset(tenant, id);
+    if (series == QLatin1String("journal")) return v.deleteJournalEntry(tenant, id);
+    if (series == QLatin1String("bill")) return v.deleteExpenseBill(tenant, id);
+    if (series == QLatin1String("z report")) {
+        // Sealed reports have no delete; a file put back from a copy loses them the same way.
+        SqliteProbe probe(v.databasePath());
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM z_reports WHERE id = '%1';").arg(id);
+        return probe.count(count) == 1 &&
+               probe.exec(QStringLiteral("DELETE FROM z_reports WHERE id = '%1';").arg(id)) &&
+               probe.count(count) == 0;
+    }
+    return v.deleteRecurringSchedule(tenant, id);
+}
+
+} // namespace
+
+void TestIssuedNumbers::deletingTheNewestNeverBringsItsNumberBack_data()
+{
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<QStringList>("numbers"); // first, second, and the one after the second is deleted
+    QTest::addRow("fixed assets") << "fixed asset" << QStringList{"AST-0001", "AST-0002", "AST-0003"};
+    QTest::addRow("journals") << "journal" << QStringList{"JRN-0001", "JRN-0002", "JRN-0003"};
+    QTest::addRow("bills") << "bill"
+                           << QStringList{"BILL-202601-0001", "BILL-202601-0002", "BILL-202601-0003"};
+    QTest::addRow("Z reports") << "z report" << QStringList{"Z-0001", "Z-0002", "Z-0003"};
+    QTest::addRow("a register numbered from its list") << "schedule"
+                                                        << QStringList{"REC-SCH-0001", "REC-SCH-0002",
+                                                                       "REC-SCH-0003"};
+}
+
+// Every series has a high-water mark kept with the vault and raised with the
+// number it issues: deleting the newest record never gives its number again,
+// not even after the vault is closed and opened.
+void TestIssuedNumbers::deletingTheNewestNeverBringsItsNumberBack()
+{
+    QFETCH(QString, series);
+    QFETCH(QStringList, numbers);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
+    fresh->ensureDefaultChartOfAccounts(fresh->currentTenantId());
+    const auto first = issue(*fresh, series);
+    QCOMPARE(first.first, numbers.at(0));
+    const auto second = issue(*fresh, series);
+    QCOMPARE(second.first, numbers.at(1));
+    QVERIFY(remove(*fresh, series, second.second));
+    fresh->close();
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 16), QTime(10, 0), Qt::UTC));
+    QCOMPARE(issue(*fresh, series).first, numbers.at(2));
 }
 
 QTEST_GUILESS_MAIN(TestIssuedNumbers)

@@ -7,6 +7,7 @@
 #include "data/VaultDatabase.h"
 #include "records/StatementLine.h"
 #include "records/Accounting.h"
+#include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 
@@ -104,6 +105,8 @@ private slots:
     void expenseAndBillReferences();
     void referenceOnClosedVault();
     void duplicateBillReferenceRefused();
+    void failedWriteNamesItsCause_data();
+    void failedWriteNamesItsCause();
     void supplierSaveAndListing();
     void expenseSaveDefaults();
     void billPayment_data();
@@ -781,6 +784,57 @@ void TestLedger::supplierStatementEdges()
     const auto lines = fresh->buildSupplierStatement(tenant, anonymous);
     QCOMPARE(lines.size(), size_t(1));
     QCOMPARE(lines.front().date, QStringLiteral("2026-12-15"));
+}
+
+void TestLedger::failedWriteNamesItsCause_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("document") << "documents"
+                              << "The document could not be saved: forced failure";
+    QTest::addRow("journal") << "journal_entries"
+                             << "The journal entry could not be saved: forced failure";
+    QTest::addRow("bill") << "expenses_bills"
+                          << "The record could not be saved: forced failure";
+}
+
+// A write aborted for another reason than a number already taken (a trigger,
+// a damaged table) says so; "already used" is only the unique index's word.
+void TestLedger::failedWriteNamesItsCause()
+{
+    QFETCH(QString, table);
+    Vault fresh;
+    QVERIFY(openVault(fresh));
+    const QString tenant = fresh->currentTenantId();
+    {
+        SqliteProbe probe(fresh->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_write BEFORE INSERT ON %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'forced failure'); END;")
+                               .arg(table)));
+    }
+    QString error;
+    if (table == QLatin1String("documents")) {
+        FinancialDocument d;
+        d.id = VaultCore::newUuid();
+        d.tenant_id = tenant;
+        d.doc_type = QStringLiteral("invoice");
+        d.status = QStringLiteral("unpaid");
+        d.doc_number = fresh->nextDocumentNumber(tenant, d.doc_type);
+        d.grand_total = d.subtotal = 100;
+        QVERIFY(!fresh->saveDocument(d, true, &error));
+    } else if (table == QLatin1String("journal_entries")) {
+        JournalEntry e = balancedEntry();
+        e.tenant_id = tenant;
+        e.entry_number = QStringLiteral("JRN-0004");
+        QVERIFY(!fresh->postJournalEntry(e, true, &error));
+    } else {
+        ExpenseBill b = bill(100, 0, QStringLiteral("unpaid"));
+        b.tenant_id = tenant;
+        QVERIFY(!fresh->saveExpenseBill(b, true, &error));
+    }
+    QTEST(error, "message");
+    QVERIFY(!error.contains(QStringLiteral("already used")));
+    QCOMPARE(rows(fresh, qPrintable(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table))), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLedger)

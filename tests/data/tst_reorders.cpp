@@ -63,6 +63,8 @@ private slots:
     void forecastCandidates_data();
     void forecastCandidates();
     void forecastCountsOnlySales();
+    void forecastCountsUnreadableDates_data();
+    void forecastCountsUnreadableDates();
     void forecastSuppliers();
 
     void ordersPerSupplier_data();
@@ -154,6 +156,33 @@ void TestReorders::forecastCountsOnlySales()
     const auto rows = vault()->buildStockOutForecast(kTenant, 30, 30);
     QCOMPARE(rows.size(), std::size_t(1));
     QCOMPARE(rows.front().sold_qty, 300.0);
+}
+
+void TestReorders::forecastCountsUnreadableDates_data()
+{
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<double>("counted");
+    QTest::newRow("day first, sorts before the window") << "15/03/2026" << 300.0;
+    QTest::newRow("no such day, sorts before the window") << "2025-02-30T10:00:00.000Z" << 300.0;
+    QTest::newRow("no such month") << "2025-13-01T10:00:00.000Z" << 300.0;
+    QTest::newRow("words") << "yesterday" << 300.0;
+    QTest::newRow("a real date before the window") << "2026-01-10T10:00:00.000Z" << 0.0;
+    QTest::newRow("a real date in the window") << "2026-03-10T10:00:00.000Z" << 300.0;
+}
+
+// A sale counts when its date is on or after the window's start or cannot be
+// read as a date, however its text sorts.
+void TestReorders::forecastCountsUnreadableDates()
+{
+    QFETCH(QString, createdAt);
+    QFETCH(double, counted);
+    vault()->setFixedNow(QDateTime(QDate(2026, 3, 18), QTime(9, 0), Qt::UTC));
+    QVERIFY(vault()->saveInventoryItem(makeItem(QStringLiteral("p"), 0, 0), false));
+    document(QStringLiteral("receipt"), QStringLiteral("paid"), {line(QStringLiteral("p"), 300)}, QString(),
+             createdAt);
+    const auto rows = vault()->buildStockOutForecast(kTenant, 30, 30);
+    QCOMPARE(rows.size(), std::size_t(1)); // out of stock: a candidate either way
+    QCOMPARE(rows.front().sold_qty, counted);
 }
 
 void TestReorders::forecastSuppliers()

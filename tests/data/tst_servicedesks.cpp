@@ -69,6 +69,8 @@ private slots:
     void smallLabourAddsNoLine();
     void billedOnce_data();
     void billedOnce();
+    void closedCardStaysClosed_data();
+    void closedCardStaysClosed();
     void partsFromStock_data();
     void partsFromStock();
     void partsOfVariantProductRefused();
@@ -266,6 +268,50 @@ void TestServiceDesks::billedOnce()
     QVERIFY(!vault()->collectServiceJobCard(kTenant, QStringLiteral("nope"), QStringLiteral("Cash"), nullptr,
                                             &error));
     QCOMPARE(error, QStringLiteral("The job card was not found."));
+}
+
+void TestServiceDesks::closedCardStaysClosed_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("copyStatus");
+    QTest::newRow("collected, earlier copy received") << QStringLiteral("collected") << QStringLiteral("received");
+    QTest::newRow("collected, earlier copy in progress") << QStringLiteral("collected") << QStringLiteral("in_progress");
+    QTest::newRow("cancelled, earlier copy received") << QStringLiteral("cancelled") << QStringLiteral("received");
+    QTest::newRow("cancelled, copy says collected") << QStringLiteral("cancelled") << QStringLiteral("collected");
+}
+
+// Saving an earlier copy of a closed card (a second window, a stale form)
+// keeps it closed: collecting it afterwards bills nothing a second time.
+void TestServiceDesks::closedCardStaysClosed()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, copyStatus);
+    ServiceJobCard c = card();
+    QVERIFY(vault()->saveServiceJobCard(kTenant, c, false));
+    ServiceJobCard earlier = c;
+    QString billed;
+    if (status == QLatin1String("collected")) {
+        FinancialDocument doc;
+        QVERIFY(vault()->collectServiceJobCard(kTenant, c.id, QStringLiteral("Cash"), &doc));
+        billed = doc.doc_number;
+    } else {
+        c.status = status;
+        QVERIFY(vault()->saveServiceJobCard(kTenant, c, false));
+    }
+    earlier.status = copyStatus;
+    earlier.invoice_doc_number.clear();
+    earlier.diagnosis_notes = QStringLiteral("Edited later");
+    QVERIFY(vault()->saveServiceJobCard(kTenant, earlier, false));
+    QCOMPARE(earlier.status, status);
+    const auto cards = vault()->loadServiceJobCards(kTenant);
+    QCOMPARE(cards.size(), std::size_t(1));
+    QCOMPARE(cards.front().status, status);
+    QCOMPARE(cards.front().invoice_doc_number, billed);
+    QCOMPARE(cards.front().diagnosis_notes, QStringLiteral("Edited later"));
+    const auto before = vault()->listDocuments(kTenant, QString()).size();
+    QString error;
+    QVERIFY(!vault()->collectServiceJobCard(kTenant, c.id, QStringLiteral("Cash"), nullptr, &error));
+    QCOMPARE(vault()->listDocuments(kTenant, QString()).size(), before);
 }
 
 void TestServiceDesks::partsFromStock_data()

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 using solvanta::test::RawVaultFile;
@@ -90,6 +92,8 @@ private slots:
     void bookingRefusals_data();
     void bookingRefusals();
     void bookingDefaults();
+    void bookingDepositAboveTotalRefused_data();
+    void bookingDepositAboveTotalRefused();
     void settleBooking();
 
 private:
@@ -358,17 +362,38 @@ void TestSettlements::enrolPaymentBounds_data()
     QTest::addColumn<double>("paid");
     QTest::addColumn<double>("storedPaid");
     QTest::addColumn<bool>("invoiced");
-    QTest::newRow("bursary within a cent") << 30000.005 << 0.0 << 0.0 << false;
-    QTest::newRow("payment above the fee") << 0.0 << 40000.0 << 30000.0 << true;
-    QTest::newRow("negative payment") << 0.0 << -50.0 << 0.0 << true;
+    QTest::addColumn<QString>("message"); // empty: enrolled
+    QTest::newRow("bursary within a cent") << 30000.005 << 0.0 << 0.0 << false << QString();
+    QTest::newRow("payment of the whole fee") << 0.0 << 30000.0 << 30000.0 << true << QString();
+    QTest::newRow("payment above the fee")
+        << 0.0 << 40000.0 << 0.0 << false
+        << QStringLiteral("The payment of KES 40000.00 is more than the net fee of KES 30000.00; nothing was "
+                          "recorded.");
+    QTest::newRow("payment above the fee after bursary")
+        << 5000.0 << 25000.01 << 0.0 << false
+        << QStringLiteral("The payment of KES 25000.01 is more than the net fee of KES 25000.00; nothing was "
+                          "recorded.");
+    QTest::newRow("payment of infinity") << 0.0 << std::numeric_limits<double>::infinity() << 0.0 << false
+                                         << QStringLiteral("The payment must be a number.");
+    QTest::newRow("negative payment") << 0.0 << -50.0 << 0.0 << true << QString();
 }
 
 void TestSettlements::enrolPaymentBounds()
 {
     QFETCH(double, bursary);
     QFETCH(double, paid);
+    QFETCH(QString, message);
     AcademyFeeEnrollment e = enrolment(30000, bursary, paid);
-    QVERIFY(vault()->enrollAcademyTrainee(kTenant, e, QStringLiteral("Cash")));
+    QString error;
+    QCOMPARE(vault()->enrollAcademyTrainee(kTenant, e, QStringLiteral("Cash"), nullptr, &error),
+             message.isEmpty());
+    QCOMPARE(error, message);
+    if (!message.isEmpty()) {
+        // Refused whole: no enrolment, no invoice.
+        QVERIFY(vault()->loadAcademyFeeEnrollments(kTenant).empty());
+        QVERIFY(vault()->listDocuments(kTenant, QString()).empty());
+        return;
+    }
     QTEST(e.amount_paid, "storedPaid");
     QFETCH(bool, invoiced);
     QCOMPARE(!e.invoice_id.isEmpty(), invoiced);
@@ -510,7 +535,7 @@ void TestSettlements::bookingRefusals()
 
 void TestSettlements::bookingDefaults()
 {
-    BanquetEventOrder o = banquet(10, 100, 0, 5000);
+    BanquetEventOrder o = banquet(10, 100, 0, 1000);
     o.event_date.clear();
     FinancialDocument inv;
     QVERIFY(vault()->bookBanquetEventOrder(kTenant, o, {}, &inv));
@@ -522,6 +547,35 @@ void TestSettlements::bookingDefaults()
     QVERIFY(vault()->bookBanquetEventOrder(kTenant, negative, {}, &inv));
     QCOMPARE(negative.deposit_paid, 0.0);
     QCOMPARE(inv.status, QStringLiteral("sent"));
+}
+
+// A deposit above the event total is refused with the total in the message;
+// nothing is booked or invoiced.
+void TestSettlements::bookingDepositAboveTotalRefused_data()
+{
+    QTest::addColumn<double>("deposit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("five times the total")
+        << 5000.0
+        << QStringLiteral("The deposit of KES 5000.00 is more than the event total of KES 1000.00; nothing was "
+                          "booked.");
+    QTest::newRow("one unit above")
+        << 1001.0
+        << QStringLiteral("The deposit of KES 1001.00 is more than the event total of KES 1000.00; nothing was "
+                          "booked.");
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN()
+                                  << QStringLiteral("The deposit must be a number.");
+}
+
+void TestSettlements::bookingDepositAboveTotalRefused()
+{
+    QFETCH(double, deposit);
+    BanquetEventOrder o = banquet(10, 100, 0, deposit);
+    QString error;
+    QVERIFY(!vault()->bookBanquetEventOrder(kTenant, o, {}, nullptr, &error));
+    QTEST(error, "message");
+    QVERIFY(vault()->loadBanquetEventOrders(kTenant).empty());
+    QVERIFY(vault()->listDocuments(kTenant, QString()).empty());
 }
 
 void TestSettlements::settleBooking()

@@ -6,6 +6,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/industry/SignageLedFabOrder.h"
 #include "records/CartLine.h"
 #include "records/Parties.h"
 #include "records/Documents.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 using namespace solvanta;
@@ -96,6 +98,8 @@ private slots:
     void twoPaymentsOnOneBalance();
     void twoReturnsOfOneSale();
     void twoTillsCreditOneCustomer();
+    void twoTillsTakeOneMpesaCode();
+    void twoDesksRecordJobs();
 };
 
 void TestVaultRaces::twoPaymentsOnOneBalance()
@@ -212,6 +216,69 @@ void TestVaultRaces::twoTillsCreditOneCustomer()
     Customer stored;
     QVERIFY(fresh->findCustomerById(tenant, regular.id, &stored));
     QCOMPARE(stored.loyalty_points, 7 + earned);
+}
+
+// Two tills typing the same M-Pesa code at the same moment: the code is
+// checked inside each sale's own scope, so exactly one of the two sales takes
+// it and the other is refused, in every round.
+void TestVaultRaces::twoTillsTakeOneMpesaCode()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    QVERIFY(fresh->saveInventoryItem(product(tenant, 500, 0, false), false));
+    fresh->close();
+
+    const QList<QStringList> outputs = raceTwoWriters(
+        fresh.folder(), {QStringLiteral("mpesa"), QStringLiteral("race-product"), QString::number(kRounds)},
+        kRounds);
+    QCOMPARE(outputs.size(), 2);
+    QCOMPARE(countStarting(outputs, QStringLiteral("sold ")), kRounds);
+    QCOMPARE(countStarting(outputs, QStringLiteral("refused ")), kRounds);
+    for (int round = 0; round < kRounds; ++round)
+        QCOMPARE(outputs[0][round].section(QLatin1Char(' '), 1), outputs[1][round].section(QLatin1Char(' '), 1));
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QHash<QString, int> salesPerCode;
+    for (const FinancialDocument &d : fresh->listDocuments(tenant, QStringLiteral("receipt")))
+        salesPerCode[QJsonDocument::fromJson(d.metadata.toUtf8()).object().value("payment_reference").toString()] +=
+            1;
+    QCOMPARE(salesPerCode.size(), kRounds);
+    for (const int n : std::as_const(salesPerCode))
+        QCOMPARE(n, 1);
+}
+
+// Two desks recording jobs of one family at once: every job is kept (a desk
+// refused because the list changed under it says so, and keeps nothing), and
+// no two jobs share a reference.
+void TestVaultRaces::twoDesksRecordJobs()
+{
+    constexpr int kJobsEach = 15;
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    fresh->close();
+
+    const QList<QStringList> outputs =
+        raceTwoWriters(fresh.folder(), {QStringLiteral("signage"), QString::number(kJobsEach)}, kJobsEach);
+    QCOMPARE(outputs.size(), 2);
+    QSet<QString> references;
+    for (const QStringList &lines : outputs)
+        for (const QString &line : lines)
+            if (line.startsWith(QLatin1String("recorded "))) references.insert(line.section(QLatin1Char(' '), 1));
+    const int recorded = countStarting(outputs, QStringLiteral("recorded "));
+    QCOMPARE(references.size(), recorded);
+    QVERIFY(recorded > 0);
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const auto jobs = fresh->loadSignageLedFabOrders(tenant);
+    QCOMPARE(int(jobs.size()), recorded);
+    QSet<QString> stored;
+    for (const SignageLedFabOrder &job : jobs) stored.insert(job.sign_order_number);
+    QCOMPARE(stored, references);
+    QCOMPARE(int(fresh->listDocuments(tenant, QStringLiteral("receipt")).size()), recorded);
 }
 
 QTEST_GUILESS_MAIN(TestVaultRaces)

@@ -229,7 +229,7 @@ private slots:
         }
     }
 
-    void appointmentStartIsReaderOnly() { modulerecords::appointmentStartIsReaderOnly(); }
+    void appointmentStartsAtNineWhenNew() { modulerecords::appointmentStartsAtNineWhenNew(); }
     void insurerIsReaderOnly() { modulerecords::insurerIsReaderOnly(); }
     void promoFloorsApplyOnlyOnRead() { modulerecords::promoFloorsApplyOnlyOnRead(); }
     void assetLifeFloorAppliesOnlyOnRead() { modulerecords::assetLifeFloorAppliesOnlyOnRead(); }

@@ -15,10 +15,16 @@
 //       returns every receipt in full, oldest number first: "returned <id>" or "refused <id>"
 //   vault_race_writer <folder> sell <customer id> <product id> <sales>
 //       posts that many one-unit cash sales credited to the customer: "points <earned>"
+//   vault_race_writer <folder> mpesa <product id> <sales>
+//       posts that many one-unit M-Pesa sales, the n-th paid with code "QRACE<n>X" (the same
+//       code as the other copy's n-th sale): "sold <code>" or "refused <code>"
+//   vault_race_writer <folder> signage <jobs>
+//       records that many signage jobs: "recorded <reference>" or "refused <reason>"
 #include "data/VaultDatabase.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "records/industry/SignageLedFabOrder.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -152,6 +158,38 @@ int main(int argc, char **argv)
             }
             const QJsonObject meta = QJsonDocument::fromJson(doc.metadata.toUtf8()).object();
             say(QStringLiteral("points %1").arg(meta.value(QLatin1String("points_earned")).toInt()));
+        }
+        return 0;
+    }
+    if (mode == QLatin1String("mpesa") && args.size() == 5) {
+        InventoryItem product;
+        for (const InventoryItem &item : vault.listInventoryItems(tenant, false))
+            if (item.id == args.at(3)) product = item;
+        if (product.id.isEmpty()) return 1;
+        const int sales = args.at(4).toInt();
+        for (int i = 0; i < sales && nextRound(); ++i) {
+            const QString code = QStringLiteral("QRACE%1X").arg(i);
+            FinancialDocument doc;
+            doc.tenant_id = tenant;
+            doc.payment_method = QStringLiteral("M-Pesa Manual");
+            doc.metadata = QStringLiteral("{\"payment_reference\":\"%1\"}").arg(code);
+            CartLine line;
+            line.item = product;
+            line.qty = 1;
+            const bool sold = vault.completeTillSale(doc, {line}, CheckoutDraws(), &error);
+            say((sold ? QStringLiteral("sold ") : QStringLiteral("refused ")) + code);
+        }
+        return 0;
+    }
+    if (mode == QLatin1String("signage") && args.size() == 4) {
+        const int jobs = args.at(3).toInt();
+        for (int i = 0; i < jobs && nextRound(); ++i) {
+            SignageLedFabOrder job;
+            job.brand_or_client_name = QStringLiteral("Race Signs");
+            job.structural_wind_and_elec_signed = true;
+            job.engineer_cert_ref = QStringLiteral("ENG-1");
+            const bool recorded = vault.recordSignageLedFabOrder(tenant, job, true, QString(), nullptr, &error);
+            say(recorded ? QStringLiteral("recorded ") + job.sign_order_number : QStringLiteral("refused ") + error);
         }
         return 0;
     }

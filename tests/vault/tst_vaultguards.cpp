@@ -71,6 +71,7 @@ class TestVaultGuards : public QObject {
 private slots:
     void heldDatabaseLockFailsOpenAndTouchesNothing();
     void readOnlyFolderFailsOpenAndTouchesNothing();
+    void readOnlyDatabaseFileLeavesNoSideFiles();
     void missingDatabaseIsAskedAbout_data();
     void missingDatabaseIsAskedAbout();
     void missingDatabaseRestoredWhenAsked();
@@ -132,6 +133,37 @@ void TestVaultGuards::readOnlyFolderFailsOpenAndTouchesNothing()
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QCOMPARE(folderDigests(fresh.folder()), before);
     QCOMPARE(corruptCopies(fresh.folder()), QStringList());
+    fresh.recreate();
+    QCOMPARE(fresh.open(), QString());
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("business_tax_pin")), QStringLiteral("P051234567X"));
+}
+
+// A database file made read-only in a writable folder is named as the file,
+// and the failed open leaves no -wal or -shm behind (SQLite would make them
+// with the file's read-only mode, and they would stop every later open).
+// Once the file can be written again, the vault opens.
+void TestVaultGuards::readOnlyDatabaseFileLeavesNoSideFiles()
+{
+    FreshVault<VaultCore> fresh;
+    prepareVault(fresh);
+    const QString db = fresh.path(QStringLiteral("solvanta_vault.db"));
+    const auto before = folderDigests(fresh.folder());
+    QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner));
+    {
+        WithoutOverrideRights asPlainUser;
+        QVERIFY(asPlainUser.effective());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            fresh.recreate();
+            QCOMPARE(fresh.open(),
+                     QStringLiteral("The vault file %1 is read-only: allow writing to it and start again.").arg(db));
+            QVERIFY(!fresh->isOpen());
+            for (const char *side : {"-wal", "-shm"})
+                QVERIFY2(!QFileInfo::exists(db + QLatin1String(side)), side);
+        }
+    }
+    QCOMPARE(modeOf(db), mode_t(0400));
+    QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(folderDigests(fresh.folder()), before);
     fresh.recreate();
     QCOMPARE(fresh.open(), QString());
     QCOMPARE(fresh->readSecureValue(QStringLiteral("business_tax_pin")), QStringLiteral("P051234567X"));

@@ -233,6 +233,9 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
         open.push_back(&d);
         owed += d.balanceDue;
     }
+    // The balance the customer is shown counts what credit notes left on the
+    // account; a payment is never taken above it.
+    owed = std::min(owed, customerBalanceDue(tenantId, stored));
     const QString currency = m_store.collectionCurrency();
     if (amount > owed + 0.005)
         return fail(error, QStringLiteral("The payment of %1 %2 is more than the balance due of %1 %3; "
@@ -322,8 +325,22 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     if (!(n.total_credit_amount > 0.005)) n.total_credit_amount = n.qty_returned * n.unit_price;
     const double total = n.total_credit_amount;
     if (!(total > 0.005)) return fail(error, QStringLiteral("Credit Note amount must be greater than zero."));
+    // The variant comes back to the variant it was sold from: the invoice's
+    // line of the product names it when the caller did not.
+    n.variant_id = n.variant_id.trimmed();
+    if (found && n.variant_id.isEmpty() && !product.variants.isEmpty() &&
+        !n.linked_invoice_number.trimmed().isEmpty()) {
+        FinancialDocument sold;
+        if (m_tables.documents.findByNumber(tenant, n.linked_invoice_number.trimmed(), &sold)) {
+            for (const DocumentLineItem &l : std::as_const(sold.line_items))
+                if (l.item_id == product.id && !l.variant_id.isEmpty()) {
+                    n.variant_id = l.variant_id;
+                    break;
+                }
+        }
+    }
     if (found && n.restock_inventory && product.track_inventory &&
-        !m_stockPort.adjustStockIn(scope, tenant, product.id, QString(), n.qty_returned, error))
+        !m_stockPort.adjustStockIn(scope, tenant, product.id, n.variant_id, n.qty_returned, error))
         return false;
 
     // The customer by id first, then by name: an id names one customer only.
@@ -358,7 +375,7 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     if (n.id.isEmpty()) n.id = VaultCore::newUuid();
     n.tenant_id = tenant;
     if (n.credit_note_number.isEmpty())
-        n.credit_note_number = CollectionStore::nextReference(loaded, "credit_note_number",
+        n.credit_note_number = m_store.nextReference(loaded, "credit_note_number",
                                                               QStringLiteral("CRN-"), QStringLiteral("CRN-"));
     if (n.currency.isEmpty()) n.currency = m_store.collectionCurrency();
     if (n.created_at.isEmpty()) n.created_at = m_core.nowIso();
@@ -378,7 +395,7 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
         map.insert(customer.id, after);
         CustomerWalletLedgerEntry e;
         e.id = VaultCore::newUuid();
-        e.ref_number = CollectionStore::nextReference(ledger, "ref_number", QStringLiteral("WAL-"),
+        e.ref_number = m_store.nextReference(ledger, "ref_number", QStringLiteral("WAL-"),
                                                       QStringLiteral("WAL-"));
         e.customer_id = customer.id;
         e.customer_name = customer.name;
@@ -439,6 +456,7 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     doc.notes = n.reason.isEmpty() ? QStringLiteral("Customer Goods Return / Tax Credit Note") : n.reason;
     DocumentLineItem line;
     line.item_id = n.item_id;
+    line.variant_id = n.variant_id;
     line.name = n.item_name.isEmpty() ? QStringLiteral("Invoice Credit Adjustment") : n.item_name;
     line.unit = n.unit;
     line.qty = n.qty_returned;

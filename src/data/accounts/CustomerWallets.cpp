@@ -1,5 +1,6 @@
 #include "data/accounts/CustomerWallets.h"
 
+#include "data/store/MoneyInput.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 #include "records/SalesModules.h"
@@ -54,6 +55,9 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
                                           FinancialDocument *receipt, double amount, QString *error)
 {
     const QString id = customerId.trimmed();
+    // The figure first, before anything is read: infinity, NaN or a slip of
+    // the keyboard never reaches a balance or a receipt.
+    if (MoneyInput().amount(amount, QStringLiteral("The top-up amount")).refused(error)) return false;
     if (id.isEmpty() || amount <= kSmallest) {
         if (error) *error = QStringLiteral("Select a saved customer and an amount to top up.");
         return false;
@@ -153,6 +157,7 @@ bool CustomerWallets::drawDownCustomerWallet(const QString &tenantId, const QStr
                                              const QString &saleNumber, QString *error, double amount)
 {
     const QString id = customerId.trimmed();
+    if (MoneyInput().amount(amount, QStringLiteral("The wallet amount")).refused(error)) return false;
     if (id.isEmpty() || amount <= kSmallest) {
         if (error) *error = QStringLiteral("Select a saved customer with an active wallet balance.");
         return false;

@@ -70,7 +70,7 @@ bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &c
     if (c.id.isEmpty()) c.id = VaultCore::newUuid();
     c.tenant_id = tenant;
     if (c.job_number.isEmpty())
-        c.job_number = CollectionStore::nextReference(loaded, "job_number", QStringLiteral("JOB-"),
+        c.job_number = m_store.nextReference(loaded, "job_number", QStringLiteral("JOB-"),
                                                       QStringLiteral("JOB-"));
     if (c.currency.isEmpty()) c.currency = m_store.collectionCurrency();
     if (c.created_at.isEmpty()) c.created_at = now;
@@ -84,6 +84,16 @@ bool ServiceDesks::saveServiceJobCard(const QString &tenantId, ServiceJobCard &c
     }
     const auto it =
         std::find_if(cards.begin(), cards.end(), [&](const ServiceJobCard &s) { return s.id == c.id; });
+    // A card that was collected (billed) or cancelled stays so, whatever the
+    // caller's copy says: an earlier copy saved again must not open it for a
+    // second bill.
+    const auto closed = [](const QString &status) {
+        return status == QLatin1String("collected") || status == QLatin1String("cancelled");
+    };
+    if (it != cards.end() && closed(it->status)) {
+        c.status = it->status;
+        c.invoice_doc_number = it->invoice_doc_number;
+    }
     if (it != cards.end())
         *it = c;
     else
@@ -206,7 +216,7 @@ bool ServiceDesks::saveRecurringSchedule(const QString &tenantId, RecurringSched
     if (s.id.isEmpty()) s.id = VaultCore::newUuid();
     s.tenant_id = tenant;
     if (s.schedule_number.isEmpty())
-        s.schedule_number = CollectionStore::nextReference(
+        s.schedule_number = m_store.nextReference(
             loaded, "schedule_number", QStringLiteral("REC-SCH-"), QStringLiteral("REC-SCH-"));
     if (s.currency.isEmpty()) s.currency = m_store.collectionCurrency();
     if (s.next_run_date.isEmpty()) s.next_run_date = m_core.todayIso();

@@ -137,7 +137,7 @@ bool ServicePlans::createLayawayPlan(const QString &tenantId, LayawayPlan &plan,
     if (p.id.isEmpty()) p.id = VaultCore::newUuid();
     p.tenant_id = tenant;
     if (p.plan_number.isEmpty())
-        p.plan_number = CollectionStore::nextReference(loaded, "plan_number", QStringLiteral("LPP-"),
+        p.plan_number = m_store.nextReference(loaded, "plan_number", QStringLiteral("LPP-"),
                                                        QStringLiteral("LPP-"));
     p.created_at = m_core.nowIso();
     p.updated_at = p.created_at;

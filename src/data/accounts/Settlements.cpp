@@ -1,5 +1,6 @@
 #include "data/accounts/Settlements.h"
 
+#include "data/store/MoneyInput.h"
 #include "data/store/OperationErrors.h"
 #include "data/staff/StaffPinHash.h"
 #include "data/tables/DataTables.h"
@@ -217,12 +218,19 @@ bool Settlements::enrollAcademyTrainee(const QString &tenantId, AcademyFeeEnroll
     if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
     if (e.enrollment_number.isEmpty())
-        e.enrollment_number = CollectionStore::nextReference(
+        e.enrollment_number = m_store.nextReference(
             loaded, "enrollment_number", QStringLiteral("EDU-FEE-"), QStringLiteral("EDU-FEE-"));
     if (e.term_label.trimmed().isEmpty()) e.term_label = QStringLiteral("Term 1");
     if (e.currency.isEmpty()) e.currency = m_store.collectionCurrency();
     if (e.created_at.isEmpty()) e.created_at = m_core.nowIso();
     const double net = netTuition(e);
+    // A payment above the net fee is refused, never stored as the fee.
+    if (MoneyInput().amount(std::max(e.amount_paid, 0.0), QStringLiteral("The payment")).refused(error))
+        return false;
+    if (e.amount_paid > net + 0.005)
+        return fail(error, QStringLiteral("The payment of %1 %2 is more than the net fee of %1 %3; nothing was "
+                                          "recorded.")
+                               .arg(e.currency, fixed(e.amount_paid), fixed(net)));
     const double paidNow = std::min(std::max(e.amount_paid, 0.0), net);
     e.amount_paid = paidNow;
 
@@ -329,13 +337,20 @@ bool Settlements::bookBanquetEventOrder(const QString &tenantId, BanquetEventOrd
     if (o.id.isEmpty()) o.id = VaultCore::newUuid();
     o.tenant_id = tenant;
     if (o.beo_number.isEmpty())
-        o.beo_number = CollectionStore::nextReference(loaded, "beo_number", QStringLiteral("EVT-BEO-"),
+        o.beo_number = m_store.nextReference(loaded, "beo_number", QStringLiteral("EVT-BEO-"),
                                                       QStringLiteral("EVT-BEO-"));
     o.pax_headcount = std::max(o.pax_headcount, 1);
     if (o.event_date.isEmpty()) o.event_date = m_core.today().addDays(14).toString(Qt::ISODate);
     if (o.currency.isEmpty()) o.currency = m_store.collectionCurrency();
     if (o.created_at.isEmpty()) o.created_at = m_core.nowIso();
     o.status = QStringLiteral("booked");
+    // A deposit above the event total is refused, never cut to fit.
+    if (MoneyInput().amount(std::max(o.deposit_paid, 0.0), QStringLiteral("The deposit")).refused(error))
+        return false;
+    if (o.deposit_paid > total + 0.005)
+        return fail(error, QStringLiteral("The deposit of %1 %2 is more than the event total of %1 %3; nothing "
+                                          "was booked.")
+                               .arg(o.currency, fixed(o.deposit_paid), fixed(total)));
     const double deposit = std::min(std::max(o.deposit_paid, 0.0), total);
     o.deposit_paid = deposit;
 

@@ -5,15 +5,23 @@
 //    stock-takes, returns) describe stock that the count on hand already
 //    values, so they are not added a second time;
 //  - a credit note whose journal posts it (a customer credit note) is not
-//    posted again from its document.
+//    posted again from its document;
+//  - an offset is posted once, by its journal: the part of an invoice a
+//    customer credit note paid, and the part of a supplier bill a purchase
+//    return set off, moved no money, so the document's own payment does not
+//    post it to cash as well (it stays owed, and the journal takes it off).
 // Whatever is left out this way, or posted to a code missing from the chart,
 // ends in owner's equity through the closing difference, so the chart still
 // balances.
 #include "data/analytics/BusinessFigures.h"
 #include "records/SalesSideModules.h"
+#include "records/StockModules.h"
 
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -96,6 +104,28 @@ QString BusinessFigures::postingCodeForPaymentMethod(const QString &paymentMetho
     return QStringLiteral("1000");
 }
 
+QHash<QString, double> BusinessFigures::billOffsets(const QString &tenantId, const QSet<QString> &journalNumbers)
+{
+    // The returns whose journal is on record, by number; a bill carries the
+    // mark "[Credit Offset <return>: -<amount>]" the return wrote on it.
+    QSet<QString> posted;
+    for (const SupplierPurchaseReturn &r : m_tillRegisters.loadSupplierPurchaseReturns(tenantId))
+        if (r.settlement_mode == QLatin1String("ap_credit_offset") && !r.journal_number.isEmpty() &&
+            journalNumbers.contains(r.journal_number))
+            posted.insert(r.return_number);
+    QHash<QString, double> offsets;
+    if (posted.isEmpty()) return offsets;
+    static const QRegularExpression mark(QStringLiteral("\\[Credit Offset ([^:\\]]+): -([0-9]+(?:\\.[0-9]+)?)\\]"));
+    for (const ExpenseBill &bill : m_tables.expenseBills.list(tenantId, QStringLiteral("bill"))) {
+        auto it = mark.globalMatch(bill.notes);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (posted.contains(m.captured(1))) offsets[bill.id] += m.captured(2).toDouble();
+        }
+    }
+    return offsets;
+}
+
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId)
 {
     std::vector<LedgerAccount> accounts = m_chartOfAccounts.listLedgerAccounts(tenantId, true);
@@ -115,10 +145,16 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     QSet<QString> journalNumbers;
     const std::vector<JournalLine> journalLines = readJournalLines(tenantId, QString(), &journalNumbers);
     QSet<QString> postedByJournal;
-    for (const CustomerCreditNote &note : m_tillRegisters.loadCustomerCreditNotes(tenantId)) {
+    std::vector<const CustomerCreditNote *> offsetNotes;
+    const std::vector<CustomerCreditNote> creditNotes = m_tillRegisters.loadCustomerCreditNotes(tenantId);
+    for (const CustomerCreditNote &note : creditNotes) {
         if (!note.doc_id.isEmpty() && !note.journal_number.isEmpty() &&
-            journalNumbers.contains(note.journal_number))
+            journalNumbers.contains(note.journal_number)) {
             postedByJournal.insert(note.doc_id);
+            if (note.settlement_mode != QLatin1String("credit_wallet") &&
+                !note.linked_invoice_number.trimmed().isEmpty())
+                offsetNotes.push_back(&note);
+        }
     }
 
     // Sales documents, from the documents' running totals by kind, status and
@@ -171,6 +207,26 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
         book.postEvent(QStringLiteral("2100"), -d.tax_total);
         book.postEvent(QStringLiteral("1100"), -d.grand_total);
     }
+    // What a journal-posted credit note paid on its invoice: the invoice's
+    // paid part put it into the invoice's money account above, but no money
+    // came in; it stays receivable, and the note's journal credits it.
+    for (const CustomerCreditNote *note : offsetNotes) {
+        FinancialDocument noteDoc, invoice;
+        if (!m_tables.documents.find(tenantId, note->doc_id, &noteDoc) ||
+            noteDoc.status == QLatin1String("void") ||
+            !m_tables.documents.findByNumber(tenantId, note->linked_invoice_number.trimmed(), &invoice))
+            continue;
+        const QJsonObject invoiceMeta = QJsonDocument::fromJson(invoice.metadata.toUtf8()).object();
+        if (invoice.doc_type != QLatin1String("invoice") || invoice.status == QLatin1String("void") ||
+            !invoiceMeta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty())
+            continue;
+        const QJsonObject noteMeta = QJsonDocument::fromJson(noteDoc.metadata.toUtf8()).object();
+        const double offset =
+            noteDoc.grand_total - std::max(noteMeta.value(QLatin1String("account_credit")).toDouble(), 0.0);
+        if (!(offset > 0.001)) continue;
+        book.postEvent(paidInto(invoice.payment_method), -offset);
+        book.postEvent(QStringLiteral("1100"), offset);
+    }
 
     // Stock on hand, the inventory account's one source.
     double stock = 0;
@@ -178,6 +234,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     struct Bill {
         QString status, expenseCode, paidFromCode, method;
         double tax = 0, total = 0, paid = 0;
+        QString id;
     };
     std::vector<Bill> bills;
     {
@@ -193,12 +250,12 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
             v.bind(1, tenantId);
             if (v.next()) supplierOpenings = v.real(0);
             ReadQuery b(m_tables.reads, "SELECT status, expense_account_code, paid_from_account_code, "
-                           "payment_method, tax_amount, total_amount, amount_paid FROM expenses_bills "
+                           "payment_method, tax_amount, total_amount, amount_paid, id FROM expenses_bills "
                            "WHERE tenant_id = ? AND status <> 'void';");
             b.bind(1, tenantId);
             while (b.next())
                 bills.push_back(
-                    {b.text(0), b.text(1), b.text(2), b.text(3), b.real(4), b.real(5), b.real(6)});
+                    {b.text(0), b.text(1), b.text(2), b.text(3), b.real(4), b.real(5), b.real(6), b.text(7)});
         }
     }
     if (stock > 0.001) {
@@ -209,6 +266,10 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     // Suppliers' opening balances.
     book.post(QStringLiteral("2000"), supplierOpenings);
     book.post(equity, -supplierOpenings);
+
+    // What supplier returns set off on each bill: the return's journal takes
+    // it off payables, so the bill's paid part does not take it from cash.
+    const QHash<QString, double> offsets = billOffsets(tenantId, journalNumbers);
 
     // Expenses and bills.
     for (const Bill &b : bills) {
@@ -223,6 +284,12 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
         }
         const double unpaid = std::max(b.total - paid, 0.0);
         if (unpaid > 0.001) book.postEvent(QStringLiteral("2000"), unpaid);
+        const double offset = std::min(offsets.value(b.id), paid);
+        if (offset > 0.001) {
+            const QString source = book.has(b.paidFromCode) ? b.paidFromCode : paidInto(b.method);
+            book.postEvent(source, offset);
+            book.postEvent(QStringLiteral("2000"), offset);
+        }
     }
 
     // Payroll, of every status.

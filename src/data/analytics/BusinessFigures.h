@@ -26,6 +26,7 @@
 #include "records/BusinessFigures.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -78,6 +79,9 @@ protected:
                                               QSet<QString> *entryNumbers = nullptr);
 
 private:
+    // What supplier returns whose journal is on record set off on each bill, by bill id.
+    QHash<QString, double> billOffsets(const QString &tenantId, const QSet<QString> &journalNumbers);
+
     VaultCore &m_core;
     DataTables &m_tables;
     CollectionStore &m_store;

@@ -199,9 +199,16 @@ bool VaultDatabase::verifyOperatorSwitchPin(const QString &tenantId, const QStri
 
 bool VaultDatabase::verifyManagerApproval(const QString &tenantId, const QString &memberId,
                                           const QString &pin, const QString &permissionKey,
-                                          const QString &what, QString *error)
+                                          const QString &what, QString *error, CheckoutApproval *approval)
 {
-    return m_domains->staffSignIn.verifyManagerApproval(tenantId, memberId, pin, permissionKey, what, error);
+    return m_domains->staffSignIn.verifyManagerApproval(tenantId, memberId, pin, permissionKey, what, error,
+                                                        approval);
+}
+
+bool VaultDatabase::approveAsOperator(const QString &tenantId, const QString &permissionKey, const QString &what,
+                                      CheckoutApproval *approval, QString *error)
+{
+    return m_domains->staffSignIn.approveAsOperator(tenantId, permissionKey, what, approval, error);
 }
 
 QDateTime VaultDatabase::staffSignInLockedUntil(const QString &tenantId, const QString &memberId)

@@ -77,7 +77,7 @@ bool Memberships::issueMembershipPass(const QString &tenantId, CustomerMembershi
         if (p.id.isEmpty()) p.id = VaultCore::newUuid();
         p.tenant_id = tenant;
         // The one numbering rule of every register: a number is never handed out twice.
-        if (p.pass_number.isEmpty()) p.pass_number = CollectionStore::nextReference(kPasses, passes);
+        if (p.pass_number.isEmpty()) p.pass_number = m_store.nextReference(kPasses, loaded.tenantId, passes);
         if (p.currency.isEmpty()) p.currency = m_store.collectionCurrency();
 
         const QDate day = m_core.today();

@@ -64,7 +64,7 @@ bool MeteredCosts::recordFleetVehicleLog(const QString &tenantId, FleetVehicleLo
         l.tenant_id = tenant;
         l.plate_number = plate.toUpper();
         if (l.log_number.isEmpty())
-            l.log_number = CollectionStore::nextReference(loaded, "log_number", QStringLiteral("FLT-"),
+            l.log_number = m_store.nextReference(loaded, "log_number", QStringLiteral("FLT-"),
                                                           QStringLiteral("FLT-"));
         if (l.currency.isEmpty()) l.currency = m_store.collectionCurrency();
         if (l.created_at.isEmpty()) l.created_at = m_core.nowIso();
@@ -157,7 +157,7 @@ bool MeteredCosts::billUtilitySubMeterReading(const QString &tenantId, UtilitySu
         if (r.id.isEmpty()) r.id = VaultCore::newUuid();
         r.tenant_id = tenant;
         if (r.reading_number.isEmpty())
-            r.reading_number = CollectionStore::nextReference(loaded, "reading_number",
+            r.reading_number = m_store.nextReference(loaded, "reading_number",
                                                               QStringLiteral("MTR-"), QStringLiteral("MTR-"));
         if (r.currency.isEmpty()) r.currency = m_store.collectionCurrency();
         if (r.reading_date.isEmpty()) r.reading_date = m_core.todayIso();

@@ -91,7 +91,7 @@ bool CashDrawer::writeDrawerMovement(WriteScope &scope, const QString &tenantId,
                              : m.movement_type == QLatin1String("petty_cash") ? "PAYOUT-"
                                                                               : "DROP-";
         m.ref_number =
-            CollectionStore::nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
+            m_store.nextReference(loaded, "ref_number", QString::fromLatin1(prefix), QString());
     }
     m.created_at = m_core.nowIso();
 
@@ -155,7 +155,7 @@ bool CashDrawer::recordContainerDeposit(const QString &tenantId, ReturnableConta
         if (r.id.isEmpty()) r.id = VaultCore::newUuid();
         r.tenant_id = tenant;
         if (r.record_number.isEmpty())
-            r.record_number = CollectionStore::nextReference(loaded, "record_number", QStringLiteral("DEP-"),
+            r.record_number = m_store.nextReference(loaded, "record_number", QStringLiteral("DEP-"),
                                                              QStringLiteral("DEP-"));
         if (r.qty_issued < 1) r.qty_issued = 1;
         if (r.currency.isEmpty()) r.currency = m_store.collectionCurrency();
@@ -291,7 +291,7 @@ bool CashDrawer::recordBankDepositSlip(const QString &tenantId, BankDepositSlipR
         if (s.id.isEmpty()) s.id = VaultCore::newUuid();
         s.tenant_id = tenant;
         if (s.deposit_number.isEmpty())
-            s.deposit_number = CollectionStore::nextReference(
+            s.deposit_number = m_store.nextReference(
                 loaded, "deposit_number", QStringLiteral("BNK-DEP-"), QStringLiteral("BNK-DEP-"));
         if (s.bank_account_code.isEmpty()) s.bank_account_code = QStringLiteral("1010");
         if (s.bank_account_name.isEmpty()) s.bank_account_name = QStringLiteral("Business Bank Account");
@@ -451,7 +451,7 @@ bool CashDrawer::recordShiftCashCount(const QString &tenantId, ShiftCashCount &c
         if (c.id.isEmpty()) c.id = VaultCore::newUuid();
         c.tenant_id = tenant;
         if (c.count_number.isEmpty())
-            c.count_number = CollectionStore::nextReference(
+            c.count_number = m_store.nextReference(
                 loaded, "count_number", QStringLiteral("CSH-CNT-"), QStringLiteral("CSH-CNT-"));
         if (c.cashier_name.trimmed().isEmpty()) c.cashier_name = m_core.currentOperatorName();
         if (c.currency.isEmpty()) c.currency = m_store.collectionCurrency();

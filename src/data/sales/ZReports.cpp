@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace solvanta {
 
 ZReports::ZReports(const DataContext &ctx) : m_core(ctx.core), m_tables(ctx.tables) {}
@@ -62,7 +64,11 @@ bool ZReports::saveZReport(ZReport &report, bool enqueue, QString *error)
         lastGrandTotal = last.new_grand_total;
     }
     if (report.z_seq < 1 || report.z_number.isEmpty()) {
-        report.z_seq = lastSeq + 1;
+        // Above the highest ever sealed, also when the newest row is gone.
+        report.z_seq = int(std::max<qint64>(
+                           lastSeq, scope.issuedNumberMark(report.tenant_id,
+                                                           VaultCore::numberSeriesKey("z_reports", QStringLiteral("Z"))))) +
+                       1;
         report.z_number = QStringLiteral("Z-") + padSequence(report.z_seq);
     }
     report.prev_grand_total = lastGrandTotal;

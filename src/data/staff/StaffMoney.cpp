@@ -58,7 +58,7 @@ bool StaffMoney::recordStaffAdvance(const QString &tenantId, StaffAdvance &advan
         if (a.id.isEmpty()) a.id = VaultCore::newUuid();
         a.tenant_id = tenant;
         if (a.advance_number.isEmpty())
-            a.advance_number = CollectionStore::nextReference(loaded, "advance_number",
+            a.advance_number = m_store.nextReference(loaded, "advance_number",
                                                               QStringLiteral("ADV-"), QStringLiteral("ADV-"));
         if (a.monthly_installment <= 0.005 || a.monthly_installment > a.principal_amount)
             a.monthly_installment = a.principal_amount;

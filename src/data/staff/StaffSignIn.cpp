@@ -12,8 +12,10 @@
 
 namespace solvanta {
 
-StaffSignIn::StaffSignIn(const DataContext &ctx, OperatorPort &operatorPort, StaffPort &staffPort)
-    : m_core(ctx.core), m_staff(ctx.tables.staff), m_operatorPort(operatorPort), m_staffPort(staffPort)
+StaffSignIn::StaffSignIn(const DataContext &ctx, OperatorPort &operatorPort, StaffPort &staffPort,
+                         ManagerApprovals &approvals)
+    : m_core(ctx.core), m_staff(ctx.tables.staff), m_operatorPort(operatorPort), m_staffPort(staffPort),
+      m_approvals(approvals)
 {
 }
 
@@ -374,7 +376,8 @@ bool StaffSignIn::verifyOperatorSwitchPin(const QString &tenantId, const QString
 }
 
 bool StaffSignIn::verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin,
-                                        const QString &permissionKey, const QString &what, QString *error)
+                                        const QString &permissionKey, const QString &what, QString *error,
+                                        CheckoutApproval *approval)
 {
     MemberPinCheck check;
     // Role and rights both, as for unlocking a sign-in: a custom role that
@@ -393,7 +396,34 @@ bool StaffSignIn::verifyManagerApproval(const QString &tenantId, const QString &
     check.failedEvent = QStringLiteral("manager_approval_failed");
     check.wrongSummary = QStringLiteral("Wrong PIN for the manager approval by %1: ") + what;
     check.lockedSummary = QStringLiteral("Manager approval by %1 refused: locked after repeated failures");
-    return verifyMemberPin(tenantId, memberId, pin, check, error);
+    if (!verifyMemberPin(tenantId, memberId, pin, check, error)) return false;
+    if (approval) {
+        QString name;
+        if (!m_staff.nameOf(tenantId, memberId, &name) || name.trimmed().isEmpty()) name = memberId;
+        m_approvals.issue(tenantId, what, name, approval);
+    }
+    return true;
+}
+
+bool StaffSignIn::approveAsOperator(const QString &tenantId, const QString &permissionKey, const QString &what,
+                                    CheckoutApproval *approval, QString *error)
+{
+    if (error) error->clear();
+    if (!m_core.isOpen()) {
+        if (error) *error = QStringLiteral("The workspace is not open.");
+        return false;
+    }
+    if (permissionLevel(m_operatorPort.currentPermissions(), permissionKey) < FullAccess) {
+        if (error) *error = QStringLiteral("Your current role may not approve this; ask a manager.");
+        return false;
+    }
+    QString name;
+    const QString operatorId = m_core.activeOperatorStaffId();
+    if (operatorId.isEmpty() || !m_staff.nameOf(tenantId, operatorId, &name) || name.trimmed().isEmpty())
+        name = m_core.loadUserProfile().name.trimmed();
+    if (name.isEmpty()) name = QStringLiteral("Business User");
+    m_approvals.issue(tenantId, what, name, approval);
+    return true;
 }
 
 bool StaffSignIn::verifyMemberPin(const QString &tenantId, const QString &memberId, const QString &pin,

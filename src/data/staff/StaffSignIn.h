@@ -6,6 +6,7 @@
 
 #include "data/ports/OperatorPort.h"
 #include "data/ports/StaffPort.h"
+#include "data/staff/ManagerApprovals.h"
 #include "data/store/DataContext.h"
 #include "vault/VaultCore.h"
 
@@ -25,7 +26,8 @@ inline constexpr char kStaffSignInGuardKey[] = "staff_signin_guard";
 
 class StaffSignIn {
 public:
-    StaffSignIn(const DataContext &ctx, OperatorPort &operatorPort, StaffPort &staffPort);
+    StaffSignIn(const DataContext &ctx, OperatorPort &operatorPort, StaffPort &staffPort,
+                ManagerApprovals &approvals);
     // True when exactly one active member with an unrevoked card and a PIN matches the identifier
     // and the PIN verifies for that member alone. On failure the outputs are untouched and
     // `error` says why. Every attempt is audited; a typed entry that names nobody is recorded
@@ -45,8 +47,17 @@ public:
     // sign in, hold an owner's, administrator's or manager's role and have full access to
     // `permissionKey`, and the PIN must verify. Counts against the same lockout as the sign-in;
     // every attempt is audited, a granted one as "manager_approval" naming `what`.
+    // With `approval` (its kind, subject and amount filled in), a granted approval also issues
+    // the one-time token a sale needs to carry it out: the token and the manager's name are
+    // filled in.
     bool verifyManagerApproval(const QString &tenantId, const QString &memberId, const QString &pin,
-                               const QString &permissionKey, const QString &what, QString *error = nullptr);
+                               const QString &permissionKey, const QString &what, QString *error = nullptr,
+                               CheckoutApproval *approval = nullptr);
+
+    // The same one-time approval given by the operator signed in now, who holds full access to
+    // `permissionKey` (and so needs no one else's PIN). Refused for anyone else.
+    bool approveAsOperator(const QString &tenantId, const QString &permissionKey, const QString &what,
+                           CheckoutApproval *approval, QString *error = nullptr);
 
     // When the member cannot sign in on this computer because of a lock (the member's own or this
     // computer's): the UTC time the lock ends. Invalid when the member may sign in.
@@ -79,6 +90,7 @@ private:
     StaffTable &m_staff;
     OperatorPort &m_operatorPort;
     StaffPort &m_staffPort;
+    ManagerApprovals &m_approvals;
 };
 
 // The form an identifier is recorded in when it names nobody: its first character followed by

@@ -66,18 +66,28 @@ std::vector<ReorderForecastRow> Reorders::buildStockOutForecast(const QString &t
     const QDate start = m_core.today().addDays(-lookback);
 
     // Only the kinds the forecast reads, and only the sales of the lookback
-    // days (a document's day is the date part of its created_at text).
+    // days (a document's day is the date part of its created_at text, read as
+    // a date). A sale whose date cannot be read counts, wherever its text
+    // sorts: the window's sales are read by their text, and those before it
+    // only when their date is unreadable.
     QHash<QString, double> sold;
     for (const char *kind : {"receipt", "invoice"}) {
-        DocumentQuery sales;
-        sales.docType = QString::fromLatin1(kind);
-        sales.from = start.toString(Qt::ISODate);
-        for (const FinancialDocument &doc : m_tables.documents.list(tenant, sales)) {
-            if (doc.status == QLatin1String("void")) continue;
-            const QDate d = documentDate(doc);
-            if (d.isValid() && d < start) continue;
-            for (const DocumentLineItem &l : doc.line_items)
-                if (!l.item_id.isEmpty()) sold[l.item_id] += std::max(l.qty, 0.0);
+        for (const bool inWindow : {true, false}) {
+            DocumentQuery sales;
+            sales.docType = QString::fromLatin1(kind);
+            if (inWindow) {
+                sales.from = start.toString(Qt::ISODate);
+            } else {
+                sales.until = start.toString(Qt::ISODate);
+                sales.undated = true;
+            }
+            for (const FinancialDocument &doc : m_tables.documents.list(tenant, sales)) {
+                if (doc.status == QLatin1String("void")) continue;
+                const QDate d = documentDate(doc);
+                if (d.isValid() && d < start) continue;
+                for (const DocumentLineItem &l : doc.line_items)
+                    if (!l.item_id.isEmpty()) sold[l.item_id] += std::max(l.qty, 0.0);
+            }
         }
     }
     std::vector<FinancialDocument> purchases =

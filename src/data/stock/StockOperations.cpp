@@ -145,7 +145,7 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     if (e.id.isEmpty()) e.id = VaultCore::newUuid();
     e.tenant_id = tenant;
     if (e.wastage_number.isEmpty())
-        e.wastage_number = CollectionStore::nextReference(loaded, "wastage_number", QStringLiteral("WST-"),
+        e.wastage_number = m_store.nextReference(loaded, "wastage_number", QStringLiteral("WST-"),
                                                           QStringLiteral("WST-"));
     e.item_name = variantLabel(product, variant);
     e.sku = product.sku;
@@ -219,7 +219,7 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
     if (r.id.isEmpty()) r.id = VaultCore::newUuid();
     r.tenant_id = tenant;
     if (r.return_number.isEmpty())
-        r.return_number = CollectionStore::nextReference(loaded, "return_number", QStringLiteral("PRN-"),
+        r.return_number = m_store.nextReference(loaded, "return_number", QStringLiteral("PRN-"),
                                                          QStringLiteral("PRN-"));
     r.item_name = variantLabel(product, variant);
     r.sku = product.sku;
@@ -301,7 +301,7 @@ bool StockOperations::recordColdChainTempLog(const QString &tenantId, ColdChainT
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
     if (l.log_number.isEmpty())
-        l.log_number = CollectionStore::nextReference(loaded, "log_number", QStringLiteral("COLD-LOG-"),
+        l.log_number = m_store.nextReference(loaded, "log_number", QStringLiteral("COLD-LOG-"),
                                                       QStringLiteral("COLD-LOG-"));
     if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = m_core.currentOperatorName();
     if (l.recorded_at.isEmpty()) l.recorded_at = m_core.nowIso();
@@ -336,7 +336,7 @@ bool StockOperations::recordBulkTankDipLog(const QString &tenantId, BulkTankDipL
     if (l.id.isEmpty()) l.id = VaultCore::newUuid();
     l.tenant_id = tenant;
     if (l.dip_number.isEmpty())
-        l.dip_number = CollectionStore::nextReference(loaded, "dip_number", QStringLiteral("TNK-DIP-"),
+        l.dip_number = m_store.nextReference(loaded, "dip_number", QStringLiteral("TNK-DIP-"),
                                                       QStringLiteral("TNK-DIP-"));
     if (l.inspector_name.trimmed().isEmpty()) l.inspector_name = m_core.currentOperatorName();
     if (l.currency.isEmpty()) l.currency = m_store.collectionCurrency();

@@ -51,7 +51,7 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
     t.tenant_id = tenant;
     // One above the highest used, so a number is never given twice.
     if (t.transfer_number.isEmpty())
-        t.transfer_number = CollectionStore::nextReference(loaded, "transfer_number", QStringLiteral("TRF-"),
+        t.transfer_number = m_store.nextReference(loaded, "transfer_number", QStringLiteral("TRF-"),
                                                            QStringLiteral("TRF-"));
     if (t.created_at.isEmpty()) t.created_at = m_core.nowIso();
     const bool inbound = t.direction.compare(QLatin1String("inbound"), Qt::CaseInsensitive) == 0;

@@ -201,7 +201,22 @@ QString CollectionStore::nextReference(const StoredCollection &loaded, const cha
     used.reserve(loaded.items.size());
     for (const QJsonValue &v : loaded.items)
         used.append(v.toObject().value(QLatin1String(field)).toString());
-    return prefix + padSequence(nextSequence(used, stem), width);
+    // The register's storage prefix: its key less the tenant id.
+    const QByteArray registerPrefix = loaded.key.left(loaded.key.size() - loaded.tenantId.size()).toUtf8();
+    return prefix + padSequence(issueSequence(registerPrefix.constData(), loaded.tenantId, used, stem), width);
+}
+
+qint64 CollectionStore::issueSequence(const char *prefix, const QString &tenantId, const QStringList &used,
+                                      const QString &stem)
+{
+    // The series: the register and the stem, without its closing '-'.
+    QString series = stem;
+    while (series.endsWith(QLatin1Char('-')))
+        series.chop(1);
+    const QString key = VaultCore::numberSeriesKey(prefix ? prefix : "", series);
+    const qint64 sequence = std::max(nextSequence(used, stem), m_core.issuedNumberMark(tenantId, key) + 1);
+    m_core.noteIssuedNumber(tenantId, key, sequence);
+    return sequence;
 }
 
 qint64 CollectionStore::nextSequence(const QStringList &used, const QString &stem)

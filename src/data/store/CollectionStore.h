@@ -124,13 +124,22 @@ public:
     // empty), and never below the register's size + 1. A deleted record never
     // gives its number again while a higher one is stored; a new number is
     // always above the highest stored.
-    static QString nextReference(const StoredCollection &loaded, const char *field, const QString &prefix,
-                                 const QString &stem, int width = 4);
+    //
+    // The number given is also noted in the vault's record of issued numbers
+    // (raised when the caller's write scope commits, dropped when it rolls
+    // back), and numbering never goes below that record: deleting the newest
+    // record never brings its number back. Call it inside the scope that
+    // writes the record.
+    QString nextReference(const StoredCollection &loaded, const char *field, const QString &prefix,
+                          const QString &stem, int width = 4);
     // The same rule over typed records and the rules' reference format.
     template <class T>
-    static QString nextReference(const CollectionRules<T> &rules, const std::vector<T> &records);
+    QString nextReference(const CollectionRules<T> &rules, const QString &tenantId, const std::vector<T> &records);
     // The sequence that rule gives after the numbers `used` by a register.
     static qint64 nextSequence(const QStringList &used, const QString &stem);
+    // The sequence after `used` and the record of issued numbers of the
+    // register's `stem`, noted as issued.
+    qint64 issueSequence(const char *prefix, const QString &tenantId, const QStringList &used, const QString &stem);
 
     // The message given when a collection cannot be saved because its stored
     // text cannot be read.
@@ -236,7 +245,8 @@ std::vector<T> CollectionStore::loadCollection(const char *prefix, const QString
 }
 
 template <class T>
-QString CollectionStore::nextReference(const CollectionRules<T> &rules, const std::vector<T> &records)
+QString CollectionStore::nextReference(const CollectionRules<T> &rules, const QString &tenantId,
+                                       const std::vector<T> &records)
 {
     const QString format = QString::fromUtf8(rules.referenceFormat);
     const QString stem = format.left(format.indexOf(QStringLiteral("%1")));
@@ -244,7 +254,7 @@ QString CollectionStore::nextReference(const CollectionRules<T> &rules, const st
     used.reserve(qsizetype(records.size()));
     for (const T &r : records)
         used.append(r.*rules.reference);
-    return format.arg(padSequence(nextSequence(used, stem), rules.referenceWidth));
+    return format.arg(padSequence(issueSequence(rules.prefix, tenantId, used, stem), rules.referenceWidth));
 }
 
 template <class T>
@@ -256,7 +266,7 @@ void CollectionStore::fillNewRecord(const CollectionRules<T> &rules, const QStri
     }
     if constexpr (requires { record.tenant_id; }) record.tenant_id = tenantId;
     if (rules.reference && rules.referenceFormat && (record.*rules.reference).isEmpty())
-        record.*rules.reference = nextReference(rules, records);
+        record.*rules.reference = nextReference(rules, tenantId, records);
     if (rules.currency && (record.*rules.currency).isEmpty()) record.*rules.currency = collectionCurrency();
     if (rules.createdAt && (record.*rules.createdAt).isEmpty()) record.*rules.createdAt = m_core.nowIso();
 }

@@ -105,6 +105,12 @@ Filter filterFor(const QString &tenantId, const DocumentQuery &q)
         f.where += QStringLiteral(" AND created_at < ?");
         f.values << q.until;
     }
+    // Through a day number and back, text that is no date gives NULL and an
+    // impossible date ("2026-02-30") moves on, so only a real date reads back
+    // as itself.
+    if (q.undated)
+        f.where += QStringLiteral(
+            " AND date(julianday(substr(created_at, 1, 10))) IS NOT substr(created_at, 1, 10)");
     return f;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace solvanta {
 
 std::vector<ExpenseBill> ExpenseBillsTable::list(const QString &tenantId, const QString &recordType)
@@ -28,7 +30,9 @@ qint64 ExpenseBillsTable::highestReference(const QString &tenantId, const QStrin
     QMutexLocker lock(&mutex());
     // A failed lookup counts as no reference used yet; the unique index still
     // refuses one that would repeat.
-    return highestSequence(connection(), "expenses_bills", "ref_number", tenantId, stem);
+    // The record of issued numbers keeps a deleted newest bill's reference.
+    return std::max(highestSequence(connection(), "expenses_bills", "ref_number", tenantId, stem),
+                    issuedNumberMark(tenantId, VaultCore::numberSeriesKey("expenses_bills", stem)));
 }
 
 QJsonObject ExpenseBillsTable::outboxPayload(const ExpenseBill &b)
@@ -55,7 +59,8 @@ bool ExpenseBillsTable::upsert(WriteScope &scope, const ExpenseBill &b, bool enq
         if (error) *error = message;
         return false;
     };
-    switch (upsertRow(scope, b)) {
+    QString message;
+    switch (upsertRow(scope, b, &message)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
@@ -65,7 +70,7 @@ bool ExpenseBillsTable::upsert(WriteScope &scope, const ExpenseBill &b, bool enq
     case UpsertResult::OtherBusiness:
         return fail(QStringLiteral("This record belongs to another business and was not changed."));
     default:
-        return fail(QStringLiteral("The record could not be saved."));
+        return fail(QStringLiteral("The record could not be saved: %1").arg(message));
     }
     if (enqueue && !scope.enqueueOutbox(b.tenant_id, QStringLiteral("expense_bill"), b.id, b.id,
                                         QStringLiteral("upsert"), outboxPayload(b)))

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace solvanta {
 
 std::vector<JournalEntry> JournalsTable::list(const QString &tenantId)
@@ -53,7 +55,9 @@ qint64 JournalsTable::highestNumber(const QString &tenantId, const QString &pref
     QMutexLocker lock(&mutex());
     // A failed lookup counts as no number used yet; the unique index still
     // refuses a number that would repeat.
-    return highestSequence(connection(), "journal_entries", "entry_number", tenantId, prefix);
+    // The record of issued numbers keeps a deleted newest entry's number.
+    return std::max(highestSequence(connection(), "journal_entries", "entry_number", tenantId, prefix),
+                    issuedNumberMark(tenantId, VaultCore::numberSeriesKey("journal_entries", prefix)));
 }
 
 QJsonObject JournalsTable::outboxPayload(const JournalEntry &e)
@@ -74,7 +78,8 @@ bool JournalsTable::upsert(WriteScope &scope, const JournalEntry &e, bool enqueu
         if (error) *error = message;
         return false;
     };
-    switch (upsertRow(scope, e)) {
+    QString message;
+    switch (upsertRow(scope, e, &message)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
@@ -84,7 +89,7 @@ bool JournalsTable::upsert(WriteScope &scope, const JournalEntry &e, bool enqueu
     case UpsertResult::OtherBusiness:
         return fail(QStringLiteral("This journal entry belongs to another business and was not changed."));
     default:
-        return fail(QStringLiteral("The journal entry could not be saved."));
+        return fail(QStringLiteral("The journal entry could not be saved: %1").arg(message));
     }
     if (enqueue && !scope.enqueueOutbox(e.tenant_id, QStringLiteral("journal_entry"), e.id, e.id,
                                         QStringLiteral("upsert"), outboxPayload(e)))

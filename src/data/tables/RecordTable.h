@@ -178,8 +178,9 @@ public:
     static QString keyOf(const T &row) { return row.*(std::get<0>(tableColumnsOf<T>).member); }
 
     // Upsert of one row in the scope. False with `*refusal` naming why: the
-    // value could not be sealed, SQLite refused it (a unique index: *constraint
-    // is set), or the key belongs to another business.
+    // value could not be sealed, SQLite refused it (Constraint: a unique index
+    // or the key; Refused: any other cause, named in *sqliteMessage), or the
+    // key belongs to another business.
     enum class UpsertResult { Written, NotSealed, Refused, Constraint, OtherBusiness };
     UpsertResult upsertRow(WriteScope &scope, const T &row, QString *sqliteMessage = nullptr,
                            bool insertOnly = false) const
@@ -196,7 +197,11 @@ public:
             stmt->bind(columnCount() + 1 + i, extraValues.at(i));
         if (stmt->step() != SQLITE_DONE) {
             if (sqliteMessage) *sqliteMessage = stmt->errorText();
-            return (sqlite3_extended_errcode(scope.connection()) & 0xff) == SQLITE_CONSTRAINT
+            // Only the unique index (or the key) says a number or key is
+            // taken; a trigger, a check or a full disk is another cause, and
+            // the caller reports that one.
+            const int code = sqlite3_extended_errcode(scope.connection());
+            return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
                        ? UpsertResult::Constraint
                        : UpsertResult::Refused;
         }

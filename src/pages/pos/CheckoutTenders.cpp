@@ -360,10 +360,10 @@ bool PosPage::promptMpesaManualPayment(const QString &currency, bool printAfter,
     connect(phone, &QLineEdit::textChanged, &dialog, validate);
     connect(code, &QLineEdit::textChanged, &dialog, validate);
     connect(phone, &QLineEdit::returnPressed, code, [code]() { code->setFocus(); });
-    QString override;
+    CheckoutApproval override;
     const auto guard = [&, validate]() {
         if (!validate()) return;
-        if (!clearMpesaCode(&dialog, code->text(), &override)) {
+        if (!clearMpesaCode(&dialog, code->text(), amountDue, &override)) {
             code->setFocus();
             code->selectAll();
             return;
@@ -379,7 +379,7 @@ bool PosPage::promptMpesaManualPayment(const QString &currency, bool printAfter,
         code->setFocus();
 
     if (questions().runDialog(&dialog) != QDialog::Accepted) return false;
-    if (!override.isEmpty()) m_pendingOverrides << override;
+    if (!override.token.isEmpty()) m_pendingOverrides.push_back(override);
     if (phoneOut) *phoneOut = phone->text().trimmed();
     if (codeOut) *codeOut = code->text().trimmed().toUpper();
     return true;
@@ -543,11 +543,12 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
         connect(f, &QDoubleSpinBox::valueChanged, &dialog, recompute);
     connect(phone, &QLineEdit::textChanged, &dialog, recompute);
     connect(code, &QLineEdit::textChanged, &dialog, recompute);
-    QString override;
+    CheckoutApproval override;
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&]() {
         // The M-Pesa leg's code goes through the same used-code guard as a
         // single M-Pesa tender.
-        if (mpesaOn && mpesa->value() > 0.005 && !clearMpesaCode(&dialog, code->text(), &override)) {
+        if (mpesaOn && mpesa->value() > 0.005 &&
+            !clearMpesaCode(&dialog, code->text(), mpesa->value(), &override)) {
             code->setFocus();
             code->selectAll();
             return;
@@ -584,7 +585,7 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     if (bankAmount > 0.005)
         tenders.append(QJsonObject{{QStringLiteral("method"), QStringLiteral("Bank Transfer")},
                                    {QStringLiteral("amount"), bankAmount}});
-    if (!override.isEmpty()) m_pendingOverrides << override;
+    if (!override.token.isEmpty()) m_pendingOverrides.push_back(override);
     if (tendersOut) *tendersOut = tenders;
     if (cashTenderedOut) *cashTenderedOut = cashReceived;
     if (changeOut) *changeOut = std::max(0.0, mpesaAmount + cardAmount + bankAmount + cashReceived - total);

@@ -187,6 +187,10 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                     QStringLiteral("Over-limit credit of %1 %2 for %3 (owes %1 %4, limit %1 %5)")
                         .arg(currency, amount(due), m_matchedCustomer.name, amount(owed), amount(limit));
                 QString approver;
+                CheckoutApproval approval;
+                approval.eventType = QStringLiteral("credit_limit_override");
+                approval.subject = m_matchedCustomer.id;
+                approval.amount = due;
                 if (permissionLevel(m_vault->currentPermissions(), QStringLiteral("customers.directory")) >=
                     FullAccess) {
                     if (!questions().askYesNo(
@@ -198,7 +202,12 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                                 .arg(m_matchedCustomer.name, currency, amount(owed), amount(due),
                                      amount(limit))))
                         return;
-                    approver = m_vault->currentOperatorName();
+                    QString why;
+                    if (!m_vault->approveAsOperator(tenant, QStringLiteral("customers.directory"), what, &approval,
+                                                    &why)) {
+                        showToast(this, QStringLiteral("Approval Refused"), why, true);
+                        return;
+                    }
                 } else {
                     if (!questions().askYesNo(
                             this, QStringLiteral("Customer Credit Limit Exceeded"),
@@ -208,12 +217,12 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                                 "manager's PIN?")
                                 .arg(m_matchedCustomer.name, currency, amount(owed), amount(limit))))
                         return;
-                    if (!askManagerApproval(this, QStringLiteral("customers.directory"), what, &approver))
+                    if (!askManagerApproval(this, QStringLiteral("customers.directory"), what, &approver,
+                                            &approval))
                         return;
                 }
-                draws.approvals.push_back({QStringLiteral("credit_limit_override"),
-                                           what + QStringLiteral(" on sale %1, approved by ") + approver,
-                                           approver});
+                // The vault records the approval with the sale, naming who gave it.
+                draws.approvals.push_back(approval);
             }
         }
     } else if (sameMethod(method, "Split")) {
@@ -249,8 +258,8 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
             mpesaPhone = normalizePhoneNumber(phone, QStringLiteral("KE"));
         }
     }
-    for (const QString &override : std::as_const(m_pendingOverrides))
-        draws.approvals.push_back({QStringLiteral("mpesa_duplicate_override"), override, QString()});
+    for (const CheckoutApproval &override : std::as_const(m_pendingOverrides))
+        draws.approvals.push_back(override);
     m_pendingOverrides.clear();
 
     // 7: the document.
@@ -409,7 +418,7 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
 }
 
 bool PosPage::askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,
-                                 QString *approverName)
+                                 QString *approverName, CheckoutApproval *approval)
 {
     const QString tenant = tenantId();
     QDialog dialog(parent);
@@ -456,7 +465,7 @@ bool PosPage::askManagerApproval(QWidget *parent, const QString &permissionKey, 
     if (questions().runDialog(&dialog) != QDialog::Accepted) return false;
     const QString memberId = manager->currentData().toString();
     QString error;
-    if (!m_vault->verifyManagerApproval(tenant, memberId, pin->text(), permissionKey, what, &error)) {
+    if (!m_vault->verifyManagerApproval(tenant, memberId, pin->text(), permissionKey, what, &error, approval)) {
         showToast(this, QStringLiteral("Approval Refused"),
                   error.isEmpty() ? QStringLiteral("The manager PIN is incorrect.") : error, true);
         return false;
@@ -465,7 +474,7 @@ bool PosPage::askManagerApproval(QWidget *parent, const QString &permissionKey, 
     return true;
 }
 
-bool PosPage::clearMpesaCode(QWidget *parent, const QString &code, QString *override)
+bool PosPage::clearMpesaCode(QWidget *parent, const QString &code, double amount, CheckoutApproval *override)
 {
     const QString typed = code.trimmed().toUpper();
     FinancialDocument earlier;
@@ -480,9 +489,15 @@ bool PosPage::clearMpesaCode(QWidget *parent, const QString &code, QString *over
         return false;
     const QString what =
         QStringLiteral("Reuse of M-Pesa code %1 already recorded on %2").arg(typed, earlier.doc_number);
+    // The vault issues a one-time approval for this code and amount; the sale
+    // spends it and records it.
+    CheckoutApproval approval;
+    approval.eventType = QStringLiteral("mpesa_duplicate_override");
+    approval.subject = typed;
+    approval.amount = amount;
     QString approver;
-    if (!askManagerApproval(parent, QStringLiteral("pos.checkout"), what, &approver)) return false;
-    if (override) *override = what + QStringLiteral(" on sale %1, approved by ") + approver;
+    if (!askManagerApproval(parent, QStringLiteral("pos.checkout"), what, &approver, &approval)) return false;
+    if (override) *override = approval;
     return true;
 }
 

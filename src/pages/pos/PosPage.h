@@ -186,12 +186,14 @@ private:
     bool promptSplitTender(const QString &currency, bool printAfter, QJsonArray *tendersOut,
                            double *cashTenderedOut, double *changeOut, double total);
     // A code already used on an earlier sale: refused unless a manager
-    // approves using it again by PIN (then noted in *override for the sale's
-    // audit). True when the code may be used.
-    bool clearMpesaCode(QWidget *parent, const QString &code, QString *override);
-    // A manager's PIN on the spot; true when approved, with the manager's name.
+    // approves using it again by PIN for `amount` (the vault's one-time
+    // approval then lands in *override, for the sale to carry). True when
+    // the code may be used.
+    bool clearMpesaCode(QWidget *parent, const QString &code, double amount, CheckoutApproval *override);
+    // A manager's PIN on the spot; true when approved, with the manager's name
+    // and, given `approval`, the vault's one-time approval filled in.
     bool askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,
-                            QString *approverName);
+                            QString *approverName, CheckoutApproval *approval = nullptr);
     QString businessName() const;
 
     QString baseCurrency() const;
@@ -268,7 +270,7 @@ private:
     QPushButton *m_completePrintButton = nullptr;
     QShortcut *m_checkoutShortcut = nullptr;
     // The approvals the checkout in progress collected for its audit lines.
-    QStringList m_pendingOverrides;
+    std::vector<CheckoutApproval> m_pendingOverrides;
 };
 
 } // namespace solvanta

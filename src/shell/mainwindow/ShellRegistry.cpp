@@ -1,6 +1,9 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
+#include "pages/reports/ReportsPage.h"
+#include "pages/reports/engine/ReportPaperCanvas.h"
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
@@ -64,12 +67,60 @@ PageEntry tillPage()
     return entry;
 }
 
+PageEntry inventoryPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("inventory");
+    entry.title = QStringLiteral("Products & Stock");
+    entry.glyph = 0xF468;
+    entry.group = QString::fromLatin1(kGroupDailySales);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new InventoryPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("InventoryPage"));
+        return page;
+    };
+    // "low" shows the low and out-of-stock view, any other filter the whole catalogue.
+    const PageAction filter = [](QWidget *page, const QString &argument) {
+        auto *inventory = static_cast<InventoryPage *>(page);
+        if (argument == QLatin1String("low"))
+            inventory->showLowStock();
+        else if (!argument.isEmpty())
+            inventory->showAllProducts();
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kShown), filter);
+    entry.actions.insert(QString::fromLatin1(page_action::kFilter), filter);
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<InventoryPage *>(page)->refresh(); });
+    return entry;
+}
+
+PageEntry reportsPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("reports");
+    entry.title = QStringLiteral("Reports");
+    entry.glyph = 0xF56C;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new ReportsPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("ReportsPage"));
+        return page;
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kShiftReport), [](QWidget *page, const QString &id) {
+        static_cast<ReportsPage *>(page)->showShiftHandover(id);
+    });
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh), [](QWidget *page, const QString &) {
+        if (auto *canvas = static_cast<QWidget *>(static_cast<ReportsPage *>(page)->canvas())) canvas->update();
+    });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage()};
+    return {tillPage(), inventoryPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

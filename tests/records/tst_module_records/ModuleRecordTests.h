@@ -44,7 +44,7 @@ void layawayBalance();
 
 // Sales and customer modules.
 QList<RecordReader> salesReaders();
-void appointmentStartIsReaderOnly();
+void appointmentStartsAtNineWhenNew();
 void promoFloorsApplyOnlyOnRead();
 void walletEntryHasNoTenant();
 void storedList();

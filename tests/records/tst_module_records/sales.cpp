@@ -11,10 +11,14 @@ QList<RecordReader> salesReaders()
                       CustomerWalletLedgerEntry, CustomerMembership, ExternalOutworkOrder>();
 }
 
-void appointmentStartIsReaderOnly()
+void appointmentStartsAtNineWhenNew()
 {
-    QCOMPARE(ServiceAppointment().start_time, QString());
-    QCOMPARE(ServiceAppointment::fromJson(ServiceAppointment().toJson()).start_time, QString());
+    // A new appointment is written with the start every reader assumes.
+    QCOMPARE(ServiceAppointment().start_time, QStringLiteral("09:00"));
+    QCOMPARE(ServiceAppointment().toJson().value("start_time").toString(), QStringLiteral("09:00"));
+    QCOMPARE(ServiceAppointment::fromJson(ServiceAppointment().toJson()).start_time, QStringLiteral("09:00"));
+    // A stored appointment without a start still reads as 09:00.
+    QCOMPARE(ServiceAppointment::fromJson(parse(R"({"id":"a-1"})")).start_time, QStringLiteral("09:00"));
 }
 
 void promoFloorsApplyOnlyOnRead()

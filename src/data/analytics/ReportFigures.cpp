@@ -1,0 +1,607 @@
+#include "data/analytics/ReportFigures.h"
+
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/StaffActivity.h"
+#include "data/tables/CatalogueSnapshot.h"
+#include "records/DocumentQuery.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <map>
+
+namespace solvanta {
+
+namespace {
+
+QDateTime parseStamp(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
+    return t;
+}
+
+bool isVoid(const QString &status)
+{
+    return status == QLatin1String("void");
+}
+
+} // namespace
+
+void accumulateTenderAmount(ZReport &report, const QString &paymentMethod, double amount)
+{
+    const QString m = paymentMethod.trimmed().toLower();
+    auto has = [&m](std::initializer_list<const char *> words) {
+        for (const char *w : words)
+            if (m.contains(QLatin1String(w))) return true;
+        return false;
+    };
+    if (has({"mpesa", "m-pesa", "mobile"}))
+        report.mpesa_sales += amount;
+    else if (has({"card", "visa", "master"}))
+        report.card_sales += amount;
+    else if (has({"bank", "transfer", "eft", "cheque"}))
+        report.bank_sales += amount;
+    else
+        report.cash_sales += amount;
+}
+
+ReportFigures::ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+                             DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
+                             ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills,
+                             Suppliers &suppliers, Attendance &attendance, StaffDirectory &staffDirectory)
+    : BusinessFigures(ctx, catalogue, chartOfAccounts, documentPayments, payroll, tillRegisters),
+      m_reportCore(ctx.core), m_reportTables(ctx.tables), m_reportStore(ctx.collections),
+      m_reportTill(tillRegisters), m_zReports(zReports), m_cashDrawer(cashDrawer), m_expenseBills(expenseBills),
+      m_suppliers(suppliers), m_reportCatalogue(catalogue), m_reportDocuments(documentPayments),
+      m_reportPayroll(payroll), m_attendance(attendance), m_staffDirectory(staffDirectory)
+{
+}
+
+ZFigures ReportFigures::computeZFigures(const QString &closedBy, const QString &notes, double countedCash)
+{
+    ZFigures figures;
+    ZReport &z = figures.report;
+    z.z_seq = 1;
+    if (!m_reportCore.isOpen()) return figures;
+    const QString tenant = m_reportCore.currentTenantId();
+    const QString currency = m_reportCore.loadTenantProfile().base_currency;
+    z.tenant_id = tenant;
+    z.currency = currency.isEmpty() ? QStringLiteral("KES") : currency;
+    const std::vector<ZReport> closures = m_zReports.listZReports(tenant);
+    if (!closures.empty()) {
+        z.z_seq = closures.front().z_seq + 1;
+        z.prev_grand_total = closures.front().new_grand_total;
+    }
+    z.z_number = QStringLiteral("Z-%1").arg(z.z_seq, 4, 10, QLatin1Char('0'));
+    z.period_start = m_zReports.currentZPeriodStart(tenant);
+    z.period_end = m_reportCore.nowIso();
+    z.closed_by = closedBy.trimmed();
+    if (z.closed_by.isEmpty()) z.closed_by = m_reportCore.loadUserProfile().name.trimmed();
+    if (z.closed_by.isEmpty()) z.closed_by = QStringLiteral("Store Supervisor");
+    z.opening_float = m_zReports.openingFloat();
+    z.notes = notes;
+
+    const QDateTime start = parseStamp(z.period_start);
+    {
+        QMutexLocker lock(&m_reportCore.mutex());
+        // The period's documents through the date index, oldest first. A
+        // stamp that is not a date sorts after every date, so documents whose
+        // time does not parse are read here too, and set aside by name.
+        ReadQuery q(m_reportTables.reads,
+                    "SELECT id, doc_type, status, created_at, doc_number, payment_method, grand_total, tax_total, "
+                    "subtotal, discount_amt, amount_paid, deferred_schedule_id, metadata_enc FROM documents "
+                    "WHERE tenant_id = ? AND created_at >= ? ORDER BY created_at ASC, rowid ASC;");
+        q.bind(1, tenant).bind(2, start.isValid() ? z.period_start.left(19) : QString());
+        while (q.next()) {
+            DocumentFigureRow row;
+            row.id = q.text(0);
+            row.doc_type = q.text(1);
+            row.status = q.text(2);
+            row.created_at = q.text(3);
+            row.grand_total = q.real(6);
+            row.tax_total = q.real(7);
+            row.deferred = !q.text(11).isEmpty();
+            const QDateTime created = parseStamp(row.created_at);
+            if (!created.isValid()) {
+                figures.unparsedDocuments << q.text(4);
+                continue;
+            }
+            if (start.isValid() && created <= start) continue;
+
+            if (row.doc_type == QLatin1String("credit_note")) {
+                // A void credit note gives nothing back.
+                if (!isVoid(row.status)) z.refunds_total += row.grand_total;
+                continue;
+            }
+            if (isVoid(row.status)) {
+                // Only a voided sale that had been paid reverses takings.
+                const bool receipt = row.doc_type == QLatin1String("receipt");
+                const bool paidInvoice =
+                    (row.doc_type == QLatin1String("invoice") || row.doc_type == QLatin1String("debit_note")) &&
+                    row.grand_total > 0.005 && q.real(10) >= row.grand_total - 0.005;
+                if (receipt || paidInvoice) z.refunds_total += row.grand_total;
+                continue;
+            }
+            if (!countsAsTakings(row)) continue;
+            const QString number = q.text(4);
+            if (z.first_doc_no.isEmpty()) z.first_doc_no = number;
+            z.last_doc_no = number;
+            ++z.tx_count;
+            z.gross_sales += row.grand_total;
+            z.discount_total += q.real(9);
+            z.tax_total += row.tax_total;
+            z.net_sales += q.real(8);
+
+            bool split = false;
+            const QString sealed = q.text(12);
+            if (!sealed.isEmpty()) {
+                const QString meta = m_reportTables.reads.openSealed(sealed, QStringLiteral("doc:") + row.id);
+                const QJsonArray legs =
+                    QJsonDocument::fromJson(meta.toUtf8()).object().value(QLatin1String("split_tenders")).toArray();
+                for (const QJsonValue &leg : legs) {
+                    const QJsonObject o = leg.toObject();
+                    const QJsonValue amount = o.value(QLatin1String("amount"));
+                    const double value = amount.isDouble() ? amount.toDouble() : 0.0;
+                    split = true;
+                    if (value <= 0.005) continue;
+                    const QJsonValue method = o.value(QLatin1String("method"));
+                    accumulateTenderAmount(z, method.isString() ? method.toString() : QStringLiteral("Cash"), value);
+                }
+            }
+            if (!split) accumulateTenderAmount(z, q.text(5), row.grand_total);
+        }
+    }
+    figures.drawerMovements = m_reportTill.netCashDrawerMovementsSinceLastZ(tenant);
+    z.expected_cash = m_cashDrawer.expectedDrawerCash(tenant);
+    // What the drawer holds beyond float, cash sales and movements: cash
+    // payments on invoices less cash refunds, so the rows add up.
+    figures.otherDrawerCash = z.expected_cash - z.opening_float - z.cash_sales - figures.drawerMovements;
+    z.counted_cash = countedCash >= 0 ? countedCash : z.expected_cash;
+    z.variance_cash = z.counted_cash - z.expected_cash;
+    z.new_grand_total = z.prev_grand_total + z.gross_sales;
+    return figures;
+}
+
+PayablesAging ReportFigures::computePayablesAging(const QString &tenantId, const QDate &today)
+{
+    PayablesAging aging;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    std::map<QString, PayablesAgingRow> payees;
+    for (const Vendor &v : m_suppliers.listVendors(tenant)) {
+        PayablesAgingRow &row = payees[v.name];
+        if (v.opening_balance > 0.005) {
+            row.billed += v.opening_balance;
+            row.current += v.opening_balance;
+            aging.totalOpen += v.opening_balance;
+        }
+    }
+    for (const ExpenseBill &bill : m_expenseBills.listExpenseBills(tenant, QString())) {
+        if (bill.status == QLatin1String("void")) continue;
+        QString payee = bill.vendor_name.trimmed();
+        if (payee.isEmpty()) payee = QStringLiteral("General Suppliers & Payees");
+        PayablesAgingRow &row = payees[payee];
+        row.billed += bill.total_amount;
+        const bool paid = bill.status == QLatin1String("paid");
+        const double paidAmount = paid ? bill.total_amount : bill.amount_paid;
+        row.paid += paidAmount;
+        aging.totalPaid += paidAmount;
+        if (paid) continue;
+        const double balance = std::max(0.0, bill.total_amount - bill.amount_paid);
+        if (balance <= 0.005) continue;
+        const QDate due = QDate::fromString(bill.due_date.isEmpty() ? bill.expense_date : bill.due_date,
+                                            QStringLiteral("yyyy-MM-dd"));
+        const qint64 days = due.isValid() ? due.daysTo(today) : 0;
+        if (days <= 0) {
+            row.current += balance;
+        } else if (days <= 30) {
+            row.days1to30 += balance;
+            aging.totalOverdue += balance;
+        } else {
+            row.days31plus += balance;
+            aging.totalOverdue += balance;
+        }
+        aging.totalOpen += balance;
+    }
+    for (auto &[name, row] : payees) {
+        row.payee = name;
+        aging.rows.push_back(row);
+    }
+    return aging;
+}
+
+ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId, const QDate &today)
+{
+    ReceivablesAging aging;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    struct Account {
+        QString sampleId; // a document whose sealed name names the account
+        ReceivablesAgingRow figures;
+    };
+    QHash<QString, Account> byHolder;
+    QStringList holderOrder;
+    {
+        QMutexLocker lock(&m_reportCore.mutex());
+        if (!m_reportCore.isOpen()) return aging;
+        // Plain columns only; the holder keys group a customer's documents
+        // without opening them.
+        ReadQuery q(m_reportTables.reads,
+                    "SELECT id, doc_type, status, grand_total, amount_paid, created_at, customer_id, "
+                    "account_name_key FROM documents WHERE tenant_id = ? AND doc_type IN ('invoice', 'receipt') "
+                    "AND status <> 'void';");
+        q.bind(1, tenant);
+        while (q.next()) {
+            const QString holder = q.text(6) + QLatin1Char('\x1f') + q.text(7);
+            auto it = byHolder.find(holder);
+            if (it == byHolder.end()) {
+                it = byHolder.insert(holder, Account{q.text(0), {}});
+                holderOrder << holder;
+            }
+            ReceivablesAgingRow &row = it->figures;
+            const QString docType = q.text(1);
+            const QString status = q.text(2);
+            const double total = q.real(3);
+            const bool settledInFull = status == QLatin1String("paid") || docType == QLatin1String("receipt");
+            const double paid = settledInFull ? total : std::max(0.0, q.real(4));
+            row.billed += total;
+            row.settled += paid;
+            aging.settled += paid;
+            if (settledInFull) continue;
+            const double outstanding = std::max(0.0, total - paid);
+            if (outstanding <= 0.005) continue;
+            const QDate created = parseStamp(q.text(5)).toLocalTime().date();
+            const qint64 days = created.isValid() ? created.daysTo(today) : 0;
+            if (days <= 30)
+                row.days0to30 += outstanding;
+            else if (days <= 60)
+                row.days31to60 += outstanding;
+            else
+                row.days61plus += outstanding;
+            aging.outstanding += outstanding;
+            if (days > 30) aging.overdue += outstanding;
+        }
+        // One name per account, opened from one of its documents.
+        ReadQuery name(m_reportTables.reads, "SELECT customer_name_enc FROM documents WHERE id = ?;");
+        for (const QString &holder : holderOrder) {
+            Account &account = byHolder[holder];
+            name.reset();
+            name.bind(1, account.sampleId);
+            QString customer;
+            if (name.next())
+                customer = m_reportTables.reads.openSealed(name.text(0), QStringLiteral("doc:") + account.sampleId)
+                               .trimmed();
+            account.figures.customer = customer.isEmpty() ? QStringLiteral("Walk-in / Cash Customers") : customer;
+        }
+    }
+    std::map<QString, ReceivablesAgingRow> accounts;
+    for (const QString &holder : holderOrder) {
+        const ReceivablesAgingRow &r = byHolder[holder].figures;
+        ReceivablesAgingRow &merged = accounts[r.customer];
+        merged.customer = r.customer;
+        merged.billed += r.billed;
+        merged.settled += r.settled;
+        merged.days0to30 += r.days0to30;
+        merged.days31to60 += r.days31to60;
+        merged.days61plus += r.days61plus;
+    }
+    for (auto &[key, row] : accounts) aging.rows.push_back(row);
+    return aging;
+}
+
+LedgerPosition ReportFigures::computeLedgerPosition(const QString &tenantId)
+{
+    LedgerPosition position;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    for (const LedgerAccount &a : computeAccountBalances(tenant)) {
+        LedgerPositionRow row;
+        row.code = a.code;
+        row.name = a.name;
+        row.accountType = a.account_type;
+        row.subType = a.sub_type;
+        row.balance = a.balance;
+        const QString &type = a.account_type;
+        const bool debitSide = type == QLatin1String("Asset") || type == QLatin1String("COGS") ||
+                               type == QLatin1String("Expense");
+        if (debitSide) {
+            row.debit = a.balance >= 0 ? a.balance : 0;
+            row.credit = a.balance < 0 ? -a.balance : 0;
+        } else {
+            row.credit = a.balance >= 0 ? a.balance : 0;
+            row.debit = a.balance < 0 ? -a.balance : 0;
+        }
+        position.debitTotal += row.debit;
+        position.creditTotal += row.credit;
+        if (type == QLatin1String("Asset"))
+            position.assets += a.balance;
+        else if (type == QLatin1String("Liability"))
+            position.liabilities += a.balance;
+        else if (type == QLatin1String("Equity"))
+            position.capital += a.balance;
+        else if (type == QLatin1String("Income"))
+            position.income += a.balance;
+        else if (type == QLatin1String("COGS") || type == QLatin1String("Expense"))
+            position.expenses += a.balance;
+        const double magnitude = std::abs(a.balance);
+        if (type == QLatin1String("Asset"))
+            position.chartAssets += magnitude;
+        else if (type == QLatin1String("Equity"))
+            position.chartEquity += magnitude;
+        else if (type == QLatin1String("Liability"))
+            position.chartLiabilities += magnitude;
+        else if (type == QLatin1String("Income") || type == QLatin1String("Revenue"))
+            position.chartRevenue += magnitude;
+        else
+            position.chartCostsAndOther += magnitude;
+        position.accounts.push_back(std::move(row));
+    }
+    return position;
+}
+
+namespace {
+
+QString utcStamp(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+bool isSaleRow(const FinancialDocument &d)
+{
+    DocumentFigureRow row;
+    row.doc_type = d.doc_type;
+    row.status = d.status;
+    // A schedule that carries the revenue is named in the metadata.
+    row.deferred = d.metadata.contains(QLatin1String("deferred_schedule_id")) &&
+                   !QJsonDocument::fromJson(d.metadata.toUtf8())
+                        .object()
+                        .value(QLatin1String("deferred_schedule_id"))
+                        .toString()
+                        .isEmpty();
+    return countsAsTakings(row);
+}
+
+} // namespace
+
+std::vector<FinancialDocument> ReportFigures::documentsOfDays(const QString &tenantId, const QDate &start,
+                                                              const QDate &end)
+{
+    // Local days as a UTC window over the date index.
+    DocumentQuery query;
+    query.from = utcStamp(QDateTime(start, QTime(0, 0)));
+    query.until = utcStamp(QDateTime(end.addDays(1), QTime(0, 0)));
+    return m_reportDocuments.listDocuments(tenantId, query);
+}
+
+SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end)
+{
+    SalesJournal journal;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    QHash<QString, ProductSalesLine> products;
+    for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
+        const bool sale = isSaleRow(d);
+        if (sale) {
+            ++journal.count;
+            journal.net += d.subtotal;
+            journal.tax += d.tax_total;
+            journal.gross += d.grand_total;
+            for (const DocumentLineItem &line : d.line_items) {
+                ProductSalesLine &p = products[line.name];
+                p.name = line.name;
+                p.units += line.qty;
+                p.revenue += line.qty * line.unit_price * (1 - line.discount_percent / 100.0) *
+                             (1 + line.tax_rate / 100.0);
+            }
+        } else if (d.status != QLatin1String("void") && d.doc_type == QLatin1String("invoice")) {
+            journal.openReceivables += d.balanceDue();
+        }
+        SalesJournalRow row;
+        row.docNumber = d.doc_number;
+        row.createdAt = d.created_at;
+        row.docType = d.doc_type;
+        row.customerName = d.customer_name;
+        row.statusText = sale ? QStringLiteral("PAID") : d.status.toUpper();
+        row.subtotal = d.subtotal;
+        row.taxTotal = d.tax_total;
+        row.grandTotal = d.grand_total;
+        journal.rows.push_back(std::move(row));
+    }
+    for (const ProductSalesLine &p : products) journal.products.push_back(p);
+    std::sort(journal.products.begin(), journal.products.end(), [](const ProductSalesLine &a, const ProductSalesLine &b) {
+        if (a.revenue != b.revenue) return a.revenue > b.revenue;
+        return a.name < b.name;
+    });
+    return journal;
+}
+
+ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end)
+{
+    ProfitAndLoss pl;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = m_reportCatalogue.catalogueSnapshot(tenant);
+    QHash<QString, double> costByName;
+    if (catalogue)
+        for (const InventoryItem &item : catalogue->rows) costByName.insert(item.name.toLower(), item.cost_price);
+    auto costOf = [&](const DocumentLineItem &line) {
+        const InventoryItem *byId = nullptr;
+        if (catalogue && !line.item_id.isEmpty()) {
+            const auto it = catalogue->byId.constFind(line.item_id);
+            if (it != catalogue->byId.constEnd()) byId = &catalogue->rows[*it];
+        }
+        if (byId) return byId->cost_price > 0.001 ? byId->cost_price : 0.0;
+        const auto named = costByName.constFind(line.name.toLower());
+        if (named != costByName.constEnd()) return *named;
+        return 0.62 * line.unit_price;
+    };
+    for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
+        if (d.doc_type == QLatin1String("credit_note")) {
+            // A void credit note gives nothing back.
+            if (d.status != QLatin1String("void")) pl.returns += d.subtotal;
+            continue;
+        }
+        if (!isSaleRow(d)) continue;
+        if (d.doc_type == QLatin1String("receipt"))
+            pl.posRevenue += d.subtotal;
+        else
+            pl.invoiceRevenue += d.subtotal;
+        pl.outputVat += d.tax_total;
+        pl.discounts += d.discount_amt;
+        for (const DocumentLineItem &line : d.line_items) pl.cogs += costOf(line) * line.qty;
+    }
+    // Pay counts in the period it was paid; a draft counts nowhere.
+    for (const PayrollPayment &p : m_reportPayroll.listPayrollPayments(tenant)) {
+        if (p.paid_at.trimmed().isEmpty()) continue;
+        const QDate paid = parseStamp(p.paid_at).toLocalTime().date();
+        if (!paid.isValid() || paid < start || paid > end) continue;
+        pl.payroll += p.net_pay + p.deductions;
+    }
+    std::map<QString, double> categories;
+    for (const ExpenseBill &bill : m_expenseBills.listExpenseBills(tenant, QString())) {
+        if (bill.status == QLatin1String("void")) continue;
+        const QDate date = QDate::fromString(bill.expense_date, QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid() && (date < start || date > end)) continue;
+        pl.inputVat += bill.tax_amount;
+        if (bill.expense_account_code == QLatin1String("5000")) {
+            pl.supplierPurchases += bill.subtotal;
+            continue;
+        }
+        const QString label = bill.expense_account_name.isEmpty()
+                                  ? bill.expense_account_code + QStringLiteral(" Operating Expense")
+                                  : bill.expense_account_code + QStringLiteral(" · ") + bill.expense_account_name;
+        categories[label] += bill.subtotal;
+        pl.otherExpenses += bill.subtotal;
+    }
+    for (const auto &[label, amount] : categories) pl.expenseCategories.emplace_back(label, amount);
+    return pl;
+}
+
+ShiftSales ReportFigures::computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to)
+{
+    ShiftSales shift;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    DocumentQuery query;
+    query.from = utcStamp(from);
+    query.until = utcStamp(to.addMSecs(1));
+    for (const FinancialDocument &d : m_reportDocuments.listDocuments(tenant, query)) {
+        if (!isSaleRow(d)) continue;
+        ++shift.count;
+        shift.gross += d.grand_total;
+        shift.tax += d.tax_total;
+        // Split sales go by their legs, as in the register period.
+        bool split = false;
+        if (!d.metadata.isEmpty()) {
+            const QJsonArray legs = QJsonDocument::fromJson(d.metadata.toUtf8())
+                                        .object()
+                                        .value(QLatin1String("split_tenders"))
+                                        .toArray();
+            for (const QJsonValue &leg : legs) {
+                const QJsonObject o = leg.toObject();
+                const QJsonValue amount = o.value(QLatin1String("amount"));
+                const double value = amount.isDouble() ? amount.toDouble() : 0.0;
+                split = true;
+                if (value <= 0.005) continue;
+                const QJsonValue method = o.value(QLatin1String("method"));
+                accumulateTenderAmount(shift.tenders, method.isString() ? method.toString() : QStringLiteral("Cash"),
+                                       value);
+            }
+        }
+        if (!split) accumulateTenderAmount(shift.tenders, d.payment_method, d.grand_total);
+        shift.rows.push_back({d.doc_number, d.created_at, d.customer_name, d.payment_method, d.tax_total, d.grand_total});
+    }
+    return shift;
+}
+
+StaffRegister ReportFigures::computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
+                                                  const QDateTime &now)
+{
+    StaffRegister reg;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    reg.headcount = static_cast<int>(m_staffDirectory.listStaffMembers(tenant).size());
+    for (const AttendanceRecord &a : m_attendance.listAttendances(tenant)) {
+        const QDateTime in = parseStamp(a.check_in).toLocalTime();
+        if (in.isValid() && (in.date() < start || in.date() > end)) continue;
+        StaffShiftRow row;
+        row.staffName = a.staff_name;
+        row.checkIn = a.check_in;
+        row.status = a.status;
+        row.open = a.check_out.trimmed().isEmpty();
+        const QDateTime out = row.open ? now : parseStamp(a.check_out);
+        if (!row.open) row.checkOut = a.check_out;
+        if (row.open) ++reg.onShift;
+        row.hours = in.isValid() && out.isValid() ? std::max(0.0, in.secsTo(out) / 3600.0) : 0.0;
+        reg.hours += row.hours;
+        reg.shifts.push_back(std::move(row));
+    }
+    // Pay counts in the period it was paid; a draft counts nowhere.
+    for (const PayrollPayment &p : m_reportPayroll.listPayrollPayments(tenant)) {
+        if (p.paid_at.trimmed().isEmpty()) continue;
+        const QDate paid = parseStamp(p.paid_at).toLocalTime().date();
+        if (!paid.isValid() || paid < start || paid > end) continue;
+        reg.payments.push_back({p.pay_period, p.staff_name, p.basic_salary, p.allowances, p.deductions, p.net_pay});
+        reg.netPay += p.net_pay;
+    }
+    return reg;
+}
+
+QString ReportFigures::reportSourcesFingerprint(int kind)
+{
+    // What every report and the page's lists read: settings, the profile,
+    // closures and shifts, and the documents behind the register figures.
+    std::vector<const char *> tables = {"secure_kv", "z_reports", "attendances", "documents"};
+    switch (kind) {
+    case 0: case 1: case 2: case 3: case 7: break;
+    case 4: tables.insert(tables.end(), {"inventory_items", "expenses_bills", "payroll_payments"}); break;
+    case 5: tables.push_back("inventory_items"); break;
+    case 6: tables.insert(tables.end(), {"staff_members", "payroll_payments"}); break;
+    case 8: case 9:
+        tables.insert(tables.end(), {"ledger_accounts", "inventory_items", "vendors", "expenses_bills",
+                                     "journal_entries", "payroll_payments"});
+        break;
+    default: tables.insert(tables.end(), {"vendors", "expenses_bills"}); break;
+    }
+    QMutexLocker lock(&m_reportCore.mutex());
+    if (!m_reportCore.isOpen()) return {};
+    QString fingerprint = QString::number(kind);
+    for (const char *table : tables) {
+        const TableStamp stamp = m_reportTables.versions.tableStamp(table);
+        if (!stamp.valid) return {};
+        // The row counters and the commits of other connections. The
+        // generation is left out: it moves whenever any reader starts
+        // counting another table, which changes no row here. (A reopened
+        // vault starts a new session, and with it new pages.)
+        fingerprint += QStringLiteral("|%1:%2:%3").arg(stamp.dataVersion).arg(stamp.changes).arg(stamp.deletes);
+    }
+    return fingerprint;
+}
+
+StockValuation ReportFigures::computeStockValuation(const QString &tenantId)
+{
+    StockValuation valuation;
+    const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = m_reportCatalogue.catalogueSnapshot(tenant);
+    if (!catalogue) return valuation;
+    for (const InventoryItem &item : catalogue->rows) {
+        if (!item.is_active) continue;
+        StockValuationRow row;
+        row.code = item.sku.isEmpty() ? item.barcode : item.sku;
+        row.name = item.name;
+        row.unit = item.unit;
+        row.stock = item.stock_qty;
+        row.unitCost = item.cost_price;
+        row.sellPrice = item.unit_price;
+        row.reorder = item.track_inventory && item.stock_qty <= item.low_stock_threshold;
+        valuation.costValue += row.costValue();
+        valuation.retailValue += row.retailValue();
+        if (row.reorder) ++valuation.reorderCount;
+        valuation.rows.push_back(std::move(row));
+    }
+    return valuation;
+}
+
+} // namespace solvanta

@@ -1,0 +1,93 @@
+// The business reports' figures: the open register period (X and Z), the
+// payables and receivables aging and the ledger position. The report engine
+// only formats what these return.
+//
+// Nothing is stored or written. Document reads take plain columns through the
+// date index and open a sealed field only for what is shown or cannot be read
+// any other way (a split sale's tenders, a customer's name once per account).
+#pragma once
+
+#include "data/analytics/BusinessFigures.h"
+#include "data/ledger/ExpenseBills.h"
+#include "data/ledger/Suppliers.h"
+#include "data/sales/CashDrawer.h"
+#include "data/sales/ZReports.h"
+#include "data/staff/Attendance.h"
+#include "data/staff/StaffDirectory.h"
+#include "records/ReportFigures.h"
+
+namespace solvanta {
+
+// Adds the amount to the tender class its payment method names: M-Pesa
+// ("mpesa", "m-pesa", "mobile"), card ("card", "visa", "master"), bank
+// ("bank", "transfer", "eft", "cheque"), else cash.
+void accumulateTenderAmount(ZReport &report, const QString &paymentMethod, double amount);
+
+class ReportFigures : public BusinessFigures {
+public:
+    ReportFigures(const DataContext &ctx, Catalogue &catalogue, ChartOfAccounts &chartOfAccounts,
+                  DocumentPayments &documentPayments, Payroll &payroll, TillRegisters &tillRegisters,
+                  ZReports &zReports, CashDrawer &cashDrawer, ExpenseBills &expenseBills, Suppliers &suppliers,
+                  Attendance &attendance, StaffDirectory &staffDirectory);
+
+    // The figures of the open register period of the current tenant: the next
+    // closure's number, its sales by tender, refunds, the expected drawer cash
+    // and the grand totaliser. A counted cash below 0 means not counted.
+    ZFigures computeZFigures(const QString &closedBy, const QString &notes, double countedCash);
+
+    // Every supplier and every bill or expense that is not void, aged from its
+    // due date (else its date) as at `today`.
+    PayablesAging computePayablesAging(const QString &tenantId, const QDate &today);
+
+    // Receipts and invoices that are not void, per customer; the balance due
+    // of each open invoice aged from its date as at `today`.
+    ReceivablesAging computeReceivablesAging(const QString &tenantId, const QDate &today);
+
+    // The active chart with balances, debit and credit columns and class sums.
+    LedgerPosition computeLedgerPosition(const QString &tenantId);
+
+    // Every document created on the local days start to end: the sales, their
+    // products, and what the period's open invoices still owe.
+    SalesJournal computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end);
+
+    // The period's income statement from its sales, returns, catalogue costs,
+    // bills and expenses, and the payroll paid in it.
+    ProfitAndLoss computeProfitAndLoss(const QString &tenantId, const QDate &start, const QDate &end);
+
+    // The sales made from `from` to `to` (both included) by tender.
+    ShiftSales computeShiftSales(const QString &tenantId, const QDateTime &from, const QDateTime &to);
+
+    // The shifts that began on the local days start to end (hours to `now`
+    // for an open one) and the payroll paid in those days.
+    StaffRegister computeStaffRegister(const QString &tenantId, const QDate &start, const QDate &end,
+                                       const QDateTime &now);
+
+    // The active products valued at cost and at selling price.
+    StockValuation computeStockValuation(const QString &tenantId);
+
+    // A fingerprint of every table the report of `kind` reads (with the
+    // closures, shifts and settings the reports page lists): the same text
+    // means the same report. Empty when it cannot be told (a closed vault,
+    // an open transaction): then the report is built again.
+    QString reportSourcesFingerprint(int kind);
+
+private:
+    // The tenant's documents created on the local days start to end, opened.
+    std::vector<FinancialDocument> documentsOfDays(const QString &tenantId, const QDate &start, const QDate &end);
+
+    VaultCore &m_reportCore;
+    DataTables &m_reportTables;
+    CollectionStore &m_reportStore;
+    TillRegisters &m_reportTill;
+    ZReports &m_zReports;
+    CashDrawer &m_cashDrawer;
+    ExpenseBills &m_expenseBills;
+    Suppliers &m_suppliers;
+    Catalogue &m_reportCatalogue;
+    DocumentPayments &m_reportDocuments;
+    Payroll &m_reportPayroll;
+    Attendance &m_attendance;
+    StaffDirectory &m_staffDirectory;
+};
+
+} // namespace solvanta

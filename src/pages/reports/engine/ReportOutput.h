@@ -1,0 +1,35 @@
+// A finished report out of the program: onto a printer, into a PDF or CSV
+// file, or into a page image. Each reports whether it succeeded; the caller
+// shows its own messages.
+#pragma once
+
+#include "pages/reports/engine/ReportDocument.h"
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace solvanta {
+
+// Shows the print dialog and prints every page; false when cancelled or the
+// printer could not be painted on.
+bool printReportDocument(QWidget *parent, const ReportDocument &doc);
+
+// A4 portrait, no margins, 1200 dpi. The file is written beside the target
+// first and replaces it only when complete; false with a reason otherwise.
+bool exportReportDocumentPdf(const QString &filePath, const ReportDocument &doc, QString *error = nullptr);
+
+// One page as a white A4 image at `dpi` (at least 210 x 297 pixels).
+QImage renderReportPageImage(const ReportDocument &doc, int pageIndex, int dpi);
+
+// UTF-8, every field quoted, the seal on line 2. Written atomically; false
+// with a reason when the file could not be written.
+bool exportReportDocumentCsv(const QString &filePath, const ReportDocument &doc, QString *error = nullptr);
+
+// The CSV bytes the file receives.
+QByteArray reportDocumentCsv(const ReportDocument &doc);
+
+QString csvQuote(const QString &text);
+
+} // namespace solvanta

@@ -1,0 +1,136 @@
+// The report builder frame over a real vault: the company header, the seal,
+// the kind dispatch, and every report of the catalogue built and exported.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/reports/engine/ReportBuilder.h"
+#include "pages/reports/engine/ReportOutput.h"
+#include "pages/reports/engine/ReportRenderer.h"
+#include "records/Parties.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+class TestReportBuilder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    }
+    void cleanup() { m_fresh.reset(); }
+
+    void noVaultGivesTheEmptyDocument()
+    {
+        ReportRequest request;
+        request.kind = 5;
+        const ReportDocument doc = buildReportDocument(nullptr, request);
+        QCOMPARE(doc.kind, 5);
+        QVERIFY(doc.companyName.isEmpty());
+        QVERIFY(doc.sealDigest.isEmpty());
+        QCOMPARE(doc.pageCount, 1);
+    }
+
+    void companyHeader()
+    {
+        TenantProfile profile = vault()->loadTenantProfile();
+        profile.name = QStringLiteral("   ");
+        profile.phone.clear();
+        profile.email.clear();
+        vault()->saveTenantProfile(profile);
+        vault()->writeSecureValue(QStringLiteral("business_city"), QStringLiteral("Nairobi, Kenya"));
+        vault()->writeSecureValue(QStringLiteral("country_name"), QStringLiteral("kenya"));
+        vault()->writeSecureValue(QStringLiteral("business_tax_id"), QStringLiteral("P051234567X"));
+        ReportRequest request;
+        request.kind = 42;
+        const ReportDocument doc = buildReportDocument(vault(), request);
+        QCOMPARE(doc.reportCode, QStringLiteral("AP-AGE"));
+        QCOMPARE(doc.companyName, QStringLiteral("Solvanta Desk Enterprise"));
+        QCOMPARE(doc.companyAddressLine,
+                 QStringLiteral("Nairobi, Kenya   ·   Retail, Wholesale & Commercial Enterprise"));
+        QCOMPARE(doc.companyContactLine, QStringLiteral("Official Enterprise Financial & Operational Ledger"));
+        QCOMPARE(doc.companyTaxId, QStringLiteral("P051234567X"));
+        QVERIFY(doc.jurisdictionLine.endsWith(QStringLiteral("Tax ID: P051234567X")));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{24}$")).match(doc.sealDigest).hasMatch());
+        QCOMPARE(doc.qrPayload, QStringLiteral("SOLVANTA-REPORT|AP-AGE|Solvanta Desk Enterprise|%1|%2")
+                                    .arg(doc.generatedAt, doc.sealDigest));
+        QCOMPARE(doc.notes.size(), 1);
+        QVERIFY(doc.notes.front().startsWith(QStringLiteral("Audit Certification:")));
+    }
+
+    void sealCoversTheContent()
+    {
+        ReportRequest request;
+        request.kind = 10;
+        const ReportDocument before = buildReportDocument(vault(), request);
+        Vendor v;
+        v.tenant_id = vault()->currentTenantId();
+        v.name = QStringLiteral("Kamau Supplies");
+        v.opening_balance = 1500;
+        QString error;
+        QVERIFY2(vault()->saveVendor(v, false, &error), qPrintable(error));
+        ReportDocument after = buildReportDocument(vault(), request);
+        // Same header, same second or not: the figures alone change the seal.
+        after.generatedAt = before.generatedAt;
+        QVERIFY(after.sections.front().rows.size() > before.sections.front().rows.size());
+        QVERIFY(after.sealDigest != before.sealDigest);
+    }
+
+    void everyReportBuildsAndExports_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("X") << 0 << "REG-X" << "Register X-Report (Mid-Day Live Reading)";
+        QTest::newRow("Y") << 1 << "REG-Y" << "Shift Y-Report";
+        QTest::newRow("Z") << 2 << "Z-0001" << "Official Z-Report";
+        QTest::newRow("journal") << 3 << "FIN-JNL" << "Sales, Invoices & Output Tax Register";
+        QTest::newRow("P&L") << 4 << "FIN-PNL" << "Statement of Profit & Loss and Gross Margin";
+        QTest::newRow("stock") << 5 << "INV-VAL" << "Inventory Stock Valuation & Reorder Report";
+        QTest::newRow("staff") << 6 << "HR-ATT" << "Staff Shift Check-In / Check-Out & Payroll Report";
+        QTest::newRow("A/R") << 7 << "CRM-AGE" << "Customer Statements & Receivables Aging";
+        QTest::newRow("BS") << 8 << "FIN-BS" << "Balance Sheet (Statement of Financial Position)";
+        QTest::newRow("TB") << 9 << "FIN-TB" << "General Ledger Trial Balance";
+        QTest::newRow("A/P") << 10 << "AP-AGE" << "Suppliers & Accounts Payable (A/P) Aging";
+    }
+    void everyReportBuildsAndExports()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, code);
+        QFETCH(QString, title);
+        QString error;
+        QVERIFY2(vault()->seedDemoBusiness(QStringLiteral("owner"), &error) || error.isEmpty(), qPrintable(error));
+        ReportRequest request;
+        request.kind = kind;
+        const ReportDocument doc = buildReportDocument(vault(), request);
+        QCOMPARE(doc.reportCode, code);
+        QVERIFY(doc.title.startsWith(title));
+        QCOMPARE(doc.pageCount, int(layoutReportPages(doc).size()));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY2(exportReportDocumentPdf(pdf, doc, &error), qPrintable(error));
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(text.contains(code), qPrintable(code));
+        QVERIFY(text.contains(QStringLiteral("Page 1 of %1").arg(doc.pageCount)));
+        if (qEnvironmentVariableIsSet("REPORT_SHOTS"))
+            renderReportPageImage(doc, 0, 110).save(qEnvironmentVariable("REPORT_SHOTS") + QStringLiteral("/kind%1.png").arg(kind));
+    }
+
+private:
+    VaultDatabase *vault() { return m_fresh->get(); }
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+};
+
+QTEST_MAIN(TestReportBuilder)
+#include "tst_reportbuilder.moc"

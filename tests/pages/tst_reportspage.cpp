@@ -1,0 +1,409 @@
+// The reports centre as a person uses it, offscreen: the catalogue by
+// permission, the period, paging and zoom, PDF and CSV exports read back by
+// independent tools, the Z closure and the security audit log.
+#include "SqliteProbe.h"
+#include "TillPageFixture.h"
+
+#include "pages/reports/ReportsPage.h"
+#include "pages/reports/engine/ReportPaperCanvas.h"
+#include "records/Parties.h"
+#include "records/access/StaffRole.h"
+#include "records/ZReport.h"
+#include "uikit/SaveFileChooser.h"
+#include "uikit/Theme.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReportsPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<TillPageFixture>();
+        QVERIFY(f->opened);
+        setSaveFileChooserForTests({});
+        applyTheme(qApp, false);
+    }
+    void cleanup()
+    {
+        m_page.reset();
+        f.reset();
+        setSaveFileChooserForTests({});
+        applyTheme(qApp, false);
+    }
+
+    void opensOnTheLiveXReading()
+    {
+        ReportsPage *page = open();
+        QCOMPARE(page->currentKind(), 0);
+        QCOMPARE(page->currentDocument().reportCode, QStringLiteral("REG-X"));
+        QCOMPARE(page->canvas()->document.reportCode, QStringLiteral("REG-X"));
+        QCOMPARE(label("ReportPageLabel")->text(), QStringLiteral("Page 1 of 1"));
+        QVERIFY(!button("ReportPrevPage")->isEnabled());
+        QVERIFY(!button("ReportNextPage")->isEnabled());
+        shoot(QStringLiteral("reports-page"));
+    }
+
+    void catalogueFollowsPermissions()
+    {
+        ReportsPage *page = open();
+        page->selectReport(9);
+        QCOMPARE(page->currentDocument().reportCode, QStringLiteral("FIN-TB"));
+        becomeRole("{\"reports\":2,\"reports.register_xyz\":1,\"reports.financial\":0,\"reports.operational\":0,"
+                   "\"reports.z_close\":1}");
+        QTRY_COMPARE(page->currentKind(), 0);
+        QStringList visible;
+        for (QPushButton *b : page->findChildren<QPushButton *>(QStringLiteral("ReportCatalogueButton")))
+            if (!b->isHidden()) visible << b->property("reportKind").toString();
+        QCOMPARE(visible, (QStringList{"0", "1", "2"}));
+        QPushButton *z = zButton();
+        QVERIFY(!z->isHidden());
+        QVERIFY(!z->isEnabled());
+        QVERIFY(z->toolTip().contains(QStringLiteral("view-only")));
+    }
+
+    void everyGroupLockedShowsAndExportsNothing()
+    {
+        ReportsPage *page = open();
+        becomeRole("{\"reports\":2,\"reports.register_xyz\":0,\"reports.financial\":0,\"reports.operational\":0,"
+                   "\"reports.z_close\":0}");
+        QTRY_VERIFY(!page->hasVisibleReports());
+        QVERIFY(page->currentDocument().reportCode.isEmpty());
+        QVERIFY(zButton()->isHidden());
+        bool asked = false;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
+            asked = true;
+            return QString();
+        });
+        QMetaObject::invokeMethod(page, "onExportPdf");
+        QMetaObject::invokeMethod(page, "onExportCsv");
+        QVERIFY(!asked);
+    }
+
+    void periodIsSwappedWhenToIsBeforeFrom()
+    {
+        ReportsPage *page = open();
+        page->selectReport(8);
+        auto *from = page->findChild<QDateEdit *>(QStringLiteral("ReportFrom"));
+        auto *to = page->findChild<QDateEdit *>(QStringLiteral("ReportTo"));
+        from->setDate(QDate(2026, 6, 30));
+        to->setDate(QDate(2026, 6, 1));
+        QCOMPARE(page->currentDocument().periodText, QStringLiteral("As at 30 Jun 2026"));
+        QCOMPARE(to->date(), QDate(2026, 6, 1)); // the edits keep what was chosen
+    }
+
+    void pagingAndZoomLimits()
+    {
+        for (int i = 0; i < 70; ++i) {
+            Vendor v;
+            v.tenant_id = kTillTenant;
+            v.name = QStringLiteral("Supplier %1").arg(i, 3, 10, QLatin1Char('0'));
+            QString error;
+            QVERIFY2(f->vault()->saveVendor(v, false, &error), qPrintable(error));
+        }
+        ReportsPage *page = open();
+        page->selectReport(10);
+        const int pages = page->currentDocument().pageCount;
+        QVERIFY(pages >= 2);
+        QCOMPARE(label("ReportPageLabel")->text(), QStringLiteral("Page 1 of %1").arg(pages));
+        QTest::mouseClick(button("ReportNextPage"), Qt::LeftButton);
+        QCOMPARE(page->pageIndex(), 1);
+        QCOMPARE(page->canvas()->pageIndex, 1);
+        QCOMPARE(label("ReportPageLabel")->text(), QStringLiteral("Page 2 of %1").arg(pages));
+        for (int i = 0; i < pages + 2; ++i) QTest::mouseClick(button("ReportNextPage"), Qt::LeftButton);
+        QCOMPARE(page->pageIndex(), pages - 1);
+        QVERIFY(!button("ReportNextPage")->isEnabled());
+        for (int i = 0; i < 5; ++i) QTest::mouseClick(button("ReportZoomOut"), Qt::LeftButton);
+        QCOMPARE(label("ReportZoomLabel")->text(), QStringLiteral("60%"));
+        QCOMPARE(page->canvas()->minimumSize(), ReportPaperCanvas::sizeForZoom(0.6));
+        for (int i = 0; i < 20; ++i) QTest::mouseClick(button("ReportZoomIn"), Qt::LeftButton);
+        QCOMPARE(label("ReportZoomLabel")->text(), QStringLiteral("180%"));
+        QCOMPARE(page->canvas()->minimumSize(), ReportPaperCanvas::sizeForZoom(1.8));
+    }
+
+    void exportsReadBack()
+    {
+        TenantProfile profile = f->vault()->loadTenantProfile();
+        profile.name = QStringLiteral("Mama  Njeri's/../Duka");
+        f->vault()->saveTenantProfile(profile);
+        ReportsPage *page = open();
+        page->selectReport(9);
+        QTemporaryDir dir;
+        QString proposed;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+            proposed = name;
+            return dir.filePath(name);
+        });
+        QTest::mouseClick(headerButton("pdf"), Qt::LeftButton);
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        // Only letters, digits, "-" and "_" of the business name reach the file name.
+        QCOMPARE(proposed, QStringLiteral("Mama_NjerisDuka_FIN-TB_%1.pdf").arg(today));
+        const QString text = pdfText(dir.filePath(proposed));
+        QVERIFY(text.contains(QStringLiteral("General Ledger Trial Balance")));
+        QVERIFY(text.contains(QStringLiteral("Trial Balance Totals")));
+        QCOMPARE(toastOf(page).value(0), QStringLiteral("PDF report exported"));
+
+        QTest::mouseClick(headerButton("csv"), Qt::LeftButton);
+        QVERIFY(proposed.endsWith(QStringLiteral(".csv")));
+        QFile csv(dir.filePath(proposed));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QVERIFY(bytes.startsWith("\"Mama  Njeri's/../Duka\",\"General Ledger Trial Balance\","));
+        QVERIFY(bytes.contains("SHA256:" + page->currentDocument().sealDigest.toUtf8()));
+
+        // A folder that cannot be written: a warning naming the failure.
+        setSaveFileChooserForTests([](QWidget *, const QString &, const QString &, const QString &) {
+            return QStringLiteral("/nonexistent-folder/x/report.csv");
+        });
+        QTest::mouseClick(headerButton("csv"), Qt::LeftButton);
+        QCOMPARE(toastOf(page).value(0), QStringLiteral("Export failed"));
+    }
+
+    void zClosureChainsAndStoresTheFloat()
+    {
+        f->vault()->setOpeningFloat(1000);
+        ReportsPage *page = open();
+        QStringList sealed;
+        connect(page, &ReportsPage::zReportSealed, this, [&](const QString &n) { sealed << n; });
+        f->questions.dialogs = [&](QDialog *dialog) {
+            QDoubleSpinBox *counted = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("ZCountedCash"));
+            counted->setValue(counted->value() - 100);
+            const QString variance = dialog->findChild<QLabel *>(QStringLiteral("ZDrawerVariance"))->text();
+            if (!variance.startsWith(QStringLiteral("SHORT KES -100.00"))) return int(QDialog::Rejected);
+            dialog->findChild<QDoubleSpinBox *>(QStringLiteral("ZNextFloat"))->setValue(500);
+            shoot(QStringLiteral("z-closure-wizard"), dialog);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(zButton(), Qt::LeftButton);
+        QCOMPARE(sealed, QStringList{QStringLiteral("Z-0001")});
+        QCOMPARE(f->vault()->openingFloat(), 500.0);
+        QCOMPARE(page->currentKind(), 2);
+        QCOMPARE(page->currentDocument().reportCode, QStringLiteral("Z-0001"));
+        QVERIFY(page->currentDocument().headline.startsWith(QStringLiteral("SEALED FISCAL Z-CLOSURE")));
+        auto *closures = page->findChild<QComboBox *>(QStringLiteral("ZClosureList"));
+        QCOMPARE(closures->itemText(0), QStringLiteral("Live Unclosed Preview (Next: Z-0002)"));
+
+        f->questions.dialogs = [](QDialog *) { return int(QDialog::Accepted); };
+        QTest::mouseClick(zButton(), Qt::LeftButton);
+        QCOMPARE(sealed.size(), 2);
+        QCOMPARE(sealed.last(), QStringLiteral("Z-0002"));
+        const std::vector<ZReport> list = f->vault()->listZReports(kTillTenant);
+        QCOMPARE(list.size(), size_t(2));
+        QCOMPARE(list[0].period_start, list[1].period_end);
+        QCOMPARE(list[1].variance_cash, -100.0);
+    }
+
+    void refusedSealChangesNothing()
+    {
+        ReportsPage *page = open();
+        f->questions.dialogs = [&](QDialog *dialog) {
+            dialog->findChild<QDoubleSpinBox *>(QStringLiteral("ZNextFloat"))->setValue(750);
+            // The operator's rights change while the dialog is open.
+            PermissionMap rights = fullAccessPermissionMap();
+            rights.insert(QStringLiteral("reports.z_close"), ViewOnly);
+            f->vault()->actAs(rights);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(zButton(), Qt::LeftButton);
+        f->vault()->actAsSignedInOperator();
+        QVERIFY(f->vault()->listZReports(kTillTenant).empty());
+        QCOMPARE(f->vault()->openingFloat(), 0.0);
+        const QStringList toast = toastOf(page);
+        QCOMPARE(toast.value(0), QStringLiteral("Z-Report not sealed"));
+        QVERIFY(toast.value(1).contains(QStringLiteral("cannot issue End-of-Day Z-Reports")));
+    }
+
+    void auditViewerShowsTheChainVerdict()
+    {
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(f->vault()->appendSecurityAuditEvent(kTillTenant, i % 2 ? QStringLiteral("cart_clear") : QStringLiteral("drawer_open"),
+                                                         i == 3 ? QStringLiteral("warn") : QStringLiteral("warning"),
+                                                         QStringLiteral("event %1").arg(i), QStringLiteral("Otieno")));
+        ReportsPage *page = open();
+        bool intact = false;
+        int rowsAll = -1, rowsFiltered = -1, rowsWarning = -1;
+        f->questions.dialogs = [&](QDialog *dialog) {
+            intact = dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"))->property("chainIntact").toBool();
+            auto *table = dialog->findChild<QTableView *>(QStringLiteral("AuditTable"));
+            rowsAll = table->model()->rowCount();
+            shoot(QStringLiteral("audit-viewer"), dialog);
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("AuditSearch")), QStringLiteral("CART"));
+            rowsFiltered = table->model()->rowCount();
+            dialog->findChild<QLineEdit *>(QStringLiteral("AuditSearch"))->clear();
+            dialog->findChild<QComboBox *>(QStringLiteral("AuditSeverity"))->setCurrentIndex(2);
+            rowsWarning = table->model()->rowCount();
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QVERIFY(intact);
+        QCOMPARE(rowsAll, 5);
+
+        // The forensic PDF holds every loaded event whatever the filter.
+        QTemporaryDir dir;
+        QString proposed;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+            proposed = name;
+            return dir.filePath(name);
+        });
+        f->questions.dialogs = [&](QDialog *dialog) {
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("AuditSearch")), QStringLiteral("cart"));
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text().contains(QStringLiteral("Export Forensic Audit PDF"))) QTest::mouseClick(b, Qt::LeftButton);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QCOMPARE(proposed, QStringLiteral("Security_Audit_Log_%1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+        const QString text = pdfText(dir.filePath(proposed));
+        QVERIFY(text.contains(QStringLiteral("VERIFIED INTACT (5 events)")));
+        QCOMPARE(text.count(QStringLiteral("Otieno")), 5);
+        QCOMPARE(rowsFiltered, 2);
+        QCOMPARE(rowsWarning, 4); // "warn" is not "warning"
+
+        SqliteProbe probe(f->vault()->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("UPDATE security_audit_log SET actor_name = 'Someone' WHERE id = 2;")));
+        f->questions.dialogs = [&](QDialog *dialog) {
+            intact = dialog->findChild<QWidget *>(QStringLiteral("AuditVerdictPill"))->property("chainIntact").toBool();
+            rowsAll = dialog->findChild<QTableView *>(QStringLiteral("AuditTable"))->model()->rowCount();
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QVERIFY(!intact);
+        QCOMPARE(rowsAll, 5);
+    }
+
+    void auditViewerIsForTheOwnerOnly()
+    {
+        ReportsPage *page = open();
+        becomeRole("{\"reports\":2}");
+        bool opened = false;
+        f->questions.dialogs = [&](QDialog *) {
+            opened = true;
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+        QVERIFY(!opened);
+        QCOMPARE(toastOf(page).value(0), QStringLiteral("Restricted action"));
+    }
+
+    void rebuildsOnlyWhatChanged()
+    {
+        ReportsPage *page = open();
+        page->selectReport(5); // stock valuation
+        int builds = page->buildCount();
+        // A change the stock report does not read: no rebuild.
+        Vendor v;
+        v.tenant_id = kTillTenant;
+        v.name = QStringLiteral("Kamau Supplies");
+        QString error;
+        QVERIFY2(f->vault()->saveVendor(v, false, &error), qPrintable(error));
+        QTest::qWait(20);
+        QCOMPARE(page->buildCount(), builds);
+        // A product change: one rebuild for any number of signals in a turn.
+        QVERIFY(f->save(product(QStringLiteral("p1"), QStringLiteral("Maize Flour 2kg"), 180)));
+        emit f->vault()->dataChanged();
+        emit f->vault()->dataChanged();
+        QTRY_COMPARE(page->buildCount(), builds + 1);
+        QTest::qWait(20);
+        QCOMPARE(page->buildCount(), builds + 1);
+        QCOMPARE(page->currentDocument().kpiTiles.front().value, QStringLiteral("1"));
+
+        // Hidden, the page only notes that it is stale; shown, it rebuilds.
+        page->hide();
+        builds = page->buildCount();
+        QVERIFY(f->save(product(QStringLiteral("p2"), QStringLiteral("Sugar 1kg"), 160)));
+        QTest::qWait(20);
+        QCOMPARE(page->buildCount(), builds);
+        page->show();
+        QTRY_COMPARE(page->buildCount(), builds + 1);
+        QCOMPARE(page->currentDocument().kpiTiles.front().value, QStringLiteral("2"));
+    }
+
+    void darkScreens()
+    {
+        applyTheme(qApp, true);
+        ReportsPage *page = open();
+        page->selectReport(2);
+        shoot(QStringLiteral("reports-page-dark"));
+        f->questions.dialogs = [&](QDialog *dialog) {
+            shoot(QStringLiteral("z-closure-wizard-dark"), dialog);
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(zButton(), Qt::LeftButton);
+        f->questions.dialogs = [&](QDialog *dialog) {
+            shoot(QStringLiteral("audit-viewer-dark"), dialog);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(headerButton("audit"), Qt::LeftButton);
+    }
+
+private:
+    ReportsPage *open()
+    {
+        m_page = std::make_unique<ReportsPage>(f->vault());
+        m_page->setQuestions(&f->questions);
+        m_page->resize(1440, 900);
+        m_page->show();
+        if (!QTest::qWaitForWindowExposed(m_page.get())) return nullptr;
+        return m_page.get();
+    }
+    QPushButton *button(const char *name) { return m_page->findChild<QPushButton *>(QString::fromLatin1(name)); }
+    QLabel *label(const char *name) { return m_page->findChild<QLabel *>(QString::fromLatin1(name)); }
+    QPushButton *headerButton(const char *action)
+    {
+        for (QPushButton *b : m_page->findChildren<QPushButton *>())
+            if (b->property("reportAction").toString() == QLatin1String(action)) return b;
+        return nullptr;
+    }
+    QPushButton *zButton() { return headerButton("z-close"); }
+    void becomeRole(const char *permissions)
+    {
+        StaffRole role;
+        role.id = QStringLiteral("r-reports");
+        role.tenant_id = kTillTenant;
+        role.name = QStringLiteral("Report Reader");
+        role.permissions_json = QString::fromLatin1(permissions);
+        QVERIFY(f->vault()->saveRole(role, false));
+        f->vault()->setActiveRoleOverride(role.id);
+        emit f->vault()->permissionsChanged();
+    }
+    // Screens for looking at, when a folder is named.
+    void shoot(const QString &name, QWidget *widget = nullptr)
+    {
+        const QString folder = qEnvironmentVariable("REPORT_SHOTS");
+        if (folder.isEmpty()) return;
+        QWidget *w = widget ? widget : m_page.get();
+        QApplication::processEvents();
+        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    std::unique_ptr<TillPageFixture> f;
+    std::unique_ptr<ReportsPage> m_page;
+};
+
+QTEST_MAIN(TestReportsPage)
+#include "tst_reportspage.moc"
