@@ -37,6 +37,7 @@ public:
     using VaultCore::connection;
     using VaultCore::decryptField;
     using VaultCore::encryptField;
+    using VaultCore::issuedNumberMark;
     using VaultCore::mutex;
 };
 
@@ -208,6 +209,9 @@ inline ReferenceShop openReferenceShop()
         shop.customers.push_back(c);
     }
     shop.sampleInvoiceId = QStringLiteral("doc-196000"); // every seventh document is an invoice
+    // The cases measure a program past its first seconds: the full check the
+    // open started in the background has finished.
+    shop.vault->waitForBackgroundCheck();
     return shop;
 }
 

@@ -43,6 +43,20 @@ void BM_ListDocuments_OneMonth(benchmark::State &state)
         benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, month));
 }
 
+// The first page of that month, as a list shows it: 50 rows through the date
+// index, only those opened; and a page further in.
+void BM_ListDocuments_OneMonthPage(benchmark::State &state)
+{
+    const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
+    DocumentQuery month;
+    month.from = to.addMonths(-1).toString(Qt::ISODateWithMs);
+    month.until = to.toString(Qt::ISODateWithMs);
+    month.limit = 50;
+    month.offset = int(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->listDocuments(g_shop->tenant, month));
+}
+
 void BM_DocumentTotals_OneMonth(benchmark::State &state)
 {
     const QDateTime to = QDateTime::currentDateTimeUtc().addDays(-60);
@@ -90,6 +104,7 @@ void BM_OpenField32(benchmark::State &state)
 
 BENCHMARK(BM_ListDocuments_Newest50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListDocuments_OneMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListDocuments_OneMonthPage)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentTotals_OneMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentReferenceLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaymentReferenceLookup_SplitLeg)->Unit(benchmark::kMicrosecond);

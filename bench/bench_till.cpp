@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QCoreApplication>
 
 #include <map>
@@ -65,12 +68,15 @@ void BM_PostTillSale_CreditKnownCustomer(benchmark::State &state)
 
 // The same rows as a cash sale (the document with its six encrypted fields,
 // five stock updates with their encrypted outbox rows, the document's outbox
-// row, the draft delete) through bare prepared statements in one write scope.
+// row, the draft delete) through bare prepared statements in one write scope,
+// with the same durable writes: the document carries the next number of its
+// own series, so the number record is raised a block at a time as for a sale.
 void BM_PostTillSale_Floor(benchmark::State &state)
 {
     BenchVault &v = *g_shop->vault;
     QMutexLocker lock(&v.mutex());
     sqlite3 *db = v.connection();
+    qint64 sequence = v.issuedNumberMark(g_shop->tenant, QStringLiteral("FLOOR"));
     // Prepared once, as the program's own hot path does.
     SqlStatement read(db,
                       "SELECT stock_qty, variants_json FROM inventory_items WHERE id = ? AND tenant_id = ?;");
@@ -128,6 +134,100 @@ void BM_PostTillSale_Floor(benchmark::State &state)
         dropDraft.exec();
         scope.commit();
     }
+}
+
+// The floor of the floor: a transaction of the same shape straight on SQLite,
+// in a database of its own with the same tables, WAL and synchronous FULL,
+// and nothing of the program: one document row, five stock updates and six
+// outbox rows, with payloads the size of the sealed ones.
+void BM_BareSqliteTransaction(benchmark::State &state)
+{
+    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/bare-transaction");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(folder + QStringLiteral("/bare.db")).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the bare database");
+        sqlite3_close_v2(db);
+        return;
+    }
+    exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    {
+        // The vault's own definitions of the three tables and their indexes.
+        BenchVault &v = *g_shop->vault;
+        QMutexLocker lock(&v.mutex());
+        SqlStatement schema(v.connection(),
+                            "SELECT sql FROM sqlite_master WHERE tbl_name IN ('documents', 'inventory_items', "
+                            "'sync_outbox') AND type IN ('table', 'index') AND sql IS NOT NULL ORDER BY type DESC;");
+        while (schema.next()) exec(db, schema.text(0).toUtf8().constData());
+    }
+    exec(db, "BEGIN;");
+    {
+        SqlStatement item(db, "INSERT INTO inventory_items(id, tenant_id, name, stock_qty, variants_json, "
+                              "updated_at) VALUES(?, 't', ?, 100000, '[]', '2026-01-01');");
+        for (int i = 0; i < kProducts; ++i) {
+            item.reset();
+            item.bind(1, productId(i)).bind(2, QStringLiteral("Product %1").arg(i));
+            item.exec();
+        }
+    }
+    exec(db, "COMMIT;");
+    {
+        SqlStatement read(db, "SELECT stock_qty, variants_json FROM inventory_items WHERE id = ? AND tenant_id = 't';");
+        SqlStatement write(db, "UPDATE inventory_items SET stock_qty = ?, variants_json = ?, updated_at = ? "
+                               "WHERE id = ? AND tenant_id = 't';");
+        SqlStatement insert(db, "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, currency, "
+                                "subtotal, tax_total, discount_amt, grand_total, customer_name_enc, "
+                                "customer_phone_enc, customer_email_enc, payment_method, notes_enc, "
+                                "line_items_enc, created_at, updated_at, is_synced, local_uuid, metadata_enc) "
+                                "VALUES(?, 't', 'receipt', ?, 'paid', 'KES', 500, 80, 0, 580, ?, ?, ?, 'Cash', "
+                                "?, ?, ?, ?, 0, ?, ?);");
+        SqlStatement outbox(db, "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, "
+                                "operation, payload_enc, created_at) VALUES('t', ?, ?, ?, 'upsert', ?, ?);");
+        // Sealed texts are base64 with a nonce and a tag: random text of that size.
+        const auto sealed = [](int bytes) {
+            QByteArray raw(bytes, Qt::Uninitialized);
+            for (char &c : raw) c = char(QRandomGenerator::global()->bounded(256));
+            return QStringLiteral("ENC1:") + QString::fromLatin1(raw.toBase64());
+        };
+        const QString empty = sealed(28);
+        qint64 sequence = 0;
+        for (auto _ : state) {
+            const QString id = VaultCore::newUuid();
+            const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+            exec(db, "BEGIN IMMEDIATE;");
+            for (int k = 0; k < 5; ++k) {
+                const QString item = productId(int((sequence * 5 + k) % kProducts));
+                read.reset();
+                read.bind(1, item);
+                double stock = 0;
+                QString variants;
+                if (read.next()) {
+                    stock = read.real(0);
+                    variants = read.text(1);
+                }
+                write.reset();
+                write.bind(1, stock - 1).bind(2, variants).bind(3, now).bind(4, item);
+                write.exec();
+                outbox.reset();
+                outbox.bind(1, QStringLiteral("inventory_item")).bind(2, item).bind(3, item);
+                outbox.bind(4, sealed(420)).bind(5, now);
+                outbox.exec();
+            }
+            insert.reset();
+            insert.bind(1, id).bind(2, QStringLiteral("RCP-202601-%1").arg(++sequence, 4, 10, QLatin1Char('0')));
+            insert.bind(3, empty).bind(4, empty).bind(5, empty).bind(6, empty).bind(7, sealed(900));
+            insert.bind(8, now).bind(9, now).bind(10, id).bind(11, sealed(40));
+            insert.exec();
+            outbox.reset();
+            outbox.bind(1, QStringLiteral("document")).bind(2, id).bind(3, id).bind(4, sealed(1400)).bind(5, now);
+            outbox.exec();
+            if (!exec(db, "COMMIT;")) state.SkipWithError("bare commit failed");
+        }
+    }
+    sqlite3_close_v2(db);
+    QDir(folder).removeRecursively();
 }
 
 // The catalogue as a page reads it on the dataChanged that follows a sale.
@@ -207,6 +307,7 @@ BENCHMARK(BM_NextDocumentNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Cash5Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_CreditKnownCustomer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostTillSale_Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSqliteTransaction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CatalogueReadAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CatalogueListAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -244,6 +345,8 @@ int main(int argc, char **argv)
             if (it != reporter.times.end())
                 std::printf("%s / floor = %.2f\n", name, it->second / floor);
         }
+        const double bare = reporter.times["BM_BareSqliteTransaction"];
+        if (bare > 0) std::printf("BM_PostTillSale_Floor / bare SQLite = %.2f\n", floor / bare);
     }
     {
         // Keep the cached shop at reference scale for the next run.

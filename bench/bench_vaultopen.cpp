@@ -1,6 +1,7 @@
 // Opening the reference shop's vault the way the program starts: the key, the
-// integrity check, the schema, the seeding and the recovery point, then a
-// close. Run a case alone (--benchmark_filter) under `/usr/bin/time -v` to read
+// quick check, the schema and the seeding, then a close (which waits for the
+// full check the open started in the background, and takes a snapshot when
+// the content changed). Run a case alone (--benchmark_filter) under `/usr/bin/time -v` to read
 // the peak memory of an open; the shop is generated first when the build
 // folder has none.
 #include "records/Parties.h"
@@ -38,7 +39,8 @@ void BM_OpenReferenceVault(benchmark::State &state)
 }
 
 // The first start after a day of trading: the content changed since the newest
-// snapshot, so the open also takes (copies, checks, hashes, flushes) a new one.
+// snapshot; the session that changed it took the new one as it closed, so the
+// open does no more than on any other day.
 void BM_OpenReferenceVaultAfterAChange(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -64,8 +66,28 @@ void BM_OpenReferenceVaultAfterAChange(benchmark::State &state)
     }
 }
 
+// The full integrity check the open starts on its worker thread, from the
+// open to its end: the time until snapshots may be taken.
+void BM_BackgroundCheckAfterOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        VaultDatabase vault;
+        QString error;
+        if (!vault.open(shopFolder(), &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        if (vault.waitForBackgroundCheck() != VaultCore::BackgroundCheck::Sound)
+            state.SkipWithError("the full check did not pass");
+        state.PauseTiming();
+        vault.close();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_OpenReferenceVault)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenReferenceVaultAfterAChange)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BackgroundCheckAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -15,6 +15,7 @@ struct DocumentQuery {
     QString until;       // created_at before
     bool undated = false; // only documents whose created_at does not begin with a real yyyy-MM-dd date
     int limit = 0;       // the newest N; 0 for all
+    int offset = 0;      // with a limit: skip the newest `offset` first (a later page)
 };
 
 struct DocumentTotals {

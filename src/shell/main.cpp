@@ -18,6 +18,7 @@
 #include <QLocalServer>
 #include <QMetaObject>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -69,6 +70,10 @@ int main(int argc, char *argv[])
     }
 
     VaultDatabase *openVault = vault.get();
+    // Snapshots are taken while the program is idle (and when it closes), not at start.
+    QTimer idleSnapshots;
+    idleSnapshots.callOnTimeout([openVault] { openVault->snapshotWhenIdle(); });
+    idleSnapshots.start(60 * 1000);
     installCrashGuard(dataFolder, [openVault] { openVault->checkpoint(); });
     applyTheme(&app, vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) ==
                          QLatin1String("true"));
@@ -92,6 +97,7 @@ int main(int argc, char *argv[])
 
     int exitCode = 0;
     if (session->runSession()) exitCode = QApplication::exec();
+    idleSnapshots.stop();
     vault->close();
 
     // Teardown in a fixed order: the session and its window (with the vault

@@ -1,11 +1,17 @@
 // The record of numbers already handed out. Receipts and invoices are printed
 // the moment they commit, so a number must never come back, not even after
 // the vault was restored from an older snapshot. A temporary trigger reports
-// every document number the connection writes; the commit hook raises the
-// record in "solvanta_vault.numbers" and flushes it before the commit
-// completes, and numbering starts above it. A record that cannot be written
-// fails the commit; a number recorded for a commit that then failed is only a
-// gap.
+// every document number the connection writes, and numbering starts above
+// the record in "solvanta_vault.numbers".
+//
+// Numbers are reserved in blocks: when a commit writes a number above the
+// recorded top, the commit hook records the top of a new block (the number
+// plus kNumberBlock - 1) and flushes it before the commit completes; the
+// numbers inside the block then commit without touching the record. A record
+// that cannot be written fails the commit. A clean close lowers the record to
+// the highest number actually committed, so numbering goes on without a gap;
+// after a crash, or a restore from an older snapshot, numbering starts above
+// the recorded top and the unused rest of the block is a gap.
 //
 // The file holds two slots written in turn, each a header line
 // "SDNM1 <generation> <length> <sha256 of the payload>" and a JSON payload
@@ -23,6 +29,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,6 +46,8 @@ struct IssuedNumberHook {
 namespace {
 
 constexpr qint64 kSlotBytes = 64 * 1024;
+// Numbers reserved by one flushed write of the record.
+constexpr qint64 kNumberBlock = 50;
 constexpr char kSlotMagic[] = "SDNM1";
 
 // The payload of a slot, or nothing when the slot is empty or torn.
@@ -124,6 +133,7 @@ QString VaultCore::numbersFilePath() const
 bool VaultCore::loadIssuedNumbers()
 {
     m_issuedNumbers.clear();
+    m_reservedNumbers.clear();
     m_issuedGeneration = 0;
     QFile file(numbersFilePath());
     if (!file.exists()) return true;
@@ -149,6 +159,8 @@ bool VaultCore::loadIssuedNumbers()
                 m_issuedNumbers.insert(numberKey(t.key(), s.key()), sequence);
         }
     }
+    // Whatever was reserved may have been handed out before the last stop.
+    m_reservedNumbers = m_issuedNumbers;
     return true;
 }
 
@@ -218,32 +230,43 @@ int VaultCore::onCommit(void *self)
 {
     auto *vault = static_cast<VaultCore *>(self);
     if (!vault->m_pendingNumbers.isEmpty()) {
-        QHash<QString, qint64> merged = vault->m_issuedNumbers;
-        bool raised = false;
+        QHash<QString, qint64> reserved = vault->m_reservedNumbers;
+        bool beyondReserve = false;
         for (auto it = vault->m_pendingNumbers.cbegin(); it != vault->m_pendingNumbers.cend(); ++it) {
-            if (it.value() > merged.value(it.key(), 0)) {
-                merged.insert(it.key(), it.value());
-                raised = true;
+            if (it.value() > reserved.value(it.key(), 0)) {
+                reserved.insert(it.key(), std::min(it.value() + kNumberBlock - 1, kNumberSequenceLimit - 1));
+                beyondReserve = true;
             }
         }
-        vault->m_pendingNumbers.clear();
-        if (raised) {
+        if (beyondReserve) {
             // Not recorded, not committed: the commit turns into a rollback.
-            if (!vault->writeIssuedNumbers(merged)) return 1;
-            vault->m_issuedNumbers = merged;
+            if (!vault->writeIssuedNumbers(reserved)) {
+                vault->m_pendingNumbers.clear();
+                return 1;
+            }
+            vault->m_reservedNumbers = reserved;
         }
+        for (auto it = vault->m_pendingNumbers.cbegin(); it != vault->m_pendingNumbers.cend(); ++it)
+            if (it.value() > vault->m_issuedNumbers.value(it.key(), 0))
+                vault->m_issuedNumbers.insert(it.key(), it.value());
+        vault->m_pendingNumbers.clear();
     }
-    if (vault->m_snapshotStampLive) {
-        // The newest snapshot no longer holds the current content.
-        QFile::remove(vault->snapshotPath(1) + QStringLiteral(".stamp"));
-        vault->m_snapshotStampLive = false;
-    }
+    vault->noteCommitForIdle();
     return 0;
+}
+
+void VaultCore::settleIssuedNumbers()
+{
+    if (m_reservedNumbers == m_issuedNumbers) return;
+    // A failed write only leaves the reserve on record: a gap at the next start.
+    if (writeIssuedNumbers(m_issuedNumbers)) m_reservedNumbers = m_issuedNumbers;
 }
 
 void VaultCore::onRollback(void *self)
 {
-    static_cast<VaultCore *>(self)->m_pendingNumbers.clear();
+    auto *vault = static_cast<VaultCore *>(self);
+    vault->m_pendingNumbers.clear();
+    vault->m_cachedSettings.clear();
 }
 
 } // namespace solvanta

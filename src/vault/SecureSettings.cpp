@@ -1,6 +1,7 @@
 // The encrypted settings store `secure_kv`, the member forms of field
 // encryption, and the plain single-row deletes.
 #include "vault/VaultCore.h"
+#include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
 
 #include <QMessageAuthenticationCode>
@@ -95,12 +96,43 @@ QString VaultCore::readSecureValue(const QString &key, const QString &defaultVal
 {
     QMutexLocker lock(&m_mutex);
     if (!m_db) return defaultValue;
-    SqlStatement stmt(m_db, "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
-    stmt.bind(1, key);
-    if (!stmt.next()) return defaultValue;
+    CachedStatement stmt(preparedStatement(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;")));
+    stmt->bind(1, key);
+    if (!stmt->next()) return defaultValue;
     bool ok = false;
-    const QString value = decryptField(stmt.text(0), kvContext(key), &ok);
+    const QString value = decryptField(stmt->text(0), kvContext(key), &ok);
     return ok ? value : defaultValue;
+}
+
+QString VaultCore::readCachedSecureValue(const QString &key, const QString &defaultValue)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db) return defaultValue;
+    // Read inside an open transaction the value may still roll back: not kept.
+    const bool keep = sqlite3_get_autocommit(m_db) != 0;
+    if (keep) {
+        // Another connection's commit may have changed any row.
+        CachedStatement version(preparedStatement(QStringLiteral("PRAGMA data_version;")));
+        const qint64 dataVersion = version->next() ? version->int64(0) : -1;
+        if (dataVersion < 0 || dataVersion != m_cachedSettingsVersion) {
+            m_cachedSettings.clear();
+            m_cachedSettingsVersion = dataVersion;
+        }
+        const auto it = m_cachedSettings.constFind(key);
+        if (it != m_cachedSettings.constEnd()) return it->has_value() ? **it : defaultValue;
+    }
+    CachedStatement stmt(preparedStatement(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;")));
+    stmt->bind(1, key);
+    const int rc = stmt->step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return defaultValue; // a failed read is not kept
+    std::optional<QString> value;
+    if (rc == SQLITE_ROW) {
+        bool ok = false;
+        const QString text = decryptField(stmt->text(0), kvContext(key), &ok);
+        if (ok) value = text;
+    }
+    if (keep && m_cachedSettingsVersion >= 0) m_cachedSettings.insert(key, value);
+    return value.value_or(defaultValue);
 }
 
 bool VaultCore::tryReadSecureValue(const QString &key, QString *value, const QString &defaultValue)
@@ -163,14 +195,15 @@ bool VaultCore::writeSecureValue(const QString &key, const QString &value)
 bool VaultCore::upsertSecureValueRow(const QString &key, const QString &value)
 {
     if (!m_db) return false;
+    m_cachedSettings.remove(key);
     bool sealed = false;
     const QString stored = encryptField(value, kvContext(key), &sealed);
     if (!sealed) return false;
-    SqlStatement stmt(m_db,
-                      "INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
-                      "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;");
-    stmt.bind(1, key).bind(2, stored).bind(3, m_clock.nowIso());
-    return stmt.exec();
+    CachedStatement stmt(preparedStatement(
+        QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
+                       "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;")));
+    stmt->bind(1, key).bind(2, stored).bind(3, m_clock.nowIso());
+    return stmt->exec();
 }
 
 bool VaultCore::deleteSecureValue(const QString &key)
@@ -195,10 +228,10 @@ QStringList VaultCore::secureKeysEndingWith(const QString &suffix)
 bool VaultCore::deleteSecureValueRow(const QString &key)
 {
     if (!m_db) return false;
-    SqlStatement stmt(m_db, "DELETE FROM secure_kv WHERE k = ?;");
-    stmt.bind(1, key);
-    return stmt.exec();
+    m_cachedSettings.remove(key);
+    CachedStatement stmt(preparedStatement(QStringLiteral("DELETE FROM secure_kv WHERE k = ?;")));
+    stmt->bind(1, key);
+    return stmt->exec();
 }
-
 
 } // namespace solvanta

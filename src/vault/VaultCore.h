@@ -32,10 +32,12 @@
 //   dies). Another holder, in this or another process, gets "The vault is
 //   already open in another Solvanta Desk window." unless the caller sets
 //   VaultOpenOptions::openAnyway.
-// - Numbers are never handed out twice: every document number committed is
-//   also recorded, and flushed, before its commit completes, in
+// - Numbers are never handed out twice: every document number committed lies
+//   below a top recorded, and flushed, before its commit completes, in
 //   "solvanta_vault.numbers" beside the vault, which outlives any restore;
-//   numbering starts above it.
+//   numbering starts above it. The top is raised a block at a time, so one
+//   sale in a block pays the flush; a clean close lowers it to the highest
+//   number committed. Numbering has gaps only after a crash or a restore.
 // - Files and folders the vault creates are 0600 and 0700 from the start.
 #pragma once
 
@@ -57,6 +59,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -157,9 +160,31 @@ public:
     bool isOpen() const;
     void checkpoint();
     bool checkIntegrity(QString *detail = nullptr);
+
+    // The open runs SQLite's quick check; the full integrity check then runs
+    // on a read-only connection of its own in a worker thread while the
+    // program works. Snapshots wait until it has passed. Damage it finds stops
+    // every write at once (nothing committed is touched) and makes the next
+    // start run the full check first and recover; damage confined to indexes
+    // is mended in place by rebuilding them, and checked again.
+    enum class BackgroundCheck { NotRun, Running, Sound, IndexesDamaged, Mended, Damaged, Unreadable };
+    BackgroundCheck backgroundCheck() const;
+    // Waits until the check has finished and returns how it ended.
+    BackgroundCheck waitForBackgroundCheck();
+    // Why writes are refused since the check found damage; empty while writes go on.
+    QString writesStoppedReason() const;
+    // Called now and then while the program runs. When nothing was committed
+    // for a while, the check has passed, the newest snapshot is a day old (or
+    // missing) and no longer holds the content, a new snapshot is copied on a
+    // worker thread while a read connection holds the file still. Returns at once.
+    void snapshotWhenIdle();
+    // Waits for a snapshot snapshotWhenIdle() started.
+    void waitForIdleSnapshot();
     VaultHealthReport healthReport();
-    // A new newest snapshot: copied in steps, checked, its digest written; the
-    // older ones move down a slot only after the new one has verified.
+    // A new newest snapshot: copied and hashed in one pass while a read
+    // connection holds the file still, flushed, its digest written; the older
+    // ones move down a slot only after the new one is whole. Waits for the
+    // background check and refuses while it has not passed.
     bool createRecoverySnapshot(QString *snapshotPath = nullptr);
     // The one clock every "now" of the vault and the data layer reads.
     const VaultClock &clock() const { return m_clock; }
@@ -210,6 +235,10 @@ public:
     // check for a change since an earlier read needs, without the cost of
     // opening a large value again.
     bool readSealedSetting(const QString &key, bool *found, QString *sealedText);
+    // readSecureValue for a setting read on a hot path and seldom written:
+    // decrypted once and kept until this connection writes or deletes the key,
+    // a transaction rolls back, another connection commits, or the vault closes.
+    QString readCachedSecureValue(const QString &key, const QString &defaultValue = QString());
     bool writeSecureValue(const QString &key, const QString &value);
     bool deleteSecureValue(const QString &key);
     // The keys of the settings store that end with `suffix` (compared
@@ -312,7 +341,8 @@ private:
     int configureConnection(sqlite3 *db);
     // The trigger that reports committed document numbers (the tables exist).
     bool watchIssuedNumbers();
-    Integrity runIntegrityCheck(QString *detail, int *rc);
+    // The full integrity check, or SQLite's quick check when `full` is false.
+    Integrity runIntegrityCheck(QString *detail, int *rc, bool full = true);
     // The first of the database and its side files that exists and cannot be
     // written by this process; empty when there is none.
     QString readOnlyVaultFile() const;
@@ -331,6 +361,23 @@ private:
     QStringList existingSnapshots() const;
     bool snapshotHoldsCurrentContent();
     bool makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut);
+    // Under the mutex: the log folded into the file and a read transaction
+    // opened that keeps checkpoints out of the file until copyHeldFile ends it.
+    sqlite3 *holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vaultfiles::FileStamp *stamp);
+    bool copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, QString *snapshotPathOut);
+    void joinIdleSnapshot();
+    void loadLastSnapshotTime();
+
+    struct Background;
+    void startBackgroundCheck();
+    // Waits for the check, or stops it, and joins its thread.
+    void finishBackgroundCheck(bool waitForIt);
+    // For the outermost WriteScope, under the mutex: false (with the reason)
+    // once damage stopped writes; mends damaged indexes first.
+    bool writesAllowed(QString *reason);
+    bool mendDamagedIndexes();
+    QString damageMarkPath() const;
+    void noteCommitForIdle();
     void rejectSnapshot(int slot);
 
     // Issued-number bookkeeping, fed by the trigger and settled at commit.
@@ -340,6 +387,8 @@ private:
     void noteIssuedNumber(const QString &tenantId, const QString &series, qint64 sequence);
     bool loadIssuedNumbers();
     bool writeIssuedNumbers(const QHash<QString, qint64> &numbers);
+    // Lowers the record to the numbers committed (a clean close).
+    void settleIssuedNumbers();
     QString numbersFilePath() const;
 
     sqlite3 *m_db = nullptr;
@@ -356,10 +405,13 @@ private:
     vaultfiles::FolderLock m_folderLock;
     VaultOpenRefusal m_openRefusal = VaultOpenRefusal::None;
     VaultRecoveryReport m_recovery;
-    QHash<QString, qint64> m_issuedNumbers;  // "tenant\x1fseries" -> highest committed sequence
+    QHash<QString, qint64> m_issuedNumbers;   // "tenant\x1fseries" -> highest committed sequence
+    QHash<QString, qint64> m_reservedNumbers; // the tops on record, at or above the committed
     QHash<QString, qint64> m_pendingNumbers; // noted inside the open transaction
     qint64 m_issuedGeneration = 0;           // of the newest slot of the numbers file
-    bool m_snapshotStampLive = false;        // slot 1's stamp describes the database as it is
+    std::unique_ptr<Background> m_background; // the check and idle snapshot threads
+    QHash<QString, std::optional<QString>> m_cachedSettings; // readCachedSecureValue; nullopt: absent
+    qint64 m_cachedSettingsVersion = -1;                     // the data_version they were read at
 };
 
 } // namespace solvanta

@@ -105,7 +105,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &content, bool fl
     return !flushFolder || syncFolder(QFileInfo(path).absolutePath());
 }
 
-bool copyToPrivateFile(const QString &from, const QString &to)
+bool copyToPrivateFile(const QString &from, const QString &to, QString *sha256Hex)
 {
     const int in = ::open(local(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
@@ -114,13 +114,19 @@ bool copyToPrivateFile(const QString &from, const QString &to)
         closeKeepingErrno(in);
         return false;
     }
+    // The digest, when wanted, is taken of each chunk as it is copied.
+    EVP_MD_CTX *ctx = sha256Hex ? EVP_MD_CTX_new() : nullptr;
+    bool ok = !sha256Hex || (ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1);
     std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
-    bool ok = true;
-    for (;;) {
+    while (ok) {
         const ssize_t n = ::read(in, buffer.get(), size_t(kChunkBytes));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;
+            break;
+        }
+        if (ctx && EVP_DigestUpdate(ctx, buffer.get(), size_t(n)) != 1) {
+            ok = false;
             break;
         }
         if (!writeAll(out, buffer.get(), n)) {
@@ -130,6 +136,15 @@ bool copyToPrivateFile(const QString &from, const QString &to)
     }
     ok = ok && ::fsync(out) == 0;
     const int saved = errno;
+    if (ctx) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1;
+        EVP_MD_CTX_free(ctx);
+        if (ok)
+            *sha256Hex =
+                QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
     ::close(in);
     ::close(out);
     if (!ok) ::unlink(local(to).constData());

@@ -23,8 +23,9 @@ bool createPrivateFile(const QString &path);
 bool writeFileAtomically(const QString &path, const QByteArray &content, bool flushFolder = true);
 
 // Copies `from` into the new private file `to` (which must not exist) and
-// flushes it to the disk. A failed copy leaves no `to` behind.
-bool copyToPrivateFile(const QString &from, const QString &to);
+// flushes it to the disk. A failed copy leaves no `to` behind. With
+// `sha256Hex` the copy's digest is taken on the way, in the same pass.
+bool copyToPrivateFile(const QString &from, const QString &to, QString *sha256Hex = nullptr);
 
 // Flushes a file's data, or a folder's entries, to the disk.
 bool syncFile(const QString &path);

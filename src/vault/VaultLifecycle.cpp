@@ -1,5 +1,6 @@
 // Opening, configuring, recovering and closing the vault file.
 #include "vault/VaultCore.h"
+#include "vault/VaultBackground.h"
 #include "vault/VaultKeyFile.h"
 
 #include <QDateTime>
@@ -234,8 +235,9 @@ bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options,
     m_openRefusal = VaultOpenRefusal::None;
     m_recovery = VaultRecoveryReport();
     m_issuedNumbers.clear();
+    m_reservedNumbers.clear();
     m_pendingNumbers.clear();
-    m_snapshotStampLive = false;
+    m_cachedSettings.clear();
     m_dataFolder = dataFolder;
     m_databasePath = QDir(dataFolder).filePath(QLatin1String(kVaultDatabaseFileName));
     // SQLite's side files as they were before this attempt: those it makes
@@ -373,9 +375,11 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
     } else if (configured != SQLITE_OK) {
         return failOpen(error, sqliteFailureMessage(configured, m_db));
     } else {
+        // The quick check at the open; the full one follows in the background,
+        // unless an earlier full check found damage: then it runs now.
         QString detail;
         int rc = SQLITE_OK;
-        switch (runIntegrityCheck(&detail, &rc)) {
+        switch (runIntegrityCheck(&detail, &rc, /*full=*/QFile::exists(damageMarkPath()))) {
         case Integrity::Sound:
             break;
         case Integrity::Damaged:
@@ -420,7 +424,14 @@ bool VaultCore::openFolder(const VaultOpenOptions &options, QString *error)
     if (m_recovery.recovered)
         appendSecurityAuditEvent(currentTenantId(), QStringLiteral("vault_recovered"),
                                  QStringLiteral("critical"), m_recovery.summary(), QStringLiteral("system"));
-    makeSnapshot(/*onlyWhenChanged=*/true, nullptr);
+    QFile::remove(damageMarkPath()); // the full check ran at this open, and recovered if it had to
+    // The first snapshot is taken at once; later ones when the program is
+    // idle or closing, once the background check has passed.
+    if (existingSnapshots().isEmpty())
+        makeSnapshot(/*onlyWhenChanged=*/false, nullptr);
+    else
+        loadLastSnapshotTime();
+    startBackgroundCheck();
     return true;
 }
 
@@ -539,9 +550,23 @@ SqlStatement &VaultCore::preparedStatement(const QString &sql)
 
 void VaultCore::close()
 {
+    // A snapshot still being copied finishes first (it takes the lock to
+    // put itself in place).
+    joinIdleSnapshot();
     QMutexLocker lock(&m_mutex);
     m_prepared.clear();
+    m_cachedSettings.clear();
     if (m_db) {
+        settleIssuedNumbers();
+        // Closing: a vault that changed since its newest snapshot gets a new
+        // one, once the background check has passed; otherwise the check
+        // stops. A log with frames counts as a change until it is folded in.
+        const bool due = QFileInfo(m_databasePath + QStringLiteral("-wal")).size() != 0 ||
+                         !snapshotHoldsCurrentContent();
+        finishBackgroundCheck(/*waitForIt=*/due);
+        const BackgroundCheck check = backgroundCheck();
+        if (due && (check == BackgroundCheck::Sound || check == BackgroundCheck::Mended))
+            makeSnapshot(/*onlyWhenChanged=*/true, nullptr);
         sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         sqlite3_close_v2(m_db);
         m_db = nullptr;

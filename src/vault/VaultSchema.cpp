@@ -5,6 +5,8 @@
 
 #include <QMutexLocker>
 
+#include <sqlite3.h>
+
 namespace solvanta {
 
 namespace {
@@ -492,12 +494,16 @@ constexpr const char *kDocumentTotals[] = {
     "CREATE TRIGGER IF NOT EXISTS document_totals_update AFTER UPDATE OF tenant_id, doc_type, status, "
     "payment_method, deferred_schedule_id, grand_total, tax_total, amount_paid ON documents "
     "BEGIN " SOLVANTA_TOTALS_TAKE("OLD") " " SOLVANTA_TOTALS_ADD("NEW") " END;",
+};
+
+// The back-fill of a new (empty) totals table from the documents; run only
+// when the table holds no row, so a start with totals in place reads nothing.
+constexpr const char *kDocumentTotalsBackfill =
     "INSERT INTO document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, grand_total, "
     "tax_total, paid_part, owed_part) SELECT " SOLVANTA_TOTALS_KEY("d") ", COUNT(*), "
     "SUM(" SOLVANTA_THOUSANDTHS("d.grand_total") "), SUM(" SOLVANTA_THOUSANDTHS("d.tax_total") "), "
     "SUM(" SOLVANTA_PAID_PART("d") "), SUM(" SOLVANTA_OWED_PART("d") ") FROM documents d "
-    "WHERE NOT EXISTS (SELECT 1 FROM document_totals) GROUP BY 1, 2, 3, 4, 5;",
-};
+    "WHERE NOT EXISTS (SELECT 1 FROM document_totals) GROUP BY 1, 2, 3, 4, 5;";
 
 #undef SOLVANTA_TOTALS_KEY
 #undef SOLVANTA_TOTALS_MATCH
@@ -522,6 +528,13 @@ bool VaultCore::ensureSchema(QString *error)
     for (const char *index : kLaterIndexes) execSql(m_db, index);
     for (const char *totals : kDocumentTotals)
         if (!execSql(m_db, totals, error)) return false;
+    SqlStatement filled(m_db, "SELECT 1 FROM document_totals LIMIT 1;");
+    const int rc = filled.step();
+    if (rc == SQLITE_DONE) return execSql(m_db, kDocumentTotalsBackfill, error);
+    if (rc != SQLITE_ROW) {
+        if (error) *error = filled.errorText();
+        return false;
+    }
     return true;
 }
 

@@ -1,13 +1,15 @@
 // The integrity check, the recovery snapshots and their restore, and the
 // health report.
 //
-// A snapshot is copied into a temporary file in steps, checked and hashed one
-// chunk at a time before the older ones move down a slot, so a failed copy
-// never costs a good recovery point. Beside the newest snapshot a ".stamp"
-// file records the database file's stamp at the moment of the copy; while the
-// stamp still fits and nothing was committed since, the content is the same
-// and the open makes no new copy.
+// A snapshot is copied into a temporary file and hashed in the same pass,
+// while a read transaction on an emptied log keeps every checkpoint out of the
+// database file, then flushed before the older ones move down a slot, so a
+// failed copy never costs a good recovery point. Beside the newest snapshot a
+// ".stamp" file records the database file's stamp at the moment of the copy;
+// while the stamp still fits (with the log folded in), the content is the
+// same and no new copy is made.
 #include "vault/VaultCore.h"
+#include "vault/VaultBackground.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +17,12 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -148,9 +156,14 @@ QStringList VaultCore::existingSnapshots() const
     return found;
 }
 
-VaultCore::Integrity VaultCore::runIntegrityCheck(QString *detail, int *rc)
+VaultCore::Integrity VaultCore::runIntegrityCheck(QString *detail, int *rc, bool full)
 {
-    switch (runCheck(m_db, "PRAGMA integrity_check(10);", detail, rc)) {
+    // The quick check reads every page once: memory-mapped reads for it only.
+    if (!full) sqlite3_exec(m_db, "PRAGMA mmap_size = 4294967296;", nullptr, nullptr, nullptr);
+    const CheckResult result = runCheck(m_db, full ? "PRAGMA integrity_check(10);" : "PRAGMA quick_check(10);",
+                                        detail, rc);
+    if (!full) sqlite3_exec(m_db, "PRAGMA mmap_size = 0;", nullptr, nullptr, nullptr);
+    switch (result) {
     case CheckResult::Sound:
         return Integrity::Sound;
     case CheckResult::Damaged:
@@ -188,7 +201,12 @@ VaultHealthReport VaultCore::healthReport()
 
 bool VaultCore::createRecoverySnapshot(QString *snapshotPathOut)
 {
+    joinIdleSnapshot();
     QMutexLocker lock(&m_mutex);
+    if (!m_db) return false;
+    // Only a vault that passed the full check is copied.
+    const BackgroundCheck check = waitForBackgroundCheck();
+    if (check != BackgroundCheck::Sound && check != BackgroundCheck::Mended) return false;
     return makeSnapshot(/*onlyWhenChanged=*/false, snapshotPathOut);
 }
 
@@ -209,90 +227,6 @@ bool VaultCore::snapshotHoldsCurrentContent()
         return false;
     if (!(vaultfiles::stampOf(newest) == vaultfiles::FileStamp::fromText(lines[1].mid(9)))) return false;
     m_lastSnapshotAt = lines[2].mid(6).trimmed();
-    return true;
-}
-
-bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
-{
-    if (!m_db) return false;
-    vaultfiles::makePrivateFolder(snapshotFolder());
-    const QString newest = snapshotPath(1);
-    // Copied from a checkpointed file, so the file's stamp describes the whole
-    // content; the stamp is only trusted (and only written) with an empty log.
-    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (onlyWhenChanged && snapshotHoldsCurrentContent()) {
-        m_snapshotStampLive = true;
-        if (snapshotPathOut) *snapshotPathOut = newest;
-        return true;
-    }
-
-    const QString tmpPath = newest + QStringLiteral(".tmp");
-    removeDatabaseFiles(tmpPath);
-    if (!vaultfiles::createPrivateFile(tmpPath)) return false;
-    sqlite3 *target = nullptr;
-    if (sqlite3_open_v2(tmpPath.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        if (target) sqlite3_close_v2(target);
-        removeDatabaseFiles(tmpPath);
-        return false;
-    }
-    // No journal and no flushing inside the copy: a copy that does not finish
-    // is thrown away, and a finished one is checked and flushed once below.
-    sqlite3_exec(target, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
-    bool copied = false;
-    if (sqlite3_backup *backup = sqlite3_backup_init(target, "main", m_db, "main")) {
-        int rc = SQLITE_OK;
-        int busyRetries = 0;
-        do {
-            rc = sqlite3_backup_step(backup, kBackupPagesPerStep);
-            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
-                if (++busyRetries > kBackupBusyRetries) break;
-                sqlite3_sleep(20);
-                rc = SQLITE_OK;
-            }
-        } while (rc == SQLITE_OK);
-        const int finishRc = sqlite3_backup_finish(backup);
-        copied = rc == SQLITE_DONE && finishRc == SQLITE_OK;
-    }
-    // The copy counts only once it reads back whole.
-    if (copied) {
-        QString detail;
-        int rc = SQLITE_OK;
-        copied = runCheck(target, "PRAGMA quick_check;", &detail, &rc) == CheckResult::Sound;
-    }
-    sqlite3_close_v2(target);
-    bool digestOk = false;
-    const QString digest = copied ? vaultfiles::fileSha256Hex(tmpPath, &digestOk) : QString();
-    if (!copied || !digestOk || !vaultfiles::syncFile(tmpPath)) {
-        removeDatabaseFiles(tmpPath);
-        return false;
-    }
-
-    // Only now do the older snapshots move down a slot.
-    removeWithSideFiles(snapshotPath(kSnapshotSlots));
-    for (int slot = kSnapshotSlots - 1; slot >= 1; --slot) {
-        QFile::remove(snapshotPath(slot) + kStampSuffix);
-        if (QFile::exists(snapshotPath(slot)))
-            renameWithSideFiles(snapshotPath(slot), snapshotPath(slot + 1));
-    }
-    if (!QFile::rename(tmpPath, newest)) {
-        removeDatabaseFiles(tmpPath);
-        return false;
-    }
-    // Without its digest the snapshot would never be trusted; it still counts
-    // as made, as before, and the next snapshot replaces it.
-    vaultfiles::writeFileAtomically(newest + kDigestSuffix, digest.toLatin1(), /*flushFolder=*/false);
-    m_lastSnapshotAt = m_clock.nowIso();
-    m_snapshotStampLive = false;
-    const QFileInfo wal(m_databasePath + QStringLiteral("-wal"));
-    if (!wal.exists() || wal.size() == 0) {
-        const QByteArray stamp = "database " + vaultfiles::stampOf(m_databasePath).toText().toLatin1() +
-                                 "\nsnapshot " + vaultfiles::stampOf(newest).toText().toLatin1() +
-                                 "\ntaken " + m_lastSnapshotAt.toLatin1() + "\n";
-        m_snapshotStampLive =
-            vaultfiles::writeFileAtomically(newest + kStampSuffix, stamp, /*flushFolder=*/false);
-    }
-    vaultfiles::syncFolder(snapshotFolder());
-    if (snapshotPathOut) *snapshotPathOut = newest;
     return true;
 }
 
@@ -351,6 +285,340 @@ bool VaultCore::restoreLatestVerifiedSnapshot(QString *error)
     }
     if (error) *error = QStringLiteral("No verified snapshot available.");
     return false;
+}
+
+
+// ---------------------------------------------------------------- the background check
+
+namespace {
+
+// Rows of an integrity check that speak only of an index's entries: an index
+// rebuilt from its table mends them.
+bool indexOnlyDamage(const QString &detail, QStringList *indexes)
+{
+    static const QRegularExpression row(QStringLiteral(
+        "^(?:row \\d+ missing from index|wrong # of entries in index|non-unique entry in index) (\\S+)$"));
+    indexes->clear();
+    for (const QString &problem : detail.split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = row.match(problem.trimmed());
+        if (!m.hasMatch()) return false;
+        if (!indexes->contains(m.captured(1))) indexes->append(m.captured(1));
+    }
+    return !indexes->isEmpty();
+}
+
+const QString kDamageMarkSuffix = QStringLiteral(".damaged");
+
+} // namespace
+
+QString VaultCore::damageMarkPath() const
+{
+    return m_databasePath + kDamageMarkSuffix;
+}
+
+void VaultCore::startBackgroundCheck()
+{
+    if (!m_background) m_background = std::make_unique<Background>();
+    Background *bg = m_background.get();
+    if (bg->check.joinable()) bg->check.join();
+    {
+        std::lock_guard<std::mutex> guard(bg->lock);
+        bg->stopCheck = false;
+        bg->detail.clear();
+        bg->damagedIndexes.clear();
+    }
+    bg->state = int(BackgroundCheck::Running);
+    const QByteArray path = m_databasePath.toUtf8();
+    const QString markPath = damageMarkPath();
+    bg->check = std::thread([this, bg, path, markPath] {
+        BackgroundCheck outcome = BackgroundCheck::Unreadable;
+        QString detail;
+        QStringList indexes;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_extended_result_codes(db, 1);
+            sqlite3_busy_timeout(db, 5000);
+            // Memory-mapped reads: the check reads every page once.
+            sqlite3_exec(db, "PRAGMA mmap_size = 4294967296;", nullptr, nullptr, nullptr);
+            bool stopped = false;
+            {
+                std::lock_guard<std::mutex> guard(bg->lock);
+                stopped = bg->stopCheck;
+                if (!stopped) bg->checkDb = db;
+            }
+            if (!stopped) {
+                int rc = SQLITE_OK;
+                switch (runCheck(db, "PRAGMA integrity_check(100);", &detail, &rc)) {
+                case CheckResult::Sound:
+                    outcome = BackgroundCheck::Sound;
+                    break;
+                case CheckResult::Damaged:
+                    outcome = indexOnlyDamage(detail, &indexes) ? BackgroundCheck::IndexesDamaged
+                                                                : BackgroundCheck::Damaged;
+                    break;
+                case CheckResult::Unreadable:
+                    break;
+                }
+            }
+            std::lock_guard<std::mutex> guard(bg->lock);
+            bg->checkDb = nullptr;
+        }
+        sqlite3_close_v2(db);
+        if (outcome == BackgroundCheck::Damaged) {
+            // The next start runs the full check before anything else and recovers.
+            vaultfiles::writeFileAtomically(markPath, detail.toUtf8());
+        }
+        {
+            std::lock_guard<std::mutex> guard(bg->lock);
+            bg->detail = detail;
+            bg->damagedIndexes = indexes;
+        }
+        bg->state = int(outcome);
+        if (outcome == BackgroundCheck::IndexesDamaged) {
+            // Mended at once on the vault's own thread (or by the next write).
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QMutexLocker lock(&m_mutex);
+                    if (m_db && !m_openScope) writesAllowed(nullptr);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void VaultCore::finishBackgroundCheck(bool waitForIt)
+{
+    Background *bg = m_background.get();
+    if (!bg || !bg->check.joinable()) return;
+    if (!waitForIt) {
+        std::lock_guard<std::mutex> guard(bg->lock);
+        bg->stopCheck = true;
+        if (bg->checkDb) sqlite3_interrupt(bg->checkDb);
+    }
+    bg->check.join();
+    if (!waitForIt && bg->state == int(BackgroundCheck::Unreadable)) bg->state = int(BackgroundCheck::NotRun);
+}
+
+VaultCore::BackgroundCheck VaultCore::backgroundCheck() const
+{
+    return m_background ? BackgroundCheck(m_background->state.load()) : BackgroundCheck::NotRun;
+}
+
+VaultCore::BackgroundCheck VaultCore::waitForBackgroundCheck()
+{
+    if (m_background && m_background->check.joinable()) m_background->check.join();
+    return backgroundCheck();
+}
+
+QString VaultCore::writesStoppedReason() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (backgroundCheck() != BackgroundCheck::Damaged) return {};
+    return QStringLiteral("The vault check found damage in the database file, so nothing more is saved to it. "
+                          "Everything saved so far is kept: close Solvanta Desk and start it again to recover "
+                          "the vault.");
+}
+
+bool VaultCore::writesAllowed(QString *reason)
+{
+    switch (backgroundCheck()) {
+    case BackgroundCheck::IndexesDamaged:
+        if (mendDamagedIndexes()) return true;
+        break;
+    case BackgroundCheck::Damaged:
+        break;
+    default:
+        return true;
+    }
+    if (reason) *reason = writesStoppedReason();
+    return false;
+}
+
+bool VaultCore::mendDamagedIndexes()
+{
+    Background *bg = m_background.get();
+    QStringList indexes;
+    {
+        std::lock_guard<std::mutex> guard(bg->lock);
+        indexes = bg->damagedIndexes;
+    }
+    // Damage an index rebuild did not mend the first time is not an index's.
+    bool mended = !bg->mendedOnce && !indexes.isEmpty();
+    for (const QString &name : std::as_const(indexes)) {
+        if (!mended) break;
+        // Only an index the schema names; its name quoted as an identifier.
+        SqlStatement known(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?;");
+        known.bind(1, name);
+        mended = known.next();
+        if (mended) {
+            QString quoted = name;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            mended = sqlite3_exec(m_db, (QStringLiteral("REINDEX \"%1\";").arg(quoted)).toUtf8().constData(),
+                                  nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    bg->mendedOnce = true;
+    if (!mended) {
+        QString detail;
+        {
+            std::lock_guard<std::mutex> guard(bg->lock);
+            detail = bg->detail;
+        }
+        vaultfiles::writeFileAtomically(damageMarkPath(), detail.toUtf8());
+        bg->state = int(BackgroundCheck::Damaged);
+        return false;
+    }
+    // The rebuilt indexes are checked again with everything else.
+    startBackgroundCheck();
+    return true;
+}
+
+// ---------------------------------------------------------------- snapshots taken while the program runs
+
+sqlite3 *VaultCore::holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vaultfiles::FileStamp *stamp)
+{
+    *unchanged = false;
+    if (!m_db) return nullptr;
+    vaultfiles::makePrivateFolder(snapshotFolder());
+    // The log folded into the file, so the file alone holds the content.
+    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    const QString walPath = m_databasePath + QStringLiteral("-wal");
+    if (QFileInfo(walPath).size() != 0) return nullptr;
+    if (onlyWhenChanged && snapshotHoldsCurrentContent()) {
+        *unchanged = true;
+        return nullptr;
+    }
+    // A read transaction on an empty log: until it ends no checkpoint may
+    // write into the file, so the file stays exactly this content while it is
+    // copied, and writers go on into the log.
+    sqlite3 *hold = nullptr;
+    if (sqlite3_open_v2(m_databasePath.toUtf8().constData(), &hold, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(hold);
+        return nullptr;
+    }
+    bool held = sqlite3_exec(hold, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (held) {
+        SqlStatement read(hold, "SELECT count(*) FROM sqlite_master;");
+        held = read.next();
+    }
+    held = held && QFileInfo(walPath).size() == 0;
+    if (!held) {
+        sqlite3_close_v2(hold);
+        return nullptr;
+    }
+    *stamp = vaultfiles::stampOf(m_databasePath);
+    return hold;
+}
+
+bool VaultCore::copyHeldFile(sqlite3 *hold, const vaultfiles::FileStamp &stamp, QString *snapshotPathOut)
+{
+    const QString newest = snapshotPath(1);
+    const QString tmpPath = newest + QStringLiteral(".tmp");
+    removeDatabaseFiles(tmpPath);
+    // Copied and hashed in one pass, then flushed.
+    QString digest;
+    const bool copied = vaultfiles::copyToPrivateFile(m_databasePath, tmpPath, &digest);
+    sqlite3_exec(hold, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(hold);
+    if (!copied) {
+        removeDatabaseFiles(tmpPath);
+        return false;
+    }
+
+    QMutexLocker lock(&m_mutex);
+    // Only now do the older snapshots move down a slot.
+    removeWithSideFiles(snapshotPath(kSnapshotSlots));
+    for (int slot = kSnapshotSlots - 1; slot >= 1; --slot) {
+        QFile::remove(snapshotPath(slot) + kStampSuffix);
+        if (QFile::exists(snapshotPath(slot)))
+            renameWithSideFiles(snapshotPath(slot), snapshotPath(slot + 1));
+    }
+    QFile::remove(newest + kStampSuffix);
+    if (!QFile::rename(tmpPath, newest)) {
+        removeDatabaseFiles(tmpPath);
+        return false;
+    }
+    // Without its digest the snapshot would never be trusted; it still counts
+    // as made, as before, and the next snapshot replaces it.
+    vaultfiles::writeFileAtomically(newest + kDigestSuffix, digest.toLatin1(), /*flushFolder=*/false);
+    m_lastSnapshotAt = m_clock.nowIso();
+    // The database's stamp as it was copied: a later commit changes it.
+    const QByteArray stampText = "database " + stamp.toText().toLatin1() + "\nsnapshot " +
+                                 vaultfiles::stampOf(newest).toText().toLatin1() + "\ntaken " +
+                                 m_lastSnapshotAt.toLatin1() + "\n";
+    vaultfiles::writeFileAtomically(newest + kStampSuffix, stampText, /*flushFolder=*/false);
+    vaultfiles::syncFolder(snapshotFolder());
+    if (snapshotPathOut) *snapshotPathOut = newest;
+    return true;
+}
+
+bool VaultCore::makeSnapshot(bool onlyWhenChanged, QString *snapshotPathOut)
+{
+    bool unchanged = false;
+    vaultfiles::FileStamp stamp;
+    sqlite3 *hold = holdFileForCopy(onlyWhenChanged, &unchanged, &stamp);
+    if (unchanged) {
+        if (snapshotPathOut) *snapshotPathOut = snapshotPath(1);
+        return true;
+    }
+    return hold && copyHeldFile(hold, stamp, snapshotPathOut);
+}
+
+void VaultCore::joinIdleSnapshot()
+{
+    if (m_background && m_background->snapshot.joinable()) m_background->snapshot.join();
+}
+
+void VaultCore::snapshotWhenIdle()
+{
+    if (!m_background || m_background->snapshotBusy) return;
+    joinIdleSnapshot();
+    QMutexLocker lock(&m_mutex);
+    if (!m_db || m_openScope) return;
+    const BackgroundCheck check = backgroundCheck();
+    if (check != BackgroundCheck::Sound && check != BackgroundCheck::Mended) return;
+    // Idle: nothing committed for a while.
+    const QDateTime now = m_clock.currentUtc();
+    if (m_background->lastCommit.isValid() && m_background->lastCommit.secsTo(now) < 120) return;
+    // At least one a day of use: a younger newest snapshot is enough.
+    const QDateTime last = QDateTime::fromString(m_lastSnapshotAt, Qt::ISODateWithMs);
+    if (last.isValid() && last.secsTo(now) < 24 * 3600 && !existingSnapshots().isEmpty()) return;
+    bool unchanged = false;
+    vaultfiles::FileStamp stamp;
+    sqlite3 *hold = holdFileForCopy(/*onlyWhenChanged=*/true, &unchanged, &stamp);
+    if (!hold) return;
+    m_background->snapshotBusy = true;
+    m_background->snapshot = std::thread([this, hold, stamp] {
+        copyHeldFile(hold, stamp, nullptr);
+        m_background->snapshotBusy = false;
+    });
+}
+
+void VaultCore::waitForIdleSnapshot()
+{
+    joinIdleSnapshot();
+}
+
+void VaultCore::noteCommitForIdle()
+{
+    if (m_background) m_background->lastCommit = m_clock.currentUtc();
+}
+
+void VaultCore::loadLastSnapshotTime()
+{
+    m_lastSnapshotAt.clear();
+    const QString newest = snapshotPath(1);
+    QFile stampFile(newest + kStampSuffix);
+    if (stampFile.open(QIODevice::ReadOnly)) {
+        for (const QString &line : QString::fromLatin1(stampFile.readAll()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("taken "))) m_lastSnapshotAt = line.mid(6).trimmed();
+    }
+    if (m_lastSnapshotAt.isEmpty() && QFile::exists(newest + kDigestSuffix))
+        m_lastSnapshotAt = QFileInfo(newest + kDigestSuffix).lastModified().toUTC().toString(Qt::ISODateWithMs);
 }
 
 } // namespace solvanta

@@ -30,6 +30,10 @@ WriteScope::WriteScope(VaultCore &core) : m_core(core), m_lock(&core.m_mutex), m
         return;
     }
     m_parent = core.m_openScope;
+    if (!m_parent && !core.writesAllowed(&m_stoppedReason)) {
+        m_lock.unlock();
+        return;
+    }
     if (m_parent) {
         m_depth = m_parent->m_depth + 1;
         m_began = run(m_db, "SAVEPOINT " + savepointName(m_depth) + ';');
@@ -50,7 +54,8 @@ WriteScope::~WriteScope()
 
 QString WriteScope::beginError(const QString &busyText) const
 {
-    return m_closed ? QStringLiteral("The vault is not open.") : busyText;
+    if (m_closed) return QStringLiteral("The vault is not open.");
+    return m_stoppedReason.isEmpty() ? busyText : m_stoppedReason;
 }
 
 bool WriteScope::began(QString *error, const QString &busyText) const

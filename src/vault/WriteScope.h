@@ -36,8 +36,8 @@ public:
     WriteScope(const WriteScope &) = delete;
     WriteScope &operator=(const WriteScope &) = delete;
 
-    // False when the vault is closed or the transaction could not begin; the
-    // caller then writes nothing.
+    // False when the vault is closed, writes stopped after damage was found,
+    // or the transaction could not begin; the caller then writes nothing.
     bool began() const { return m_began; }
     // Why it did not begin: "The vault is not open." for a closed vault,
     // `busyText` otherwise.
@@ -98,6 +98,7 @@ private:
     int m_depth = 0;
     bool m_began = false;
     bool m_closed = false;
+    QString m_stoppedReason; // writes stopped after damage was found
     bool m_done = false;
     bool m_failed = false;
     bool m_dataChanged = false;

@@ -57,6 +57,7 @@ private slots:
 
     void queries_data();
     void queries();
+    void periodInPages();
     void paymentReference_data();
     void paymentReference();
     void referenceOfALaterPayment();
@@ -154,6 +155,33 @@ void TestDocumentReads::queries()
     QCOMPARE(totals.grandTotal, total);
     // Another business sees none of them.
     QVERIFY(v().listDocuments(QStringLiteral("other-shop"), query).empty());
+}
+
+// A period is read a page at a time, newest first; the pages together are the
+// period, and the period's totals come from the same rows.
+void TestDocumentReads::periodInPages()
+{
+    DocumentQuery period;
+    period.from = QStringLiteral("2026-03-02T00:00:00.000Z");
+    period.until = QStringLiteral("2026-03-09T00:00:00.000Z");
+    period.limit = 3;
+    QStringList pages;
+    for (int offset : {0, 3, 6, 9}) {
+        period.offset = offset;
+        const QStringList page = idsOf(v().listDocuments(kTenant, period));
+        QVERIFY(page.size() <= 3);
+        pages << page.join(QLatin1Char(' '));
+    }
+    QCOMPARE(pages, (QStringList{"doc-08 doc-07 doc-06", "doc-05 doc-04 doc-03", "doc-02", ""}));
+    period.offset = 3;
+    const DocumentTotals page = v().documentTotals(kTenant, period);
+    QCOMPARE(page.count, 3);
+    QCOMPARE(page.grandTotal, 1200.0);
+    period.limit = 0;
+    period.offset = 0;
+    const DocumentTotals whole = v().documentTotals(kTenant, period);
+    QCOMPARE(whole.count, 7);
+    QCOMPARE(whole.grandTotal, 3500.0);
 }
 
 void TestDocumentReads::paymentReference_data()

@@ -16,6 +16,9 @@
 #include "records/Documents.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QTest>
 
@@ -62,6 +65,7 @@ private slots:
     void numbersOutsideTheSeriesArePassedOver();
     void numberingGrowsADigitAcrossAReopen();
     void saleWhoseNumberCannotBeRecordedIsNotSaved();
+    void numbersAreReservedInBlocks();
     void deletingTheNewestNeverBringsItsNumberBack_data();
     void deletingTheNewestNeverBringsItsNumberBack();
 };
@@ -77,6 +81,10 @@ void TestIssuedNumbers::restoredVaultNumbersAboveWhatWasPrinted()
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0002"));
     QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0003"));
     fresh->close();
+    // The snapshot the close took is lost too: the newest left is the older one.
+    const QString newest = fresh.path(QStringLiteral("snapshots/vault_snapshot_1.db"));
+    for (const QString &suffix : {QString(), QStringLiteral(".sha256"), QStringLiteral(".stamp")})
+        QFile::remove(newest + suffix);
     QCOMPARE(QFileInfo(fresh.path(QStringLiteral("solvanta_vault.numbers"))).permissions(),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                  QFileDevice::WriteUser);
@@ -192,18 +200,91 @@ void TestIssuedNumbers::saleWhoseNumberCannotBeRecordedIsNotSaved()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     QVERIFY(fresh->saveInventoryItem(bread(), false));
-    QVERIFY(!sell(*fresh).isEmpty());
-    QVERIFY(QFile::remove(fresh.path(QStringLiteral("solvanta_vault.numbers"))));
     QVERIFY(QDir().mkpath(fresh.path(QStringLiteral("solvanta_vault.numbers/blocker"))));
     QString error;
     QCOMPARE(sell(*fresh, &error), QString());
     QCOMPARE(error, QStringLiteral("The sale could not be saved to the vault."));
-    QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
-    SqliteProbe probe(fresh->databasePath());
-    QCOMPARE(probe.value(QStringLiteral("SELECT stock_qty FROM inventory_items WHERE id = 'bread';")),
-             QStringLiteral("999.0"));
+    QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(0));
+    {
+        SqliteProbe probe(fresh->databasePath());
+        QCOMPARE(probe.value(QStringLiteral("SELECT stock_qty FROM inventory_items WHERE id = 'bread';")),
+                 QStringLiteral("1000.0"));
+    }
     QVERIFY(QDir(fresh.path(QStringLiteral("solvanta_vault.numbers"))).removeRecursively());
     QVERIFY(!sell(*fresh).isEmpty());
+    QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
+}
+
+namespace {
+
+// The newest readable slot of the number record: {tenant: {series: top}}.
+QJsonObject numberRecord(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    qint64 newest = 0;
+    QJsonObject record;
+    for (int slot = 0; slot < 2; ++slot) {
+        file.seek(slot * 64 * 1024);
+        const QByteArray bytes = file.read(64 * 1024);
+        const qsizetype end = bytes.indexOf('\n');
+        if (end < 0) continue;
+        const QList<QByteArray> header = bytes.left(end).split(' ');
+        if (header.size() != 4 || header[1].toLongLong() <= newest) continue;
+        newest = header[1].toLongLong();
+        record = QJsonDocument::fromJson(bytes.mid(end + 1, header[2].toLongLong())).object();
+    }
+    return record;
+}
+
+qint64 recordedTop(const QString &path)
+{
+    return qint64(numberRecord(path).value(kTenant).toObject().value(QStringLiteral("RCP")).toDouble());
+}
+
+} // namespace
+
+// One flushed write of the record reserves a block of numbers: the sales
+// inside it leave the record alone, the first sale past it records the next
+// block (and fails when that cannot be recorded), and a clean close lowers the
+// record to the last number sold, so the next start goes on without a gap.
+void TestIssuedNumbers::numbersAreReservedInBlocks()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
+    QVERIFY(fresh->saveInventoryItem(bread(), false));
+    const QString record = fresh.path(QStringLiteral("solvanta_vault.numbers"));
+    QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-0001"));
+    const qint64 top = recordedTop(record);
+    QVERIFY2(top > 2, qPrintable(QString::number(top)));
+    QFile before(record);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray written = before.readAll();
+    before.close();
+    for (qint64 n = 2; n <= top; ++n)
+        QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-%1").arg(n, 4, 10, QLatin1Char('0')));
+    QFile after(record);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), written); // no write inside the block
+    after.close();
+
+    // The first number past the block needs the record: without it, no sale.
+    QVERIFY(QFile::remove(record));
+    QVERIFY(QDir().mkpath(record + QStringLiteral("/blocker")));
+    QString error;
+    QCOMPARE(sell(*fresh, &error), QString());
+    QCOMPARE(error, QStringLiteral("The sale could not be saved to the vault."));
+    QVERIFY(QDir(record).removeRecursively());
+    QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-%1").arg(top + 1, 4, 10, QLatin1Char('0')));
+    QVERIFY(recordedTop(record) > top + 1);
+
+    fresh->close();
+    QCOMPARE(recordedTop(record), top + 1);
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->setFixedNow(QDateTime(QDate(2026, 1, 15), QTime(11, 0), Qt::UTC));
+    QCOMPARE(sell(*fresh), QStringLiteral("RCP-202601-%1").arg(top + 2, 4, 10, QLatin1Char('0')));
 }
 
 namespace {

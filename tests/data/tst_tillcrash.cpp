@@ -6,9 +6,11 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Products.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -24,7 +26,18 @@ class TestTillCrash : public QObject {
 
 private slots:
     void killedWriterLosesNothing();
+    void killedWriterNumbersNeverComeBack_data();
+    void killedWriterNumbersNeverComeBack();
 };
+
+namespace {
+
+qint64 sequenceOf(const QString &number)
+{
+    return number.section(QLatin1Char('-'), -1).toLongLong();
+}
+
+} // namespace
 
 void TestTillCrash::killedWriterLosesNothing()
 {
@@ -82,6 +95,75 @@ void TestTillCrash::killedWriterLosesNothing()
         fresh->close();
     }
     QVERIFY(printed.size() > 6);
+}
+
+void TestTillCrash::killedWriterNumbersNeverComeBack_data()
+{
+    QTest::addColumn<bool>("restoreOlderSnapshot");
+    QTest::addRow("after the kill") << false;
+    QTest::addRow("after a restore from a snapshot older than the sales") << true;
+}
+
+// Numbers are reserved in blocks, so a till killed inside a block leaves the
+// record above what it sold: the next start numbers above every receipt the
+// killed till printed, also when the vault comes back from a snapshot taken
+// before any of them.
+void TestTillCrash::killedWriterNumbersNeverComeBack()
+{
+    QFETCH(bool, restoreOlderSnapshot);
+    const QString productId = QStringLiteral("crash-product");
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    InventoryItem item;
+    item.id = productId;
+    item.tenant_id = tenant;
+    item.name = QStringLiteral("Soda 500ml");
+    item.unit_price = 60;
+    item.stock_qty = 100000;
+    QVERIFY(fresh->saveInventoryItem(item, false));
+    QVERIFY(fresh->createRecoverySnapshot());
+    fresh->close();
+
+    QProcess writer;
+    writer.start(QStringLiteral(TILL_CRASH_WRITER), {fresh.folder(), productId});
+    QVERIFY2(writer.waitForStarted(5000), qPrintable(writer.errorString()));
+    QStringList printed;
+    while (printed.size() < 3 && writer.waitForReadyRead(15000)) {
+        while (writer.canReadLine()) printed << QString::fromUtf8(writer.readLine()).trimmed();
+    }
+    writer.kill(); // SIGKILL
+    QVERIFY(writer.waitForFinished(5000));
+    while (writer.canReadLine()) printed << QString::fromUtf8(writer.readLine()).trimmed();
+    QVERIFY(printed.size() >= 3);
+    qint64 highest = 0;
+    for (const QString &number : std::as_const(printed)) highest = std::max(highest, sequenceOf(number));
+
+    if (restoreOlderSnapshot) {
+        // The database file is damaged: the next open sets it aside and goes
+        // back to the snapshot, which holds none of the sales.
+        QFile db(fresh.path(QStringLiteral("solvanta_vault.db")));
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(db.size() > 8192);
+        db.seek(4096);
+        db.write(QByteArray(int(db.size()) - 4096, '\xa5'));
+        db.close();
+    }
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QCOMPARE(fresh->takeRecoveryReport().recovered, restoreOlderSnapshot);
+    if (restoreOlderSnapshot) QCOMPARE(fresh->listDocuments(tenant, QString()).size(), std::size_t(0));
+
+    FinancialDocument doc;
+    doc.tenant_id = tenant;
+    doc.payment_method = QStringLiteral("Cash");
+    CartLine line;
+    line.item = item;
+    line.qty = 1;
+    QString error;
+    QVERIFY2(fresh->postTillSale(doc, {line}, &error), qPrintable(error));
+    QVERIFY2(sequenceOf(doc.doc_number) > highest,
+             qPrintable(doc.doc_number + QStringLiteral(" after ") + printed.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestTillCrash)

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 
@@ -71,6 +73,7 @@ private slots:
     void kindAndStatus();
     void pointsEarned_data();
     void pointsEarned();
+    void spendPerPointFollowsEveryChange();
     void promotionAndLoyaltyCaps();
     void totalsInTheMinorUnit_data();
     void totalsInTheMinorUnit();
@@ -161,6 +164,36 @@ void TestTillSale::pointsEarned()
     FinancialDocument d = sale(method, QJsonObject{{"amount_paid", paid}});
     QVERIFY(v().postTillSale(d, {lineOf(p, 1)}));
     QCOMPARE(metaOf(d).value("points_earned").toInt(), points);
+}
+
+// The spend per point is kept decrypted between sales; a write or delete of
+// the setting, here or through another connection, is seen by the next sale.
+void TestTillSale::spendPerPointFollowsEveryChange()
+{
+    InventoryItem p = product(QStringLiteral("p1"), 1000, 5);
+    p.track_inventory = false;
+    const auto points = [&] {
+        FinancialDocument d = sale(QStringLiteral("Cash"));
+        return v().postTillSale(d, {lineOf(p, 1)}) ? metaOf(d).value("points_earned").toInt() : -1;
+    };
+    QCOMPARE(points(), 10); // 100 by default
+    QCOMPARE(points(), 10);
+    QVERIFY(v().writeSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("50")));
+    QCOMPARE(points(), 20);
+    QVERIFY(v().deleteSecureValue(QStringLiteral("loyalty_spend_per_point")));
+    QCOMPARE(points(), 10);
+    QVERIFY(v().writeSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("250")));
+    QCOMPARE(points(), 4);
+    {
+        // Another connection takes the row away.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(v().databasePath().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "DELETE FROM secure_kv WHERE k = 'loyalty_spend_per_point';", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+    }
+    QCOMPARE(points(), 10);
 }
 
 void TestTillSale::promotionAndLoyaltyCaps()

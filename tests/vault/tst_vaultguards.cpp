@@ -252,8 +252,11 @@ void TestVaultGuards::missingDatabaseStartsEmptyWhenAsked()
     QCOMPARE(fresh->readSecureValue(QStringLiteral("business_tax_pin"), QStringLiteral("none")),
              QStringLiteral("none"));
     QVERIFY(!fresh->takeRecoveryReport().recovered);
-    // The key stays (backups sealed under it still open); the old snapshot moved down.
+    // The key stays (backups sealed under it still open); the old snapshot is
+    // kept, and moves down when the close takes the new vault's first one.
     QCOMPARE(readAll(fresh.path(QStringLiteral("vault.key"))), key);
+    QCOMPARE(hexDigest(snapshot(fresh, 1)), newestSnapshot);
+    fresh->close();
     QCOMPARE(hexDigest(snapshot(fresh, 2)), newestSnapshot);
 }
 

@@ -229,15 +229,15 @@ void TestVaultLifecycle::fourOpensLeaveThreeSlots()
     FreshVault<VaultCore> fresh;
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(fresh.open(), QString());
-        // Each start finds the vault changed since its newest snapshot (so
-        // the newest one's stamp is gone when the folder is listed).
+        // Each session changes the vault, so each close takes a snapshot (the
+        // newest keeps the stamp of the file it copied).
         QVERIFY(fresh->writeSecureValue(QStringLiteral("marker"), QString::number(i)));
         fresh->close();
     }
     const QStringList files =
         QDir(fresh.path(QStringLiteral("snapshots"))).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(files, QStringList({"vault_snapshot_1.db", "vault_snapshot_1.db.sha256", "vault_snapshot_2.db",
-                                 "vault_snapshot_2.db.sha256", "vault_snapshot_3.db",
+    QCOMPARE(files, QStringList({"vault_snapshot_1.db", "vault_snapshot_1.db.sha256", "vault_snapshot_1.db.stamp",
+                                 "vault_snapshot_2.db", "vault_snapshot_2.db.sha256", "vault_snapshot_3.db",
                                  "vault_snapshot_3.db.sha256"}));
 }
 
@@ -339,7 +339,10 @@ void TestVaultLifecycle::damagedDatabaseIsKeptAndNewestVerifiedSnapshotRestored(
         // SQLite never got past the header, so the WAL is exactly as it was.
         QCOMPARE(readAll(fresh.path(base + "-wal")), walBytes);
     }
-    // The recovered open ends with a fresh snapshot of the restored vault.
+    // The restored vault holds what its snapshot holds: the open makes no new
+    // copy; the close does, once the background check has passed.
+    QVERIFY(!QFileInfo::exists(snapshot(fresh, 3)));
+    fresh->close();
     QVERIFY(QFileInfo::exists(snapshot(fresh, 3)));
 }
 

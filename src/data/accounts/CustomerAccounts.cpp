@@ -216,7 +216,7 @@ bool CustomerAccounts::recordDebtPayment(const QString &tenantId, const Customer
     if (customer.id.isEmpty() || !m_tables.customers.readById(tenantId, customer.id, &stored))
         return fail(error, QStringLiteral("The customer was not found."));
     const double perPoint =
-        m_core.readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
+        m_core.readCachedSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
             .trimmed()
             .toDouble();
 

@@ -113,7 +113,7 @@ TillSales::SaleTerms TillSales::saleTerms(const FinancialDocument &doc)
     t.amountPaid = std::max(metaNumber(t.meta, "amount_paid"), 0.0);
     t.promoAmt = metaNumber(t.meta, "promo_discount_amt");
     bool numeric = false;
-    t.spendPerPoint = m_core.readSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
+    t.spendPerPoint = m_core.readCachedSecureValue(QStringLiteral("loyalty_spend_per_point"), QStringLiteral("100"))
                           .toDouble(&numeric);
     if (!numeric || !std::isfinite(t.spendPerPoint)) t.spendPerPoint = 0;
     return t;

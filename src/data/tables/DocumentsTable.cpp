@@ -144,8 +144,22 @@ qint64 DocumentsTable::highestSequence(const QString &tenantId, const QString &p
     QMutexLocker lock(&mutex());
     // A closed vault or a failed query counts as no number used yet. The
     // issued mark remembers numbers a restore may have taken back.
-    return std::max(solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix),
-                    issuedNumberMark(tenantId, prefix));
+    qint64 stored = 0;
+    if (!connection()) {
+    } else if (!prefix.contains(QLatin1Char('-'))) {
+        // Every sale asks this: the statement is prepared once. The series
+        // expression matches the prefix exactly, so the index answers with one
+        // probe; sequences past the series' range are passed over.
+        static const QString sql = QStringLiteral("SELECT %1 FROM documents WHERE tenant_id = ? AND %2 = ? "
+                                                  "AND %1 < ? ORDER BY %1 DESC LIMIT 1;")
+                                       .arg(sequenceExpr("doc_number"), seriesExpr("doc_number"));
+        CachedStatement q = prepared(sql);
+        q->bind(1, tenantId).bind(2, prefix).bind(3, kNumberSequenceLimit);
+        if (q->next()) stored = std::max<qint64>(0, q->int64(0));
+    } else {
+        stored = solvanta::highestSequence(connection(), "documents", "doc_number", tenantId, prefix);
+    }
+    return std::max(stored, issuedNumberMark(tenantId, prefix));
 }
 
 QString DocumentsTable::nextNumber(const QString &tenantId, const QString &docType, const QDate &localDate)
@@ -162,8 +176,10 @@ std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, con
     QMutexLocker lock(&mutex());
     if (!connection()) return docs;
     const Filter f = filterFor(tenantId, query);
+    // A page of a period walks the date index from the newest and stops at
+    // the page's end: only the rows returned are read and opened.
     QString sql = selectSql() + f.where + QStringLiteral(" ORDER BY created_at DESC");
-    if (query.limit > 0) sql += QStringLiteral(" LIMIT %1").arg(query.limit);
+    if (query.limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(query.limit).arg(std::max(0, query.offset));
     SqlStatement q(connection(), sql);
     for (int i = 0; i < f.values.size(); ++i)
         q.bind(i + 1, f.values.at(i));
@@ -398,9 +414,10 @@ DocumentTotals DocumentsTable::totals(const QString &tenantId, const DocumentQue
     const Filter f = filterFor(tenantId, query);
     QString from = QStringLiteral("documents ") + f.where;
     if (query.limit > 0)
-        from = QStringLiteral("(SELECT * FROM documents %1 ORDER BY created_at DESC LIMIT %2)")
+        from = QStringLiteral("(SELECT * FROM documents %1 ORDER BY created_at DESC LIMIT %2 OFFSET %3)")
                    .arg(f.where)
-                   .arg(query.limit);
+                   .arg(query.limit)
+                   .arg(std::max(0, query.offset));
     SqlStatement q(connection(), QStringLiteral("SELECT COUNT(*), TOTAL(subtotal), TOTAL(tax_total), "
                                                 "TOTAL(discount_amt), TOTAL(grand_total) FROM %1;")
                                      .arg(from));

@@ -36,12 +36,14 @@ TableStamp TableVersions::tableStamp(const char *table)
         m_trackedDb = db;
         ++m_generation;
     }
+    // Asked on every sale and every page refresh: both statements are prepared once.
     auto readChanges = [&](qint64 *changes) {
-        SqlStatement q(db, "SELECT changes, deletes FROM temp.solvanta_table_versions WHERE name = ?;");
-        q.bind(1, QString::fromLatin1(table));
-        if (!q.next()) return false;
-        *changes = q.int64(0);
-        stamp.deletes = q.int64(1);
+        CachedStatement q =
+            prepared(QStringLiteral("SELECT changes, deletes FROM temp.solvanta_table_versions WHERE name = ?;"));
+        q->bind(1, QString::fromLatin1(table));
+        if (!q->next()) return false;
+        *changes = q->int64(0);
+        stamp.deletes = q->int64(1);
         return true;
     };
     if (!readChanges(&stamp.changes)) {
@@ -51,9 +53,9 @@ TableStamp TableVersions::tableStamp(const char *table)
         ++m_generation;
         if (!readChanges(&stamp.changes)) return stamp;
     }
-    SqlStatement dv(db, "PRAGMA data_version;");
-    if (!dv.next()) return stamp;
-    stamp.dataVersion = dv.int64(0);
+    CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
+    if (!dv->next()) return stamp;
+    stamp.dataVersion = dv->int64(0);
     stamp.generation = m_generation;
     stamp.valid = true;
     return stamp;

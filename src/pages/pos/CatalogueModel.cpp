@@ -203,6 +203,8 @@ CatalogueModel::CodeHit CatalogueModel::findCode(const QString &code) const
 void CatalogueModel::setFilter(const QString &search, const QString &categoryId,
                                const std::vector<InventoryCategory> &categories)
 {
+    const QString previous = m_search;
+    const auto previousCategories = m_acceptedCategories;
     m_search = search.trimmed().toLower();
     m_categoryId = categoryId;
     m_acceptedCategories.clear();
@@ -212,7 +214,10 @@ void CatalogueModel::setFilter(const QString &search, const QString &categoryId,
             if (c.parent_id == categoryId) m_acceptedCategories.insert(c.id, true);
         }
     }
-    applyFilter(false);
+    // A keystroke that adds to the search in the same categories can only
+    // drop rows: a row whose text holds the new search holds the old one.
+    const bool narrowing = m_snapshot && m_acceptedCategories == previousCategories && m_search.contains(previous);
+    applyFilter(false, narrowing);
 }
 
 bool CatalogueModel::accepts(const Row &row) const
@@ -229,10 +234,18 @@ bool CatalogueModel::accepts(const Row &row) const
     return own || (!row.variantText.isEmpty() && row.variantText.contains(m_search));
 }
 
-void CatalogueModel::applyFilter(bool force)
+void CatalogueModel::applyFilter(bool force, bool narrowing)
 {
-    std::vector<int> next =
-        catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
+    std::vector<int> next;
+    if (narrowing) {
+        // A search that only grew can list no row it did not list before.
+        next.reserve(m_visible.size());
+        for (const int i : m_visible) {
+            if (accepts(m_rows[std::size_t(i)])) next.push_back(i);
+        }
+    } else {
+        next = catalogue_rows::listedRows(m_rows, [this](const Row &row) { return accepts(row); });
+    }
     if (!force && next == m_visible) return;
     beginResetModel();
     m_visible = std::move(next);

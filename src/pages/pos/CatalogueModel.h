@@ -95,7 +95,8 @@ private:
     static bool sameProduct(const InventoryItem &a, const InventoryItem &b);
     bool accepts(const Row &row) const;
     // Applies the filter; resets the view only when the listed rows changed.
-    void applyFilter(bool force);
+    // `narrowing`: only rows listed now can pass (the search only grew).
+    void applyFilter(bool force, bool narrowing = false);
 
     std::shared_ptr<const CatalogueSnapshot> m_snapshot;
     std::vector<Row> m_rows;    // active products, catalogue order

@@ -1,0 +1,322 @@
+// The open's quick check and the full check that follows in the background:
+// damage only the full check sees is found while the program works; damage
+// confined to an index is mended in place, other damage stops every write at
+// once without touching what was committed, and the next start recovers. The
+// snapshot is no longer taken at start: an unchanged vault keeps its newest
+// snapshot however often it starts.
+#include "FreshVault.h"
+#include "SqliteProbe.h"
+
+#include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/Products.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
+
+namespace {
+
+const QString kTenant = QStringLiteral("t-check");
+
+InventoryItem tea()
+{
+    InventoryItem item;
+    item.id = QStringLiteral("tea");
+    item.tenant_id = kTenant;
+    item.name = QStringLiteral("Tea 250g");
+    item.unit_price = 120;
+    item.stock_qty = 10000;
+    return item;
+}
+
+QString sell(VaultDatabase &v, QString *error = nullptr)
+{
+    CartLine line;
+    line.item = tea();
+    line.qty = 1;
+    FinancialDocument doc;
+    doc.tenant_id = kTenant;
+    doc.payment_method = QStringLiteral("Cash");
+    return v.postTillSale(doc, {line}, error) ? doc.doc_number : QString();
+}
+
+QByteArray digestOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+bool exec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+QString pragmaRow(const QString &path, const char *pragma)
+{
+    SqliteProbe probe(path);
+    return probe.value(QString::fromLatin1(pragma));
+}
+
+// Empties the index's b-tree behind SQLite's back (an imposter table over
+// its pages): the table keeps every row, the index loses every entry. The
+// quick check does not compare an index with its table; the full check does.
+void emptyIndex(const QString &path, const char *index)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    int root = 0;
+    {
+        sqlite3_stmt *q = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?;", -1, &q, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_text(q, 1, index, -1, SQLITE_STATIC);
+        QCOMPARE(sqlite3_step(q), SQLITE_ROW);
+        root = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+    }
+    QVERIFY(root > 1);
+    sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, db, "main", 1, root);
+    const bool made = exec(db, "CREATE TABLE imposter(a, b, r, PRIMARY KEY(a, b, r)) WITHOUT ROWID;");
+    sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, db, "main", 0, 0);
+    if (!made) {
+        sqlite3_close(db);
+        QSKIP("this SQLite build has no imposter tables");
+    }
+    QVERIFY(exec(db, "DELETE FROM imposter;"));
+    QVERIFY(exec(db, "PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE name = 'imposter';"));
+    sqlite3_close(db);
+}
+
+// Two documents with one number under the unique number index, put in while
+// the index was declared plain: the rows and the index agree, but the unique
+// rule is broken, so rebuilding the index fails and the damage stays.
+void duplicateNumber(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    QVERIFY(exec(db, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                     "'CREATE UNIQUE INDEX', 'CREATE INDEX') WHERE name = 'idx_docs_tenant_number';"));
+    sqlite3_close(db);
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    QVERIFY(exec(db, "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, created_at, updated_at) "
+                     "SELECT id || '-copy', tenant_id, doc_type, doc_number, status, created_at, updated_at "
+                     "FROM documents LIMIT 1;"));
+    QVERIFY(exec(db, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                     "'CREATE INDEX', 'CREATE UNIQUE INDEX') WHERE name = 'idx_docs_tenant_number';"));
+    sqlite3_close(db);
+}
+
+} // namespace
+
+class TestVaultBackground : public QObject {
+    Q_OBJECT
+
+private slots:
+    void indexDamagedAfterTheQuickCheckIsMended();
+    void otherDamageStopsWritesAndTheNextStartRecovers();
+    void checkAndSalesRunTogether();
+    void unchangedVaultKeepsItsSnapshotAcrossTwoStarts();
+    void idleProgramTakesItsDailySnapshot();
+};
+
+void TestVaultBackground::indexDamagedAfterTheQuickCheckIsMended()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    QStringList sold;
+    for (int i = 0; i < 3; ++i) sold << sell(*fresh);
+    fresh->close();
+
+    const QString db = fresh.path(QStringLiteral("solvanta_vault.db"));
+    emptyIndex(db, "idx_docs_tenant_date");
+    QCOMPARE(pragmaRow(db, "PRAGMA quick_check;"), QStringLiteral("ok"));
+    QVERIFY(pragmaRow(db, "PRAGMA integrity_check;") != QStringLiteral("ok"));
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(!fresh->takeRecoveryReport().recovered);
+    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::IndexesDamaged);
+    QCOMPARE(fresh->writesStoppedReason(), QString());
+    // The next write rebuilds the index first, and goes through.
+    QString error;
+    sold << sell(*fresh, &error);
+    QVERIFY2(!sold.last().isEmpty(), qPrintable(error));
+    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
+    QString detail;
+    QVERIFY2(fresh->checkIntegrity(&detail), qPrintable(detail));
+    QStringList stored;
+    for (const FinancialDocument &d : fresh->listDocuments(kTenant, QString())) stored << d.doc_number;
+    stored.sort();
+    sold.sort();
+    QCOMPARE(stored, sold);
+}
+
+void TestVaultBackground::otherDamageStopsWritesAndTheNextStartRecovers()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    const QString first = sell(*fresh);
+    const QString second = sell(*fresh);
+    QVERIFY(!second.isEmpty());
+    fresh->close(); // the snapshot taken at close holds both sales
+    const QString db = fresh.path(QStringLiteral("solvanta_vault.db"));
+    duplicateNumber(db);
+    QCOMPARE(pragmaRow(db, "PRAGMA quick_check;"), QStringLiteral("ok"));
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    fresh->waitForBackgroundCheck();
+    QString error;
+    QCOMPARE(sell(*fresh, &error), QString());
+    QCOMPARE(fresh->backgroundCheck(), VaultCore::BackgroundCheck::Damaged);
+    QVERIFY(!fresh->writesStoppedReason().isEmpty());
+    QCOMPARE(error, fresh->writesStoppedReason());
+    QVERIFY(!fresh->writeSecureValue(QStringLiteral("marker"), QStringLiteral("x")));
+    QVERIFY(!fresh->createRecoverySnapshot());
+    // What was committed is still there to read.
+    QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(3));
+    fresh->close();
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const VaultRecoveryReport report = fresh->takeRecoveryReport();
+    QVERIFY(report.recovered);
+    QVERIFY(QFileInfo::exists(report.damagedCopyPath));
+    // The damaged file is kept whole beside the restored snapshot.
+    SqliteProbe kept(report.damagedCopyPath);
+    QCOMPARE(kept.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE doc_number IN (?, ?);"),
+                        {first, second}),
+             3);
+    QStringList stored;
+    for (const FinancialDocument &d : fresh->listDocuments(kTenant, QString())) stored << d.doc_number;
+    stored.sort();
+    QCOMPARE(stored, (QStringList{first, second}));
+    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
+    QVERIFY(!sell(*fresh).isEmpty());
+}
+
+// Sales go on while the full check reads the whole file on its own connection.
+void TestVaultBackground::checkAndSalesRunTogether()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    fresh->close();
+    {
+        // Enough rows that the check takes a while.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(fresh.path(QStringLiteral("solvanta_vault.db")).toUtf8().constData(), &db),
+                 SQLITE_OK);
+        QVERIFY(exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                         "INSERT INTO documents(id, tenant_id, doc_type, doc_number, status, created_at, "
+                         "updated_at, line_items_enc) SELECT 'old-' || i, 'other', 'receipt', 'OLD-' || i, "
+                         "'paid', '2025-01-01', '2025-01-01', hex(randomblob(200)) FROM n;"));
+        sqlite3_close(db);
+    }
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    int sales = 0;
+    bool overlapped = false;
+    while (sales < 200) {
+        overlapped = overlapped || fresh->backgroundCheck() == VaultCore::BackgroundCheck::Running;
+        QString error;
+        QVERIFY2(!sell(*fresh, &error).isEmpty(), qPrintable(error));
+        ++sales;
+        if (sales >= 20 && fresh->backgroundCheck() != VaultCore::BackgroundCheck::Running) break;
+    }
+    QVERIFY(overlapped);
+    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
+    QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(sales));
+    QString detail;
+    QVERIFY2(fresh->checkIntegrity(&detail), qPrintable(detail));
+}
+
+void TestVaultBackground::unchangedVaultKeepsItsSnapshotAcrossTwoStarts()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    QVERIFY(!sell(*fresh).isEmpty());
+    fresh->close(); // changed since the first snapshot: a new one at close
+    const QString newest = fresh.path(QStringLiteral("snapshots/vault_snapshot_1.db"));
+    const QString older = fresh.path(QStringLiteral("snapshots/vault_snapshot_2.db"));
+    QVERIFY(QFileInfo::exists(older));
+    const QByteArray digest = digestOf(newest);
+    const QDateTime written = QFileInfo(newest).lastModified();
+
+    for (int start = 0; start < 2; ++start) {
+        fresh.recreate();
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
+        QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
+        fresh->close();
+        QCOMPARE(digestOf(newest), digest);
+        QCOMPARE(QFileInfo(newest).lastModified(), written);
+        QVERIFY(!QFileInfo::exists(fresh.path(QStringLiteral("snapshots/vault_snapshot_3.db"))));
+    }
+    // A change makes the next close take one.
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(!sell(*fresh).isEmpty());
+    fresh->close();
+    QVERIFY(digestOf(newest) != digest);
+    QCOMPARE(digestOf(older), digest);
+}
+
+// A program left running takes a snapshot once a day, when nothing has been
+// committed for a while, on a worker thread while sales may go on.
+void TestVaultBackground::idleProgramTakesItsDailySnapshot()
+{
+    FreshVault<VaultDatabase> fresh;
+    QDateTime now(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC);
+    fresh->setClockSource([&now] { return now; });
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QCOMPARE(fresh->waitForBackgroundCheck(), VaultCore::BackgroundCheck::Sound);
+    QVERIFY(fresh->saveInventoryItem(tea(), false));
+    const QString newest = fresh.path(QStringLiteral("snapshots/vault_snapshot_1.db"));
+    const QString older = fresh.path(QStringLiteral("snapshots/vault_snapshot_2.db"));
+    const QByteArray first = digestOf(newest);
+
+    // Busy, or the newest snapshot is younger than a day: nothing.
+    now = now.addSecs(60);
+    fresh->snapshotWhenIdle();
+    fresh->waitForIdleSnapshot();
+    now = now.addSecs(3600);
+    fresh->snapshotWhenIdle();
+    fresh->waitForIdleSnapshot();
+    QVERIFY(!QFileInfo::exists(older));
+
+    // A day later and quiet: a new snapshot, taken while a sale goes in.
+    now = now.addDays(1);
+    fresh->snapshotWhenIdle();
+    QString error;
+    QVERIFY2(!sell(*fresh, &error).isEmpty(), qPrintable(error));
+    fresh->waitForIdleSnapshot();
+    QVERIFY(QFileInfo::exists(older));
+    QCOMPARE(digestOf(older), first);
+    QFile side(newest + QStringLiteral(".sha256"));
+    QVERIFY(side.open(QIODevice::ReadOnly));
+    QCOMPARE(side.readAll(), digestOf(newest));
+    // The copy is whole and holds the product but not the sale made during it.
+    SqliteProbe copy(newest);
+    QCOMPARE(copy.value(QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(copy.count(QStringLiteral("SELECT COUNT(*) FROM inventory_items;")), 1);
+    QCOMPARE(copy.count(QStringLiteral("SELECT COUNT(*) FROM documents;")), 0);
+    QCOMPARE(fresh->listDocuments(kTenant, QString()).size(), std::size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestVaultBackground)
+#include "tst_vaultbackground.moc"
