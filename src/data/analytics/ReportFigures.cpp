@@ -29,6 +29,11 @@ QDateTime parseStamp(const QString &text)
     return t;
 }
 
+QString utcStamp(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
 bool isVoid(const QString &status)
 {
     return status == QLatin1String("void");
@@ -228,6 +233,17 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
     };
     QHash<QString, Account> byHolder;
     QStringList holderOrder;
+    // Local days back from today. A UTC stamp is placed against the UTC
+    // instants of the two local midnights that bound the buckets, as text;
+    // any other form is parsed.
+    const QString from30 = utcStamp(QDateTime(today.addDays(-30), QTime(0, 0)));
+    const QString from60 = utcStamp(QDateTime(today.addDays(-60), QTime(0, 0)));
+    auto daysBefore = [&](const QString &createdAt) -> qint64 {
+        if (createdAt.size() == 24 && createdAt.at(10) == QLatin1Char('T') && createdAt.endsWith(QLatin1Char('Z')))
+            return createdAt >= from30 ? 0 : createdAt >= from60 ? 31 : 61;
+        const QDate created = parseStamp(createdAt).toLocalTime().date();
+        return created.isValid() ? created.daysTo(today) : 0;
+    };
     {
         QMutexLocker lock(&m_reportCore.mutex());
         if (!m_reportCore.isOpen()) return aging;
@@ -257,8 +273,7 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
             if (settledInFull) continue;
             const double outstanding = std::max(0.0, total - paid);
             if (outstanding <= 0.005) continue;
-            const QDate created = parseStamp(q.text(5)).toLocalTime().date();
-            const qint64 days = created.isValid() ? created.daysTo(today) : 0;
+            const qint64 days = daysBefore(q.text(5));
             if (days <= 30)
                 row.days0to30 += outstanding;
             else if (days <= 60)
@@ -346,11 +361,6 @@ LedgerPosition ReportFigures::computeLedgerPosition(const QString &tenantId)
 }
 
 namespace {
-
-QString utcStamp(const QDateTime &t)
-{
-    return t.toUTC().toString(Qt::ISODateWithMs);
-}
 
 bool isSaleRow(const FinancialDocument &d)
 {
