@@ -83,6 +83,7 @@
 #include "data/store/DataContext.h"
 #include "data/store/TenantReset.h"
 #include "data/tables/DataTables.h"
+#include "data/workflows/Workflows.h"
 
 namespace solvanta {
 
@@ -171,6 +172,7 @@ struct DataDomains {
     TillCheckout tillCheckout;
     TillReturns tillReturns;
     WarehouseLocations warehouseLocations;
+    Workflows workflows;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -215,7 +217,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
-      warehouseLocations(context, moduleStore)
+      warehouseLocations(context, moduleStore), workflows(context, moduleStore)
 {
 }
 

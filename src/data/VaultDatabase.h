@@ -11,6 +11,7 @@
 #include "records/DocumentQuery.h"
 #include "records/access/Permissions.h"
 #include "records/industry/IndustryFamilyList.h"
+#include "data/workflows/WorkflowList.h"
 #include "vault/VaultCore.h"
 
 #include <QDateTime>
@@ -33,6 +34,9 @@ struct BudgetVarianceLine;
 struct CartLine;
 struct CashDrawerMovement;
 class CatalogueSnapshot;
+struct CatalogueImportResult;
+struct CatalogueImportRow;
+struct CatalogueSummary;
 struct CategoryMarginReport;
 struct CheckoutApproval;
 struct CheckoutDraws;
@@ -660,6 +664,10 @@ public:
     bool findInventoryItemByBarcode(const QString &tenantId, const QString &barcode, InventoryItem *found,
                                     QString *variantId = nullptr);
     bool saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    CatalogueSummary catalogueSummary(const QString &tenantId);
+    bool saveInventoryItemKeepingStock(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    bool importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                              CatalogueImportResult *result = nullptr, QString *error = nullptr);
     bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
     static QJsonObject inventoryItemOutboxPayload(const InventoryItem &item);
     static void rollUpVariants(InventoryItem &item);
@@ -716,6 +724,13 @@ public:
     SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_LOADER)
 #undef SOLVANTA_DECLARE_INDUSTRY_LOADER
     void chamaWelfareTotals(const QString &tenantId, double *poolCash, double *outstandingAdvances);
+
+    // ---- industry workflows ----
+    // One operation per row of the tables in data/workflows/ (see
+    // data/workflows/WorkflowEngine.h): each records one business event of a
+    // family with its document and audit row in one transaction, and returns
+    // false with the row's message when it refuses or cannot store it all.
+    SOLVANTA_WORKFLOWS(SOLVANTA_DECLARE_WORKFLOW)
 
 signals:
     void dataChanged();

@@ -32,7 +32,7 @@ bool printLabelSheetWithDialog(QWidget *parent, const QList<LabelPrintJob> &jobs
     }
     QPrinter printer(QPrinter::HighResolution);
     if (!execPrintDialog(&printer, parent)) {
-        if (error) *error = QStringLiteral("Printing was cancelled.");
+        if (error) *error = QString::fromLatin1(kPrintCancelledMessage);
         return false;
     }
     return printLabelSheet(&printer, jobs, headerText, layout, error);

@@ -11,6 +11,9 @@ class QWidget;
 
 namespace solvanta {
 
+// The error text of a print dialog the user cancelled (nothing failed).
+inline constexpr char kPrintCancelledMessage[] = "Printing was cancelled.";
+
 // Shows the platform print dialog for a batch of price labels and prints them
 // on the chosen printer. False at once for an empty batch (no dialog), false
 // when the dialog is cancelled, otherwise the result of printing the sheet.

@@ -23,4 +23,22 @@ QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &p
 
 void setSaveFileChooserForTests(SaveFileChooser chooser) { overrideChooser() = std::move(chooser); }
 
+namespace {
+
+OpenFileChooser &overrideOpenChooser()
+{
+    static OpenFileChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    if (overrideOpenChooser()) return overrideOpenChooser()(parent, caption, folder, filter);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+void setOpenFileChooserForTests(OpenFileChooser chooser) { overrideOpenChooser() = std::move(chooser); }
+
 } // namespace solvanta

@@ -15,4 +15,10 @@ using SaveFileChooser = std::function<QString(QWidget *parent, const QString &ca
 QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter);
 void setSaveFileChooserForTests(SaveFileChooser chooser);
 
+// Asks the user for an existing file to open (the platform's open dialog);
+// empty when cancelled. Tests answer in its place the same way.
+using OpenFileChooser = SaveFileChooser; // the second text is the start folder
+QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
+void setOpenFileChooserForTests(OpenFileChooser chooser);
+
 } // namespace solvanta

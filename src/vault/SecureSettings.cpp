@@ -1,11 +1,13 @@
 // The encrypted settings store `secure_kv`, the member forms of field
 // encryption, and the plain single-row deletes.
 #include "vault/VaultCore.h"
+#include "vault/WriteScope.h"
 
 #include <QMessageAuthenticationCode>
 #include <QMutexLocker>
 
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <sqlite3.h>
 
@@ -37,6 +39,38 @@ QString VaultCore::keyedDigest(const QString &purpose, const QString &value) con
     QMutexLocker lock(&m_mutex);
     if (!m_key.loaded) return QString();
     QByteArray key(reinterpret_cast<const char *>(m_key.key.data()), int(m_key.key.size()));
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
+    OPENSSL_cleanse(key.data(), size_t(key.size()));
+    mac.addData(purpose.toUtf8());
+    mac.addData("\0", 1);
+    mac.addData(value.toUtf8());
+    return QString::fromLatin1(mac.result().toHex());
+}
+
+QString VaultCore::businessSeal(const QString &tenantId, const QString &purpose, const QString &value)
+{
+    const QString keyName = QStringLiteral("business_seal_key_") + tenantId;
+    QByteArray key;
+    {
+        // Read and, the first time, make the key inside one write scope, so two
+        // tills starting at once agree on one key.
+        WriteScope scope(*this);
+        if (!scope.began()) return QString();
+        StoredSetting stored;
+        if (!readStoredSetting(keyName, &stored)) return QString();
+        if (stored.found) {
+            if (!stored.readable) return QString();
+            key = QByteArray::fromHex(stored.text.toLatin1());
+            if (key.size() != 32) return QString();
+        } else {
+            key.resize(32);
+            if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), int(key.size())) != 1) return QString();
+            if (!scope.writeSetting(keyName, QString::fromLatin1(key.toHex())) || !scope.commit()) {
+                OPENSSL_cleanse(key.data(), size_t(key.size()));
+                return QString();
+            }
+        }
+    }
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
     OPENSSL_cleanse(key.data(), size_t(key.size()));
     mac.addData(purpose.toUtf8());

@@ -188,6 +188,14 @@ public:
     QByteArray encryptWithVaultKey(const QByteArray &plaintext, const QByteArray &aad) const;
     QByteArray decryptWithVaultKey(const QByteArray &sealed, const QByteArray &aad, bool *ok = nullptr) const;
     bool isKeyLoaded() const;
+    // A seal a business hands out with a token (a voucher code, a meter
+    // token, a card number): HMAC-SHA256, in lower-case hex, of the purpose
+    // and the value under the business's own random key. The key (32 random
+    // bytes) is made the first time the business needs one and kept sealed in
+    // the settings store, so one business can never forge another's seals and
+    // no key is built into the program. Empty when the vault is closed or the
+    // key cannot be read or stored; callers then refuse.
+    QString businessSeal(const QString &tenantId, const QString &purpose, const QString &value);
 
     // --- settings store ---
     QString readSecureValue(const QString &key, const QString &defaultValue = QString());

@@ -6,6 +6,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/industry/SignageLedFabOrder.h"
 #include "records/CartLine.h"
 #include "records/Parties.h"
 #include "records/Documents.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 using namespace solvanta;
@@ -97,6 +99,7 @@ private slots:
     void twoReturnsOfOneSale();
     void twoTillsCreditOneCustomer();
     void twoTillsTakeOneMpesaCode();
+    void twoDesksRecordJobs();
 };
 
 void TestVaultRaces::twoPaymentsOnOneBalance()
@@ -244,6 +247,38 @@ void TestVaultRaces::twoTillsTakeOneMpesaCode()
     QCOMPARE(salesPerCode.size(), kRounds);
     for (const int n : std::as_const(salesPerCode))
         QCOMPARE(n, 1);
+}
+
+// Two desks recording jobs of one family at once: every job is kept (a desk
+// refused because the list changed under it says so, and keeps nothing), and
+// no two jobs share a reference.
+void TestVaultRaces::twoDesksRecordJobs()
+{
+    constexpr int kJobsEach = 15;
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    fresh->close();
+
+    const QList<QStringList> outputs =
+        raceTwoWriters(fresh.folder(), {QStringLiteral("signage"), QString::number(kJobsEach)}, kJobsEach);
+    QCOMPARE(outputs.size(), 2);
+    QSet<QString> references;
+    for (const QStringList &lines : outputs)
+        for (const QString &line : lines)
+            if (line.startsWith(QLatin1String("recorded "))) references.insert(line.section(QLatin1Char(' '), 1));
+    const int recorded = countStarting(outputs, QStringLiteral("recorded "));
+    QCOMPARE(references.size(), recorded);
+    QVERIFY(recorded > 0);
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const auto jobs = fresh->loadSignageLedFabOrders(tenant);
+    QCOMPARE(int(jobs.size()), recorded);
+    QSet<QString> stored;
+    for (const SignageLedFabOrder &job : jobs) stored.insert(job.sign_order_number);
+    QCOMPARE(stored, references);
+    QCOMPARE(int(fresh->listDocuments(tenant, QStringLiteral("receipt")).size()), recorded);
 }
 
 QTEST_GUILESS_MAIN(TestVaultRaces)

@@ -6,6 +6,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/facade/WriteGuards.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "records/CartLine.h"
 #include "records/Accounting.h"
 #include "records/BusinessFigures.h"

@@ -18,10 +18,13 @@
 //   vault_race_writer <folder> mpesa <product id> <sales>
 //       posts that many one-unit M-Pesa sales, the n-th paid with code "QRACE<n>X" (the same
 //       code as the other copy's n-th sale): "sold <code>" or "refused <code>"
+//   vault_race_writer <folder> signage <jobs>
+//       records that many signage jobs: "recorded <reference>" or "refused <reason>"
 #include "data/VaultDatabase.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "records/industry/SignageLedFabOrder.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -175,6 +178,18 @@ int main(int argc, char **argv)
             line.qty = 1;
             const bool sold = vault.completeTillSale(doc, {line}, CheckoutDraws(), &error);
             say((sold ? QStringLiteral("sold ") : QStringLiteral("refused ")) + code);
+        }
+        return 0;
+    }
+    if (mode == QLatin1String("signage") && args.size() == 4) {
+        const int jobs = args.at(3).toInt();
+        for (int i = 0; i < jobs && nextRound(); ++i) {
+            SignageLedFabOrder job;
+            job.brand_or_client_name = QStringLiteral("Race Signs");
+            job.structural_wind_and_elec_signed = true;
+            job.engineer_cert_ref = QStringLiteral("ENG-1");
+            const bool recorded = vault.recordSignageLedFabOrder(tenant, job, true, QString(), nullptr, &error);
+            say(recorded ? QStringLiteral("recorded ") + job.sign_order_number : QStringLiteral("refused ") + error);
         }
         return 0;
     }

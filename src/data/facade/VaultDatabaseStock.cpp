@@ -39,6 +39,24 @@ bool VaultDatabase::saveInventoryItem(const InventoryItem &item, bool enqueue, Q
     return m_domains->catalogue.saveInventoryItem(item, enqueue, error);
 }
 
+CatalogueSummary VaultDatabase::catalogueSummary(const QString &tenantId)
+{
+    return m_domains->catalogue.catalogueSummary(tenantId);
+}
+
+bool VaultDatabase::saveInventoryItemKeepingStock(const InventoryItem &item, bool enqueue, QString *error)
+{
+    if (!m_domains->gate.allows(guards::catalogue, error)) return false;
+    return m_domains->catalogue.saveInventoryItemKeepingStock(item, enqueue, error);
+}
+
+bool VaultDatabase::importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                                         CatalogueImportResult *result, QString *error)
+{
+    if (!m_domains->gate.allows(guards::catalogue, error)) return false;
+    return m_domains->catalogue.importInventoryItems(tenantId, rows, result, error);
+}
+
 bool VaultDatabase::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)
 {
     if (!m_domains->gate.allows(guards::catalogue, error)) return false;

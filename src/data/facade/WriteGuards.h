@@ -109,6 +109,8 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     /* products and stock */                                         \
     X(saveInventoryItem, catalogue, false)                           \
     X(deactivateInventoryItem, catalogue, false)                     \
+    X(saveInventoryItemKeepingStock, catalogue, false)               \
+    X(importInventoryItems, catalogue, false)                        \
     X(registerProductSerial, catalogue, 0)                           \
     X(saveProductKitBundle, catalogue, false)                        \
     X(setItemBinLocation, catalogue, false)                          \

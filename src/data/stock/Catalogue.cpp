@@ -187,10 +187,35 @@ std::vector<InventoryItem> Catalogue::listLowStockItems(const QString &tenantId)
 
 bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QString *error)
 {
+    return saveItem(product, enqueue, false, error);
+}
+
+bool Catalogue::saveInventoryItemKeepingStock(const InventoryItem &product, bool enqueue, QString *error)
+{
+    return saveItem(product, enqueue, true, error);
+}
+
+bool Catalogue::saveItem(const InventoryItem &product, bool enqueue, bool keepStock, QString *error)
+{
     InventoryItem item = product;
     const QString label = item.bin_location.trimmed();
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the product was not saved."))) return false;
+    if (keepStock) {
+        // Read inside the scope: no sale can land between this read and the write.
+        InventoryItem stored;
+        const QString tenant = item.tenant_id.isEmpty() ? m_core.currentTenantId() : item.tenant_id;
+        if (m_tables.inventory.readById(tenant, item.id, &stored)) {
+            item.stock_qty = stored.stock_qty;
+            QHash<QString, double> storedVariants;
+            for (const ProductVariant &v : stored.variants)
+                if (!v.id.isEmpty()) storedVariants.insert(v.id, v.stock_qty);
+            for (ProductVariant &v : item.variants) {
+                const auto it = storedVariants.constFind(v.id);
+                if (!v.id.isEmpty() && it != storedVariants.constEnd()) v.stock_qty = *it;
+            }
+        }
+    }
     std::optional<ScopedCollection> bins;
     if (!label.isEmpty()) {
         // Read first: a map that cannot be read is never overwritten, and the
@@ -215,6 +240,128 @@ bool Catalogue::saveInventoryItem(const InventoryItem &product, bool enqueue, QS
     scope.dataChanged();
     scope.committed(QStringLiteral("Inventory item saved"));
     return scope.commit(error, QStringLiteral("%1 could not be saved.").arg(item.name));
+}
+
+CatalogueSummary Catalogue::catalogueSummary(const QString &tenantId)
+{
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.isOpen()) return {};
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    const TableStamp stamp = m_tables.versions.tableStamp("inventory_items");
+    const QDate today = m_core.today();
+    SummaryCache &c = m_summaryCache;
+    if (stamp.valid && c.tenantId == tenant && c.stamp == stamp && c.today == today) return c.summary;
+
+    const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
+    CatalogueSummary out;
+    for (const InventoryItem &p : snap->rows) {
+        if (!p.is_active) continue;
+        ++out.products;
+        if (p.variants.isEmpty()) {
+            out.stockValue += p.stock_qty * p.unit_price;
+        } else {
+            for (const ProductVariant &v : p.variants)
+                out.stockValue += std::max(v.stock_qty, 0.0) * (v.unit_price > 0 ? v.unit_price : p.unit_price);
+        }
+        if (p.track_inventory && p.stock_qty <= p.low_stock_threshold) ++out.lowStock;
+        if (p.hasValidExpiry() && p.daysUntilExpiry(today) <= 30) ++out.expiring;
+    }
+    c.tenantId = tenant;
+    c.stamp = stamp;
+    c.today = today;
+    c.summary = out;
+    return out;
+}
+
+bool Catalogue::importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                                     CatalogueImportResult *result, QString *error)
+{
+    using F = CatalogueImportRow;
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
+    CatalogueImportResult counts;
+    // The snapshot's rows are the match base: one pass builds the indexes, so
+    // a file is matched in one lookup per row, never row by product.
+    const std::shared_ptr<const CatalogueSnapshot> snap = m_tables.inventory.snapshot(tenant);
+    std::vector<InventoryItem> products;
+    QHash<QString, std::size_t> bySku;
+    QHash<QString, std::size_t> byName;
+    for (const InventoryItem &p : snap->rows) {
+        if (!p.is_active) continue;
+        products.push_back(p);
+        const std::size_t at = products.size() - 1;
+        const QString sku = p.sku.trimmed().toLower();
+        if (!sku.isEmpty() && !bySku.contains(sku)) bySku.insert(sku, at);
+        const QString name = p.name.trimmed().toLower();
+        if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, at);
+    }
+    std::vector<bool> touched(products.size(), false);
+    const QString currency = [&] {
+        const QString c = m_core.loadTenantProfile().base_currency.trimmed();
+        return c.isEmpty() ? QStringLiteral("KES") : c;
+    }();
+    const QString now = m_core.nowIso();
+
+    for (const CatalogueImportRow &row : rows) {
+        const InventoryItem &in = row.item;
+        const QString sku = in.sku.trimmed();
+        const QString name = in.name.trimmed();
+        std::size_t at = products.size();
+        if ((row.fields & F::Sku) && !sku.isEmpty()) {
+            const auto it = bySku.constFind(sku.toLower());
+            if (it != bySku.constEnd()) at = *it;
+        } else if (!name.isEmpty()) {
+            const auto it = byName.constFind(name.toLower());
+            if (it != byName.constEnd()) at = *it;
+        }
+        if (at == products.size()) {
+            if (name.isEmpty()) {
+                ++counts.skipped;
+                continue;
+            }
+            InventoryItem fresh;
+            fresh.id = VaultCore::newUuid();
+            fresh.tenant_id = tenant;
+            fresh.currency = currency;
+            products.push_back(fresh);
+            touched.push_back(false);
+            if (!sku.isEmpty()) bySku.insert(sku.toLower(), at);
+            byName.insert(name.toLower(), at);
+            ++counts.added;
+        } else if (!touched[at]) {
+            ++counts.updated;
+        }
+        InventoryItem &p = products[at];
+        touched[at] = true;
+        auto text = [&](unsigned field, QString InventoryItem::*member) {
+            const QString value = (in.*member).trimmed();
+            if ((row.fields & field) && !value.isEmpty()) p.*member = value;
+        };
+        text(F::Sku, &InventoryItem::sku);
+        text(F::Barcode, &InventoryItem::barcode);
+        text(F::Name, &InventoryItem::name);
+        text(F::Unit, &InventoryItem::unit);
+        // Stock of a product with variants lives on its variants.
+        if ((row.fields & F::Stock) && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
+        if (row.fields & F::LowStock) p.low_stock_threshold = in.low_stock_threshold;
+        if ((row.fields & F::Price) && p.variants.isEmpty()) p.unit_price = in.unit_price;
+        if (row.fields & F::Cost) p.cost_price = in.cost_price;
+        if (row.fields & F::Tax) p.tax_rate = in.tax_rate;
+        p.updated_at = now;
+    }
+
+    WriteScope scope(m_core);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        if (!touched[i]) continue;
+        if (!m_tables.inventory.upsert(scope, products[i], true, error)) return false;
+    }
+    if (counts.added + counts.updated > 0) {
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Products imported"));
+    }
+    if (!scope.commit(error, QStringLiteral("The import could not be saved; nothing was changed."))) return false;
+    if (result) *result = counts;
+    return true;
 }
 
 bool Catalogue::deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error)

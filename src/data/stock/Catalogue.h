@@ -15,6 +15,7 @@
 #include "data/tables/TableVersions.h"
 #include "records/Products.h"
 
+#include <QDate>
 #include <QHash>
 #include <QJsonObject>
 #include <QStringList>
@@ -60,6 +61,21 @@ public:
     // another business is refused. Emits dataChanged and vaultCommitted
     // ("Inventory item saved").
     bool saveInventoryItem(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    // The page's card figures over the active products, worked out again
+    // only when the products or the vault's date moved.
+    CatalogueSummary catalogueSummary(const QString &tenantId);
+    // Saves a product as edited but keeps the stock stored now for it and
+    // for each of its variants that is stored already (matched by id): an
+    // editor that was open while a sale went through does not undo it. New
+    // variants, and a new product, keep the stock given (the opening stock).
+    bool saveInventoryItemKeepingStock(const InventoryItem &item, bool enqueue, QString *error = nullptr);
+    // Writes the rows of an imported file in one scope: a row whose SKU (or,
+    // without one, whose name) matches an active product, ignoring letter
+    // case, updates only the fields the file carries, and never clears a
+    // stored text with an empty one; any other named row adds a product.
+    // Rows of the same file meet on one product the same way.
+    bool importInventoryItems(const QString &tenantId, const std::vector<CatalogueImportRow> &rows,
+                              CatalogueImportResult *result, QString *error = nullptr);
     // Takes the product out of the active catalogue (the row stays).
     bool deactivateInventoryItem(const QString &tenantId, const QString &itemId, QString *error = nullptr);
 
@@ -79,7 +95,14 @@ private:
     // hands it out (variant ids given, bin label filled in).
     std::vector<InventoryItem> readInventoryItems(const QString &tenantId,
                                                   const std::function<bool(const InventoryItem &)> &keep);
+    bool saveItem(const InventoryItem &product, bool enqueue, bool keepStock, QString *error);
     BinCache m_binCache;
+    struct SummaryCache {
+        QString tenantId;
+        TableStamp stamp;
+        QDate today;
+        CatalogueSummary summary;
+    } m_summaryCache;
 
 private:
     VaultCore &m_core;

@@ -26,4 +26,39 @@ struct CatalogueSnapshot {
     std::vector<QString> searchText;      // per row: lower-cased name, SKU and barcode
 };
 
+// The figures of the inventory page's cards, over the active products.
+struct CatalogueSummary {
+    int products = 0;
+    // Stock at selling price: a product without variants counts stock ×
+    // price (a negative stock lowers it); a product with variants counts each
+    // variant's positive stock at its price, or the product's when it has none.
+    double stockValue = 0;
+    int lowStock = 0; // tracked products at or below their alert level
+    int expiring = 0; // products expired or expiring within 30 days
+};
+
+// One product row of an imported catalogue file and which of its fields the
+// file carries; a matched product takes only those.
+struct CatalogueImportRow {
+    enum Field : unsigned {
+        Sku = 1u << 0,
+        Barcode = 1u << 1,
+        Name = 1u << 2,
+        Unit = 1u << 3,
+        Stock = 1u << 4,
+        LowStock = 1u << 5,
+        Price = 1u << 6,
+        Cost = 1u << 7,
+        Tax = 1u << 8,
+    };
+    InventoryItem item;
+    unsigned fields = 0;
+};
+
+struct CatalogueImportResult {
+    int added = 0;
+    int updated = 0;
+    int skipped = 0; // rows without a name that matched nothing
+};
+
 } // namespace solvanta

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/engine/ReportPaperCanvas.h"
@@ -66,6 +67,33 @@ PageEntry tillPage()
     return entry;
 }
 
+PageEntry inventoryPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("inventory");
+    entry.title = QStringLiteral("Products & Stock");
+    entry.glyph = 0xF468;
+    entry.group = QString::fromLatin1(kGroupDailySales);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new InventoryPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("InventoryPage"));
+        return page;
+    };
+    // "low" shows the low and out-of-stock view, any other filter the whole catalogue.
+    const PageAction filter = [](QWidget *page, const QString &argument) {
+        auto *inventory = static_cast<InventoryPage *>(page);
+        if (argument == QLatin1String("low"))
+            inventory->showLowStock();
+        else if (!argument.isEmpty())
+            inventory->showAllProducts();
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kShown), filter);
+    entry.actions.insert(QString::fromLatin1(page_action::kFilter), filter);
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<InventoryPage *>(page)->refresh(); });
+    return entry;
+}
+
 PageEntry reportsPage()
 {
     PageEntry entry;
@@ -92,7 +120,7 @@ PageEntry reportsPage()
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), reportsPage()};
+    return {tillPage(), inventoryPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

@@ -1,0 +1,417 @@
+#include "pages/inventory/InventoryPage.h"
+
+#include "data/VaultDatabase.h"
+#include "data/tables/CatalogueSnapshot.h"
+#include "pages/inventory/InventoryDelegates.h"
+#include "pages/inventory/InventoryModel.h"
+#include "pages/pos/CatalogueDelegates.h"
+#include "records/access/Permissions.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/Glyphs.h"
+#include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+namespace {
+
+constexpr int kRowHeight = 54;
+
+QPushButton *headerButton(const QString &text, int glyph, const QColor &color, const QString &tooltip,
+                          QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(glyphIcon(glyph, color, 13));
+    if (!tooltip.isEmpty()) button->setToolTip(tooltip);
+    return button;
+}
+
+} // namespace
+
+InventoryPage::InventoryPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent), m_vault(vault)
+{
+    m_model = new InventoryModel(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 24, 28, 24);
+    root->setSpacing(16);
+    buildHeader(root);
+    buildKpis(root);
+    buildCatalogueCard(root);
+    if (m_vault) {
+        connect(m_vault, &VaultDatabase::dataChanged, this, &InventoryPage::onDataChanged);
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, &InventoryPage::refresh);
+    }
+    refresh();
+}
+
+InventoryPage::~InventoryPage() = default;
+
+void InventoryPage::setQuestions(FlowQuestions *questions)
+{
+    m_questions = questions;
+}
+
+FlowQuestions &InventoryPage::questions() const
+{
+    return m_questions ? *m_questions : dialogQuestions();
+}
+
+void InventoryPage::buildHeader(QVBoxLayout *root)
+{
+    QHBoxLayout *actions = nullptr;
+    QWidget *header = createPageHeader(
+        QStringLiteral("Products & Stock"),
+        QStringLiteral(
+            "Manage categories & subcategories, variable products (sizes/colors/packs), wholesale tiers & barcodes"),
+        0xF468, QStringLiteral("#4F46E5"), this, &actions);
+    root->addWidget(header);
+
+    m_categoriesButton = headerButton(QStringLiteral("  Categories"), 0xF5FD, QColor("#6366F1"),
+                                      QStringLiteral("Manage Product Categories & Nested Subcategories (Parent › "
+                                                     "Subcategory)"),
+                                      this);
+    connect(m_categoriesButton, &QPushButton::clicked, this, &InventoryPage::openCategoryDialog);
+    m_labelsButton = headerButton(QStringLiteral("  Labels"), 0xF02A, QColor("#4F46E5"),
+                                  QStringLiteral("Open Barcode Sticker & Supermarket Shelf Price-Tag Studio (Thermal "
+                                                 "Roll & A4 Sheets)"),
+                                  this);
+    connect(m_labelsButton, &QPushButton::clicked, this, [this] { openLabelStudioDialog(nullptr); });
+    m_toolsButton = headerButton(QStringLiteral("  Tools"), 0xF1DE, themeSecondaryTextColor(), QString(), this);
+    auto *menu = new QMenu(m_toolsButton);
+    auto addEntry = [&](const QString &text, int glyph, const char *color, auto slot) {
+        QAction *action = menu->addAction(glyphIcon(glyph, QColor(color), 13), text);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories & Subcategories..."), 0xF5FD, "#6366F1",
+                                        [this] { openCategoryDialog(); });
+    m_breakBulkAction = addEntry(QStringLiteral("Break-Bulk Unit Converter (Sack/Carton → Retail)..."), 0xF49E,
+                                 "#D97706", [this] { openBreakBulkDialog(); });
+    menu->addSeparator();
+    m_importAction = addEntry(QStringLiteral("Import CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
+    m_exportAction = addEntry(QStringLiteral("Export CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
+    m_toolsButton->setMenu(menu);
+
+    m_addProductButton = new QPushButton(QStringLiteral("  Add Product"), this);
+    m_addProductButton->setObjectName(QStringLiteral("PrimaryBtn"));
+    m_addProductButton->setIcon(glyphIcon(0xF067, Qt::white, 14));
+    m_addProductButton->setCursor(Qt::PointingHandCursor);
+    connect(m_addProductButton, &QPushButton::clicked, this, [this] { openItemDialog(nullptr); });
+
+    if (actions) {
+        for (QPushButton *b : {m_categoriesButton, m_labelsButton, m_toolsButton, m_addProductButton})
+            actions->addWidget(b);
+    }
+}
+
+void InventoryPage::buildKpis(QVBoxLayout *root)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    auto *total = createKpiCard(QStringLiteral("TOTAL PRODUCTS"), QStringLiteral("Active items in your catalog"),
+                                0xF468, QStringLiteral("#4F46E5"), &m_totalProductsLabel, this, [this] {
+                                    showAllProducts();
+                                    showToast(this, QStringLiteral("Showing full catalog"),
+                                              QStringLiteral("Displaying all active products."), false);
+                                });
+    m_stockValueCard = createKpiCard(QStringLiteral("STOCK VALUE"), QStringLiteral("Current stock at selling price"),
+                                     0xF54E, QStringLiteral("#10B981"), &m_stockValueLabel, this);
+    auto *low = createKpiCard(QStringLiteral("LOW STOCK ALERTS"), QStringLiteral("Items at or below reorder alert"),
+                              0xF071, QStringLiteral("#F59E0B"), &m_lowStockLabel, this);
+    auto *expiry =
+        createKpiCard(QStringLiteral("BATCH / EXPIRY ALERTS"), QStringLiteral("Expiring ≤ 30 days or expired"), 0xF017,
+                      QStringLiteral("#DC2626"), &m_expiryAlertsLabel, this, [this] {
+                          const int at = m_stockFilter->findData(InventoryModel::kExpiry, Qt::UserRole,
+                                                                 Qt::MatchExactly | Qt::MatchCaseSensitive);
+                          if (at >= 0) m_stockFilter->setCurrentIndex(at);
+                          showToast(this, QStringLiteral("FEFO Expiry Filter"),
+                                    QStringLiteral("Showing near-expiry (≤ 30 days) and expired batches."), false);
+                      });
+    total->setObjectName(QStringLiteral("TotalProductsCard"));
+    m_stockValueCard->setObjectName(QStringLiteral("StockValueCard"));
+    low->setObjectName(QStringLiteral("LowStockCard"));
+    expiry->setObjectName(QStringLiteral("ExpiryAlertsCard"));
+    for (QWidget *card : std::initializer_list<QWidget *>{total, m_stockValueCard, low, expiry})
+        row->addWidget(card, 1);
+    root->addLayout(row);
+}
+
+void InventoryPage::buildCatalogueCard(QVBoxLayout *root)
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("Card"));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(14);
+
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(10);
+    m_searchEdit = new QLineEdit(card);
+    m_searchEdit->setObjectName(QStringLiteral("InventorySearch"));
+    m_searchEdit->setPlaceholderText(QStringLiteral("Search by product name, code, or barcode..."));
+    m_searchEdit->setClearButtonEnabled(true);
+    addLineEditGlyph(m_searchEdit, 0xF002, QColor("#64748B"));
+    filters->addWidget(m_searchEdit, 1);
+    m_categoryFilter = new QComboBox(card);
+    m_categoryFilter->setObjectName(QStringLiteral("CategoryFilter"));
+    m_categoryFilter->setMinimumWidth(190);
+    m_categoryFilter->addItem(QStringLiteral("All Categories"), QString());
+    filters->addWidget(m_categoryFilter);
+    m_stockFilter = new QComboBox(card);
+    m_stockFilter->setObjectName(QStringLiteral("StockFilter"));
+    m_stockFilter->setMinimumWidth(210);
+    m_stockFilter->addItem(QStringLiteral("All Stock Levels"), QString());
+    m_stockFilter->addItem(QStringLiteral("Variable Products (Sizes/Colors)"), InventoryModel::kVariants);
+    m_stockFilter->addItem(QStringLiteral("Low & Out of Stock"), InventoryModel::kLow);
+    m_stockFilter->addItem(QStringLiteral("Near Expiry (≤30d) / Expired"), InventoryModel::kExpiry);
+    m_stockFilter->addItem(QStringLiteral("Wholesale Tier Items"), InventoryModel::kWholesale);
+    m_stockFilter->addItem(QStringLiteral("Healthy Stock"), InventoryModel::kHealthy);
+    filters->addWidget(m_stockFilter);
+    layout->addLayout(filters);
+    // Filtering never reads the vault: the model filters the snapshot it holds.
+    connect(m_searchEdit, &QLineEdit::textChanged, this, &InventoryPage::applyFilter);
+    connect(m_categoryFilter, &QComboBox::currentIndexChanged, this, &InventoryPage::applyFilter);
+    connect(m_stockFilter, &QComboBox::currentIndexChanged, this, &InventoryPage::applyFilter);
+
+    m_table = new QTableView(card);
+    m_table->setObjectName(QStringLiteral("InventoryTable"));
+    m_table->setModel(m_model);
+    styleDataTable(m_table, kRowHeight);
+    m_table->setIconSize(QSize(38, 38));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setWordWrap(false);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setMinimumSectionSize(76);
+    header->setSectionResizeMode(InventoryModel::ProductColumn, QHeaderView::Stretch);
+    // Fixed widths: sizing to contents would measure every row of a large
+    // catalogue on each change.
+    header->setSectionResizeMode(InventoryModel::CodeColumn, QHeaderView::Interactive);
+    header->resizeSection(InventoryModel::CodeColumn, 150);
+    header->setSectionResizeMode(InventoryModel::StockColumn, QHeaderView::Interactive);
+    header->resizeSection(InventoryModel::StockColumn, 130);
+    header->setSectionResizeMode(InventoryModel::PriceColumn, QHeaderView::Interactive);
+    header->resizeSection(InventoryModel::PriceColumn, 190);
+    header->setSectionResizeMode(InventoryModel::ActionsColumn, QHeaderView::Fixed);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_table->setItemDelegateForColumn(InventoryModel::StockColumn, new StockPillDelegate(m_table));
+    m_actions = new RowActionsDelegate(m_table);
+    m_table->setItemDelegateForColumn(InventoryModel::ActionsColumn, m_actions);
+    header->resizeSection(InventoryModel::ActionsColumn, m_actions->sizeHint({}, {}).width());
+    connect(m_actions, &RowActionsDelegate::clicked, this,
+            [this](const QModelIndex &index, int action) { onRowAction(index.row(), action); });
+
+    auto *empty = new EmptyStateWidget(
+        0xF468, QStringLiteral("#4F46E5"), QStringLiteral("No products in your catalog yet"),
+        QStringLiteral("Add your first product or import a CSV spreadsheet to track stock levels and start selling."),
+        QStringLiteral("Add First Product"), card);
+    connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openItemDialog(nullptr); });
+    m_tableStack = new TableViewStack(m_table, empty, card);
+    layout->addWidget(m_tableStack, 1);
+    root->addWidget(card, 1);
+}
+
+int InventoryPage::level(const char *key) const
+{
+    if (!m_vault) return AccessLevel::Locked;
+    return permissionLevel(m_vault->currentPermissions(), QString::fromLatin1(key));
+}
+
+QString InventoryPage::tenantId() const
+{
+    return m_vault ? m_vault->currentTenantId() : QString();
+}
+
+QString InventoryPage::baseCurrency() const
+{
+    if (!m_vault) return QStringLiteral("KES");
+    const QString currency = m_vault->loadTenantProfile().base_currency.trimmed();
+    return currency.isEmpty() ? QStringLiteral("KES") : currency;
+}
+
+void InventoryPage::applyPermissions()
+{
+    const PermissionMap map = m_vault->currentPermissions();
+    const int categories = permissionLevel(map, QStringLiteral("inventory.categories"));
+    const int catalog = permissionLevel(map, QStringLiteral("inventory.catalog"));
+    const int stock = permissionLevel(map, QStringLiteral("inventory.stock_adjust"));
+    const bool seesValue = catalog == AccessLevel::FullAccess ||
+                           permissionLevel(map, QStringLiteral("analytics.revenue")) >= AccessLevel::ViewOnly ||
+                           permissionLevel(map, QStringLiteral("reports.financial")) >= AccessLevel::ViewOnly;
+    m_stockValueCard->setVisible(seesValue);
+    m_categoriesButton->setVisible(categories >= AccessLevel::ViewOnly);
+    m_categoriesButton->setEnabled(categories >= AccessLevel::ViewOnly);
+    m_manageCategoriesAction->setVisible(categories >= AccessLevel::ViewOnly);
+    m_manageCategoriesAction->setEnabled(categories >= AccessLevel::ViewOnly);
+    m_importAction->setVisible(catalog == AccessLevel::FullAccess);
+    m_importAction->setEnabled(catalog == AccessLevel::FullAccess);
+    m_exportAction->setVisible(categories >= AccessLevel::ViewOnly);
+    m_breakBulkAction->setVisible(stock == AccessLevel::FullAccess);
+    m_breakBulkAction->setEnabled(stock == AccessLevel::FullAccess);
+    m_addProductButton->setVisible(catalog == AccessLevel::FullAccess);
+    m_addProductButton->setEnabled(catalog == AccessLevel::FullAccess);
+    m_table->setColumnHidden(InventoryModel::ActionsColumn,
+                             catalog < AccessLevel::FullAccess && stock < AccessLevel::FullAccess);
+    m_model->setCanEdit(catalog == AccessLevel::FullAccess);
+}
+
+void InventoryPage::reloadCategoryFilter(const std::vector<InventoryCategory> &categories)
+{
+    const QString remembered = m_categoryFilter->currentData().toString();
+    const QSignalBlocker block(m_categoryFilter);
+    m_categoryFilter->clear();
+    m_categoryFilter->addItem(QStringLiteral("All Categories"), QString());
+    for (const InventoryCategory &c : categories) {
+        const QString text = c.parent_id.trimmed().isEmpty()
+                                 ? c.name
+                                 : QStringLiteral("   ↳ ") + VaultDatabase::categoryPathLabel(c, categories);
+        m_categoryFilter->addItem(text, c.id);
+    }
+    const int found =
+        m_categoryFilter->findData(remembered, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_categoryFilter->setCurrentIndex(found >= 0 ? found : 0);
+}
+
+void InventoryPage::onDataChanged()
+{
+    // A hidden page only notes the change; it catches up when shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    refresh();
+}
+
+void InventoryPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) refresh();
+}
+
+void InventoryPage::refresh()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    m_stale = false;
+    applyPermissions();
+    const QString tenant = tenantId();
+
+    std::vector<InventoryCategory> categories = m_vault->listInventoryCategories(tenant);
+    const bool categoriesMoved = m_model->categoriesDiffer(categories) || m_categoryFilter->count() == 1;
+    if (categoriesMoved) reloadCategoryFilter(categories);
+
+    // The same snapshot on the same day: nothing in the table moved.
+    std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
+    const QDate today = m_vault->today();
+    if (snapshot != m_model->snapshot() || categoriesMoved || today != m_model->today()) {
+        m_model->setCatalogue(std::move(snapshot), m_vault->itemBinLocations(tenant), categories, today);
+    }
+    applyFilter();
+    m_categories = std::move(categories);
+
+    const CatalogueSummary summary = m_vault->catalogueSummary(tenant);
+    const QLocale english(QLocale::English);
+    m_totalProductsLabel->setText(QString::number(summary.products));
+    m_stockValueLabel->setText(baseCurrency() + QLatin1Char(' ') + english.toString(summary.stockValue, 'f', 2));
+    m_lowStockLabel->setText(QStringLiteral("%1 %2").arg(summary.lowStock).arg(
+        summary.lowStock == 1 ? QStringLiteral("item") : QStringLiteral("items")));
+    m_expiryAlertsLabel->setText(QStringLiteral("%1 %2").arg(summary.expiring).arg(
+        summary.expiring == 1 ? QStringLiteral("batch") : QStringLiteral("batches")));
+    m_tableStack->refreshEmptyState();
+}
+
+void InventoryPage::applyFilter()
+{
+    m_model->setFilter(m_searchEdit->text(), m_categoryFilter->currentData().toString(),
+                       m_stockFilter->currentData().toString());
+    m_tableStack->refreshEmptyState();
+}
+
+void InventoryPage::showAllProducts()
+{
+    {
+        const QSignalBlocker a(m_searchEdit);
+        const QSignalBlocker b(m_categoryFilter);
+        const QSignalBlocker c(m_stockFilter);
+        m_searchEdit->clear();
+        m_categoryFilter->setCurrentIndex(0);
+        m_stockFilter->setCurrentIndex(0);
+    }
+    refresh();
+    applyFilter();
+}
+
+void InventoryPage::showLowStock()
+{
+    {
+        const QSignalBlocker a(m_searchEdit);
+        const QSignalBlocker b(m_categoryFilter);
+        const QSignalBlocker c(m_stockFilter);
+        m_searchEdit->clear();
+        m_categoryFilter->setCurrentIndex(0);
+        const int at =
+            m_stockFilter->findData(InventoryModel::kLow, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (at >= 0) m_stockFilter->setCurrentIndex(at);
+    }
+    refresh();
+    applyFilter();
+}
+
+void InventoryPage::onRowAction(int row, int action)
+{
+    const InventoryItem *listed = m_model->productAt(row);
+    if (!listed) return;
+    // A copy: the dialogs outlive refreshes that replace the snapshot.
+    const InventoryItem product = *listed;
+    switch (action) {
+    case RowActionsDelegate::LabelAction:
+        openLabelStudioDialog(&product);
+        break;
+    case RowActionsDelegate::EditAction:
+        openItemDialog(&product);
+        break;
+    case RowActionsDelegate::RemoveAction:
+        removeProduct(product.id);
+        break;
+    default:
+        break;
+    }
+}
+
+void InventoryPage::removeProduct(const QString &productId)
+{
+    if (level("inventory.catalog") < AccessLevel::FullAccess) {
+        showToast(this, QStringLiteral("View-only access"),
+                  QStringLiteral("Your current role can view products, but cannot add or edit catalog items."), true);
+        return;
+    }
+    const InventoryItem *listed = m_model->productById(productId);
+    if (!listed) return;
+    const QString name = listed->name;
+    if (!questions().askYesNo(this, QStringLiteral("Remove Product"),
+                              QStringLiteral("Remove ") + name + QStringLiteral(" from active products?")))
+        return;
+    QString error;
+    if (!m_vault->deactivateInventoryItem(tenantId(), productId, &error)) {
+        showToast(this, QStringLiteral("Remove Blocked"), error, true);
+        return;
+    }
+    showToast(this, QStringLiteral("Product removed"), name, false);
+}
+
+} // namespace solvanta

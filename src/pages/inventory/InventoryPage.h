@@ -1,0 +1,109 @@
+// "Products & Stock": the catalogue with its cards, filters and table, and
+// the dialogs that keep it (product editor, categories, labels, import and
+// export, break-bulk). The table is a view over the vault's catalogue
+// snapshot; a keystroke filters it without reading the vault, and a vault
+// change refreshes only the rows that moved (a hidden page waits until shown).
+#pragma once
+
+#include "records/CatalogueRecords.h"
+#include "records/Products.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+
+namespace solvanta {
+
+class FlowQuestions;
+class InventoryModel;
+class KpiCardFrame;
+class RowActionsDelegate;
+class TableViewStack;
+class VaultDatabase;
+
+class InventoryPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit InventoryPage(VaultDatabase *vault, QWidget *parent = nullptr);
+    ~InventoryPage() override;
+
+    // Where the page's questions and dialogs go; the real dialogs unless a
+    // test hands the page its own.
+    void setQuestions(FlowQuestions *questions);
+
+    // The main window's views: the whole catalogue, or low and out of stock.
+    void showAllProducts();
+    void showLowStock();
+
+    // Dialog builders (also called by the window's shortcuts).
+    void openItemDialog(const InventoryItem *existing = nullptr);
+    void openLabelStudioDialog(const InventoryItem *preselected = nullptr);
+    void openBreakBulkDialog();
+    void importCsv();
+    void exportCsv();
+
+    InventoryModel *model() const { return m_model; }
+    QTableView *table() const { return m_table; }
+
+public slots:
+    // Brings cards, filters and table in line with the vault and the
+    // operator's rights; reads only what moved since the last run.
+    void refresh();
+    void openCategoryDialog();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildHeader(QVBoxLayout *root);
+    void buildKpis(QVBoxLayout *root);
+    void buildCatalogueCard(QVBoxLayout *root);
+    void applyPermissions();
+    void reloadCategoryFilter(const std::vector<InventoryCategory> &categories);
+    void applyFilter();
+    void onDataChanged();
+    void onRowAction(int row, int action);
+    void removeProduct(const QString &productId);
+    int level(const char *key) const;
+    QString tenantId() const;
+    QString baseCurrency() const;
+    FlowQuestions &questions() const;
+
+    VaultDatabase *m_vault = nullptr;
+    FlowQuestions *m_questions = nullptr;
+    InventoryModel *m_model = nullptr;
+    RowActionsDelegate *m_actions = nullptr;
+    std::vector<InventoryCategory> m_categories;
+    bool m_stale = false; // a change came while hidden
+
+    KpiCardFrame *m_stockValueCard = nullptr;
+    QLabel *m_totalProductsLabel = nullptr;
+    QLabel *m_stockValueLabel = nullptr;
+    QLabel *m_lowStockLabel = nullptr;
+    QLabel *m_expiryAlertsLabel = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QComboBox *m_categoryFilter = nullptr;
+    QComboBox *m_stockFilter = nullptr;
+    QPushButton *m_categoriesButton = nullptr;
+    QPushButton *m_labelsButton = nullptr;
+    QPushButton *m_toolsButton = nullptr;
+    QAction *m_manageCategoriesAction = nullptr;
+    QAction *m_breakBulkAction = nullptr;
+    QAction *m_importAction = nullptr;
+    QAction *m_exportAction = nullptr;
+    QPushButton *m_addProductButton = nullptr;
+    QTableView *m_table = nullptr;
+    TableViewStack *m_tableStack = nullptr;
+};
+
+} // namespace solvanta

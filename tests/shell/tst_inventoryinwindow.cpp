@@ -1,0 +1,89 @@
+// "Products & Stock" in the main window: it is a page of the sidebar, the
+// Inventory menu's low-stock view and full catalogue reach it, and a sale
+// made while another page is shown is there when it is opened.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/inventory/InventoryModel.h"
+#include "pages/inventory/InventoryPage.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "shell/mainwindow/MainWindow.h"
+
+#include <QComboBox>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+class TestInventoryInWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<MainWindow> m_window;
+
+    InventoryPage *page() const { return static_cast<InventoryPage *>(m_window->page(QStringLiteral("inventory"))); }
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int r = 0; r < page()->model()->rowCount(); ++r) names << page()->model()->productAt(r)->name;
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        for (const auto &[id, name, stock] : {std::tuple{"p-bread", "Bread", 40.0}, std::tuple{"p-salt", "Salt", 2.0}}) {
+            InventoryItem p;
+            p.id = QString::fromLatin1(id);
+            p.tenant_id = m_fresh->get()->currentTenantId();
+            p.name = QString::fromLatin1(name);
+            p.unit_price = 60;
+            p.stock_qty = stock;
+            p.low_stock_threshold = 5;
+            QVERIFY(m_fresh->get()->saveInventoryItem(p, false));
+        }
+        ShellSetup setup = defaultShellSetup();
+        setup.startupChecks = false;
+        setup.backgroundStart = false;
+        m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_fresh.reset();
+    }
+
+    void lowStockAndFullCatalogue()
+    {
+        QVERIFY(page());
+        QVERIFY(m_window->navItem(QStringLiteral("inventory")));
+        m_window->navigateTo(QStringLiteral("inventory:low"));
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("inventory"));
+        QCOMPARE(page()->findChild<QComboBox *>(QStringLiteral("StockFilter"))->currentData().toString(),
+                 QStringLiteral("low"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Salt")});
+        m_window->navigateTo(QStringLiteral("inventory:all"));
+        QCOMPARE(listed(), (QStringList{QStringLiteral("Bread"), QStringLiteral("Salt")}));
+    }
+
+    void saleMadeElsewhereShowsWhenOpened()
+    {
+        m_window->navigateTo(QStringLiteral("pos"));
+        CartLine line;
+        line.item = m_fresh->get()->listInventoryItems(m_fresh->get()->currentTenantId(), true).front();
+        line.qty = 36; // Bread drops to 4, below its alert level
+        FinancialDocument sale;
+        sale.tenant_id = m_fresh->get()->currentTenantId();
+        sale.payment_method = QStringLiteral("Cash");
+        QVERIFY(m_fresh->get()->postTillSale(sale, {line}));
+        m_window->navigateTo(QStringLiteral("inventory:low"));
+        QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Bread"), QStringLiteral("Salt")}));
+    }
+};
+
+QTEST_MAIN(TestInventoryInWindow)
+#include "tst_inventoryinwindow.moc"
