@@ -138,6 +138,22 @@ bool VaultCore::readStoredSetting(const QString &key, StoredSetting *out)
     return true;
 }
 
+bool VaultCore::readSealedSetting(const QString &key, bool *found, QString *sealedText)
+{
+    QMutexLocker lock(&m_mutex);
+    *found = false;
+    sealedText->clear();
+    if (!m_db) return false;
+    SqlStatement stmt(m_db, "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
+    stmt.bind(1, key);
+    const int rc = stmt.step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return false;
+    *found = true;
+    *sealedText = stmt.text(0);
+    return true;
+}
+
 bool VaultCore::writeSecureValue(const QString &key, const QString &value)
 {
     WriteScope scope(*this);

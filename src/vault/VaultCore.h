@@ -206,6 +206,10 @@ public:
     // from one that cannot be opened, or see later whether it changed: false
     // when the store could not be read (closed vault, I/O error).
     bool readStoredSetting(const QString &key, StoredSetting *setting);
+    // Only whether a row is there and its sealed text, left sealed: what a
+    // check for a change since an earlier read needs, without the cost of
+    // opening a large value again.
+    bool readSealedSetting(const QString &key, bool *found, QString *sealedText);
     bool writeSecureValue(const QString &key, const QString &value);
     bool deleteSecureValue(const QString &key);
     // The keys of the settings store that end with `suffix` (compared

@@ -134,10 +134,12 @@ bool CollectionStore::sameStoredText(const StoredCollection &a, const StoredColl
 
 bool CollectionStore::unchangedSince(const StoredCollection &loaded)
 {
-    StoredSetting setting;
-    if (!m_core.readStoredSetting(loaded.key, &setting)) return false;
-    if (!setting.found) return !loaded.rowFound;
-    return loaded.rowFound && setting.sealedText == loaded.sealedText;
+    // The sealed text is compared as stored: opening it again would only cost.
+    bool found = false;
+    QString sealedText;
+    if (!m_core.readSealedSetting(loaded.key, &found, &sealedText)) return false;
+    if (!found) return !loaded.rowFound;
+    return loaded.rowFound && sealedText == loaded.sealedText;
 }
 
 bool CollectionStore::writeCollectionText(WriteScope &scope, const ScopedCollection &loaded,

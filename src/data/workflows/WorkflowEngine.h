@@ -150,7 +150,7 @@ public:
     ScopedCollection readList(WriteScope &scope, const char *prefix, const QString &tenant, const char *label);
     static bool readable(const ScopedCollection &list, QString *error);
     // The next reference of the list: one above the highest used.
-    static QString nextReference(const ScopedCollection &list, const char *field, const char *format);
+    QString nextReference(const ScopedCollection &list, const char *field, const char *format);
     static bool listsId(const ScopedCollection &list, const QString &id);
     static int indexOfId(const ScopedCollection &list, const QString &id);
     QString baseCurrency();
@@ -211,7 +211,7 @@ bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
     filled.tenant_id = tenant;
     if ((filled.*rules.reference).isEmpty())
         filled.*rules.reference =
-            WorkflowSteps::nextReference(list, flatFields<T>[2].key, rules.referenceFormat);
+            steps.nextReference(list, flatFields<T>[2].key, rules.referenceFormat);
     if (workflowCurrency(filled).isEmpty()) {
         if constexpr (industryCollection<T>.currency != nullptr) filled.*rules.currency = steps.baseCurrency();
     }

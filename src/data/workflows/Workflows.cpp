@@ -35,7 +35,7 @@ QString WorkflowSteps::nextReference(const ScopedCollection &list, const char *f
 {
     const QString pattern = QString::fromUtf8(format);
     const QString stem = pattern.left(pattern.indexOf(QStringLiteral("%1")));
-    return CollectionStore::nextReference(list, field, stem, stem) + pattern.mid(stem.size() + 2);
+    return m_store.nextReference(list, field, stem, stem) + pattern.mid(stem.size() + 2);
 }
 
 int WorkflowSteps::indexOfId(const ScopedCollection &list, const QString &id)
