@@ -29,6 +29,11 @@ QDateTime parseStamp(const QString &text)
     return t;
 }
 
+QString utcStamp(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
 bool isVoid(const QString &status)
 {
     return status == QLatin1String("void");
@@ -228,37 +233,46 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
     };
     QHash<QString, Account> byHolder;
     QStringList holderOrder;
+    // Local days back from today. A UTC stamp is placed against the UTC
+    // instants of the two local midnights that bound the buckets, as text;
+    // any other form is parsed.
+    const QString from30 = utcStamp(QDateTime(today.addDays(-30), QTime(0, 0)));
+    const QString from60 = utcStamp(QDateTime(today.addDays(-60), QTime(0, 0)));
+    auto daysBefore = [&](const QString &createdAt) -> qint64 {
+        if (createdAt.size() == 24 && createdAt.at(10) == QLatin1Char('T') && createdAt.endsWith(QLatin1Char('Z')))
+            return createdAt >= from30 ? 0 : createdAt >= from60 ? 31 : 61;
+        const QDate created = parseStamp(createdAt).toLocalTime().date();
+        return created.isValid() ? created.daysTo(today) : 0;
+    };
     {
         QMutexLocker lock(&m_reportCore.mutex());
         if (!m_reportCore.isOpen()) return aging;
         // Plain columns only; the holder keys group a customer's documents
         // without opening them.
         ReadQuery q(m_reportTables.reads,
-                    "SELECT id, doc_type, status, grand_total, amount_paid, created_at, customer_id, "
-                    "account_name_key FROM documents WHERE tenant_id = ? AND doc_type IN ('invoice', 'receipt') "
-                    "AND status <> 'void';");
+                    "SELECT id, (status = 'paid' OR doc_type = 'receipt'), grand_total, amount_paid, created_at, "
+                    "customer_id, account_name_key FROM documents WHERE tenant_id = ? "
+                    "AND doc_type IN ('invoice', 'receipt') AND status <> 'void';");
         q.bind(1, tenant);
         while (q.next()) {
-            const QString holder = q.text(6) + QLatin1Char('\x1f') + q.text(7);
+            const QString holder = q.text(5) + QLatin1Char('\x1f') + q.text(6);
             auto it = byHolder.find(holder);
             if (it == byHolder.end()) {
                 it = byHolder.insert(holder, Account{q.text(0), {}});
                 holderOrder << holder;
             }
             ReceivablesAgingRow &row = it->figures;
-            const QString docType = q.text(1);
-            const QString status = q.text(2);
-            const double total = q.real(3);
-            const bool settledInFull = status == QLatin1String("paid") || docType == QLatin1String("receipt");
-            const double paid = settledInFull ? total : std::max(0.0, q.real(4));
+            // A receipt, or a document marked paid, is settled in full.
+            const bool settledInFull = q.integer(1) != 0;
+            const double total = q.real(2);
+            const double paid = settledInFull ? total : std::max(0.0, q.real(3));
             row.billed += total;
             row.settled += paid;
             aging.settled += paid;
             if (settledInFull) continue;
             const double outstanding = std::max(0.0, total - paid);
             if (outstanding <= 0.005) continue;
-            const QDate created = parseStamp(q.text(5)).toLocalTime().date();
-            const qint64 days = created.isValid() ? created.daysTo(today) : 0;
+            const qint64 days = daysBefore(q.text(4));
             if (days <= 30)
                 row.days0to30 += outstanding;
             else if (days <= 60)
@@ -346,11 +360,6 @@ LedgerPosition ReportFigures::computeLedgerPosition(const QString &tenantId)
 }
 
 namespace {
-
-QString utcStamp(const QDateTime &t)
-{
-    return t.toUTC().toString(Qt::ISODateWithMs);
-}
 
 bool isSaleRow(const FinancialDocument &d)
 {
