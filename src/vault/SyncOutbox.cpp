@@ -2,6 +2,7 @@
 // same transaction as the change, pushed oldest first by the sync engine.
 #include "vault/SyncOutbox.h"
 #include "vault/VaultCore.h"
+#include "vault/TableAccess.h"
 
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -29,9 +30,7 @@ bool VaultCore::insertOutboxRow(const QString &tenantId, const QString &entityTy
     const QString stored = encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
     if (!sealed) return false;
     // Prepared once: every posting queues a row per product and per document.
-    SqlStatement &stmt = preparedStatement(QStringLiteral(
-        "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
-        "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);"));
+    SqlStatement &stmt = preparedStatement(QLatin1String(kOutboxInsertSql));
     stmt.bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
     stmt.bind(6, stored).bind(7, m_clock.nowIso());
     const bool written = stmt.exec();

@@ -25,6 +25,11 @@ private:
     SqlStatement &m_statement;
 };
 
+// The statement that queues an outbox row: the core's own and a table owner's.
+inline constexpr char kOutboxInsertSql[] =
+    "INSERT INTO sync_outbox(tenant_id, entity_type, entity_id, local_uuid, operation, "
+    "payload_enc, status, retry_count, created_at) VALUES(?, ?, ?, ?, ?, ?, 'pending', 0, ?);";
+
 class TableAccess {
 public:
     explicit TableAccess(VaultCore &core) : m_core(core) {}
@@ -63,6 +68,25 @@ protected:
     QString keyedDigest(const QString &purpose, const QString &value) const
     {
         return m_core.keyedDigest(purpose, value);
+    }
+
+    // The outbox row of a record whose payload the owner has already written
+    // as compact JSON text (as WriteScope::enqueueOutbox queues it from an
+    // object), inside the owner's open scope. False when the payload could not
+    // be sealed or the row written: the owner then fails its write, and the
+    // scope rolls back whole.
+    bool queueOutboxText(const QString &tenantId, const QString &entityType, const QString &entityId,
+                         const QString &localUuid, const QString &operation, const QString &payloadText) const
+    {
+        if (!m_core.m_db) return false;
+        const QString keyId = localUuid.isEmpty() ? entityId : localUuid;
+        bool sealed = false;
+        const QString stored = m_core.encryptField(payloadText, QStringLiteral("outbox:") + keyId, &sealed);
+        if (!sealed) return false;
+        CachedStatement stmt = prepared(QLatin1String(kOutboxInsertSql));
+        stmt->bind(1, tenantId).bind(2, entityType).bind(3, entityId).bind(4, keyId).bind(5, operation);
+        stmt->bind(6, stored).bind(7, m_core.clock().nowIso());
+        return stmt->exec();
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include "data/store/SequenceNumbers.h"
 #include "data/VaultDatabase.h"
+#include "data/tables/DocumentsTable.h"
 #include "records/Documents.h"
 
 #include <QJsonArray>
@@ -45,6 +46,8 @@ private slots:
     void duplicateNumberRefused();
     void saveKeepsCreationAndLocalId();
     void outboxPayloadKeys();
+    void outboxPayloadMatchesTheRow_data();
+    void outboxPayloadMatchesTheRow();
     void saveWithoutOutboxStillSignals();
     void saveRefusesAnotherTenantsId();
     void metadataUpdate();
@@ -258,6 +261,47 @@ void TestDocuments::outboxPayloadKeys()
     QCOMPARE(payload.value(QLatin1String("line_items")).toArray().size(), 1);
     QCOMPARE(payload.value(QLatin1String("line_items")).toArray().at(0).toObject().value(QLatin1String("total")).toDouble(),
              116.0);
+}
+
+void TestDocuments::outboxPayloadMatchesTheRow_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<int>("lineCount");
+    QTest::newRow("no lines") << QStringLiteral("plain") << 0;
+    QTest::newRow("two lines") << QStringLiteral("plain") << 2;
+    // Text that looks like the payload's own key stays text.
+    QTest::newRow("key-like notes") << QStringLiteral("\"line_items\":null, {\"x\":1}") << 1;
+    QTest::newRow("unicode notes") << QStringLiteral("Chai \u2615 na mandazi \\ \n") << 1;
+}
+
+void TestDocuments::outboxPayloadMatchesTheRow()
+{
+    QFETCH(QString, notes);
+    QFETCH(int, lineCount);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument doc = makeDocument(QStringLiteral("receipt"), QStringLiteral("RCP-202603-0001"));
+    doc.notes = notes;
+    doc.customer_name = notes;
+    for (int i = 0; i < lineCount; ++i) {
+        DocumentLineItem line;
+        line.name = QStringLiteral("Item %1 \"quoted\"").arg(i);
+        line.qty = i + 1;
+        line.unit_price = 12.5;
+        doc.line_items.append(line);
+    }
+    QVERIFY(fresh->saveDocument(doc, true));
+
+    // The queued text is the payload written whole, byte for byte.
+    const std::vector<SyncOutboxEntry> outbox = fresh->listOutbox(kTenant, true);
+    QCOMPARE(outbox.size(), std::size_t(1));
+    const QJsonDocument whole(DocumentsTable::outboxPayload(doc));
+    QCOMPARE(outbox[0].payload, QString::fromUtf8(whole.toJson(QJsonDocument::Compact)));
+    // And the stored row reads back the same lines.
+    FinancialDocument back;
+    QVERIFY(fresh->findDocument(kTenant, doc.id, &back));
+    QCOMPARE(back.line_items, doc.line_items);
+    QCOMPARE(back.notes, notes);
 }
 
 void TestDocuments::saveWithoutOutboxStillSignals()

@@ -623,9 +623,12 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     QStringList holder;
     if (!holderValues(row.customer_name, row.customer_phone, &holder))
         return fail(QStringLiteral("The document could not be encrypted."));
+    // The line items are written out once: for the sealed column and for the
+    // outbox payload.
+    const MadeText lines{&row.line_items, detail::columnValueText(row.line_items)};
     QString message;
     switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row, linkValues(meta) + holder,
-                     &message)) {
+                     &message, &lines)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
@@ -643,8 +646,11 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     if (!writeReferences(scope, row.tenant_id, row.id, paymentReferences(meta), mode == Write::Upsert))
         return fail(QStringLiteral("The document's payment references could not be saved."));
     if (!outboxOperation.isEmpty() &&
-        !scope.enqueueOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
-                             outboxOperation, payload.isEmpty() ? outboxPayload(doc) : payload))
+        !(payload.isEmpty()
+              ? queueOutboxText(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
+                                outboxOperation, outboxPayloadText(row, lines.text))
+              : scope.enqueueOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
+                                    outboxOperation, payload)))
         return fail(QStringLiteral("The document could not be queued for sync."));
     return true;
 }
@@ -698,11 +704,11 @@ void DocumentsTable::ensureIndexes()
     scope.commit();
 }
 
-QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc)
+namespace {
+
+// The payload's fields besides its line items, which the caller adds.
+QJsonObject payloadHead(const FinancialDocument &doc, const QJsonValue &lines)
 {
-    QJsonArray lines;
-    for (const DocumentLineItem &line : doc.line_items)
-        lines.append(DocumentLineItem::toJson(line));
     return QJsonObject{
         {QStringLiteral("doc_type"), doc.doc_type},
         {QStringLiteral("doc_number"), doc.doc_number},
@@ -718,6 +724,32 @@ QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc)
         {QStringLiteral("notes"), doc.notes},
         {QStringLiteral("line_items"), lines},
     };
+}
+
+} // namespace
+
+QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc)
+{
+    QJsonArray lines;
+    for (const DocumentLineItem &line : doc.line_items)
+        lines.append(DocumentLineItem::toJson(line));
+    return payloadHead(doc, lines);
+}
+
+QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QString &linesText)
+{
+    // The payload is written with its line items null and the list's text
+    // put in their place: the same bytes as the whole payload written at
+    // once. The key with its quotes and colon cannot occur inside a value,
+    // where a quote is always escaped.
+    static const QString kLinesKey = QStringLiteral("\"line_items\":null");
+    QString text =
+        QString::fromUtf8(QJsonDocument(payloadHead(doc, QJsonValue::Null)).toJson(QJsonDocument::Compact));
+    const qsizetype at = text.indexOf(kLinesKey);
+    if (at < 0) return QString::fromUtf8(QJsonDocument(outboxPayload(doc)).toJson(QJsonDocument::Compact));
+    const qsizetype valueAt = at + kLinesKey.size() - 4; // where "null" starts
+    text.replace(valueAt, 4, linesText);
+    return text;
 }
 
 bool DocumentsTable::clearTenantReferences(WriteScope &scope, const QString &tenantId)

@@ -143,6 +143,8 @@ public:
 
     // The 13-key outbox payload of a document.
     static QJsonObject outboxPayload(const FinancialDocument &doc);
+    // Its compact text, the line items given as their text already written.
+    static QString outboxPayloadText(const FinancialDocument &doc, const QString &linesText);
 
 private:
     bool writeLinks(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata);

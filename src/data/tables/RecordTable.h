@@ -162,15 +162,22 @@ public:
         return row;
     }
 
+    // The text of one member of the row that the writer has already made (a
+    // list it also sends elsewhere), bound in place of making it again.
+    struct MadeText {
+        const void *member = nullptr; // the member's address in the row bound
+        QString text;
+    };
+
     // Binds every column from parameter `first` on; false when a sealed value
     // could not be sealed (the writer must then roll back).
-    bool bindRow(SqlStatement &q, const T &row, int first = 1) const
+    bool bindRow(SqlStatement &q, const T &row, int first = 1, const MadeText *made = nullptr) const
     {
         const QString key = keyOf(row);
         const QString context = sealContext(key);
         bool ok = true;
         int index = first;
-        std::apply([&](const auto &...c) { (bindColumn(q, index++, c, key, context, row, ok), ...); },
+        std::apply([&](const auto &...c) { (bindColumn(q, index++, c, key, context, row, made, ok), ...); },
                    tableColumnsOf<T>);
         return ok;
     }
@@ -189,10 +196,10 @@ public:
     }
     // The same with a statement of writeSql() and the values of its extra columns.
     UpsertResult writeRow(WriteScope &scope, const QString &sql, const T &row, const QStringList &extraValues,
-                          QString *sqliteMessage = nullptr) const
+                          QString *sqliteMessage = nullptr, const MadeText *made = nullptr) const
     {
         CachedStatement stmt = prepared(sql);
-        if (!bindRow(*stmt, row)) return UpsertResult::NotSealed;
+        if (!bindRow(*stmt, row, 1, made)) return UpsertResult::NotSealed;
         for (int i = 0; i < extraValues.size(); ++i)
             stmt->bind(columnCount() + 1 + i, extraValues.at(i));
         if (stmt->step() != SQLITE_DONE) {
@@ -277,7 +284,7 @@ private:
 
     template <class C>
     void bindColumn(SqlStatement &q, int index, const C &c, const QString &key, const QString &context,
-                    const T &row, bool &ok) const
+                    const T &row, const MadeText *made, bool &ok) const
     {
         using M = typename C::Member;
         const M &v = row.*(c.member);
@@ -285,7 +292,9 @@ private:
                       detail::RecordListTraits<M>::value) {
             if (c.isSealed) {
                 bool sealedOk = true;
-                q.bind(index, seal(detail::columnValueText(v), columnContext(c, key, context), &sealedOk));
+                const bool isMade = made && made->member == static_cast<const void *>(&v);
+                const QString text = isMade ? made->text : detail::columnValueText(v);
+                q.bind(index, seal(text, columnContext(c, key, context), &sealedOk));
                 ok = ok && sealedOk;
                 return;
             }
