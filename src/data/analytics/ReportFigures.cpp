@@ -229,6 +229,7 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
     struct Account {
         QString sampleId; // a document whose sealed name names the account
+        qint64 sampleRow = 0; // and where it is stored
         ReceivablesAgingRow figures;
     };
     QHash<QString, Account> byHolder;
@@ -247,18 +248,19 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
     {
         QMutexLocker lock(&m_reportCore.mutex());
         if (!m_reportCore.isOpen()) return aging;
+        const TableReads::MappedReads mapped(m_reportTables.reads);
         // Plain columns only; the holder keys group a customer's documents
         // without opening them.
         ReadQuery q(m_reportTables.reads,
                     "SELECT id, (status = 'paid' OR doc_type = 'receipt'), grand_total, amount_paid, created_at, "
-                    "customer_id, account_name_key FROM documents WHERE tenant_id = ? "
+                    "customer_id, account_name_key, rowid FROM documents WHERE tenant_id = ? "
                     "AND doc_type IN ('invoice', 'receipt') AND status <> 'void';");
         q.bind(1, tenant);
         while (q.next()) {
             const QString holder = q.text(5) + QLatin1Char('\x1f') + q.text(6);
             auto it = byHolder.find(holder);
             if (it == byHolder.end()) {
-                it = byHolder.insert(holder, Account{q.text(0), {}});
+                it = byHolder.insert(holder, Account{q.text(0), q.int64(7), {}});
                 holderOrder << holder;
             }
             ReceivablesAgingRow &row = it->figures;
@@ -283,11 +285,11 @@ ReceivablesAging ReportFigures::computeReceivablesAging(const QString &tenantId,
             if (days > 30) aging.overdue += outstanding;
         }
         // One name per account, opened from one of its documents.
-        ReadQuery name(m_reportTables.reads, "SELECT customer_name_enc FROM documents WHERE id = ?;");
+        ReadQuery name(m_reportTables.reads, "SELECT customer_name_enc FROM documents WHERE rowid = ?;");
         for (const QString &holder : holderOrder) {
             Account &account = byHolder[holder];
             name.reset();
-            name.bind(1, account.sampleId);
+            name.bind(1, account.sampleRow);
             QString customer;
             if (name.next())
                 customer = m_reportTables.reads.openSealed(name.text(0), QStringLiteral("doc:") + account.sampleId)
@@ -392,6 +394,7 @@ SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const Q
 {
     SalesJournal journal;
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    const TableReads::MappedReads mapped(m_reportTables.reads);
     QHash<QString, ProductSalesLine> products;
     for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
         const bool sale = isSaleRow(d);
@@ -433,6 +436,7 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
 {
     ProfitAndLoss pl;
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    const TableReads::MappedReads mapped(m_reportTables.reads);
     const std::shared_ptr<const CatalogueSnapshot> catalogue = m_reportCatalogue.catalogueSnapshot(tenant);
     QHash<QString, double> costByName;
     if (catalogue)
@@ -494,6 +498,7 @@ ShiftSales ReportFigures::computeShiftSales(const QString &tenantId, const QDate
 {
     ShiftSales shift;
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
+    const TableReads::MappedReads mapped(m_reportTables.reads);
     DocumentQuery query;
     query.from = utcStamp(from);
     query.until = utcStamp(to.addMSecs(1));

@@ -32,8 +32,24 @@ public:
         return open(stored, context, ok);
     }
 
+    // While one lives, the connection reads the file through a memory map
+    // instead of copying each page in: for a report that reads most of a
+    // large table once. Holds the vault lock; scopes may nest.
+    class MappedReads {
+    public:
+        explicit MappedReads(const TableReads &reads);
+        ~MappedReads();
+        MappedReads(const MappedReads &) = delete;
+        MappedReads &operator=(const MappedReads &) = delete;
+
+    private:
+        const TableReads &m_reads;
+        QMutexLocker<QRecursiveMutex> m_lock;
+    };
+
 private:
     friend class ReadQuery;
+    mutable int m_mappedDepth = 0;
 };
 
 class ReadQuery {
