@@ -6,6 +6,8 @@
 #pragma once
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 
@@ -48,6 +50,23 @@ struct ReferenceShop {
     std::vector<Customer> customers;     // id and phone
     QString sampleInvoiceId;
 };
+
+// The seed-th of a run of cash sales of one unit each of five products, each
+// sale taking the next five of the shop's products.
+inline bool postFiveProductCashSale(ReferenceShop &shop, int seed, FinancialDocument &doc)
+{
+    std::vector<CartLine> cart;
+    for (int k = 0; k < 5; ++k) {
+        CartLine l;
+        l.item = shop.products[std::size_t((seed * 5 + k) % int(shop.products.size()))];
+        l.qty = 1;
+        cart.push_back(l);
+    }
+    doc = FinancialDocument();
+    doc.tenant_id = shop.tenant;
+    doc.payment_method = QStringLiteral("Cash");
+    return shop.vault->postTillSale(doc, cart);
+}
 
 inline QString productId(int i) { return QStringLiteral("prod-%1").arg(i, 5, 10, QLatin1Char('0')); }
 inline QString customerId(int i) { return QStringLiteral("cust-%1").arg(i, 4, 10, QLatin1Char('0')); }

@@ -98,20 +98,10 @@ void BM_InventoryRefreshAfterSale(benchmark::State &state)
     int seed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<CartLine> cart;
-        for (int k = 0; k < 5; ++k) {
-            CartLine l;
-            l.item = g_shop->products[std::size_t((seed * 5 + k) % int(g_shop->products.size()))];
-            l.qty = 1;
-            cart.push_back(l);
-        }
-        ++seed;
         FinancialDocument doc;
-        doc.tenant_id = g_shop->tenant;
-        doc.payment_method = QStringLiteral("Cash");
         {
             const QSignalBlocker quiet(g_shop->vault.get());
-            if (!g_shop->vault->postTillSale(doc, cart)) state.SkipWithError("sale failed");
+            if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
         }
         state.ResumeTiming();
         g_page->refresh();

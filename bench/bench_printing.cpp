@@ -145,18 +145,8 @@ void BM_CheckoutToPrinter_Cash5Lines(benchmark::State &state)
     hw.saveConfig(config);
     int seed = 0;
     for (auto _ : state) {
-        std::vector<CartLine> cart;
-        for (int k = 0; k < 5; ++k) {
-            CartLine l;
-            l.item = g_shop->products[std::size_t((seed * 5 + k) % int(g_shop->products.size()))];
-            l.qty = 1;
-            cart.push_back(l);
-        }
-        ++seed;
         FinancialDocument doc;
-        doc.tenant_id = g_shop->tenant;
-        doc.payment_method = QStringLiteral("Cash");
-        if (!g_shop->vault->postTillSale(doc, cart)) state.SkipWithError("sale failed");
+        if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
         QString status;
         if (!printReceipt(nullptr, g_shop->vault.get(), &hw, doc, true, false, &status))
             state.SkipWithError(qPrintable(status));
