@@ -258,6 +258,35 @@ QString decryptField(const VaultKeyBlock &block, const QString &stored, const QB
     return text;
 }
 
+QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8, const QByteArray &context, bool *ok)
+{
+    if (ok) *ok = true;
+    if (utf8.isEmpty()) return QByteArray();
+    QByteArray sealed;
+    if (!block.loaded || !sealWithThreadSealer(block, utf8, context, &sealed)) {
+        if (ok) *ok = false;
+        return QByteArray();
+    }
+    return QByteArray(kEncryptedFieldPrefix) + sealed.toBase64();
+}
+
+QByteArray decryptFieldBytes(const VaultKeyBlock &block, const QByteArray &stored, const QByteArray &context,
+                             bool *ok)
+{
+    if (ok) *ok = true;
+    if (stored.isEmpty()) return QByteArray();
+    const QByteArrayView prefix(kEncryptedFieldPrefix);
+    if (!stored.startsWith(prefix)) return stored;
+    QByteArray plain;
+    if (!block.loaded ||
+        !openWithThreadSealer(block, QByteArray::fromBase64(stored.mid(prefix.size())), context, &plain)) {
+        if (!plain.isEmpty()) OPENSSL_cleanse(plain.data(), size_t(plain.size()));
+        if (ok) *ok = false;
+        return QByteArray();
+    }
+    return plain;
+}
+
 QByteArray encryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &plaintext, const QByteArray &aad)
 {
     if (!block.loaded) return {};

@@ -46,6 +46,13 @@ QString encryptField(const VaultKeyBlock &block, const QString &text, const QByt
 QString decryptField(const VaultKeyBlock &block, const QString &stored, const QByteArray &context,
                      bool *ok = nullptr);
 
+// The same two over UTF-8 bytes, for large values a caller already holds as
+// bytes (a module's whole collection): no round trip through QString.
+QByteArray encryptFieldBytes(const VaultKeyBlock &block, const QByteArray &utf8, const QByteArray &context,
+                             bool *ok = nullptr);
+QByteArray decryptFieldBytes(const VaultKeyBlock &block, const QByteArray &stored, const QByteArray &context,
+                             bool *ok = nullptr);
+
 QByteArray encryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &plaintext,
                                const QByteArray &aad);
 QByteArray decryptWithKeyBlock(const VaultKeyBlock &block, const QByteArray &sealed, const QByteArray &aad,

@@ -3,6 +3,7 @@
 #include "vault/VaultCore.h"
 #include "vault/TableAccess.h"
 #include "vault/WriteScope.h"
+#include "vault/FieldCrypto.h"
 
 #include <QMessageAuthenticationCode>
 #include <QMutexLocker>
@@ -11,6 +12,8 @@
 #include <openssl/rand.h>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -183,6 +186,100 @@ bool VaultCore::readSealedSetting(const QString &key, bool *found, QString *seal
     if (rc != SQLITE_ROW) return false;
     *found = true;
     *sealedText = stmt.text(0);
+    return true;
+}
+
+bool VaultCore::readSealedSettingBytes(const QString &key, bool *found, QByteArray *sealed)
+{
+    QMutexLocker lock(&m_mutex);
+    *found = false;
+    sealed->clear();
+    if (!m_db) return false;
+    CachedStatement stmt(preparedStatement(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;")));
+    stmt->bind(1, key);
+    const int rc = stmt->step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) return false;
+    *found = true;
+    *sealed = stmt->utf8(0);
+    return true;
+}
+
+namespace {
+
+// "ENC1:" and the base64 of the 12-byte IV, with room to spare.
+constexpr int kMarkHead = 48;
+
+} // namespace
+
+QByteArray VaultCore::settingMark(const QByteArray &stored)
+{
+    if (stored.size() > kMarkHead && stored.startsWith(kEncryptedFieldPrefix))
+        return QByteArray::number(stored.size()) + ':' + stored.left(kMarkHead);
+    return '=' + stored;
+}
+
+bool VaultCore::readSettingMark(const QString &key, bool *found, QByteArray *mark)
+{
+    QMutexLocker lock(&m_mutex);
+    *found = false;
+    mark->clear();
+    if (!m_db) return false;
+    qint64 row = 0;
+    {
+        CachedStatement stmt(preparedStatement(QStringLiteral("SELECT rowid FROM secure_kv WHERE k = ? LIMIT 1;")));
+        stmt->bind(1, key);
+        const int rc = stmt->step();
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return false;
+        row = stmt->int64(0);
+    }
+    // Only the first page of a large value is read.
+    sqlite3_blob *blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", "secure_kv", "v_enc", row, 0, &blob) == SQLITE_OK) {
+        const int size = sqlite3_blob_bytes(blob);
+        QByteArray head(std::min(size, kMarkHead + 1), Qt::Uninitialized);
+        const bool read = sqlite3_blob_read(blob, head.data(), int(head.size()), 0) == SQLITE_OK;
+        sqlite3_blob_close(blob);
+        if (read && size > kMarkHead && head.startsWith(kEncryptedFieldPrefix)) {
+            *found = true;
+            *mark = QByteArray::number(size) + ':' + head.left(kMarkHead);
+            return true;
+        }
+    } else if (blob) {
+        sqlite3_blob_close(blob);
+    }
+    QByteArray stored;
+    if (!readSealedSettingBytes(key, found, &stored)) return false;
+    if (*found) *mark = settingMark(stored);
+    return true;
+}
+
+QByteArray VaultCore::openSettingBytes(const QString &key, const QByteArray &sealed, bool *ok) const
+{
+    QMutexLocker lock(&m_mutex);
+    return decryptFieldBytes(m_key, sealed, kvContext(key).toUtf8(), ok);
+}
+
+quint64 VaultCore::keyEpoch() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_keyEpoch;
+}
+
+bool VaultCore::upsertSecureValueBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut)
+{
+    if (!m_db) return false;
+    m_cachedSettings.remove(key);
+    bool sealed = false;
+    const QByteArray stored = encryptFieldBytes(m_key, utf8, kvContext(key).toUtf8(), &sealed);
+    if (!sealed) return false;
+    CachedStatement stmt(preparedStatement(
+        QStringLiteral("INSERT INTO secure_kv(k, v_enc, updated_at) VALUES(?, ?, ?) "
+                       "ON CONFLICT(k) DO UPDATE SET v_enc=excluded.v_enc, updated_at=excluded.updated_at;")));
+    stmt->bind(1, key).bindUtf8(2, stored).bind(3, m_clock.nowIso());
+    if (!stmt->exec()) return false;
+    if (sealedOut) *sealedOut = stored;
     return true;
 }
 

@@ -71,6 +71,20 @@ SqlStatement &SqlStatement::bind(int index, const QString &value)
     return *this;
 }
 
+SqlStatement &SqlStatement::bindUtf8(int index, const QByteArray &utf8)
+{
+    if (m_stmt) sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+QByteArray SqlStatement::utf8(int column) const
+{
+    if (!m_stmt) return {};
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!bytes) return {};
+    return QByteArray(bytes, sqlite3_column_bytes(m_stmt, column));
+}
+
 SqlStatement &SqlStatement::bind(int index, int value)
 {
     if (m_stmt) sqlite3_bind_int(m_stmt, index, value);

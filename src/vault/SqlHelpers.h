@@ -3,6 +3,7 @@
 // that never binds NULL, and the UTC stamp written into every time column.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct sqlite3;
@@ -47,6 +48,8 @@ public:
     SqlStatement &bind(int index, qint64 value);
     SqlStatement &bind(int index, double value);
     SqlStatement &bind(int index, bool value) { return bind(index, value ? 1 : 0); }
+    // UTF-8 text already in bytes (large values: no conversion on the way).
+    SqlStatement &bindUtf8(int index, const QByteArray &utf8);
 
     int step();   // raw SQLite result code
     bool exec();  // true when the step finished with SQLITE_DONE
@@ -54,6 +57,8 @@ public:
     void reset(); // rewinds for another step with the same bindings
 
     QString text(int column) const { return columnText(m_stmt, column); }
+    // The column's text as its UTF-8 bytes; SQL NULL reads as empty.
+    QByteArray utf8(int column) const;
     qint64 int64(int column) const;
     int integer(int column) const;
     double real(int column) const;

@@ -235,6 +235,21 @@ public:
     // check for a change since an earlier read needs, without the cost of
     // opening a large value again.
     bool readSealedSetting(const QString &key, bool *found, QString *sealedText);
+    // The same read in the stored bytes, and the opening of what it read: for
+    // a large value kept opened by its reader, which tells by the sealed bytes
+    // alone whether what it keeps is still what is stored.
+    bool readSealedSettingBytes(const QString &key, bool *found, QByteArray *sealed);
+    QByteArray openSettingBytes(const QString &key, const QByteArray &sealed, bool *ok) const;
+    // What tells one stored value of a setting from any other without
+    // reading all of it: a value this program sealed starts with its own
+    // random IV, so its length and first bytes are enough; any other value is
+    // marked by its whole text. settingMark gives the same mark from the
+    // stored text itself.
+    bool readSettingMark(const QString &key, bool *found, QByteArray *mark);
+    static QByteArray settingMark(const QByteArray &stored);
+    // Moves on at every open and close: what a keeper of opened values
+    // compares to forget them once the vault (and its key) is gone.
+    quint64 keyEpoch() const;
     // readSecureValue for a setting read on a hot path and seldom written:
     // decrypted once and kept until this connection writes or deletes the key,
     // a transaction rolls back, another connection commits, or the vault closes.
@@ -328,6 +343,8 @@ private:
                          const QString &localUuid, const QString &operation, const QJsonObject &payload);
     bool deleteOutboxRows(const QString &tenantId);
     bool upsertSecureValueRow(const QString &key, const QString &value);
+    // The same from UTF-8 bytes; *sealedOut receives the text as stored.
+    bool upsertSecureValueBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut);
     bool deleteSecureValueRow(const QString &key);
     bool insertAuditRow(const QString &tenantId, const QString &eventType, const QString &severity,
                         const QString &summary, const QString &actorName);
@@ -412,6 +429,7 @@ private:
     std::unique_ptr<Background> m_background; // the check and idle snapshot threads
     QHash<QString, std::optional<QString>> m_cachedSettings; // readCachedSecureValue; nullopt: absent
     qint64 m_cachedSettingsVersion = -1;                     // the data_version they were read at
+    quint64 m_keyEpoch = 0;                                  // keyEpoch()
 };
 
 } // namespace solvanta

@@ -238,6 +238,7 @@ bool VaultCore::open(const QString &dataFolder, const VaultOpenOptions &options,
     m_reservedNumbers.clear();
     m_pendingNumbers.clear();
     m_cachedSettings.clear();
+    ++m_keyEpoch;
     m_dataFolder = dataFolder;
     m_databasePath = QDir(dataFolder).filePath(QLatin1String(kVaultDatabaseFileName));
     // SQLite's side files as they were before this attempt: those it makes
@@ -556,6 +557,7 @@ void VaultCore::close()
     QMutexLocker lock(&m_mutex);
     m_prepared.clear();
     m_cachedSettings.clear();
+    ++m_keyEpoch;
     if (m_db) {
         settleIssuedNumbers();
         // Closing: a vault that changed since its newest snapshot gets a new

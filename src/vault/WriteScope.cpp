@@ -163,6 +163,14 @@ bool WriteScope::writeSetting(const QString &key, const QString &value)
     return false;
 }
 
+bool WriteScope::writeSettingBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut)
+{
+    if (!m_began || m_done) return false;
+    if (m_core.upsertSecureValueBytes(key, utf8, sealedOut)) return true;
+    fail();
+    return false;
+}
+
 bool WriteScope::clearOutbox(const QString &tenantId)
 {
     if (!m_began || m_done) return false;

@@ -77,6 +77,8 @@ public:
     // Every outbox row of the tenant, pending or synced (a reset of the business).
     bool clearOutbox(const QString &tenantId);
     bool writeSetting(const QString &key, const QString &value);
+    // The same for a value held as UTF-8 bytes; *sealedOut gets the text as stored.
+    bool writeSettingBytes(const QString &key, const QByteArray &utf8, QByteArray *sealedOut = nullptr);
     bool deleteSetting(const QString &key);
     bool appendAudit(const QString &tenantId, const QString &eventType, const QString &severity,
                      const QString &summary, const QString &actorName = QString());

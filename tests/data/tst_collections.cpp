@@ -164,6 +164,10 @@ private slots:
     void twoWritersKeepEveryRecord();
     void staleListIsRefused();
     void secondWriteOfOneReadIsRefused();
+    void changedRecordIsWrittenAsTheWholeList_data();
+    void changedRecordIsWrittenAsTheWholeList();
+    void keptListFollowsEveryWriter();
+    void rolledBackWriteIsNotKept();
     void numbersAfterDeletion_data();
     void numbersAfterDeletion();
 
@@ -453,6 +457,165 @@ void TestCollections::secondWriteOfOneReadIsRefused()
     QVERIFY2(error.contains(QLatin1String("Nothing was saved")), qPrintable(error));
     QVERIFY(!scope.commit());
     QCOMPARE(stored(*fresh, QStringLiteral("amc_service_contracts_") + kTenant), before);
+}
+
+void TestCollections::changedRecordIsWrittenAsTheWholeList_data()
+{
+    QTest::addColumn<int>("size");           // records in the stored list
+    QTest::addColumn<bool>("indented");      // the stored text was written indented, not compact
+    QTest::addColumn<int>("kind");           // CollectionChange::Kind
+    QTest::addColumn<int>("at");             // the replaced record
+    QTest::addColumn<QString>("title");      // the changed record's title
+    const QString awkward = QStringLiteral("Quote \" back\\slash ], } { [ , — Ünïcødé \u20ac");
+    QTest::addRow("prepend to an empty list") << 0 << false << int(CollectionChange::Prepended) << -1 << awkward;
+    QTest::addRow("append to an empty list") << 0 << false << int(CollectionChange::Appended) << -1 << awkward;
+    QTest::addRow("prepend to one") << 1 << false << int(CollectionChange::Prepended) << -1 << awkward;
+    QTest::addRow("prepend to many") << 7 << false << int(CollectionChange::Prepended) << -1 << awkward;
+    QTest::addRow("append to many") << 7 << false << int(CollectionChange::Appended) << -1 << awkward;
+    QTest::addRow("replace the only") << 1 << false << int(CollectionChange::Replaced) << 0 << awkward;
+    QTest::addRow("replace the first") << 7 << false << int(CollectionChange::Replaced) << 0 << QString();
+    QTest::addRow("replace a middle one") << 7 << false << int(CollectionChange::Replaced) << 3 << awkward;
+    QTest::addRow("replace the last") << 7 << false << int(CollectionChange::Replaced) << 6 << awkward;
+    QTest::addRow("prepend to an indented list") << 5 << true << int(CollectionChange::Prepended) << -1 << awkward;
+    QTest::addRow("append to an indented list") << 5 << true << int(CollectionChange::Appended) << -1 << awkward;
+    QTest::addRow("replace in an indented list") << 5 << true << int(CollectionChange::Replaced) << 2 << awkward;
+}
+
+void TestCollections::changedRecordIsWrittenAsTheWholeList()
+{
+    QFETCH(int, size);
+    QFETCH(bool, indented);
+    QFETCH(int, kind);
+    QFETCH(int, at);
+    QFETCH(QString, title);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CollectionStore &store = fresh->collectionStore();
+    const QString key = QStringLiteral("amc_service_contracts_") + kTenant;
+    QJsonArray list;
+    for (int i = 0; i < size; ++i)
+        list.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("c%1").arg(i)},
+                                {QStringLiteral("title"), QStringLiteral("Contract \"%1\" [x], {y}").arg(i)},
+                                {QStringLiteral("lines"), QJsonArray{1, QStringLiteral("]"), QJsonObject()}},
+                                {QStringLiteral("amount"), 10.5 * i}});
+    QVERIFY(fresh->writeSecureValue(
+        key, QString::fromUtf8(QJsonDocument(list).toJson(indented ? QJsonDocument::Indented
+                                                                   : QJsonDocument::Compact))));
+    // Read once outside a scope, so the list is kept opened, as a desk's view has it.
+    QCOMPARE(store.readCollectionList(kContracts.prefix, kTenant, kContracts.label).items, list);
+
+    const QJsonObject changed{{QStringLiteral("id"), QStringLiteral("new")},
+                              {QStringLiteral("title"), title},
+                              {QStringLiteral("amount"), 1e-7}};
+    QJsonArray expected = list;
+    CollectionChange change;
+    if (kind == CollectionChange::Prepended) {
+        expected.prepend(changed);
+        change = CollectionChange::prepended();
+    } else if (kind == CollectionChange::Appended) {
+        expected.append(changed);
+        change = CollectionChange::appended();
+    } else {
+        expected.replace(at, changed);
+        change = CollectionChange::replaced(at);
+    }
+    // Two changes in a row: the second works on the text the first wrote.
+    for (int round = 0; round < 2; ++round) {
+        WriteScope scope(*fresh);
+        QVERIFY(scope.began());
+        const ScopedCollection loaded = store.readCollectionList(scope, kContracts.prefix, kTenant, kContracts.label);
+        QJsonArray items = loaded.items;
+        if (round == 1) {
+            QJsonObject again = changed;
+            again.insert(QStringLiteral("title"), QStringLiteral("again"));
+            const qsizetype where = kind == CollectionChange::Prepended ? 0
+                                    : kind == CollectionChange::Appended ? items.size() - 1
+                                                                          : at;
+            items.replace(where, again);
+            expected.replace(where, again);
+            change = CollectionChange::replaced(where);
+        } else {
+            items = expected;
+        }
+        QString error;
+        QVERIFY2(store.writeCollectionList(scope, loaded, items, change, &error), qPrintable(error));
+        QVERIFY(scope.commit());
+
+        const QString text = fresh->readSecureValue(key);
+        QCOMPARE(QJsonDocument::fromJson(text.toUtf8()).array(), expected);
+        // What was stored compact stays exactly what writing the whole list gives.
+        if (!indented)
+            QCOMPARE(text, QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact)));
+        QCOMPARE(store.readCollectionList(kContracts.prefix, kTenant, kContracts.label).items, expected);
+    }
+}
+
+void TestCollections::keptListFollowsEveryWriter()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    VaultDatabase other;
+    VaultOpenOptions anyway;
+    anyway.openAnyway = true;
+    QString error;
+    QVERIFY2(other.open(fresh.folder(), anyway, &error), qPrintable(error));
+    CollectionStore &store = fresh->collectionStore();
+    const QString key = QStringLiteral("amc_service_contracts_") + kTenant;
+
+    TestContract first;
+    first.title = QStringLiteral("first");
+    QVERIFY(store.saveCollectionRecord(kContracts, kTenant, first));
+    QCOMPARE(store.loadCollection(kContracts, kTenant).size(), std::size_t(1));
+
+    // Another till adds a record: this one's next read and write see it.
+    TestContract elsewhere;
+    elsewhere.title = QStringLiteral("elsewhere");
+    QVERIFY(other.collectionStore().saveCollectionRecord(kContracts, kTenant, elsewhere));
+    QCOMPARE(store.loadCollection(kContracts, kTenant).size(), std::size_t(2));
+
+    // A write that goes around the store (a restore, a reset) is seen too.
+    QVERIFY(fresh->writeSecureValue(key, QStringLiteral("[{\"id\":\"only\",\"title\":\"restored\"}]")));
+    std::vector<TestContract> now = store.loadCollection(kContracts, kTenant);
+    QCOMPARE(now.size(), std::size_t(1));
+    QCOMPARE(now.front().title, QStringLiteral("restored"));
+
+    TestContract third;
+    third.title = QStringLiteral("third");
+    QVERIFY(store.saveCollectionRecord(kContracts, kTenant, third));
+    now = other.collectionStore().loadCollection(kContracts, kTenant);
+    QCOMPARE(now.size(), std::size_t(2));
+    QCOMPARE(now.at(0).title, QStringLiteral("third"));
+    QCOMPARE(now.at(1).title, QStringLiteral("restored"));
+
+    // Deleted behind its back: read as empty, not as the kept list.
+    QVERIFY(other.deleteSecureValue(key));
+    QVERIFY(store.loadCollection(kContracts, kTenant).empty());
+}
+
+void TestCollections::rolledBackWriteIsNotKept()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CollectionStore &store = fresh->collectionStore();
+    TestContract first;
+    first.title = QStringLiteral("first");
+    QVERIFY(store.saveCollectionRecord(kContracts, kTenant, first));
+    {
+        WriteScope scope(*fresh);
+        QVERIFY(scope.began());
+        const ScopedCollection loaded = store.readCollectionList(scope, kContracts.prefix, kTenant, kContracts.label);
+        QJsonArray items = loaded.items;
+        items.prepend(QJsonObject{{QStringLiteral("id"), QStringLiteral("lost")}});
+        QVERIFY(store.writeCollectionList(scope, loaded, items, CollectionChange::prepended()));
+        // Leaves without committing: the write rolls back.
+    }
+    const std::vector<TestContract> now = store.loadCollection(kContracts, kTenant);
+    QCOMPARE(now.size(), std::size_t(1));
+    QCOMPARE(now.front().title, QStringLiteral("first"));
+    // And a write after it goes over the list as stored, not the one rolled back.
+    TestContract second;
+    QVERIFY(store.saveCollectionRecord(kContracts, kTenant, second));
+    QCOMPARE(store.loadCollection(kContracts, kTenant).size(), std::size_t(2));
 }
 
 void TestCollections::numbersAfterDeletion_data()

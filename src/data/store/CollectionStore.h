@@ -31,6 +31,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -46,10 +47,28 @@ struct StoredCollection {
     bool stored = false;   // non-blank text was found under the key
     bool readable = true;  // false: text is stored but could not be read
     QString problem;      // why it could not be read
-    // The sealed text as it was found, and whether a row was there at all: a
-    // write over this read goes through only while both are unchanged.
+    // Whether a row was there at all, and the mark of its sealed text
+    // (VaultCore::settingMark): a write over this read goes through only while
+    // both are unchanged.
     bool rowFound = false;
-    QString sealedText;
+    QByteArray storedMark;
+};
+
+// The store's keeping of opened collections (CollectionStore.cpp).
+struct OpenedCollection;
+struct OpenedCollections;
+
+// What a caller changed in a list it read, when it knows: the store then
+// writes the list by changing only that record's part of the stored text,
+// instead of writing out every record again. The caller promises that every
+// other record of the list is as it was read.
+struct CollectionChange {
+    enum Kind { Whole, Prepended, Appended, Replaced };
+    Kind kind = Whole;
+    qsizetype index = -1; // the replaced record
+    static CollectionChange prepended() { return {Prepended, 0}; }
+    static CollectionChange appended() { return {Appended, -1}; }
+    static CollectionChange replaced(qsizetype at) { return {Replaced, at}; }
 };
 
 // A collection read inside a write scope, the only kind the store writes
@@ -86,6 +105,7 @@ enum class CollectionEdit {
 class CollectionStore {
 public:
     explicit CollectionStore(const DataContext &ctx);
+    ~CollectionStore();
     // The tenant argument, else the current tenant.
     QString resolveTenantId(const QString &tenantId);
     QString collectionKey(const char *prefix, const QString &tenantId);
@@ -113,6 +133,9 @@ public:
     // or when the stored collection is no longer what `loaded` saw.
     bool writeCollectionList(WriteScope &scope, const ScopedCollection &loaded, const QJsonArray &items,
                              QString *error = nullptr);
+    // The same when the caller knows what it changed (see CollectionChange).
+    bool writeCollectionList(WriteScope &scope, const ScopedCollection &loaded, const QJsonArray &items,
+                             const CollectionChange &change, QString *error = nullptr);
     bool writeCollectionMap(WriteScope &scope, const ScopedCollection &loaded, const QJsonObject &map,
                             QString *error = nullptr);
     bool writeCollectionValue(WriteScope &scope, const char *prefix, const QString &tenantId,
@@ -207,12 +230,24 @@ private:
     bool unchangedSince(const StoredCollection &loaded);
     static bool sameStoredText(const StoredCollection &a, const StoredCollection &b);
     static QString changedMessage(const StoredCollection &loaded);
-    bool writeCollectionText(WriteScope &scope, const ScopedCollection &loaded, const QString &text,
+    bool writeCollectionText(WriteScope &scope, const ScopedCollection &loaded, OpenedCollection opened,
                              QString *error);
     static QString savingFailed(const StoredCollection &loaded);
+    // The opened collection stored under `key` with the stored text `mark`
+    // names, when kept; nullptr otherwise.
+    OpenedCollection *openedFor(const QString &key, const QByteArray &mark, bool asMap);
+    void keepOpened(const QString &key, OpenedCollection opened);
 
 private:
     VaultCore &m_core;
+    // Collections as last read or written, opened and parsed, by key. One is
+    // used only while the stored sealed text is the one it was opened from
+    // (by its mark) (a write of this or another program changes it; a rolled
+    // back write leaves the older text, which then no longer matches), and all
+    // are forgotten when the vault closes. Large lists are what the industry
+    // desks keep, and opening and parsing one of several megabytes on every
+    // action was most of the action's time.
+    std::unique_ptr<OpenedCollections> m_opened;
 };
 
 // ---- templates ----

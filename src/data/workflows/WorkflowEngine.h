@@ -161,8 +161,10 @@ public:
                                   const QString &currency, const QString &paymentMethod);
     bool writeDocument(WriteScope &scope, const FinancialDocument &doc, const char *failure, QString *error);
     // The audit row, the list and the commit: the last steps of every operation.
+    // `change` says what the flow changed in the list (see CollectionChange).
     bool finish(WriteScope &scope, const ScopedCollection &list, const QJsonArray &items, const QString &tenant,
-                const char *auditEvent, const QString &auditText, QString *error);
+                const char *auditEvent, const QString &auditText, QString *error,
+                const CollectionChange &change = CollectionChange());
     static QString busyText();
     static QString duplicateText(const char *label, const QString &id);
     // Every number of the record finite and below the money ceiling.
@@ -241,7 +243,8 @@ bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
     }
     QJsonArray items = list.items;
     items.prepend(writeRecord(filled));
-    if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(filled, args, f), error))
+    if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(filled, args, f), error,
+                      CollectionChange::prepended()))
         return false;
     record = filled;
     if (issuedDocument && row.docType) *issuedDocument = doc;
@@ -297,7 +300,9 @@ bool runWorkflowSettle(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
     const QJsonObject written = writeRecord(found);
     for (auto it = written.begin(); it != written.end(); ++it) object.insert(it.key(), it.value());
     items.replace(at, object);
-    if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(found, args, f), error)) return false;
+    if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(found, args, f), error,
+                      CollectionChange::replaced(at)))
+        return false;
     if (issuedDocument && row.docType) *issuedDocument = doc;
     return true;
 }

@@ -82,11 +82,11 @@ bool WorkflowSteps::writeDocument(WriteScope &scope, const FinancialDocument &do
 
 bool WorkflowSteps::finish(WriteScope &scope, const ScopedCollection &list, const QJsonArray &items,
                            const QString &tenant, const char *auditEvent, const QString &auditText,
-                           QString *error)
+                           QString *error, const CollectionChange &change)
 {
     if (!scope.appendAudit(tenant, QString::fromUtf8(auditEvent), QStringLiteral("info"), auditText))
         return fail(error, QStringLiteral("The action could not be written to the audit log; nothing was saved."));
-    if (!m_store.writeCollectionList(scope, list, items, error)) {
+    if (!m_store.writeCollectionList(scope, list, items, change, error)) {
         scope.fail();
         return false;
     }
