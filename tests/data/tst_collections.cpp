@@ -128,6 +128,14 @@ bool pauseSettingWrites(VaultDatabase &vault, int ms)
                         nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// A second window (or till) on the vault `fresh` has open.
+bool openSecondWindow(const FreshVault<VaultDatabase> &fresh, VaultDatabase &other, QString *error)
+{
+    VaultOpenOptions anyway;
+    anyway.openAnyway = true;
+    return other.open(fresh.folder(), anyway, error);
+}
+
 // The numbers stored under `field` in the list under `key`, in stored order.
 QStringList storedNumbers(VaultDatabase &vault, const QString &key, const QString &field)
 {
@@ -345,10 +353,8 @@ void TestCollections::twoWritersKeepEveryRecord()
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     // A second window on the same vault.
     VaultDatabase other;
-    VaultOpenOptions anyway;
-    anyway.openAnyway = true;
     QString error;
-    QVERIFY2(other.open(fresh.folder(), anyway, &error), qPrintable(error));
+    QVERIFY2(openSecondWindow(fresh, other, &error), qPrintable(error));
 
     // Each writer keeps a tally of its own and adds records; every write holds
     // its change a moment before it commits, while the other writer reads.
@@ -403,10 +409,8 @@ void TestCollections::staleListIsRefused()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     VaultDatabase other;
-    VaultOpenOptions anyway;
-    anyway.openAnyway = true;
     QString error;
-    QVERIFY2(other.open(fresh.folder(), anyway, &error), qPrintable(error));
+    QVERIFY2(openSecondWindow(fresh, other, &error), qPrintable(error));
 
     TestContract kept;
     kept.title = QStringLiteral("kept");
@@ -555,10 +559,8 @@ void TestCollections::keptListFollowsEveryWriter()
     FreshVault<VaultDatabase> fresh;
     QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
     VaultDatabase other;
-    VaultOpenOptions anyway;
-    anyway.openAnyway = true;
     QString error;
-    QVERIFY2(other.open(fresh.folder(), anyway, &error), qPrintable(error));
+    QVERIFY2(openSecondWindow(fresh, other, &error), qPrintable(error));
     CollectionStore &store = fresh->collectionStore();
     const QString key = QStringLiteral("amc_service_contracts_") + kTenant;
 
