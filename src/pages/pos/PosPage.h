@@ -95,6 +95,8 @@ public slots:
     void flushCartDraft();
     // Takes goods back from a recent sale with a credit note and restock.
     void openPosReturnWizardDialog();
+    // The drawer's float, safe drops and petty cash (also opened from the industry hub).
+    void openCashDrawerSafeDropDialog();
 
 public:
     // The order ticket of a tab for one station ("kitchen", "bar"; empty for
@@ -166,8 +168,6 @@ private:
     void resumeParkedCart(const ParkedCart &cart, QDialog *dialog);
     QString parkedCartJson() const;
 
-    // the drawer
-    void openCashDrawerSafeDropDialog();
 
     // payment
     void refreshPaymentMethodChips();

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/hub/IndustryHubPage.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
@@ -94,6 +95,71 @@ PageEntry inventoryPage()
     return entry;
 }
 
+// Opens a hub module through the desk registered for it, on the page that
+// owns it as the window has it when the module is launched.
+IndustryHubPage::LauncherLookup hubLaunchers(MainWindow *window)
+{
+    QPointer<MainWindow> host(window);
+    return [host](const QString &moduleKey) -> std::function<void()> {
+        if (!host) return {};
+        for (const DeskEntry &desk : businessDesks()) {
+            if (desk.moduleKey != moduleKey || !desk.open || !host->page(desk.pageKey)) continue;
+            const QString pageKey = desk.pageKey;
+            const auto open = desk.open;
+            return [host, pageKey, open]() {
+                if (!host) return;
+                if (QWidget *owner = host->page(pageKey)) open(owner);
+            };
+        }
+        return {};
+    };
+}
+
+PageEntry hubPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("modules");
+    entry.title = QStringLiteral("Industry Hub");
+    entry.glyph = 0xF5FD;
+    entry.shortcutHint = QStringLiteral("Ctrl+K");
+    entry.group = QString::fromLatin1(kGroupDailySales);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new IndustryHubPage(context.vault, hubLaunchers(context.window), parent);
+        page->setObjectName(QStringLiteral("IndustryHubPage"));
+        return page;
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        auto *hub = static_cast<IndustryHubPage *>(page);
+        QObject::connect(hub, &IndustryHubPage::moduleLaunchRequested, window,
+                         [window](const QString &key, const QString &title, const std::function<void()> &launcher,
+                                  bool viewOnly) {
+                             window->launchEmbeddedModule(QStringLiteral("hub:") + key, title, launcher, viewOnly);
+                         });
+        QObject::connect(hub, &IndustryHubPage::activeHubModulesChanged, window,
+                         &MainWindow::rebuildHubModuleSidebar);
+        // The pages it launches into are made before or after it: list again once all are there.
+        QTimer::singleShot(0, hub, &IndustryHubPage::refresh);
+    };
+    entry.pinnedHubModules = [](QWidget *page) {
+        std::vector<HubModuleEntry> entries;
+        for (const IndustryModule &module : static_cast<IndustryHubPage *>(page)->activeHubModules())
+            entries.push_back({module.key, module.code, module.title, module.launcher});
+        return entries;
+    };
+    const PageAction shown = [](QWidget *page, const QString &) {
+        auto *hub = static_cast<IndustryHubPage *>(page);
+        hub->refresh();
+        hub->focusSearch();
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kShown), shown);
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh), shown);
+    entry.actions.insert(QString::fromLatin1(page_action::kQuickLauncher), [](QWidget *page, const QString &) {
+        auto *hub = static_cast<IndustryHubPage *>(page);
+        hub->openQuickLauncher(hub->window());
+    });
+    return entry;
+}
+
 PageEntry reportsPage()
 {
     PageEntry entry;
@@ -120,12 +186,21 @@ PageEntry reportsPage()
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage(), reportsPage()};
+    return {tillPage(), inventoryPage(), hubPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()
 {
-    return {};
+    // The till's own register dialogs; the industry desks join as they are built.
+    const auto till = [](void (PosPage::*builder)()) {
+        return [builder](QWidget *page) { (static_cast<PosPage *>(page)->*builder)(); };
+    };
+    return {
+        {QStringLiteral("pos_openCashDrawerSafeDropDialog"), QStringLiteral("pos"),
+         till(&PosPage::openCashDrawerSafeDropDialog)},
+        {QStringLiteral("pos_openPosReturnWizardDialog"), QStringLiteral("pos"),
+         till(&PosPage::openPosReturnWizardDialog)},
+    };
 }
 
 ShiftCheckInRunner shellShiftCheckIn()

@@ -1,0 +1,935 @@
+#include "pages/hub/IndustryHubPage.h"
+
+#include "data/VaultDatabase.h"
+#include "records/access/Permissions.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/Glyphs.h"
+#include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace solvanta {
+
+namespace {
+
+constexpr char kProfilePrefix[] = "industry_profile_sector_";
+constexpr char kActivePrefix[] = "active_hub_modules_";
+constexpr char kPinnedPrefix[] = "pinned_industry_packs_";
+constexpr int kCompactCards = 36;
+constexpr int kFirstFill = 16; // cards filled before a rebuild returns: a screenful at four columns
+
+QString escapeMnemonic(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// The keys of a stored list: blank or absent gives `fallback`, anything that
+// is not a JSON list gives `fallback` too; otherwise the trimmed string
+// elements in order, once each.
+QStringList parseKeyList(const QString &stored, const QStringList &fallback)
+{
+    const QString text = stored.trimmed();
+    if (text.isEmpty()) return fallback;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isArray()) return fallback;
+    QStringList keys;
+    for (const QJsonValue &v : doc.array()) {
+        const QString key = v.toString().trimmed();
+        if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
+    }
+    return keys;
+}
+
+// Every word of the query (split at spaces) in the module's search text.
+bool matchesWords(const IndustryModule &module, const QStringList &words)
+{
+    if (words.isEmpty()) return true;
+    const QString text = module.searchText.toLower();
+    return std::all_of(words.begin(), words.end(), [&](const QString &w) { return text.contains(w); });
+}
+
+QScrollArea *sideScroller(QWidget *parent, QHBoxLayout **layout, int spacing)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setFixedHeight(42);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    auto *inner = new QWidget(area);
+    inner->setStyleSheet(QStringLiteral("background: transparent;"));
+    *layout = new QHBoxLayout(inner);
+    (*layout)->setContentsMargins(0, 2, 0, 2);
+    (*layout)->setSpacing(spacing);
+    area->setWidget(inner);
+    return area;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *nested = item->layout()) {
+            clearLayout(nested);
+        }
+        delete item;
+    }
+}
+
+// Changes a widget's text, style property or state only when it differs:
+// re-polishing or re-laying out 200 cards on every keystroke is what a search costs.
+template <class W> void setTextIfChanged(W *w, const QString &text)
+{
+    if (w->text() != text) w->setText(text);
+}
+
+void setStyleProperty(QWidget *w, const char *name, const QVariant &value)
+{
+    if (w->property(name) == value) return;
+    w->setProperty(name, value);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
+// The look of every card, set once on the grid for both themes' colours: a
+// card chooses its part of it by properties (sector, pinned, active).
+QString cardStyleSheet(bool dark)
+{
+    QString css = QStringLiteral(
+                      "QFrame#Card { background-color: %1; border: 1px solid %2; border-left: 4px solid #4F46E5; "
+                      "border-radius: 12px; }"
+                      "QLabel#HubCode { color: #FFFFFF; border-radius: 6px; padding: 2px 8px; font-size: 10.5px; "
+                      "font-weight: 800; }"
+                      "QLabel#HubSector { font-size: 10.5px; font-weight: 700; color: #64748B; background: "
+                      "transparent; }"
+                      "QLabel#HubTitle { font-size: 13px; font-weight: 700; background: transparent; }"
+                      "QLabel#HubArea { font-size: 11px; color: #64748B; background: transparent; border: none; }"
+                      "QLabel#HubStatus { font-size: 11px; font-weight: 800; color: %3; background: transparent; "
+                      "border: none; }"
+                      "QLabel#HubStatus[active=\"true\"] { color: #059669; }"
+                      "QPushButton#HubStar { background: transparent; border: none; font-size: 16px; color: #94A3B8; "
+                      "padding: 0px; min-width: 0px; min-height: 0px; }"
+                      "QPushButton#HubStar[pinned=\"true\"] { color: #D97706; }"
+                      "QPushButton#HubStar:hover { color: #D97706; }")
+                      .arg(dark ? QStringLiteral("#15192B") : QStringLiteral("#FFFFFF"),
+                           dark ? QStringLiteral("#26304A") : QStringLiteral("#E2E8F0"),
+                           dark ? QStringLiteral("#94A3B8") : QStringLiteral("#64748B"));
+    const QStringList &sectors = industrySectorList();
+    for (int i = 0; i < sectors.size(); ++i) {
+        const QString accent = industrySectorAccent(sectors.at(i));
+        css += QStringLiteral("QFrame#Card[sector=\"%1\"] { border-left: 4px solid %2; }"
+                              "QLabel#HubCode[sector=\"%1\"] { background-color: %2; }")
+                   .arg(i)
+                   .arg(accent);
+    }
+    return css;
+}
+
+} // namespace
+
+// One card of the grid: filled again for whichever module it shows.
+class HubCard : public QFrame {
+public:
+    explicit HubCard(QWidget *parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("Card"));
+        // A row of few cards keeps the cards' own height instead of filling the page.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(14, 12, 14, 12);
+        layout->setSpacing(8);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(6);
+        code = new QLabel(this);
+        code->setObjectName(QStringLiteral("HubCode"));
+        sector = new QLabel(this);
+        sector->setObjectName(QStringLiteral("HubSector"));
+        sector->setWordWrap(false);
+        star = new QPushButton(this);
+        star->setObjectName(QStringLiteral("HubStar"));
+        star->setFixedSize(28, 26);
+        star->setCursor(Qt::PointingHandCursor);
+        top->addWidget(code);
+        top->addWidget(sector, 1);
+        top->addWidget(star);
+        layout->addLayout(top);
+        title = new QLabel(this);
+        title->setObjectName(QStringLiteral("HubTitle"));
+        title->setWordWrap(true);
+        title->setMinimumHeight(38);
+        layout->addWidget(title, 1);
+        auto *bottom = new QHBoxLayout;
+        bottom->setSpacing(8);
+        area = new QLabel(this);
+        area->setObjectName(QStringLiteral("HubArea"));
+        status = new QLabel(this);
+        status->setObjectName(QStringLiteral("HubStatus"));
+        toggle = new ModernToggle(QString(), this);
+        bottom->addWidget(area, 1);
+        bottom->addWidget(status);
+        bottom->addWidget(toggle);
+        layout->addLayout(bottom);
+    }
+
+    void show(const IndustryModule &m, bool pinned, bool active, bool canManage)
+    {
+        key = m.key;
+        module = m;
+        const int sectorIndex = int(industrySectorList().indexOf(m.sector));
+        setStyleProperty(this, "sector", sectorIndex);
+        setStyleProperty(code, "sector", sectorIndex);
+        setTextIfChanged(code, m.code);
+        setTextIfChanged(sector, m.sector);
+        setTextIfChanged(star, pinned ? QStringLiteral("★") : QStringLiteral("☆"));
+        setStyleProperty(star, "pinned", pinned);
+        const QString starTip = canManage ? (pinned ? QStringLiteral("Unpin from daily favorites")
+                                                    : QStringLiteral("Pin to daily favorites"))
+                                          : QStringLiteral("Pins are set for the whole business: Full Access to "
+                                                           "\"Manage Modules\" is needed.");
+        if (star->toolTip() != starTip) star->setToolTip(starTip);
+        if (star->isEnabled() != canManage) star->setEnabled(canManage);
+        setTextIfChanged(title, m.title);
+        setTextIfChanged(area, QStringLiteral("Area: %1").arg(m.page));
+        showActive(active);
+        if (toggle->isEnabled() != canManage) toggle->setEnabled(canManage);
+        const QString toggleTip =
+            canManage ? QStringLiteral("Toggle ON to activate this module as a submenu under Industry Hub in the left "
+                                       "sidebar")
+                      : QStringLiteral("Sidebar modules are set for the whole business: Full Access to \"Manage "
+                                       "Modules\" is needed.");
+        if (toggle->toolTip() != toggleTip) toggle->setToolTip(toggleTip);
+    }
+
+    void showActive(bool active)
+    {
+        setTextIfChanged(status, active ? QStringLiteral("Active in Sidebar") : QStringLiteral("Off"));
+        setStyleProperty(status, "active", active);
+        if (toggle->isChecked() != active) {
+            const QSignalBlocker quiet(toggle);
+            toggle->setChecked(active);
+        }
+    }
+
+    QString key;
+    IndustryModule module;
+    QLabel *code = nullptr;
+    QLabel *sector = nullptr;
+    QPushButton *star = nullptr;
+    QLabel *title = nullptr;
+    QLabel *area = nullptr;
+    QLabel *status = nullptr;
+    ModernToggle *toggle = nullptr;
+};
+
+IndustryHubPage::IndustryHubPage(VaultDatabase *vault, LauncherLookup launcherFor, QWidget *parent)
+    : QWidget(parent), m_vault(vault), m_launcherFor(std::move(launcherFor))
+{
+    registerAllModules();
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(24, 20, 24, 18);
+    page->setSpacing(14);
+
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("Card"));
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(20, 16, 20, 16);
+    headerLayout->setSpacing(12);
+    auto *headRow = new QHBoxLayout;
+    headRow->setSpacing(12);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    auto *titleRow = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Industry Modules & Compliance Hub"), header);
+    title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800; background: transparent;"));
+    m_countBadge = new QLabel(header);
+    m_countBadge->setStyleSheet(QStringLiteral(
+        "QLabel { background-color: rgba(79, 70, 229, 0.14); color: #4F46E5; border-radius: 10px; padding: 3px "
+        "10px; font-size: 11.5px; font-weight: 800; }"));
+    titleRow->addWidget(title);
+    titleRow->addWidget(m_countBadge);
+    titleRow->addStretch();
+    left->addLayout(titleRow);
+    auto *caption = new QLabel(
+        QStringLiteral("Toggle any specialized industry module ON to add it as a submenu directly under Industry "
+                       "Hub in your left sidebar. Click it in the sidebar to open natively in your workspace (no "
+                       "popups!). Press Ctrl+K for Spotlight search."),
+        header);
+    caption->setObjectName(QStringLiteral("Caption"));
+    caption->setWordWrap(true);
+    left->addWidget(caption);
+    headRow->addLayout(left, 1);
+    auto *sectorColumn = new QVBoxLayout;
+    sectorColumn->setSpacing(3);
+    auto *sectorLabel = new QLabel(QStringLiteral("MY BUSINESS SECTOR PROFILE"), header);
+    sectorLabel->setStyleSheet(
+        QStringLiteral("font-size: 10px; font-weight: 800; color: #64748B; background: transparent;"));
+    m_sectorCombo = new QComboBox(header);
+    m_sectorCombo->setMinimumWidth(240);
+    m_sectorCombo->addItem(QString(), QStringLiteral("All"));
+    for (const QString &sector : industrySectorList())
+        m_sectorCombo->addItem(sector, sector);
+    sectorColumn->addWidget(sectorLabel);
+    sectorColumn->addWidget(m_sectorCombo);
+    headRow->addLayout(sectorColumn);
+    m_quickLaunch = new QPushButton(QStringLiteral(" Quick Launch (Ctrl+K)"), header);
+    m_quickLaunch->setObjectName(QStringLiteral("AccentBtn"));
+    m_quickLaunch->setIcon(glyphIcon(61671, Qt::white, 13));
+    m_quickLaunch->setCursor(Qt::PointingHandCursor);
+    m_quickLaunch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_quickLaunch->setMinimumHeight(38);
+    headRow->addWidget(m_quickLaunch, 0, Qt::AlignBottom);
+    headerLayout->addLayout(headRow);
+
+    m_search = new QLineEdit(header);
+    m_search->setMinimumHeight(42);
+    m_search->setClearButtonEnabled(true);
+    addLineEditGlyph(m_search, 61442, QColor(QStringLiteral("#4F46E5")));
+    headerLayout->addWidget(m_search);
+    headerLayout->addWidget(sideScroller(header, &m_chipLayout, 6));
+    page->addWidget(header);
+
+    auto *pinned = new QFrame(this);
+    pinned->setObjectName(QStringLiteral("SubtlePanel"));
+    auto *pinnedLayout = new QVBoxLayout(pinned);
+    pinnedLayout->setContentsMargins(14, 10, 14, 10);
+    pinnedLayout->setSpacing(6);
+    auto *pinnedHeading = new QLabel(QStringLiteral("★  PINNED FOR DAILY QUICK ACCESS  (Click any badge to open · "
+                                                    "Click ★ on cards below to customize)"),
+                                     pinned);
+    pinnedHeading->setStyleSheet(
+        QStringLiteral("font-size: 10.5px; font-weight: 800; color: #D97706; background: transparent;"));
+    pinnedLayout->addWidget(pinnedHeading);
+    pinnedLayout->addWidget(sideScroller(pinned, &m_pinnedLayout, 8));
+    page->addWidget(pinned);
+
+    auto *statusRow = new QHBoxLayout;
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("Caption"));
+    m_showAll = new QPushButton(QStringLiteral("Show All Modules"), this);
+    m_showAll->setCursor(Qt::PointingHandCursor);
+    m_showAll->hide();
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_showAll);
+    page->addLayout(statusRow);
+
+    m_gridScroll = new QScrollArea(this);
+    m_gridScroll->setFrameShape(QFrame::NoFrame);
+    m_gridScroll->setWidgetResizable(true);
+    m_gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_gridScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    m_gridContainer = new QWidget(m_gridScroll);
+    m_gridContainer->setObjectName(QStringLiteral("HubGrid"));
+    m_gridContainer->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *gridOuter = new QVBoxLayout(m_gridContainer);
+    gridOuter->setContentsMargins(0, 0, 6, 16);
+    gridOuter->setSpacing(12);
+    m_grid = new QGridLayout;
+    m_grid->setSpacing(12);
+    gridOuter->addLayout(m_grid);
+    gridOuter->addStretch();
+    m_gridScroll->setWidget(m_gridContainer);
+    // The column count follows the width the cards really get, known once
+    // the scroll area has laid out its viewport.
+    m_gridScroll->viewport()->installEventFilter(this);
+    page->addWidget(m_gridScroll, 1);
+    m_empty = new QLabel(QStringLiteral("No matching packs found for your search filter."), m_gridContainer);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("padding: 40px; font-size: 14px; font-weight: 600; color: #64748B;"));
+    m_empty->hide();
+
+    connect(m_search, &QLineEdit::textChanged, this, [this]() {
+        m_showAllFlag = false;
+        rebuildModuleGrid();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this]() {
+        // Enter opens the first module holding the whole phrase as typed.
+        const QString query = m_search->text().trimmed().toLower();
+        if (query.isEmpty()) return;
+        for (const IndustryModule &module : m_modules) {
+            if (module.searchText.toLower().contains(query)) {
+                launchModule(module);
+                return;
+            }
+        }
+    });
+    connect(m_sectorCombo, &QComboBox::currentIndexChanged, this,
+            [this](int index) { applySectorProfile(m_sectorCombo->itemData(index).toString()); });
+    connect(m_quickLaunch, &QPushButton::clicked, this, [this]() { openQuickLauncher(window()); });
+    connect(m_showAll, &QPushButton::clicked, this, [this]() {
+        m_showAllFlag = !m_showAllFlag;
+        rebuildModuleGrid();
+    });
+    if (m_vault) connect(m_vault, &VaultDatabase::permissionsChanged, this, &IndustryHubPage::applyPermissions);
+    refresh();
+}
+
+IndustryHubPage::~IndustryHubPage() = default;
+
+void IndustryHubPage::registerAllModules()
+{
+    const auto table = industryModuleTable();
+    m_modules.clear();
+    m_modules.reserve(table.size());
+    for (const IndustryModuleRow &row : table) {
+        const QString key = QString::fromUtf8(row.key);
+        // A module is listed only when its desk is built and its page is
+        // there, and the operator may see that page.
+        if (!m_launcherFor || level(industryPageKey(key)) < 1) continue;
+        std::function<void()> launcher = m_launcherFor(key);
+        if (!launcher) continue;
+        IndustryModule module = industryModuleOf(row);
+        module.launcher = std::move(launcher);
+        m_modules.push_back(std::move(module));
+    }
+}
+
+int IndustryHubPage::level(const QString &key) const
+{
+    return m_vault ? permissionLevel(m_vault->currentPermissions(), key) : 2;
+}
+
+bool IndustryHubPage::canManageModules() const
+{
+    return level(QStringLiteral("modules.manage")) >= 2;
+}
+
+QString IndustryHubPage::modulesText() const
+{
+    return QString::number(m_modules.size());
+}
+
+void IndustryHubPage::retitle()
+{
+    // Every count names the modules that are listed: desks not built are not offered.
+    const QString n = modulesText();
+    m_countBadge->setText(QStringLiteral("%1 Modules · %1 Packs").arg(n));
+    m_sectorCombo->setItemText(0, QStringLiteral("All Sectors (Full %1-Pack Suite)").arg(n));
+    m_search->setPlaceholderText(QStringLiteral("Search all %1 packs by name, sector, regulator (KEBS, EPRA, KCAA, "
+                                                "PPB, DOSH, KPA, KNRA, ISO...) or code (PCR-LAB, CRN-LFT, "
+                                                "SMR-GRD)...")
+                                     .arg(n));
+}
+
+QString IndustryHubPage::storedSectorProfile() const
+{
+    if (!m_vault) return QStringLiteral("All");
+    const QString profile =
+        m_vault->readSecureValue(QLatin1String(kProfilePrefix) + m_vault->currentTenantId()).trimmed();
+    return profile.isEmpty() ? QStringLiteral("All") : profile;
+}
+
+QStringList IndustryHubPage::defaultPinnedModuleKeys()
+{
+    return {QStringLiteral("pos_openLayawayDialog"),         QStringLiteral("pos_openJobCardsDialog"),
+            QStringLiteral("pos_openHospitalityTabsDialog"), QStringLiteral("inventory_openStockTakeDialog"),
+            QStringLiteral("inventory_openReorderForecastDialog"),
+            QStringLiteral("documents_openRecurringInvoicesDialog")};
+}
+
+QStringList IndustryHubPage::activeModuleKeys() const
+{
+    if (!m_vault) return {};
+    return parseKeyList(m_vault->readSecureValue(QLatin1String(kActivePrefix) + m_vault->currentTenantId()), {});
+}
+
+QStringList IndustryHubPage::pinnedModuleKeys() const
+{
+    if (!m_vault) return defaultPinnedModuleKeys();
+    return parseKeyList(m_vault->readSecureValue(QLatin1String(kPinnedPrefix) + m_vault->currentTenantId()),
+                        defaultPinnedModuleKeys());
+}
+
+bool IndustryHubPage::writeKeyList(const char *prefix, const QStringList &keys)
+{
+    if (!m_vault) return true;
+    const QString text =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+    return m_vault->writeSecureValue(QLatin1String(prefix) + m_vault->currentTenantId(), text);
+}
+
+std::vector<IndustryModule> IndustryHubPage::activeHubModules() const
+{
+    std::vector<IndustryModule> active;
+    for (const QString &key : activeModuleKeys()) {
+        const auto it = std::find_if(m_modules.begin(), m_modules.end(),
+                                     [&](const IndustryModule &m) { return m.key == key; });
+        if (it != m_modules.end()) active.push_back(*it);
+    }
+    return active;
+}
+
+bool IndustryHubPage::isModuleActive(const QString &key) const
+{
+    return activeModuleKeys().contains(key);
+}
+
+void IndustryHubPage::launchModule(const IndustryModule &module)
+{
+    if (!module.launcher) return;
+    // Only a module the operator may open is listed; below Full Access on its
+    // page the desk opens view-only.
+    const bool viewOnly = level(industryPageKey(module.key)) < 2;
+    if (isSignalConnected(QMetaMethod::fromSignal(&IndustryHubPage::moduleLaunchRequested))) {
+        emit moduleLaunchRequested(module.key, module.title, module.launcher, viewOnly);
+        return;
+    }
+    module.launcher();
+}
+
+bool IndustryHubPage::launchModuleByKey(const QString &key)
+{
+    for (const IndustryModule &module : m_modules) {
+        if (module.key == key) {
+            launchModule(module);
+            return true;
+        }
+    }
+    return false;
+}
+
+void IndustryHubPage::focusSearch()
+{
+    if (!m_search) return;
+    m_search->setFocus();
+    m_search->selectAll();
+}
+
+QWidget *IndustryHubPage::pinnedStrip() const
+{
+    return m_pinnedLayout ? m_pinnedLayout->parentWidget() : nullptr;
+}
+
+QWidget *IndustryHubPage::chipStrip() const
+{
+    return m_chipLayout ? m_chipLayout->parentWidget() : nullptr;
+}
+
+void IndustryHubPage::applyPermissions()
+{
+    refresh();
+}
+
+void IndustryHubPage::refresh()
+{
+    registerAllModules();
+    retitle();
+    const QString profile = storedSectorProfile();
+    {
+        const QSignalBlocker quiet(m_sectorCombo);
+        const int at = m_sectorCombo->findData(profile);
+        m_sectorCombo->setCurrentIndex(at < 0 ? 0 : at);
+    }
+    // The chips and cards follow the profile the combo shows.
+    m_filter = m_sectorCombo->currentData().toString();
+    rebuildFilterChips();
+    rebuildPinnedStrip();
+    rebuildModuleGrid();
+}
+
+void IndustryHubPage::applySectorProfile(const QString &sector)
+{
+    const QString profile = sector.trimmed().isEmpty() ? QStringLiteral("All") : sector.trimmed();
+    if (m_vault) m_vault->writeSecureValue(QLatin1String(kProfilePrefix) + m_vault->currentTenantId(), profile);
+    m_filter = profile;
+    m_showAllFlag = false;
+    rebuildFilterChips();
+    rebuildModuleGrid();
+}
+
+void IndustryHubPage::setModuleActive(const QString &key, bool on, HubCard *card)
+{
+    QStringList keys = activeModuleKeys();
+    const bool was = keys.contains(key);
+    if (!canManageModules()) {
+        if (card) card->showActive(was);
+        showToast(this, QStringLiteral("Full Access required"),
+                  QStringLiteral("Sidebar modules are set for the whole business: Full Access to \"Manage Modules\" "
+                                 "is needed."),
+                  true);
+        return;
+    }
+    if (on && !was) keys.append(key);
+    if (!on) keys.removeAll(key);
+    if (!writeKeyList(kActivePrefix, keys)) {
+        if (card) card->showActive(was);
+        showToast(this, QStringLiteral("Not Saved"),
+                  QStringLiteral("The sidebar modules could not be saved to the vault; nothing changed."), true);
+        return;
+    }
+    rebuildFilterChips();
+    emit activeHubModulesChanged();
+    if (!card) return;
+    card->showActive(on);
+    const IndustryModule &m = card->module;
+    if (on)
+        showToast(this, QStringLiteral("Activated: ") + m.code,
+                  m.title + QStringLiteral(" added under Industry Hub in your left menu."), false);
+    else
+        showToast(this, QStringLiteral("Removed: ") + m.code,
+                  m.title + QStringLiteral(" removed from your left menu."), false);
+}
+
+void IndustryHubPage::togglePinned(const QString &key)
+{
+    if (!canManageModules()) {
+        showToast(this, QStringLiteral("Full Access required"),
+                  QStringLiteral("Pins are set for the whole business: Full Access to \"Manage Modules\" is needed."),
+                  true);
+        return;
+    }
+    QStringList keys = pinnedModuleKeys();
+    if (keys.contains(key))
+        keys.removeAll(key);
+    else
+        keys.prepend(key);
+    if (!writeKeyList(kPinnedPrefix, keys)) {
+        showToast(this, QStringLiteral("Not Saved"),
+                  QStringLiteral("The pinned modules could not be saved to the vault; nothing changed."), true);
+        return;
+    }
+    rebuildPinnedStrip();
+    rebuildFilterChips();
+    rebuildModuleGrid();
+}
+
+void IndustryHubPage::rebuildFilterChips()
+{
+    std::vector<std::pair<QString, QString>> chips{
+        {QStringLiteral("All (%1)").arg(m_modules.size()), QStringLiteral("All")},
+        {QStringLiteral("✓ Active in Menu (%1)").arg(activeModuleKeys().size()), QStringLiteral("Active")},
+        {QStringLiteral("★ Pinned (%1)").arg(pinnedModuleKeys().size()), QStringLiteral("Pinned")}};
+    for (const QString &sector : industrySectorList()) {
+        const auto count = std::count_if(m_modules.begin(), m_modules.end(),
+                                         [&](const IndustryModule &m) { return m.sector == sector; });
+        if (count > 0) chips.emplace_back(QStringLiteral("%1 (%2)").arg(sector).arg(count), sector);
+    }
+    const bool dark = isDarkTheme();
+    if (m_chipsDark != int(dark)) {
+        // One style for every chip of the strip; a chip is the current one by its property.
+        chipStrip()->setStyleSheet(
+            QStringLiteral("QPushButton[hubChip=\"true\"] { background-color: %1; color: %2; border: 1px solid %3; "
+                           "border-radius: 14px; padding: 5px 12px; font-size: 12px; font-weight: 600; }"
+                           "QPushButton[hubChip=\"true\"]:hover { border-color: #4F46E5; }"
+                           "QPushButton[hubChip=\"true\"][current=\"true\"] { background-color: #4F46E5; color: "
+                           "#FFFFFF; border: none; border-radius: 14px; padding: 5px 13px; font-size: 12px; "
+                           "font-weight: 700; }")
+                .arg(dark ? QStringLiteral("#1E293B") : QStringLiteral("#F1F5F9"),
+                     dark ? QStringLiteral("#CBD5E1") : QStringLiteral("#334155"),
+                     dark ? QStringLiteral("#334155") : QStringLiteral("#CBD5E1")));
+        m_chipsDark = int(dark);
+    }
+    // The same chips as before (the usual case): texts and the current one change in place.
+    bool same = m_chips.size() == chips.size();
+    for (size_t i = 0; same && i < chips.size(); ++i)
+        same = m_chips[i]->property("filterKey").toString() == chips[i].second;
+    if (!same) {
+        clearLayout(m_chipLayout);
+        m_chips.clear();
+        for (const auto &[label, key] : chips)
+            addFilterChip(label, key);
+        m_chipLayout->addStretch();
+    }
+    for (size_t i = 0; i < chips.size(); ++i) {
+        setTextIfChanged(m_chips[i], escapeMnemonic(chips[i].first));
+        setStyleProperty(m_chips[i], "current", chips[i].second == m_filter);
+    }
+}
+
+void IndustryHubPage::addFilterChip(const QString &label, const QString &filterKey)
+{
+    auto *chip = new QPushButton(escapeMnemonic(label), chipStrip());
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    chip->setProperty("hubChip", true);
+    chip->setProperty("filterKey", filterKey);
+    connect(chip, &QPushButton::clicked, this, [this, filterKey]() {
+        m_filter = filterKey;
+        m_showAllFlag = false;
+        rebuildFilterChips();
+        rebuildModuleGrid();
+    });
+    m_chipLayout->addWidget(chip);
+    m_chips.push_back(chip);
+}
+
+void IndustryHubPage::rebuildPinnedStrip()
+{
+    clearLayout(m_pinnedLayout);
+    const bool dark = isDarkTheme();
+    bool any = false;
+    for (const QString &key : pinnedModuleKeys()) {
+        const auto it = std::find_if(m_modules.begin(), m_modules.end(),
+                                     [&](const IndustryModule &m) { return m.key == key; });
+        if (it == m_modules.end()) continue;
+        const IndustryModule module = *it;
+        const QString name =
+            module.title.size() > 28 ? module.title.left(26) + QStringLiteral("…") : module.title;
+        auto *badge = new QPushButton(QStringLiteral("★ %1 · %2").arg(module.code, escapeMnemonic(name)),
+                                      pinnedStrip());
+        badge->setToolTip(module.title + QStringLiteral("\nSector: ") + module.sector);
+        badge->setCursor(Qt::PointingHandCursor);
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        badge->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; "
+                                            "border-radius: 10px; padding: 5px 11px; font-size: 11.5px; "
+                                            "font-weight: 700; }QPushButton:hover { background-color: #4F46E5; "
+                                            "color: #FFFFFF; border-color: #4F46E5; }")
+                                 .arg(dark ? QStringLiteral("#1E293B") : QStringLiteral("#FFFFFF"),
+                                      dark ? QStringLiteral("#F8FAFC") : QStringLiteral("#1E293B"),
+                                      dark ? QStringLiteral("#334155") : QStringLiteral("#CBD5E1")));
+        connect(badge, &QPushButton::clicked, this, [this, module]() { launchModule(module); });
+        m_pinnedLayout->addWidget(badge);
+        any = true;
+    }
+    if (!any) {
+        auto *none = new QLabel(
+            QStringLiteral("No pinned modules yet — click ★ on any card below to pin your daily workflows."),
+            pinnedStrip());
+        none->setObjectName(QStringLiteral("Caption"));
+        m_pinnedLayout->addWidget(none);
+    }
+    m_pinnedLayout->addStretch();
+}
+
+int IndustryHubPage::columnsForWidth() const
+{
+    const int width = m_gridScroll && m_gridScroll->viewport() ? m_gridScroll->viewport()->width() : this->width();
+    return width >= 1320 ? 4 : width >= 820 ? 3 : 2;
+}
+
+void IndustryHubPage::rebuildModuleGrid()
+{
+    ++m_gridRebuilds;
+    const QString query = m_search ? m_search->text().trimmed().toLower() : QString();
+    const QStringList words = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList pinnedKeys = pinnedModuleKeys();
+    const QStringList activeKeys = activeModuleKeys();
+    const QSet<QString> pinned(pinnedKeys.begin(), pinnedKeys.end());
+    const QSet<QString> active(activeKeys.begin(), activeKeys.end());
+    const bool dark = isDarkTheme();
+
+    std::vector<const IndustryModule *> matches;
+    for (const IndustryModule &m : m_modules) {
+        if (m_filter == QLatin1String("Pinned")) {
+            if (!pinned.contains(m.key)) continue;
+        } else if (m_filter == QLatin1String("Active")) {
+            if (!active.contains(m.key)) continue;
+        } else if (m_filter != QLatin1String("All") && m.sector != m_filter) {
+            continue;
+        }
+        if (matchesWords(m, words)) matches.push_back(&m);
+    }
+    std::stable_sort(matches.begin(), matches.end(), [&](const IndustryModule *a, const IndustryModule *b) {
+        return pinned.contains(a->key) && !pinned.contains(b->key);
+    });
+
+    if (matches.empty()) {
+        m_status->setText(
+            QStringLiteral("0 matching industry modules — try another keyword or select All Sectors."));
+        m_showAll->hide();
+        ++m_fill.generation;
+        placeCards(0);
+        m_grid->addWidget(m_empty, 0, 0, 1, 3);
+        m_empty->show();
+        return;
+    }
+    m_empty->hide();
+    const int n = int(matches.size());
+    int shown = n;
+    if (m_showAllFlag || !query.isEmpty() || n <= kCompactCards) {
+        m_status->setText(QStringLiteral("Showing %1 matching module%2 in %3")
+                              .arg(n)
+                              .arg(n == 1 ? QString() : QStringLiteral("s"), m_filter));
+    } else {
+        shown = kCompactCards;
+        m_status->setText(QStringLiteral("Showing %1 of %2 modules in %3 (type to search all %4 packs instantly)")
+                              .arg(kCompactCards)
+                              .arg(n)
+                              .arg(m_filter)
+                              .arg(m_modules.size()));
+    }
+    m_showAll->setVisible(query.isEmpty() && n > kCompactCards);
+    m_showAll->setText(m_showAllFlag ? QStringLiteral("Show Compact View (%1)").arg(kCompactCards)
+                                     : QStringLiteral("Show All %1 Modules").arg(n));
+
+    m_columns = columnsForWidth();
+    const bool canManage = canManageModules();
+    if (m_cardsDark != int(dark)) {
+        m_gridContainer->setStyleSheet(QStringLiteral("QWidget#HubGrid { background: transparent; }") +
+                                       cardStyleSheet(dark));
+        m_cardsDark = int(dark);
+    }
+    // The first screenful is filled at once; the rest follows in the next
+    // turns of the event loop, so a keystroke answers before 200 cards are.
+    m_fill = {++m_fill.generation, {}, pinned, active, canManage, shown};
+    m_fill.matches.assign(matches.begin(), matches.begin() + shown);
+    fillCards(0, std::min(shown, kFirstFill));
+}
+
+void IndustryHubPage::fillCards(int from, int to)
+{
+    while (int(m_cards.size()) < to) {
+        auto *card = new HubCard(m_gridContainer);
+        connect(card->star, &QPushButton::clicked, this, [this, card]() { togglePinned(card->key); });
+        connect(card->toggle, &QAbstractButton::toggled, this,
+                [this, card](bool on) { setModuleActive(card->key, on, card); });
+        m_cards.push_back(card);
+    }
+    for (int i = from; i < to; ++i) {
+        const IndustryModule &m = *m_fill.matches[size_t(i)];
+        m_cards[size_t(i)]->show(m, m_fill.pinned.contains(m.key), m_fill.active.contains(m.key), m_fill.canManage);
+    }
+    placeCards(to);
+    if (to >= m_fill.shown) return;
+    const quint64 generation = m_fill.generation;
+    QTimer::singleShot(0, this, [this, generation, to]() {
+        if (generation == m_fill.generation) fillCards(to, std::min(m_fill.shown, to + kFirstFill));
+    });
+}
+
+void IndustryHubPage::placeCards(int shown)
+{
+    // The cards are filled again in place; the layout changes only by the
+    // cards that come or go, or wholly when the column count does.
+    if (m_columns != m_placedColumns) {
+        while (QLayoutItem *item = m_grid->takeAt(0))
+            delete item;
+        for (int c = 0; c < 4; ++c)
+            m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
+        m_placedCount = 0;
+        m_placedColumns = m_columns;
+    }
+    m_grid->removeWidget(m_empty);
+    for (int i = m_placedCount; i < shown; ++i)
+        m_grid->addWidget(m_cards[size_t(i)], i / m_columns, i % m_columns);
+    for (int i = shown; i < m_placedCount; ++i)
+        m_grid->removeWidget(m_cards[size_t(i)]);
+    m_placedCount = shown;
+    for (int i = 0; i < int(m_cards.size()); ++i)
+        if (m_cards[size_t(i)]->isVisibleTo(m_gridContainer) != (i < shown)) m_cards[size_t(i)]->setVisible(i < shown);
+}
+
+void IndustryHubPage::openQuickLauncher(QWidget *parent)
+{
+    QDialog dialog(parent ? parent : this);
+    dialog.setObjectName(QStringLiteral("IndustryQuickLauncher"));
+    dialog.setWindowTitle(
+        QStringLiteral("Quick Launch — Search All %1 Solvanta Desk Industry Packs (Ctrl+K)").arg(modulesText()));
+    dialog.resize(740, 520);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    auto *heading = new QLabel(
+        QStringLiteral("Spotlight Quick Launcher — Type any industry, pack code, or regulator & press Enter"), &dialog);
+    heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800;"));
+    layout->addWidget(heading);
+    auto *search = new QLineEdit(&dialog);
+    search->setPlaceholderText(
+        QStringLiteral("e.g. crane, PCR, tea, BESS, MRO, dental, hotel, solar, quarry, KEBS, EPRA, KCAA..."));
+    search->setMinimumHeight(42);
+    addLineEditGlyph(search, 61442, QColor(QStringLiteral("#4F46E5")));
+    layout->addWidget(search);
+    auto *list = new QListWidget(&dialog);
+    list->setAlternatingRowColors(true);
+    list->setSpacing(2);
+    layout->addWidget(list, 1);
+
+    const QStringList pinnedKeys = pinnedModuleKeys();
+    const QSet<QString> pinned(pinnedKeys.begin(), pinnedKeys.end());
+    const auto fill = [this, list, &pinned](const QString &text) {
+        list->clear();
+        const QStringList words = text.trimmed().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        std::vector<int> taken;
+        for (int i = 0; i < int(m_modules.size()); ++i)
+            if (matchesWords(m_modules[size_t(i)], words)) taken.push_back(i);
+        std::stable_sort(taken.begin(), taken.end(), [&](int a, int b) {
+            return pinned.contains(m_modules[size_t(a)].key) && !pinned.contains(m_modules[size_t(b)].key);
+        });
+        if (words.isEmpty() && taken.size() > 60) taken.resize(60);
+        for (int index : taken) {
+            const IndustryModule &m = m_modules[size_t(index)];
+            auto *item = new QListWidgetItem(QStringLiteral("%1[%2]  %3   ·   %4")
+                                                 .arg(pinned.contains(m.key) ? QStringLiteral("★ ") : QString(),
+                                                      m.code, m.title, m.sector),
+                                             list);
+            item->setData(Qt::UserRole, index);
+        }
+        if (list->count() > 0) list->setCurrentRow(0);
+    };
+    fill(QString());
+
+    // The module is taken when it is chosen: the list it came from may be
+    // registered again while the dialog is open.
+    std::optional<IndustryModule> chosen;
+    const auto choose = [this, &dialog, &chosen](QListWidgetItem *item) {
+        if (!item) return;
+        const int index = item->data(Qt::UserRole).toInt();
+        if (index < 0 || index >= int(m_modules.size())) return;
+        chosen = m_modules[size_t(index)];
+        dialog.accept();
+    };
+    connect(search, &QLineEdit::textChanged, &dialog, fill);
+    connect(search, &QLineEdit::returnPressed, &dialog, [&]() { choose(list->currentItem()); });
+    connect(list, &QListWidget::itemDoubleClicked, &dialog, [&](QListWidgetItem *item) { choose(item); });
+
+    auto *bottom = new QHBoxLayout;
+    auto *tip = new QLabel(QStringLiteral("Tip: Double-click any module or press Enter to launch · Esc to close"),
+                           &dialog);
+    tip->setObjectName(QStringLiteral("Caption"));
+    auto *open = new QPushButton(QStringLiteral("Open Selected"), &dialog);
+    open->setObjectName(QStringLiteral("PrimaryBtn"));
+    open->setAutoDefault(false);
+    auto *close = new QPushButton(QStringLiteral("Close"), &dialog);
+    close->setAutoDefault(false);
+    connect(open, &QPushButton::clicked, &dialog, [&]() { choose(list->currentItem()); });
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    bottom->addWidget(tip, 1);
+    bottom->addWidget(open);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+
+    search->setFocus();
+    // The desk opens after the launcher has closed.
+    if (dialog.exec() == QDialog::Accepted && chosen) launchModule(*chosen);
+}
+
+void IndustryHubPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (columnsForWidth() != m_columns) rebuildModuleGrid();
+}
+
+bool IndustryHubPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_gridScroll && watched == m_gridScroll->viewport() &&
+        columnsForWidth() != m_columns)
+        rebuildModuleGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace solvanta

@@ -1,0 +1,138 @@
+// The industry hub: every industry desk this program has, as cards filtered by
+// sector, chips and search, with pins for daily use, switches that put a
+// module in the main window's sidebar, and a quick launcher.
+#pragma once
+
+#include "pages/hub/IndustryModules.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace solvanta {
+
+class HubCard;
+class VaultDatabase;
+
+class IndustryHubPage : public QWidget {
+    Q_OBJECT
+public:
+    // What opens a module's desk, by module key: empty while the desk is not
+    // built or its page is not there. A module without one is not listed.
+    using LauncherLookup = std::function<std::function<void()>(const QString &moduleKey)>;
+
+    IndustryHubPage(VaultDatabase *vault, LauncherLookup launcherFor, QWidget *parent = nullptr);
+    ~IndustryHubPage() override;
+
+    // The modules listed now: a built desk, and the operator may see its page.
+    const std::vector<IndustryModule> &modules() const { return m_modules; }
+    // The listed modules switched on for the sidebar, in stored order.
+    std::vector<IndustryModule> activeHubModules() const;
+    void launchModule(const IndustryModule &module);
+    bool launchModuleByKey(const QString &key);
+    bool isModuleActive(const QString &key) const;
+    void openQuickLauncher(QWidget *parent);
+    void focusSearch();
+
+    // The stored selections of the business.
+    QString storedSectorProfile() const;
+    QStringList activeModuleKeys() const;
+    QStringList pinnedModuleKeys() const;
+    static QStringList defaultPinnedModuleKeys();
+    // Whether the operator may change the business-wide pins and switches.
+    bool canManageModules() const;
+
+    // What tests and the window look at.
+    QLineEdit *searchBox() const { return m_search; }
+    QComboBox *sectorBox() const { return m_sectorCombo; }
+    QLabel *statusLabel() const { return m_status; }
+    QLabel *countBadge() const { return m_countBadge; }
+    QPushButton *showAllButton() const { return m_showAll; }
+    QWidget *pinnedStrip() const;
+    QWidget *chipStrip() const;
+    QWidget *gridContainer() const { return m_gridContainer; }
+    int gridColumnCount() const { return m_columns; }
+    int gridRebuilds() const { return m_gridRebuilds; }
+    QString currentFilter() const { return m_filter; }
+
+public slots:
+    void refresh();
+    void applyPermissions();
+
+signals:
+    // A module is to be opened: the receiver hosts it, view-only below Full
+    // Access on its page. The page runs the launcher itself only when nothing
+    // is connected.
+    void moduleLaunchRequested(const QString &key, const QString &title, const std::function<void()> &launcher,
+                               bool viewOnly);
+    void activeHubModulesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void registerAllModules();
+    void applySectorProfile(const QString &sector);
+    void setModuleActive(const QString &key, bool on, HubCard *card);
+    void togglePinned(const QString &key);
+    void rebuildFilterChips();
+    void addFilterChip(const QString &label, const QString &filterKey);
+    void rebuildPinnedStrip();
+    void rebuildModuleGrid();
+    void fillCards(int from, int to);
+    void placeCards(int shown);
+    int columnsForWidth() const;
+    int level(const QString &key) const;
+    bool writeKeyList(const char *prefix, const QStringList &keys);
+    QString modulesText() const;
+    void retitle();
+
+    VaultDatabase *m_vault = nullptr;
+    LauncherLookup m_launcherFor;
+    std::vector<IndustryModule> m_modules;
+    QString m_filter = QStringLiteral("All");
+    bool m_showAllFlag = false;
+    int m_columns = 3;
+    int m_placedColumns = 0;
+    int m_placedCount = 0;
+    int m_gridRebuilds = 0;
+    int m_cardsDark = -1; // the theme the grid's card style was made for
+    int m_chipsDark = -1;
+    std::vector<QPushButton *> m_chips;
+
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_sectorCombo = nullptr;
+    QLabel *m_countBadge = nullptr;
+    QPushButton *m_quickLaunch = nullptr;
+    QHBoxLayout *m_pinnedLayout = nullptr;
+    QHBoxLayout *m_chipLayout = nullptr;
+    QScrollArea *m_gridScroll = nullptr;
+    QWidget *m_gridContainer = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QLabel *m_empty = nullptr;
+    QPushButton *m_showAll = nullptr;
+    QLabel *m_status = nullptr;
+    std::vector<HubCard *> m_cards; // kept and filled again, never rebuilt per keystroke
+    // What the cards of the last rebuild show, filled a screenful at a time.
+    struct Fill {
+        quint64 generation = 0;
+        std::vector<const IndustryModule *> matches;
+        QSet<QString> pinned, active;
+        bool canManage = false;
+        int shown = 0;
+    } m_fill;
+};
+
+} // namespace solvanta
