@@ -22,3 +22,17 @@ struct ShiftSalesTally {
 };
 
 } // namespace solvanta
+
+#include <QString>
+#include <cmath>
+
+namespace solvanta {
+
+// The word of a shift cash count: within half a unit either way it balances.
+inline QString cashCountStatus(double variance)
+{
+    if (std::abs(variance) < 0.5) return QStringLiteral("BALANCED");
+    return variance > 0 ? QStringLiteral("OVER") : QStringLiteral("SHORT");
+}
+
+} // namespace solvanta

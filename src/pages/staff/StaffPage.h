@@ -132,7 +132,6 @@ private:
     QString tenantId() const;
     QString baseCurrency() const;
     bool rolesEditable() const;
-    void openCredentialStudio(const StaffMember &member, int kind);
 
     VaultDatabase *m_vault = nullptr;
     FlowQuestions *m_questions = nullptr;
