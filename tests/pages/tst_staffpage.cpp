@@ -293,7 +293,7 @@ void TestStaffPage::requiredCheckIn()
     who->setCurrentIndex(1);
     QVERIFY(dialog.pinRow()->isVisibleTo(&dialog));
     QTest::keyClicks(dialog.pinField(), QStringLiteral("1111"));
-    QTest::mouseClick(buttonIn(&dialog, QStringLiteral("  Clock In & Start Day")), Qt::LeftButton);
+    QTest::mouseClick(buttonIn(&dialog, QStringLiteral("  Clock In && Start Day")), Qt::LeftButton);
     QVERIFY(dialog.isVisible());
     QCOMPARE(toastOf(&dialog).value(0), QStringLiteral("Staff PIN Required"));
     QVERIFY(f.vault()->listAttendances(kTillTenant).empty());
@@ -301,7 +301,7 @@ void TestStaffPage::requiredCheckIn()
 
     dialog.pinField()->clear();
     QTest::keyClicks(dialog.pinField(), QStringLiteral("4821"));
-    QTest::mouseClick(buttonIn(&dialog, QStringLiteral("  Clock In & Start Day")), Qt::LeftButton);
+    QTest::mouseClick(buttonIn(&dialog, QStringLiteral("  Clock In && Start Day")), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(f.vault()->activeOperatorStaffId(), QStringLiteral("m-1"));

@@ -92,8 +92,11 @@ ShiftCheckInDialog::ShiftCheckInDialog(VaultDatabase *vault, std::function<void(
     header->addLayout(titles, 1);
     outer->addLayout(header);
     m_currency = m_vault ? currencyOr(m_vault->loadTenantProfile().base_currency) : QStringLiteral("KES");
-    if (m_shiftActive)
+    if (m_shiftActive) {
+        // Three buttons side by side need the room.
+        setMinimumWidth(620);
         buildClockOutFace(outer, shift.staff_name, shift.check_in);
+    }
     else
         buildCheckInFace(outer);
 }
@@ -210,7 +213,7 @@ void ShiftCheckInDialog::buildCheckInFace(QLayout *layout)
     }
     buttons->addWidget(leave);
     buttons->addStretch();
-    auto *clockIn = new QPushButton(QStringLiteral("  Clock In & Start Day"), this);
+    auto *clockIn = new QPushButton(QStringLiteral("  Clock In && Start Day"), this);
     clockIn->setObjectName(QStringLiteral("AccentBtn"));
     clockIn->setMinimumHeight(40);
     clockIn->setIcon(glyphIcon(0xF2F6, Qt::white, 14));
@@ -264,7 +267,7 @@ void ShiftCheckInDialog::buildClockOutFace(QLayout *layout, const QString &staff
         QDialog::reject();
     });
     buttons->addWidget(keep);
-    auto *out = new QPushButton(QStringLiteral("  Clock Out & End Shift"), this);
+    auto *out = new QPushButton(QStringLiteral("  Clock Out && End Shift"), this);
     out->setObjectName(QStringLiteral("PrimaryBtn"));
     out->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; font-weight: 700; border: none; "
                                       "border-radius: 10px; padding: 9px 16px; } QPushButton:hover { background: "

@@ -33,6 +33,21 @@ int buttonWidth(const QFontMetrics &metrics, const QVariantMap &button)
     return kPadding * 2 + glyph + metrics.horizontalAdvance(button.value(QStringLiteral("text")).toString());
 }
 
+// "#RRGGBB" or "rgba(r, g, b, alpha)" as the style sheets write them.
+QColor cssColor(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("rgba("), Qt::CaseInsensitive) && t.endsWith(QLatin1Char(')'))) {
+        const QStringList parts = t.mid(5, t.size() - 6).split(QLatin1Char(','));
+        if (parts.size() == 4) {
+            QColor c(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(), parts.at(2).trimmed().toInt());
+            c.setAlphaF(parts.at(3).trimmed().toDouble());
+            return c;
+        }
+    }
+    return QColor(t);
+}
+
 } // namespace
 
 RowButtonsDelegate::RowButtonsDelegate(QWidget *view) : QStyledItemDelegate(view)
@@ -150,7 +165,7 @@ void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
 
     const QColor fg = index.data(Qt::ForegroundRole).value<QColor>();
-    const QColor bg(index.data(staff_role::PillBackground).toString());
+    const QColor bg = cssColor(index.data(staff_role::PillBackground).toString());
     const int glyph = index.data(staff_role::PillGlyph).toInt();
     QFont font = option.font;
     font.setWeight(QFont::Bold);

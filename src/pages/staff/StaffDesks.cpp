@@ -3,6 +3,7 @@
 #include "pages/staff/StaffPage.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/staff/StaffDeskParts.h"
 #include "pages/staff/StaffFormat.h"
 #include "records/BusinessFigures.h"
 #include "records/FinanceModules.h"
@@ -36,30 +37,6 @@ namespace solvanta {
 using namespace staff_format;
 
 namespace {
-
-QTableWidgetItem *cellItem(const QString &text, bool bold = false, const QString &color = QString())
-{
-    auto *i = new QTableWidgetItem(text);
-    if (bold) {
-        QFont f = i->font();
-        f.setWeight(QFont::Bold);
-        i->setFont(f);
-    }
-    if (!color.isEmpty()) i->setForeground(QColor(color));
-    return i;
-}
-
-QTableWidget *deskTable(const QStringList &headers, int stretch, QWidget *parent)
-{
-    auto *t = new QTableWidget(0, int(headers.size()), parent);
-    t->setHorizontalHeaderLabels(headers);
-    styleDataTable(t, 46);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    t->horizontalHeader()->setSectionResizeMode(stretch, QHeaderView::Stretch);
-    return t;
-}
 
 QDialog *deskDialog(const QString &title, int w, int h, QWidget *parent, QVBoxLayout **layout)
 {
@@ -179,10 +156,9 @@ void StaffPage::openShiftCashCountDialog()
     liveRow->addWidget(record);
     grid->addLayout(liveRow, 3, 0, 1, 10);
     layout->addWidget(card);
-    auto *table = deskTable({QStringLiteral("Sheet #"), QStringLiteral("Cashier & Supervisor"),
+    auto *table = staff_desk::table({QStringLiteral("Sheet #"), QStringLiteral("Cashier & Supervisor"),
                              QStringLiteral("Physical Counted"), QStringLiteral("System Expected"),
-                             QStringLiteral("Variance"), QStringLiteral("Handover PDF")},
-                            1, dialog.get());
+                             QStringLiteral("Variance"), QStringLiteral("Handover PDF")}, 1, 46, dialog.get());
     layout->addWidget(table, 1);
     addCloseButton(dialog.get(), layout);
 
@@ -210,11 +186,11 @@ void StaffPage::openShiftCashCountDialog()
         for (int r = 0; r < int(stored.size()); ++r) {
             const ShiftCashCount &c = stored[std::size_t(r)];
             const QString status = cashCountStatus(c.variance());
-            table->setItem(r, 0, cellItem(c.count_number, true));
-            table->setItem(r, 1, cellItem(c.cashier_name + QStringLiteral(" → ") + c.supervisor_name));
-            table->setItem(r, 2, cellItem(money(c.currency, c.countedCash())));
-            table->setItem(r, 3, cellItem(money(c.currency, c.system_expected_cash)));
-            table->setItem(r, 4, cellItem(QStringLiteral("%1 (%2)").arg(status, money(c.currency, c.variance())), true,
+            table->setItem(r, 0, staff_desk::item(c.count_number, true));
+            table->setItem(r, 1, staff_desk::item(c.cashier_name + QStringLiteral(" → ") + c.supervisor_name));
+            table->setItem(r, 2, staff_desk::item(money(c.currency, c.countedCash())));
+            table->setItem(r, 3, staff_desk::item(money(c.currency, c.system_expected_cash)));
+            table->setItem(r, 4, staff_desk::item(QStringLiteral("%1 (%2)").arg(status, money(c.currency, c.variance())), true,
                                           status == QLatin1String("SHORT") ? QStringLiteral("#DC2626")
                                                                            : QStringLiteral("#059669")));
             auto *holder = new QWidget(table);
@@ -274,10 +250,7 @@ void StaffPage::openSalesQuotasDialog()
     header->addWidget(title);
     header->addStretch();
     header->addWidget(new QLabel(QStringLiteral("Month (YYYY-MM):"), dialog.get()));
-    auto *month = new QLineEdit(m_vault->today().toString(QStringLiteral("yyyy-MM")), dialog.get());
-    month->setFixedWidth(105);
-    month->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{4}-(0[1-9]|1[0-2])")),
-                                                        month));
+    auto *month = staff_desk::monthField(m_vault->today().toString(QStringLiteral("yyyy-MM")), dialog.get());
     header->addWidget(month);
     layout->addLayout(header);
     auto *card = new QFrame(dialog.get());
@@ -310,10 +283,9 @@ void StaffPage::openSalesQuotasDialog()
     row->addWidget(accelerator);
     row->addWidget(save);
     layout->addWidget(card);
-    auto *table = deskTable({QStringLiteral("Sales Rep / Staff"), QStringLiteral("Monthly Target"),
+    auto *table = staff_desk::table({QStringLiteral("Sales Rep / Staff"), QStringLiteral("Monthly Target"),
                              QStringLiteral("Actual Paid Sales"), QStringLiteral("% Quota Achieved"),
-                             QStringLiteral("Base Commission"), QStringLiteral("Bonus + Total Commission")},
-                            0, dialog.get());
+                             QStringLiteral("Base Commission"), QStringLiteral("Bonus + Total Commission")}, 0, 46, dialog.get());
     layout->addWidget(table, 1);
     addCloseButton(dialog.get(), layout);
     const auto monthText = [&] {
@@ -329,19 +301,19 @@ void StaffPage::openSalesQuotasDialog()
             const bool hasTarget = q.target_revenue > 0.005;
             const bool met = hasTarget && q.achieved_sales + 0.01 >= q.target_revenue;
             const double pct = hasTarget ? q.achieved_sales / q.target_revenue * 100 : 0;
-            table->setItem(r, 0, cellItem(q.staff_name, true));
-            table->setItem(r, 1, cellItem(hasTarget ? money(c, q.target_revenue) : QStringLiteral("No Quota Set")));
-            table->setItem(r, 2, cellItem(money(c, q.achieved_sales)));
+            table->setItem(r, 0, staff_desk::item(q.staff_name, true));
+            table->setItem(r, 1, staff_desk::item(hasTarget ? money(c, q.target_revenue) : QStringLiteral("No Quota Set")));
+            table->setItem(r, 2, staff_desk::item(money(c, q.achieved_sales)));
             table->setItem(r, 3,
-                           cellItem(hasTarget ? number(pct, 1) + QStringLiteral("%") +
+                           staff_desk::item(hasTarget ? number(pct, 1) + QStringLiteral("%") +
                                                     (met ? QStringLiteral(" · QUOTA MET") : QString())
                                               : QStringLiteral("—"),
                                     true,
                                     met ? QStringLiteral("#059669")
                                         : (hasTarget && pct >= 60 ? QStringLiteral("#D97706") : QStringLiteral("#64748B"))));
-            table->setItem(r, 4, cellItem(QStringLiteral("%1 %2 (%3%)").arg(c, number(q.commission), number(q.commission_rate, 1))));
+            table->setItem(r, 4, staff_desk::item(QStringLiteral("%1 %2 (%3%)").arg(c, number(q.commission), number(q.commission_rate, 1))));
             const bool bonus = q.accelerator_bonus > 0.005;
-            table->setItem(r, 5, cellItem(QStringLiteral("+%1 bonus → %2 %3")
+            table->setItem(r, 5, staff_desk::item(QStringLiteral("+%1 bonus → %2 %3")
                                               .arg(number(q.accelerator_bonus), c, number(q.commission + q.accelerator_bonus)),
                                           bonus, bonus ? QStringLiteral("#7C3AED") : QString()));
         }
@@ -385,10 +357,9 @@ void StaffPage::openChamaPassbookDialog()
     layout->addWidget(totals);
     // Posting entries is the welfare workflow's own operation, which joins
     // this passbook when it lands; until then the passbook shows the ledger.
-    auto *table = deskTable({QStringLiteral("Passbook #"), QStringLiteral("Member Name"),
+    auto *table = staff_desk::table({QStringLiteral("Passbook #"), QStringLiteral("Member Name"),
                              QStringLiteral("Transaction Type"), QStringLiteral("Amount"),
-                             QStringLiteral("Member Shares & Loan Balance After")},
-                            1, dialog.get());
+                             QStringLiteral("Member Shares & Loan Balance After")}, 1, 46, dialog.get());
     layout->addWidget(table, 1);
     addCloseButton(dialog.get(), layout);
     double pool = 0, advances = 0;
@@ -399,11 +370,11 @@ void StaffPage::openChamaPassbookDialog()
     table->setRowCount(int(ledger.size()));
     for (int r = 0; r < int(ledger.size()); ++r) {
         const ChamaWelfareLedgerEntry &e = ledger[std::size_t(r)];
-        table->setItem(r, 0, cellItem(e.entry_number, true));
-        table->setItem(r, 1, cellItem(e.member_name));
-        table->setItem(r, 2, cellItem(e.entry_type));
-        table->setItem(r, 3, cellItem(money(e.currency, e.amount)));
-        table->setItem(r, 4, cellItem(QStringLiteral("Shares: %1 %2 · Loan Bal: %1 %3")
+        table->setItem(r, 0, staff_desk::item(e.entry_number, true));
+        table->setItem(r, 1, staff_desk::item(e.member_name));
+        table->setItem(r, 2, staff_desk::item(e.entry_type));
+        table->setItem(r, 3, staff_desk::item(money(e.currency, e.amount)));
+        table->setItem(r, 4, staff_desk::item(QStringLiteral("Shares: %1 %2 · Loan Bal: %1 %3")
                                           .arg(e.currency, number(e.member_savings_after, 0),
                                                number(e.member_loan_balance_after, 0))));
     }

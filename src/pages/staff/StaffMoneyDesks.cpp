@@ -3,6 +3,7 @@
 #include "pages/staff/StaffPage.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/staff/StaffDeskParts.h"
 #include "pages/staff/StaffFormat.h"
 #include "records/Accounting.h"
 #include "records/CashModules.h"
@@ -29,18 +30,6 @@ namespace solvanta {
 using namespace staff_format;
 
 namespace {
-
-QTableWidgetItem *moneyItem(const QString &text, bool bold = false, const QString &color = QString())
-{
-    auto *i = new QTableWidgetItem(text);
-    if (bold) {
-        QFont f = i->font();
-        f.setWeight(QFont::Bold);
-        i->setFont(f);
-    }
-    if (!color.isEmpty()) i->setForeground(QColor(color));
-    return i;
-}
 
 // The common frame of both desks: title, badge header, entry panel with two rows, table, Close.
 struct Desk {
@@ -83,13 +72,7 @@ struct Desk {
         rows->addLayout(row1);
         rows->addLayout(row2);
         layout->addWidget(panel);
-        table = new QTableWidget(0, int(headers.size()), &dialog);
-        table->setHorizontalHeaderLabels(headers);
-        styleDataTable(table, 44);
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        table->horizontalHeader()->setSectionResizeMode(stretch, QHeaderView::Stretch);
+        table = staff_desk::table(headers, stretch, 44, &dialog);
         layout->addWidget(table, 1);
         auto *close = new QPushButton(QStringLiteral("Close"), &dialog);
         QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -171,15 +154,15 @@ void StaffPage::openSalaryAdvancesDialog()
             const StaffAdvance &a = advances[std::size_t(r)];
             const double balance = std::max(0.0, a.principal_amount - a.amount_recovered);
             const bool settled = a.status == QLatin1String("settled") || balance <= 0.01;
-            desk.table->setItem(r, 0, moneyItem(a.advance_number, true));
-            desk.table->setItem(r, 1, moneyItem((a.advance_type == QLatin1String("staff_loan") ? QStringLiteral("[LOAN] ")
+            desk.table->setItem(r, 0, staff_desk::item(a.advance_number, true));
+            desk.table->setItem(r, 1, staff_desk::item((a.advance_type == QLatin1String("staff_loan") ? QStringLiteral("[LOAN] ")
                                                                                                : QStringLiteral("[ADVANCE] ")) +
                                                 a.staff_name + (a.notes.isEmpty() ? QString() : QStringLiteral(" · ") + a.notes)));
-            desk.table->setItem(r, 2, moneyItem(money(a.currency, a.principal_amount)));
-            desk.table->setItem(r, 3, moneyItem(money(a.currency, a.monthly_installment) + QStringLiteral("/mo")));
-            desk.table->setItem(r, 4, moneyItem(money(a.currency, a.amount_recovered)));
-            desk.table->setItem(r, 5, settled ? moneyItem(QStringLiteral("SETTLED (0.00)"), true, QStringLiteral("#059669"))
-                                              : moneyItem(money(a.currency, balance) + QStringLiteral(" ACTIVE"), true,
+            desk.table->setItem(r, 2, staff_desk::item(money(a.currency, a.principal_amount)));
+            desk.table->setItem(r, 3, staff_desk::item(money(a.currency, a.monthly_installment) + QStringLiteral("/mo")));
+            desk.table->setItem(r, 4, staff_desk::item(money(a.currency, a.amount_recovered)));
+            desk.table->setItem(r, 5, settled ? staff_desk::item(QStringLiteral("SETTLED (0.00)"), true, QStringLiteral("#059669"))
+                                              : staff_desk::item(money(a.currency, balance) + QStringLiteral(" ACTIVE"), true,
                                                           QStringLiteral("#D97706")));
         }
     };
@@ -261,21 +244,21 @@ void StaffPage::openStaffExpenseClaimsDialog()
         for (int r = 0; r < int(claims.size()); ++r) {
             const StaffExpenseClaim &c = claims[std::size_t(r)];
             const bool paid = c.status == QLatin1String("reimbursed");
-            desk.table->setItem(r, 0, moneyItem(c.claim_number, true));
-            desk.table->setItem(r, 1, moneyItem(c.staff_name));
-            desk.table->setItem(r, 2, moneyItem(c.category + (c.receipt_ref.isEmpty() ? QString() : QStringLiteral(" [") + c.receipt_ref + QStringLiteral("]")) +
+            desk.table->setItem(r, 0, staff_desk::item(c.claim_number, true));
+            desk.table->setItem(r, 1, staff_desk::item(c.staff_name));
+            desk.table->setItem(r, 2, staff_desk::item(c.category + (c.receipt_ref.isEmpty() ? QString() : QStringLiteral(" [") + c.receipt_ref + QStringLiteral("]")) +
                                                 (c.notes.isEmpty() ? QString() : QStringLiteral(" — ") + c.notes)));
-            desk.table->setItem(r, 3, moneyItem(money(c.currency, c.amount)));
-            desk.table->setItem(r, 4, paid ? moneyItem(QStringLiteral("REIMBURSED · %1 (%2)").arg(c.expense_ref_number, c.payment_method),
+            desk.table->setItem(r, 3, staff_desk::item(money(c.currency, c.amount)));
+            desk.table->setItem(r, 4, paid ? staff_desk::item(QStringLiteral("REIMBURSED · %1 (%2)").arg(c.expense_ref_number, c.payment_method),
                                                        true, QStringLiteral("#059669"))
-                                           : moneyItem(QStringLiteral("SUBMITTED (Pending Approval)"), true,
+                                           : staff_desk::item(QStringLiteral("SUBMITTED (Pending Approval)"), true,
                                                        QStringLiteral("#D97706")));
             desk.table->removeCellWidget(r, 5);
             if (paid) {
-                desk.table->setItem(r, 5, moneyItem(QStringLiteral("Paid")));
+                desk.table->setItem(r, 5, staff_desk::item(QStringLiteral("Paid")));
                 continue;
             }
-            desk.table->setItem(r, 5, moneyItem(QString()));
+            desk.table->setItem(r, 5, staff_desk::item(QString()));
             auto *approve = new QPushButton(QStringLiteral(" Approve && Pay"), desk.table);
             approve->setObjectName(QStringLiteral("PrimaryBtn"));
             approve->setFixedHeight(28);

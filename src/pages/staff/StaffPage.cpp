@@ -461,9 +461,10 @@ void StaffPage::refresh()
     m_stale = false;
     ++m_refreshCount;
     const StaffBoardStamps now = m_vault->staffBoardStamps();
+    const PermissionMap rights = m_vault->currentPermissions();
     QString levels;
     for (const SegmentLook &s : kSegments)
-        levels += QString::number(level(QString::fromLatin1(s.key)));
+        levels += QString::number(permissionLevel(rights, QString::fromLatin1(s.key)));
     const bool all = !m_everFilled || levels != m_permissionsShown;
     if (all || !(now.members == m_shown.members) || !(now.settings == m_shown.settings)) fillMembers();
     if (all || !(now.shifts == m_shown.shifts)) fillShifts();

@@ -5,6 +5,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/staff/SalaryPayments.h"
+#include "pages/staff/StaffDeskParts.h"
 #include "pages/staff/StaffFormat.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
@@ -41,15 +42,6 @@ using namespace staff_format;
 
 namespace {
 
-// A month field that takes only yyyy-MM.
-QLineEdit *monthField(const QString &month, QWidget *parent)
-{
-    auto *edit = new QLineEdit(month, parent);
-    edit->setFixedWidth(105);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{4}-(0[1-9]|1[0-2])")), edit));
-    return edit;
-}
-
 QDoubleSpinBox *amountBox(double max, QWidget *parent)
 {
     auto *box = new QDoubleSpinBox(parent);
@@ -57,18 +49,6 @@ QDoubleSpinBox *amountBox(double max, QWidget *parent)
     box->setDecimals(2);
     box->setGroupSeparatorShown(true);
     return box;
-}
-
-QTableWidgetItem *item(const QString &text, bool bold = false, const QString &color = QString())
-{
-    auto *i = new QTableWidgetItem(text);
-    if (bold) {
-        QFont f = i->font();
-        f.setWeight(QFont::Bold);
-        i->setFont(f);
-    }
-    if (!color.isEmpty()) i->setForeground(QColor(color));
-    return i;
 }
 
 QString escaped(const QString &text)
@@ -100,7 +80,7 @@ void StaffPage::openSalaryPaymentDialog()
     auto *memberBox = new QComboBox(&dialog);
     for (const StaffMember &m : staff)
         memberBox->addItem(m.name, m.id);
-    auto *month = monthField(m_vault->today().toString(QStringLiteral("yyyy-MM")), &dialog);
+    auto *month = staff_desk::monthField(m_vault->today().toString(QStringLiteral("yyyy-MM")), &dialog);
     month->setFixedWidth(QWIDGETSIZE_MAX);
     auto *commission = new QLabel(&dialog);
     commission->setWordWrap(true);
@@ -231,7 +211,7 @@ void StaffPage::openStatutoryRemittanceDialog()
     header->addWidget(title);
     header->addStretch();
     header->addWidget(new QLabel(QStringLiteral("Month (YYYY-MM):"), &dialog));
-    auto *month = monthField(m_vault->today().toString(QStringLiteral("yyyy-MM")), &dialog);
+    auto *month = staff_desk::monthField(m_vault->today().toString(QStringLiteral("yyyy-MM")), &dialog);
     header->addWidget(month);
     layout->addLayout(header);
     auto *summary = new QLabel(&dialog);
@@ -276,15 +256,10 @@ void StaffPage::openStatutoryRemittanceDialog()
     grid->addWidget(employee, 2, 1);
     grid->addWidget(p9, 2, 2, 1, 2);
     layout->addWidget(card);
-    auto *table = new QTableWidget(0, 5, &dialog);
-    table->setHorizontalHeaderLabels({QStringLiteral("Voucher #"), QStringLiteral("Period & References"),
+    auto *table = staff_desk::table({QStringLiteral("Voucher #"), QStringLiteral("Period & References"),
                                       QStringLiteral("Employee Withheld"), QStringLiteral("Employer Match (Expense)"),
-                                      QStringLiteral("Total Remitted & GL")});
-    styleDataTable(table, 46);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+                                      QStringLiteral("Total Remitted & GL")},
+                                     1, 46, &dialog);
     layout->addWidget(table, 1);
     auto *close = new QPushButton(QStringLiteral("Close"), &dialog);
     connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -310,16 +285,16 @@ void StaffPage::openStatutoryRemittanceDialog()
         table->setRowCount(int(vouchers.size()));
         for (int r = 0; r < int(vouchers.size()); ++r) {
             const StatutoryRemittance &v = vouchers[std::size_t(r)];
-            table->setItem(r, 0, item(v.voucher_number, true));
-            table->setItem(r, 1, item(v.year_month + QStringLiteral(" · PRN: ") +
+            table->setItem(r, 0, staff_desk::item(v.voucher_number, true));
+            table->setItem(r, 1, staff_desk::item(v.year_month + QStringLiteral(" · PRN: ") +
                                       (v.kra_prn_ref.isEmpty() ? QStringLiteral("—") : v.kra_prn_ref) +
                                       QStringLiteral(" · NSSF: ") +
                                       (v.nssf_slip_ref.isEmpty() ? QStringLiteral("—") : v.nssf_slip_ref)));
-            table->setItem(r, 2, item(money(v.currency, v.total_employee_withheld)));
-            table->setItem(r, 3, item(money(v.currency, v.total_employer_contribution) +
+            table->setItem(r, 2, staff_desk::item(money(v.currency, v.total_employee_withheld)));
+            table->setItem(r, 3, staff_desk::item(money(v.currency, v.total_employer_contribution) +
                                       (v.expense_ref_number.isEmpty() ? QString()
                                                                       : QStringLiteral(" (%1)").arg(v.expense_ref_number))));
-            table->setItem(r, 4, item(money(v.currency, v.total_remitted) + QStringLiteral(" · ") + v.journal_number, true,
+            table->setItem(r, 4, staff_desk::item(money(v.currency, v.total_remitted) + QStringLiteral(" · ") + v.journal_number, true,
                                       QStringLiteral("#059669")));
         }
     };

@@ -121,7 +121,7 @@ PageEntry staffPage()
 {
     PageEntry entry;
     entry.key = QStringLiteral("staff");
-    entry.title = QStringLiteral("Team & Roles");
+    entry.title = QStringLiteral("Team & Payroll");
     entry.glyph = 0xF508;
     entry.group = QString::fromLatin1(kGroupManagement);
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
