@@ -12,6 +12,7 @@
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/Navigation.h"
 #include "vault/SqlHelpers.h"
 
 #include <benchmark/benchmark.h>
@@ -165,6 +166,8 @@ void BM_StaffPageRefreshAfterTaskSaved(benchmark::State &state)
     t.staff_name = QStringLiteral("Team Member 003");
     t.title = QStringLiteral("Count the till");
     t.due_date = QStringLiteral("2027-01-01T09:00:00Z");
+    g_page->segmentBar()->setCurrentIndex(StaffPage::Tasks);
+    QApplication::processEvents();
     int n = 0;
     for (auto _ : state) {
         t.id = QStringLiteral("bench-task-run-%1").arg(n++);
@@ -182,6 +185,44 @@ void BM_CheckInDialogOpen(benchmark::State &state)
         ShiftCheckInDialog dialog(g_shop->vault.get(), {}, false);
         benchmark::DoNotOptimize(dialog.salesLabel()->text());
     }
+}
+
+// The parts of the check-in dialog's opening.
+void BM_ShiftSalesSinceWeekAgo(benchmark::State &state)
+{
+    const QString since = g_shop->vault->clock().currentUtc().addDays(-7).toString(Qt::ISODateWithMs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->shiftSalesSince(g_shop->tenant, since).count);
+}
+
+void BM_FindActiveShift(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->findActiveShift());
+}
+
+void BM_StaffBoardCounts(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->staffBoardCounts(g_shop->tenant).members);
+}
+
+void BM_ListPayroll(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->listPayrollPayments(g_shop->tenant).size());
+}
+
+void BM_ListTasks(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->listStaffTasks(g_shop->tenant).size());
+}
+
+void BM_CurrentPermissions(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->currentPermissions().size());
 }
 
 void BM_CashCountChangeRedrawn(benchmark::State &state)
@@ -202,6 +243,8 @@ void BM_CashCountChangeRedrawn(benchmark::State &state)
 void BM_MatrixChangeRedrawn(benchmark::State &state)
 {
     // A custom role to edit; the matrix is a model, so a change repaints cells only.
+    g_page->segmentBar()->setCurrentIndex(StaffPage::Roles);
+    QApplication::processEvents();
     PermissionMatrixModel *matrix = g_page->matrix();
     matrix->setMap(fullAccessPermissionMap(), true);
     const QModelIndex pos = matrix->index(matrix->rowOf(QStringLiteral("pos")), 2);
@@ -224,6 +267,12 @@ void BM_QuotaDialogOpen(benchmark::State &state)
 BENCHMARK(BM_StaffPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StaffPageRefreshAfterTaskSaved)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CheckInDialogOpen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShiftSalesSinceWeekAgo)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FindActiveShift)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StaffBoardCounts)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ListPayroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListTasks)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CurrentPermissions)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CashCountChangeRedrawn)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_MatrixChangeRedrawn)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_QuotaDialogOpen)->Unit(benchmark::kMillisecond)->Iterations(3);

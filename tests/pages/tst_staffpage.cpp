@@ -103,6 +103,9 @@ void TestStaffPage::directoryAndFigures()
     QCOMPARE(f.cell(StaffPage::Directory, 1, 5), QStringLiteral("Suspended"));
     QCOMPARE(f.page()->kpiValue(0)->text(), QStringLiteral("2"));
     QCOMPARE(f.page()->kpiValue(3)->text(), QStringLiteral("KES 1,234"));
+    // A segment's table is filled when it is shown.
+    QCOMPARE(f.page()->model(StaffPage::Payroll)->rowCount(), 0);
+    f.page()->segmentBar()->setCurrentIndex(StaffPage::Payroll);
     QCOMPARE(f.cell(StaffPage::Payroll, 0, 5), QStringLiteral("KES 1,234.40"));
 }
 
@@ -112,6 +115,7 @@ void TestStaffPage::onlyMovedTablesReload()
     QVERIFY(f.opened);
     QVERIFY(f.save(teamMember(QStringLiteral("m-1"), QStringLiteral("Amina Otieno"))));
     QVERIFY(f.openPage());
+    f.page()->segmentBar()->setCurrentIndex(StaffPage::Tasks);
     // A first write lets every table's change counter settle.
     StaffTask t;
     t.id = QStringLiteral("t-0");

@@ -9,29 +9,39 @@
 namespace solvanta {
 
 StaffBoard::StaffBoard(const DataContext &ctx, Payroll &payroll)
-    : m_core(ctx.core), m_tables(ctx.tables), m_payroll(payroll)
+    : m_core(ctx.core), m_tables(ctx.tables), m_payrollDomain(payroll)
 {
 }
 
 StaffBoardCounts StaffBoard::staffBoardCounts(const QString &tenantId)
 {
+    const StaffBoardStamps now = staffBoardStamps();
     StaffBoardReads reads(m_core);
-    StaffBoardCounts c = reads.counts(tenantId);
-    TableStamp stamp;
-    {
-        QMutexLocker lock(&m_core.mutex());
-        stamp = m_tables.versions.tableStamp("payroll_payments");
+    if (!m_keptMembers.valid(now.members, tenantId)) {
+        m_counts.members = reads.memberCount(tenantId);
+        m_keptMembers = {now.members, tenantId};
     }
-    if (stamp.valid && m_keptTotal.stamp == stamp && m_keptTotal.tenantId == tenantId) {
-        c.payrollNetTotal = m_keptTotal.total;
-        return c;
+    if (!m_keptShifts.valid(now.shifts, tenantId)) {
+        reads.shiftCounts(tenantId, &m_counts.openShifts, &m_counts.attendances);
+        m_keptShifts = {now.shifts, tenantId};
     }
-    double total = 0;
-    for (const PayrollPayment &p : m_payroll.listPayrollPayments(tenantId))
-        total += p.net_pay;
-    c.payrollNetTotal = total;
-    m_keptTotal = {stamp, tenantId, total};
-    return c;
+    if (!m_keptTasks.valid(now.tasks, tenantId)) {
+        m_counts.openTasks = reads.openTaskCount(tenantId);
+        m_keptTasks = {now.tasks, tenantId};
+    }
+    if (!m_keptPayroll.valid(now.payroll, tenantId)) {
+        m_counts.payrollPayments = reads.paymentCount(tenantId);
+        double total = 0;
+        for (const PayrollPayment &p : m_payrollDomain.listPayrollPayments(tenantId))
+            total += p.net_pay;
+        m_counts.payrollNetTotal = total;
+        m_keptPayroll = {now.payroll, tenantId};
+    }
+    if (!m_keptRoles.valid(now.roles, tenantId)) {
+        m_counts.roles = reads.roleCount(tenantId);
+        m_keptRoles = {now.roles, tenantId};
+    }
+    return m_counts;
 }
 
 StaffBoardStamps StaffBoard::staffBoardStamps()

@@ -40,15 +40,20 @@ public:
 private:
     VaultCore &m_core;
     DataTables &m_tables;
-    Payroll &m_payroll;
-    // The payroll total needs every payment opened: kept while the table
-    // and the tenant stay as they were.
-    struct KeptTotal {
+    Payroll &m_payrollDomain;
+    // Each figure is kept while its table and the tenant stay as they were:
+    // a refresh after one table moved counts that table only (the payroll
+    // total needs every payment opened).
+    struct Kept {
         TableStamp stamp;
         QString tenantId;
-        double total = 0;
+        bool valid(const TableStamp &now, const QString &tenant) const
+        {
+            return now.valid && stamp == now && tenantId == tenant;
+        }
     };
-    KeptTotal m_keptTotal;
+    Kept m_keptMembers, m_keptShifts, m_keptTasks, m_keptPayroll, m_keptRoles;
+    StaffBoardCounts m_counts;
 };
 
 } // namespace solvanta

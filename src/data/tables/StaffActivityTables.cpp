@@ -60,6 +60,19 @@ std::vector<AttendanceRecord> AttendancesTable::listPage(const QString &tenantId
     return out;
 }
 
+std::vector<AttendanceRecord> AttendancesTable::listOpen(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    std::vector<AttendanceRecord> out;
+    if (!connection()) return out;
+    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? AND (check_out IS NULL OR "
+                                                              "trim(check_out) = '') ORDER BY check_in DESC;"));
+    q.bind(1, tenantId);
+    while (q.next())
+        out.push_back(readRow(q));
+    return out;
+}
+
 bool AttendancesTable::find(const QString &tenantId, const QString &id, AttendanceRecord *out)
 {
     QMutexLocker lock(&mutex());

@@ -6,29 +6,56 @@
 
 namespace solvanta {
 
-StaffBoardCounts StaffBoardReads::counts(const QString &tenantId)
+namespace {
+
+qint64 countOf(sqlite3 *db, const char *sql, const QString &tenantId)
 {
-    StaffBoardCounts c;
+    if (!db) return 0;
+    SqlStatement q(db, sql);
+    q.bind(1, tenantId);
+    return q.next() ? q.int64(0) : 0;
+}
+
+} // namespace
+
+int StaffBoardReads::memberCount(const QString &tenantId)
+{
     QMutexLocker lock(&mutex());
-    if (!connection()) return c;
-    SqlStatement q(connection(),
-                   "SELECT (SELECT COUNT(*) FROM staff_members WHERE tenant_id = ?1),"
-                   " (SELECT COUNT(*) FROM attendances WHERE tenant_id = ?1"
-                   "   AND (check_out IS NULL OR trim(check_out) = '')),"
-                   " (SELECT COUNT(*) FROM attendances WHERE tenant_id = ?1),"
-                   " (SELECT COUNT(*) FROM tasks WHERE tenant_id = ?1 AND status IS NOT 'completed'),"
-                   " (SELECT COUNT(*) FROM payroll_payments WHERE tenant_id = ?1),"
-                   " (SELECT COUNT(*) FROM roles WHERE tenant_id = ?1);");
+    return int(countOf(connection(), "SELECT COUNT(*) FROM staff_members WHERE tenant_id = ?;", tenantId));
+}
+
+void StaffBoardReads::shiftCounts(const QString &tenantId, int *open, int *all)
+{
+    QMutexLocker lock(&mutex());
+    *open = 0;
+    *all = 0;
+    if (!connection()) return;
+    SqlStatement q(connection(), "SELECT COUNT(*), TOTAL(check_out IS NULL OR trim(check_out) = '') FROM attendances "
+                                 "WHERE tenant_id = ?;");
     q.bind(1, tenantId);
     if (q.next()) {
-        c.members = int(q.int64(0));
-        c.openShifts = int(q.int64(1));
-        c.attendances = int(q.int64(2));
-        c.openTasks = int(q.int64(3));
-        c.payrollPayments = int(q.int64(4));
-        c.roles = int(q.int64(5));
+        *all = int(q.int64(0));
+        *open = int(q.real(1));
     }
-    return c;
+}
+
+int StaffBoardReads::openTaskCount(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    return int(countOf(connection(), "SELECT COUNT(*) FROM tasks WHERE tenant_id = ? AND status IS NOT 'completed';",
+                       tenantId));
+}
+
+int StaffBoardReads::paymentCount(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    return int(countOf(connection(), "SELECT COUNT(*) FROM payroll_payments WHERE tenant_id = ?;", tenantId));
+}
+
+int StaffBoardReads::roleCount(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    return int(countOf(connection(), "SELECT COUNT(*) FROM roles WHERE tenant_id = ?;", tenantId));
 }
 
 ShiftSalesTally StaffBoardReads::settledSalesSince(const QString &tenantId, const QString &sinceIso)

@@ -12,8 +12,13 @@ namespace solvanta {
 class StaffBoardReads : public TableAccess {
 public:
     using TableAccess::TableAccess;
-    // Everything but the payroll total, which lives in sealed payloads.
-    StaffBoardCounts counts(const QString &tenantId);
+    // The count of one table's rows of the tenant; shifts also count the open
+    // ones, tasks only the open ones.
+    int memberCount(const QString &tenantId);
+    void shiftCounts(const QString &tenantId, int *open, int *all);
+    int openTaskCount(const QString &tenantId);
+    int paymentCount(const QString &tenantId);
+    int roleCount(const QString &tenantId);
     ShiftSalesTally settledSalesSince(const QString &tenantId, const QString &sinceIso);
 };
 

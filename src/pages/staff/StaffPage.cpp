@@ -238,6 +238,9 @@ void StaffPage::buildPage()
     cardLayout->addWidget(m_stack);
     root->addWidget(card, 1);
     connect(m_bar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
+    connect(m_bar, &SegmentedBar::currentChanged, this, [this] {
+        if (m_everFilled) fillShownSegment();
+    });
 
     const auto emptyState = [this](int glyph, const char *accent, const char *title, const char *message,
                                    const char *action) {
@@ -385,11 +388,18 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->hide();
+    // One line a row at the segment's height: measuring thousands of rows on
+    // every reload would cost more than reading them.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->setWordWrap(false);
     auto *buttonsDelegate = new RowButtonsDelegate(view);
     auto *pills = new PillDelegate(view);
     connect(buttonsDelegate, &RowButtonsDelegate::clicked, this,
             [this, segment](const QModelIndex &index, int button) { onRowButton(segment, index, button); });
     QHeaderView *header = view->horizontalHeader();
+    // Columns fit what the first rows hold: measuring every one of thousands
+    // of rows on each reload would cost more than the reload itself.
+    header->setResizeContentsPrecision(200);
     // Columns: which stretch, which hold pills, which hold buttons.
     const auto stretch = [&](std::initializer_list<int> cols) {
         for (int c = 0; c < headers.size(); ++c)
@@ -458,15 +468,43 @@ void StaffPage::refresh()
     for (const SegmentLook &s : kSegments)
         levels += QString::number(permissionLevel(rights, QString::fromLatin1(s.key)));
     const bool all = !m_everFilled || levels != m_permissionsShown;
-    if (all || !(now.members == m_shown.members) || !(now.settings == m_shown.settings)) fillMembers();
-    if (all || !(now.shifts == m_shown.shifts)) fillShifts();
-    if (all || !(now.tasks == m_shown.tasks)) fillTasks();
-    if (all || !(now.payroll == m_shown.payroll) || !(now.settings == m_shown.settings)) fillPayroll();
+    const bool settings = !(now.settings == m_shown.settings);
+    if (all || settings || !(now.members == m_shown.members)) m_dirty[Directory] = m_dirty[Cards] = true;
+    if (all || !(now.shifts == m_shown.shifts)) m_dirty[Shifts] = true;
+    if (all || !(now.tasks == m_shown.tasks)) m_dirty[Tasks] = true;
+    if (all || settings || !(now.payroll == m_shown.payroll)) m_dirty[Payroll] = true;
+    fillShownSegment();
     if (m_everFilled && !(now.roles == m_shown.roles)) reloadRoles(m_selectedRole.id);
     fillCounts();
     m_permissionsShown = levels;
     m_everFilled = true;
     m_shown = m_vault->staffBoardStamps();
+}
+
+void StaffPage::fillShownSegment()
+{
+    // Only the segment in view is filled; the others wait until they are shown.
+    const int shown = m_bar->currentIndex();
+    if (shown < 0 || shown >= Roles || !m_dirty[shown]) return;
+    switch (shown) {
+    case Directory:
+    case Cards:
+        fillMembers();
+        m_dirty[Directory] = m_dirty[Cards] = false;
+        break;
+    case Shifts:
+        fillShifts();
+        break;
+    case Tasks:
+        fillTasks();
+        break;
+    case Payroll:
+        fillPayroll();
+        break;
+    default:
+        break;
+    }
+    m_dirty[shown] = false;
 }
 
 void StaffPage::fillMembers()

@@ -116,6 +116,7 @@ private:
     QWidget *buildRolesSegment();
     QPushButton *makeButton(const QString &text, int glyph, const QString &color, int size,
                             const QString &objectName = QString());
+    void fillShownSegment();
     void fillMembers();
     void fillShifts();
     void fillTasks();
@@ -174,6 +175,8 @@ private:
     // Change stamps of what each table showed, and the levels it was built for.
     StaffBoardStamps m_shown;
     bool m_everFilled = false;
+    // Tables whose rows moved since they were filled, filled when shown.
+    bool m_dirty[SegmentCount] = {};
     bool m_stale = false;
     QString m_permissionsShown;
     int m_refreshCount = 0;
