@@ -91,11 +91,11 @@ QDoubleSpinBox *moneyBox(const QString &prefix, double min, double max, double v
     return b;
 }
 
-QPushButton *primary(const QString &text, QWidget *parent)
+QPushButton *primary(const QString &text, int glyph, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("PrimaryBtn"));
-    b->setIcon(glyphIcon(0xF067, Qt::white, 13));
+    b->setIcon(glyphIcon(glyph, Qt::white, 13));
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
@@ -136,7 +136,7 @@ void StaffPage::openSalaryAdvancesDialog()
                              &desk.dialog);
     auto *reason = new QLineEdit(&desk.dialog);
     reason->setPlaceholderText(QStringLiteral("Reason / approval note (optional)..."));
-    auto *issue = primary(QStringLiteral("  + Issue Advance / Loan"), &desk.dialog);
+    auto *issue = primary(QStringLiteral("  + Issue Advance / Loan"), 0xF555, &desk.dialog);
     desk.row2->addWidget(principal);
     desk.row2->addWidget(monthly);
     desk.row2->addWidget(reason, 1);
@@ -230,7 +230,7 @@ void StaffPage::openStaffExpenseClaimsDialog()
     purpose->setPlaceholderText(QStringLiteral("Trip / client / expense purpose..."));
     auto *method = new QComboBox(&desk.dialog);
     method->addItems({QStringLiteral("M-Pesa"), QStringLiteral("Cash"), QStringLiteral("Bank Transfer")});
-    auto *submit = primary(QStringLiteral("  + Submit Expense Claim"), &desk.dialog);
+    auto *submit = primary(QStringLiteral("  + Submit Expense Claim"), 0xF543, &desk.dialog);
     desk.row2->addWidget(receipt);
     desk.row2->addWidget(purpose, 1);
     desk.row2->addWidget(new QLabel(QStringLiteral("Reimburse via:"), &desk.dialog));
