@@ -72,6 +72,8 @@
 #include "data/staff/ManagerApprovals.h"
 #include "data/staff/StaffSignIn.h"
 #include "data/staff/StaffTasks.h"
+#include "data/staff/StaffBoard.h"
+#include "data/staff/SalaryPayments.h"
 #include "data/stock/Catalogue.h"
 #include "data/stock/InventoryCategories.h"
 #include "data/stock/ProductSerials.h"
@@ -173,6 +175,8 @@ struct DataDomains {
     TillReturns tillReturns;
     WarehouseLocations warehouseLocations;
     Workflows workflows;
+    StaffBoard staffBoard;
+    SalaryPayments salaryPayments;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -217,7 +221,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
-      warehouseLocations(context, moduleStore), workflows(context, moduleStore)
+      warehouseLocations(context, moduleStore), workflows(context, moduleStore),
+      staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans)
 {
 }
 

@@ -94,7 +94,11 @@ struct ScaleBarcode;
 struct ServiceAppointment;
 struct ServiceJobCard;
 struct ShiftCashCount;
+struct SalaryPreview;
+struct ShiftSalesTally;
 struct StaffAdvance;
+struct StaffBoardCounts;
+struct StaffBoardStamps;
 struct StaffExpenseClaim;
 struct StaffMember;
 struct StaffPosition;
@@ -652,6 +656,24 @@ public:
     bool saveStaffTask(const StaffTask &task, bool enqueue);
     std::vector<LeaveRequest> listLeaveRequests(const QString &tenantId);
     bool saveLeaveRequest(const LeaveRequest &request, bool enqueue);
+    // StaffBoard (data/staff/StaffBoard.h)
+    StaffBoardCounts staffBoardCounts(const QString &tenantId);
+    StaffBoardStamps staffBoardStamps();
+    std::vector<AttendanceRecord> listRecentAttendances(const QString &tenantId, int limit, int offset = 0);
+    ShiftSalesTally shiftSalesSince(const QString &tenantId, const QString &sinceIso);
+    // SalaryPayments (data/staff/SalaryPayments.h)
+    SalaryPreview previewSalaryPayment(const QString &tenantId, const QString &staffId, const QString &regime,
+                                       double basicSalary, double allowances, double typedDeductions);
+    bool recordSalaryPayment(const QString &tenantId, PayrollPayment &payment, const QString &regime,
+                             StatutoryPayrollBreakdown *breakdown = nullptr, double *recovered = nullptr,
+                             QString *error = nullptr);
+    // Whether the acting operator may give a member this record's role, or
+    // save a role with these rights (data/staff/OperatorGate.h).
+    bool mayGrantPermissions(const PermissionMap &wanted, QString *error = nullptr);
+    PermissionMap permissionsOfMemberRecord(const QString &tenantId, const StaffMember &member);
+    // A member may keep the role stored with them; a new role, or a new
+    // member, takes one no higher than the acting operator's own.
+    bool mayGiveMemberRole(const StaffMember &member, QString *error = nullptr);
     // ---- stock ----
     // Catalogue
     std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly);

@@ -200,6 +200,7 @@ CREATE TABLE IF NOT EXISTS attendances (
     status TEXT NOT NULL DEFAULT 'present',
     approval_status TEXT NOT NULL DEFAULT 'approved'
 );
+CREATE INDEX IF NOT EXISTS idx_att_tenant_checkin ON attendances(tenant_id, check_in DESC);
 CREATE TABLE IF NOT EXISTS tasks (
     id TEXT PRIMARY KEY NOT NULL,
     tenant_id TEXT NOT NULL,

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 
@@ -388,10 +390,16 @@ private slots:
 
         fresh->setActiveRoleOverride(QStringLiteral("auditor"));
         QCOMPARE(fresh->currentRoleLabel(), QStringLiteral("Read-Only Auditor (Preview)"));
-        // The stored map of the built-in auditor role applies, as read back from its text.
-        QCOMPARE(fresh->currentPermissions(),
-                 permissionMapFromJson(roleBySlug(roles, QStringLiteral("auditor"))->permissions_json));
-        QCOMPARE(permissionLevel(fresh->currentPermissions(), QStringLiteral("reports.financial")), 1);
+        // The stored map of the built-in auditor role applies, as read back from
+        // its text, but never above what the cashier holds: each key takes the lower.
+        const PermissionMap auditor =
+            permissionMapFromJson(roleBySlug(roles, QStringLiteral("auditor"))->permissions_json);
+        const PermissionMap cashier = defaultPermissionsForRole(QStringLiteral("cashier"));
+        for (const PermissionDefinition &def : permissionCatalog())
+            QCOMPARE(permissionLevel(fresh->currentPermissions(), def.key),
+                     std::min(permissionLevel(auditor, def.key), permissionLevel(cashier, def.key)));
+        QCOMPARE(permissionLevel(fresh->currentPermissions(), QStringLiteral("reports.financial")),
+                 std::min(1, permissionLevel(cashier, QStringLiteral("reports.financial"))));
     }
 };
 

@@ -408,7 +408,7 @@ void TestFinanceBooks::remittance()
     // What was withheld once, against the payroll liability.
     const JournalEntry e = journal(r.journal_number);
     QCOMPARE(e.memo, QStringLiteral("Statutory Payroll Remittance PAY-REM-0001 (2026-03 · PRN Filed)"));
-    QCOMPARE(linesOf(e), (QStringList{"2100:14285.00:0.00", "1010:0.00:14285.00"}));
+    QCOMPARE(linesOf(e), (QStringList{"2200:14285.00:0.00", "1010:0.00:14285.00"}));
     QCOMPARE(int(v().listJournalEntries(kTenant).size()), 1);
 
     const auto events = v().listSecurityAuditEvents(kTenant, 20);
@@ -437,7 +437,7 @@ void TestFinanceBooks::remittanceWithoutEmployerPart()
     QVERIFY(v().listExpenseBills(kTenant, QStringLiteral("expense")).empty());
     const JournalEntry e = journal(r.journal_number);
     QCOMPARE(e.memo, QStringLiteral("Statutory Payroll Remittance PAY-REM-0001 (2026-03 · PRN PRN778)"));
-    QCOMPARE(linesOf(e), (QStringList{"2100:5000.00:0.00", "1010:0.00:5000.00"}));
+    QCOMPARE(linesOf(e), (QStringList{"2200:5000.00:0.00", "1010:0.00:5000.00"}));
 }
 
 void TestFinanceBooks::remittanceRefused_data()
@@ -499,7 +499,7 @@ void TestFinanceBooks::remittanceGivenTotalsMustAddUp()
     QString error;
     QCOMPARE(v().recordStatutoryRemittance(kTenant, r, nullptr, &error), ok);
     if (ok) {
-        QCOMPARE(linesOf(journal(r.journal_number)), (QStringList{"2100:1000.00:0.00", "1010:0.00:1000.00"}));
+        QCOMPARE(linesOf(journal(r.journal_number)), (QStringList{"2200:1000.00:0.00", "1010:0.00:1000.00"}));
         QCOMPARE(v().listExpenseBills(kTenant, QStringLiteral("expense")).front().total_amount, 200.0);
     } else {
         QVERIFY(!error.isEmpty());

@@ -3,6 +3,7 @@
 
 #include "data/DataDomains.h"
 #include "data/facade/WriteGuards.h"
+#include "records/access/RoleTemplates.h"
 
 namespace solvanta {
 
@@ -14,6 +15,7 @@ std::vector<StaffRole> VaultDatabase::listRoles(const QString &tenantId)
 bool VaultDatabase::saveRole(const StaffRole &role, bool enqueue)
 {
     if (!m_domains->gate.allows(guards::roles, nullptr)) return false;
+    if (!mayGrantPermissions(permissionMapFromJson(role.permissions_json))) return false;
     return m_domains->accessRoles.saveRole(role, enqueue);
 }
 
@@ -136,11 +138,13 @@ std::vector<StaffMember> VaultDatabase::listStaffMembers(const QString &tenantId
 bool VaultDatabase::saveStaffMember(const StaffMember &member, bool enqueue)
 {
     if (!m_domains->gate.allows(guards::staff, nullptr)) return false;
+    if (!mayGiveMemberRole(member)) return false;
     return m_domains->staffDirectory.saveStaffMember(member, enqueue);
 }
 
 bool VaultDatabase::deleteStaffMember(const QString &tenantId, const QString &id)
 {
+    if (!m_domains->gate.allows(guards::staff, nullptr)) return false;
     return m_domains->staffDirectory.deleteStaffMember(tenantId, id);
 }
 

@@ -165,6 +165,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(saveFxRate, fxRates, false)                                    \
     /* staff */                                                      \
     X(saveStaffMember, staff, false)                                 \
+    X(deleteStaffMember, staff, false)                               \
     X(saveDepartment, staff, false)                                  \
     X(saveStaffPosition, staff, false)                               \
     X(saveRole, roles, false)                                        \
@@ -173,6 +174,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(saveStaffTask, tasks, false)                                   \
     X(saveLeaveRequest, tasks, false)                                \
     X(savePayrollPayment, payroll, false)                            \
+    X(recordSalaryPayment, payroll, false)                           \
     X(recordStaffAdvance, payroll, false)                            \
     X(reimburseStaffExpenseClaim, payroll, false)                    \
     X(submitStaffExpenseClaim, payroll, false)                       \

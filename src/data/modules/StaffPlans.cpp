@@ -1,6 +1,7 @@
 #include "data/modules/StaffPlans.h"
 
 #include "records/CashModules.h"
+#include "records/PayMonth.h"
 
 #include <algorithm>
 
@@ -107,6 +108,11 @@ bool StaffPlans::saveStaffSalesQuota(const QString &tenantId, const QString &sta
     const QString staff = staffId.trimmed();
     const QString period = month.trimmed();
     if (staff.isEmpty() || period.isEmpty()) return true;
+    // A quota under any other key would never be found by the month's progress.
+    if (!isPayMonth(period)) {
+        if (error) *error = payMonthRefusal();
+        return false;
+    }
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the quota was not saved."))) return false;
     const ScopedCollection loaded =

@@ -1,6 +1,7 @@
 #include "data/modules/StatutoryRemittances.h"
 
 #include "data/staff/StatutoryPayroll.h"
+#include "records/PayMonth.h"
 
 #include <cmath>
 
@@ -25,12 +26,6 @@ constexpr CollectionRules<StatutoryRemittance> kRemittances{.prefix = kStatutory
                                                             .createOnly = true};
 
 constexpr char kMetaLabel[] = "payroll statutory records";
-
-bool isMonth(const QString &text)
-{
-    return text.size() == 7 &&
-           QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd")).isValid();
-}
 
 } // namespace
 
@@ -102,7 +97,7 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
     StatutoryRemittance r = remittance;
     r.year_month = r.year_month.trimmed();
     if (r.year_month.isEmpty()) r.year_month = m_core.today().toString(QStringLiteral("yyyy-MM"));
-    if (!isMonth(r.year_month)) {
+    if (!isPayMonth(r.year_month)) {
         if (error) *error = QStringLiteral("Choose the month remitted as yyyy-MM.");
         return false;
     }
@@ -182,7 +177,9 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
                              rem.kra_prn_ref.trimmed().isEmpty() ? QStringLiteral("Filed") : rem.kra_prn_ref);
                 entry.source = QStringLiteral("manual");
                 entry.created_at = rem.paid_at;
-                entry.lines = {journalLine(QStringLiteral("2100"),
+                // The salary payments put the withholdings on 2200; paying
+                // the authorities clears them there.
+                entry.lines = {journalLine(QStringLiteral("2200"),
                                            QStringLiteral("Payroll Statutory & Tax Liabilities"),
                                            rem.total_employee_withheld, 0, entry.memo),
                                journalLine(QStringLiteral("1010"), QStringLiteral("Business Bank Account"), 0,

@@ -2,6 +2,8 @@
 
 #include "records/access/OperatorAccess.h"
 
+#include <algorithm>
+
 namespace solvanta {
 
 CurrentOperator::CurrentOperator(const DataContext &ctx, RolePort &rolePort, StaffPort &staffPort)
@@ -9,14 +11,14 @@ CurrentOperator::CurrentOperator(const DataContext &ctx, RolePort &rolePort, Sta
 {
 }
 
-OperatorAccess CurrentOperator::currentOperatorAccess()
+OperatorAccess CurrentOperator::currentOperatorAccess(bool withPreview)
 {
     const QString tenantId = m_core.currentTenantId();
     const UserProfile user = m_core.loadUserProfile();
 
     OperatorAccessInputs in;
     in.roles = m_rolePort.listRoles(tenantId);
-    in.roleOverride = m_core.activeRoleOverride();
+    if (withPreview) in.roleOverride = m_core.activeRoleOverride();
     in.activeOperatorStaffId = m_core.activeOperatorStaffId();
     in.loadStaff = [this, tenantId] {
         std::vector<OperatorStaffRef> refs;
@@ -62,7 +64,33 @@ QString CurrentOperator::staffMemberRoleSlug(const QString &tenantId, const QStr
 
 PermissionMap CurrentOperator::currentPermissions()
 {
-    return currentOperatorAccess().permissions();
+    // A preview shows the workspace as another role would see it, but never
+    // opens more than the operator holds: each key takes the lower level.
+    if (m_core.activeRoleOverride().isEmpty()) return currentOperatorAccess(false).permissions();
+    const PermissionMap previewed = currentOperatorAccess(true).permissions();
+    const PermissionMap own = currentOperatorAccess(false).permissions();
+    PermissionMap lower;
+    for (const PermissionDefinition &def : permissionCatalog())
+        lower.insert(def.key, std::min(permissionLevel(previewed, def.key), permissionLevel(own, def.key)));
+    return lower;
+}
+
+PermissionMap CurrentOperator::ownPermissions()
+{
+    return currentOperatorAccess(false).permissions();
+}
+
+PermissionMap CurrentOperator::permissionsOfMemberRecord(const QString &tenantId, const StaffMember &member)
+{
+    OperatorAccessInputs in;
+    in.roles = m_rolePort.listRoles(tenantId);
+    in.activeOperatorStaffId = member.id.isEmpty() ? QStringLiteral("unsaved-member") : member.id;
+    const OperatorStaffRef ref{in.activeOperatorStaffId, member.employee_id, member.position, member.role_id,
+                               member.role_name, member.email};
+    in.loadStaff = [ref] { return std::vector<OperatorStaffRef>{ref}; };
+    in.accountId = QStringLiteral("staff:") + in.activeOperatorStaffId;
+    in.accountRole = QStringLiteral("cashier");
+    return OperatorAccess(std::move(in)).permissions();
 }
 
 QString CurrentOperator::currentRoleSlug()

@@ -6,6 +6,7 @@
 #include "data/ports/RolePort.h"
 #include "data/ports/StaffPort.h"
 #include "data/store/DataContext.h"
+#include "records/StaffRecords.h"
 #include "records/access/Permissions.h"
 #include "vault/VaultCore.h"
 
@@ -24,9 +25,14 @@ public:
     // The permissions and role slug a staff member works with at the till, whoever is signed in.
     PermissionMap staffMemberPermissions(const QString &tenantId, const QString &memberId) override;
     QString staffMemberRoleSlug(const QString &tenantId, const QString &memberId) override;
+    // The operator's own rights, ignoring a role preview.
+    PermissionMap ownPermissions();
+    // The rights a member record would work with once saved as it is (its
+    // role id or name), before it is stored.
+    PermissionMap permissionsOfMemberRecord(const QString &tenantId, const StaffMember &member);
 
 private:
-    OperatorAccess currentOperatorAccess();
+    OperatorAccess currentOperatorAccess(bool withPreview = true);
     OperatorAccess memberAccess(const QString &tenantId, const QString &memberId);
 
 private:

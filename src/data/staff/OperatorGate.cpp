@@ -21,6 +21,19 @@ bool OperatorGate::allows(const WriteGuard &guard, QString *error)
     return false;
 }
 
+bool OperatorGate::allowsGrant(const PermissionMap &wanted, QString *error)
+{
+    const PermissionMap held = m_acting ? *m_acting : m_currentOperator.ownPermissions();
+    for (const PermissionDefinition &def : permissionCatalog()) {
+        if (permissionLevel(wanted, def.key) <= permissionLevel(held, def.key)) continue;
+        if (error)
+            *error = QStringLiteral("You cannot grant more access than your own role holds (%1: %2).")
+                         .arg(def.title, accessLevelName(permissionLevel(wanted, def.key)));
+        return false;
+    }
+    return true;
+}
+
 void OperatorGate::actAs(const PermissionMap &permissions)
 {
     m_acting = permissions;

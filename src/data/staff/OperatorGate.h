@@ -29,6 +29,11 @@ public:
     // True when the acting operator may make the write; otherwise false with
     // the guard's message in *error.
     bool allows(const WriteGuard &guard, QString *error);
+    // True when no key of `wanted` is above what the acting operator holds
+    // (a role preview aside: it never raises nor lowers what may be granted);
+    // otherwise false with the first such key named in *error. An owner's
+    // own rights are full, so an owner is never held back.
+    bool allowsGrant(const PermissionMap &wanted, QString *error);
 
     // Checks the writes that follow against `permissions` instead of the
     // signed-in operator's, until actAsSignedInOperator().

@@ -2,6 +2,8 @@
 // shift is an attendance whose check_out is still empty.
 #include "data/staff/Attendance.h"
 
+#include "data/tables/DataTables.h"
+
 namespace solvanta {
 
 namespace {
@@ -27,7 +29,9 @@ bool Attendance::checkedInToday(const AttendanceRecord &r) const
 bool Attendance::findActiveShift(AttendanceRecord *shift)
 {
     const QString activeId = m_core.readSecureValue(QLatin1String(kActiveShiftAttendanceKey));
-    const std::vector<AttendanceRecord> all = listAttendances(m_core.currentTenantId());
+    // Only open shifts can answer, and there are few of them however many
+    // shifts the register holds.
+    const std::vector<AttendanceRecord> all = m_attendances.listOpen(m_core.currentTenantId());
     if (!activeId.isEmpty()) {
         for (const AttendanceRecord &r : all) {
             if (r.id == activeId && isShiftOpen(r)) {
@@ -54,9 +58,16 @@ bool Attendance::hasShiftCheckInToday()
     if (m_core.readSecureValue(checkInDateKey(tenant)) == m_core.todayIso()) return true;
     const QString user = m_core.loadUserProfile().name.trimmed();
     if (user.isEmpty()) return false;
-    for (const AttendanceRecord &r : listAttendances(tenant))
-        if (checkedInToday(r) && r.staff_name.compare(user, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    // Newest check-in first: read page by page while the page still reaches today.
+    constexpr int kPage = 200;
+    for (int offset = 0;; offset += kPage) {
+        const std::vector<AttendanceRecord> page = m_attendances.listPage(tenant, kPage, offset);
+        for (const AttendanceRecord &r : page)
+            if (checkedInToday(r) && r.staff_name.compare(user, Qt::CaseInsensitive) == 0) return true;
+        const QDateTime last = page.empty() ? QDateTime() : QDateTime::fromString(page.back().check_in, Qt::ISODateWithMs);
+        const bool lastIsOlder = last.isValid() && last.toLocalTime().date() < m_core.today();
+        if (int(page.size()) < kPage || lastIsOlder) return false;
+    }
 }
 
 AttendanceRecord Attendance::clockInShift(const QString &staffMemberId, const QString &staffName,

@@ -5,6 +5,8 @@
 #include "data/staff/StaffPinHash.h"
 #include "data/tables/DataTables.h"
 
+#include <QJsonObject>
+
 namespace solvanta {
 
 StaffDirectory::StaffDirectory(const DataContext &ctx) : m_core(ctx.core), m_staff(ctx.tables.staff) {}
@@ -32,6 +34,9 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
     m.ensureCredentialDefaults(m_core.today());
     if (m.position.trimmed().isEmpty() && !m.role_name.trimmed().isEmpty())
         m.position = m.role_name.trimmed();
+    // A sign-in PIN is four characters at least, as the editor's hint says.
+    const QString pin = m.login_password.trimmed();
+    if (!pin.isEmpty() && pin.size() < kMinimumStaffPinLength) return false;
     if (!m.login_password.trimmed().isEmpty() && m.login_pin_hash.trimmed().isEmpty())
         m.login_pin_hash = hashStaffPin(m.login_password);
 
@@ -47,8 +52,22 @@ bool StaffDirectory::saveStaffMember(const StaffMember &member, bool enqueue)
 bool StaffDirectory::deleteStaffMember(const QString &tenantId, const QString &id)
 {
     WriteScope scope(m_core);
-    if (!scope.began() || !m_staff.remove(scope, tenantId, id)) return false;
+    if (!scope.began()) return false;
+    QString name;
+    const bool existed = m_staff.nameOf(tenantId, id, &name);
+    if (!m_staff.remove(scope, tenantId, id)) return false;
+    // The removal travels to the other devices and stays on the audit log,
+    // or the member is not removed at all.
+    if (existed) {
+        if (!scope.enqueueOutbox(tenantId, QStringLiteral("staff_member"), id, id, QStringLiteral("delete"),
+                                 QJsonObject{{QStringLiteral("id"), id}}))
+            return false;
+        if (!scope.appendAudit(tenantId, QStringLiteral("staff_member_deleted"), QStringLiteral("warning"),
+                               QStringLiteral("Removed team member %1 from the directory").arg(name)))
+            return false;
+    }
     scope.dataChanged();
+    scope.permissionsChanged();
     return scope.commit();
 }
 

@@ -13,13 +13,19 @@ namespace solvanta {
 
 class StaffTable;
 
+// The shortest sign-in PIN a member may be given.
+inline constexpr int kMinimumStaffPinLength = 4;
+
 class StaffDirectory : public StaffPort {
 public:
     explicit StaffDirectory(const DataContext &ctx);
     // Members of one business, by name, with their protected fields decrypted.
     std::vector<StaffMember> listStaffMembers(const QString &tenantId) override;
+    // Refuses a new PIN shorter than kMinimumStaffPinLength.
     bool saveStaffMember(const StaffMember &member, bool enqueue);
-    // Deletes the business's member; true when the delete ran (also when there was no such member).
+    // Deletes the business's member with a "delete" outbox row and an audit
+    // line in the same transaction; true when the delete ran (also when
+    // there was no such member, which queues and logs nothing).
     bool deleteStaffMember(const QString &tenantId, const QString &id);
 
     // The scrypt hash of the trimmed PIN (see StaffPinHash.h); empty for a blank PIN.

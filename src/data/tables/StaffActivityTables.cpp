@@ -1,6 +1,7 @@
 #include "data/tables/StaffActivityTables.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutexLocker>
@@ -43,6 +44,33 @@ std::vector<AttendanceRecord> AttendancesTable::list(const QString &tenantId)
     QMutexLocker lock(&mutex());
     return listRows<AttendancesTable, AttendanceRecord>(*this, connection(), selectSql(), "check_in DESC",
                                                         tenantId);
+}
+
+std::vector<AttendanceRecord> AttendancesTable::listPage(const QString &tenantId, int limit, int offset)
+{
+    QMutexLocker lock(&mutex());
+    std::vector<AttendanceRecord> out;
+    if (!connection() || limit <= 0) return out;
+    SqlStatement q(connection(),
+                   selectSql() + QStringLiteral("WHERE tenant_id = ? ORDER BY check_in DESC LIMIT ? OFFSET ?;"));
+    q.bind(1, tenantId).bind(2, limit).bind(3, std::max(0, offset));
+    out.reserve(std::size_t(limit));
+    while (q.next())
+        out.push_back(readRow(q));
+    return out;
+}
+
+std::vector<AttendanceRecord> AttendancesTable::listOpen(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    std::vector<AttendanceRecord> out;
+    if (!connection()) return out;
+    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? AND (check_out IS NULL OR "
+                                                              "trim(check_out) = '') ORDER BY check_in DESC;"));
+    q.bind(1, tenantId);
+    while (q.next())
+        out.push_back(readRow(q));
+    return out;
 }
 
 bool AttendancesTable::find(const QString &tenantId, const QString &id, AttendanceRecord *out)

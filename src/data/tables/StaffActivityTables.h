@@ -78,6 +78,11 @@ public:
     using RecordTable::RecordTable;
     // Newest check_in first.
     std::vector<AttendanceRecord> list(const QString &tenantId);
+    // One page of the same order, walked on the check-in index: `limit`
+    // rows after the newest `offset`.
+    std::vector<AttendanceRecord> listPage(const QString &tenantId, int limit, int offset);
+    // The shifts still open (no check-out), newest check-in first.
+    std::vector<AttendanceRecord> listOpen(const QString &tenantId);
     bool find(const QString &tenantId, const QString &id, AttendanceRecord *out);
     // The row and, when asked, its outbox row. The caller sets the id.
     bool upsert(WriteScope &scope, const AttendanceRecord &record, bool enqueue);

@@ -5,6 +5,8 @@
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/engine/ReportPaperCanvas.h"
+#include "pages/staff/ShiftCheckInDialog.h"
+#include "pages/staff/StaffPage.h"
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
@@ -181,12 +183,39 @@ PageEntry reportsPage()
     return entry;
 }
 
+PageEntry staffPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("staff");
+    entry.title = QStringLiteral("Team & Payroll");
+    entry.glyph = 0xF508;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new StaffPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("StaffPage"));
+        return page;
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QPointer<MainWindow> host(window);
+        QObject::connect(static_cast<StaffPage *>(page), &StaffPage::openNumberingSettingsRequested, window, [host] {
+            if (host && host->hasPage(QStringLiteral("settings"))) {
+                host->navigateTo(QStringLiteral("settings"));
+                host->runPageAction(QStringLiteral("settings"), QLatin1String(page_action::kSection),
+                                    QStringLiteral("staff-ids"));
+            }
+        });
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<StaffPage *>(page)->refresh(); });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage(), hubPage(), reportsPage()};
+    return {tillPage(), inventoryPage(), hubPage(), staffPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()
@@ -205,7 +234,17 @@ std::vector<DeskEntry> businessDesks()
 
 ShiftCheckInRunner shellShiftCheckIn()
 {
-    return {};
+    return [](QWidget *parent, bool fromStartup) {
+        ShiftCheckInOutcome outcome;
+        auto *window = qobject_cast<MainWindow *>(parent);
+        if (!window || !window->vault()) return outcome;
+        // No sync engine in this program yet: the outbox leaves with the next push.
+        ShiftCheckInDialog dialog(window->vault(), {}, fromStartup, parent);
+        outcome.accepted = dialog.exec() == QDialog::Accepted;
+        outcome.signOutRequested = dialog.signOutRequested();
+        outcome.shiftReportAttendanceId = dialog.yReportShiftId();
+        return outcome;
+    };
 }
 
 ShellSetup defaultShellSetup()

@@ -1,0 +1,718 @@
+#include "pages/staff/StaffPage.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/staff/StaffDelegates.h"
+#include "pages/staff/StaffFormat.h"
+#include "pages/staff/StaffModels.h"
+#include "records/StaffBoard.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+using namespace staff_format;
+
+namespace {
+
+struct SegmentLook {
+    const char *label;
+    int glyph;
+    const char *accent;
+    const char *key;
+};
+constexpr SegmentLook kSegments[StaffPage::SegmentCount] = {
+    {"Team Directory", 0xF2C1, "#6366F1", "staff.directory"},
+    {"ID & Business Cards", 0xF2C2, "#EC4899", "staff.cards"},
+    {"Shifts & Attendance", 0xF274, "#10B981", "staff.attendance"},
+    {"Daily Tasks", 0xF0AE, "#F59E0B", "staff.tasks"},
+    {"Payroll", 0xF555, "#0EA5E9", "staff.payroll"},
+    {"Roles & Permissions", 0xF505, "#8B5CF6", "staff.roles"},
+};
+
+QVariantMap rowButton(const QString &text, int glyph, const QString &color, bool enabled)
+{
+    return {{QStringLiteral("text"), text},
+            {QStringLiteral("glyph"), glyph},
+            {QStringLiteral("color"), color},
+            {QStringLiteral("enabled"), enabled}};
+}
+
+StaffCell pill(const QString &text, const QString &fg, const QString &bg, int glyph)
+{
+    StaffCell c;
+    c.text = text;
+    c.foreground = QColor(fg);
+    c.pillBackground = bg;
+    c.pillGlyph = glyph;
+    return c;
+}
+
+StaffCell plain(const QString &text, int weight = 0)
+{
+    StaffCell c;
+    c.text = text;
+    c.weight = weight;
+    return c;
+}
+
+} // namespace
+
+// The member's avatar: the passport photo in a circle, else their initials.
+QIcon staffAvatarIcon(const StaffMember &m)
+{
+    QPixmap pix(60, 60);
+    pix.setDevicePixelRatio(2);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(1, 1, 28, 28));
+    p.setClipPath(circle);
+    const QImage photo = m.photo_b64.isEmpty() ? QImage() : imageFromBase64(m.photo_b64);
+    if (!photo.isNull()) {
+        const QImage scaled = photo.scaled(60, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QRect centre((scaled.width() - 60) / 2, (scaled.height() - 60) / 2, 60, 60);
+        p.drawImage(QRectF(0, 0, 30, 30), scaled, centre);
+    } else {
+        p.fillPath(circle, QColor(QStringLiteral("#6366F1")));
+        QFont f(QStringLiteral("Inter"));
+        f.setPixelSize(11);
+        f.setWeight(QFont::ExtraBold);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(1, 1, 28, 28), Qt::AlignCenter, m.name.trimmed().left(2).toUpper());
+    }
+    return QIcon(pix);
+}
+
+StaffPage::StaffPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent), m_vault(vault)
+{
+    if (m_vault && m_vault->isOpen()) m_vault->ensureBuiltInRoles(tenantId());
+    buildPage();
+    if (m_vault) {
+        connect(m_vault, &VaultDatabase::dataChanged, this, &StaffPage::refresh);
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, &StaffPage::applyPermissions);
+    }
+    reloadRoles(QString());
+    refresh();
+    applyPermissions();
+}
+
+StaffPage::~StaffPage() = default;
+
+void StaffPage::setQuestions(FlowQuestions *questions)
+{
+    m_questions = questions;
+}
+
+FlowQuestions &StaffPage::questions() const
+{
+    static DialogQuestions real;
+    return m_questions ? *m_questions : real;
+}
+
+QString StaffPage::tenantId() const
+{
+    return m_vault ? m_vault->currentTenantId() : QString();
+}
+
+QString StaffPage::baseCurrency() const
+{
+    return m_vault ? currencyOr(m_vault->loadTenantProfile().base_currency) : QStringLiteral("KES");
+}
+
+int StaffPage::level(const QString &key) const
+{
+    if (!m_vault || !m_vault->isOpen()) return Locked;
+    return permissionLevel(m_vault->currentPermissions(), key);
+}
+
+bool StaffPage::mayWrite(const QString &key)
+{
+    if (level(key) == FullAccess) return true;
+    showToast(this, QStringLiteral("View-only access"),
+              QStringLiteral("Your current role cannot make this change."), true);
+    return false;
+}
+
+QWidget *StaffPage::kpiCard(int card) const
+{
+    return m_kpiCards[card];
+}
+
+QPushButton *StaffPage::findButton(const QString &text) const
+{
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+QPushButton *StaffPage::makeButton(const QString &text, int glyph, const QString &color, int size,
+                                   const QString &objectName)
+{
+    auto *b = new QPushButton(text, this);
+    if (!objectName.isEmpty()) b->setObjectName(objectName);
+    if (glyph) b->setIcon(glyphIcon(glyph, QColor(color), size));
+    b->setIconSize(QSize(size, size));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+void StaffPage::buildPage()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 24, 28, 24);
+    root->setSpacing(16);
+
+    QHBoxLayout *actions = nullptr;
+    root->addWidget(createPageHeader(QStringLiteral("Team, Roles & Credentials"),
+                                     QStringLiteral("Manage staff profiles, role & permission locks, tamper-proof "
+                                                    "ID/business cards, shifts, and payroll"),
+                                     0xF508, QStringLiteral("#8B5CF6"), this, &actions));
+    // The credential verifier and card studio are not part of this program
+    // yet: their buttons stay away until they are.
+    m_headerButtons[0] = makeButton(QStringLiteral("  + Dept"), 0xF1AD, QStringLiteral("#6366F1"), 14);
+    m_headerButtons[0]->setToolTip(QStringLiteral("Create a new staff Department"));
+    m_headerButtons[1] = makeButton(QStringLiteral("  Advances && Loans"), 0xF555, QStringLiteral("#D97706"), 14);
+    m_headerButtons[1]->setToolTip(QStringLiteral("Issue mid-month Salary Advances or multi-month Staff Loans "
+                                                  "(ADV-XXXX) with automatic Payroll recovery"));
+    m_headerButtons[2] = makeButton(QStringLiteral("  Team Member"), 0xF234, QStringLiteral("#FFFFFF"), 14,
+                                    QStringLiteral("PrimaryBtn"));
+    connect(m_headerButtons[0], &QPushButton::clicked, this, &StaffPage::createDepartment);
+    connect(m_headerButtons[1], &QPushButton::clicked, this, &StaffPage::openSalaryAdvancesDialog);
+    connect(m_headerButtons[2], &QPushButton::clicked, this, [this] { openTeamMemberDialog(nullptr); });
+    if (actions)
+        for (QPushButton *b : m_headerButtons)
+            actions->addWidget(b);
+
+    auto *kpis = new QHBoxLayout;
+    kpis->setSpacing(16);
+    const struct {
+        const char *eyebrow, *caption;
+        int glyph;
+        const char *accent;
+        Segment segment;
+    } cards[4] = {{"TEAM MEMBERS", "Active staff in directory", 0xF0C0, "#8B5CF6", Directory},
+                  {"ON SHIFT NOW", "Currently clocked in", 0xF017, "#10B981", Shifts},
+                  {"OPEN TASKS", "Pending team assignments", 0xF0AE, "#F59E0B", Tasks},
+                  {"PAYROLL PAID", "Total net pay recorded", 0xF555, "#0EA5E9", Payroll}};
+    for (int i = 0; i < 4; ++i) {
+        const Segment target = cards[i].segment;
+        m_kpiCards[i] = createKpiCard(QString::fromLatin1(cards[i].eyebrow), QString::fromLatin1(cards[i].caption),
+                                      cards[i].glyph, QString::fromLatin1(cards[i].accent), &m_kpiValues[i], this,
+                                      [this, target] {
+                                          if (m_bar && m_bar->isSegmentVisible(target)) m_bar->setCurrentIndex(target);
+                                      });
+        kpis->addWidget(m_kpiCards[i], 1);
+    }
+    root->addLayout(kpis);
+
+    m_bar = new SegmentedBar(this);
+    for (const SegmentLook &s : kSegments)
+        m_bar->addSegment(QString::fromUtf8(s.label), s.glyph, QColor(QString::fromLatin1(s.accent)));
+    root->addWidget(m_bar);
+
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("Card"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(20, 16, 20, 16);
+    m_stack = new SmoothStackedWidget(card);
+    cardLayout->addWidget(m_stack);
+    root->addWidget(card, 1);
+    connect(m_bar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
+    connect(m_bar, &SegmentedBar::currentChanged, this, [this] {
+        if (m_everFilled) fillShownSegment();
+    });
+
+    const auto emptyState = [this](int glyph, const char *accent, const char *title, const char *message,
+                                   const char *action) {
+        return new EmptyStateWidget(glyph, QString::fromLatin1(accent), QString::fromUtf8(title),
+                                    QString::fromUtf8(message), QString::fromUtf8(action), this);
+    };
+
+    // 0: directory
+    QPushButton *quotas = makeButton(QStringLiteral("  Sales Quotas && Bonus"), 0xF201, QStringLiteral("#7C3AED"), 13);
+    quotas->setToolTip(QStringLiteral("Set monthly sales revenue targets per staff member, track % Quota Achieved, "
+                                      "and compute above-quota Bonus Commission Accelerator"));
+    connect(quotas, &QPushButton::clicked, this, &StaffPage::openSalesQuotasDialog);
+    QPushButton *claims = makeButton(QStringLiteral("  Staff Expense Claims && Petty Imprest (CLM)"), 0xF543,
+                                     QStringLiteral("#059669"), 13);
+    claims->setToolTip(QStringLiteral("Submit & reimburse staff fuel, field transport, airtime & per-diem claims "
+                                      "(CLM-XXXX) with automatic Accounting Expense & Cash Drawer posting"));
+    connect(claims, &QPushButton::clicked, this, &StaffPage::openStaffExpenseClaimsDialog);
+    EmptyStateWidget *noMembers =
+        emptyState(0xF234, "#8B5CF6", "No team members yet",
+                   "Add your cashiers, managers, and staff with passport photos, roles, departments, and "
+                   "verifiable ID cards.",
+                   "Add First Team Member");
+    connect(noMembers, &EmptyStateWidget::actionClicked, this, [this] {
+        if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
+    });
+    m_stack->addWidget(buildDataSegment(Directory,
+                                        QStringLiteral("Active staff directory, ID credentials & field expense "
+                                                       "reimbursements"),
+                                        "Caption", {quotas, claims},
+                                        {QStringLiteral("Staff ID"), QStringLiteral("Team Member"),
+                                         QStringLiteral("Role & Title"), QStringLiteral("Department"),
+                                         QStringLiteral("Monthly Salary"), QStringLiteral("Status"),
+                                         QStringLiteral("Actions")},
+                                        52, noMembers));
+
+    // 1: cards (the card studio's print buttons join when it does)
+    EmptyStateWidget *noCards =
+        emptyState(0xF2C2, "#EC4899", "Add a team member to issue credentials",
+                   "Once you add a team member, you can print their Job ID Card, Expo Lanyard Pass, and Business "
+                   "Card here.",
+                   "Add Team Member");
+    connect(noCards, &EmptyStateWidget::actionClicked, this, [this] {
+        if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
+    });
+    m_stack->addWidget(buildDataSegment(Cards,
+                                        QStringLiteral("Generate tamper-proof Staff Job IDs, Event/Expo Lanyard "
+                                                       "Badges, and Executive Business Cards with HMAC-SHA256 QR "
+                                                       "codes"),
+                                        "Muted", {},
+                                        {QStringLiteral("Team Member"), QStringLiteral("Staff ID"),
+                                         QStringLiteral("Card Serial & Rev"), QStringLiteral("Valid Until"),
+                                         QStringLiteral("Photo")},
+                                        52, noCards));
+
+    // 2: shifts
+    QPushButton *cashCount = makeButton(QStringLiteral("  Shift Cash-Count Sheet (CSH-CNT)"), 0xF51E,
+                                        QStringLiteral("#059669"), 13);
+    cashCount->setToolTip(QStringLiteral("Physical notes & coins denomination count at shift handover vs system "
+                                         "expected drawer cash (CSH-CNT-XXXX)"));
+    connect(cashCount, &QPushButton::clicked, this, &StaffPage::openShiftCashCountDialog);
+    QPushButton *clockIn = makeButton(QStringLiteral("  Clock In Team Member"), 0xF017, QStringLiteral("#FFFFFF"), 14,
+                                      QStringLiteral("AccentBtn"));
+    connect(clockIn, &QPushButton::clicked, this, &StaffPage::onClockInClicked);
+    EmptyStateWidget *noShifts = emptyState(0xF274, "#10B981", "No shifts recorded yet",
+                                            "Clock in team members as they arrive to keep an accurate daily "
+                                            "attendance log.",
+                                            "Clock In Team Member");
+    connect(noShifts, &EmptyStateWidget::actionClicked, this, &StaffPage::onClockInClicked);
+    m_stack->addWidget(buildDataSegment(Shifts, QStringLiteral("Track daily staff check-in and check-out times"),
+                                        "Muted", {cashCount, clockIn},
+                                        {QStringLiteral("Team Member"), QStringLiteral("Clocked In"),
+                                         QStringLiteral("Clocked Out"), QStringLiteral("Shift Status"),
+                                         QStringLiteral("Action")},
+                                        48, noShifts));
+
+    // 3: tasks
+    QPushButton *welfare = makeButton(QStringLiteral("  Welfare && Chama Shares (CHM)"), 0xF51E,
+                                      QStringLiteral("#7C3AED"), 13);
+    welfare->setToolTip(QStringLiteral("Staff Welfare, Merchant SACCO / Chama Monthly Shares & Revolving "
+                                       "Table-Banking Advances (CHM-SAV)"));
+    connect(welfare, &QPushButton::clicked, this, &StaffPage::openChamaPassbookDialog);
+    QPushButton *assign = makeButton(QStringLiteral("  Assign Task"), 0xF067, QStringLiteral("#FFFFFF"), 14,
+                                     QStringLiteral("PrimaryBtn"));
+    connect(assign, &QPushButton::clicked, this, &StaffPage::openAssignTaskDialog);
+    EmptyStateWidget *noTasks = emptyState(0xF0AE, "#F59E0B", "No tasks assigned yet",
+                                           "Keep operations organized by assigning tasks to specific team members.",
+                                           "Assign First Task");
+    connect(noTasks, &EmptyStateWidget::actionClicked, this, &StaffPage::openAssignTaskDialog);
+    m_stack->addWidget(buildDataSegment(Tasks,
+                                        QStringLiteral("Assign daily checklists, restocking duties, and follow-ups"),
+                                        "Muted", {welfare, assign},
+                                        {QStringLiteral("Task"), QStringLiteral("Assigned To"),
+                                         QStringLiteral("Priority"), QStringLiteral("Status"),
+                                         QStringLiteral("Action")},
+                                        48, noTasks));
+
+    // 4: payroll
+    QPushButton *remit = makeButton(QStringLiteral("  Statutory Remittance && P9 Cards (PAY-REM)"), 0xF19C,
+                                    QStringLiteral("#0D9488"), 13);
+    remit->setToolTip(QStringLiteral("Consolidate monthly PAYE, NSSF, SHIF & Housing Levy remittances "
+                                     "(PAY-REM-XXXX) and export Annual Employee P9 Tax Deduction Cards"));
+    connect(remit, &QPushButton::clicked, this, &StaffPage::openStatutoryRemittanceDialog);
+    QPushButton *pay = makeButton(QStringLiteral("  Record Salary Payment"), 0xF51E, QStringLiteral("#FFFFFF"), 14,
+                                  QStringLiteral("AccentBtn"));
+    connect(pay, &QPushButton::clicked, this, &StaffPage::openSalaryPaymentDialog);
+    EmptyStateWidget *noPay = emptyState(0xF555, "#0EA5E9", "No payroll entries yet",
+                                         "Record monthly salary payments with allowances and deductions for your "
+                                         "team.",
+                                         "Record Salary Payment");
+    connect(noPay, &EmptyStateWidget::actionClicked, this, &StaffPage::openSalaryPaymentDialog);
+    m_stack->addWidget(buildDataSegment(Payroll,
+                                        QStringLiteral("Record monthly salaries, allowances, deductions, and net "
+                                                       "payouts"),
+                                        "Muted", {remit, pay},
+                                        {QStringLiteral("Month"), QStringLiteral("Team Member"),
+                                         QStringLiteral("Base Salary"), QStringLiteral("Allowances"),
+                                         QStringLiteral("Deductions"), QStringLiteral("Net Pay"),
+                                         QStringLiteral("Payslip")},
+                                        48, noPay));
+
+    m_stack->addWidget(buildRolesSegment());
+}
+
+QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, const char *captionName,
+                                     const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight,
+                                     EmptyStateWidget *empty)
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(segment == Directory ? 10 : 12);
+    auto *toolbar = new QHBoxLayout;
+    auto *label = new QLabel(caption, page);
+    label->setObjectName(QString::fromLatin1(captionName));
+    label->setWordWrap(true);
+    toolbar->addWidget(label, 1);
+    for (QPushButton *b : buttons)
+        toolbar->addWidget(b);
+    layout->addLayout(toolbar);
+
+    auto *view = new QTableView(page);
+    auto *model = new StaffCellModel(headers, view);
+    view->setModel(model);
+    styleDataTable(view, rowHeight);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    // One line a row at the segment's height: measuring thousands of rows on
+    // every reload would cost more than reading them.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->setWordWrap(false);
+    auto *buttonsDelegate = new RowButtonsDelegate(view);
+    auto *pills = new PillDelegate(view);
+    connect(buttonsDelegate, &RowButtonsDelegate::clicked, this,
+            [this, segment](const QModelIndex &index, int button) { onRowButton(segment, index, button); });
+    QHeaderView *header = view->horizontalHeader();
+    // Columns fit what the first rows hold: measuring every one of thousands
+    // of rows on each reload would cost more than the reload itself.
+    header->setResizeContentsPrecision(200);
+    // Columns: which stretch, which hold pills, which hold buttons.
+    const auto stretch = [&](std::initializer_list<int> cols) {
+        for (int c = 0; c < headers.size(); ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        for (int c : cols)
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+    };
+    switch (segment) {
+    case Directory:
+        stretch({1, 2});
+        view->setItemDelegateForColumn(5, pills);
+        view->setItemDelegateForColumn(6, buttonsDelegate);
+        break;
+    case Cards:
+        stretch({0});
+        view->setItemDelegateForColumn(4, pills);
+        break;
+    case Shifts:
+    case Tasks:
+        stretch({0});
+        view->setItemDelegateForColumn(segment == Shifts ? 3 : 2, pills);
+        if (segment == Tasks) view->setItemDelegateForColumn(3, pills);
+        view->setItemDelegateForColumn(4, buttonsDelegate);
+        break;
+    case Payroll:
+        stretch({1});
+        view->setItemDelegateForColumn(6, buttonsDelegate);
+        break;
+    default:
+        break;
+    }
+    m_tables[segment] = view;
+    m_models[segment] = model;
+    m_buttonDelegates[segment] = buttonsDelegate;
+    m_viewStacks[segment] = new TableViewStack(view, empty, page);
+    layout->addWidget(m_viewStacks[segment], 1);
+    if (segment == Shifts) {
+        m_loadMoreShifts = makeButton(QStringLiteral("Show Older Shifts"), 0xF078, QStringLiteral("#64748B"), 12,
+                                      QStringLiteral("TableActionBtn"));
+        m_loadMoreShifts->hide();
+        connect(m_loadMoreShifts, &QPushButton::clicked, this, &StaffPage::loadMoreShifts);
+        layout->addWidget(m_loadMoreShifts, 0, Qt::AlignHCenter);
+    }
+    return page;
+}
+
+void StaffPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) refresh();
+}
+
+void StaffPage::refresh()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    // A hidden page catches up when it is shown.
+    if (!isVisible() && m_everFilled) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
+    ++m_refreshCount;
+    const StaffBoardStamps now = m_vault->staffBoardStamps();
+    const PermissionMap rights = m_vault->currentPermissions();
+    QString levels;
+    for (const SegmentLook &s : kSegments)
+        levels += QString::number(permissionLevel(rights, QString::fromLatin1(s.key)));
+    const bool all = !m_everFilled || levels != m_permissionsShown;
+    const bool settings = !(now.settings == m_shown.settings);
+    if (all || settings || !(now.members == m_shown.members)) m_dirty[Directory] = m_dirty[Cards] = true;
+    if (all || !(now.shifts == m_shown.shifts)) m_dirty[Shifts] = true;
+    if (all || !(now.tasks == m_shown.tasks)) m_dirty[Tasks] = true;
+    if (all || settings || !(now.payroll == m_shown.payroll)) m_dirty[Payroll] = true;
+    fillShownSegment();
+    if (m_everFilled && !(now.roles == m_shown.roles)) reloadRoles(m_selectedRole.id);
+    fillCounts();
+    m_permissionsShown = levels;
+    m_everFilled = true;
+    m_shown = m_vault->staffBoardStamps();
+}
+
+void StaffPage::fillShownSegment()
+{
+    // Only the segment in view is filled; the others wait until they are shown.
+    const int shown = m_bar->currentIndex();
+    if (shown < 0 || shown >= Roles || !m_dirty[shown]) return;
+    switch (shown) {
+    case Directory:
+    case Cards:
+        fillMembers();
+        m_dirty[Directory] = m_dirty[Cards] = false;
+        break;
+    case Shifts:
+        fillShifts();
+        break;
+    case Tasks:
+        fillTasks();
+        break;
+    case Payroll:
+        fillPayroll();
+        break;
+    default:
+        break;
+    }
+    m_dirty[shown] = false;
+}
+
+void StaffPage::fillMembers()
+{
+    m_members = m_vault->listStaffMembers(tenantId());
+    const bool canEdit = level(QStringLiteral("staff.directory")) == FullAccess;
+    std::vector<std::vector<StaffCell>> directory, cards;
+    directory.reserve(m_members.size());
+    cards.reserve(m_members.size());
+    for (const StaffMember &m : m_members) {
+        const QIcon avatar = staffAvatarIcon(m);
+        StaffCell name = plain(QStringLiteral("  ") + m.name, 600);
+        name.icon = avatar;
+        QString role = !m.role_name.isEmpty() ? m.role_name : !m.position.isEmpty() ? m.position : QStringLiteral("Staff");
+        if (!m.position.isEmpty() && m.position != role) role += QStringLiteral(" · ") + m.position;
+        if (!m.login_pin_hash.trimmed().isEmpty()) role += QStringLiteral("  [PIN Login]");
+        QString salary = money(m.salary_currency, m.salary);
+        if (m.commission_rate > 0.001)
+            salary += QStringLiteral(" (+%1% Comm)").arg(number(m.commission_rate, 1));
+        StaffCell status;
+        if (m.card_revoked)
+            status = pill(QStringLiteral("Card Revoked"), QStringLiteral("#DC2626"),
+                          QStringLiteral("rgba(239, 68, 68, 0.14)"), 0xF05E);
+        else if (m.status == QLatin1String("active"))
+            status = pill(QStringLiteral("Active"), QStringLiteral("#059669"), QStringLiteral("rgba(16, 185, 129, 0.15)"),
+                          0xF4FC);
+        else
+            status = pill(upperFirst(m.status), QStringLiteral("#DC2626"), QStringLiteral("rgba(239, 68, 68, 0.14)"),
+                          0xF05E);
+        StaffCell actions;
+        actions.buttons = {rowButton(QStringLiteral(" Edit"), 0xF044, QStringLiteral("#0EA5E9"), canEdit)};
+        directory.push_back({plain(m.employee_id.isEmpty() ? QStringLiteral("—") : m.employee_id), name, plain(role),
+                             plain(m.department.isEmpty() ? QStringLiteral("General") : m.department), plain(salary),
+                             status, actions});
+        cards.push_back({name, plain(m.employee_id.isEmpty() ? QStringLiteral("—") : m.employee_id),
+                         plain(QStringLiteral("%1 (v%2)")
+                                   .arg(m.card_serial.isEmpty() ? QStringLiteral("Auto") : m.card_serial)
+                                   .arg(m.card_version)),
+                         plain(m.card_expiry_date.isEmpty() ? QStringLiteral("2 Years") : m.card_expiry_date),
+                         m.photo_b64.isEmpty()
+                             ? pill(QStringLiteral("Initials"), QStringLiteral("#64748B"),
+                                    QStringLiteral("rgba(100,116,139,0.14)"), 0xF007)
+                             : pill(QStringLiteral("Photo Ready"), QStringLiteral("#059669"),
+                                    QStringLiteral("rgba(16,185,129,0.15)"), 0xF030)});
+    }
+    m_models[Directory]->setRows(std::move(directory));
+    m_models[Cards]->setRows(std::move(cards));
+    m_viewStacks[Directory]->refreshEmptyState();
+    m_viewStacks[Cards]->refreshEmptyState();
+}
+
+void StaffPage::fillShifts()
+{
+    m_shifts = m_vault->listRecentAttendances(tenantId(), m_shiftLimit, 0);
+    const bool canWrite = level(QStringLiteral("staff.attendance")) == FullAccess;
+    std::vector<std::vector<StaffCell>> rows;
+    rows.reserve(m_shifts.size());
+    for (const AttendanceRecord &a : m_shifts) {
+        const bool open = a.check_out.trimmed().isEmpty();
+        StaffCell action = plain(open ? QString() : QStringLiteral("—"));
+        if (open) action.buttons = {rowButton(QStringLiteral(" Clock Out"), 0xF00C, QStringLiteral("#4F46E5"), canWrite)};
+        rows.push_back({plain(a.staff_name), plain(localTime(a.check_in, QStringLiteral("dd MMM, HH:mm"))),
+                        plain(open ? QStringLiteral("In progress") : localTime(a.check_out, QStringLiteral("HH:mm"))),
+                        open ? pill(QStringLiteral("On Shift"), QStringLiteral("#059669"),
+                                    QStringLiteral("rgba(16, 185, 129, 0.15)"), 0xF017)
+                             : pill(QStringLiteral("Completed"), QStringLiteral("#64748B"),
+                                    QStringLiteral("rgba(100, 116, 139, 0.14)"), 0xF017),
+                        action});
+    }
+    m_models[Shifts]->setRows(std::move(rows));
+    m_viewStacks[Shifts]->refreshEmptyState();
+}
+
+void StaffPage::loadMoreShifts()
+{
+    m_shiftLimit += kShiftPage;
+    fillShifts();
+    fillCounts();
+}
+
+void StaffPage::fillTasks()
+{
+    m_tasks = m_vault->listStaffTasks(tenantId());
+    const bool canWrite = level(QStringLiteral("staff.tasks")) == FullAccess;
+    std::vector<std::vector<StaffCell>> rows;
+    rows.reserve(m_tasks.size());
+    for (const StaffTask &t : m_tasks) {
+        const bool done = t.status == QLatin1String("completed");
+        StaffCell action = plain(done ? QStringLiteral("—") : QString());
+        if (!done) action.buttons = {rowButton(QStringLiteral(" Mark Done"), 0xF00C, QStringLiteral("#10B981"), canWrite)};
+        rows.push_back({plain(t.title), plain(t.staff_name),
+                        t.priority == QLatin1String("high")
+                            ? pill(upperFirst(t.priority), QStringLiteral("#DC2626"), QStringLiteral("rgba(239, 68, 68, 0.14)"), 0)
+                            : pill(upperFirst(t.priority), QStringLiteral("#4F46E5"), QStringLiteral("rgba(99, 102, 241, 0.14)"), 0),
+                        done ? pill(QStringLiteral("Done"), QStringLiteral("#059669"), QStringLiteral("rgba(16, 185, 129, 0.15)"), 0xF00C)
+                             : pill(QStringLiteral("Open"), QStringLiteral("#D97706"), QStringLiteral("rgba(245, 158, 11, 0.15)"), 0xF017),
+                        action});
+    }
+    m_models[Tasks]->setRows(std::move(rows));
+    m_viewStacks[Tasks]->refreshEmptyState();
+}
+
+void StaffPage::fillPayroll()
+{
+    m_payroll = m_vault->listPayrollPayments(tenantId());
+    const QString currency = baseCurrency();
+    std::vector<std::vector<StaffCell>> rows;
+    rows.reserve(m_payroll.size());
+    for (const PayrollPayment &p : m_payroll) {
+        StaffCell slip;
+        slip.buttons = {rowButton(QStringLiteral(" Payslip PDF"), 0xF1C1, QStringLiteral("#E11D48"), true)};
+        rows.push_back({plain(p.pay_period), plain(p.staff_name), plain(number(p.basic_salary)),
+                        plain(number(p.allowances)), plain(number(p.deductions)), plain(money(currency, p.net_pay), 700),
+                        slip});
+    }
+    m_models[Payroll]->setRows(std::move(rows));
+    m_viewStacks[Payroll]->refreshEmptyState();
+}
+
+void StaffPage::fillCounts()
+{
+    const StaffBoardCounts c = m_vault->staffBoardCounts(tenantId());
+    m_kpiValues[0]->setText(QString::number(c.members));
+    m_kpiValues[1]->setText(QString::number(c.openShifts));
+    m_kpiValues[2]->setText(QString::number(c.openTasks));
+    m_kpiValues[3]->setText(money(baseCurrency(), c.payrollNetTotal, 0));
+    m_bar->setSegmentBadge(Directory, QString::number(c.members));
+    m_bar->setSegmentBadge(Cards, c.members ? QString::number(c.members) : QString());
+    m_bar->setSegmentBadge(Shifts, c.openShifts ? QString::number(c.openShifts) : QString());
+    m_bar->setSegmentBadge(Tasks, c.openTasks ? QString::number(c.openTasks) : QString());
+    m_bar->setSegmentBadge(Payroll, c.payrollPayments ? QString::number(c.payrollPayments) : QString());
+    m_bar->setSegmentBadge(Roles, QString::number(c.roles));
+    if (m_loadMoreShifts) m_loadMoreShifts->setVisible(int(m_shifts.size()) < c.attendances);
+}
+
+void StaffPage::applyPermissions()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    const PermissionMap map = m_vault->currentPermissions();
+    int lv[SegmentCount];
+    for (int s = 0; s < SegmentCount; ++s) {
+        lv[s] = permissionLevel(map, QString::fromLatin1(kSegments[s].key));
+        m_bar->setSegmentVisible(s, lv[s] > Locked);
+    }
+    const int directory = lv[Directory], attendance = lv[Shifts], tasks = lv[Tasks], payroll = lv[Payroll],
+              roles = lv[Roles];
+    m_kpiCards[0]->setVisible(directory > Locked);
+    m_kpiCards[1]->setVisible(attendance > Locked);
+    m_kpiCards[2]->setVisible(tasks > Locked);
+    m_kpiCards[3]->setVisible(payroll > Locked);
+    m_headerButtons[0]->setVisible(directory == FullAccess);
+    m_headerButtons[2]->setVisible(directory == FullAccess);
+    m_headerButtons[1]->setVisible(payroll > Locked);
+    m_headerButtons[1]->setEnabled(payroll == FullAccess);
+    const auto enable = [this](const char *text, bool on) {
+        if (QPushButton *b = findButton(QString::fromUtf8(text))) b->setEnabled(on);
+    };
+    // Quotas and claims move money: they follow payroll rights.
+    enable("  Sales Quotas && Bonus", payroll == FullAccess);
+    enable("  Staff Expense Claims && Petty Imprest (CLM)", payroll == FullAccess);
+    enable("  Clock In Team Member", attendance == FullAccess);
+    enable("  Shift Cash-Count Sheet (CSH-CNT)", attendance == FullAccess);
+    enable("  Assign Task", tasks == FullAccess);
+    enable("  Welfare && Chama Shares (CHM)", tasks > Locked);
+    enable("  Record Salary Payment", payroll == FullAccess);
+    enable("  Statutory Remittance && P9 Cards (PAY-REM)", payroll == FullAccess);
+    m_tables[Directory]->setColumnHidden(4, payroll == Locked);
+    m_tables[Directory]->setColumnHidden(6, directory < FullAccess);
+    m_newRole->setEnabled(roles == FullAccess);
+    m_copyRole->setEnabled(roles == FullAccess);
+    m_previewBox->setEnabled(roles == FullAccess);
+    m_deleteRole->setEnabled(rolesEditable());
+    m_saveRole->setEnabled(rolesEditable());
+    m_bar->setVisible(m_bar->visibleSegmentCount() > 1);
+    if (!m_bar->isSegmentVisible(m_bar->currentIndex())) {
+        for (int s = 0; s < SegmentCount; ++s)
+            if (m_bar->isSegmentVisible(s)) {
+                m_bar->setCurrentIndex(s);
+                break;
+            }
+    }
+    m_stack->setCurrentIndex(m_bar->currentIndex());
+    renderPermissionMatrix();
+    refresh();
+}
+
+void StaffPage::onRowButton(Segment segment, const QModelIndex &index, int)
+{
+    const std::size_t row = std::size_t(index.row());
+    switch (segment) {
+    case Directory:
+        if (row < m_members.size()) {
+            const StaffMember copy = m_members[row];
+            openTeamMemberDialog(&copy);
+        }
+        break;
+    case Shifts:
+        if (row < m_shifts.size()) onClockOutClicked(AttendanceRecord(m_shifts[row]));
+        break;
+    case Tasks:
+        if (row < m_tasks.size()) onMarkDoneClicked(StaffTask(m_tasks[row]));
+        break;
+    case Payroll:
+        if (row < m_payroll.size()) exportPayslipPdf(PayrollPayment(m_payroll[row]));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace solvanta

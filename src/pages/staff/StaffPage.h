@@ -1,0 +1,185 @@
+// The staff page: the team directory and its cards, shifts, tasks, payroll and
+// the access roles, each a segment over a model of the data layer's rows, under
+// four KPI cards. The page hosts the staff dialogs (members, roles, cash counts,
+// salaries, remittances, advances, claims, quotas, welfare). It reloads only
+// the tables whose change stamp moved, and a hidden page waits to be shown.
+#pragma once
+
+#include "data/staff/StaffBoard.h"
+#include "records/StaffActivity.h"
+#include "records/StaffRecords.h"
+#include "records/access/Permissions.h"
+#include "records/access/StaffRole.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableView;
+
+namespace solvanta {
+
+class EmptyStateWidget;
+class FlowQuestions;
+class KpiCardFrame;
+class PermissionMatrixModel;
+class RowButtonsDelegate;
+class SegmentedBar;
+class SmoothStackedWidget;
+class StaffCellModel;
+class TableViewStack;
+class VaultDatabase;
+
+class StaffPage : public QWidget {
+    Q_OBJECT
+public:
+    enum Segment { Directory, Cards, Shifts, Tasks, Payroll, Roles, SegmentCount };
+    // Shifts are read this many at a time, newest first.
+    static constexpr int kShiftPage = 500;
+
+    explicit StaffPage(VaultDatabase *vault, QWidget *parent = nullptr);
+    ~StaffPage() override;
+
+    // Where the page's questions and dialogs go; the real dialogs unless a
+    // test answers them.
+    void setQuestions(FlowQuestions *questions);
+
+    // --- what the page's buttons and rows run ---
+    void openTeamMemberDialog(const StaffMember *member);
+    void onClockInClicked();
+    void onClockOutClicked(const AttendanceRecord &record);
+    void openAssignTaskDialog();
+    void onMarkDoneClicked(const StaffTask &task);
+    void createDepartment();
+    void openShiftCashCountDialog();
+    void openSalesQuotasDialog();
+    void openChamaPassbookDialog();
+    void openSalaryPaymentDialog();
+    void openStatutoryRemittanceDialog();
+    void openSalaryAdvancesDialog();
+    void openStaffExpenseClaimsDialog();
+    void exportPayslipPdf(const PayrollPayment &payment);
+    void exportP9TaxCardPdf(const QString &memberId, const QString &memberName, const QString &year,
+                            const QString &currency, QWidget *parent);
+    void loadMoreShifts();
+
+    // --- the roles editor ---
+    void reloadRoles(const QString &selectId);
+    void selectRole(int row);
+    void onNewRoleClicked();
+    void onDuplicateRoleClicked();
+    void onDeleteRoleClicked();
+    void onSaveRolePermissionsClicked();
+    void onAllViewOnlyClicked();
+    void onUnlockAllClicked();
+    void previewAsRole(int index);
+
+    // --- for the tests and the bench ---
+    SegmentedBar *segmentBar() const { return m_bar; }
+    QTableView *table(Segment segment) const { return m_tables[segment]; }
+    StaffCellModel *model(Segment segment) const { return m_models[segment]; }
+    RowButtonsDelegate *buttons(Segment segment) const { return m_buttonDelegates[segment]; }
+    PermissionMatrixModel *matrix() const { return m_matrix; }
+    QTableView *matrixView() const { return m_matrixView; }
+    QLabel *kpiValue(int card) const { return m_kpiValues[card]; }
+    QWidget *kpiCard(int card) const;
+    QComboBox *previewBox() const { return m_previewBox; }
+    QListWidget *roleList() const { return m_roleList; }
+    QLineEdit *roleNameEdit() const { return m_roleName; }
+    QPushButton *headerButton(int which) const { return m_headerButtons[which]; }
+    QPushButton *findButton(const QString &text) const;
+    const std::vector<AttendanceRecord> &shifts() const { return m_shifts; }
+    const std::vector<StaffMember> &members() const { return m_members; }
+    const StaffRole &selectedRole() const { return m_selectedRole; }
+    int refreshCount() const { return m_refreshCount; }
+
+signals:
+    void openNumberingSettingsRequested();
+
+public slots:
+    void refresh();
+    void applyPermissions();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildPage();
+    QWidget *buildDataSegment(Segment segment, const QString &caption, const char *captionName,
+                              const QList<QPushButton *> &buttons, const QStringList &headers, int rowHeight,
+                              EmptyStateWidget *empty);
+    QWidget *buildRolesSegment();
+    QPushButton *makeButton(const QString &text, int glyph, const QString &color, int size,
+                            const QString &objectName = QString());
+    void fillShownSegment();
+    void fillMembers();
+    void fillShifts();
+    void fillTasks();
+    void fillPayroll();
+    void fillCounts();
+    void renderPermissionMatrix();
+    void onRowButton(Segment segment, const QModelIndex &index, int button);
+    // The operator's level of a key now, as the page's gates read it.
+    int level(const QString &key) const;
+    // True when the operator holds Full Access on `key` now; otherwise the
+    // warning toast is shown. Every writing action asks this when it runs.
+    bool mayWrite(const QString &key);
+    FlowQuestions &questions() const;
+    QString tenantId() const;
+    QString baseCurrency() const;
+    bool rolesEditable() const;
+
+    VaultDatabase *m_vault = nullptr;
+    FlowQuestions *m_questions = nullptr;
+
+    KpiCardFrame *m_kpiCards[4] = {};
+    QLabel *m_kpiValues[4] = {};
+    // "  + Dept", "  Advances && Loans", "  Team Member"
+    QPushButton *m_headerButtons[3] = {};
+    SegmentedBar *m_bar = nullptr;
+    SmoothStackedWidget *m_stack = nullptr;
+    QTableView *m_tables[SegmentCount] = {};
+    StaffCellModel *m_models[SegmentCount] = {};
+    RowButtonsDelegate *m_buttonDelegates[SegmentCount] = {};
+    TableViewStack *m_viewStacks[SegmentCount] = {};
+    QPushButton *m_loadMoreShifts = nullptr;
+
+    // What the tables show, kept so a row's button acts on its own record.
+    std::vector<StaffMember> m_members;
+    std::vector<AttendanceRecord> m_shifts;
+    std::vector<StaffTask> m_tasks;
+    std::vector<PayrollPayment> m_payroll;
+    int m_shiftLimit = kShiftPage;
+
+    // The roles editor.
+    std::vector<StaffRole> m_roles;
+    StaffRole m_selectedRole;
+    QListWidget *m_roleList = nullptr;
+    QLineEdit *m_roleName = nullptr;
+    QLineEdit *m_roleDescription = nullptr;
+    QComboBox *m_previewBox = nullptr;
+    QPushButton *m_newRole = nullptr;
+    QPushButton *m_copyRole = nullptr;
+    QPushButton *m_deleteRole = nullptr;
+    QPushButton *m_saveRole = nullptr;
+    QPushButton *m_allViewOnly = nullptr;
+    QPushButton *m_unlockAll = nullptr;
+    PermissionMatrixModel *m_matrix = nullptr;
+    QTableView *m_matrixView = nullptr;
+
+    // Change stamps of what each table showed, and the levels it was built for.
+    StaffBoardStamps m_shown;
+    bool m_everFilled = false;
+    // Tables whose rows moved since they were filled, filled when shown.
+    bool m_dirty[SegmentCount] = {};
+    bool m_stale = false;
+    QString m_permissionsShown;
+    int m_refreshCount = 0;
+};
+
+} // namespace solvanta
