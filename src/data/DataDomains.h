@@ -6,6 +6,7 @@
 
 #include "data/accounts/CustomerAccounts.h"
 #include "data/accounts/CustomerMessages.h"
+#include "data/accounts/CustomerRemoval.h"
 #include "data/accounts/CustomerWallets.h"
 #include "data/accounts/Customers.h"
 #include "data/accounts/ServiceDesks.h"
@@ -173,6 +174,7 @@ struct DataDomains {
     TillReturns tillReturns;
     WarehouseLocations warehouseLocations;
     Workflows workflows;
+    CustomerRemoval customerRemoval;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -217,7 +219,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
-      warehouseLocations(context, moduleStore), workflows(context, moduleStore)
+      warehouseLocations(context, moduleStore), workflows(context, moduleStore),
+      customerRemoval(context, customerAccounts, customerWallets, memberships)
 {
 }
 
