@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/customers/CustomersPage.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
@@ -94,6 +95,23 @@ PageEntry inventoryPage()
     return entry;
 }
 
+PageEntry customersPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("customers");
+    entry.title = QStringLiteral("Customers");
+    entry.glyph = 0xF0C0;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new CustomersPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("CustomersPage"));
+        return page;
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<CustomersPage *>(page)->refresh(); });
+    return entry;
+}
+
 PageEntry reportsPage()
 {
     PageEntry entry;
@@ -120,7 +138,7 @@ PageEntry reportsPage()
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage(), reportsPage()};
+    return {tillPage(), inventoryPage(), customersPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()
