@@ -218,7 +218,7 @@ QWidget *CustomersPage::buildDirectoryTab()
     const std::pair<int, int> widths[] = {{CustomerDirectoryModel::PhoneColumn, 160},
                                           {CustomerDirectoryModel::LoyaltyColumn, 120},
                                           {CustomerDirectoryModel::CreditColumn, 220},
-                                          {CustomerDirectoryModel::ActionsColumn, 250}};
+                                          {CustomerDirectoryModel::ActionsColumn, 300}};
     for (const auto &[column, width] : widths) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, width);
