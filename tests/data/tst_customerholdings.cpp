@@ -4,11 +4,12 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
 #include "records/BusinessFigures.h"
 #include "records/Documents.h"
-#include "records/Accounting.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
+#include "records/Plans.h"
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
 #include "records/access/Permissions.h"
@@ -98,23 +99,27 @@ private slots:
     void walletBalancesInOneRead()
     {
         QFETCH(QString, map);
-        for (const QString &id : {QStringLiteral("c01"), QStringLiteral("c02"), QStringLiteral("c03"),
-                                  QStringLiteral("c04")})
+        for (const QString &id :
+             {QStringLiteral("c01"), QStringLiteral("c02"), QStringLiteral("c03"), QStringLiteral("c04")})
             addCustomer(id, QStringLiteral("Customer ") + id);
         QVERIFY(vault()->writeSecureValue(QStringLiteral("customer_wallets_") + kTenant, map));
         const QHash<QString, double> all = vault()->customerWalletBalances(kTenant);
         for (const Customer &c : vault()->listCustomers(kTenant))
             QCOMPARE(all.value(c.id, 0.0), vault()->customerWalletBalance(kTenant, c.id));
-        for (auto it = all.cbegin(); it != all.cend(); ++it) QVERIFY(it.value() >= 0);
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            QVERIFY(it.value() >= 0);
     }
 
     void removalRefusedWhileHolding_data()
     {
         QTest::addColumn<QString>("holding");
         QTest::addColumn<QString>("named");
-        QTest::addRow("owes on account") << "debt" << "1200.00";
-        QTest::addRow("wallet credit") << "wallet" << "500.00";
-        QTest::addRow("active pass") << "pass" << "SUB-0001";
+        QTest::addRow("owes on account") << "debt"
+                                         << "1200.00";
+        QTest::addRow("wallet credit") << "wallet"
+                                       << "500.00";
+        QTest::addRow("active pass") << "pass"
+                                     << "SUB-0001";
     }
     void removalRefusedWhileHolding()
     {
@@ -124,8 +129,8 @@ private slots:
                                        holding == QLatin1String("debt") ? 1200 : 0);
         QString error;
         if (holding == QLatin1String("wallet")) {
-            QVERIFY2(vault()->topUpCustomerWallet(kTenant, c.id, QStringLiteral("Cash"), QString(), nullptr, 500,
-                                                  &error),
+            QVERIFY2(vault()->topUpCustomerWallet(kTenant, c.id, QStringLiteral("Cash"), QString(), nullptr,
+                                                  500, &error),
                      qPrintable(error));
         } else if (holding == QLatin1String("pass")) {
             CustomerMembership pass;
@@ -163,14 +168,15 @@ private slots:
         QVERIFY(vault()->issueMembershipPass(kTenant, pass, QStringLiteral("Cash"), nullptr, &error));
         // Issuing makes a pass active; cancel it as stored.
         QJsonArray passes =
-            QJsonDocument::fromJson(vault()->readSecureValue(QStringLiteral("customer_memberships_") + kTenant)
-                                        .toUtf8())
+            QJsonDocument::fromJson(
+                vault()->readSecureValue(QStringLiteral("customer_memberships_") + kTenant).toUtf8())
                 .array();
         QJsonObject first = passes.at(0).toObject();
         first.insert(QStringLiteral("status"), QStringLiteral("cancelled"));
         passes.replace(0, first);
-        QVERIFY(vault()->writeSecureValue(QStringLiteral("customer_memberships_") + kTenant,
-                                          QString::fromUtf8(QJsonDocument(passes).toJson(QJsonDocument::Compact))));
+        QVERIFY(vault()->writeSecureValue(
+            QStringLiteral("customer_memberships_") + kTenant,
+            QString::fromUtf8(QJsonDocument(passes).toJson(QJsonDocument::Compact))));
 
         QVERIFY2(vault()->deleteCustomer(kTenant, c.id, &error), qPrintable(error));
         QVERIFY(!customerStored(c.id));
@@ -198,8 +204,8 @@ private slots:
         const Customer c = addCustomer(QStringLiteral("c01"), QStringLiteral("Wanjiru"));
         FinancialDocument receipt;
         QString error;
-        QVERIFY2(vault()->topUpCustomerWallet(kTenant, c.id, QStringLiteral("Cash"), QString(), &receipt, 1000,
-                                              &error),
+        QVERIFY2(vault()->topUpCustomerWallet(kTenant, c.id, QStringLiteral("Cash"), QString(), &receipt,
+                                              1000, &error),
                  qPrintable(error));
         const QJsonObject meta = QJsonDocument::fromJson(receipt.metadata.toUtf8()).object();
         QCOMPARE(meta.value(QStringLiteral("wallet_deposit")), QJsonValue(true));
@@ -219,6 +225,42 @@ private slots:
         const DashboardSnapshot s = vault()->dashboardSnapshot(kTenant);
         QCOMPARE(s.today_revenue, 1000.0);
         QCOMPARE(s.month_revenue, 1000.0);
+    }
+
+    void deniListReadsOpenInvoices()
+    {
+        addCustomer(QStringLiteral("c01"), QStringLiteral("Wanjiru Kamau"));
+        const auto invoice = [&](const QString &number, const QString &customerId, const QString &name, double total,
+                                 double paid, const QString &status) {
+            FinancialDocument d;
+            d.id = VaultCore::newUuid();
+            d.tenant_id = kTenant;
+            d.doc_type = QStringLiteral("invoice");
+            d.doc_number = number;
+            d.status = status;
+            d.currency = QStringLiteral("KES");
+            d.customer_name = name;
+            d.subtotal = total;
+            d.grand_total = total;
+            d.created_at = QStringLiteral("2026-01-%1T10:00:00Z").arg(number.right(2));
+            QJsonObject meta{{QStringLiteral("amount_paid"), paid}};
+            if (!customerId.isEmpty()) meta.insert(QStringLiteral("customer_id"), customerId);
+            d.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
+            QVERIFY(vault()->saveDocument(d, false));
+        };
+        invoice(QStringLiteral("INV-01"), QStringLiteral("c01"), QStringLiteral("Old Name"), 500, 100, QStringLiteral("partial"));
+        invoice(QStringLiteral("INV-02"), QString(), QStringLiteral("Walk-in Buyer"), 300, 0, QStringLiteral("sent"));
+        invoice(QStringLiteral("INV-03"), QString(), QStringLiteral("Almost Paid"), 100, 99.99, QStringLiteral("partial"));
+        invoice(QStringLiteral("INV-04"), QString(), QStringLiteral("Two Cents"), 100, 99.98, QStringLiteral("partial"));
+        invoice(QStringLiteral("INV-05"), QString(), QStringLiteral("Settled"), 100, 100, QStringLiteral("paid"));
+        invoice(QStringLiteral("INV-06"), QString(), QStringLiteral("Voided"), 100, 0, QStringLiteral("void"));
+        const std::vector<DebtReminder> rows = vault()->buildDebtReminders(kTenant);
+        QStringList seen;
+        for (const DebtReminder &r : rows)
+            seen << QStringLiteral("%1 %2 %3 %4").arg(r.reference, r.customer_name, r.customer_phone).arg(r.balance, 0, 'f', 2);
+        // Newest first; an invoice of a saved customer is named as the customer now is.
+        QCOMPARE(seen, (QStringList{QStringLiteral("INV-04 Two Cents  0.02"), QStringLiteral("INV-02 Walk-in Buyer  300.00"),
+                                    QStringLiteral("INV-01 Wanjiru Kamau 0712000101 400.00")}));
     }
 
     void creditNoteSettlementAsMade_data()

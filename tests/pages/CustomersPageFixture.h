@@ -80,7 +80,8 @@ public:
     void becomeRole(const QString &id, const QHash<QString, int> &levels)
     {
         PermissionMap map = fullAccessPermissionMap();
-        for (auto it = levels.cbegin(); it != levels.cend(); ++it) setPermissionLevel(map, it.key(), it.value(), false);
+        for (auto it = levels.cbegin(); it != levels.cend(); ++it)
+            setPermissionLevel(map, it.key(), it.value(), false);
         becomeRoleWith(id, map);
     }
     void becomeRoleWith(const QString &id, const PermissionMap &map)
@@ -128,7 +129,8 @@ public:
     QStringList rowButtons(QTableView *table, int row, int column) const
     {
         QStringList ids;
-        for (const RowButton &b : ButtonRowDelegate::buttonsOf(table->model()->index(row, column))) ids << b.id;
+        for (const RowButton &b : ButtonRowDelegate::buttonsOf(table->model()->index(row, column)))
+            ids << b.id;
         return ids;
     }
     // Clicks a painted row button as a person would.
@@ -149,7 +151,8 @@ public:
     }
     bool clickCustomerButton(const QString &name, const QString &id)
     {
-        return clickRowButton(m_page->directoryTable(), rowOf(name), CustomerDirectoryModel::ActionsColumn, id);
+        return clickRowButton(m_page->directoryTable(), rowOf(name), CustomerDirectoryModel::ActionsColumn,
+                              id);
     }
 
     // The text of a register dialog's cell.

@@ -78,14 +78,15 @@ private slots:
         QTest::addColumn<QString>("customerText");
         QTest::addColumn<QString>("creditText");
         QTest::addColumn<bool>("owing");
-        QTest::addRow("retail, settled") << "retail" << 0.0 << "" << 0.0 << 0.0 << "Amina" << "Settled" << false;
-        QTest::addRow("0.009 counts as settled")
-            << "retail" << 0.0 << "" << 0.009 << 0.0 << "Amina" << "Settled" << false;
+        QTest::addRow("retail, settled") << "retail" << 0.0 << "" << 0.0 << 0.0 << "Amina"
+                                         << "Settled" << false;
+        QTest::addRow("0.009 counts as settled") << "retail" << 0.0 << "" << 0.009 << 0.0 << "Amina"
+                                                 << "Settled" << false;
         QTest::addRow("vip with PIN, owing, limit")
-            << "vip" << 0.0 << "P051" << 1200.0 << 5000.0 << "Amina  ·  P051  [VIP]" << "KES 1,200.00  /  5,000"
-            << true;
-        QTest::addRow("retail with a discount")
-            << "retail" << 5.0 << "" << 0.0 << 0.0 << "Amina  [RETAIL]" << "Settled" << false;
+            << "vip" << 0.0 << "P051" << 1200.0 << 5000.0 << "Amina  ·  P051  [VIP]"
+            << "KES 1,200.00  /  5,000" << true;
+        QTest::addRow("retail with a discount") << "retail" << 5.0 << "" << 0.0 << 0.0 << "Amina  [RETAIL]"
+                                                << "Settled" << false;
     }
     void directoryRows()
     {
@@ -113,13 +114,16 @@ private slots:
         QVERIFY(f.openPage());
         QCOMPARE(f.cellText(QStringLiteral("Amina"), CustomerDirectoryModel::CustomerColumn), customerText);
         QCOMPARE(f.cellText(QStringLiteral("Amina"), CustomerDirectoryModel::CreditColumn), creditText);
-        QCOMPARE(f.cellText(QStringLiteral("Amina"), CustomerDirectoryModel::LoyaltyColumn), QStringLiteral("12 pts"));
-        QCOMPARE(f.cellText(QStringLiteral("Amina"), CustomerDirectoryModel::PhoneColumn), QStringLiteral("—"));
+        QCOMPARE(f.cellText(QStringLiteral("Amina"), CustomerDirectoryModel::LoyaltyColumn),
+                 QStringLiteral("12 pts"));
+        QCOMPARE(f.cellText(QStringLiteral("Amina"), CustomerDirectoryModel::PhoneColumn),
+                 QStringLiteral("—"));
         const QModelIndex credit = f.directory()->index(0, CustomerDirectoryModel::CreditColumn);
         QCOMPARE(credit.data(Qt::ForegroundRole).value<QColor>(), QColor(owing ? "#DC2626" : "#059669"));
         QCOMPARE(credit.data(Qt::ToolTipRole).toString(),
                  limit > 0 ? QStringLiteral("Credit Limit: KES 5,000.00") : QString());
-        const QStringList buttons = f.rowButtons(f.page()->directoryTable(), 0, CustomerDirectoryModel::ActionsColumn);
+        const QStringList buttons =
+            f.rowButtons(f.page()->directoryTable(), 0, CustomerDirectoryModel::ActionsColumn);
         QCOMPARE(buttons.contains(QStringLiteral("pay")), owing);
         QVERIFY(buttons.contains(QStringLiteral("statement")));
     }
@@ -128,8 +132,10 @@ private slots:
     {
         CustomersPageFixture f;
         QVERIFY(f.opened);
-        f.addCustomer(QStringLiteral("c1"), QStringLiteral("Green Valley Farm"), QStringLiteral("0711 222 333"), 300);
-        Customer pin = f.addCustomer(QStringLiteral("c2"), QStringLiteral("Otieno Hardware"), QStringLiteral("0722000111"));
+        f.addCustomer(QStringLiteral("c1"), QStringLiteral("Green Valley Farm"),
+                      QStringLiteral("0711 222 333"), 300);
+        Customer pin = f.addCustomer(QStringLiteral("c2"), QStringLiteral("Otieno Hardware"),
+                                     QStringLiteral("0722000111"));
         pin.tax_id = QStringLiteral("P0519X");
         pin.email = QStringLiteral("otieno@shop.example");
         QVERIFY(f.vault()->saveCustomer(pin, false));
@@ -142,7 +148,8 @@ private slots:
         auto *filter = f.find<QComboBox>(QStringLiteral("CustomerFilter"));
         const auto listed = [&] {
             QStringList names;
-            for (int r = 0; r < f.directory()->rowCount(); ++r) names << f.directory()->customerAt(r)->name;
+            for (int r = 0; r < f.directory()->rowCount(); ++r)
+                names << f.directory()->customerAt(r)->name;
             return names;
         };
         QTest::keyClicks(search, QStringLiteral("p0519"));
@@ -170,7 +177,8 @@ private slots:
         QCOMPARE(f.directory()->rowCount(), 0);
 
         // A sale on account elsewhere reaches the row and the owed total.
-        f.invoice(QStringLiteral("c3"), QStringLiteral("Wanjiku"), 450, QStringLiteral("2026-01-05T10:00:00Z"));
+        f.invoice(QStringLiteral("c3"), QStringLiteral("Wanjiku"), 450,
+                  QStringLiteral("2026-01-05T10:00:00Z"));
         search->clear();
         filter->setCurrentIndex(0);
         QCOMPARE(f.cellText(QStringLiteral("Wanjiku"), CustomerDirectoryModel::CreditColumn),
@@ -184,10 +192,10 @@ private slots:
     void builtInRoles_data()
     {
         QTest::addColumn<QString>("slug");
-        QTest::addColumn<bool>("edits");     // add, loyalty, pay, edit, remove
-        QTest::addColumn<bool>("inbox");     // campaigns and feedback segments
-        QTest::addColumn<bool>("deposits");  // wallet deposit panel
-        QTest::addColumn<bool>("credits");   // credit note panel
+        QTest::addColumn<bool>("edits");    // add, loyalty, pay, edit, remove
+        QTest::addColumn<bool>("inbox");    // campaigns and feedback segments
+        QTest::addColumn<bool>("deposits"); // wallet deposit panel
+        QTest::addColumn<bool>("credits");  // credit note panel
         for (const QString &slug : builtInRoleSlugs()) {
             const PermissionMap map = defaultPermissionsForRole(slug);
             QTest::addRow("%s", qPrintable(slug))
@@ -211,7 +219,8 @@ private slots:
         QVERIFY(f.openPage());
         QCOMPARE(f.button(QStringLiteral("  Add Customer"))->isVisible(), edits);
         QCOMPARE(f.button(QStringLiteral("  Loyalty"))->isVisible(), edits);
-        const QStringList row = f.rowButtons(f.page()->directoryTable(), 0, CustomerDirectoryModel::ActionsColumn);
+        const QStringList row =
+            f.rowButtons(f.page()->directoryTable(), 0, CustomerDirectoryModel::ActionsColumn);
         QCOMPARE(row.contains(QStringLiteral("pay")), edits);
         QCOMPARE(row.contains(QStringLiteral("remove")), edits);
         QVERIFY(row.contains(QStringLiteral("statement")));
@@ -221,7 +230,8 @@ private slots:
 
         bool panelShown = false;
         f.questions.dialogs = [&](QDialog *d) {
-            if (auto *panel = d->findChild<QFrame *>(QStringLiteral("SubtlePanel"))) panelShown = panel->isVisible();
+            if (auto *panel = d->findChild<QFrame *>(QStringLiteral("SubtlePanel")))
+                panelShown = panel->isVisible();
             return int(QDialog::Rejected);
         };
         f.page()->openCustomerWalletsDialog();
@@ -251,11 +261,14 @@ private slots:
         f.questions.dialogs = [&](QDialog *d) {
             auto *amount = d->findChild<QDoubleSpinBox *>(QStringLiteral("PaymentAmount"));
             amount->setValue(800);
-            d->findChild<QComboBox *>(QStringLiteral("PaymentMethod"))->setCurrentText(QStringLiteral("M-Pesa"));
-            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("PaymentReference")), QStringLiteral("QX12"));
+            d->findChild<QComboBox *>(QStringLiteral("PaymentMethod"))
+                ->setCurrentText(QStringLiteral("M-Pesa"));
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("PaymentReference")),
+                             QStringLiteral("QX12"));
             bool remaining = false;
             for (QLabel *l : d->findChildren<QLabel *>())
-                remaining = remaining || l->text() == QStringLiteral("Remaining Balance After Payment:  KES 300.00");
+                remaining =
+                    remaining || l->text() == QStringLiteral("Remaining Balance After Payment:  KES 300.00");
             [&] { QVERIFY(remaining); }();
             accept(d);
             return int(QDialog::Accepted);
@@ -266,7 +279,8 @@ private slots:
                  QStringLiteral("Received KES 800.00 from Green Valley Farm · New balance: KES 300.00"));
         double repayment = 0;
         for (const FinancialDocument &d : documentsOf(f.vault(), QStringLiteral("receipt")))
-            if (d.metadata.contains(QStringLiteral("is_debt_repayment")) && d.payment_method == QStringLiteral("M-Pesa"))
+            if (d.metadata.contains(QStringLiteral("is_debt_repayment")) &&
+                d.payment_method == QStringLiteral("M-Pesa"))
                 repayment = d.grand_total;
         QCOMPARE(repayment, 600.0);
         FinancialDocument invoice;
@@ -284,9 +298,18 @@ private slots:
         QTest::addColumn<QString>("storedValue");
         QTest::addColumn<QString>("shownSpend");
         QTest::addColumn<QString>("shownValue");
-        QTest::addRow("nothing stored") << "" << "" << "KES 100.00" << "KES 1.00";
-        QTest::addRow("not a number, negative") << "lots" << "-2" << "KES 100.00" << "KES 1.00";
-        QTest::addRow("below the minimum") << "0.5" << "3" << "KES 1.00" << "KES 3.00";
+        QTest::addRow("nothing stored") << ""
+                                        << ""
+                                        << "KES 100.00"
+                                        << "KES 1.00";
+        QTest::addRow("not a number, negative") << "lots"
+                                                << "-2"
+                                                << "KES 100.00"
+                                                << "KES 1.00";
+        QTest::addRow("below the minimum") << "0.5"
+                                           << "3"
+                                           << "KES 1.00"
+                                           << "KES 3.00";
     }
     void loyaltyRules()
     {
@@ -296,8 +319,10 @@ private slots:
         QFETCH(QString, shownValue);
         CustomersPageFixture f;
         QVERIFY(f.opened);
-        if (!storedSpend.isEmpty()) QVERIFY(f.vault()->writeSecureValue(QStringLiteral("loyalty_spend_per_point"), storedSpend));
-        if (!storedValue.isEmpty()) QVERIFY(f.vault()->writeSecureValue(QStringLiteral("loyalty_value_per_point"), storedValue));
+        if (!storedSpend.isEmpty())
+            QVERIFY(f.vault()->writeSecureValue(QStringLiteral("loyalty_spend_per_point"), storedSpend));
+        if (!storedValue.isEmpty())
+            QVERIFY(f.vault()->writeSecureValue(QStringLiteral("loyalty_value_per_point"), storedValue));
         QVERIFY(f.openPage());
         QString opened, afterChange;
         f.questions.dialogs = [&](QDialog *d) {
@@ -317,12 +342,16 @@ private slots:
         };
         QTest::mouseClick(f.button(QStringLiteral("  Loyalty")), Qt::LeftButton);
         if (storedSpend.isEmpty())
-            QCOMPARE(opened, QStringLiteral("Every KES 100.00 spent earns 1 Loyalty Point.\n100 Points = KES 100.00 "
-                                            "discount at POS (~1.0% effective cashback reward)."));
-        QCOMPARE(afterChange, QStringLiteral("Every KES 250.00 spent earns 1 Loyalty Point.\n100 Points = KES 250.00 "
-                                             "discount at POS (~1.0% effective cashback reward)."));
-        QCOMPARE(f.vault()->readSecureValue(QStringLiteral("loyalty_spend_per_point")), QStringLiteral("250.00"));
-        QCOMPARE(f.vault()->readSecureValue(QStringLiteral("loyalty_value_per_point")), QStringLiteral("2.50"));
+            QCOMPARE(opened,
+                     QStringLiteral("Every KES 100.00 spent earns 1 Loyalty Point.\n100 Points = KES 100.00 "
+                                    "discount at POS (~1.0% effective cashback reward)."));
+        QCOMPARE(afterChange,
+                 QStringLiteral("Every KES 250.00 spent earns 1 Loyalty Point.\n100 Points = KES 250.00 "
+                                "discount at POS (~1.0% effective cashback reward)."));
+        QCOMPARE(f.vault()->readSecureValue(QStringLiteral("loyalty_spend_per_point")),
+                 QStringLiteral("250.00"));
+        QCOMPARE(f.vault()->readSecureValue(QStringLiteral("loyalty_value_per_point")),
+                 QStringLiteral("2.50"));
         QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Loyalty Rules Saved"),
                                                  QStringLiteral("1 pt per KES 250.00 · 1 pt = KES 2.50")}));
     }
@@ -342,8 +371,10 @@ private slots:
         OpenedFiles opened;
         bool payOffered = true;
         f.questions.dialogs = [&](QDialog *d) {
-            payOffered = CustomersPageFixture::buttonIn(d, QStringLiteral("  Record Debt Payment")) != nullptr;
-            QTest::mouseClick(CustomersPageFixture::buttonIn(d, QStringLiteral("  Export A4 PDF")), Qt::LeftButton);
+            payOffered =
+                CustomersPageFixture::buttonIn(d, QStringLiteral("  Record Debt Payment")) != nullptr;
+            QTest::mouseClick(CustomersPageFixture::buttonIn(d, QStringLiteral("  Export A4 PDF")),
+                              Qt::LeftButton);
             return int(QDialog::Rejected);
         };
         QVERIFY(f.clickCustomerButton(c.name, QStringLiteral("statement")));
@@ -355,8 +386,10 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("STATEMENT OF ACCOUNT")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Green Valley Farm")));
         QVERIFY(text.contains(QStringLiteral("No Hard Limit")));
-        QVERIFY(text.contains(QStringLiteral("No credit transactions or invoices recorded for this customer yet.")));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("NET AMOUNT DUE\\W+KES 0.00"))), qPrintable(text));
+        QVERIFY(text.contains(
+            QStringLiteral("No credit transactions or invoices recorded for this customer yet.")));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("NET AMOUNT DUE\\W+KES 0.00"))),
+                 qPrintable(text));
 
         // A file that cannot be written is reported, and nothing is opened.
         setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
@@ -364,7 +397,8 @@ private slots:
         });
         QStringList toast;
         f.questions.dialogs = [&](QDialog *d) {
-            QTest::mouseClick(CustomersPageFixture::buttonIn(d, QStringLiteral("  Export A4 PDF")), Qt::LeftButton);
+            QTest::mouseClick(CustomersPageFixture::buttonIn(d, QStringLiteral("  Export A4 PDF")),
+                              Qt::LeftButton);
             toast = toastOf(d);
             return int(QDialog::Rejected);
         };
@@ -377,20 +411,25 @@ private slots:
     {
         CustomersPageFixture f;
         QVERIFY(f.opened);
-        f.invoice(QStringLiteral("x1"), QStringLiteral("Baraka"), 700, QStringLiteral("2026-01-03T10:00:00Z"));
-        f.invoice(QStringLiteral("x1"), QStringLiteral("Baraka"), 0.01, QStringLiteral("2026-01-04T10:00:00Z"));
+        f.invoice(QStringLiteral("x1"), QStringLiteral("Baraka"), 700,
+                  QStringLiteral("2026-01-03T10:00:00Z"));
+        f.invoice(QStringLiteral("x1"), QStringLiteral("Baraka"), 0.01,
+                  QStringLiteral("2026-01-04T10:00:00Z"));
         QVERIFY(f.openPage());
         QStringList cells, buttons;
         f.questions.dialogs = [&](QDialog *d) {
-            auto *table = d->findChild<QTableWidget *>(QStringLiteral("RemindersTable"));
-            for (int c = 0; c < table->columnCount(); ++c) cells << table->item(0, c)->text();
-            [&] { QCOMPARE(table->rowCount(), 1); }();
-            for (QPushButton *b : d->findChildren<QPushButton *>()) buttons << b->text();
+            auto *table = d->findChild<QTableView *>(QStringLiteral("RemindersTable"));
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                cells << table->model()->index(0, c).data().toString();
+            [&] { QCOMPARE(table->model()->rowCount(), 1); }();
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                buttons << b->text();
             return int(QDialog::Rejected);
         };
         QTest::mouseClick(f.button(QStringLiteral("  Deni")), Qt::LeftButton);
-        QCOMPARE(cells, (QStringList{QStringLiteral("Baraka (No Phone)"), QStringLiteral("DENI INVOICE · INV-T-1"),
-                                     QStringLiteral("2026-01-03"), QStringLiteral("KES 700.00")}));
+        QCOMPARE(cells,
+                 (QStringList{QStringLiteral("Baraka (No Phone)"), QStringLiteral("DENI INVOICE · INV-T-1"),
+                              QStringLiteral("2026-01-03"), QStringLiteral("KES 700.00")}));
         QCOMPARE(buttons, QStringList{QStringLiteral("Close")});
     }
 
@@ -408,7 +447,8 @@ private slots:
         QVERIFY(f.rowOf(QStringLiteral("Owes Money")) >= 0);
         f.questions.yesNo = {true};
         QVERIFY(f.clickCustomerButton(QStringLiteral("All Square"), QStringLiteral("remove")));
-        QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Customer removed"), QStringLiteral("All Square")}));
+        QCOMPARE(toastOf(f.page()),
+                 (QStringList{QStringLiteral("Customer removed"), QStringLiteral("All Square")}));
         QCOMPARE(f.rowOf(QStringLiteral("All Square")), -1);
     }
 
@@ -425,7 +465,8 @@ private slots:
             auto *customer = d->findChild<QComboBox *>(QStringLiteral("WalletCustomer"));
             [&] { QCOMPARE(customer->itemText(1), QStringLiteral("Gone Soon  ·  Wallet: KES 0.00")); }();
             d->findChild<QComboBox *>(QStringLiteral("WalletMethod"))->setCurrentText(QStringLiteral("Cash"));
-            QPushButton *deposit = CustomersPageFixture::buttonIn(d, QStringLiteral("  + Record Wallet Deposit"));
+            QPushButton *deposit =
+                CustomersPageFixture::buttonIn(d, QStringLiteral("  + Record Wallet Deposit"));
             QTest::mouseClick(deposit, Qt::LeftButton);
             toast = toastOf(d);
             firstRow = CustomersPageFixture::registerCell(d, 0, 5);
@@ -433,7 +474,10 @@ private slots:
             // A customer removed meanwhile: the refusal is shown.
             customer->setCurrentIndex(1);
             QString error;
-            [&] { QVERIFY2(f.vault()->deleteCustomer(kTillTenant, QStringLiteral("c2"), &error), qPrintable(error)); }();
+            [&] {
+                QVERIFY2(f.vault()->deleteCustomer(kTillTenant, QStringLiteral("c2"), &error),
+                         qPrintable(error));
+            }();
             QTest::mouseClick(deposit, Qt::LeftButton);
             refusal = toastOf(d);
             return int(QDialog::Rejected);
@@ -444,7 +488,8 @@ private slots:
         QCOMPARE(toast.value(0), QStringLiteral("Wallet Topped Up — ") + receipts.front().doc_number);
         QCOMPARE(toast.value(1), QStringLiteral("New Wallet Balance: KES 5,000.00"));
         QCOMPARE(itemText, QStringLiteral("Site Builders (0700111222)  ·  Wallet: KES 5,000.00"));
-        QVERIFY(firstRow.startsWith(receipts.front().doc_number + QStringLiteral(" · Customer Prepayment Wallet Deposit (")));
+        QVERIFY(firstRow.startsWith(receipts.front().doc_number +
+                                    QStringLiteral(" · Customer Prepayment Wallet Deposit (")));
         QCOMPARE(refusal.value(0), QStringLiteral("Deposit Refused"));
         QCOMPARE(refusal.value(1), QStringLiteral("The customer was not found."));
     }
@@ -459,8 +504,9 @@ private slots:
         QStringList toast;
         QString state;
         f.questions.dialogs = [&](QDialog *d) {
-            QTest::mouseClick(CustomersPageFixture::buttonIn(d, QStringLiteral("  + Enroll && Issue Receipt")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                CustomersPageFixture::buttonIn(d, QStringLiteral("  + Enroll && Issue Receipt")),
+                Qt::LeftButton);
             toast = toastOf(d);
             state = CustomersPageFixture::registerCell(d, 0, 3);
             return int(QDialog::Rejected);
@@ -508,7 +554,8 @@ private slots:
         QJsonObject first = passes.at(0).toObject();
         first.insert(QStringLiteral("expiry_date"), today.addDays(expiresInDays).toString(Qt::ISODate));
         passes.replace(0, first);
-        QVERIFY(f.vault()->writeSecureValue(key, QString::fromUtf8(QJsonDocument(passes).toJson(QJsonDocument::Compact))));
+        QVERIFY(f.vault()->writeSecureValue(
+            key, QString::fromUtf8(QJsonDocument(passes).toJson(QJsonDocument::Compact))));
         QVERIFY(f.openPage());
         QStringList toast;
         f.questions.dialogs = [&](QDialog *d) {
@@ -521,8 +568,9 @@ private slots:
         };
         f.page()->openMembershipsDialog();
         QCOMPARE(toast.value(0), QStringLiteral("Pass Renewed — SUB-0001"));
-        QVERIFY2(toast.value(1).startsWith(QStringLiteral("Valid until ") + renewedTo + QStringLiteral(" · RCP-")),
-                 qPrintable(toast.value(1)));
+        QVERIFY2(
+            toast.value(1).startsWith(QStringLiteral("Valid until ") + renewedTo + QStringLiteral(" · RCP-")),
+            qPrintable(toast.value(1)));
         QCOMPARE(f.vault()->loadCustomerMemberships(kTillTenant).front().expiry_date, renewedTo);
         f.vault()->setFixedNow(QDateTime());
     }
@@ -531,8 +579,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("settlement");
-        QTest::addRow("saved customer: wallet") << "" << "Wallet Credit · JRN-";
-        QTest::addRow("typed name: invoices") << "Walk-in Buyer" << "Deni Offset · JRN-";
+        QTest::addRow("saved customer: wallet") << ""
+                                                << "Wallet Credit · JRN-";
+        QTest::addRow("typed name: invoices") << "Walk-in Buyer"
+                                              << "Deni Offset · JRN-";
     }
     void creditNoteSettlements()
     {
@@ -550,8 +600,9 @@ private slots:
             auto *mode = d->findChild<QComboBox *>(QStringLiteral("CreditMode"));
             mode->setCurrentIndex(mode->findData(QStringLiteral("credit_wallet")));
             d->findChild<QDoubleSpinBox *>(QStringLiteral("CreditPrice"))->setValue(2500);
-            QTest::mouseClick(CustomersPageFixture::buttonIn(d, QStringLiteral("  Issue Official Credit Note (CRN)")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                CustomersPageFixture::buttonIn(d, QStringLiteral("  Issue Official Credit Note (CRN)")),
+                Qt::LeftButton);
             toast = toastOf(d);
             row = CustomersPageFixture::registerCell(d, 0, 4);
             item = CustomersPageFixture::registerCell(d, 0, 2);
@@ -559,11 +610,12 @@ private slots:
         };
         QTest::mouseClick(f.button(QStringLiteral("  Credit Notes (CRN)")), Qt::LeftButton);
         QCOMPARE(toast.value(0), QStringLiteral("Official Credit Note Issued — CRN-0001"));
-        QCOMPARE(toast.value(1),
-                 (typed.isEmpty() ? QStringLiteral("Site Builders") : typed) + QStringLiteral(" · KES 2,500.00"));
+        QCOMPARE(toast.value(1), (typed.isEmpty() ? QStringLiteral("Site Builders") : typed) +
+                                     QStringLiteral(" · KES 2,500.00"));
         QVERIFY2(row.startsWith(settlement), qPrintable(row));
         QCOMPARE(item, QStringLiteral("Invoice Credit Adjustment (1.0 pcs)"));
-        QCOMPARE(f.vault()->customerWalletBalance(kTillTenant, QStringLiteral("c1")), typed.isEmpty() ? 2500.0 : 0.0);
+        QCOMPARE(f.vault()->customerWalletBalance(kTillTenant, QStringLiteral("c1")),
+                 typed.isEmpty() ? 2500.0 : 0.0);
     }
 
     void creditNotesNeedDocumentRights()
@@ -571,7 +623,8 @@ private slots:
         CustomersPageFixture f;
         QVERIFY(f.opened);
         f.addCustomer(QStringLiteral("c1"), QStringLiteral("Site Builders"));
-        f.becomeRole(QStringLiteral("docs-view"), {{QStringLiteral("documents.invoices"), AccessLevel::ViewOnly}});
+        f.becomeRole(QStringLiteral("docs-view"),
+                     {{QStringLiteral("documents.invoices"), AccessLevel::ViewOnly}});
         QVERIFY(f.openPage());
         QString refusal;
         f.questions.dialogs = [&](QDialog *) { return int(QDialog::Rejected); };
@@ -595,8 +648,10 @@ private slots:
         double instalment = 0;
         const auto answerCollect = [&](QDialog *ask) {
             ask->findChild<QDoubleSpinBox *>(QStringLiteral("CollectAmount"))->setValue(instalment);
-            ask->findChild<QComboBox *>(QStringLiteral("CollectMethod"))->setCurrentText(QStringLiteral("Cash"));
-            QTest::keyClicks(ask->findChild<QLineEdit *>(QStringLiteral("CollectReference")), QStringLiteral("SLIP-9"));
+            ask->findChild<QComboBox *>(QStringLiteral("CollectMethod"))
+                ->setCurrentText(QStringLiteral("Cash"));
+            QTest::keyClicks(ask->findChild<QLineEdit *>(QStringLiteral("CollectReference")),
+                             QStringLiteral("SLIP-9"));
             accept(ask);
             return int(QDialog::Accepted);
         };
@@ -614,9 +669,11 @@ private slots:
             if (d->objectName() == QLatin1String("CollectFeeDialog")) return answerCollect(d);
             auto *name = d->findChild<QLineEdit *>(QStringLiteral("TraineeName"));
             QTest::keyClicks(name, QStringLiteral("Faith Njeri"));
-            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("TraineeCourse")), QStringLiteral("Class B Driving"));
-            QTest::mouseClick(CustomersPageFixture::buttonIn(d, QStringLiteral("  Enroll Trainee && Bill Term (EDU)")),
-                              Qt::LeftButton);
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("TraineeCourse")),
+                             QStringLiteral("Class B Driving"));
+            QTest::mouseClick(
+                CustomersPageFixture::buttonIn(d, QStringLiteral("  Enroll Trainee && Bill Term (EDU)")),
+                Qt::LeftButton);
             invoiceToast = toastOf(d).value(1);
             states << CustomersPageFixture::registerCell(d, 0, 2) + QStringLiteral(" | ") +
                           CustomersPageFixture::registerCell(d, 0, 3) + QStringLiteral(" | ") +
@@ -627,8 +684,9 @@ private slots:
         };
         f.page()->openAcademyFeeEnrollmentsDialog();
         QVERIFY(invoiceToast.startsWith(QStringLiteral("Term Invoice INV-")));
-        QCOMPARE(states.value(0), QStringLiteral("KES 40,000.00\n(Bursary -5,000) | KES 15,000 (38%)\nBal: KES 25,000 | "
-                                                 "HOLD (<80% Paid)"));
+        QCOMPARE(states.value(0),
+                 QStringLiteral("KES 40,000.00\n(Bursary -5,000) | KES 15,000 (38%)\nBal: KES 25,000 | "
+                                "HOLD (<80% Paid)"));
         QCOMPARE(states.value(1), QStringLiteral("✓ CLEARED FOR EXAM | "));
         QCOMPARE(states.value(2), QStringLiteral("✓ CLEARED FOR EXAM | ✓ Paid in Full"));
         QCOMPARE(toasts.value(0), QStringLiteral("Fee Installment Recorded — EDU-FEE-0001"));
@@ -645,8 +703,10 @@ private slots:
         QVERIFY(f.opened);
         QVERIFY(f.openPage());
         f.questions.dialogs = [&](QDialog *d) {
-            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("FeedbackName")), QStringLiteral("Green Valley Farm"));
-            d->findChild<QComboBox *>(QStringLiteral("FeedbackChannel"))->setCurrentText(QStringLiteral("in_store"));
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("FeedbackName")),
+                             QStringLiteral("Green Valley Farm"));
+            d->findChild<QComboBox *>(QStringLiteral("FeedbackChannel"))
+                ->setCurrentText(QStringLiteral("in_store"));
             d->findChild<QSpinBox *>(QStringLiteral("FeedbackRating"))->setValue(3);
             QTest::keyClicks(d->findChild<QPlainTextEdit *>(QStringLiteral("FeedbackMessage")),
                              QStringLiteral("Delivery came late"));
@@ -667,13 +727,15 @@ private slots:
             auto *reply = d->findChild<QPlainTextEdit *>(QStringLiteral("ReplyText"));
             greeting = reply->toPlainText();
             auto *channel = d->findChild<QComboBox *>(QStringLiteral("ReplyChannel"));
-            for (int i = 0; i < channel->count(); ++i) channels << channel->itemData(i).toString();
+            for (int i = 0; i < channel->count(); ++i)
+                channels << channel->itemData(i).toString();
             reply->moveCursor(QTextCursor::End);
             QTest::keyClicks(reply, QStringLiteral("Sorry, we will call you."));
             accept(d);
             return int(QDialog::Accepted);
         };
-        QVERIFY(f.clickRowButton(f.page()->feedbackTable(), 0, FeedbackModel::ActionColumn, QStringLiteral("reply")));
+        QVERIFY(f.clickRowButton(f.page()->feedbackTable(), 0, FeedbackModel::ActionColumn,
+                                 QStringLiteral("reply")));
         QCOMPARE(greeting, QStringLiteral("Hi Green, thank you for your feedback! "));
         QCOMPARE(channels, QStringList{QStringLiteral("note")});
         QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Reply Recorded"),
@@ -691,7 +753,8 @@ private slots:
     {
         CustomersPageFixture f;
         QVERIFY(f.opened);
-        f.becomeRole(QStringLiteral("inbox-view"), {{QStringLiteral("customers.campaigns"), AccessLevel::ViewOnly}});
+        f.becomeRole(QStringLiteral("inbox-view"),
+                     {{QStringLiteral("customers.campaigns"), AccessLevel::ViewOnly}});
         QVERIFY(f.openPage());
         QVERIFY(!f.button(QStringLiteral("  Log Feedback"))->isEnabled());
         f.questions.asked.clear();

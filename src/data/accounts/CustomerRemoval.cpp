@@ -40,14 +40,16 @@ bool CustomerRemoval::deleteCustomer(const QString &tenantId, const QString &id,
                                      .arg(stored.name, currency, QString::number(owed, 'f', 2)));
         const double wallet = m_wallets.customerWalletBalance(tenantId, id);
         if (wallet > 0.009)
-            return refuse(error, QStringLiteral("%1 holds %2 %3 of wallet credit; it must be spent or refunded "
-                                                "before the customer is removed.")
-                                     .arg(stored.name, currency, QString::number(wallet, 'f', 2)));
+            return refuse(error,
+                          QStringLiteral("%1 holds %2 %3 of wallet credit; it must be spent or refunded "
+                                         "before the customer is removed.")
+                              .arg(stored.name, currency, QString::number(wallet, 'f', 2)));
         CustomerMembership pass;
         if (m_memberships.findActiveMembership(tenantId, id, &pass))
-            return refuse(error, QStringLiteral("%1 holds the active pass %2 (valid through %3); the customer "
-                                                "cannot be removed while it runs.")
-                                     .arg(stored.name, pass.pass_number, pass.expiry_date));
+            return refuse(error,
+                          QStringLiteral("%1 holds the active pass %2 (valid through %3); the customer "
+                                         "cannot be removed while it runs.")
+                              .arg(stored.name, pass.pass_number, pass.expiry_date));
     }
     if (!m_tables.customers.deleteRow(scope, tenantId, id))
         return refuse(error, QStringLiteral("The customer could not be removed."));

@@ -19,7 +19,8 @@ inline QDate membershipExpiry(const CustomerMembership &p)
 inline bool membershipActiveOn(const CustomerMembership &p, const QDate &day)
 {
     const QDate expiry = membershipExpiry(p);
-    return p.status != QLatin1String("cancelled") && p.visits_remaining != 0 && expiry.isValid() && expiry >= day;
+    return p.status != QLatin1String("cancelled") && p.visits_remaining != 0 && expiry.isValid() &&
+           expiry >= day;
 }
 
 // 0 on the expiry day itself.

@@ -360,6 +360,41 @@ std::vector<DocumentsTable::AccountRow> DocumentsTable::accountRows(const QStrin
     return rows;
 }
 
+std::vector<DocumentsTable::OpenInvoice>
+DocumentsTable::openInvoices(const QString &tenantId, const QHash<QString, std::pair<QString, QString>> &holders)
+{
+    std::vector<OpenInvoice> rows;
+    QMutexLocker lock(&mutex());
+    if (!connection() || tenantId.isEmpty()) return rows;
+    // Rounded before the comparison, so a balance of exactly 0.01 left by
+    // two-decimal payments is not listed for the last bit of a float.
+    CachedStatement q = prepared(QStringLiteral(
+        "SELECT id, doc_number, currency, customer_name_enc, customer_phone_enc, created_at, "
+        "grand_total - MIN(MAX(amount_paid, 0), grand_total), customer_id FROM documents WHERE tenant_id = ? AND "
+        "doc_type = 'invoice' AND status NOT IN ('paid', 'void') AND "
+        "ROUND(grand_total - MIN(MAX(amount_paid, 0), grand_total), 6) > 0.01 ORDER BY created_at DESC, "
+        "rowid DESC;"));
+    q->bind(1, tenantId);
+    while (q->next()) {
+        OpenInvoice r;
+        r.docNumber = q->text(1);
+        r.currency = q->text(2);
+        const auto known = holders.constFind(q->text(7));
+        if (known != holders.constEnd()) {
+            r.customerName = known->first;
+            r.customerPhone = known->second;
+        } else {
+            const QString context = sealContext(q->text(0));
+            r.customerName = open(q->text(3), context);
+            r.customerPhone = open(q->text(4), context);
+        }
+        r.createdAt = q->text(5);
+        r.balance = q->real(6);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
 std::vector<DocumentsTable::AccountGroup> DocumentsTable::accountGroups(const QString &tenantId,
                                                                         const AccountHolder *holder)
 {

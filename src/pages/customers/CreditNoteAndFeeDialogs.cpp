@@ -49,31 +49,11 @@ QString money0(double v)
     return english().toString(v, 'f', 0);
 }
 
-QDoubleSpinBox *numberBox(QWidget *parent, const char *name, double min, double max, double value,
-                          const QString &prefix = QString())
-{
-    auto *box = new QDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setDecimals(2);
-    box->setRange(min, max);
-    box->setValue(value);
-    box->setPrefix(prefix);
-    return box;
-}
-
 QLabel *gridLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("font-weight: 600;"));
     return label;
-}
-
-QPushButton *issueButton(QWidget *parent, const QString &text, int glyph)
-{
-    auto *button = new QPushButton(glyphIcon(glyph, Qt::white, 13), text, parent);
-    button->setObjectName(QStringLiteral("PrimaryBtn"));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 QString creditNoteHtml(const CustomerCreditNote &n, const QString &business)
@@ -83,14 +63,16 @@ QString creditNoteHtml(const CustomerCreditNote &n, const QString &business)
                "<html><body style=\"font-family: Inter, sans-serif; color: #0F172A;\">"
                "<h2 style=\"color: #E11D48;\">%1 — OFFICIAL TAX CREDIT NOTE (%2)</h2>"
                "<p>Customer: <b>%3</b> · Linked Invoice: <b>%4</b> · GL Journal: <b>%5</b></p>"
-               "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"6\" style=\"border-color: #CBD5E1;\">"
+               "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"6\" style=\"border-color: "
+               "#CBD5E1;\">"
                "<tr><th align=\"left\">Item / Description</th><th>Qty</th><th align=\"right\">Unit Price</th>"
                "<th align=\"right\">Total Credit</th></tr>"
                "<tr><td>%6</td><td align=\"center\">%7 %8</td><td align=\"right\">%9 %10</td>"
                "<td align=\"right\"><b>%9 %11</b></td></tr></table>"
                "<p>Reason: %12</p></body></html>")
         .arg(esc(business), esc(n.credit_note_number), esc(n.customer_name),
-             esc(n.linked_invoice_number.isEmpty() ? QStringLiteral("Account Credit") : n.linked_invoice_number),
+             esc(n.linked_invoice_number.isEmpty() ? QStringLiteral("Account Credit")
+                                                   : n.linked_invoice_number),
              esc(n.journal_number),
              esc(n.item_name.isEmpty() ? QStringLiteral("Invoice Credit Adjustment") : n.item_name),
              QString::number(n.qty_returned, 'f', 2), esc(n.unit), esc(n.currency), money2(n.unit_price),
@@ -108,18 +90,20 @@ void CustomersPage::openCustomerCreditNotesDialog()
     const std::vector<InventoryItem> products = m_vault->listInventoryItems(tenant, true);
     const bool canWrite = fullAccess("documents.invoices");
 
-    RegisterDialog dialog(this, QStringLiteral("CreditNotesDialog"),
-                          QStringLiteral("Customer Tax Credit Notes & Goods-Return Store Credit Register (CRN)"), 0xF2EA,
-                          QStringLiteral("#E11D48"),
-                          QStringLiteral("Customer Tax Credit Notes (CRN-XXXX) — Deni / Invoice Offset, Inventory "
-                                         "Restock & Wallet Credit"),
-                          QStringLiteral("A store credit goes to the wallet of a saved customer; for anyone else the "
-                                         "credit is set off against open invoices."),
-                          {QStringLiteral("Credit Note #"), QStringLiteral("Customer & Invoice"),
-                           QStringLiteral("Returned Item / Reason"), QStringLiteral("Credit Amount"),
-                           QStringLiteral("Settlement & GL"), QStringLiteral("PDF")},
-                          46, 2);
+    RegisterDialog dialog(
+        this, QStringLiteral("CreditNotesDialog"),
+        QStringLiteral("Customer Tax Credit Notes & Goods-Return Store Credit Register (CRN)"), 0xF2EA,
+        QStringLiteral("#E11D48"),
+        QStringLiteral("Customer Tax Credit Notes (CRN-XXXX) — Deni / Invoice Offset, Inventory "
+                       "Restock & Wallet Credit"),
+        QStringLiteral("A store credit goes to the wallet of a saved customer; for anyone else the "
+                       "credit is set off against open invoices."),
+        {QStringLiteral("Credit Note #"), QStringLiteral("Customer & Invoice"),
+         QStringLiteral("Returned Item / Reason"), QStringLiteral("Credit Amount"),
+         QStringLiteral("Settlement & GL"), QStringLiteral("PDF")},
+        46, 2);
     dialog.setMinimumSize(940, 640);
+    dialog.resize(1120, 680);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -131,25 +115,30 @@ void CustomersPage::openCustomerCreditNotesDialog()
         customer->addItem(c.name, c.id);
     auto *invoice = new QLineEdit(dialog.panel());
     invoice->setObjectName(QStringLiteral("CreditInvoice"));
-    invoice->setPlaceholderText(QStringLiteral("Optional Invoice # (e.g. INV-0001 — blank = FIFO open Deni)"));
+    invoice->setPlaceholderText(
+        QStringLiteral("Optional Invoice # (e.g. INV-0001 — blank = FIFO open Deni)"));
     auto *item = new QComboBox(dialog.panel());
     item->setObjectName(QStringLiteral("CreditItem"));
     item->addItem(QStringLiteral("Custom Invoice Price Adjustment (No Stock Item)"), QString());
     for (const InventoryItem &p : products)
         item->addItem(QStringLiteral("%1 (%2 %3)").arg(p.name, currency, money2(p.unit_price)), p.id);
-    QDoubleSpinBox *qty = numberBox(dialog.panel(), "CreditQty", 0.01, 1000000, 1);
-    QDoubleSpinBox *price = numberBox(dialog.panel(), "CreditPrice", 0.01, 999999999, 1000, currency + QLatin1Char(' '));
+    QDoubleSpinBox *qty = moneyField(dialog.panel(), "CreditQty", 0.01, 1000000, 1);
+    QDoubleSpinBox *price =
+        moneyField(dialog.panel(), "CreditPrice", 0.01, 999999999, 1000, currency + QLatin1Char(' '));
     auto *mode = new QComboBox(dialog.panel());
     mode->setObjectName(QStringLiteral("CreditMode"));
-    mode->addItem(QStringLiteral("Offset Open Customer Invoice / Deni"), QStringLiteral("offset_deni_invoice"));
+    mode->addItem(QStringLiteral("Offset Open Customer Invoice / Deni"),
+                  QStringLiteral("offset_deni_invoice"));
     mode->addItem(QStringLiteral("Credit Customer Prepayment Wallet (WAL)"), QStringLiteral("credit_wallet"));
     auto *restock = new QCheckBox(QStringLiteral("Restock Returned Goods into Inventory"), dialog.panel());
     restock->setObjectName(QStringLiteral("CreditRestock"));
     restock->setChecked(true);
     auto *reason = new QLineEdit(dialog.panel());
     reason->setObjectName(QStringLiteral("CreditReason"));
-    reason->setPlaceholderText(QStringLiteral("Credit Note reason (e.g. Returned excess tiles / B2B volume rebate)"));
-    QPushButton *issue = issueButton(dialog.panel(), QStringLiteral("  Issue Official Credit Note (CRN)"), 0xF2EA);
+    reason->setPlaceholderText(
+        QStringLiteral("Credit Note reason (e.g. Returned excess tiles / B2B volume rebate)"));
+    QPushButton *issue =
+        primaryButton(dialog.panel(), QStringLiteral("  Issue Official Credit Note (CRN)"), 0xF2EA);
     grid->addWidget(gridLabel(QStringLiteral("Customer:"), dialog.panel()), 0, 0);
     grid->addWidget(customer, 0, 1);
     grid->addWidget(gridLabel(QStringLiteral("Invoice Ref:"), dialog.panel()), 0, 2);
@@ -161,11 +150,11 @@ void CustomersPage::openCustomerCreditNotesDialog()
     grid->addWidget(price, 1, 4);
     grid->addWidget(gridLabel(QStringLiteral("Apply Mode:"), dialog.panel()), 2, 0);
     grid->addWidget(mode, 2, 1);
+    grid->addWidget(restock, 2, 2, 1, 3);
     auto *last = new QHBoxLayout;
-    last->addWidget(restock);
     last->addWidget(reason, 1);
     last->addWidget(issue);
-    grid->addLayout(last, 2, 2, 1, 3);
+    grid->addLayout(last, 3, 0, 1, 5);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     dialog.panelLayout()->addLayout(grid);
@@ -185,7 +174,8 @@ void CustomersPage::openCustomerCreditNotesDialog()
         QFont font(QStringLiteral("Inter"));
         font.setPointSizeF(10);
         QString error;
-        if (!printHtmlToPdf(path, creditNoteHtml(n, business), QPrinter::ScreenResolution, 12, &font, &error)) {
+        if (!printHtmlToPdf(path, creditNoteHtml(n, business), QPrinter::ScreenResolution, 12, &font,
+                            &error)) {
             showToast(&dialog, QStringLiteral("Credit Note Not Exported"), error, true);
             return;
         }
@@ -199,7 +189,8 @@ void CustomersPage::openCustomerCreditNotesDialog()
         for (int r = 0; r < int(notes.size()); ++r) {
             const CustomerCreditNote &n = notes[std::size_t(r)];
             QString who = n.customer_name;
-            if (!n.linked_invoice_number.isEmpty()) who += QStringLiteral("\nRef: ") + n.linked_invoice_number;
+            if (!n.linked_invoice_number.isEmpty())
+                who += QStringLiteral("\nRef: ") + n.linked_invoice_number;
             QString what = QStringLiteral("%1 (%2 %3)")
                                .arg(n.item_name.isEmpty() ? QStringLiteral("Price Adjustment") : n.item_name,
                                     QString::number(n.qty_returned, 'f', 1), n.unit);
@@ -207,13 +198,16 @@ void CustomersPage::openCustomerCreditNotesDialog()
             table->setItem(r, 0, RegisterDialog::cell(n.credit_note_number, QString(), QFont::Bold));
             table->setItem(r, 1, RegisterDialog::cell(who));
             table->setItem(r, 2, RegisterDialog::cell(what));
-            table->setItem(r, 3, RegisterDialog::cell(n.currency + QLatin1Char(' ') + money2(n.total_credit_amount),
-                                                      QStringLiteral("#E11D48"), QFont::Bold));
-            table->setItem(r, 4, RegisterDialog::cell((n.settlement_mode == QLatin1String("credit_wallet")
-                                                           ? QStringLiteral("Wallet Credit · ")
-                                                           : QStringLiteral("Deni Offset · ")) +
-                                                      n.journal_number));
-            QPushButton *pdf = RegisterDialog::makeRowButton(QStringLiteral(" PDF"), 0xF1C1, QStringLiteral("#DC2626"));
+            table->setItem(r, 3,
+                           RegisterDialog::cell(n.currency + QLatin1Char(' ') + money2(n.total_credit_amount),
+                                                QStringLiteral("#E11D48"), QFont::Bold));
+            table->setItem(r, 4,
+                           RegisterDialog::cell((n.settlement_mode == QLatin1String("credit_wallet")
+                                                     ? QStringLiteral("Wallet Credit · ")
+                                                     : QStringLiteral("Deni Offset · ")) +
+                                                n.journal_number));
+            QPushButton *pdf =
+                RegisterDialog::makeRowButton(QStringLiteral(" PDF"), 0xF1C1, QStringLiteral("#DC2626"));
             connect(pdf, &QPushButton::clicked, &dialog, [exportPdf, n] { exportPdf(n); });
             dialog.rowButton(r, 5, {pdf});
         }
@@ -222,13 +216,15 @@ void CustomersPage::openCustomerCreditNotesDialog()
     fillRegister();
 
     connect(issue, &QPushButton::clicked, &dialog, [&] {
-        if (!requireFullAccess("documents.invoices",
-                               QStringLiteral("Your current role can view credit notes, but cannot issue them.")))
+        if (!requireFullAccess(
+                "documents.invoices",
+                QStringLiteral("Your current role can view credit notes, but cannot issue them.")))
             return;
         CustomerCreditNote n;
         const QString typed = customer->currentText().trimmed();
         // The chosen saved customer's id, unless the name was typed over it.
-        if (customer->currentIndex() >= 0 && customer->itemText(customer->currentIndex()) == customer->currentText())
+        if (customer->currentIndex() >= 0 &&
+            customer->itemText(customer->currentIndex()) == customer->currentText())
             n.customer_id = customer->currentData().toString();
         n.customer_name = typed;
         n.linked_invoice_number = invoice->text().trimmed();
@@ -252,7 +248,8 @@ void CustomersPage::openCustomerCreditNotesDialog()
         fillRegister();
         refresh();
         showToast(&dialog, QStringLiteral("Official Credit Note Issued — ") + n.credit_note_number,
-                  n.customer_name + QStringLiteral(" · ") + n.currency + QLatin1Char(' ') + money2(n.total_credit_amount),
+                  n.customer_name + QStringLiteral(" · ") + n.currency + QLatin1Char(' ') +
+                      money2(n.total_credit_amount),
                   false);
     });
     questions().runDialog(&dialog);
@@ -265,18 +262,20 @@ void CustomersPage::openAcademyFeeEnrollmentsDialog()
     const QString currency = baseCurrency();
     const bool canWrite = fullAccess("customers.directory");
 
-    RegisterDialog dialog(this, QStringLiteral("AcademyFeesDialog"),
-                          QStringLiteral("Academy, Driving School & Training Institute Term Fees & Bursaries (EDU-FEE)"),
-                          0xF19D, QStringLiteral("#0284C7"),
-                          QStringLiteral("Trainee / Student Cohort Term Fees, Scholarships & Exam Clearance Gate "
-                                         "(EDU-FEE-XXXX)"),
-                          QStringLiteral("Bill each trainee's term fee net of bursaries, take deposits and instalments, "
-                                         "and see who is cleared to sit the exam."),
-                          {QStringLiteral("Enroll #"), QStringLiteral("Student & Course"),
-                           QStringLiteral("Net Payable (After Bursary)"), QStringLiteral("Paid & %"),
-                           QStringLiteral("Exam / Cert Clearance"), QStringLiteral("Action")},
-                          48, 1);
+    RegisterDialog dialog(
+        this, QStringLiteral("AcademyFeesDialog"),
+        QStringLiteral("Academy, Driving School & Training Institute Term Fees & Bursaries (EDU-FEE)"),
+        0xF19D, QStringLiteral("#0284C7"),
+        QStringLiteral("Trainee / Student Cohort Term Fees, Scholarships & Exam Clearance Gate "
+                       "(EDU-FEE-XXXX)"),
+        QStringLiteral("Bill each trainee's term fee net of bursaries, take deposits and instalments, "
+                       "and see who is cleared to sit the exam."),
+        {QStringLiteral("Enroll #"), QStringLiteral("Student & Course"),
+         QStringLiteral("Net Payable (After Bursary)"), QStringLiteral("Paid & %"),
+         QStringLiteral("Exam / Cert Clearance"), QStringLiteral("Action")},
+        48, 1);
     dialog.setMinimumSize(960, 640);
+    dialog.resize(1180, 680);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -295,16 +294,17 @@ void CustomersPage::openAcademyFeeEnrollmentsDialog()
     term->setObjectName(QStringLiteral("TraineeTerm"));
     term->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3"),
                     QStringLiteral("Intake Cohort")});
-    QDoubleSpinBox *tuition = numberBox(dialog.panel(), "TraineeTuition", 1, 999999999, 45000,
-                                        QStringLiteral("Tuition ") + currency + QLatin1Char(' '));
-    QDoubleSpinBox *bursary = numberBox(dialog.panel(), "TraineeBursary", 0, 999999999, 5000,
-                                        QStringLiteral("Bursary ") + currency + QLatin1Char(' '));
-    QDoubleSpinBox *depositBox = numberBox(dialog.panel(), "TraineeDeposit", 0, 999999999, 15000,
-                                           QStringLiteral("Paid ") + currency + QLatin1Char(' '));
+    QDoubleSpinBox *tuition = moneyField(dialog.panel(), "TraineeTuition", 1, 999999999, 45000,
+                                         QStringLiteral("Tuition ") + currency + QLatin1Char(' '));
+    QDoubleSpinBox *bursary = moneyField(dialog.panel(), "TraineeBursary", 0, 999999999, 5000,
+                                         QStringLiteral("Bursary ") + currency + QLatin1Char(' '));
+    QDoubleSpinBox *depositBox = moneyField(dialog.panel(), "TraineeDeposit", 0, 999999999, 15000,
+                                            QStringLiteral("Paid ") + currency + QLatin1Char(' '));
     auto *channel = new QComboBox(dialog.panel());
     channel->setObjectName(QStringLiteral("TraineeChannel"));
     channel->addItems({QStringLiteral("M-Pesa"), QStringLiteral("Bank Transfer"), QStringLiteral("Cash")});
-    QPushButton *enroll = issueButton(dialog.panel(), QStringLiteral("  Enroll Trainee && Bill Term (EDU)"), 0xF067);
+    QPushButton *enroll =
+        primaryButton(dialog.panel(), QStringLiteral("  Enroll Trainee && Bill Term (EDU)"), 0xF067);
     grid->addWidget(gridLabel(QStringLiteral("Trainee:"), dialog.panel()), 0, 0);
     grid->addWidget(name, 0, 1);
     grid->addWidget(code, 0, 2);
@@ -335,40 +335,46 @@ void CustomersPage::openAcademyFeeEnrollmentsDialog()
         QDialog ask(&dialog);
         ask.setObjectName(QStringLiteral("CollectFeeDialog"));
         ask.setWindowTitle(QStringLiteral("Collect Fee Installment — ") + e.enrollment_number);
+        ask.setMinimumWidth(440);
         auto *form = new QFormLayout(&ask);
+        form->setContentsMargins(24, 20, 24, 20);
+        form->setSpacing(10);
         form->addRow(new QLabel(QStringLiteral("Fee balance due for %1 (%2 %3):")
                                     .arg(e.student_name, e.currency, money2(figures.balance)),
                                 &ask));
-        QDoubleSpinBox *amount = numberBox(&ask, "CollectAmount", std::min(1.0, figures.balance), figures.balance,
-                                           figures.balance);
+        QDoubleSpinBox *amount = moneyField(&ask, "CollectAmount", std::min(1.0, figures.balance),
+                                            figures.balance, figures.balance);
         auto *method = new QComboBox(&ask);
         method->setObjectName(QStringLiteral("CollectMethod"));
         method->addItems({QStringLiteral("M-Pesa"), QStringLiteral("Cash"), QStringLiteral("Bank Transfer"),
                           QStringLiteral("Card")});
         auto *reference = new QLineEdit(&ask);
         reference->setObjectName(QStringLiteral("CollectReference"));
-        reference->setPlaceholderText(QStringLiteral("M-Pesa code / bank slip (blank: the enrolment number)"));
+        reference->setPlaceholderText(
+            QStringLiteral("M-Pesa code / bank slip (blank: the enrolment number)"));
         form->addRow(QStringLiteral("Amount:"), amount);
         form->addRow(QStringLiteral("Payment Method:"), method);
         form->addRow(QStringLiteral("Reference:"), reference);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
         buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Collect Fee"));
-        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("PrimaryBtn"));
+        markPrimary(buttons->button(QDialogButtonBox::Ok));
         connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
         form->addRow(buttons);
         if (questions().runDialog(&ask) != QDialog::Accepted) return;
         const double paid = amount->value();
         QString error;
-        if (!m_vault->collectAcademyFeeInstallment(tenant, e.id, method->currentText(), reference->text().trimmed(),
-                                                   &error, paid)) {
+        if (!m_vault->collectAcademyFeeInstallment(tenant, e.id, method->currentText(),
+                                                   reference->text().trimmed(), &error, paid)) {
             showToast(&dialog, QStringLiteral("Fee Payment Error"), error, true);
             return;
         }
-        QMetaObject::invokeMethod(&dialog, [&] { fillRegister(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &dialog, [&] { fillRegister(); }, Qt::QueuedConnection);
         refresh();
         showToast(&dialog, QStringLiteral("Fee Installment Recorded — ") + e.enrollment_number,
-                  e.student_name + QStringLiteral(" · Paid ") + e.currency + QLatin1Char(' ') + money2(paid), false);
+                  e.student_name + QStringLiteral(" · Paid ") + e.currency + QLatin1Char(' ') + money2(paid),
+                  false);
     };
     fillRegister = [&] {
         QTableWidget *table = dialog.table();
@@ -379,30 +385,36 @@ void CustomersPage::openAcademyFeeEnrollmentsDialog()
             const AcademyFeeEnrollment &e = list[std::size_t(r)];
             const AcademyFeeFigures f = academyFeeFigures(e);
             QString student = e.student_name;
-            if (!e.trainee_code.isEmpty()) student += QStringLiteral(" [") + e.trainee_code + QLatin1Char(']');
-            student += QLatin1Char('\n') + e.course_or_cohort_name + QStringLiteral(" (") + e.term_label + QLatin1Char(')');
+            if (!e.trainee_code.isEmpty())
+                student += QStringLiteral(" [") + e.trainee_code + QLatin1Char(']');
+            student += QLatin1Char('\n') + e.course_or_cohort_name + QStringLiteral(" (") + e.term_label +
+                       QLatin1Char(')');
             QString net = e.currency + QLatin1Char(' ') + money2(f.netFee);
             if (e.bursary_scholarship_amount > 0.01)
-                net += QStringLiteral("\n(Bursary -") + money0(e.bursary_scholarship_amount) + QLatin1Char(')');
+                net +=
+                    QStringLiteral("\n(Bursary -") + money0(e.bursary_scholarship_amount) + QLatin1Char(')');
             const QString paid = QStringLiteral("%1 %2 (%3%)\nBal: %1 %4")
-                                     .arg(e.currency, money0(e.amount_paid), QString::number(f.percentPaid, 'f', 0),
-                                          money0(f.balance));
+                                     .arg(e.currency, money0(e.amount_paid),
+                                          QString::number(f.percentPaid, 'f', 0), money0(f.balance));
             table->setItem(r, 0, RegisterDialog::cell(e.enrollment_number, QString(), QFont::Bold));
             table->setItem(r, 1, RegisterDialog::cell(student));
             table->setItem(r, 2, RegisterDialog::cell(net));
             table->setItem(r, 3, RegisterDialog::cell(paid));
-            table->setItem(r, 4, RegisterDialog::cell(f.cleared ? QStringLiteral("✓ CLEARED FOR EXAM")
-                                                                : QStringLiteral("HOLD (<80% Paid)"),
-                                                      f.cleared ? QStringLiteral("#059669") : QStringLiteral("#D97706"),
-                                                      QFont::Bold));
+            table->setItem(
+                r, 4,
+                RegisterDialog::cell(
+                    f.cleared ? QStringLiteral("✓ CLEARED FOR EXAM") : QStringLiteral("HOLD (<80% Paid)"),
+                    f.cleared ? QStringLiteral("#059669") : QStringLiteral("#D97706"), QFont::Bold));
             if (f.balance > 0.01) {
                 if (!canWrite) continue;
-                QPushButton *fee = RegisterDialog::makeRowButton(QStringLiteral("Collect Fee"), 0, QString(), true);
+                QPushButton *fee =
+                    RegisterDialog::makeRowButton(QStringLiteral("Collect Fee"), 0, QString(), true);
                 connect(fee, &QPushButton::clicked, &dialog, [collect, e] { collect(e); });
                 dialog.rowButton(r, 5, {fee});
             } else {
-                table->setItem(r, 5, RegisterDialog::cell(QStringLiteral("✓ Paid in Full"), QStringLiteral("#059669"),
-                                                          QFont::Bold));
+                table->setItem(r, 5,
+                               RegisterDialog::cell(QStringLiteral("✓ Paid in Full"),
+                                                    QStringLiteral("#059669"), QFont::Bold));
             }
         }
         table->resizeRowsToContents();

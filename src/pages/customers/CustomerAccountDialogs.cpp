@@ -2,6 +2,7 @@
 // payment, the loyalty rules and removing a customer.
 #include "data/VaultDatabase.h"
 #include "pages/customers/CustomerDirectoryModel.h"
+#include "pages/customers/CustomerRegisters.h"
 #include "pages/customers/CustomersPage.h"
 #include "records/access/Permissions.h"
 #include "uikit/FlowQuestions.h"
@@ -28,7 +29,8 @@ namespace {
 const QString kViewOnlyAccounts =
     QStringLiteral("Your current role can view customer accounts, but cannot add or edit records.");
 
-QLineEdit *formLine(QWidget *parent, const char *name, const QString &placeholder, int glyph, const QString &value)
+QLineEdit *formLine(QWidget *parent, const char *name, const QString &placeholder, int glyph,
+                    const QString &value)
 {
     auto *edit = new QLineEdit(value, parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -37,23 +39,11 @@ QLineEdit *formLine(QWidget *parent, const char *name, const QString &placeholde
     return edit;
 }
 
-QDoubleSpinBox *moneyBox(QWidget *parent, const char *name, double min, double max, const QString &prefix,
-                         double value)
-{
-    auto *box = new QDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setDecimals(2);
-    box->setRange(min, max);
-    box->setPrefix(prefix);
-    box->setValue(value);
-    return box;
-}
-
 QDialogButtonBox *saveCancel(QDialog *dialog, const QString &saveText = QString())
 {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, dialog);
     QPushButton *save = buttons->button(QDialogButtonBox::Save);
-    save->setObjectName(QStringLiteral("PrimaryBtn"));
+    markPrimary(save);
     if (!saveText.isEmpty()) save->setText(saveText);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -79,27 +69,35 @@ void CustomersPage::openCustomerAccountDialog(const Customer *existing)
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("CustomerAccountDialog"));
-    dialog.setWindowTitle(existing ? QStringLiteral("Edit Customer Account") : QStringLiteral("Add Customer Account"));
+    dialog.setWindowTitle(existing ? QStringLiteral("Edit Customer Account")
+                                   : QStringLiteral("Add Customer Account"));
     dialog.setMinimumWidth(480);
     auto *root = new QVBoxLayout(&dialog);
     root->setContentsMargins(24, 22, 24, 20);
     root->setSpacing(14);
     auto *form = new QFormLayout;
     form->setSpacing(10);
-    QLineEdit *name = formLine(&dialog, "CustomerName", QStringLiteral("Full name or company name"), 61447, base.name);
-    QLineEdit *phone = formLine(&dialog, "CustomerPhone", QStringLiteral("+254 700 000 000"), 61589, base.phone);
-    QLineEdit *email = formLine(&dialog, "CustomerEmail", QStringLiteral("accounts@example.co.ke"), 61664, base.email);
-    QLineEdit *pin = formLine(&dialog, "CustomerTaxPin", QStringLiteral("Optional Tax / KRA PIN"), 62145, base.tax_id);
-    QLineEdit *lpo = formLine(&dialog, "CustomerLpo", QStringLiteral("Optional default LPO / PO number"), 0, base.lpo_no);
+    QLineEdit *name =
+        formLine(&dialog, "CustomerName", QStringLiteral("Full name or company name"), 61447, base.name);
+    QLineEdit *phone =
+        formLine(&dialog, "CustomerPhone", QStringLiteral("+254 700 000 000"), 61589, base.phone);
+    QLineEdit *email =
+        formLine(&dialog, "CustomerEmail", QStringLiteral("accounts@example.co.ke"), 61664, base.email);
+    QLineEdit *pin =
+        formLine(&dialog, "CustomerTaxPin", QStringLiteral("Optional Tax / KRA PIN"), 62145, base.tax_id);
+    QLineEdit *lpo =
+        formLine(&dialog, "CustomerLpo", QStringLiteral("Optional default LPO / PO number"), 0, base.lpo_no);
     QLineEdit *bank = formLine(&dialog, "CustomerBank", QString(), 61852, base.bank_account);
     auto *tier = new QComboBox(&dialog);
     tier->setObjectName(QStringLiteral("CustomerTier"));
     tier->addItem(QStringLiteral("Standard Retail Price List"), QStringLiteral("retail"));
     tier->addItem(QStringLiteral("Trade / Contractor (Fundi / B2B)"), QStringLiteral("trade"));
-    tier->addItem(QStringLiteral("Distributor / Wholesale (1+ Qty Unlocks Wholesale)"), QStringLiteral("distributor"));
+    tier->addItem(QStringLiteral("Distributor / Wholesale (1+ Qty Unlocks Wholesale)"),
+                  QStringLiteral("distributor"));
     tier->addItem(QStringLiteral("VIP Member Tier"), QStringLiteral("vip"));
     if (existing) {
-        const int at = tier->findData(existing->price_tier, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int at =
+            tier->findData(existing->price_tier, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
         tier->setCurrentIndex(at >= 0 ? at : 0);
     }
     auto *discount = new QDoubleSpinBox(&dialog);
@@ -109,12 +107,13 @@ void CustomersPage::openCustomerAccountDialog(const Customer *existing)
     discount->setSuffix(QStringLiteral(" %"));
     discount->setSpecialValueText(QStringLiteral("Auto Tier Rate"));
     discount->setValue(base.discount_pct);
-    QDoubleSpinBox *limit = moneyBox(&dialog, "CustomerCreditLimit", 0, 999999999, currency + QLatin1Char(' '),
-                                     base.credit_limit);
+    QDoubleSpinBox *limit = moneyField(&dialog, "CustomerCreditLimit", 0, 999999999, base.credit_limit,
+                                       currency + QLatin1Char(' '));
     limit->setSpecialValueText(QStringLiteral("No Credit Limit"));
-    QDoubleSpinBox *opening = moneyBox(&dialog, "CustomerOpeningDebt", 0, 999999999, currency + QLatin1Char(' '),
-                                       base.opening_debt);
-    opening->setToolTip(QStringLiteral("Brought-forward Credit ('Deni') balance owed before using Solvanta Desk"));
+    QDoubleSpinBox *opening = moneyField(&dialog, "CustomerOpeningDebt", 0, 999999999, base.opening_debt,
+                                         currency + QLatin1Char(' '));
+    opening->setToolTip(
+        QStringLiteral("Brought-forward Credit ('Deni') balance owed before using Solvanta Desk"));
     auto *points = new QSpinBox(&dialog);
     points->setObjectName(QStringLiteral("CustomerPoints"));
     points->setRange(0, 9999999);
@@ -157,7 +156,8 @@ void CustomersPage::openCustomerAccountDialog(const Customer *existing)
         showToast(this, QStringLiteral("Customer Not Saved"), error, true);
         return;
     }
-    showToast(this, existing ? QStringLiteral("Customer updated") : QStringLiteral("Customer added"), c.name, false);
+    showToast(this, existing ? QStringLiteral("Customer updated") : QStringLiteral("Customer added"), c.name,
+              false);
 }
 
 void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
@@ -179,12 +179,10 @@ void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
     auto *root = new QVBoxLayout(&dialog);
     root->setContentsMargins(24, 20, 24, 20);
     root->setSpacing(14);
-    auto *panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("SubtlePanel"));
-    auto *panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(14, 12, 14, 12);
-    auto *owed = new QLabel(QStringLiteral("Current Credit ('Deni') Owed:  ") + formatCurrencyAmount(currency, due),
-                            panel);
+    QVBoxLayout *panelLayout = nullptr;
+    QFrame *panel = subtlePanel(&dialog, &panelLayout);
+    auto *owed = new QLabel(
+        QStringLiteral("Current Credit ('Deni') Owed:  ") + formatCurrencyAmount(currency, due), panel);
     owed->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800; color: #DC2626;"));
     auto *remaining = new QLabel(panel);
     remaining->setObjectName(QStringLiteral("Caption"));
@@ -194,13 +192,14 @@ void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
 
     auto *form = new QFormLayout;
     form->setSpacing(10);
-    QDoubleSpinBox *amount = moneyBox(&dialog, "PaymentAmount", 0.01, due, currency + QLatin1Char(' '), due);
+    QDoubleSpinBox *amount =
+        moneyField(&dialog, "PaymentAmount", 0.01, due, due, currency + QLatin1Char(' '));
     auto *method = new QComboBox(&dialog);
     method->setObjectName(QStringLiteral("PaymentMethod"));
     method->addItems({QStringLiteral("Cash"), QStringLiteral("M-Pesa"), QStringLiteral("Bank Transfer"),
                       QStringLiteral("Card")});
-    QLineEdit *reference =
-        formLine(&dialog, "PaymentReference", QStringLiteral("Optional M-Pesa receipt / bank slip reference"), 0, {});
+    QLineEdit *reference = formLine(&dialog, "PaymentReference",
+                                    QStringLiteral("Optional M-Pesa receipt / bank slip reference"), 0, {});
     form->addRow(QStringLiteral("Amount Received *:"), amount);
     form->addRow(QStringLiteral("Payment Method:"), method);
     form->addRow(QStringLiteral("Reference Code:"), reference);
@@ -216,8 +215,8 @@ void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
 
     const double paid = amount->value();
     QString error;
-    if (!m_vault->recordDebtPayment(tenant, customer, method->currentText(), reference->text().trimmed(), paid,
-                                    &error)) {
+    if (!m_vault->recordDebtPayment(tenant, customer, method->currentText(), reference->text().trimmed(),
+                                    paid, &error)) {
         showToast(this, QStringLiteral("Payment Error"),
                   error.isEmpty() ? QStringLiteral("Could not apply customer payment.") : error, true);
         return;
@@ -225,18 +224,21 @@ void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
     Customer reloaded = customer;
     m_vault->findCustomerById(tenant, customer.id, &reloaded);
     const double after = m_vault->customerBalanceDue(tenant, reloaded);
-    showToast(this, QStringLiteral("Debt Payment Recorded"),
-              QStringLiteral("Received %1 from %2 · New balance: %3")
-                  .arg(formatCurrencyAmount(currency, paid), reloaded.name, formatCurrencyAmount(currency, after)),
-              false);
+    showToast(
+        this, QStringLiteral("Debt Payment Recorded"),
+        QStringLiteral("Received %1 from %2 · New balance: %3")
+            .arg(formatCurrencyAmount(currency, paid), reloaded.name, formatCurrencyAmount(currency, after)),
+        false);
 }
 
 void CustomersPage::openLoyaltyRulesDialog()
 {
     if (!m_vault || !fullAccess("customers.directory")) return;
     const QString currency = baseCurrency();
-    const double spendRule = ruleValue(m_vault->readSecureValue(QStringLiteral("loyalty_spend_per_point")), 100);
-    const double valueRule = ruleValue(m_vault->readSecureValue(QStringLiteral("loyalty_value_per_point")), 1);
+    const double spendRule =
+        ruleValue(m_vault->readSecureValue(QStringLiteral("loyalty_spend_per_point")), 100);
+    const double valueRule =
+        ruleValue(m_vault->readSecureValue(QStringLiteral("loyalty_value_per_point")), 1);
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("LoyaltyRulesDialog"));
@@ -245,10 +247,8 @@ void CustomersPage::openLoyaltyRulesDialog()
     auto *root = new QVBoxLayout(&dialog);
     root->setContentsMargins(24, 20, 24, 20);
     root->setSpacing(14);
-    auto *panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("SubtlePanel"));
-    auto *panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(14, 12, 14, 12);
+    QVBoxLayout *panelLayout = nullptr;
+    QFrame *panel = subtlePanel(&dialog, &panelLayout);
     auto *explanation = new QLabel(panel);
     explanation->setObjectName(QStringLiteral("LoyaltyExplanation"));
     explanation->setWordWrap(true);
@@ -257,18 +257,21 @@ void CustomersPage::openLoyaltyRulesDialog()
     root->addWidget(panel);
     auto *form = new QFormLayout;
     form->setSpacing(10);
-    QDoubleSpinBox *spend = moneyBox(&dialog, "LoyaltySpend", 1, 1000000, currency + QLatin1Char(' '), spendRule);
-    QDoubleSpinBox *value = moneyBox(&dialog, "LoyaltyValue", 0.01, 100000, currency + QLatin1Char(' '), valueRule);
+    QDoubleSpinBox *spend =
+        moneyField(&dialog, "LoyaltySpend", 1, 1000000, spendRule, currency + QLatin1Char(' '));
+    QDoubleSpinBox *value =
+        moneyField(&dialog, "LoyaltyValue", 0.01, 100000, valueRule, currency + QLatin1Char(' '));
     form->addRow(QStringLiteral("Spend to Earn 1 Point:"), spend);
     form->addRow(QStringLiteral("Redemption Value per Point:"), value);
     root->addLayout(form);
     const auto explain = [=] {
         const double s = spend->value(), v = value->value();
         const double rate = s > 0 ? v / s * 100.0 : 0.0;
-        explanation->setText(QStringLiteral("Every %1 spent earns 1 Loyalty Point.\n100 Points = %2 discount at POS "
-                                            "(~%3% effective cashback reward).")
-                                 .arg(formatCurrencyAmount(currency, s), formatCurrencyAmount(currency, v * 100),
-                                      QString::number(rate, 'f', 1)));
+        explanation->setText(
+            QStringLiteral("Every %1 spent earns 1 Loyalty Point.\n100 Points = %2 discount at POS "
+                           "(~%3% effective cashback reward).")
+                .arg(formatCurrencyAmount(currency, s), formatCurrencyAmount(currency, v * 100),
+                     QString::number(rate, 'f', 1)));
     };
     connect(spend, &QDoubleSpinBox::valueChanged, &dialog, explain);
     connect(value, &QDoubleSpinBox::valueChanged, &dialog, explain);
@@ -278,18 +281,21 @@ void CustomersPage::openLoyaltyRulesDialog()
 
     // The rules are written as they are reported: a write that fails says so
     // and is not announced as saved.
-    const bool saved =
-        m_vault->writeSecureValue(QStringLiteral("loyalty_spend_per_point"), QString::number(spend->value(), 'f', 2)) &&
-        m_vault->writeSecureValue(QStringLiteral("loyalty_value_per_point"), QString::number(value->value(), 'f', 2));
+    const bool saved = m_vault->writeSecureValue(QStringLiteral("loyalty_spend_per_point"),
+                                                 QString::number(spend->value(), 'f', 2)) &&
+                       m_vault->writeSecureValue(QStringLiteral("loyalty_value_per_point"),
+                                                 QString::number(value->value(), 'f', 2));
     if (!saved) {
-        showToast(this, QStringLiteral("Loyalty Rules Not Saved"),
-                  QStringLiteral("The vault could not store the loyalty rules; the previous rules still apply."),
-                  true);
+        showToast(
+            this, QStringLiteral("Loyalty Rules Not Saved"),
+            QStringLiteral("The vault could not store the loyalty rules; the previous rules still apply."),
+            true);
         return;
     }
     showToast(this, QStringLiteral("Loyalty Rules Saved"),
               QStringLiteral("1 pt per %1 · 1 pt = %2")
-                  .arg(formatCurrencyAmount(currency, spend->value()), formatCurrencyAmount(currency, value->value())),
+                  .arg(formatCurrencyAmount(currency, spend->value()),
+                       formatCurrencyAmount(currency, value->value())),
               false);
 }
 

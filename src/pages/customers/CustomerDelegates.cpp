@@ -55,7 +55,8 @@ RowButton RowButton::fromVariant(const QVariant &v)
     return b;
 }
 
-void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const
 {
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
@@ -71,7 +72,8 @@ void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const int glyph = index.data(customer_roles::PillGlyphRole).toInt();
     QColor border = text;
     border.setAlpha(90);
-    const QRectF pill(option.rect.left() + 8, option.rect.center().y() - 12, pillWidth(label, glyph != 0), 24);
+    const QRectF pill(option.rect.left() + 8, option.rect.center().y() - 12, pillWidth(label, glyph != 0),
+                      24);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -96,7 +98,8 @@ void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 QSize PillDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool glyph = index.data(customer_roles::PillGlyphRole).toInt() != 0;
-    return QSize(pillWidth(index.data(Qt::DisplayRole).toString(), glyph) + 20, std::max(option.rect.height(), 28));
+    return QSize(pillWidth(index.data(Qt::DisplayRole).toString(), glyph) + 20,
+                 std::max(option.rect.height(), 28));
 }
 
 ButtonRowDelegate::ButtonRowDelegate(QWidget *view, int buttonHeight, int marginLeft)
@@ -139,7 +142,8 @@ int ButtonRowDelegate::buttonAt(const QRect &cell, const QModelIndex &index, con
     return -1;
 }
 
-void ButtonRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void ButtonRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
 {
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
@@ -157,7 +161,8 @@ void ButtonRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         button.initFrom(m_template);
         button.rect = rects.at(i);
         button.text = b.text;
-        if (b.glyph) button.icon = glyphIcon(b.glyph, QColor(b.color), kIconSize + (b.text.isEmpty() ? 1 : 0));
+        if (b.glyph)
+            button.icon = glyphIcon(b.glyph, QColor(b.color), kIconSize + (b.text.isEmpty() ? 1 : 0));
         button.iconSize = QSize(kIconSize, kIconSize);
         button.state = QStyle::State_Raised;
         if (b.enabled) button.state |= QStyle::State_Enabled;
@@ -174,8 +179,8 @@ QSize ButtonRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return QSize(right + kMarginRight, std::max(option.rect.height(), m_height + 8));
 }
 
-bool ButtonRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                    const QModelIndex &index)
+bool ButtonRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                    const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto *mouse = static_cast<QMouseEvent *>(event);
@@ -201,8 +206,8 @@ bool ButtonRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-bool ButtonRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                  const QModelIndex &index)
+bool ButtonRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                  const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     const int at = buttonAt(option.rect, index, event->pos());
     if (event->type() == QEvent::ToolTip && at >= 0) {

@@ -22,10 +22,10 @@ enum Role {
 
 // One painted button of a row.
 struct RowButton {
-    QString id;      // what the click reports
-    QString text;    // empty: an icon-only square button
+    QString id;   // what the click reports
+    QString text; // empty: an icon-only square button
     int glyph = 0;
-    QString color;   // glyph colour
+    QString color; // glyph colour
     QString tooltip;
     bool enabled = true;
 
@@ -37,7 +37,8 @@ class PillDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
@@ -47,7 +48,8 @@ public:
     // `view` hosts the hidden button the painted ones take their style from.
     ButtonRowDelegate(QWidget *view, int buttonHeight, int marginLeft);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;

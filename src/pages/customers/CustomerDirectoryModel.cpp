@@ -23,10 +23,11 @@ namespace {
 
 bool sameCustomer(const Customer &a, const Customer &b)
 {
-    return a.id == b.id && a.name == b.name && a.phone == b.phone && a.email == b.email && a.tax_id == b.tax_id &&
-           a.credit_limit == b.credit_limit && a.loyalty_points == b.loyalty_points &&
-           a.opening_debt == b.opening_debt && a.price_tier == b.price_tier && a.discount_pct == b.discount_pct &&
-           a.lpo_no == b.lpo_no && a.bank_account == b.bank_account && a.vehicle_no == b.vehicle_no;
+    return a.id == b.id && a.name == b.name && a.phone == b.phone && a.email == b.email &&
+           a.tax_id == b.tax_id && a.credit_limit == b.credit_limit && a.loyalty_points == b.loyalty_points &&
+           a.opening_debt == b.opening_debt && a.price_tier == b.price_tier &&
+           a.discount_pct == b.discount_pct && a.lpo_no == b.lpo_no && a.bank_account == b.bank_account &&
+           a.vehicle_no == b.vehicle_no;
 }
 
 } // namespace
@@ -45,7 +46,8 @@ bool CustomerDirectoryModel::setCustomers(std::vector<Customer> customers, std::
     m_search.clear();
     m_search.reserve(m_customers.size());
     for (const Customer &c : m_customers)
-        m_search.push_back((c.name + QChar(0x1F) + c.phone + QChar(0x1F) + c.email + QChar(0x1F) + c.tax_id).toLower());
+        m_search.push_back(
+            (c.name + QChar(0x1F) + c.phone + QChar(0x1F) + c.email + QChar(0x1F) + c.tax_id).toLower());
     m_visible.clear();
     for (int i = 0; i < int(m_customers.size()); ++i)
         if (accepts(i)) m_visible.push_back(i);
@@ -117,7 +119,8 @@ QString CustomerDirectoryModel::customerText(const Customer &c)
     const QString pin = c.tax_id.trimmed();
     if (!pin.isEmpty()) text = QStringLiteral("%1  ·  %2").arg(c.name, pin);
     const bool namedTier = c.price_tier != QLatin1String("retail") && !c.price_tier.trimmed().isEmpty();
-    if (namedTier || c.discount_pct > kDiscountSet) text += QStringLiteral("  [%1]").arg(c.price_tier.toUpper());
+    if (namedTier || c.discount_pct > kDiscountSet)
+        text += QStringLiteral("  [%1]").arg(c.price_tier.toUpper());
     return text;
 }
 
@@ -173,7 +176,8 @@ QVariant CustomerDirectoryModel::data(const QModelIndex &index, int role) const
             if (m_canEdit && owing)
                 buttons << RowButton{QStringLiteral("pay"), QStringLiteral(" Pay Debt"), 62778,
                                      QStringLiteral("#059669"),
-                                     QStringLiteral("Record customer repayment against Credit ('Deni') balance")}
+                                     QStringLiteral(
+                                         "Record customer repayment against Credit ('Deni') balance")}
                                .toVariant();
             buttons << RowButton{QStringLiteral("statement"), QStringLiteral(" Statement"), 62833,
                                  QStringLiteral("#0EA5E9"),

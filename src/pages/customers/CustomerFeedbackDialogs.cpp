@@ -1,6 +1,7 @@
 // Logging customer feedback and keeping the answers as internal notes. The
 // page has no messaging gateway, so a reply is recorded, never sent.
 #include "data/VaultDatabase.h"
+#include "pages/customers/CustomerRegisters.h"
 #include "pages/customers/CustomersPage.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/SharedWidgets.h"
@@ -42,7 +43,7 @@ QDialogButtonBox *okCancel(QDialog *dialog, const QString &okText)
 {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(okText);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("PrimaryBtn"));
+    markPrimary(buttons->button(QDialogButtonBox::Ok));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
@@ -87,7 +88,7 @@ void CustomersPage::openLogFeedbackDialog()
     message->setMinimumHeight(90);
     root->addWidget(message);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("PrimaryBtn"));
+    markPrimary(buttons->button(QDialogButtonBox::Save));
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     root->addWidget(buttons);
@@ -112,7 +113,8 @@ void CustomersPage::openLogFeedbackDialog()
                   error.isEmpty() ? QStringLiteral("The feedback could not be saved.") : error, true);
         return;
     }
-    showToast(this, QStringLiteral("Feedback Logged"), QStringLiteral("Saved to Customer Feedback inbox."), false);
+    showToast(this, QStringLiteral("Feedback Logged"), QStringLiteral("Saved to Customer Feedback inbox."),
+              false);
 }
 
 void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
@@ -129,10 +131,11 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
     quote->setObjectName(QStringLiteral("SubtlePanel"));
     auto *quoteLayout = new QVBoxLayout(quote);
     quoteLayout->setContentsMargins(14, 10, 14, 10);
-    auto *who = new QLabel(QStringLiteral("%1 (%2) wrote:")
-                               .arg(entry.customer_name.isEmpty() ? QStringLiteral("Customer") : entry.customer_name,
-                                    entry.customer_phone.isEmpty() ? entry.channel.toUpper() : entry.customer_phone),
-                           quote);
+    auto *who =
+        new QLabel(QStringLiteral("%1 (%2) wrote:")
+                       .arg(entry.customer_name.isEmpty() ? QStringLiteral("Customer") : entry.customer_name,
+                            entry.customer_phone.isEmpty() ? entry.channel.toUpper() : entry.customer_phone),
+                   quote);
     who->setObjectName(QStringLiteral("FeedbackQuoteHeading"));
     who->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto *said = new QLabel(entry.message, quote);
@@ -171,7 +174,8 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
                   error.isEmpty() ? QStringLiteral("The reply could not be saved.") : error, true);
         return;
     }
-    showToast(this, QStringLiteral("Reply Recorded"), QStringLiteral("Customer feedback marked as replied."), false);
+    showToast(this, QStringLiteral("Reply Recorded"), QStringLiteral("Customer feedback marked as replied."),
+              false);
 }
 
 } // namespace solvanta

@@ -2,7 +2,9 @@
 
 #include "pages/customers/CustomerDelegates.h"
 
+#include <QColor>
 #include <QFont>
+#include <QLocale>
 
 namespace solvanta {
 
@@ -56,13 +58,15 @@ QVariant CampaignsModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole) return c.channel.toUpper();
         break;
     case DeliveredColumn:
-        if (role == Qt::DisplayRole) return QStringLiteral("%1 / %2").arg(c.delivered_count).arg(c.total_recipients);
+        if (role == Qt::DisplayRole)
+            return QStringLiteral("%1 / %2").arg(c.delivered_count).arg(c.total_recipients);
         break;
     case StatusColumn:
         if (role == Qt::DisplayRole) return c.status.toUpper();
         if (role == customer_roles::PillTextColorRole)
             return failed ? QStringLiteral("#D97706") : QStringLiteral("#059669");
-        if (role == customer_roles::PillFillRole) return failed ? QStringLiteral("#26D97706") : QStringLiteral("#24059669");
+        if (role == customer_roles::PillFillRole)
+            return failed ? QStringLiteral("#26D97706") : QStringLiteral("#24059669");
         if (role == customer_roles::PillGlyphRole) return 61528;
         break;
     default:
@@ -84,7 +88,8 @@ void FeedbackModel::setFeedback(std::vector<CustomerFeedback> entries)
     m_search.clear();
     m_search.reserve(m_entries.size());
     for (const CustomerFeedback &f : m_entries)
-        m_search.push_back((f.customer_name + QChar(0x1F) + f.customer_phone + QChar(0x1F) + f.message).toLower());
+        m_search.push_back(
+            (f.customer_name + QChar(0x1F) + f.customer_phone + QChar(0x1F) + f.message).toLower());
     applySearch();
 }
 
@@ -165,17 +170,19 @@ QVariant FeedbackModel::data(const QModelIndex &index, int role) const
         }
         break;
     case StatusColumn:
-        if (role == Qt::DisplayRole) return replied ? QStringLiteral("REPLIED") : QStringLiteral("AWAITING REPLY");
+        if (role == Qt::DisplayRole)
+            return replied ? QStringLiteral("REPLIED") : QStringLiteral("AWAITING REPLY");
         if (role == customer_roles::PillTextColorRole)
             return replied ? QStringLiteral("#059669") : QStringLiteral("#D97706");
-        if (role == customer_roles::PillFillRole) return replied ? QStringLiteral("#24059669") : QStringLiteral("#26D97706");
+        if (role == customer_roles::PillFillRole)
+            return replied ? QStringLiteral("#24059669") : QStringLiteral("#26D97706");
         if (role == customer_roles::PillGlyphRole) return replied ? 61528 : 61463;
         break;
     case ActionColumn:
         if (role == customer_roles::ButtonsRole)
             return QVariantList{RowButton{QStringLiteral("reply"),
-                                          replied ? QStringLiteral(" Follow Up") : QStringLiteral(" Reply"), 61912,
-                                          QStringLiteral("#4F46E5"), QString(), m_canReply}
+                                          replied ? QStringLiteral(" Follow Up") : QStringLiteral(" Reply"),
+                                          61912, QStringLiteral("#4F46E5"), QString(), m_canReply}
                                     .toVariant()};
         break;
     default:
@@ -188,7 +195,60 @@ QVariant FeedbackModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char *titles[ColumnCount] = {"Received", "Customer", "Channel", "Customer Message & Reply",
-                                              "Status", "Action"};
+                                              "Status",   "Action"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+DebtRemindersModel::DebtRemindersModel(std::vector<DebtReminder> rows, QObject *parent)
+    : QAbstractTableModel(parent), m_rows(std::move(rows))
+{
+}
+
+int DebtRemindersModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int DebtRemindersModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant DebtRemindersModel::data(const QModelIndex &index, int role) const
+{
+    if (index.row() < 0 || index.row() >= int(m_rows.size())) return {};
+    const DebtReminder &d = m_rows[std::size_t(index.row())];
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case CustomerColumn:
+            return d.customer_name + (d.customer_phone.trimmed().isEmpty()
+                                          ? QStringLiteral(" (No Phone)")
+                                          : QStringLiteral(" · ") + d.customer_phone);
+        case SourceColumn:
+            return (d.kind == QLatin1String("lipa_pole_pole") ? QStringLiteral("LIPA POLE POLE · ")
+                                                              : QStringLiteral("DENI INVOICE · ")) +
+                   d.reference;
+        case AgingColumn:
+            return d.due_date.isEmpty() ? QStringLiteral("Due Now") : d.due_date;
+        case BalanceColumn: {
+            static const QLocale english(QLocale::English);
+            return d.currency + QLatin1Char(' ') + english.toString(d.balance, 'f', 2);
+        }
+        default:
+            break;
+        }
+    }
+    if (index.column() == BalanceColumn) {
+        if (role == Qt::ForegroundRole) return QColor("#DC2626");
+        if (role == Qt::FontRole) return boldFont(QFont::Bold);
+    }
+    return {};
+}
+
+QVariant DebtRemindersModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char *titles[ColumnCount] = {"Customer & Phone", "Source / Ref", "Aging", "Balance Due"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
 

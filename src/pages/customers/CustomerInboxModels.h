@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records/CustomerMessages.h"
+#include "records/Plans.h"
 
 #include <QAbstractTableModel>
 
@@ -32,8 +33,15 @@ private:
 class FeedbackModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ReceivedColumn, CustomerColumn, ChannelColumn, MessageColumn, StatusColumn, ActionColumn,
-                  ColumnCount };
+    enum Column {
+        ReceivedColumn,
+        CustomerColumn,
+        ChannelColumn,
+        MessageColumn,
+        StatusColumn,
+        ActionColumn,
+        ColumnCount
+    };
     using QAbstractTableModel::QAbstractTableModel;
 
     void setFeedback(std::vector<CustomerFeedback> entries);
@@ -59,6 +67,23 @@ private:
     std::vector<int> m_visible;
     QString m_query;
     bool m_canReply = false;
+};
+
+// The "Deni" list: every open credit invoice and active Lipa Pole Pole plan
+// with what is still owed, as the vault listed them.
+class DebtRemindersModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { CustomerColumn, SourceColumn, AgingColumn, BalanceColumn, ColumnCount };
+    explicit DebtRemindersModel(std::vector<DebtReminder> rows, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<DebtReminder> m_rows;
 };
 
 } // namespace solvanta

@@ -3,19 +3,62 @@
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
 
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace solvanta {
 
-RegisterDialog::RegisterDialog(QWidget *parent, const QString &objectName, const QString &windowTitle, int glyph,
-                               const QString &accent, const QString &heading, const QString &caption,
-                               const QStringList &columns, int rowHeight, int stretchColumn)
+QDoubleSpinBox *moneyField(QWidget *parent, const char *name, double min, double max, double value,
+                           const QString &prefix)
+{
+    auto *box = new QDoubleSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setDecimals(2);
+    box->setRange(min, max);
+    box->setValue(value);
+    box->setPrefix(prefix);
+    return box;
+}
+
+QPushButton *primaryButton(QWidget *parent, const QString &text, int glyph)
+{
+    auto *button = new QPushButton(glyphIcon(glyph, Qt::white, 13), text, parent);
+    button->setObjectName(QStringLiteral("PrimaryBtn"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void markPrimary(QPushButton *button)
+{
+    if (!button) return;
+    button->setObjectName(QStringLiteral("PrimaryBtn"));
+    // The style sheet matched the button before it was named.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
+
+QFrame *subtlePanel(QWidget *parent, QVBoxLayout **layout, int top, int bottom)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("SubtlePanel"));
+    *layout = new QVBoxLayout(panel);
+    (*layout)->setContentsMargins(14, top, 14, bottom);
+    return panel;
+}
+
+RegisterDialog::RegisterDialog(QWidget *parent, const QString &objectName, const QString &windowTitle,
+                               int glyph, const QString &accent, const QString &heading,
+                               const QString &caption, const QStringList &columns, int rowHeight,
+                               int stretchColumn)
     : QDialog(parent)
 {
     setObjectName(objectName);
@@ -35,10 +78,7 @@ RegisterDialog::RegisterDialog(QWidget *parent, const QString &objectName, const
     text->addWidget(sub);
     root->addWidget(header);
 
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("SubtlePanel"));
-    m_panelLayout = new QVBoxLayout(m_panel);
-    m_panelLayout->setContentsMargins(14, 12, 14, 12);
+    m_panel = subtlePanel(this, &m_panelLayout);
     m_panelLayout->setSpacing(10);
     root->addWidget(m_panel);
 
@@ -104,6 +144,13 @@ QPushButton *RegisterDialog::rowButton(int row, int column, const QList<QPushBut
     }
     layout->addStretch(1);
     m_table->setCellWidget(row, column, holder);
+    // Sizing to contents does not see cell widgets: the column is made as
+    // wide as its widest row of buttons.
+    QHeaderView *header = m_table->horizontalHeader();
+    if (header->sectionResizeMode(column) != QHeaderView::Stretch) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, std::max(header->sectionSize(column), holder->sizeHint().width()));
+    }
     return buttons.isEmpty() ? nullptr : buttons.first();
 }
 

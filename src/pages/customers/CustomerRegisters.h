@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QDoubleSpinBox;
 class QFrame;
 class QHBoxLayout;
 class QPushButton;
@@ -14,12 +15,21 @@ class QVBoxLayout;
 
 namespace solvanta {
 
+// The form pieces the customer dialogs share: an amount field with two
+// decimals, a highlighted action button and the tinted panel at a dialog's top.
+QDoubleSpinBox *moneyField(QWidget *parent, const char *name, double min, double max, double value,
+                           const QString &prefix = QString());
+QPushButton *primaryButton(QWidget *parent, const QString &text, int glyph);
+QFrame *subtlePanel(QWidget *parent, QVBoxLayout **layout, int top = 12, int bottom = 12);
+// Styles an existing button (a button box's) as the highlighted action.
+void markPrimary(QPushButton *button);
+
 class RegisterDialog : public QDialog {
     Q_OBJECT
 public:
     RegisterDialog(QWidget *parent, const QString &objectName, const QString &windowTitle, int glyph,
-                   const QString &accent, const QString &heading, const QString &caption, const QStringList &columns,
-                   int rowHeight, int stretchColumn);
+                   const QString &accent, const QString &heading, const QString &caption,
+                   const QStringList &columns, int rowHeight, int stretchColumn);
 
     // The button at the header's right (null when none was added).
     QPushButton *addHeaderButton(const QString &text, int glyph, const QString &color);
@@ -32,7 +42,8 @@ public:
     static QTableWidgetItem *cell(const QString &text, const QString &color = QString(), int weight = 0);
     // A row button ("TableActionBtn", 28 px high) in a cell of its own.
     QPushButton *rowButton(int row, int column, const QList<QPushButton *> &buttons);
-    static QPushButton *makeRowButton(const QString &text, int glyph, const QString &color, bool accent = false);
+    static QPushButton *makeRowButton(const QString &text, int glyph, const QString &color,
+                                      bool accent = false);
 
 private:
     QHBoxLayout *m_headerRow = nullptr;

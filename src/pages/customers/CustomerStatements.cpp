@@ -2,6 +2,7 @@
 // and the "Deni" list of who still owes what.
 #include "data/VaultDatabase.h"
 #include "pages/customers/CustomerDirectoryModel.h"
+#include "pages/customers/CustomerInboxModels.h"
 #include "pages/customers/CustomersPage.h"
 #include "records/Plans.h"
 #include "records/StatementLine.h"
@@ -24,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QUrl>
@@ -94,31 +96,37 @@ QString CustomersPage::buildCustomerStatementHtml(const Customer &customer)
     QString html;
     html += QStringLiteral("<html><body style=\"font-family: Inter, 'Segoe UI', sans-serif; color: #0F172A; "
                            "padding: 8px;\">");
-    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-bottom: 2px "
-                           "solid #0EA5E9;\"><tr><td><div style=\"font-size: 18pt; font-weight: 800;\">%1</div>"
-                           "<div style=\"font-size: 9pt; color: #64748B;\">%2</div></td>"
-                           "<td align=\"right\"><div style=\"font-size: 14pt; font-weight: 800; color: #0EA5E9;\">"
-                           "STATEMENT OF ACCOUNT</div><div style=\"font-size: 9pt;\">Generated: %3</div></td></tr>"
-                           "</table><br/>")
+    html += QStringLiteral(
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-bottom: 2px "
+                "solid #0EA5E9;\"><tr><td><div style=\"font-size: 18pt; font-weight: 800;\">%1</div>"
+                "<div style=\"font-size: 9pt; color: #64748B;\">%2</div></td>"
+                "<td align=\"right\"><div style=\"font-size: 14pt; font-weight: 800; color: #0EA5E9;\">"
+                "STATEMENT OF ACCOUNT</div><div style=\"font-size: 9pt;\">Generated: %3</div></td></tr>"
+                "</table><br/>")
                 .arg(esc(business), contact,
                      esc(QLocale(QLocale::English)
-                             .toString(m_vault->clock().currentUtc().toLocalTime(), QStringLiteral("dd MMM yyyy, HH:mm"))));
-    html += QStringLiteral("<table width=\"100%\" cellpadding=\"10\" cellspacing=\"0\" style=\"background-color: "
-                           "#F8FAFC; border: 1px solid #E2E8F0;\"><tr>"
-                           "<td width=\"55%\"><div style=\"font-size: 8pt; color: #64748B;\">Account Holder</div>"
-                           "<div style=\"font-size: 12pt; font-weight: 800;\">%1</div>"
-                           "<div style=\"font-size: 9pt;\">Phone: %2 | Tax / PIN: %3</div></td>"
-                           "<td width=\"45%\"><div style=\"font-size: 8pt; color: #64748B;\">Closing Balance Due</div>"
-                           "<div style=\"font-size: 15pt; font-weight: 800; color: %4;\">%5</div>"
-                           "<div style=\"font-size: 9pt;\">Credit Limit: %6 | Loyalty: %7 pts</div></td></tr></table><br/>")
-                .arg(esc(s.customer.name), esc(dash(s.customer.phone)), esc(dash(s.customer.tax_id)), owedColor,
-                     money(s.closing),
-                     s.customer.credit_limit > kPresent ? money(s.customer.credit_limit) : QStringLiteral("No Hard Limit"))
-                .arg(s.customer.loyalty_points);
-    html += QStringLiteral("<table width=\"100%\" cellpadding=\"6\" cellspacing=\"0\"><tr style=\"background-color: "
-                           "#0F172A; color: #FFFFFF;\"><th align=\"left\">DATE</th><th align=\"left\">DOCUMENT</th>"
-                           "<th align=\"left\">DESCRIPTION</th><th align=\"right\">BILLED</th>"
-                           "<th align=\"right\">PAID</th><th align=\"right\">BALANCE</th></tr>");
+                             .toString(m_vault->clock().currentUtc().toLocalTime(),
+                                       QStringLiteral("dd MMM yyyy, HH:mm"))));
+    html +=
+        QStringLiteral(
+            "<table width=\"100%\" cellpadding=\"10\" cellspacing=\"0\" style=\"background-color: "
+            "#F8FAFC; border: 1px solid #E2E8F0;\"><tr>"
+            "<td width=\"55%\"><div style=\"font-size: 8pt; color: #64748B;\">Account Holder</div>"
+            "<div style=\"font-size: 12pt; font-weight: 800;\">%1</div>"
+            "<div style=\"font-size: 9pt;\">Phone: %2 | Tax / PIN: %3</div></td>"
+            "<td width=\"45%\"><div style=\"font-size: 8pt; color: #64748B;\">Closing Balance Due</div>"
+            "<div style=\"font-size: 15pt; font-weight: 800; color: %4;\">%5</div>"
+            "<div style=\"font-size: 9pt;\">Credit Limit: %6 | Loyalty: %7 pts</div></td></tr></table><br/>")
+            .arg(esc(s.customer.name), esc(dash(s.customer.phone)), esc(dash(s.customer.tax_id)), owedColor,
+                 money(s.closing),
+                 s.customer.credit_limit > kPresent ? money(s.customer.credit_limit)
+                                                    : QStringLiteral("No Hard Limit"))
+            .arg(s.customer.loyalty_points);
+    html += QStringLiteral(
+        "<table width=\"100%\" cellpadding=\"6\" cellspacing=\"0\"><tr style=\"background-color: "
+        "#0F172A; color: #FFFFFF;\"><th align=\"left\">DATE</th><th align=\"left\">DOCUMENT</th>"
+        "<th align=\"left\">DESCRIPTION</th><th align=\"right\">BILLED</th>"
+        "<th align=\"right\">PAID</th><th align=\"right\">BALANCE</th></tr>");
     if (s.lines.empty()) {
         html += QStringLiteral("<tr><td colspan=\"6\" align=\"center\" style=\"color: #64748B;\">No credit "
                                "transactions or invoices recorded for this customer yet.</td></tr>");
@@ -135,28 +143,32 @@ QString CustomersPage::buildCustomerStatementHtml(const Customer &customer)
                     .arg(bg, cellStyle, esc(l.date), esc(l.reference), esc(l.description),
                          l.debit > kPresent ? money(l.debit) : QStringLiteral("—"),
                          l.credit > kPresent ? money(l.credit) : QStringLiteral("—"),
-                         l.balance > kPresent ? QStringLiteral("#DC2626") : QStringLiteral("#059669"), money(l.balance));
+                         l.balance > kPresent ? QStringLiteral("#DC2626") : QStringLiteral("#059669"),
+                         money(l.balance));
     }
     html += QStringLiteral("</table>");
-    html += QStringLiteral("<table width=\"100%\" cellpadding=\"8\" cellspacing=\"0\" style=\"border-top: 2px solid "
-                           "#CBD5E1;\"><tr><td>Total Billed: <b>%1</b> &nbsp; Total Paid: <b style=\"color: "
-                           "#059669;\">%2</b></td><td align=\"right\" style=\"font-size: 10.5pt; font-weight: 800; "
-                           "color: %3;\">NET AMOUNT DUE: %4</td></tr></table>")
+    html += QStringLiteral(
+                "<table width=\"100%\" cellpadding=\"8\" cellspacing=\"0\" style=\"border-top: 2px solid "
+                "#CBD5E1;\"><tr><td>Total Billed: <b>%1</b> &nbsp; Total Paid: <b style=\"color: "
+                "#059669;\">%2</b></td><td align=\"right\" style=\"font-size: 10.5pt; font-weight: 800; "
+                "color: %3;\">NET AMOUNT DUE: %4</td></tr></table>")
                 .arg(money(s.billed), money(s.paid), owedColor, money(s.closing));
-    html += QStringLiteral("<p align=\"center\" style=\"font-size: 8pt; color: #64748B;\">Official Customer Account "
-                           "Statement generated by Solvanta Desk — Powered by Orvane Works</p></body></html>");
+    html += QStringLiteral(
+        "<p align=\"center\" style=\"font-size: 8pt; color: #64748B;\">Official Customer Account "
+        "Statement generated by Solvanta Desk — Powered by Orvane Works</p></body></html>");
     return html;
 }
 
-bool CustomersPage::exportCustomerStatementPdf(const Customer &customer, const QString &filePath, QString *error)
+bool CustomersPage::exportCustomerStatementPdf(const Customer &customer, const QString &filePath,
+                                               QString *error)
 {
     if (!m_vault || filePath.trimmed().isEmpty()) {
         if (error) *error = QStringLiteral("Choose where to save the statement.");
         return false;
     }
     const QFont font = statementFont();
-    return printHtmlToPdf(filePath, buildCustomerStatementHtml(customer), QPrinter::ScreenResolution, 12, &font,
-                          error);
+    return printHtmlToPdf(filePath, buildCustomerStatementHtml(customer), QPrinter::ScreenResolution, 12,
+                          &font, error);
 }
 
 void CustomersPage::openCustomerStatementDialog(const Customer &given)
@@ -171,6 +183,7 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
     dialog.setObjectName(QStringLiteral("CustomerStatementDialog"));
     dialog.setWindowTitle(QStringLiteral("Customer Account Statement — ") + customer.name);
     dialog.setMinimumSize(820, 540);
+    dialog.resize(1040, 620);
     auto *root = new QVBoxLayout(&dialog);
     root->setContentsMargins(24, 20, 24, 20);
     root->setSpacing(14);
@@ -201,32 +214,44 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
 
     auto *table = new QTableWidget(int(s.lines.size()), 6, &dialog);
     table->setObjectName(QStringLiteral("StatementTable"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Document"), QStringLiteral("Description"),
-                                      QStringLiteral("Billed"), QStringLiteral("Paid"),
-                                      QStringLiteral("Running Balance")});
+    table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Document"),
+                                      QStringLiteral("Description"), QStringLiteral("Billed"),
+                                      QStringLiteral("Paid"), QStringLiteral("Running Balance")});
     styleDataTable(table, 42);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    // Fixed widths: sizing to contents would measure every line of a long
+    // statement.
+    QHeaderView *header = table->horizontalHeader();
+    for (const auto &[column, width] : {std::pair{0, 110}, std::pair{1, 170}, std::pair{3, 150}, std::pair{4, 150},
+                                        std::pair{5, 170}}) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, width);
+    }
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(42);
+    table->setWordWrap(false);
     for (int r = 0; r < int(s.lines.size()); ++r) {
         const StatementLine &l = s.lines[std::size_t(r)];
         table->setItem(r, 0, cell(l.date));
         table->setItem(r, 1, cell(l.reference, QString(), QFont::DemiBold));
         table->setItem(r, 2, cell(l.description));
         table->setItem(r, 3, cell(l.debit > kPresent ? money(l.debit) : QStringLiteral("—")));
-        table->setItem(r, 4, cell(l.credit > kPresent ? money(l.credit) : QStringLiteral("—"),
-                                  l.credit > kPresent ? QStringLiteral("#059669") : QString()));
-        table->setItem(r, 5, cell(money(l.balance),
-                                  l.balance > kPresent ? QStringLiteral("#DC2626") : QStringLiteral("#059669"),
-                                  QFont::Bold));
+        table->setItem(r, 4,
+                       cell(l.credit > kPresent ? money(l.credit) : QStringLiteral("—"),
+                            l.credit > kPresent ? QStringLiteral("#059669") : QString()));
+        table->setItem(r, 5,
+                       cell(money(l.balance),
+                            l.balance > kPresent ? QStringLiteral("#DC2626") : QStringLiteral("#059669"),
+                            QFont::Bold));
     }
     root->addWidget(table, 1);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(10);
     if (s.closing > kPresent && fullAccess("customers.directory")) {
-        auto *pay = new QPushButton(glyphIcon(0xF53A, QColor("#059669"), 13), QStringLiteral("  Record Debt Payment"),
-                                    &dialog);
+        auto *pay = new QPushButton(glyphIcon(0xF53A, QColor("#059669"), 13),
+                                    QStringLiteral("  Record Debt Payment"), &dialog);
         connect(pay, &QPushButton::clicked, &dialog, [this, &dialog, customer] {
             dialog.accept();
             openRecordDebtPaymentDialog(customer);
@@ -234,7 +259,8 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
         actions->addWidget(pay);
     }
     actions->addStretch(1);
-    auto *print = new QPushButton(glyphIcon(0xF02F, QColor("#0EA5E9"), 13), QStringLiteral("  Print Statement"), &dialog);
+    auto *print = new QPushButton(glyphIcon(0xF02F, QColor("#0EA5E9"), 13),
+                                  QStringLiteral("  Print Statement"), &dialog);
     connect(print, &QPushButton::clicked, &dialog, [this, &dialog, customer] {
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setPageSize(QPageSize(QPageSize::A4));
@@ -252,8 +278,8 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
         const QString proposed = QStringLiteral("Statement_%1_%2.pdf")
                                      .arg(QString(customer.name).replace(QLatin1Char(' '), QLatin1Char('_')),
                                           m_vault->today().toString(QStringLiteral("yyyyMMdd")));
-        const QString path = chooseSaveFile(&dialog, QStringLiteral("Export Customer Statement (A4 PDF)"), proposed,
-                                            QStringLiteral("PDF Documents (*.pdf)"));
+        const QString path = chooseSaveFile(&dialog, QStringLiteral("Export Customer Statement (A4 PDF)"),
+                                            proposed, QStringLiteral("PDF Documents (*.pdf)"));
         if (path.isEmpty()) return;
         QString error;
         if (!exportCustomerStatementPdf(customer, path, &error)) {
@@ -276,47 +302,47 @@ void CustomersPage::openBatchDebtRemindersDialog()
 {
     if (!m_vault || !m_vault->isOpen()) return;
     const std::vector<DebtReminder> reminders = m_vault->buildDebtReminders(tenantId());
-    static const QLocale english(QLocale::English);
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("DebtRemindersDialog"));
     dialog.setWindowTitle(QStringLiteral("Overdue Deni & Lipa Pole Pole Balances"));
     dialog.setMinimumSize(860, 520);
+    dialog.resize(960, 560);
     auto *root = new QVBoxLayout(&dialog);
     root->setContentsMargins(24, 20, 24, 20);
     root->setSpacing(12);
-    auto *heading = new QLabel(QStringLiteral("Overdue Credit (\"Deni\") & Lipa Pole Pole Balances (%1 Active)")
-                                   .arg(reminders.size()),
-                               &dialog);
+    auto *heading =
+        new QLabel(QStringLiteral("Overdue Credit (\"Deni\") & Lipa Pole Pole Balances (%1 Active)")
+                       .arg(reminders.size()),
+                   &dialog);
     heading->setObjectName(QStringLiteral("RemindersHeading"));
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
     root->addWidget(heading);
-    auto *subtitle = new QLabel(QStringLiteral("Customers with unpaid Credit ('Deni') invoices or active Lipa Pole "
-                                               "Pole installment balances, newest invoice first."),
-                                &dialog);
+    auto *subtitle =
+        new QLabel(QStringLiteral("Customers with unpaid Credit ('Deni') invoices or active Lipa Pole "
+                                  "Pole installment balances, newest invoice first."),
+                   &dialog);
     subtitle->setObjectName(QStringLiteral("PageSubtitle"));
     subtitle->setWordWrap(true);
     root->addWidget(subtitle);
 
-    auto *table = new QTableWidget(int(reminders.size()), 4, &dialog);
+    // A model over the list: a shop with thousands of open invoices gets
+    // its list at once, and only the rows on screen are drawn.
+    auto *table = new QTableView(&dialog);
     table->setObjectName(QStringLiteral("RemindersTable"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Customer & Phone"), QStringLiteral("Source / Ref"),
-                                      QStringLiteral("Aging"), QStringLiteral("Balance Due")});
+    table->setModel(new DebtRemindersModel(reminders, table));
     styleDataTable(table, 44);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int r = 0; r < int(reminders.size()); ++r) {
-        const DebtReminder &d = reminders[std::size_t(r)];
-        const bool plan = d.kind == QLatin1String("lipa_pole_pole");
-        table->setItem(r, 0, cell(d.customer_name + (d.customer_phone.trimmed().isEmpty()
-                                                         ? QStringLiteral(" (No Phone)")
-                                                         : QStringLiteral(" · ") + d.customer_phone)));
-        table->setItem(r, 1, cell((plan ? QStringLiteral("LIPA POLE POLE · ") : QStringLiteral("DENI INVOICE · ")) +
-                                  d.reference));
-        table->setItem(r, 2, cell(d.due_date.isEmpty() ? QStringLiteral("Due Now") : d.due_date));
-        table->setItem(r, 3, cell(d.currency + QLatin1Char(' ') + english.toString(d.balance, 'f', 2),
-                                  QStringLiteral("#DC2626"), QFont::Bold));
+    table->setWordWrap(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(44);
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(DebtRemindersModel::CustomerColumn, QHeaderView::Stretch);
+    for (const auto &[column, width] : {std::pair{int(DebtRemindersModel::SourceColumn), 260},
+                                        std::pair{int(DebtRemindersModel::AgingColumn), 130},
+                                        std::pair{int(DebtRemindersModel::BalanceColumn), 170}}) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, width);
     }
     root->addWidget(table, 1);
     auto *bottom = new QHBoxLayout;

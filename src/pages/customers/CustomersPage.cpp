@@ -110,21 +110,25 @@ void CustomersPage::buildHeader(QVBoxLayout *root)
     QHBoxLayout *actions = nullptr;
     root->addWidget(createPageHeader(
         QStringLiteral("Customers, Credit & Loyalty"),
-        QStringLiteral("Manage client accounts, Loyalty Points, Credit (\"Deni\") statements, Bulk SMS promotions & "
-                       "feedback"),
+        QStringLiteral(
+            "Manage client accounts, Loyalty Points, Credit (\"Deni\") statements, Bulk SMS promotions & "
+            "feedback"),
         61632, QStringLiteral("#0EA5E9"), this, &actions));
-    m_walletsButton = headerButton(QStringLiteral("  Wallets"), 62805, "#0D9488",
-                                   QStringLiteral("Customer Prepayment Wallets, Hardware Project Deposits & Store "
-                                                  "Credit Ledger (WAL-XXXX)"),
-                                   this);
+    m_walletsButton =
+        headerButton(QStringLiteral("  Wallets"), 62805, "#0D9488",
+                     QStringLiteral("Customer Prepayment Wallets, Hardware Project Deposits & Store "
+                                    "Credit Ledger (WAL-XXXX)"),
+                     this);
     connect(m_walletsButton, &QPushButton::clicked, this, [this] { openCustomerWalletsDialog(); });
     // The list of who owes what; the reminders themselves go out once
     // messaging is set up, so the tooltip promises no sending.
-    m_deniButton = headerButton(QStringLiteral("  Deni"), 61683, "#DC2626",
-                                QStringLiteral("Overdue Deni & Lipa Pole Pole balances: who owes what"), this);
+    m_deniButton =
+        headerButton(QStringLiteral("  Deni"), 61683, "#DC2626",
+                     QStringLiteral("Overdue Deni & Lipa Pole Pole balances: who owes what"), this);
     connect(m_deniButton, &QPushButton::clicked, this, [this] { openBatchDebtRemindersDialog(); });
-    m_loyaltyButton = headerButton(QStringLiteral("  Loyalty"), 62809, "#D97706",
-                                   QStringLiteral("Configure how customers earn & redeem Loyalty Points at POS"), this);
+    m_loyaltyButton =
+        headerButton(QStringLiteral("  Loyalty"), 62809, "#D97706",
+                     QStringLiteral("Configure how customers earn & redeem Loyalty Points at POS"), this);
     connect(m_loyaltyButton, &QPushButton::clicked, this, [this] { openLoyaltyRulesDialog(); });
     m_addButton = new QPushButton(QStringLiteral("  Add Customer"), this);
     m_addButton->setObjectName(QStringLiteral("PrimaryBtn"));
@@ -140,28 +144,32 @@ void CustomersPage::buildKpis(QVBoxLayout *root)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
-    auto *customers = createKpiCard(QStringLiteral("TOTAL CUSTOMERS"), QStringLiteral("Saved client accounts"), 61632,
-                                    QStringLiteral("#0EA5E9"), &m_customersValue, this, [this] {
-                                        showSegment(0);
-                                        m_filter->setCurrentIndex(0);
-                                        m_search->clear();
-                                        m_search->setFocus();
-                                    });
-    auto *owed = createKpiCard(QStringLiteral("CREDIT / DENI OWED"), QStringLiteral("Unpaid customer balances"), 62805,
-                               QStringLiteral("#DC2626"), &m_owedValue, this, [this] {
-                                   showSegment(0);
-                                   m_filter->setCurrentIndex(m_filter->findData(QStringLiteral("owing")));
-                                   showToast(this, QStringLiteral("Credit (\"Deni\") Ledger"),
-                                             QStringLiteral("Filtered to customers with unpaid balances."), false);
-                               });
-    m_campaignsCard = createKpiCard(QStringLiteral("CAMPAIGNS SENT"), QStringLiteral("Promotional broadcasts"), 62745,
-                                    QStringLiteral("#4F46E5"), &m_campaignsValue, this, [this] {
-                                        if (m_segments->isSegmentVisible(1)) showSegment(1);
-                                    });
-    m_feedbackCard = createKpiCard(QStringLiteral("FEEDBACK INBOX"), QStringLiteral("Awaiting merchant reply"), 62637,
-                                   QStringLiteral("#D97706"), &m_feedbackValue, this, [this] {
-                                       if (m_segments->isSegmentVisible(2)) showSegment(2);
-                                   });
+    auto *customers =
+        createKpiCard(QStringLiteral("TOTAL CUSTOMERS"), QStringLiteral("Saved client accounts"), 61632,
+                      QStringLiteral("#0EA5E9"), &m_customersValue, this, [this] {
+                          showSegment(0);
+                          m_filter->setCurrentIndex(0);
+                          m_search->clear();
+                          m_search->setFocus();
+                      });
+    auto *owed =
+        createKpiCard(QStringLiteral("CREDIT / DENI OWED"), QStringLiteral("Unpaid customer balances"), 62805,
+                      QStringLiteral("#DC2626"), &m_owedValue, this, [this] {
+                          showSegment(0);
+                          m_filter->setCurrentIndex(m_filter->findData(QStringLiteral("owing")));
+                          showToast(this, QStringLiteral("Credit (\"Deni\") Ledger"),
+                                    QStringLiteral("Filtered to customers with unpaid balances."), false);
+                      });
+    m_campaignsCard =
+        createKpiCard(QStringLiteral("CAMPAIGNS SENT"), QStringLiteral("Promotional broadcasts"), 62745,
+                      QStringLiteral("#4F46E5"), &m_campaignsValue, this, [this] {
+                          if (m_segments->isSegmentVisible(1)) showSegment(1);
+                      });
+    m_feedbackCard =
+        createKpiCard(QStringLiteral("FEEDBACK INBOX"), QStringLiteral("Awaiting merchant reply"), 62637,
+                      QStringLiteral("#D97706"), &m_feedbackValue, this, [this] {
+                          if (m_segments->isSegmentVisible(2)) showSegment(2);
+                      });
     customers->setObjectName(QStringLiteral("TotalCustomersCard"));
     owed->setObjectName(QStringLiteral("CreditOwedCard"));
     m_campaignsCard->setObjectName(QStringLiteral("CampaignsSentCard"));
@@ -179,7 +187,8 @@ QWidget *CustomersPage::buildDirectoryTab()
     toolbar->setSpacing(10);
     m_search = new QLineEdit(frame);
     m_search->setObjectName(QStringLiteral("CustomerSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search by customer name, phone number, email, or Tax / KRA PIN..."));
+    m_search->setPlaceholderText(
+        QStringLiteral("Search by customer name, phone number, email, or Tax / KRA PIN..."));
     m_search->setClearButtonEnabled(true);
     addLineEditGlyph(m_search, 61442, QColor("#64748B"));
     toolbar->addWidget(m_search, 1);
@@ -191,17 +200,19 @@ QWidget *CustomersPage::buildDirectoryTab()
     m_filter->addItem(QStringLiteral("Has Loyalty Points"), QStringLiteral("loyalty"));
     m_filter->addItem(QStringLiteral("Corporate / Tax PIN"), QStringLiteral("tax_pin"));
     toolbar->addWidget(m_filter);
-    m_membershipsButton = headerButton(QStringLiteral("  Memberships && Passes"), 62146, "#8B5CF6",
-                                       QStringLiteral("Recurring Customer Memberships, Gym/Club/Clinic Access Passes & "
-                                                      "1-Click Renewals (SUB-XXXX)"),
-                                       frame);
+    m_membershipsButton =
+        headerButton(QStringLiteral("  Memberships && Passes"), 62146, "#8B5CF6",
+                     QStringLiteral("Recurring Customer Memberships, Gym/Club/Clinic Access Passes & "
+                                    "1-Click Renewals (SUB-XXXX)"),
+                     frame);
     connect(m_membershipsButton, &QPushButton::clicked, this, [this] { openMembershipsDialog(); });
     toolbar->addWidget(m_membershipsButton);
-    m_creditNotesButton = headerButton(QStringLiteral("  Credit Notes (CRN)"), 62186, "#E11D48",
-                                       QStringLiteral("Issue official Customer Tax Credit Notes (CRN-XXXX) with "
-                                                      "inventory restock, Deni / Invoice offset, or Wallet store "
-                                                      "credit"),
-                                       frame);
+    m_creditNotesButton =
+        headerButton(QStringLiteral("  Credit Notes (CRN)"), 62186, "#E11D48",
+                     QStringLiteral("Issue official Customer Tax Credit Notes (CRN-XXXX) with "
+                                    "inventory restock, Deni / Invoice offset, or Wallet store "
+                                    "credit"),
+                     frame);
     connect(m_creditNotesButton, &QPushButton::clicked, this, [this] { openCustomerCreditNotesDialog(); });
     toolbar->addWidget(m_creditNotesButton);
     layout->addLayout(toolbar);
@@ -229,10 +240,11 @@ QWidget *CustomersPage::buildDirectoryTab()
     m_directoryTable->setItemDelegateForColumn(CustomerDirectoryModel::ActionsColumn, m_directoryButtons);
     connect(m_directoryButtons, &ButtonRowDelegate::clicked, this, &CustomersPage::onDirectoryButton);
 
-    auto *empty = new EmptyStateWidget(61632, QStringLiteral("#0EA5E9"), QStringLiteral("No customers saved yet"),
-                                       QStringLiteral("Add repeat customers and corporate clients to send invoices, "
-                                                      "receipts, and MSpace Bulk SMS promotions."),
-                                       QStringLiteral("Add First Customer"), frame);
+    auto *empty =
+        new EmptyStateWidget(61632, QStringLiteral("#0EA5E9"), QStringLiteral("No customers saved yet"),
+                             QStringLiteral("Add repeat customers and corporate clients to send invoices, "
+                                            "receipts, and MSpace Bulk SMS promotions."),
+                             QStringLiteral("Add First Customer"), frame);
     connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openCustomerAccountDialog(nullptr); });
     m_directoryStack = new TableViewStack(m_directoryTable, empty, frame);
     layout->addWidget(m_directoryStack, 1);
@@ -253,11 +265,13 @@ QWidget *CustomersPage::buildCampaignsTab()
     QHeaderView *header = m_campaignsTable->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(CampaignsModel::TitleColumn, QHeaderView::Stretch);
-    m_campaignsTable->setItemDelegateForColumn(CampaignsModel::StatusColumn, new PillDelegate(m_campaignsTable));
-    auto *empty = new EmptyStateWidget(62745, QStringLiteral("#4F46E5"), QStringLiteral("No promotions sent yet"),
-                                       QStringLiteral("Campaigns sent to your customers are listed here with how many "
-                                                      "were delivered."),
-                                       QString(), frame);
+    m_campaignsTable->setItemDelegateForColumn(CampaignsModel::StatusColumn,
+                                               new PillDelegate(m_campaignsTable));
+    auto *empty =
+        new EmptyStateWidget(62745, QStringLiteral("#4F46E5"), QStringLiteral("No promotions sent yet"),
+                             QStringLiteral("Campaigns sent to your customers are listed here with how many "
+                                            "were delivered."),
+                             QString(), frame);
     m_campaignsStack = new TableViewStack(m_campaignsTable, empty, frame);
     layout->addWidget(m_campaignsStack, 1);
     return frame;
@@ -287,8 +301,10 @@ QWidget *CustomersPage::buildFeedbackTab()
 
     m_feedbackTable = modelTable(m_feedback, 54, "FeedbackTable", frame);
     QHeaderView *header = m_feedbackTable->horizontalHeader();
-    const std::pair<int, int> widths[] = {{FeedbackModel::ReceivedColumn, 140}, {FeedbackModel::CustomerColumn, 220},
-                                          {FeedbackModel::ChannelColumn, 100},  {FeedbackModel::StatusColumn, 170},
+    const std::pair<int, int> widths[] = {{FeedbackModel::ReceivedColumn, 140},
+                                          {FeedbackModel::CustomerColumn, 220},
+                                          {FeedbackModel::ChannelColumn, 100},
+                                          {FeedbackModel::StatusColumn, 170},
                                           {FeedbackModel::ActionColumn, 130}};
     for (const auto &[column, width] : widths) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
@@ -298,17 +314,18 @@ QWidget *CustomersPage::buildFeedbackTab()
     m_feedbackTable->setItemDelegateForColumn(FeedbackModel::StatusColumn, new PillDelegate(m_feedbackTable));
     m_feedbackButtons = new ButtonRowDelegate(m_feedbackTable, 30, 8);
     m_feedbackTable->setItemDelegateForColumn(FeedbackModel::ActionColumn, m_feedbackButtons);
-    connect(m_feedbackButtons, &ButtonRowDelegate::clicked, this, [this](const QModelIndex &index, const QString &) {
-        if (const CustomerFeedback *entry = m_feedback->entryAt(index.row())) {
-            const CustomerFeedback copy = *entry;
-            openReplyFeedbackDialog(copy);
-        }
-    });
-    auto *empty = new EmptyStateWidget(62637, QStringLiteral("#059669"),
-                                       QStringLiteral("No customer feedback recorded yet"),
-                                       QStringLiteral("Log walk-in and phone feedback here and keep your answers as "
-                                                      "internal notes."),
-                                       QStringLiteral("Log First Feedback"), frame);
+    connect(m_feedbackButtons, &ButtonRowDelegate::clicked, this,
+            [this](const QModelIndex &index, const QString &) {
+                if (const CustomerFeedback *entry = m_feedback->entryAt(index.row())) {
+                    const CustomerFeedback copy = *entry;
+                    openReplyFeedbackDialog(copy);
+                }
+            });
+    auto *empty = new EmptyStateWidget(
+        62637, QStringLiteral("#059669"), QStringLiteral("No customer feedback recorded yet"),
+        QStringLiteral("Log walk-in and phone feedback here and keep your answers as "
+                       "internal notes."),
+        QStringLiteral("Log First Feedback"), frame);
     connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openLogFeedbackDialog(); });
     m_feedbackStack = new TableViewStack(m_feedbackTable, empty, frame);
     layout->addWidget(m_feedbackStack, 1);

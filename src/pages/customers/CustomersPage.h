@@ -62,7 +62,8 @@ public:
     // The statement as rich text (empty without a vault) and as an A4 PDF;
     // false with the reason when no file was written.
     QString buildCustomerStatementHtml(const Customer &customer);
-    bool exportCustomerStatementPdf(const Customer &customer, const QString &filePath, QString *error = nullptr);
+    bool exportCustomerStatementPdf(const Customer &customer, const QString &filePath,
+                                    QString *error = nullptr);
 
     CustomerDirectoryModel *directoryModel() const { return m_directory; }
     FeedbackModel *feedbackModel() const { return m_feedback; }

@@ -30,18 +30,6 @@ QString amountText(double v)
     return english.toString(v, 'f', 2);
 }
 
-QDoubleSpinBox *amountBox(QWidget *parent, const char *name, double min, double max, double value,
-                          const QString &prefix)
-{
-    auto *box = new QDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setDecimals(2);
-    box->setRange(min, max);
-    box->setValue(value);
-    box->setPrefix(prefix);
-    return box;
-}
-
 QComboBox *choice(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *box = new QComboBox(parent);
@@ -50,13 +38,13 @@ QComboBox *choice(QWidget *parent, const char *name, const QStringList &items)
     return box;
 }
 
-QPushButton *primary(QWidget *parent, const char *name, const QString &text)
+// The wallet and pass dialogs both lead to the academy's term fees.
+void addAcademyButton(RegisterDialog &dialog, CustomersPage *page)
 {
-    auto *button = new QPushButton(glyphIcon(0xF067, Qt::white, 13), text, parent);
-    button->setObjectName(QStringLiteral("PrimaryBtn"));
-    button->setProperty("role", QString::fromLatin1(name));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    QPushButton *academy = dialog.addHeaderButton(QStringLiteral("  Academy / Course Term Fees (EDU)"),
+                                                  0xF19D, QStringLiteral("#0284C7"));
+    QObject::connect(academy, &QPushButton::clicked, &dialog,
+                     [page] { page->openAcademyFeeEnrollmentsDialog(); });
 }
 
 } // namespace
@@ -68,42 +56,42 @@ void CustomersPage::openCustomerWalletsDialog()
     const QString currency = baseCurrency();
     const std::vector<Customer> customers = m_vault->listCustomers(tenant);
     if (customers.empty()) {
-        showToast(this, QStringLiteral("No Saved Customers Yet"),
-                  QStringLiteral("Add a customer first before recording an upfront prepayment deposit or store "
-                                 "credit."),
-                  true);
+        showToast(
+            this, QStringLiteral("No Saved Customers Yet"),
+            QStringLiteral("Add a customer first before recording an upfront prepayment deposit or store "
+                           "credit."),
+            true);
         return;
     }
     const bool canWrite = fullAccess("customers.directory");
 
-    RegisterDialog dialog(this, QStringLiteral("WalletsDialog"),
-                          QStringLiteral("Customer Prepayment Wallets, Hardware Project Deposits & Store Credit "
-                                         "(WAL-XXXX)"),
-                          0xF555, QStringLiteral("#0D9488"), QStringLiteral("Customer Prepayment Wallets & Store Credit"),
-                          QStringLiteral("Accept upfront project deposits (e.g. hardware/timber material drawdowns, "
-                                         "school canteen accounts or store credit) and let customers spend down at "
-                                         "POS via the 1-click Wallet tender."),
-                          {QStringLiteral("Ref #"), QStringLiteral("Customer"), QStringLiteral("Entry Type"),
-                           QStringLiteral("Amount"), QStringLiteral("Running Wallet Balance"),
-                           QStringLiteral("Receipt / Notes")},
-                          44, 5);
+    RegisterDialog dialog(
+        this, QStringLiteral("WalletsDialog"),
+        QStringLiteral("Customer Prepayment Wallets, Hardware Project Deposits & Store Credit "
+                       "(WAL-XXXX)"),
+        0xF555, QStringLiteral("#0D9488"), QStringLiteral("Customer Prepayment Wallets & Store Credit"),
+        QStringLiteral("Accept upfront project deposits (e.g. hardware/timber material drawdowns, "
+                       "school canteen accounts or store credit) and let customers spend down at "
+                       "POS via the 1-click Wallet tender."),
+        {QStringLiteral("Ref #"), QStringLiteral("Customer"), QStringLiteral("Entry Type"),
+         QStringLiteral("Amount"), QStringLiteral("Running Wallet Balance"),
+         QStringLiteral("Receipt / Notes")},
+        44, 5);
     dialog.setMinimumSize(900, 580);
-    QPushButton *academy =
-        dialog.addHeaderButton(QStringLiteral("  Academy / Course Term Fees (EDU)"), 0xF0A3, QStringLiteral("#0284C7"));
-    connect(academy, &QPushButton::clicked, &dialog, [this] { openAcademyFeeEnrollmentsDialog(); });
+    dialog.resize(1080, 640);
+    addAcademyButton(dialog, this);
 
     auto *customer = new QComboBox(dialog.panel());
     customer->setObjectName(QStringLiteral("WalletCustomer"));
-    QDoubleSpinBox *amount = amountBox(dialog.panel(), "WalletAmount", 1, 100000000, 5000,
-                                       QStringLiteral("Deposit ") + currency + QLatin1Char(' '));
+    QDoubleSpinBox *amount = moneyField(dialog.panel(), "WalletAmount", 1, 100000000, 5000,
+                                        QStringLiteral("Deposit ") + currency + QLatin1Char(' '));
     QComboBox *method = choice(dialog.panel(), "WalletMethod",
-                               {QStringLiteral("M-Pesa"), QStringLiteral("Cash"), QStringLiteral("Bank Transfer"),
-                                QStringLiteral("Card")});
+                               {QStringLiteral("M-Pesa"), QStringLiteral("Cash"),
+                                QStringLiteral("Bank Transfer"), QStringLiteral("Card")});
     auto *reference = new QLineEdit(dialog.panel());
     reference->setObjectName(QStringLiteral("WalletReference"));
     reference->setPlaceholderText(QStringLiteral("Project / site / deposit reference (optional)..."));
-    QPushButton *deposit = primary(dialog.panel(), "deposit", QStringLiteral("  + Record Wallet Deposit"));
-    deposit->setObjectName(QStringLiteral("PrimaryBtn"));
+    QPushButton *deposit = primaryButton(dialog.panel(), QStringLiteral("  + Record Wallet Deposit"), 0xF067);
     auto *first = new QHBoxLayout;
     first->addWidget(customer, 1);
     first->addWidget(amount);
@@ -122,29 +110,35 @@ void CustomersPage::openCustomerWalletsDialog()
         // Every balance from one read of the wallets, not one per customer.
         const QHash<QString, double> balances = m_vault->customerWalletBalances(tenant);
         for (const Customer &c : customers)
-            customer->addItem(QStringLiteral("%1%2  ·  Wallet: %3 %4")
-                                  .arg(c.name,
-                                       c.phone.isEmpty() ? QString() : QStringLiteral(" (") + c.phone + QLatin1Char(')'),
-                                       currency, amountText(balances.value(c.id, 0.0))),
-                              c.id);
+            customer->addItem(
+                QStringLiteral("%1%2  ·  Wallet: %3 %4")
+                    .arg(c.name,
+                         c.phone.isEmpty() ? QString() : QStringLiteral(" (") + c.phone + QLatin1Char(')'),
+                         currency, amountText(balances.value(c.id, 0.0))),
+                c.id);
         const int at = customer->findData(remembered);
         if (at >= 0) customer->setCurrentIndex(at);
     };
     const auto fillLedger = [&] {
         QTableWidget *table = dialog.table();
-        const std::vector<CustomerWalletLedgerEntry> ledger = m_vault->loadCustomerWalletLedger(tenant, QString());
+        const std::vector<CustomerWalletLedgerEntry> ledger =
+            m_vault->loadCustomerWalletLedger(tenant, QString());
         table->setRowCount(int(ledger.size()));
         for (int r = 0; r < int(ledger.size()); ++r) {
             const CustomerWalletLedgerEntry &e = ledger[std::size_t(r)];
             const bool topup = e.entry_type == QLatin1String("topup");
             table->setItem(r, 0, RegisterDialog::cell(e.ref_number, QString(), QFont::Bold));
             table->setItem(r, 1, RegisterDialog::cell(e.customer_name));
-            table->setItem(r, 2, RegisterDialog::cell(topup ? QStringLiteral("DEPOSIT (+)") : QStringLiteral("POS DRAWDOWN (-)"),
-                                                      topup ? QStringLiteral("#059669") : QStringLiteral("#D97706"),
-                                                      QFont::Bold));
-            table->setItem(r, 3, RegisterDialog::cell(QStringLiteral("%1 %2 %3").arg(topup ? QStringLiteral("+") : QStringLiteral("-"),
-                                                                                e.currency, amountText(e.amount))));
-            table->setItem(r, 4, RegisterDialog::cell(e.currency + QLatin1Char(' ') + amountText(e.balance_after)));
+            table->setItem(r, 2,
+                           RegisterDialog::cell(
+                               topup ? QStringLiteral("DEPOSIT (+)") : QStringLiteral("POS DRAWDOWN (-)"),
+                               topup ? QStringLiteral("#059669") : QStringLiteral("#D97706"), QFont::Bold));
+            table->setItem(r, 3,
+                           RegisterDialog::cell(QStringLiteral("%1 %2 %3")
+                                                    .arg(topup ? QStringLiteral("+") : QStringLiteral("-"),
+                                                         e.currency, amountText(e.amount))));
+            table->setItem(r, 4,
+                           RegisterDialog::cell(e.currency + QLatin1Char(' ') + amountText(e.balance_after)));
             QString notes = e.doc_number;
             if (!e.notes.isEmpty()) notes += QStringLiteral(" · ") + e.notes;
             notes += QStringLiteral(" (") + e.created_at.left(10) + QLatin1Char(')');
@@ -159,8 +153,8 @@ void CustomersPage::openCustomerWalletsDialog()
         if (id.isEmpty()) return;
         FinancialDocument receipt;
         QString error;
-        if (!m_vault->topUpCustomerWallet(tenant, id, method->currentText(), reference->text().trimmed(), &receipt,
-                                          amount->value(), &error)) {
+        if (!m_vault->topUpCustomerWallet(tenant, id, method->currentText(), reference->text().trimmed(),
+                                          &receipt, amount->value(), &error)) {
             showToast(&dialog, QStringLiteral("Deposit Refused"), error, true);
             return;
         }
@@ -184,30 +178,31 @@ void CustomersPage::openMembershipsDialog()
     const std::vector<Customer> customers = m_vault->listCustomers(tenant);
     if (customers.empty()) {
         showToast(this, QStringLiteral("No Saved Customers Yet"),
-                  QStringLiteral("Add a customer first before issuing a membership or subscription pass."), true);
+                  QStringLiteral("Add a customer first before issuing a membership or subscription pass."),
+                  true);
         return;
     }
     const bool canWrite = fullAccess("customers.directory");
 
-    RegisterDialog dialog(this, QStringLiteral("MembershipsDialog"),
-                          QStringLiteral("Recurring Customer Memberships, Subscriptions & Access Passes (SUB-XXXX)"),
-                          0xF2C2, QStringLiteral("#8B5CF6"),
-                          QStringLiteral("Customer Memberships, Subscriptions & Access Passes"),
-                          QStringLiteral("Manage gym, club, co-working, car-wash & clinic wellness plans (Monthly, "
-                                         "Quarterly, Annual or 10-Visit Packs) with instant visit check-in & 1-click "
-                                         "renewal receipts."),
-                          {QStringLiteral("Pass #"), QStringLiteral("Member"), QStringLiteral("Plan & Cycle"),
-                           QStringLiteral("Expiry / Visits"), QStringLiteral("Last Receipt"), QStringLiteral("Actions")},
-                          46, 2);
+    RegisterDialog dialog(
+        this, QStringLiteral("MembershipsDialog"),
+        QStringLiteral("Recurring Customer Memberships, Subscriptions & Access Passes (SUB-XXXX)"), 0xF2C2,
+        QStringLiteral("#8B5CF6"), QStringLiteral("Customer Memberships, Subscriptions & Access Passes"),
+        QStringLiteral("Manage gym, club, co-working, car-wash & clinic wellness plans (Monthly, "
+                       "Quarterly, Annual or 10-Visit Packs) with instant visit check-in & 1-click "
+                       "renewal receipts."),
+        {QStringLiteral("Pass #"), QStringLiteral("Member"), QStringLiteral("Plan & Cycle"),
+         QStringLiteral("Expiry / Visits"), QStringLiteral("Last Receipt"), QStringLiteral("Actions")},
+        46, 2);
     dialog.setMinimumSize(940, 600);
-    QPushButton *academy =
-        dialog.addHeaderButton(QStringLiteral("  Academy / Course Term Fees (EDU)"), 0xF0A3, QStringLiteral("#0284C7"));
-    connect(academy, &QPushButton::clicked, &dialog, [this] { openAcademyFeeEnrollmentsDialog(); });
+    dialog.resize(1240, 660);
+    addAcademyButton(dialog, this);
 
     auto *customer = new QComboBox(dialog.panel());
     customer->setObjectName(QStringLiteral("PassCustomer"));
     for (const Customer &c : customers)
-        customer->addItem(c.phone.isEmpty() ? c.name : c.name + QStringLiteral(" (") + c.phone + QLatin1Char(')'), c.id);
+        customer->addItem(
+            c.phone.isEmpty() ? c.name : c.name + QStringLiteral(" (") + c.phone + QLatin1Char(')'), c.id);
     auto *plan = new QLineEdit(QStringLiteral("Gold Monthly Membership Pass"), dialog.panel());
     plan->setObjectName(QStringLiteral("PassPlan"));
     plan->setPlaceholderText(QStringLiteral("Plan / Membership Name *"));
@@ -217,12 +212,13 @@ void CustomersPage::openMembershipsDialog()
     cycle->addItem(QStringLiteral("Quarterly (3 Months)"), QStringLiteral("quarterly"));
     cycle->addItem(QStringLiteral("Annual (12 Months)"), QStringLiteral("annual"));
     cycle->addItem(QStringLiteral("10-Visit Punch Pack"), QStringLiteral("10_visit_pack"));
-    QDoubleSpinBox *fee = amountBox(dialog.panel(), "PassFee", 0, 50000000, 4500,
-                                    QStringLiteral("Fee ") + currency + QLatin1Char(' '));
+    QDoubleSpinBox *fee = moneyField(dialog.panel(), "PassFee", 0, 50000000, 4500,
+                                     QStringLiteral("Fee ") + currency + QLatin1Char(' '));
     QComboBox *method = choice(dialog.panel(), "PassMethod",
                                {QStringLiteral("M-Pesa"), QStringLiteral("Cash"), QStringLiteral("Card"),
                                 QStringLiteral("Bank Transfer")});
-    QPushButton *enroll = primary(dialog.panel(), "enroll", QStringLiteral("  + Enroll && Issue Receipt"));
+    QPushButton *enroll =
+        primaryButton(dialog.panel(), QStringLiteral("  + Enroll && Issue Receipt"), 0xF067);
     auto *first = new QHBoxLayout;
     first->addWidget(customer, 1);
     first->addWidget(plan, 1);
@@ -239,7 +235,10 @@ void CustomersPage::openMembershipsDialog()
     std::function<void()> fillRegister;
     // A row's own button starts these: the rows are rebuilt once its click
     // has returned, never under it.
-    const auto refillLater = [&] { QMetaObject::invokeMethod(&dialog, [&] { fillRegister(); }, Qt::QueuedConnection); };
+    const auto refillLater = [&] {
+        QMetaObject::invokeMethod(
+            &dialog, [&] { fillRegister(); }, Qt::QueuedConnection);
+    };
     const auto renew = [&, this](CustomerMembership pass) {
         if (!fullAccess("customers.directory")) return;
         FinancialDocument receipt;
@@ -262,7 +261,8 @@ void CustomersPage::openMembershipsDialog()
             return;
         }
         refillLater();
-        showToast(&dialog, QStringLiteral("Visit Checked In — ") + pass.pass_number, pass.customer_name, false);
+        showToast(&dialog, QStringLiteral("Visit Checked In — ") + pass.pass_number, pass.customer_name,
+                  false);
     };
     fillRegister = [&] {
         QTableWidget *table = dialog.table();
@@ -280,11 +280,16 @@ void CustomersPage::openMembershipsDialog()
             if (p.visits_remaining >= 0) state += QStringLiteral(" · %1 visits").arg(p.visits_remaining);
             table->setItem(r, 0, RegisterDialog::cell(p.pass_number, QString(), QFont::Bold));
             table->setItem(r, 1, RegisterDialog::cell(p.customer_name));
-            table->setItem(r, 2, RegisterDialog::cell(p.plan_name + QStringLiteral(" (") + p.billing_cycle + QLatin1Char(')')));
-            table->setItem(r, 3, RegisterDialog::cell(state, active ? QStringLiteral("#059669") : QStringLiteral("#DC2626"),
-                                                      QFont::Bold));
-            table->setItem(r, 4, RegisterDialog::cell(p.last_receipt_number.isEmpty() ? QStringLiteral("—")
-                                                                                       : p.last_receipt_number));
+            table->setItem(r, 2,
+                           RegisterDialog::cell(p.plan_name + QStringLiteral(" (") + p.billing_cycle +
+                                                QLatin1Char(')')));
+            table->setItem(
+                r, 3,
+                RegisterDialog::cell(state, active ? QStringLiteral("#059669") : QStringLiteral("#DC2626"),
+                                     QFont::Bold));
+            table->setItem(r, 4,
+                           RegisterDialog::cell(p.last_receipt_number.isEmpty() ? QStringLiteral("—")
+                                                                                : p.last_receipt_number));
             if (!canWrite) continue;
             QList<QPushButton *> buttons;
             if (active && p.visits_remaining > 0) {
@@ -293,7 +298,8 @@ void CustomersPage::openMembershipsDialog()
                 connect(in, &QPushButton::clicked, &dialog, [checkIn, p] { checkIn(p); });
                 buttons << in;
             }
-            QPushButton *again = RegisterDialog::makeRowButton(QStringLiteral(" Renew"), 0xF021, QString(), true);
+            QPushButton *again =
+                RegisterDialog::makeRowButton(QStringLiteral(" Renew"), 0xF021, QString(), true);
             connect(again, &QPushButton::clicked, &dialog, [renew, p] { renew(p); });
             buttons << again;
             dialog.rowButton(r, 5, buttons);
