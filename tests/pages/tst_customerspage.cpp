@@ -606,9 +606,27 @@ private slots:
             toast = toastOf(d);
             row = CustomersPageFixture::registerCell(d, 0, 4);
             item = CustomersPageFixture::registerCell(d, 0, 2);
+            QTest::mouseClick(CustomersPageFixture::registerButton(d, 0, 5, QStringLiteral(" PDF")),
+                              Qt::LeftButton);
             return int(QDialog::Rejected);
         };
+        QTemporaryDir dir;
+        QString proposed;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+            proposed = name;
+            return dir.filePath(name);
+        });
+        OpenedFiles opened;
         QTest::mouseClick(f.button(QStringLiteral("  Credit Notes (CRN)")), Qt::LeftButton);
+        QCOMPARE(proposed, QStringLiteral("CRN-0001_CreditNote.pdf"));
+        QCOMPARE(opened.paths, QStringList{dir.filePath(proposed)});
+        const QString pdf = pdfText(dir.filePath(proposed));
+        // The PDF's punctuation does not come back through the font's text map.
+        QVERIFY2(pdf.contains(QRegularExpression(QStringLiteral("OFFICIAL TAX CREDIT NOTE\\W+CRN\\W+0001"))),
+                 qPrintable(pdf));
+        QVERIFY(pdf.contains(QStringLiteral("Invoice Credit Adjustment")));
+        // Nothing owed: the credit is on the account, linked to no invoice.
+        QVERIFY(pdf.contains(QStringLiteral("Account Credit")));
         QCOMPARE(toast.value(0), QStringLiteral("Official Credit Note Issued — CRN-0001"));
         QCOMPARE(toast.value(1), (typed.isEmpty() ? QStringLiteral("Site Builders") : typed) +
                                      QStringLiteral(" · KES 2,500.00"));

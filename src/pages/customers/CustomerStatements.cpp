@@ -222,8 +222,8 @@ void CustomersPage::openCustomerStatementDialog(const Customer &given)
     // Fixed widths: sizing to contents would measure every line of a long
     // statement.
     QHeaderView *header = table->horizontalHeader();
-    for (const auto &[column, width] : {std::pair{0, 110}, std::pair{1, 170}, std::pair{3, 150}, std::pair{4, 150},
-                                        std::pair{5, 170}}) {
+    for (const auto &[column, width] :
+         {std::pair{0, 110}, std::pair{1, 170}, std::pair{3, 150}, std::pair{4, 150}, std::pair{5, 170}}) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, width);
     }
@@ -330,20 +330,20 @@ void CustomersPage::openBatchDebtRemindersDialog()
     // its list at once, and only the rows on screen are drawn.
     auto *table = new QTableView(&dialog);
     table->setObjectName(QStringLiteral("RemindersTable"));
-    table->setModel(new DebtRemindersModel(reminders, table));
     styleDataTable(table, 44);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(44);
+    // Fixed rows and columns before the rows arrive: nothing measures them all.
     QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    table->setModel(new DebtRemindersModel(reminders, table));
     header->setSectionResizeMode(DebtRemindersModel::CustomerColumn, QHeaderView::Stretch);
     for (const auto &[column, width] : {std::pair{int(DebtRemindersModel::SourceColumn), 260},
                                         std::pair{int(DebtRemindersModel::AgingColumn), 130},
-                                        std::pair{int(DebtRemindersModel::BalanceColumn), 170}}) {
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
+                                        std::pair{int(DebtRemindersModel::BalanceColumn), 170}})
         header->resizeSection(column, width);
-    }
     root->addWidget(table, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);

@@ -49,13 +49,15 @@ QTableView *modelTable(QAbstractItemModel *model, int rowHeight, const char *nam
 {
     auto *table = new QTableView(parent);
     table->setObjectName(QString::fromLatin1(name));
-    table->setModel(model);
     styleDataTable(table, rowHeight);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setWordWrap(false);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The rows come last: with fixed rows nothing measures them all.
+    table->setModel(model);
     return table;
 }
 
