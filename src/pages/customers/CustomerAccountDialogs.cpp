@@ -68,13 +68,10 @@ void CustomersPage::openCustomerAccountDialog(const Customer *existing)
     const Customer base = existing ? *existing : Customer();
 
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("CustomerAccountDialog"));
-    dialog.setWindowTitle(existing ? QStringLiteral("Edit Customer Account")
-                                   : QStringLiteral("Add Customer Account"));
-    dialog.setMinimumWidth(480);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 22, 24, 20);
-    root->setSpacing(14);
+    QVBoxLayout *root = shapeDialog(dialog, QStringLiteral("CustomerAccountDialog"),
+                                    existing ? QStringLiteral("Edit Customer Account")
+                                             : QStringLiteral("Add Customer Account"),
+                                    480, 14, 22);
     auto *form = new QFormLayout;
     form->setSpacing(10);
     QLineEdit *name =
@@ -173,12 +170,9 @@ void CustomersPage::openRecordDebtPaymentDialog(const Customer &customer)
     }
 
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("DebtPaymentDialog"));
-    dialog.setWindowTitle(QStringLiteral("Record Credit ('Deni') Payment — ") + customer.name);
-    dialog.setMinimumWidth(460);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(14);
+    QVBoxLayout *root =
+        shapeDialog(dialog, QStringLiteral("DebtPaymentDialog"),
+                    QStringLiteral("Record Credit ('Deni') Payment — ") + customer.name, 460, 14);
     QVBoxLayout *panelLayout = nullptr;
     QFrame *panel = subtlePanel(&dialog, &panelLayout);
     auto *owed = new QLabel(
@@ -241,12 +235,8 @@ void CustomersPage::openLoyaltyRulesDialog()
         ruleValue(m_vault->readSecureValue(QStringLiteral("loyalty_value_per_point")), 1);
 
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("LoyaltyRulesDialog"));
-    dialog.setWindowTitle(QStringLiteral("Customer Loyalty Program Rules"));
-    dialog.setMinimumWidth(460);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(14);
+    QVBoxLayout *root = shapeDialog(dialog, QStringLiteral("LoyaltyRulesDialog"),
+                                    QStringLiteral("Customer Loyalty Program Rules"), 460, 14);
     QVBoxLayout *panelLayout = nullptr;
     QFrame *panel = subtlePanel(&dialog, &panelLayout);
     auto *explanation = new QLabel(panel);

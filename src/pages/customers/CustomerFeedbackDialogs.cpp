@@ -55,12 +55,8 @@ void CustomersPage::openLogFeedbackDialog()
 {
     if (!m_vault || !requireFullAccess("customers.campaigns", kViewOnlyFeedback)) return;
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("LogFeedbackDialog"));
-    dialog.setWindowTitle(QStringLiteral("Log Customer Feedback"));
-    dialog.setMinimumWidth(450);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(12);
+    QVBoxLayout *root = shapeDialog(dialog, QStringLiteral("LogFeedbackDialog"),
+                                    QStringLiteral("Log Customer Feedback"), 450, 12);
     auto *form = new QFormLayout;
     form->setSpacing(9);
     auto *name = new QLineEdit(&dialog);
@@ -121,12 +117,8 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
 {
     if (!m_vault || !requireFullAccess("customers.campaigns", kViewOnlyFeedback)) return;
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ReplyFeedbackDialog"));
-    dialog.setWindowTitle(QStringLiteral("Reply to Customer Feedback"));
-    dialog.setMinimumWidth(480);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(12);
+    QVBoxLayout *root = shapeDialog(dialog, QStringLiteral("ReplyFeedbackDialog"),
+                                    QStringLiteral("Reply to Customer Feedback"), 480, 12);
     auto *quote = new QFrame(&dialog);
     quote->setObjectName(QStringLiteral("SubtlePanel"));
     auto *quoteLayout = new QVBoxLayout(quote);

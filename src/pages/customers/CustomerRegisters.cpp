@@ -37,6 +37,18 @@ QPushButton *primaryButton(QWidget *parent, const QString &text, int glyph)
     return button;
 }
 
+QVBoxLayout *shapeDialog(QDialog &dialog, const QString &objectName, const QString &title, int minimumWidth,
+                         int spacing, int top)
+{
+    dialog.setObjectName(objectName);
+    dialog.setWindowTitle(title);
+    dialog.setMinimumWidth(minimumWidth);
+    auto *root = new QVBoxLayout(&dialog);
+    root->setContentsMargins(24, top, 24, 20);
+    root->setSpacing(spacing);
+    return root;
+}
+
 void markPrimary(QPushButton *button)
 {
     if (!button) return;

@@ -21,6 +21,10 @@ QDoubleSpinBox *moneyField(QWidget *parent, const char *name, double min, double
                            const QString &prefix = QString());
 QPushButton *primaryButton(QWidget *parent, const QString &text, int glyph);
 QFrame *subtlePanel(QWidget *parent, QVBoxLayout **layout, int top = 12, int bottom = 12);
+// Names, titles and lays out a modal dialog of the page: a column with the
+// dialogs' common margins; the column is returned.
+QVBoxLayout *shapeDialog(QDialog &dialog, const QString &objectName, const QString &title, int minimumWidth,
+                         int spacing, int top = 20);
 // Styles an existing button (a button box's) as the highlighted action.
 void markPrimary(QPushButton *button);
 
