@@ -6,6 +6,7 @@
 
 #include "data/accounts/CustomerAccounts.h"
 #include "data/accounts/CustomerMessages.h"
+#include "data/accounts/CustomerRemoval.h"
 #include "data/accounts/CustomerWallets.h"
 #include "data/accounts/Customers.h"
 #include "data/accounts/ServiceDesks.h"
@@ -177,6 +178,7 @@ struct DataDomains {
     Workflows workflows;
     StaffBoard staffBoard;
     SalaryPayments salaryPayments;
+    CustomerRemoval customerRemoval;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)

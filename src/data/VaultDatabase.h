@@ -166,6 +166,7 @@ public:
     double customerBalanceDue(const QString &tenantId, const QString &customerId);
     CreditLimitCheck checkCreditLimit(const QString &tenantId, const QString &customerId, double saleAmount);
     std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
+    static double totalOwed(const std::vector<double> &balances, int *owingCount = nullptr);
     bool recordDebtPayment(const QString &tenantId, const Customer &customer, const QString &paymentMethod,
                            const QString &paymentReference, double amount, QString *error = nullptr);
     bool issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error = nullptr);
@@ -176,6 +177,7 @@ public:
     std::vector<PromotionCampaign> listPromotionCampaigns(const QString &tenantId);
     // CustomerWallets
     double customerWalletBalance(const QString &tenantId, const QString &customerId);
+    QHash<QString, double> customerWalletBalances(const QString &tenantId);
     bool topUpCustomerWallet(const QString &tenantId, const QString &customerId, const QString &paymentMethod,
                              const QString &notes, FinancialDocument *receipt, double amount,
                              QString *error = nullptr);
@@ -184,7 +186,7 @@ public:
     // Customers
     std::vector<Customer> listCustomers(const QString &tenantId);
     bool saveCustomer(const Customer &customer, bool enqueue, QString *error = nullptr);
-    bool deleteCustomer(const QString &tenantId, const QString &id);
+    bool deleteCustomer(const QString &tenantId, const QString &id, QString *error = nullptr);
     bool findCustomerByPhoneOrName(const QString &tenantId, const QString &phone, const QString &name,
                                    Customer *found = nullptr);
     bool findCustomer(const QString &tenantId, const QString &phone, const QString &name,

@@ -104,7 +104,8 @@ CREATE TABLE IF NOT EXISTS documents (
     account_phone_key TEXT NOT NULL DEFAULT '',
     account_name_key TEXT NOT NULL DEFAULT '',
     debt_repayment INTEGER NOT NULL DEFAULT 0,
-    account_credit TEXT NOT NULL DEFAULT ''
+    account_credit TEXT NOT NULL DEFAULT '',
+    wallet_deposit INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS idx_docs_tenant_date ON documents(tenant_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS document_payment_refs (
@@ -404,6 +405,7 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE documents ADD COLUMN account_name_key TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN debt_repayment INTEGER NOT NULL DEFAULT 0;",
     "ALTER TABLE documents ADD COLUMN account_credit TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN wallet_deposit INTEGER NOT NULL DEFAULT 0;",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique
@@ -427,6 +429,10 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_type_date ON documents(tenant_id, doc_type, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_customer ON documents(tenant_id, customer_id, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
+    // The few receipts for money paid into customers' wallets, which the
+    // figures take out of revenue.
+    "CREATE INDEX IF NOT EXISTS idx_docs_wallet_deposits ON documents(tenant_id, payment_method) WHERE "
+    "wallet_deposit <> 0;",
     // The documents naming no customer id, by the phone and name digests an
     // account finds them by (partial: a till sale names its customer's id).
     "CREATE INDEX IF NOT EXISTS idx_docs_holder_phone ON documents(tenant_id, account_phone_key) WHERE "

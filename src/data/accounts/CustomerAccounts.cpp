@@ -6,6 +6,7 @@
 #include "records/SalesSideModules.h"
 
 #include <QJsonDocument>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -162,45 +163,86 @@ CreditLimitCheck CustomerAccounts::checkCreditLimit(const QString &tenantId, con
     return check;
 }
 
+CustomerAccounts::AccountTotals &CustomerAccounts::accountTotals(const QString &tenantId)
+{
+    AccountTotals &t = m_totals;
+    const TableStamp stamp = m_tables.versions.tableStamp("documents");
+    if (t.digestGeneration != stamp.generation || t.tenantId != tenantId) {
+        t.phoneDigests.clear();
+        t.nameDigests.clear();
+        t.digestGeneration = stamp.generation;
+    }
+    if (t.tenantId == tenantId && stamp == t.stamp) return t;
+    t.tenantId = tenantId;
+    t.stamp = stamp;
+    t.byId.clear();
+    t.byKeys.clear();
+    t.keysByPhone.clear();
+    t.keysByName.clear();
+    // One grouped read of the tenant's documents: the net by customer id, and
+    // by the phone and name keys of documents naming no customer id.
+    for (const DocumentsTable::AccountGroup &g : m_tables.documents.accountGroups(tenantId)) {
+        const Entry e = accountEntry(g);
+        if (!g.customerId.isEmpty()) {
+            t.byId[g.customerId] += e.debit - e.credit;
+            continue;
+        }
+        const QPair<QString, QString> keys{g.phoneKey, g.nameKey};
+        if (!t.byKeys.contains(keys)) {
+            if (!g.phoneKey.isEmpty()) t.keysByPhone[g.phoneKey].append(keys);
+            if (!g.nameKey.isEmpty()) t.keysByName[g.nameKey].append(keys);
+        }
+        t.byKeys[keys] += e.debit - e.credit;
+    }
+    return t;
+}
+
 std::vector<double> CustomerAccounts::customerBalancesDue(const QString &tenantId,
                                                           const std::vector<Customer> &customers)
 {
     std::vector<double> owed;
     owed.reserve(customers.size());
     if (customers.empty()) return owed;
-    // One grouped read of the tenant's documents: the net by customer id, and
-    // by the phone and name keys of documents naming no customer id.
-    QHash<QString, double> byId;
-    QHash<QPair<QString, QString>, double> byKeys;
-    QHash<QString, QList<QPair<QString, QString>>> keysByPhone, keysByName;
-    for (const DocumentsTable::AccountGroup &g : m_tables.documents.accountGroups(tenantId)) {
-        const Entry e = accountEntry(g);
-        if (!g.customerId.isEmpty()) {
-            byId[g.customerId] += e.debit - e.credit;
-            continue;
-        }
-        const QPair<QString, QString> keys{g.phoneKey, g.nameKey};
-        if (!byKeys.contains(keys)) {
-            if (!g.phoneKey.isEmpty()) keysByPhone[g.phoneKey].append(keys);
-            if (!g.nameKey.isEmpty()) keysByName[g.nameKey].append(keys);
-        }
-        byKeys[keys] += e.debit - e.credit;
-    }
+    QMutexLocker lock(&m_core.mutex());
+    AccountTotals &t = accountTotals(tenantId);
+    const auto digest = [](QHash<QString, QString> &cache, const QString &text, auto make) {
+        auto it = cache.constFind(text);
+        if (it == cache.constEnd()) it = cache.insert(text, make(text));
+        return *it;
+    };
     for (const Customer &c : customers) {
         double running = std::max(c.opening_debt, 0.0);
         const QString id = c.id.trimmed();
-        if (!id.isEmpty()) running += byId.value(id);
-        const QString phone = m_tables.documents.accountPhoneKey(c.phone);
-        const QString name = m_tables.documents.accountNameKey(c.name);
+        if (!id.isEmpty()) running += t.byId.value(id);
+        const QString phone = digest(t.phoneDigests, c.phone,
+                                     [this](const QString &p) { return m_tables.documents.accountPhoneKey(p); });
+        const QString name = digest(t.nameDigests, c.name,
+                                    [this](const QString &n) { return m_tables.documents.accountNameKey(n); });
         if (!phone.isEmpty())
-            for (const auto &keys : keysByPhone.value(phone))
-                running += byKeys.value(keys);
+            for (const auto &keys : t.keysByPhone.value(phone))
+                running += t.byKeys.value(keys);
         if (!name.isEmpty())
-            for (const auto &keys : keysByName.value(name))
-                if (phone.isEmpty() || keys.first != phone) running += byKeys.value(keys); // counted once
+            for (const auto &keys : t.keysByName.value(name))
+                if (phone.isEmpty() || keys.first != phone) running += t.byKeys.value(keys); // counted once
         owed.push_back(std::max(running, 0.0));
     }
+    // A stamp taken inside a transaction is not valid: nothing read there is
+    // kept for the next call.
+    if (!t.stamp.valid) t.tenantId.clear();
     return owed;
+}
+
+double CustomerAccounts::totalOwed(const std::vector<double> &balances, int *owingCount)
+{
+    double total = 0;
+    int count = 0;
+    for (double b : balances) {
+        if (!(b > 0.009)) continue;
+        total += b;
+        ++count;
+    }
+    if (owingCount) *owingCount = count;
+    return total;
 }
 
 // ---- debt payments ----
@@ -382,7 +424,11 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
 
     // Settlement: into the wallet, or against open invoices.
     double accountCredit = total;
-    if (matched && n.settlement_mode == QLatin1String("credit_wallet")) {
+    const bool wallet = matched && n.settlement_mode == QLatin1String("credit_wallet");
+    // Only a saved customer has a wallet; the record keeps the settlement
+    // that was made, so its register never shows a wallet credit that was not.
+    if (!wallet) n.settlement_mode = QStringLiteral("offset_deni_invoice");
+    if (wallet) {
         const ScopedCollection wallets =
             m_store.readCollectionMap(scope, kCustomerWalletsPrefix, tenant, "customer wallets");
         const ScopedCollection ledger =
@@ -487,8 +533,14 @@ bool CustomerAccounts::issueCustomerCreditNote(const QString &tenantId, Customer
     j.total_debit = total;
     j.total_credit = total;
     j.created_at = n.created_at;
-    j.lines = {journalLine("4000", "Sales Returns & Allowances", total, 0, j.memo),
-               journalLine("1100", "Accounts Receivable / Store Credit", 0, total, j.memo)};
+    // Store credit in a wallet is owed to the customer in goods, like a
+    // deposit: unearned until the wallet pays for them.
+    if (wallet)
+        j.lines = {journalLine("4000", "Sales Returns & Allowances", total, 0, j.memo),
+                   journalLine("2400", "Unearned Revenue & Retainers", 0, total, j.memo)};
+    else
+        j.lines = {journalLine("4000", "Sales Returns & Allowances", total, 0, j.memo),
+                   journalLine("1100", "Accounts Receivable / Store Credit", 0, total, j.memo)};
     if (!m_journalPort.prepareJournalEntry(j, error) || !m_journalPort.writeJournalRow(scope, j, true, error))
         return false;
     n.journal_number = j.entry_number;

@@ -23,6 +23,7 @@
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
 #include "data/tables/DocumentsTable.h"
+#include "data/tables/TableVersions.h"
 #include "records/StatementLine.h"
 
 #include <vector>
@@ -52,6 +53,10 @@ public:
     // debt, phone and name are read from these records), in their order, from
     // one grouped read of the tenant's documents rather than one per customer.
     std::vector<double> customerBalancesDue(const QString &tenantId, const std::vector<Customer> &customers);
+    // What the customers of a list of balances owe together, counting only
+    // balances above 0.009 (a smaller one is settled); their number in
+    // *owingCount.
+    static double totalOwed(const std::vector<double> &balances, int *owingCount = nullptr);
 
     // Spreads a payment over the opening debt (a paid repayment receipt), then
     // the customer's open documents oldest first, and adds its loyalty points;
@@ -76,6 +81,22 @@ protected:
     std::vector<AccountDoc> customerAccountDocs(const QString &tenantId, const Customer &customer);
 
 private:
+    // The grouped account figures of one business as read under one stamp of
+    // the documents table, so a list of every customer's balance reads the
+    // documents again only when one moved; the holder digests of phones and
+    // names are kept while the vault stays open.
+    struct AccountTotals {
+        QString tenantId;
+        TableStamp stamp;
+        QHash<QString, double> byId;
+        QHash<QPair<QString, QString>, double> byKeys;
+        QHash<QString, QList<QPair<QString, QString>>> keysByPhone, keysByName;
+        quint64 digestGeneration = 0;
+        QHash<QString, QString> phoneDigests, nameDigests;
+    };
+    AccountTotals &accountTotals(const QString &tenantId);
+    AccountTotals m_totals;
+
     VaultCore &m_core;
     DataTables &m_tables;
     CollectionStore &m_store;

@@ -6,6 +6,8 @@
 #include "records/SalesModules.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -48,6 +50,16 @@ double CustomerWallets::customerWalletBalance(const QString &tenantId, const QSt
     const QString id = customerId.trimmed();
     if (id.isEmpty()) return 0;
     return balanceIn(m_store.readCollectionMap(kCustomerWalletsPrefix, tenantId, kWalletsLabel).map, id);
+}
+
+QHash<QString, double> CustomerWallets::customerWalletBalances(const QString &tenantId)
+{
+    QHash<QString, double> balances;
+    const QJsonObject map = m_store.readCollectionMap(kCustomerWalletsPrefix, tenantId, kWalletsLabel).map;
+    balances.reserve(map.size());
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        balances.insert(it.key(), balanceIn(map, it.key()));
+    return balances;
 }
 
 bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString &customerId,
@@ -100,6 +112,8 @@ bool CustomerWallets::topUpCustomerWallet(const QString &tenantId, const QString
     doc.subtotal = amount;
     doc.grand_total = amount;
     doc.created_at = m_core.nowIso();
+    doc.metadata = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("wallet_deposit"), true}}).toJson(QJsonDocument::Compact));
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the wallet was not topped up."))) return false;

@@ -16,6 +16,8 @@
 #include "data/store/DataContext.h"
 #include "data/tables/DataTables.h"
 
+#include <QHash>
+
 namespace solvanta {
 
 class CustomerWallets : public WalletPort {
@@ -24,9 +26,15 @@ public:
     // 0 for an unknown customer and for a stored value that is negative or
     // not a number.
     double customerWalletBalance(const QString &tenantId, const QString &customerId);
+    // Every customer's balance from one read of the map, by customer id, for
+    // lists that show many customers (each equal to customerWalletBalance; a
+    // customer without an entry is absent and reads as 0).
+    QHash<QString, double> customerWalletBalances(const QString &tenantId);
 
     // Adds `amount` to the customer's wallet and issues the paid receipt
-    // (copied to *receipt). Refuses an empty or unknown customer and an amount
+    // (copied to *receipt). The receipt is marked "wallet_deposit": money
+    // held for the customer, booked as unearned until the wallet pays for
+    // goods, so the figures count it as revenue once, when spent. Refuses an empty or unknown customer and an amount
     // of 0.005 or less.
     bool topUpCustomerWallet(const QString &tenantId, const QString &customerId, const QString &paymentMethod,
                              const QString &notes, FinancialDocument *receipt, double amount,

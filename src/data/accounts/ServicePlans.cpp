@@ -4,6 +4,7 @@
 #include "data/tables/DataTables.h"
 
 #include <QLocale>
+#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -15,14 +16,6 @@ ServicePlans::ServicePlans(const DataContext &ctx)
 }
 
 namespace {
-
-// The documents of one kind, newest first.
-DocumentQuery ofKind(const QString &docType)
-{
-    DocumentQuery query;
-    query.docType = docType;
-    return query;
-}
 
 QString methodOr(const QString &method, const char *fallback)
 {
@@ -264,18 +257,25 @@ std::vector<DebtReminder> ServicePlans::buildDebtReminders(const QString &tenant
     const auto money = [&](double v) { return english.toString(v, 'f', 2); };
     const QString business = m_core.loadTenantProfile().name;
     std::vector<DebtReminder> out;
-    for (const FinancialDocument &doc : m_tables.documents.list(tenant, ofKind(QStringLiteral("invoice")))) {
-        if (doc.status == QLatin1String("paid") || doc.status == QLatin1String("void")) continue;
-        const double balance = doc.balanceDue();
-        if (!(balance > 0.01)) continue;
+    // The open invoices from their plain figures, named after the saved
+    // customer they belong to (whose record is already open); only an invoice
+    // of no saved customer has its own name and phone opened, so the list
+    // stays quick with many invoices.
+    QHash<QString, std::pair<QString, QString>> holders;
+    {
+        QMutexLocker lock(&m_core.mutex());
+        for (const Customer &c : m_tables.customers.rows(tenant)) holders.insert(c.id, {c.name, c.phone});
+    }
+    for (const DocumentsTable::OpenInvoice &doc : m_tables.documents.openInvoices(tenant, holders)) {
+        const double balance = doc.balance;
         DebtReminder r;
         r.kind = QStringLiteral("deni_invoice");
-        r.reference = doc.doc_number;
-        r.customer_name = doc.customer_name.isEmpty() ? QStringLiteral("Valued Customer") : doc.customer_name;
-        r.customer_phone = doc.customer_phone;
+        r.reference = doc.docNumber;
+        r.customer_name = doc.customerName.isEmpty() ? QStringLiteral("Valued Customer") : doc.customerName;
+        r.customer_phone = doc.customerPhone;
         r.currency = doc.currency;
         r.balance = balance;
-        r.due_date = doc.created_at.left(10);
+        r.due_date = doc.createdAt.left(10);
         r.message = QStringLiteral(
                         "Hello %1, kindly remember your open invoice %2 balance of %3 %4 with %5. Thank you!")
                         .arg(r.customer_name, r.reference, r.currency, money(balance), business);

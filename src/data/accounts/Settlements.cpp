@@ -1,5 +1,6 @@
 #include "data/accounts/Settlements.h"
 
+#include "data/accounts/AcademyFees.h"
 #include "data/store/MoneyInput.h"
 #include "data/store/OperationErrors.h"
 #include "data/staff/StaffPinHash.h"
@@ -299,9 +300,7 @@ bool Settlements::collectAcademyFeeInstallment(const QString &tenantId, const QS
             paymentReference.trimmed().isEmpty() ? e.enrollment_number : paymentReference, instalment, error))
         return false;
     e.amount_paid += instalment;
-    const double remaining = std::max(net - e.amount_paid, 0.0);
-    const double paidPercent = net > 0.005 ? std::min(e.amount_paid / net * 100, 100.0) + 0.01 : 100.01;
-    const bool cleared = remaining <= 0.01 || e.exam_clearance_threshold_percent <= paidPercent;
+    const bool cleared = academyFeeFigures(e).cleared;
     if (!scope.appendAudit(tenant, QStringLiteral("academy_fee_installment"), QStringLiteral("info"),
                            QStringLiteral("Collected %1 %2 on %3 (%4 · Exam Cleared: %5)")
                                .arg(e.currency, fixed(instalment), e.enrollment_number, e.student_name,

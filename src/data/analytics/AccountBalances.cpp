@@ -9,7 +9,9 @@
 //  - an offset is posted once, by its journal: the part of an invoice a
 //    customer credit note paid, and the part of a supplier bill a purchase
 //    return set off, moved no money, so the document's own payment does not
-//    post it to cash as well (it stays owed, and the journal takes it off).
+//    post it to cash as well (it stays owed, and the journal takes it off);
+//  - money paid into a customer's wallet is unearned (2400) until the wallet
+//    pays for goods, which draws it down: revenue once, when spent.
 // Whatever is left out this way, or posted to a code missing from the chart,
 // ends in owner's equity through the closing difference, so the chart still
 // balances.
@@ -187,9 +189,38 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
                                   q.int64(5) / 1000.0, q.int64(6) / 1000.0});
         }
     }
+    // Money paid into customers' wallets is held for them (2400) until the
+    // wallet pays for goods: a sale paid from a wallet draws that down instead
+    // of bringing money in, so revenue is counted once, when spent.
+    const QString unearned = QStringLiteral("2400");
+    const auto isWalletTender = [](const QString &method) {
+        return method.trimmed().compare(QLatin1String("Wallet"), Qt::CaseInsensitive) == 0;
+    };
+    double depositTotal = 0, depositTax = 0;
+    {
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.isOpen()) {
+            ReadQuery q(m_tables.reads, "SELECT TOTAL(grand_total), TOTAL(tax_total) FROM documents "
+                                        "WHERE tenant_id = ? AND wallet_deposit <> 0 AND status <> 'void' "
+                                        "AND deferred_schedule_id = '';");
+            q.bind(1, tenantId);
+            if (q.next()) {
+                depositTotal = q.real(0);
+                depositTax = q.real(1);
+            }
+        }
+    }
+    if (std::abs(depositTotal) > 0.001) {
+        book.postEvent(QStringLiteral("4000"), -(depositTotal - depositTax));
+        book.postEvent(QStringLiteral("2100"), -depositTax);
+        book.postEvent(unearned, depositTotal);
+    }
     for (const SalesGroup &g : groups) {
         if (g.status == QLatin1String("paid") || g.type == QLatin1String("receipt")) {
-            book.postEvent(paidInto(g.method), g.grand);
+            if (isWalletTender(g.method))
+                book.postEvent(unearned, -g.grand);
+            else
+                book.postEvent(paidInto(g.method), g.grand);
         } else if (g.type == QLatin1String("invoice") || g.type == QLatin1String("debit_note")) {
             book.postEvent(paidInto(g.method), g.paid);
             book.postEvent(QStringLiteral("1100"), g.owed);

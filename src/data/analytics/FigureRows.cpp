@@ -9,7 +9,7 @@ namespace solvanta {
 
 bool countsAsTakings(const DocumentFigureRow &row)
 {
-    if (row.deferred || row.status == QLatin1String("void")) return false;
+    if (row.deferred || row.walletDeposit || row.status == QLatin1String("void")) return false;
     if (row.doc_type == QLatin1String("receipt")) return true;
     return row.status == QLatin1String("paid") &&
            (row.doc_type == QLatin1String("invoice") || row.doc_type == QLatin1String("debit_note"));
@@ -23,8 +23,8 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
     if (!m_core.isOpen()) return rows;
     // Plain columns only: nothing is opened.
     ReadQuery q(m_tables.reads, QStringLiteral(
-            "SELECT id, doc_type, status, created_at, tax_total, grand_total, deferred_schedule_id "
-            "FROM documents WHERE tenant_id = ?1%1;")
+            "SELECT id, doc_type, status, created_at, tax_total, grand_total, deferred_schedule_id, "
+            "wallet_deposit FROM documents WHERE tenant_id = ?1%1;")
             .arg(where.isEmpty() ? QString() : QStringLiteral(" AND ") + where));
     q.bind(1, tenantId);
     for (int i = 0; i < values.size(); ++i)
@@ -38,6 +38,7 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
         r.tax_total = q.real(4);
         r.grand_total = q.real(5);
         r.deferred = !q.text(6).isEmpty();
+        r.walletDeposit = q.int64(7) != 0;
         rows.push_back(std::move(r));
     }
     return rows;

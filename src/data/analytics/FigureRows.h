@@ -15,10 +15,12 @@ struct DocumentFigureRow {
     double tax_total = 0;
     double grand_total = 0;
     bool deferred = false; // the metadata names a "deferred_schedule_id"
+    bool walletDeposit = false; // money paid into a customer's wallet
 };
 
 // A sale for the takings: a receipt, or an invoice or debit note once paid;
-// never a void document, and never one whose revenue a schedule carries.
+// never a void document, never one whose revenue a schedule carries, and
+// never a wallet deposit (its revenue comes when the wallet pays for goods).
 bool countsAsTakings(const DocumentFigureRow &row);
 
 } // namespace solvanta

@@ -375,6 +375,9 @@ bool isSaleRow(const FinancialDocument &d)
                         .value(QLatin1String("deferred_schedule_id"))
                         .toString()
                         .isEmpty();
+    row.walletDeposit = d.metadata.contains(QLatin1String("wallet_deposit")) &&
+                        QJsonDocument::fromJson(d.metadata.toUtf8()).object().value(
+                            QLatin1String("wallet_deposit")) == QJsonValue(true);
     return countsAsTakings(row);
 }
 

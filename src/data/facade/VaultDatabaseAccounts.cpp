@@ -37,6 +37,11 @@ std::vector<double> VaultDatabase::customerBalancesDue(const QString &tenantId,
     return m_domains->customerAccounts.customerBalancesDue(tenantId, customers);
 }
 
+double VaultDatabase::totalOwed(const std::vector<double> &balances, int *owingCount)
+{
+    return CustomerAccounts::totalOwed(balances, owingCount);
+}
+
 bool VaultDatabase::recordDebtPayment(const QString &tenantId, const Customer &customer,
                                       const QString &paymentMethod, const QString &paymentReference,
                                       double amount, QString *error)
@@ -48,13 +53,13 @@ bool VaultDatabase::recordDebtPayment(const QString &tenantId, const Customer &c
 
 bool VaultDatabase::issueCustomerCreditNote(const QString &tenantId, CustomerCreditNote &note, QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::documents, error)) return false;
     return m_domains->customerAccounts.issueCustomerCreditNote(tenantId, note, error);
 }
 
 bool VaultDatabase::saveCustomerFeedback(const CustomerFeedback &feedback, QString *error)
 {
-    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    if (!m_domains->gate.allows(guards::feedback, error)) return false;
     return m_domains->customerMessages.saveCustomerFeedback(feedback, error);
 }
 
@@ -77,6 +82,11 @@ std::vector<PromotionCampaign> VaultDatabase::listPromotionCampaigns(const QStri
 double VaultDatabase::customerWalletBalance(const QString &tenantId, const QString &customerId)
 {
     return m_domains->customerWallets.customerWalletBalance(tenantId, customerId);
+}
+
+QHash<QString, double> VaultDatabase::customerWalletBalances(const QString &tenantId)
+{
+    return m_domains->customerWallets.customerWalletBalances(tenantId);
 }
 
 bool VaultDatabase::topUpCustomerWallet(const QString &tenantId, const QString &customerId,
@@ -106,9 +116,10 @@ bool VaultDatabase::saveCustomer(const Customer &customer, bool enqueue, QString
     return m_domains->customers.saveCustomer(customer, enqueue, error);
 }
 
-bool VaultDatabase::deleteCustomer(const QString &tenantId, const QString &id)
+bool VaultDatabase::deleteCustomer(const QString &tenantId, const QString &id, QString *error)
 {
-    return m_domains->customers.deleteCustomer(tenantId, id);
+    if (!m_domains->gate.allows(guards::customers, error)) return false;
+    return m_domains->customerRemoval.deleteCustomer(tenantId, id, error);
 }
 
 bool VaultDatabase::findCustomerByPhoneOrName(const QString &tenantId, const QString &phone,

@@ -26,6 +26,8 @@ inline constexpr WriteGuard payments{"documents.payments", "Your current role ha
 inline constexpr WriteGuard customers{"customers.directory",
                                       "Your current role can view customer accounts, but cannot add or edit records."};
 inline constexpr WriteGuard campaigns{"customers.campaigns", "Your role cannot send promotional broadcasts."};
+inline constexpr WriteGuard feedback{"customers.campaigns",
+                                     "Your current role can read customer feedback, but cannot log or answer it."};
 inline constexpr WriteGuard expenses{"accounting.expenses", "Your current role has read-only access to this section"};
 inline constexpr WriteGuard vendors{"accounting.vendors", "Your current role has read-only access to this section"};
 inline constexpr WriteGuard ledger{"accounting.coa", "Your current role has read-only access to this section"};
@@ -94,8 +96,9 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(applyDocumentPayment, payments, false)                         \
     /* customers */                                                  \
     X(saveCustomer, customers, false)                                \
+    X(deleteCustomer, customers, false)                              \
     X(recordDebtPayment, customers, false)                           \
-    X(issueCustomerCreditNote, customers, false)                     \
+    X(issueCustomerCreditNote, documents, false)                     \
     X(topUpCustomerWallet, customers, false)                         \
     X(issueMembershipPass, customers, false)                         \
     X(checkInMembershipVisit, customers, false)                      \
@@ -104,7 +107,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(bookBanquetEventOrder, customers, false)                       \
     X(settleBanquetEventOrder, customers, false)                     \
     X(settleInsuranceSplitClaim, customers, false)                   \
-    X(saveCustomerFeedback, customers, false)                        \
+    X(saveCustomerFeedback, feedback, false)                         \
     X(savePromotionCampaign, campaigns, false)                       \
     /* products and stock */                                         \
     X(saveInventoryItem, catalogue, false)                           \

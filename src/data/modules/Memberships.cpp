@@ -1,5 +1,6 @@
 #include "data/modules/Memberships.h"
 
+#include "data/modules/MembershipStatus.h"
 #include "data/tables/DataTables.h"
 
 #include <algorithm>
@@ -22,14 +23,12 @@ constexpr CollectionRules<CustomerMembership> kPasses{.prefix = kCustomerMembers
 
 QDate expiryOf(const CustomerMembership &p)
 {
-    return QDate::fromString(p.expiry_date.trimmed().left(10), Qt::ISODate);
+    return membershipExpiry(p);
 }
 
 bool usableOn(const CustomerMembership &p, const QDate &day)
 {
-    const QDate expiry = expiryOf(p);
-    return p.status != QLatin1String("cancelled") && p.visits_remaining != 0 && expiry.isValid() &&
-           expiry >= day;
+    return membershipActiveOn(p, day);
 }
 
 } // namespace

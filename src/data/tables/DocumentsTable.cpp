@@ -34,12 +34,14 @@ QString metaText(const QJsonObject &meta, const char *key)
 // ledger's figures sum, the amount recorded as paid and the schedule that
 // carries the revenue of a prepayment; and what a customer's account counts, a
 // receipt paying an opening debt and what a credit note left on the account
-// ('' when it names none: the whole total).
+// ('' when it names none: the whole total); and a receipt for money paid into
+// a customer's wallet, which the figures hold as unearned until it is spent.
 const QStringList &linkColumns()
 {
     static const QStringList columns{QStringLiteral("customer_id"),    QStringLiteral("source_doc_id"),
                                      QStringLiteral("amount_paid"),    QStringLiteral("deferred_schedule_id"),
-                                     QStringLiteral("debt_repayment"), QStringLiteral("account_credit")};
+                                     QStringLiteral("debt_repayment"), QStringLiteral("account_credit"),
+                                     QStringLiteral("wallet_deposit")};
     return columns;
 }
 
@@ -48,12 +50,14 @@ QStringList linkValues(const QJsonObject &meta)
     const double paid = std::max(meta.value(QLatin1String("amount_paid")).toDouble(), 0.0);
     const QJsonValue credit = meta.value(QLatin1String("account_credit"));
     const bool repayment = meta.value(QLatin1String("is_debt_repayment")) == QJsonValue(true);
+    const bool deposit = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
     return {metaText(meta, "customer_id"),
             metaText(meta, "original_doc_id"),
             QString::number(paid, 'g', 17),
             meta.value(QLatin1String("deferred_schedule_id")).toString(),
             repayment ? QStringLiteral("1") : QStringLiteral("0"),
-            credit.isDouble() ? QString::number(credit.toDouble(), 'g', 17) : QString()};
+            credit.isDouble() ? QString::number(credit.toDouble(), 'g', 17) : QString(),
+            deposit ? QStringLiteral("1") : QStringLiteral("0")};
 }
 
 // The holder keys kept beside the record's, as keyed digests of the
@@ -356,6 +360,41 @@ std::vector<DocumentsTable::AccountRow> DocumentsTable::accountRows(const QStrin
     return rows;
 }
 
+std::vector<DocumentsTable::OpenInvoice>
+DocumentsTable::openInvoices(const QString &tenantId, const QHash<QString, std::pair<QString, QString>> &holders)
+{
+    std::vector<OpenInvoice> rows;
+    QMutexLocker lock(&mutex());
+    if (!connection() || tenantId.isEmpty()) return rows;
+    // Rounded before the comparison, so a balance of exactly 0.01 left by
+    // two-decimal payments is not listed for the last bit of a float.
+    CachedStatement q = prepared(QStringLiteral(
+        "SELECT id, doc_number, currency, customer_name_enc, customer_phone_enc, created_at, "
+        "grand_total - MIN(MAX(amount_paid, 0), grand_total), customer_id FROM documents WHERE tenant_id = ? AND "
+        "doc_type = 'invoice' AND status NOT IN ('paid', 'void') AND "
+        "ROUND(grand_total - MIN(MAX(amount_paid, 0), grand_total), 6) > 0.01 ORDER BY created_at DESC, "
+        "rowid DESC;"));
+    q->bind(1, tenantId);
+    while (q->next()) {
+        OpenInvoice r;
+        r.docNumber = q->text(1);
+        r.currency = q->text(2);
+        const auto known = holders.constFind(q->text(7));
+        if (known != holders.constEnd()) {
+            r.customerName = known->first;
+            r.customerPhone = known->second;
+        } else {
+            const QString context = sealContext(q->text(0));
+            r.customerName = open(q->text(3), context);
+            r.customerPhone = open(q->text(4), context);
+        }
+        r.createdAt = q->text(5);
+        r.balance = q->real(6);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
 std::vector<DocumentsTable::AccountGroup> DocumentsTable::accountGroups(const QString &tenantId,
                                                                         const AccountHolder *holder)
 {
@@ -583,12 +622,12 @@ bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, cons
     const QStringList values = linkValues(meta);
     CachedStatement link = prepared(QStringLiteral(
         "UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, deferred_schedule_id = ?6, "
-        "debt_repayment = ?7, account_credit = ?8 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 OR "
-        "source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR debt_repayment <> ?7 OR "
-        "account_credit <> ?8);"));
+        "debt_repayment = ?7, account_credit = ?8, wallet_deposit = ?9 WHERE id = ?3 AND tenant_id = ?4 AND "
+        "(customer_id <> ?1 OR source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR "
+        "debt_repayment <> ?7 OR account_credit <> ?8 OR wallet_deposit <> ?9);"));
     link->bind(1, values.at(0)).bind(2, values.at(1)).bind(3, id).bind(4, tenantId);
     link->bind(5, values.at(2).toDouble()).bind(6, values.at(3));
-    link->bind(7, values.at(4).toInt()).bind(8, values.at(5));
+    link->bind(7, values.at(4).toInt()).bind(8, values.at(5)).bind(9, values.at(6).toInt());
     return link->exec();
 }
 

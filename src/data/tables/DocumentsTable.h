@@ -89,6 +89,20 @@ public:
     };
     // The holder's documents, oldest first.
     std::vector<AccountRow> accountRows(const QString &tenantId, const AccountHolder &holder);
+    // The invoices still owing more than 0.01 (neither paid nor void), newest
+    // first, from the plain columns. An invoice naming a customer id found in
+    // `holders` (id to name and phone) takes the customer's name and phone from
+    // there; only the others have theirs opened.
+    struct OpenInvoice {
+        QString docNumber;
+        QString currency;
+        QString customerName;
+        QString customerPhone;
+        QString createdAt;
+        double balance = 0;
+    };
+    std::vector<OpenInvoice> openInvoices(const QString &tenantId,
+                                          const QHash<QString, std::pair<QString, QString>> &holders = {});
     // The figures summed by kind and by the holder keys each document
     // carries, of the documents that can leave something owed (not a sale
     // paid at the till, nor another document marked paid, but a credit

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/customers/CustomersPage.h"
 #include "pages/hub/IndustryHubPage.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
@@ -162,6 +163,23 @@ PageEntry hubPage()
     return entry;
 }
 
+PageEntry customersPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("customers");
+    entry.title = QStringLiteral("Customers");
+    entry.glyph = 0xF0C0;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new CustomersPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("CustomersPage"));
+        return page;
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<CustomersPage *>(page)->refresh(); });
+    return entry;
+}
+
 PageEntry reportsPage()
 {
     PageEntry entry;
@@ -215,7 +233,7 @@ PageEntry staffPage()
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage(), hubPage(), staffPage(), reportsPage()};
+    return {tillPage(), inventoryPage(), hubPage(), customersPage(), staffPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

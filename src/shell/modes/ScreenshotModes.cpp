@@ -1,6 +1,7 @@
 #include "shell/modes/ScreenshotModes.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/customers/CustomersPage.h"
 #include "pages/pos/PosPage.h"
 #include "records/StaffRecords.h"
 #include "records/StaffActivity.h"
@@ -404,6 +405,19 @@ int runHelpShotsMode(const QString &folder)
             window.navigateTo(QLatin1String(key));
             waitWithEvents(350);
             saveWidgetShot(&window, QDir(folder).absolutePath() + QLatin1Char('/'), QLatin1String(file));
+        }
+        // The help's sample statement, of a customer saved for it.
+        if (auto *customers = qobject_cast<CustomersPage *>(window.page(QStringLiteral("customers")))) {
+            Customer sample;
+            sample.id = VaultDatabase::newUuid();
+            sample.tenant_id = vault->currentTenantId();
+            sample.name = QStringLiteral("Green Valley Farm");
+            sample.phone = QStringLiteral("+254 700 000 000");
+            sample.credit_limit = 50000;
+            sample.opening_debt = 12500;
+            if (vault->saveCustomer(sample, false))
+                customers->exportCustomerStatementPdf(
+                    sample, QDir(folder).absoluteFilePath(QStringLiteral("sample_customer_statement.pdf")));
         }
         window.hide();
     }

@@ -1,0 +1,89 @@
+// The campaigns sent and the feedback inbox of the customers page, each a
+// model over the list the vault read; the feedback search filters over the
+// lower-cased names, phones and messages kept here.
+#pragma once
+
+#include "records/CustomerMessages.h"
+#include "records/Plans.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace solvanta {
+
+class CampaignsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { DateColumn, TitleColumn, ChannelColumn, DeliveredColumn, StatusColumn, ColumnCount };
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setCampaigns(std::vector<PromotionCampaign> campaigns);
+    int campaignCount() const { return int(m_campaigns.size()); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<PromotionCampaign> m_campaigns;
+};
+
+class FeedbackModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        ReceivedColumn,
+        CustomerColumn,
+        ChannelColumn,
+        MessageColumn,
+        StatusColumn,
+        ActionColumn,
+        ColumnCount
+    };
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setFeedback(std::vector<CustomerFeedback> entries);
+    void setSearch(const QString &search);
+    // Whether the operator may answer (Full Access on campaigns).
+    void setCanReply(bool canReply);
+    const CustomerFeedback *entryAt(int row) const;
+    int unrepliedCount() const;
+
+    static bool isReplied(const CustomerFeedback &f) { return !f.reply_text.trimmed().isEmpty(); }
+    // "2026-03-01 14:05" from a stored timestamp.
+    static QString stampText(const QString &createdAt);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void applySearch();
+    std::vector<CustomerFeedback> m_entries;
+    std::vector<QString> m_search;
+    std::vector<int> m_visible;
+    QString m_query;
+    bool m_canReply = false;
+};
+
+// The "Deni" list: every open credit invoice and active Lipa Pole Pole plan
+// with what is still owed, as the vault listed them.
+class DebtRemindersModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { CustomerColumn, SourceColumn, AgingColumn, BalanceColumn, ColumnCount };
+    explicit DebtRemindersModel(std::vector<DebtReminder> rows, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<DebtReminder> m_rows;
+};
+
+} // namespace solvanta
