@@ -5,6 +5,7 @@
 #include "data/VaultDatabase.h"
 #include "pages/documents/DocumentKinds.h"
 #include "pages/documents/DocumentsModel.h"
+#include "records/Accounting.h"
 #include "records/CatalogueRecords.h"
 #include "records/access/Permissions.h"
 #include "services/hardware/HardwareConfig.h"

@@ -13,6 +13,7 @@
 #include "uikit/SharedWidgets.h"
 
 #include <QAbstractListModel>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -87,32 +87,37 @@ void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
 void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &changed)
 {
     if (changed.empty()) return;
+    // Rows already listed change in place (their creation time is kept on
+    // every update, so they stay put); new ones are placed after, by time,
+    // once no index into the rows is needed any more.
+    std::vector<const DocumentArchiveEntry *> added;
     bool moved = false;
     for (const DocumentArchiveEntry &e : changed) {
         m_documents.remove(e.id);
         const auto it = m_byId.constFind(e.id);
-        if (it != m_byId.cend()) {
-            Row &row = m_entries[std::size_t(*it)];
-            // The creation time is kept on every update, so the row stays put.
-            moved = moved || row.entry.created_at != e.created_at;
-            row.entry = e;
-            row.plainHay = plainHayOf(e);
-            row.hasTexts = false; // read again: the party or notes may have changed
-            row.textHay.clear();
+        if (it == m_byId.cend()) {
+            added.push_back(&e);
             continue;
         }
-        Row r;
-        r.entry = e;
-        r.plainHay = plainHayOf(e);
-        // Newest first: after every row created later than this one.
-        const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), e.created_at,
-                                         [](const Row &x, const QString &created) { return x.entry.created_at > created; });
-        m_entries.insert(at, std::move(r));
-        moved = true;
+        Row &row = m_entries[std::size_t(*it)];
+        moved = moved || row.entry.created_at != e.created_at;
+        row.entry = e;
+        row.plainHay = plainHayOf(e);
+        row.hasTexts = false; // read again: the party or notes may have changed
+        row.textHay.clear();
     }
     if (moved) {
         std::stable_sort(m_entries.begin(), m_entries.end(),
                          [](const Row &a, const Row &b) { return a.entry.created_at > b.entry.created_at; });
+    }
+    for (const DocumentArchiveEntry *e : added) {
+        Row r;
+        r.entry = *e;
+        r.plainHay = plainHayOf(*e);
+        // Newest first: after every row created later than this one.
+        const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), e->created_at,
+                                         [](const Row &x, const QString &created) { return x.entry.created_at > created; });
+        m_entries.insert(at, std::move(r));
     }
     reindex();
     applyFilter();
