@@ -6,6 +6,7 @@
 
 #include "data/tables/CatalogueSnapshot.h"
 #include "records/Accounting.h"
+#include "records/Plans.h"
 #include "services/hardware/HardwareConfig.h"
 #include "services/hardware/HardwareManager.h"
 #include "uikit/SaveFileChooser.h"
@@ -40,13 +41,6 @@ QString pdfPageSize(const QString &path)
     return {};
 }
 
-QDialog *openDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
-
 const QString kPdf = QStringLiteral("icon:Save or reprint PDF");
 const QString kPrint = QStringLiteral("icon:Reprint Document");
 
@@ -75,6 +69,7 @@ private slots:
     void conversions();
     void statementGeneratorAndViewer();
     void pdfs();
+    void recurringSchedules();
 };
 
 void TestDocumentsPage::rowTexts_data()
@@ -328,7 +323,7 @@ void TestDocumentsPage::editorTotalsAndDraft()
         lines->item(1, 0)->setText("Delivery");
         lines->item(1, 2)->setText("50");
         lines->item(1, 3)->setText("0");
-        QTest::mouseClick(dialogButton(d, "  Save & Generate Document"), Qt::LeftButton);
+        QTest::mouseClick(dialogButton(d, "  Save && Generate Document"), Qt::LeftButton);
         return d->result();
     };
     QTest::mouseClick(f.button("  + New Invoice / Document"), Qt::LeftButton);
@@ -347,7 +342,7 @@ void TestDocumentsPage::editorTotalsAndDraft()
     // Saved without lines: nothing stored, the draft stays.
     f.questions.dialogs = [](QDialog *d) {
         QTest::keyClicks(d->findChild<QComboBox *>("PartyCombo")->lineEdit(), "X");
-        QTest::mouseClick(dialogButton(d, "  Save & Generate Document"), Qt::LeftButton);
+        QTest::mouseClick(dialogButton(d, "  Save && Generate Document"), Qt::LeftButton);
         return d->result();
     };
     f.page()->openNewDocumentDialog(QStringLiteral("purchase_order"));
@@ -686,6 +681,47 @@ void TestDocumentsPage::pdfs()
     target = dir.filePath("missing-folder/invoice.pdf");
     page->saveDocumentAsPdf(inv);
     QCOMPARE(toastOf(page.get()).value(0), QString("PDF not saved"));
+}
+
+void TestDocumentsPage::recurringSchedules()
+{
+    DocumentsPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QString contract = QStringLiteral("Monthly IT Support Retainer");
+    QStringList row;
+    int rowsAfterRemove = -1;
+    QStringList savedToast;
+    f.questions.dialogs = [&](QDialog *d) -> int {
+        if (d->objectName() == QLatin1String("NewRecurringSchedule")) {
+            QTest::keyClicks(d->findChild<QComboBox *>("ScheduleClient")->lineEdit(), "Acme Rentals");
+            QTest::keyClicks(d->findChild<QLineEdit *>("ScheduleContract"), contract);
+            QTest::mouseClick(dialogButton(d, "Save"), Qt::LeftButton);
+            return d->result();
+        }
+        QTest::mouseClick(dialogButton(d, "  + New Schedule"), Qt::LeftButton);
+        savedToast = toastOf(f.page());
+        auto *table = d->findChild<QTableWidget *>("RecurringSchedules");
+        if (table->rowCount() == 1)
+            for (int c = 0; c < 6; ++c)
+                row << table->item(0, c)->text();
+        if (auto *remove = qobject_cast<QPushButton *>(table->cellWidget(0, 6)))
+            QTest::mouseClick(remove, Qt::LeftButton);
+        rowsAfterRemove = table->rowCount();
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(f.button("  Recurring"), Qt::LeftButton);
+    QCOMPARE(row, (QStringList{"REC-SCH-0001", "Acme Rentals", "Monthly IT Support Retainer", "MONTHLY", "2026-12-15",
+                               "KES 11,600.00"}));
+    QCOMPARE(savedToast, (QStringList{"Schedule Saved", QString::fromUtf8("Acme Rentals · MONTHLY")}));
+    QCOMPARE(rowsAfterRemove, 0);
+    QVERIFY(f.vault()->loadRecurringSchedules(kTillTenant).empty());
+
+    contract = QStringLiteral("   ");
+    QTest::mouseClick(f.button("  Recurring"), Qt::LeftButton);
+    QCOMPARE(savedToast,
+             (QStringList{"Missing Fields", "Enter both the client name and contract description."}));
+    QVERIFY(f.vault()->loadRecurringSchedules(kTillTenant).empty());
 }
 
 QTEST_MAIN(TestDocumentsPage)

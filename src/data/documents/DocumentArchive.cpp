@@ -22,7 +22,7 @@ class ArchiveReads : public TableAccess {
 public:
     ArchiveReads(VaultCore &core, DataTables &tables) : TableAccess(core), m_tables(tables) {}
 
-    std::vector<DocumentArchiveEntry> entries(const QString &tenantId, const QString &changedSince)
+    std::vector<DocumentArchiveEntry> entries(const QString &tenantId, const QString &changedSince, int limit)
     {
         std::vector<DocumentArchiveEntry> out;
         QMutexLocker lock(&mutex());
@@ -30,7 +30,8 @@ public:
         QString sql = QStringLiteral("SELECT id, doc_type, doc_number, status, currency, created_at, updated_at, "
                                      "grand_total, MIN(amount_paid, grand_total) FROM documents WHERE tenant_id = ?");
         if (!changedSince.isEmpty()) sql += QStringLiteral(" AND updated_at >= ?");
-        sql += QStringLiteral(" ORDER BY created_at DESC;");
+        sql += QStringLiteral(" ORDER BY created_at DESC");
+        if (limit > 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
         SqlStatement q(connection(), sql);
         q.bind(1, tenantId);
         if (!changedSince.isEmpty()) q.bind(2, changedSince);
@@ -230,9 +231,9 @@ DocumentArchive::DocumentArchive(const DataContext &ctx, ExpensePort &expensePor
 }
 
 std::vector<DocumentArchiveEntry> DocumentArchive::archiveEntries(const QString &tenantId,
-                                                                  const QString &changedSince)
+                                                                  const QString &changedSince, int limit)
 {
-    return ArchiveReads(m_core, m_tables).entries(tenantId, changedSince);
+    return ArchiveReads(m_core, m_tables).entries(tenantId, changedSince, limit);
 }
 
 std::vector<DocumentArchiveText> DocumentArchive::archiveTexts(const QString &tenantId, int offset, int limit)

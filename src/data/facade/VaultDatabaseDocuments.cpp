@@ -86,9 +86,9 @@ std::vector<double> VaultDatabase::receivedQuantities(const QString &tenantId, c
 }
 
 std::vector<DocumentArchiveEntry> VaultDatabase::archiveEntries(const QString &tenantId,
-                                                                const QString &changedSince)
+                                                                const QString &changedSince, int limit)
 {
-    return m_domains->documentArchive.archiveEntries(tenantId, changedSince);
+    return m_domains->documentArchive.archiveEntries(tenantId, changedSince, limit);
 }
 
 std::vector<DocumentArchiveText> VaultDatabase::archiveTexts(const QString &tenantId, int offset, int limit)

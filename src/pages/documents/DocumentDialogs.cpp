@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -89,6 +90,8 @@ void DocumentsPage::openReceivePaymentDialog(const FinancialDocument &row)
     QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
     ok->setText(QStringLiteral("  Record Payment"));
     ok->setObjectName(QStringLiteral("PrimaryBtn"));
+    ok->style()->unpolish(ok);
+    ok->style()->polish(ok);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     root->addWidget(buttons);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -235,6 +236,7 @@ DocumentEditorDialog::DocumentEditorDialog(const QString &startKind, std::vector
     if (auto *list = qobject_cast<QListView *>(m_product->view())) list->setUniformItemSizes(true);
     m_product->completer()->setFilterMode(Qt::MatchContains);
     m_product->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    m_product->setMinimumWidth(300);
     m_product->setCurrentIndex(0);
     linesRow->addWidget(m_product, 1);
     auto *add = new QPushButton(QStringLiteral("  Add Line Item"), this);
@@ -257,8 +259,11 @@ DocumentEditorDialog::DocumentEditorDialog(const QString &startKind, std::vector
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     QPushButton *save = buttons->button(QDialogButtonBox::Save);
-    save->setText(QStringLiteral("  Save & Generate Document"));
+    // The doubled ampersand shows as one (a single one would mark a shortcut).
+    save->setText(QStringLiteral("  Save && Generate Document"));
     save->setObjectName(QStringLiteral("PrimaryBtn"));
+    save->style()->unpolish(save);
+    save->style()->polish(save);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);

@@ -135,9 +135,11 @@ int DocumentActionsDelegate::buttonWidth(int action) const
 {
     const ButtonLook &look = kLooks[action];
     if (!*look.text) return look.width;
-    const QPushButton *b = look.primary ? m_primary.data() : m_plain.data();
-    const QFontMetrics metrics(b ? b->font() : QFont());
-    return metrics.horizontalAdvance(QString::fromUtf8(look.text)) + 11 + 26;
+    QPushButton *b = look.primary ? m_primary.data() : m_plain.data();
+    if (b) b->ensurePolished(); // the style sheet's font and padding
+    QFont font = b ? b->font() : QFont();
+    font.setWeight(QFont::Bold);
+    return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(look.text)) + 12 + 30;
 }
 
 QRect DocumentActionsDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int action) const

@@ -31,6 +31,9 @@ constexpr int kRowHeight = 48;
 // Documents whose party and notes one indexing step opens: a few
 // milliseconds, so the window stays responsive while the search catches up.
 constexpr int kIndexChunk = 2500;
+// The newest documents the page opens with; the rest of the archive follows
+// in the first idle step.
+constexpr int kFirstRows = 400;
 
 QPushButton *headerButton(const QString &text, int glyph, const QColor &color, int px, const QString &tooltip,
                           QWidget *parent)
@@ -305,15 +308,26 @@ void DocumentsPage::showEvent(QShowEvent *event)
 
 void DocumentsPage::reloadEntries()
 {
-    m_model->setEntries(m_vault->archiveEntries(m_tenant));
+    // The newest rows first, so the page shows at once; every other document
+    // is read in the first idle step.
+    std::vector<DocumentArchiveEntry> newest = m_vault->archiveEntries(m_tenant, QString(), kFirstRows);
+    m_wholeArchivePending = int(newest.size()) >= kFirstRows;
+    m_model->setEntries(std::move(newest));
     m_indexOffset = 0;
-    if (!m_model->textsComplete()) m_indexTimer->start();
+    if (m_wholeArchivePending || !m_model->textsComplete()) m_indexTimer->start();
 }
 
 void DocumentsPage::indexStep()
 {
     if (!m_vault || !m_vault->isOpen()) {
         m_indexTimer->stop();
+        return;
+    }
+    if (m_wholeArchivePending) {
+        m_wholeArchivePending = false;
+        m_model->setEntries(m_vault->archiveEntries(m_tenant));
+        m_tableStack->refreshEmptyState();
+        m_indexingLabel->setVisible(true);
         return;
     }
     if (m_indexOffset >= 0) {
@@ -335,7 +349,7 @@ void DocumentsPage::indexStep()
 
 bool DocumentsPage::searchIndexed() const
 {
-    return m_model->textsComplete();
+    return !m_wholeArchivePending && m_model->textsComplete();
 }
 
 void DocumentsPage::finishIndexing()

@@ -110,6 +110,7 @@ private:
     int m_indexOffset = 0;
     QString m_tenant; // the business the rows belong to
     bool m_loaded = false;
+    bool m_wholeArchivePending = false; // only the newest rows are listed yet
     bool m_stale = false;
     DocumentArchiveStamp m_lastStamp;
 

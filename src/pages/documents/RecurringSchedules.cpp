@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -120,7 +121,10 @@ void DocumentsPage::openNewRecurringScheduleDialog(QWidget *desk, const std::fun
     form->addRow(QStringLiteral("VAT / Tax Rate:"), tax);
     root->addLayout(form);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("PrimaryBtn"));
+    QPushButton *save = buttons->button(QDialogButtonBox::Save);
+    save->setObjectName(QStringLiteral("PrimaryBtn"));
+    save->style()->unpolish(save);
+    save->style()->polish(save);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     root->addWidget(buttons);
