@@ -43,6 +43,18 @@ void BM_DocumentsPageOpen(benchmark::State &state)
     }
 }
 
+// One idle step after opening: the next 15,000 older documents' plain
+// columns read and listed (no sealed column opened).
+void BM_DocumentsArchivePageStep(benchmark::State &state)
+{
+    DocumentsModel model;
+    model.setEntries(g_shop->vault->archiveEntries(g_shop->tenant, QString(), 400));
+    for (auto _ : state) {
+        const auto older = g_shop->vault->archiveEntries(g_shop->tenant, QString(), 15000, model.oldestCreated());
+        if (model.appendOlder(older) == 0) state.SkipWithError("nothing older");
+    }
+}
+
 // The party and notes of every document made searchable, in the steps the
 // page takes while idle (the whole pass, for the record).
 void BM_DocumentsSearchIndexing(benchmark::State &state)
@@ -126,6 +138,7 @@ void BM_DocumentEditorOpen(benchmark::State &state)
 }
 
 BENCHMARK(BM_DocumentsPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocumentsArchivePageStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DocumentsSearchIndexing)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DocumentsSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFilterChange)->Unit(benchmark::kMillisecond);

@@ -292,7 +292,8 @@ public:
     std::vector<double> receivedQuantities(const QString &tenantId, const QString &orderKey);
     // DocumentArchive
     std::vector<DocumentArchiveEntry> archiveEntries(const QString &tenantId,
-                                                     const QString &changedSince = QString(), int limit = 0);
+                                                     const QString &changedSince = QString(), int limit = 0,
+                                                     const QString &createdUntil = QString());
     std::vector<DocumentArchiveText> archiveTexts(const QString &tenantId, int offset, int limit);
     std::vector<DocumentArchiveText> archiveTexts(const QString &tenantId, const QStringList &ids);
     std::vector<FinancialDocument> documentsByIds(const QString &tenantId, const QStringList &ids);

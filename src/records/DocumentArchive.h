@@ -28,7 +28,8 @@ struct DocumentArchiveEntry {
     QString created_at;
     QString updated_at;
     double grand_total = 0;
-    double amount_paid = 0; // recorded as paid (the plain column), at most the total
+    double amount_paid = 0; // as FinancialDocument::amountPaid counts it
+    double balance_due = 0; // as FinancialDocument::balanceDue counts it
 };
 
 // The sealed texts the archive searches, opened for one document.
@@ -36,6 +37,7 @@ struct DocumentArchiveText {
     QString id;
     QString party; // customer_name
     QString notes;
+    bool signedFiscally = false; // its metadata holds a fiscal control code
 };
 
 // The archive's cards. Amounts are added as stored, whatever each

@@ -227,12 +227,22 @@ void TestDocumentArchive::plainEntriesTextsAndChanges()
     QCOMPARE(all[1].status, QString("partial"));
     QCOMPARE(all[1].grand_total, 1000.0);
     QCOMPARE(all[1].amount_paid, 1000.0); // never above the total
+    QCOMPARE(all[1].balance_due, 0.0);
+    QCOMPARE(all[0].amount_paid, 0.0); // a quotation takes no payment
+    QCOMPARE(all[0].balance_due, 0.0);
+    // The older page: created at or before a moment.
+    const std::vector<DocumentArchiveEntry> older =
+        vault()->archiveEntries(kTenant, QString(), 5, QStringLiteral("2026-12-01T08:00:00.000Z"));
+    QCOMPARE(older.size(), std::size_t(1));
+    QCOMPARE(older[0].id, a.id);
+    QCOMPARE(vault()->archiveEntries(kTenant, QString(), 1).size(), std::size_t(1));
 
     const std::vector<DocumentArchiveText> texts = vault()->archiveTexts(kTenant, 1, 5);
     QCOMPARE(texts.size(), std::size_t(1));
     QCOMPARE(texts[0].id, a.id);
     QCOMPARE(texts[0].party, QString("Party of INV-1"));
     QCOMPARE(texts[0].notes, QString("Notes of INV-1"));
+    QVERIFY(!texts[0].signedFiscally);
     QCOMPARE(vault()->archiveTexts(kTenant, QStringList{b.id, "missing"}).size(), std::size_t(1));
 
     const DocumentArchiveStamp before = vault()->documentsStamp();

@@ -95,14 +95,16 @@ public:
         becomeLevels(id, map);
     }
 
-    DocumentsPage *openPage()
+    // `indexNow`: the idle reading of the archive and its search texts is
+    // run to its end before the page is handed back.
+    DocumentsPage *openPage(bool indexNow = true)
     {
         m_page = std::make_unique<DocumentsPage>(vault(), nullptr);
         m_page->setQuestions(&questions);
         m_page->resize(1500, 900);
         m_page->show();
         if (!QTest::qWaitForWindowExposed(m_page.get())) return nullptr;
-        m_page->finishIndexing();
+        if (indexNow) m_page->finishIndexing();
         return m_page.get();
     }
     void closePage() { m_page.reset(); }

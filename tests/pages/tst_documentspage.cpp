@@ -70,6 +70,7 @@ private slots:
     void statementGeneratorAndViewer();
     void pdfs();
     void recurringSchedules();
+    void archiveReadInPages();
 };
 
 void TestDocumentsPage::rowTexts_data()
@@ -722,6 +723,35 @@ void TestDocumentsPage::recurringSchedules()
     QCOMPARE(savedToast,
              (QStringList{"Missing Fields", "Enter both the client name and contract description."}));
     QVERIFY(f.vault()->loadRecurringSchedules(kTillTenant).empty());
+}
+
+void TestDocumentsPage::archiveReadInPages()
+{
+    DocumentsPageFixture f;
+    QVERIFY(f.opened);
+    // More documents than the page opens with: the oldest come in idle steps.
+    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < 430; ++i) {
+        FinancialDocument d = archivedDoc("receipt", QStringLiteral("RCP-%1").arg(i, 4, 10, QLatin1Char('0')), "paid",
+                                          10 + i, first.addSecs(qint64(i) * 3600).toString(Qt::ISODateWithMs));
+        if (i == 3) d.customer_name = QStringLiteral("Oldest Customer");
+        QVERIFY(f.save(d));
+    }
+    {
+        // Before the window's event loop runs: the newest rows only.
+        DocumentsPage page(f.vault(), nullptr);
+        QCOMPARE(page.model()->rowCount(), 400);
+        QVERIFY(!page.searchIndexed());
+        page.finishIndexing();
+        QVERIFY(page.searchIndexed());
+        QCOMPARE(page.model()->rowCount(), 430);
+    }
+    QVERIFY(f.openPage());
+    QVERIFY(f.kpi("ArchivedDocsCard").split('|').contains("430"));
+    QCOMPARE(f.listedNumbers().first(), QString("RCP-0429"));
+    QCOMPARE(f.listedNumbers().last(), QString("RCP-0000"));
+    f.search("oldest customer");
+    QCOMPARE(f.listedNumbers(), QStringList{"RCP-0003"});
 }
 
 QTEST_MAIN(TestDocumentsPage)

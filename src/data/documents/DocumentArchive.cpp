@@ -22,19 +22,29 @@ class ArchiveReads : public TableAccess {
 public:
     ArchiveReads(VaultCore &core, DataTables &tables) : TableAccess(core), m_tables(tables) {}
 
-    std::vector<DocumentArchiveEntry> entries(const QString &tenantId, const QString &changedSince, int limit)
+    std::vector<DocumentArchiveEntry> entries(const QString &tenantId, const QString &changedSince, int limit,
+                                              const QString &createdUntil)
     {
         std::vector<DocumentArchiveEntry> out;
         QMutexLocker lock(&mutex());
         if (!connection()) return out;
-        QString sql = QStringLiteral("SELECT id, doc_type, doc_number, status, currency, created_at, updated_at, "
-                                     "grand_total, MIN(amount_paid, grand_total) FROM documents WHERE tenant_id = ?");
+        // What is paid and owed as a document's own reading counts them:
+        // paid documents and receipts in full, void ones, quotations and
+        // delivery notes nothing, others what was recorded, at most the total.
+        QString sql = QStringLiteral(
+            "SELECT id, doc_type, doc_number, status, currency, created_at, updated_at, grand_total, "
+            "CASE WHEN status = 'paid' OR doc_type = 'receipt' THEN grand_total "
+            "WHEN status = 'void' OR doc_type IN ('quote', 'delivery_note') THEN 0 "
+            "ELSE MIN(MAX(amount_paid, 0), grand_total) END FROM documents WHERE tenant_id = ?");
         if (!changedSince.isEmpty()) sql += QStringLiteral(" AND updated_at >= ?");
+        if (!createdUntil.isEmpty()) sql += QStringLiteral(" AND created_at <= ?");
         sql += QStringLiteral(" ORDER BY created_at DESC");
         if (limit > 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
         SqlStatement q(connection(), sql);
-        q.bind(1, tenantId);
-        if (!changedSince.isEmpty()) q.bind(2, changedSince);
+        int at = 1;
+        q.bind(at++, tenantId);
+        if (!changedSince.isEmpty()) q.bind(at++, changedSince);
+        if (!createdUntil.isEmpty()) q.bind(at++, createdUntil);
         while (q.next()) {
             DocumentArchiveEntry e;
             e.id = q.text(0);
@@ -46,6 +56,10 @@ public:
             e.updated_at = q.text(6);
             e.grand_total = q.real(7);
             e.amount_paid = std::max(0.0, q.real(8));
+            const bool owes = e.status != QLatin1String("paid") && e.status != QLatin1String("void") &&
+                              e.doc_type != QLatin1String("receipt") && e.doc_type != QLatin1String("quote") &&
+                              e.doc_type != QLatin1String("delivery_note");
+            e.balance_due = owes ? std::max(0.0, e.grand_total - e.amount_paid) : 0.0;
             out.push_back(std::move(e));
         }
         return out;
@@ -55,7 +69,7 @@ public:
     {
         QMutexLocker lock(&mutex());
         if (!connection()) return {};
-        SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc FROM documents "
+        SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, metadata_enc FROM documents "
                                                     "WHERE tenant_id = ? ORDER BY created_at DESC LIMIT ? OFFSET ?;"));
         q.bind(1, tenantId).bind(2, limit).bind(3, std::max(0, offset));
         return readTexts(q);
@@ -67,7 +81,7 @@ public:
         QMutexLocker lock(&mutex());
         if (!connection()) return out;
         forChunks(ids, [&](const QStringList &chunk) {
-            SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc FROM documents "
+            SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, metadata_enc FROM documents "
                                                         "WHERE tenant_id = ? AND id IN (%1);")
                                              .arg(marks(chunk.size())));
             q.bind(1, tenantId);
@@ -182,6 +196,13 @@ private:
             const QString context = DocumentsTable::sealContext(t.id);
             t.party = open(q.text(1), context);
             t.notes = open(q.text(2), context);
+            const QString meta = open(q.text(3), context);
+            t.signedFiscally = meta.contains(QLatin1String("kra_control_code")) &&
+                               !QJsonDocument::fromJson(meta.toUtf8())
+                                    .object()
+                                    .value(QLatin1String("kra_control_code"))
+                                    .toString()
+                                    .isEmpty();
             out.push_back(std::move(t));
         }
         return out;
@@ -231,9 +252,10 @@ DocumentArchive::DocumentArchive(const DataContext &ctx, ExpensePort &expensePor
 }
 
 std::vector<DocumentArchiveEntry> DocumentArchive::archiveEntries(const QString &tenantId,
-                                                                  const QString &changedSince, int limit)
+                                                                  const QString &changedSince, int limit,
+                                                                  const QString &createdUntil)
 {
-    return ArchiveReads(m_core, m_tables).entries(tenantId, changedSince, limit);
+    return ArchiveReads(m_core, m_tables).entries(tenantId, changedSince, limit, createdUntil);
 }
 
 std::vector<DocumentArchiveText> DocumentArchive::archiveTexts(const QString &tenantId, int offset, int limit)

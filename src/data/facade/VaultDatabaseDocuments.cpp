@@ -86,9 +86,10 @@ std::vector<double> VaultDatabase::receivedQuantities(const QString &tenantId, c
 }
 
 std::vector<DocumentArchiveEntry> VaultDatabase::archiveEntries(const QString &tenantId,
-                                                                const QString &changedSince, int limit)
+                                                                const QString &changedSince, int limit,
+                                                                const QString &createdUntil)
 {
-    return m_domains->documentArchive.archiveEntries(tenantId, changedSince, limit);
+    return m_domains->documentArchive.archiveEntries(tenantId, changedSince, limit, createdUntil);
 }
 
 std::vector<DocumentArchiveText> VaultDatabase::archiveTexts(const QString &tenantId, int offset, int limit)

@@ -10,13 +10,13 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 
 namespace solvanta {
 
 namespace {
 
-constexpr int kFetchBlock = 64;
-constexpr int kDocumentCacheLimit = 4000;
+constexpr int kFetchBlock = 40;
 
 QString localTime(const QString &iso, const QString &format)
 {
@@ -25,21 +25,10 @@ QString localTime(const QString &iso, const QString &format)
     return QLocale(QLocale::English).toString(at.toLocalTime(), format);
 }
 
-QString partyOf(const FinancialDocument &doc)
+QString partyOf(const QString &party, const QString &docType)
 {
-    if (!doc.customer_name.isEmpty()) return doc.customer_name;
-    return doc.doc_type == QLatin1String("purchase_order") ? QStringLiteral("Supplier")
-                                                           : QStringLiteral("Walk-in Customer");
-}
-
-bool signedFiscally(const FinancialDocument &doc)
-{
-    if (doc.metadata.isEmpty()) return false;
-    return !QJsonDocument::fromJson(doc.metadata.toUtf8())
-                .object()
-                .value(QLatin1String("kra_control_code"))
-                .toString()
-                .isEmpty();
+    if (!party.isEmpty()) return party;
+    return docType == QLatin1String("purchase_order") ? QStringLiteral("Supplier") : QStringLiteral("Walk-in Customer");
 }
 
 } // namespace
@@ -52,36 +41,73 @@ QString DocumentsModel::money(double value)
     return english.toString(value, 'f', 2);
 }
 
-QString DocumentsModel::plainHayOf(const DocumentArchiveEntry &e)
+QByteArray DocumentsModel::hayOf(const DocumentArchiveEntry &e, const QByteArray &texts)
 {
-    return (e.doc_number + QLatin1Char(' ') + e.doc_type + QLatin1Char(' ') + documentKindTitle(e.doc_type) +
-            QLatin1Char(' ') + QString::number(e.grand_total, 'f', 2))
-        .toLower();
+    QByteArray hay = (e.doc_number + QLatin1Char(' ') + e.doc_type + QLatin1Char(' ') + documentKindTitle(e.doc_type))
+                         .toLower()
+                         .toUtf8();
+    hay += ' ';
+    hay += texts.isEmpty() ? QByteArray(" ") : texts;
+    hay += ' ';
+    hay += QByteArray::number(e.grand_total, 'f', 2);
+    return hay;
 }
 
 void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
 {
     // The party and notes already known stay with their documents.
-    QHash<QString, QString> known;
+    QHash<QString, const Row *> known;
     for (const Row &r : m_entries)
-        if (r.hasTexts) known.insert(r.entry.id, r.textHay);
+        if (r.hasTexts) known.insert(r.entry.id, &r);
     std::vector<Row> rows;
     rows.reserve(entries.size());
     for (DocumentArchiveEntry &e : entries) {
         Row r;
-        r.plainHay = plainHayOf(e);
         const auto it = known.constFind(e.id);
         if (it != known.cend()) {
-            r.textHay = *it;
+            r.texts = (*it)->texts;
+            r.party = (*it)->party;
+            r.notes = (*it)->notes;
+            r.signedFiscally = (*it)->signedFiscally;
             r.hasTexts = true;
         }
+        r.hay = hayOf(e, r.texts);
         r.entry = std::move(e);
         rows.push_back(std::move(r));
     }
     m_entries = std::move(rows);
-    m_documents.clear();
     reindex();
+    m_narrowable = false;
     applyFilter();
+}
+
+int DocumentsModel::appendOlder(const std::vector<DocumentArchiveEntry> &older)
+{
+    int added = 0;
+    m_entries.reserve(m_entries.size() + older.size());
+    for (const DocumentArchiveEntry &e : older) {
+        if (m_byId.contains(e.id)) continue;
+        Row r;
+        r.entry = e;
+        r.hay = hayOf(e, r.texts);
+        classify(r);
+        m_byId.insert(e.id, int(m_entries.size()));
+        ++m_withoutTexts;
+        if (e.updated_at > m_newestUpdate) m_newestUpdate = e.updated_at;
+        m_entries.push_back(std::move(r));
+        ++added;
+    }
+    if (added) {
+        m_hayDirty = true;
+        m_narrowable = false;
+        applyFilter();
+    }
+    return added;
+}
+
+QString DocumentsModel::oldestCreated() const
+{
+    return m_entries.empty() ? QString() : m_entries.back().entry.created_at;
 }
 
 void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &changed)
@@ -93,7 +119,6 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
     std::vector<const DocumentArchiveEntry *> added;
     bool moved = false;
     for (const DocumentArchiveEntry &e : changed) {
-        m_documents.remove(e.id);
         const auto it = m_byId.constFind(e.id);
         if (it == m_byId.cend()) {
             added.push_back(&e);
@@ -102,9 +127,9 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
         Row &row = m_entries[std::size_t(*it)];
         moved = moved || row.entry.created_at != e.created_at;
         row.entry = e;
-        row.plainHay = plainHayOf(e);
         row.hasTexts = false; // read again: the party or notes may have changed
-        row.textHay.clear();
+        row.texts.clear();
+        row.hay = hayOf(e, row.texts);
     }
     if (moved) {
         std::stable_sort(m_entries.begin(), m_entries.end(),
@@ -113,14 +138,44 @@ void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &chan
     for (const DocumentArchiveEntry *e : added) {
         Row r;
         r.entry = *e;
-        r.plainHay = plainHayOf(*e);
+        r.hay = hayOf(*e, r.texts);
         // Newest first: after every row created later than this one.
         const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), e->created_at,
                                          [](const Row &x, const QString &created) { return x.entry.created_at > created; });
         m_entries.insert(at, std::move(r));
     }
     reindex();
+    m_narrowable = false;
     applyFilter();
+}
+
+void DocumentsModel::classify(Row &row)
+{
+    const auto &kinds = documentKinds();
+    row.kind = int(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        if (row.entry.doc_type == QLatin1String(kinds[k].key)) row.kind = int(k);
+    row.paidLike = row.entry.status == QLatin1String("paid") || row.entry.doc_type == QLatin1String("receipt") ||
+                   row.entry.doc_type == QLatin1String("financial_statement");
+    row.isVoid = row.entry.status == QLatin1String("void");
+}
+
+void DocumentsModel::rebuildHaystack()
+{
+    m_haystack.clear();
+    m_hayStart.clear();
+    qsizetype total = 0;
+    for (const Row &r : m_entries)
+        total += r.hay.size() + 1;
+    m_haystack.reserve(total);
+    m_hayStart.reserve(m_entries.size() + 1);
+    for (const Row &r : m_entries) {
+        m_hayStart.push_back(m_haystack.size());
+        m_haystack += r.hay;
+        m_haystack += '\n';
+    }
+    m_hayStart.push_back(m_haystack.size());
+    m_hayDirty = false;
 }
 
 void DocumentsModel::reindex()
@@ -129,16 +184,17 @@ void DocumentsModel::reindex()
     m_byId.reserve(qsizetype(m_entries.size()));
     m_withoutTexts = 0;
     m_newestUpdate.clear();
+    m_hayDirty = true;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const Row &r = m_entries[i];
+        Row &r = m_entries[i];
+        classify(r);
         m_byId.insert(r.entry.id, int(i));
         if (!r.hasTexts) ++m_withoutTexts;
         if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
     }
-    if (m_documents.size() > kDocumentCacheLimit) m_documents.clear();
 }
 
-void DocumentsModel::setTexts(const std::vector<DocumentArchiveText> &texts)
+bool DocumentsModel::takeTexts(const std::vector<DocumentArchiveText> &texts)
 {
     bool any = false;
     for (const DocumentArchiveText &t : texts) {
@@ -147,10 +203,24 @@ void DocumentsModel::setTexts(const std::vector<DocumentArchiveText> &texts)
         Row &row = m_entries[std::size_t(*it)];
         if (!row.hasTexts) --m_withoutTexts;
         row.hasTexts = true;
-        row.textHay = (t.party + QLatin1Char(' ') + t.notes).toLower();
+        row.party = t.party;
+        row.notes = t.notes;
+        row.signedFiscally = t.signedFiscally;
+        row.texts = (t.party + QLatin1Char(' ') + t.notes).toLower().toUtf8();
+        row.hay = hayOf(row.entry, row.texts);
         any = true;
     }
-    if (any && !m_search.isEmpty()) applyFilter();
+    if (any) m_hayDirty = true;
+    return any;
+}
+
+void DocumentsModel::setTexts(const std::vector<DocumentArchiveText> &texts)
+{
+    const bool any = takeTexts(texts);
+    if (any && !m_search.isEmpty()) {
+        m_narrowable = false; // rows may match now that did not
+        applyFilter();
+    }
 }
 
 QStringList DocumentsModel::idsWithoutTexts(int limit) const
@@ -168,10 +238,25 @@ void DocumentsModel::setFilter(const QString &kind, const QStringList &segmentKi
 {
     const QString lowered = search.trimmed().toLower();
     if (kind == m_kind && segmentKinds == m_segmentKinds && status == m_status && lowered == m_search) return;
+    // Typing on: only the rows shown can still match.
+    m_narrowable = m_narrowable && kind == m_kind && segmentKinds == m_segmentKinds && status == m_status &&
+                   lowered.startsWith(m_search);
     m_kind = kind;
     m_segmentKinds = segmentKinds;
     m_status = status;
     m_search = lowered;
+    m_searchBytes = lowered.toUtf8();
+    m_statusMode = status == QLatin1String("paid") ? 1 : status == QLatin1String("unpaid") ? 2 : 0;
+    const auto &kinds = documentKinds();
+    m_kindIndex = -1;
+    if (!kind.isEmpty()) {
+        m_kindIndex = int(kinds.size()) + 1; // a kind outside the table matches nothing listed by index
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            if (kind == QLatin1String(kinds[k].key)) m_kindIndex = int(k);
+    }
+    m_segmentMask = segmentKinds.isEmpty() ? ~0u : 0u;
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        if (segmentKinds.contains(QLatin1String(kinds[k].key))) m_segmentMask |= 1u << k;
     applyFilter();
 }
 
@@ -185,33 +270,65 @@ void DocumentsModel::setRights(int invoices, int payments, bool statements)
         emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
 }
 
-bool DocumentsModel::accepts(const Row &row) const
+bool DocumentsModel::passesKindAndStatus(const Row &row) const
 {
-    const DocumentArchiveEntry &e = row.entry;
-    if (!m_kind.isEmpty()) {
-        if (e.doc_type != m_kind) return false;
-    } else if (!m_segmentKinds.isEmpty() && !m_segmentKinds.contains(e.doc_type)) {
+    if (m_kindIndex >= 0) {
+        if (row.kind != m_kindIndex) return false;
+    } else if (!(m_segmentMask & (row.kind < 32 ? 1u << row.kind : 0u))) {
         return false;
     }
-    if (m_status == QLatin1String("paid")) {
-        if (!(e.status == QLatin1String("paid") || e.doc_type == QLatin1String("receipt") ||
-              e.doc_type == QLatin1String("financial_statement")))
-            return false;
-    } else if (m_status == QLatin1String("unpaid")) {
-        if (e.status == QLatin1String("paid") || e.status == QLatin1String("void") ||
-            e.doc_type == QLatin1String("receipt") || e.doc_type == QLatin1String("financial_statement"))
-            return false;
-    }
-    if (m_search.isEmpty()) return true;
-    return row.plainHay.contains(m_search) || (row.hasTexts && row.textHay.contains(m_search));
+    if (m_statusMode == 1) return row.paidLike;
+    if (m_statusMode == 2) return !row.paidLike && !row.isVoid;
+    return true;
+}
+
+bool DocumentsModel::accepts(const Row &row) const
+{
+    if (!passesKindAndStatus(row)) return false;
+    return m_searchBytes.isEmpty() ||
+           memmem(row.hay.constData(), std::size_t(row.hay.size()), m_searchBytes.constData(),
+                  std::size_t(m_searchBytes.size())) != nullptr;
 }
 
 void DocumentsModel::applyFilter()
 {
     beginResetModel();
-    m_visible.clear();
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (accepts(m_entries[i])) m_visible.push_back(int(i));
+    if (m_narrowable && m_searchBytes.isEmpty()) {
+        std::vector<int> kept;
+        kept.reserve(m_visible.size());
+        for (int i : m_visible)
+            if (accepts(m_entries[std::size_t(i)])) kept.push_back(i);
+        m_visible = std::move(kept);
+    } else if (m_searchBytes.isEmpty()) {
+        m_visible.clear();
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (passesKindAndStatus(m_entries[i])) m_visible.push_back(int(i));
+    } else {
+        // One pass over every hay; each hit marks its row and skips to the next.
+        if (m_hayDirty) rebuildHaystack();
+        std::vector<char> hit(m_entries.size(), 0);
+        const char *base = m_haystack.constData();
+        const std::size_t length = std::size_t(m_haystack.size());
+        // Hits come in row order: the row is found by walking on, not searched.
+        std::size_t at = 0;
+        std::size_t row = 0;
+        while (at < length && row < hit.size()) {
+            const void *found = memmem(base + at, length - at, m_searchBytes.constData(),
+                                       std::size_t(m_searchBytes.size()));
+            if (!found) break;
+            const qsizetype offset = static_cast<const char *>(found) - base;
+            while (row + 1 < m_hayStart.size() && m_hayStart[row + 1] <= offset)
+                ++row;
+            if (row >= hit.size()) break;
+            hit[row] = 1;
+            ++row;
+            at = row < m_hayStart.size() ? std::size_t(m_hayStart[row]) : length;
+        }
+        m_visible.clear();
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (hit[i] && passesKindAndStatus(m_entries[i])) m_visible.push_back(int(i));
+    }
+    m_narrowable = true;
     endResetModel();
 }
 
@@ -219,6 +336,13 @@ const DocumentArchiveEntry *DocumentsModel::entryAt(int row) const
 {
     if (row < 0 || row >= int(m_visible.size())) return nullptr;
     return &m_entries[std::size_t(m_visible[std::size_t(row)])].entry;
+}
+
+const DocumentsModel::Row &DocumentsModel::shownRow(int row) const
+{
+    const Row &r = m_entries[std::size_t(m_visible[std::size_t(row)])];
+    if (!r.hasTexts) fetchAround(row);
+    return r;
 }
 
 int DocumentsModel::rowOfId(const QString &id) const
@@ -234,28 +358,12 @@ void DocumentsModel::fetchAround(int row) const
     QStringList ids;
     const int first = std::max(0, row - kFetchBlock / 4);
     for (int r = first; r < int(m_visible.size()) && ids.size() < kFetchBlock; ++r) {
-        const QString &id = m_entries[std::size_t(m_visible[std::size_t(r)])].entry.id;
-        if (!m_documents.contains(id)) ids << id;
+        const Row &shown = m_entries[std::size_t(m_visible[std::size_t(r)])];
+        if (!shown.hasTexts) ids << shown.entry.id;
     }
     if (ids.isEmpty()) return;
-    if (m_documents.size() + ids.size() > kDocumentCacheLimit) m_documents.clear();
-    for (FinancialDocument &doc : m_fetch(ids)) {
-        const QString id = doc.id;
-        m_documents.insert(id, std::move(doc));
-    }
-}
-
-const FinancialDocument *DocumentsModel::documentAt(int row) const
-{
-    const DocumentArchiveEntry *e = entryAt(row);
-    if (!e) return nullptr;
-    auto it = m_documents.constFind(e->id);
-    if (it == m_documents.cend()) {
-        fetchAround(row);
-        it = m_documents.constFind(e->id);
-        if (it == m_documents.cend()) return nullptr;
-    }
-    return &*it;
+    // Filling in what a row shows changes no row's place: no refilter here.
+    const_cast<DocumentsModel *>(this)->takeTexts(m_fetch(ids));
 }
 
 QVariantList DocumentsModel::actionsFor(int row) const
@@ -317,22 +425,20 @@ QVariant DocumentsModel::data(const QModelIndex &index, int role) const
         break;
     case PartyColumn: {
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole) break;
-        const FinancialDocument *doc = documentAt(index.row());
-        if (!doc) return {};
-        const QString party = partyOf(*doc);
+        const Row &r = shownRow(index.row());
+        const QString party = partyOf(r.party, e->doc_type);
         if (role == Qt::DisplayRole)
             return party + QStringLiteral("  ·  ") + localTime(e->created_at, QStringLiteral("dd MMM, HH:mm"));
         QString tip = party + QStringLiteral("\nDate: ") +
                       localTime(e->created_at, QStringLiteral("dddd, dd MMMM yyyy HH:mm:ss"));
-        if (!doc->notes.isEmpty()) tip += QStringLiteral("\nNotes: ") + doc->notes;
+        if (!r.notes.isEmpty()) tip += QStringLiteral("\nNotes: ") + r.notes;
         return tip;
     }
     case StatusColumn: {
         if (role != Qt::DisplayRole && role != PillTextColorRole && role != PillBackgroundRole &&
             role != PillGlyphRole)
             break;
-        const FinancialDocument *doc = documentAt(index.row());
-        const StatusLook look = documentStatusLook(e->doc_type, e->status, doc && signedFiscally(*doc));
+        const StatusLook look = documentStatusLook(e->doc_type, e->status, shownRow(index.row()).signedFiscally);
         if (role == Qt::DisplayRole) return look.label;
         if (role == PillTextColorRole) return look.text;
         if (role == PillBackgroundRole) return look.background;
@@ -343,12 +449,10 @@ QVariant DocumentsModel::data(const QModelIndex &index, int role) const
         if (e->status != QLatin1String("partial"))
             return role == Qt::DisplayRole ? QVariant(e->currency + QLatin1Char(' ') + money(e->grand_total))
                                            : QVariant();
-        const FinancialDocument *doc = documentAt(index.row());
-        if (!doc) return {};
         if (role == Qt::DisplayRole)
-            return QStringLiteral("%1 %2 (Bal: %3)").arg(doc->currency, money(doc->grand_total), money(doc->balanceDue()));
+            return QStringLiteral("%1 %2 (Bal: %3)").arg(e->currency, money(e->grand_total), money(e->balance_due));
         return QStringLiteral("Paid: %1 %2 • Balance Due: %1 %3")
-            .arg(doc->currency, money(doc->amountPaid()), money(doc->balanceDue()));
+            .arg(e->currency, money(e->amount_paid), money(e->balance_due));
     }
     case ActionsColumn:
         if (role == ActionsRole) return actionsFor(index.row());

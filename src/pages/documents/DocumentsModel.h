@@ -3,8 +3,8 @@
 // memory by kind, segment, status and search text, so a keystroke never reads
 // the vault. The party and notes the search also looks at come in afterwards
 // (the "indexing" pass) and are kept current from the documents that moved.
-// What a row shows beyond the plain values is read for the rows shown only,
-// a block at a time, and dropped when the document moves.
+// The party, notes and fiscal mark of a row not indexed yet are read when
+// the row is shown, a block at a time.
 #pragma once
 
 #include "records/DocumentArchive.h"
@@ -44,14 +44,18 @@ public:
         ActionCount
     };
 
-    // Reads the full documents of the ids given (in that order).
-    using Fetcher = std::function<std::vector<FinancialDocument>(const QStringList &ids)>;
+    // Reads the party, notes and fiscal mark of the documents with these ids.
+    using Fetcher = std::function<std::vector<DocumentArchiveText>(const QStringList &ids)>;
 
     explicit DocumentsModel(QObject *parent = nullptr);
     void setFetcher(Fetcher fetcher) { m_fetch = std::move(fetcher); }
 
     // Every document, newest first; the rows are rebuilt.
     void setEntries(std::vector<DocumentArchiveEntry> entries);
+    // Older documents, read after the newest: appended, those already
+    // listed passed over. Returns how many were added.
+    int appendOlder(const std::vector<DocumentArchiveEntry> &older);
+    QString oldestCreated() const;
     // Documents written since (new ones or changed ones); others are kept.
     void updateEntries(const std::vector<DocumentArchiveEntry> &changed);
     // Party and notes of some documents, for the search.
@@ -71,8 +75,6 @@ public:
     void setRights(int invoices, int payments, bool statements);
 
     const DocumentArchiveEntry *entryAt(int row) const;
-    // The row's document as last read (read now when not yet read).
-    const FinancialDocument *documentAt(int row) const;
     int rowOfId(const QString &id) const;
     QVariantList actionsFor(int row) const;
 
@@ -86,15 +88,32 @@ public:
 private:
     struct Row {
         DocumentArchiveEntry entry;
-        QString plainHay; // lowered number, kind, badge title and amount
-        QString textHay;  // lowered party and notes, once known
+        // What the search looks in, lowered, as UTF-8 (a substring of the
+        // text is a substring of its bytes): number, kind, badge title,
+        // party, notes and amount joined by blanks; party and notes once known.
+        QByteArray hay;
+        QByteArray texts; // lowered party and notes, joined by a blank
+        QString party;
+        QString notes;
+        bool signedFiscally = false;
         bool hasTexts = false;
+        int kind = 0;         // index in the kind table (its size for any other kind)
+        bool paidLike = false; // paid, a receipt or a statement ("Paid / Finalized")
+        bool isVoid = false;
     };
-    static QString plainHayOf(const DocumentArchiveEntry &e);
+    static QByteArray hayOf(const DocumentArchiveEntry &e, const QByteArray &texts);
+    static void classify(Row &row);
+    bool passesKindAndStatus(const Row &row) const;
     bool accepts(const Row &row) const;
+    // Every row's hay in one buffer, so that a search is one pass of memmem.
+    void rebuildHaystack();
     void applyFilter();
     void reindex();
     void fetchAround(int row) const;
+    // The shown row, its texts read when they were not yet.
+    const Row &shownRow(int row) const;
+    // Stores texts in their rows; whether any row took one.
+    bool takeTexts(const std::vector<DocumentArchiveText> &texts);
 
     Fetcher m_fetch;
     std::vector<Row> m_entries; // newest first
@@ -107,11 +126,18 @@ private:
     QStringList m_segmentKinds;
     QString m_status;
     QString m_search;
+    QByteArray m_searchBytes;
+    QByteArray m_haystack;           // rows' hays in row order, each ended by '\n'
+    std::vector<qsizetype> m_hayStart; // where each row's hay begins (one more: the end)
+    bool m_hayDirty = true;
+    int m_statusMode = 0;              // 1 "paid", 2 "unpaid", 0 all
+    int m_kindIndex = -1;              // the kind filter's (-1: none)
+    quint32 m_segmentMask = ~0u;       // kinds the segment shows
+    bool m_narrowable = false; // the rows shown are those of the last filter
     int m_invoices = 0;
     int m_payments = 0;
     bool m_statements = false;
 
-    mutable QHash<QString, FinancialDocument> m_documents; // of rows shown
 };
 
 } // namespace solvanta

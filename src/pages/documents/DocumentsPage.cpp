@@ -32,8 +32,9 @@ constexpr int kRowHeight = 48;
 // milliseconds, so the window stays responsive while the search catches up.
 constexpr int kIndexChunk = 2500;
 // The newest documents the page opens with; the rest of the archive follows
-// in the first idle step.
+// in idle steps of a few tens of milliseconds each.
 constexpr int kFirstRows = 400;
+constexpr int kArchivePage = 15000;
 
 QPushButton *headerButton(const QString &text, int glyph, const QColor &color, int px, const QString &tooltip,
                           QWidget *parent)
@@ -52,7 +53,7 @@ DocumentsPage::DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QW
 {
     m_model = new DocumentsModel(this);
     m_model->setFetcher([this](const QStringList &ids) {
-        return m_vault ? m_vault->documentsByIds(m_tenant, ids) : std::vector<FinancialDocument>{};
+        return m_vault ? m_vault->archiveTexts(m_tenant, ids) : std::vector<DocumentArchiveText>{};
     });
     m_indexTimer = new QTimer(this);
     m_indexTimer->setInterval(0);
@@ -324,8 +325,12 @@ void DocumentsPage::indexStep()
         return;
     }
     if (m_wholeArchivePending) {
-        m_wholeArchivePending = false;
-        m_model->setEntries(m_vault->archiveEntries(m_tenant));
+        // Older pages from where the list ends; the documents of its last
+        // moment come again and are passed over.
+        const std::vector<DocumentArchiveEntry> older =
+            m_vault->archiveEntries(m_tenant, QString(), kArchivePage, m_model->oldestCreated());
+        const int added = m_model->appendOlder(older);
+        if (int(older.size()) < kArchivePage || added == 0) m_wholeArchivePending = false;
         m_tableStack->refreshEmptyState();
         m_indexingLabel->setVisible(true);
         return;
@@ -452,10 +457,11 @@ void DocumentsPage::openRow(int row)
 
 void DocumentsPage::onRowAction(int row, int action)
 {
-    const FinancialDocument *listed = m_model->documentAt(row);
-    if (!listed) return;
-    // A copy: the dialogs outlive refreshes that replace the rows.
-    const FinancialDocument doc = *listed;
+    const DocumentArchiveEntry *entry = m_model->entryAt(row);
+    if (!entry) return;
+    // The document as stored now; the dialogs outlive refreshes that replace the rows.
+    FinancialDocument doc;
+    if (!storedDocument(entry->id, &doc)) return;
     switch (action) {
     case DocumentsModel::ViewStatementAction:
         openStatementViewer(doc);
