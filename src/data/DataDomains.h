@@ -16,6 +16,7 @@
 #include "data/analytics/DemoBusiness.h"
 #include "data/analytics/ReportFigures.h"
 #include "data/analytics/SalesAnalytics.h"
+#include "data/documents/DocumentArchive.h"
 #include "data/documents/DocumentPayments.h"
 #include "data/documents/Documents.h"
 #include "data/documents/GoodsReceived.h"
@@ -134,6 +135,7 @@ struct DataDomains {
     FixedAssets fixedAssets;
     ForeignVendorBills foreignVendorBills;
     GoodsReceived goodsReceived;
+    DocumentArchive documentArchive;
     HospitalityTabs hospitalityTabs;
     IndustryCollections industryCollections;
     KitBundles kitBundles;
@@ -203,6 +205,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       fixedAssets(context, chartOfAccounts, journals),
       foreignVendorBills(context, chartOfAccounts, moduleStore),
       goodsReceived(context, chartOfAccounts, documents, expenseBills, journals, suppliers),
+      documentArchive(context, expenseBills, journals,
+                      [this](const QString &tenantId) { return businessFigures.computeAccountBalances(tenantId); }),
       hospitalityTabs(context), industryCollections(context), kitBundles(context),
       kitSales(context, catalogue, tillRegisters), landedCostShipments(context, chartOfAccounts, moduleStore),
       maintenanceContracts(context, moduleStore), memberships(context, documents),

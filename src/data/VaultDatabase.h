@@ -8,6 +8,7 @@
 // heavy to compile): a file includes the records it reads.
 #pragma once
 
+#include "records/DocumentArchive.h"
 #include "records/DocumentQuery.h"
 #include "records/access/Permissions.h"
 #include "records/industry/IndustryFamilyList.h"
@@ -294,6 +295,24 @@ public:
                       const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,
                       const QString &supplierReference, FinancialDocument *note = nullptr,
                       ExpenseBill *bill = nullptr, QString *error = nullptr);
+    std::vector<double> receivedQuantities(const QString &tenantId, const QString &orderKey);
+    // DocumentArchive
+    std::vector<DocumentArchiveEntry> archiveEntries(const QString &tenantId,
+                                                     const QString &changedSince = QString(), int limit = 0,
+                                                     const QString &createdUntil = QString());
+    std::vector<DocumentArchiveText> archiveTexts(const QString &tenantId, int offset, int limit);
+    std::vector<DocumentArchiveText> archiveTexts(const QString &tenantId, const QStringList &ids);
+    std::vector<FinancialDocument> documentsByIds(const QString &tenantId, const QStringList &ids);
+    DocumentArchiveFigures archiveFigures(const QString &tenantId);
+    DocumentArchiveStamp documentsStamp();
+    bool convertQuoteToInvoice(const QString &tenantId, const QString &quoteKey, FinancialDocument *invoice,
+                               QString *error = nullptr);
+    bool convertLpoToBill(const QString &tenantId, const QString &lpoKey, ExpenseBill *bill,
+                          QString *error = nullptr);
+    bool archiveFinancialStatement(const QString &tenantId, const StatementSnapshot &snapshot,
+                                   FinancialDocument *archived, QString *error = nullptr);
+    double statementHeadlineTotal(const QString &tenantId, const QString &kind);
+    double statementVariance(const QString &tenantId, const QString &kind);
     // ---- ledger ----
     // BankReconciliation
     bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,

@@ -348,9 +348,11 @@ void TestGoodsReceived::existingSupplierReused()
     acme.name = "ACME supplies";
     QVERIFY(vault()->saveVendor(acme, false));
     const InventoryItem item = saved(makeItem("Tea"));
+    // A receipt is taken against the order as stored.
+    const FinancialDocument po = purchaseOrder();
+    QVERIFY(vault()->saveDocument(po, false));
     ExpenseBill bill;
-    QVERIFY(vault()->receiveGoods(kTenant, purchaseOrder(), {receiptLine(item.id, "Tea", 1, 1, 5)}, {}, {},
-                                  nullptr, &bill));
+    QVERIFY(vault()->receiveGoods(kTenant, po, {receiptLine(item.id, "Tea", 1, 1, 5)}, {}, {}, nullptr, &bill));
     const auto vendors = vault()->listVendors(kTenant);
     QCOMPARE(vendors.size(), std::size_t(1));
     QCOMPARE(bill.vendor_id, vendors[0].id);

@@ -28,7 +28,7 @@ struct SerialBatch {
 
 } // namespace
 
-bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocument &order,
+bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocument &orderCopy,
                                  const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,
                                  const QString &supplierReference, FinancialDocument *noteOut,
                                  ExpenseBill *billOut, QString *error)
@@ -41,17 +41,33 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
     m_chartPort.ensureDefaultChartOfAccounts(tenant);
 
     const QString reference = supplierReference.trimmed();
-    const QString orderNumber =
-        order.doc_number.isEmpty() ? QStringLiteral("Direct Delivery") : order.doc_number;
-    QString currency = order.currency;
-    if (currency.isEmpty()) currency = m_core.loadTenantProfile().base_currency;
-    if (currency.isEmpty()) currency = QStringLiteral("KES");
+    const QString baseCurrency = m_core.loadTenantProfile().base_currency;
 
     FinancialDocument note;
     ExpenseBill bill;
     {
         WriteScope scope(m_core);
         if (!scope.began(error, QStringLiteral("The vault is busy; nothing was received."))) return false;
+
+        // The order as stored now, not the caller's copy: what it still
+        // awaits is judged from the notes already stored against it.
+        FinancialDocument order = orderCopy;
+        if (!orderCopy.id.isEmpty()) {
+            if (!m_tables.documents.find(tenant, orderCopy.id, &order))
+                return fail(error, QStringLiteral("The purchase order was not found."));
+            if (order.status == QLatin1String("paid"))
+                return fail(error, QStringLiteral("%1 is already received in full or billed; nothing was "
+                                                  "received.")
+                                       .arg(order.doc_number));
+            if (order.status == QLatin1String("void"))
+                return fail(error,
+                            QStringLiteral("%1 is void; nothing was received.").arg(order.doc_number));
+        }
+        const QString orderNumber =
+            order.doc_number.isEmpty() ? QStringLiteral("Direct Delivery") : order.doc_number;
+        QString currency = order.currency;
+        if (currency.isEmpty()) currency = baseCurrency;
+        if (currency.isEmpty()) currency = QStringLiteral("KES");
 
         // Only the products the lines name, read inside the transaction.
         QStringList ids;
@@ -88,11 +104,9 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
         note.created_at = now;
         note.updated_at = now;
 
-        bool receivedInFull = true;
         double subtotal = 0;
         double tax = 0;
         for (const GoodsReceiptLine &line : lines) {
-            if (!(line.ordered_qty <= line.received_qty + 0.000001)) receivedInFull = false;
             if (!(line.received_qty > 0.0001)) continue;
 
             DocumentLineItem docLine;
@@ -167,6 +181,8 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
                                             })
                                   .toJson(QJsonDocument::Compact));
 
+        bool receivedInFull = true;
+        std::vector<double> receivedSums;
         for (std::size_t i = 0; i < products.size(); ++i) {
             if (touched[i] && !m_tables.inventory.upsert(scope, products[i], true, error)) return false;
         }
@@ -181,6 +197,29 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
             return false;
 
         if (!order.id.isEmpty()) {
+            // Every line of the order against what all its notes, this one
+            // included, brought in. An order stored without lines is judged
+            // by the quantities of this receipt.
+            std::vector<DocumentLineItem> ordered(order.line_items.cbegin(), order.line_items.cend());
+            if (ordered.empty()) {
+                for (const GoodsReceiptLine &line : lines) {
+                    DocumentLineItem l;
+                    l.item_id = line.item_id;
+                    l.variant_id = line.variant_id;
+                    l.name = line.name;
+                    l.qty = line.ordered_qty;
+                    ordered.push_back(l);
+                }
+                FinancialDocument judged = order;
+                judged.line_items = QList<DocumentLineItem>(ordered.cbegin(), ordered.cend());
+                receivedSums = receivedAgainst(tenant, judged);
+            } else {
+                // The note is already written in this scope, so it is among them.
+                receivedSums = receivedAgainst(tenant, order);
+            }
+            for (std::size_t i = 0; i < ordered.size(); ++i)
+                if (!(ordered[i].qty <= receivedSums[i] + 0.000001)) receivedInFull = false;
+
             FinancialDocument updated = order;
             if (updated.tenant_id.isEmpty()) updated.tenant_id = tenant;
             updated.status = receivedInFull ? QStringLiteral("paid") : QStringLiteral("partial");
@@ -251,6 +290,46 @@ bool GoodsReceived::receiveGoods(const QString &tenantId, const FinancialDocumen
     if (noteOut) *noteOut = note;
     if (billOut) *billOut = bill;
     return true;
+}
+
+std::vector<double> GoodsReceived::receivedQuantities(const QString &tenantId, const QString &orderKey)
+{
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
+    FinancialDocument order;
+    if (!m_tables.documents.find(tenant, orderKey, &order)) return {};
+    return receivedAgainst(tenant, order);
+}
+
+std::vector<double> GoodsReceived::receivedAgainst(const QString &tenantId, const FinancialDocument &order)
+{
+    std::vector<double> sums(std::size_t(order.line_items.size()), 0.0);
+    if (order.id.isEmpty() || sums.empty()) return sums;
+    DocumentQuery query;
+    query.docType = QStringLiteral("grn");
+    query.sourceDocId = order.id;
+    const auto sameLine = [](const DocumentLineItem &ordered, const DocumentLineItem &received) {
+        if (!ordered.item_id.isEmpty() || !received.item_id.isEmpty())
+            return ordered.item_id == received.item_id && ordered.variant_id == received.variant_id;
+        return ordered.name.trimmed().compare(received.name.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    for (const FinancialDocument &note : m_tables.documents.list(tenantId, query)) {
+        for (const DocumentLineItem &got : note.line_items) {
+            double left = got.qty;
+            int last = -1;
+            for (int i = 0; i < order.line_items.size() && left > 0; ++i) {
+                const DocumentLineItem &want = order.line_items.at(i);
+                if (!sameLine(want, got)) continue;
+                last = i;
+                const double room = std::max(0.0, want.qty - sums[std::size_t(i)]);
+                const double taken = std::min(room, left);
+                sums[std::size_t(i)] += taken;
+                left -= taken;
+            }
+            // More than ordered: the surplus stays on the last matching line.
+            if (left > 0 && last >= 0) sums[std::size_t(last)] += left;
+        }
+    }
+    return sums;
 }
 
 } // namespace solvanta

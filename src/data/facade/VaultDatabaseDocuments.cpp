@@ -80,4 +80,72 @@ bool VaultDatabase::receiveGoods(const QString &tenantId, const FinancialDocumen
                                                  bill, error);
 }
 
+std::vector<double> VaultDatabase::receivedQuantities(const QString &tenantId, const QString &orderKey)
+{
+    return m_domains->goodsReceived.receivedQuantities(tenantId, orderKey);
+}
+
+std::vector<DocumentArchiveEntry> VaultDatabase::archiveEntries(const QString &tenantId,
+                                                                const QString &changedSince, int limit,
+                                                                const QString &createdUntil)
+{
+    return m_domains->documentArchive.archiveEntries(tenantId, changedSince, limit, createdUntil);
+}
+
+std::vector<DocumentArchiveText> VaultDatabase::archiveTexts(const QString &tenantId, int offset, int limit)
+{
+    return m_domains->documentArchive.archiveTexts(tenantId, offset, limit);
+}
+
+std::vector<DocumentArchiveText> VaultDatabase::archiveTexts(const QString &tenantId, const QStringList &ids)
+{
+    return m_domains->documentArchive.archiveTexts(tenantId, ids);
+}
+
+std::vector<FinancialDocument> VaultDatabase::documentsByIds(const QString &tenantId, const QStringList &ids)
+{
+    return m_domains->documentArchive.documentsByIds(tenantId, ids);
+}
+
+DocumentArchiveFigures VaultDatabase::archiveFigures(const QString &tenantId)
+{
+    return m_domains->documentArchive.archiveFigures(tenantId);
+}
+
+DocumentArchiveStamp VaultDatabase::documentsStamp()
+{
+    return m_domains->documentArchive.documentsStamp();
+}
+
+bool VaultDatabase::convertQuoteToInvoice(const QString &tenantId, const QString &quoteKey,
+                                          FinancialDocument *invoice, QString *error)
+{
+    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    return m_domains->documentArchive.convertQuoteToInvoice(tenantId, quoteKey, invoice, error);
+}
+
+bool VaultDatabase::convertLpoToBill(const QString &tenantId, const QString &lpoKey, ExpenseBill *bill,
+                                     QString *error)
+{
+    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    return m_domains->documentArchive.convertLpoToBill(tenantId, lpoKey, bill, error);
+}
+
+bool VaultDatabase::archiveFinancialStatement(const QString &tenantId, const StatementSnapshot &snapshot,
+                                              FinancialDocument *archived, QString *error)
+{
+    if (!m_domains->gate.allows(guards::documents, error)) return false;
+    return m_domains->documentArchive.archiveFinancialStatement(tenantId, snapshot, archived, error);
+}
+
+double VaultDatabase::statementHeadlineTotal(const QString &tenantId, const QString &kind)
+{
+    return m_domains->documentArchive.statementHeadlineTotal(tenantId, kind);
+}
+
+double VaultDatabase::statementVariance(const QString &tenantId, const QString &kind)
+{
+    return m_domains->documentArchive.statementVariance(tenantId, kind);
+}
+
 } // namespace solvanta

@@ -84,6 +84,9 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(saveDocument, documents, false)                                \
     X(updateDocumentMetadata, documents, false)                      \
     X(receiveGoods, documents, false)                                \
+    X(convertQuoteToInvoice, documents, false)                       \
+    X(convertLpoToBill, documents, false)                            \
+    X(archiveFinancialStatement, documents, false)                   \
     X(saveRecurringSchedule, documents, false)                       \
     X(deleteRecurringSchedule, documents, false)                     \
     X(runDueRecurringSchedules, documents, 0)                        \

@@ -14,7 +14,10 @@ Drafts::Drafts(const DataContext &ctx, CataloguePort &cataloguePort)
 namespace {
 
 constexpr char kCartDraftKey[] = "pos_cart_draft";
-constexpr char kDocDraftKey[] = "doc_editor_draft";
+// One editor draft per business: the key ends in "_" + the business id, so a
+// second business never restores or overwrites it, and the business's reset
+// clears it with its other settings.
+constexpr char kDocDraftKey[] = "doc_editor_draft_";
 
 QString compact(const QJsonObject &object)
 {
@@ -94,21 +97,31 @@ bool Drafts::clearPosCartDraft()
     return m_core.deleteSecureValue(QString::fromLatin1(kCartDraftKey));
 }
 
+QString Drafts::docEditorDraftKey() const
+{
+    const QString tenant = m_core.currentTenantId();
+    return tenant.isEmpty() ? QString() : QLatin1String(kDocDraftKey) + tenant;
+}
+
 bool Drafts::saveDocEditorDraft(const QJsonObject &draft)
 {
-    return m_core.writeSecureValue(QString::fromLatin1(kDocDraftKey), compact(draft));
+    const QString key = docEditorDraftKey();
+    return !key.isEmpty() && m_core.writeSecureValue(key, compact(draft));
 }
 
 QJsonObject Drafts::loadDocEditorDraft()
 {
-    const QString text = m_core.readSecureValue(QString::fromLatin1(kDocDraftKey), QString());
+    const QString key = docEditorDraftKey();
+    if (key.isEmpty()) return {};
+    const QString text = m_core.readSecureValue(key, QString());
     if (text.isEmpty()) return {};
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
 bool Drafts::clearDocEditorDraft()
 {
-    return m_core.deleteSecureValue(QString::fromLatin1(kDocDraftKey));
+    const QString key = docEditorDraftKey();
+    return !key.isEmpty() && m_core.deleteSecureValue(key);
 }
 
 } // namespace solvanta

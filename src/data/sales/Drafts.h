@@ -39,6 +39,8 @@ public:
                                           const QString &customerPhone, const QString &paymentMethod);
 
 private:
+    // The current business's draft key; empty with no business selected.
+    QString docEditorDraftKey() const;
     VaultCore &m_core;
     CataloguePort &m_cataloguePort;
 };

@@ -14,7 +14,7 @@ namespace solvanta {
 
 namespace {
 
-constexpr char kLinksBuiltKey[] = "document_links_built_v3";
+constexpr char kLinksBuiltKey[] = "document_links_built_v4";
 constexpr char kReferencePurpose[] = "payment_reference";
 constexpr char kAccountPhonePurpose[] = "account_phone";
 constexpr char kAccountNamePurpose[] = "account_name";
@@ -51,8 +51,12 @@ QStringList linkValues(const QJsonObject &meta)
     const QJsonValue credit = meta.value(QLatin1String("account_credit"));
     const bool repayment = meta.value(QLatin1String("is_debt_repayment")) == QJsonValue(true);
     const bool deposit = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
+    // A credit note links the sale it returns against, a goods received
+    // note the purchase order it receives against.
+    QString source = metaText(meta, "original_doc_id");
+    if (source.isEmpty()) source = metaText(meta, "source_lpo_id");
     return {metaText(meta, "customer_id"),
-            metaText(meta, "original_doc_id"),
+            source,
             QString::number(paid, 'g', 17),
             meta.value(QLatin1String("deferred_schedule_id")).toString(),
             repayment ? QStringLiteral("1") : QStringLiteral("0"),
@@ -93,6 +97,19 @@ Filter filterFor(const QString &tenantId, const DocumentQuery &q)
         f.where += QStringLiteral(" AND doc_type = ?");
         f.values << q.docType;
     }
+    if (!q.docTypes.isEmpty()) {
+        QStringList marks;
+        for (const QString &type : q.docTypes) {
+            marks << QStringLiteral("?");
+            f.values << type;
+        }
+        f.where += QStringLiteral(" AND doc_type IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    if (q.statusClass == DocumentQuery::StatusClass::Settled)
+        f.where += QStringLiteral(" AND (status = 'paid' OR doc_type IN ('receipt', 'financial_statement'))");
+    else if (q.statusClass == DocumentQuery::StatusClass::Open)
+        f.where += QStringLiteral(
+            " AND status NOT IN ('paid', 'void') AND doc_type NOT IN ('receipt', 'financial_statement')");
     if (!q.customerId.isEmpty()) {
         f.where += QStringLiteral(" AND customer_id = ?");
         f.values << q.customerId;

@@ -1,6 +1,7 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
 #include "pages/customers/CustomersPage.h"
+#include "pages/documents/DocumentsPage.h"
 #include "pages/hub/IndustryHubPage.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
@@ -15,6 +16,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QStringList>
+#include <QTableView>
 #include <QTimer>
 
 namespace solvanta {
@@ -159,6 +161,34 @@ PageEntry hubPage()
     entry.actions.insert(QString::fromLatin1(page_action::kQuickLauncher), [](QWidget *page, const QString &) {
         auto *hub = static_cast<IndustryHubPage *>(page);
         hub->openQuickLauncher(hub->window());
+    return entry;
+}
+
+PageEntry documentsPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("documents");
+    entry.title = QStringLiteral("Documents & LPOs");
+    entry.glyph = 0xF571;
+    entry.group = QString::fromLatin1(kGroupDailySales);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page =
+            new DocumentsPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
+        page->setObjectName(QStringLiteral("DocumentsPage"));
+        return page;
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kNewDocument), [](QWidget *page, const QString &kind) {
+        static_cast<DocumentsPage *>(page)->openNewDocumentDialog(kind);
+    });
+    // "type|status": either part may be empty.
+    entry.actions.insert(QString::fromLatin1(page_action::kFilter), [](QWidget *page, const QString &argument) {
+        const QStringList parts = argument.split(QLatin1Char('|'));
+        static_cast<DocumentsPage *>(page)->applyFilter(parts.value(0), parts.value(1));
+    });
+    entry.actions.insert(QString::fromLatin1(page_action::kShown),
+                         [](QWidget *page, const QString &) { static_cast<DocumentsPage *>(page)->refresh(); });
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh), [](QWidget *page, const QString &) {
+        if (auto *view = static_cast<DocumentsPage *>(page)->table()) view->viewport()->update();
     });
     return entry;
 }
@@ -233,7 +263,7 @@ PageEntry staffPage()
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage(), hubPage(), customersPage(), staffPage(), reportsPage()};
+    return {tillPage(), inventoryPage(), documentsPage(), hubPage(), customersPage(), staffPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

@@ -1,0 +1,55 @@
+// What a page benchmark shares: answers to the page's questions that decline
+// everything, a key typed as a person types it, and the clean-up that keeps
+// the cached reference shop at reference scale after a run.
+#pragma once
+
+#include "ReferenceShop.h"
+#include "uikit/FlowQuestions.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <optional>
+
+namespace solvanta::bench {
+
+class NoQuestions : public FlowQuestions {
+public:
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &,
+                                     bool) override
+    {
+        return std::nullopt;
+    }
+    int runDialog(QDialog *) override { return 0; }
+};
+
+inline void typeKey(QWidget *target, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// Removes what the run wrote since `runStart` (documents, outbox and audit rows).
+inline void dropRunWrites(ReferenceShop &shop, const QString &runStart)
+{
+    QMutexLocker lock(&shop.vault->mutex());
+    SqlStatement docs(shop.vault->connection(), "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
+    docs.bind(1, shop.tenant).bind(2, runStart);
+    docs.exec();
+    SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
+    outbox.bind(1, runStart);
+    outbox.exec();
+    SqlStatement audit(shop.vault->connection(), "DELETE FROM security_audit_log WHERE created_at >= ?;");
+    audit.bind(1, runStart);
+    audit.exec();
+}
+
+} // namespace solvanta::bench

@@ -1,0 +1,179 @@
+// The documents page at reference-shop scale (200,000 documents, 5,000
+// customers, 20,000 products), built offscreen with its real widgets: opening
+// the page, a keystroke in its search and a filter change to the table
+// repainted, the refresh after a sale, the search indexing of party and notes,
+// and opening the document editor.
+#include "BenchPageKit.h"
+#include "ReferenceShop.h"
+#include "records/Documents.h"
+
+#include "data/tables/CatalogueSnapshot.h"
+#include "pages/documents/DocumentEditor.h"
+#include "pages/documents/DocumentsModel.h"
+#include "pages/documents/DocumentsPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include <cstdio>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+ReferenceShop *g_shop = nullptr;
+DocumentsPage *g_page = nullptr;
+
+// From nothing to the newest rows painted and the cards filled; the search
+// indexing runs afterwards, off this path.
+void BM_DocumentsPageOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        DocumentsPage page(g_shop->vault.get(), nullptr);
+        page.resize(1500, 900);
+        page.show();
+        page.table()->viewport()->repaint();
+        benchmark::DoNotOptimize(page.model()->rowCount());
+    }
+}
+
+// One idle step after opening: the next 15,000 older documents' plain
+// columns read and listed (no sealed column opened).
+void BM_DocumentsArchivePageStep(benchmark::State &state)
+{
+    DocumentsModel model;
+    model.setEntries(g_shop->vault->archiveEntries(g_shop->tenant, QString(), 400));
+    for (auto _ : state) {
+        const auto older = g_shop->vault->archiveEntries(g_shop->tenant, QString(), 15000, model.oldestCreated());
+        if (model.appendOlder(older) == 0) state.SkipWithError("nothing older");
+    }
+}
+
+// The party and notes of every document made searchable, in the steps the
+// page takes while idle (the whole pass, for the record).
+void BM_DocumentsSearchIndexing(benchmark::State &state)
+{
+    for (auto _ : state) {
+        DocumentsPage page(g_shop->vault.get(), nullptr);
+        page.finishIndexing();
+        if (!page.searchIndexed()) state.SkipWithError("not indexed");
+    }
+}
+
+// One keystroke of a customer's name, number or amount search, to the
+// table repainted.
+void BM_DocumentsSearchKeystroke(benchmark::State &state)
+{
+    auto *field = g_page->findChild<QLineEdit *>(QStringLiteral("DocumentSearch"));
+    QWidget *view = g_page->table()->viewport();
+    const QString word = QStringLiteral("customer 1234");
+    field->clear();
+    field->setFocus();
+    int step = 0;
+    const int n = int(word.size());
+    for (auto _ : state) {
+        const int at = step % (2 * n);
+        if (at < n)
+            typeKey(field, Qt::Key_unknown, word.mid(at, 1));
+        else
+            typeKey(field, Qt::Key_Backspace, QString());
+        view->repaint();
+        ++step;
+    }
+    field->clear();
+}
+
+void BM_DocumentsFilterChange(benchmark::State &state)
+{
+    auto *status = g_page->findChild<QComboBox *>(QStringLiteral("StatusFilter"));
+    auto *kind = g_page->findChild<QComboBox *>(QStringLiteral("KindFilter"));
+    QWidget *view = g_page->table()->viewport();
+    int step = 0;
+    for (auto _ : state) {
+        if (step % 2)
+            status->setCurrentIndex((step / 2) % status->count());
+        else
+            kind->setCurrentIndex((step / 2) % kind->count());
+        view->repaint();
+        ++step;
+    }
+    status->setCurrentIndex(0);
+    kind->setCurrentIndex(0);
+}
+
+// A sale adds one document; the page reads only the documents that moved.
+void BM_DocumentsRefreshAfterSale(benchmark::State &state)
+{
+    int seed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FinancialDocument doc;
+        {
+            const QSignalBlocker quiet(g_shop->vault.get());
+            if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
+        }
+        state.ResumeTiming();
+        g_page->refresh();
+        g_page->table()->viewport()->repaint();
+    }
+}
+
+void BM_DocumentEditorOpen(benchmark::State &state)
+{
+    VaultDatabase *vault = g_shop->vault.get();
+    for (auto _ : state) {
+        DocumentEditorDialog dialog(QStringLiteral("invoice"), vault->listCustomers(g_shop->tenant),
+                                    vault->listVendors(g_shop->tenant), vault->catalogueSnapshot(g_shop->tenant),
+                                    g_page);
+        dialog.restoreDraft(vault->loadDocEditorDraft(), true);
+        dialog.show();
+        dialog.repaint();
+    }
+}
+
+BENCHMARK(BM_DocumentsPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocumentsArchivePageStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocumentsSearchIndexing)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DocumentsSearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DocumentEditorOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    args.push_back(platform);
+    args.push_back(offscreen);
+    int qtArgc = int(args.size());
+    QApplication app(qtArgc, args.data());
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    g_shop = &shop;
+    const QString runStart = shop.vault->clock().nowIso();
+    NoQuestions questions;
+    {
+        DocumentsPage page(shop.vault.get(), nullptr);
+        page.setQuestions(&questions);
+        page.resize(1500, 900);
+        page.show();
+        page.finishIndexing();
+        QApplication::processEvents();
+        g_page = &page;
+        benchmark::RunSpecifiedBenchmarks();
+        g_page = nullptr;
+    }
+    // Keep the cached shop at reference scale for the next run.
+    dropRunWrites(shop, runStart);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "pages/documents/DocumentsDelegates.h"
+
+#include "pages/documents/DocumentsModel.h"
+#include "uikit/Glyphs.h"
+#include "uikit/Theme.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QToolTip>
+
+namespace solvanta {
+
+namespace {
+
+QColor cssColor(const QString &text)
+{
+    // "rgba(r, g, b, a)" or "#RRGGBB".
+    if (text.startsWith(QLatin1String("rgba("))) {
+        const QStringList parts = text.mid(5, text.size() - 6).split(QLatin1Char(','));
+        if (parts.size() == 4)
+            return QColor(parts[0].trimmed().toInt(), parts[1].trimmed().toInt(), parts[2].trimmed().toInt(),
+                          int(parts[3].trimmed().toDouble() * 255));
+    }
+    return QColor(text);
+}
+
+QFont pillFont()
+{
+    QFont f;
+    f.setPixelSize(11);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
+struct ButtonLook {
+    const char *text; // empty: icon only
+    int glyph;
+    const char *color; // empty: the theme's text colour
+    int width;         // icon-only width; text buttons fit their text
+    int height;
+    bool primary;
+    const char *tooltip;
+};
+
+constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
+    {" View", 0xF24E, "#7C3AED", 0, 30, false, "Open & Reprint Financial Statement"},
+    {"", 0xF1C1, "#EF4444", 32, 30, false, "Export PDF"},
+    {"", 0xF02F, "", 32, 30, false, "Print Statement"},
+    {" Receive (GRN)", 0xF49E, "#FFFFFF", 0, 30, true,
+     "Receive physical goods into stock, generate Official GRN & post Supplier Payable Bill"},
+    {" To Bill", 0xF571, "#D97706", 0, 30, false, "Convert this LPO into an Accounts Payable Supplier Bill"},
+    {" To Invoice", 0xF00C, "#0284C7", 0, 30, false, "Convert this Quotation into an official Tax Invoice"},
+    {" Pay", 0xF00C, "#10B981", 0, 28, false, "Record full or partial installment payment against this invoice"},
+    {"", 0xF1C1, "#EF4444", 30, 28, false, "Save or reprint PDF"},
+    {"", 0xF02F, "", 30, 28, false, "Reprint Document"},
+};
+
+constexpr int kMarginLeft = 6;
+constexpr int kMarginRight = 12;
+constexpr int kSpacing = 5;
+
+} // namespace
+
+void DocumentPillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+
+    const QString label = index.data(Qt::DisplayRole).toString();
+    if (label.isEmpty()) return;
+    const QColor text = cssColor(index.data(DocumentsModel::PillTextColorRole).toString());
+    const QColor fill = cssColor(index.data(DocumentsModel::PillBackgroundRole).toString());
+    const int glyph = index.data(DocumentsModel::PillGlyphRole).toInt();
+    const QFont font = pillFont();
+    const int glyphWidth = glyph ? 16 : 0;
+    const int width = QFontMetrics(font).horizontalAdvance(label) + 20 + glyphWidth;
+    const QRectF pill(option.rect.left() + 8, option.rect.center().y() - 12, width, 24);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    path.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter->fillPath(path, fill);
+    if (glyph) {
+        const QPixmap icon = glyphPixmap(glyph, text, 11, painter->device()->devicePixelRatioF());
+        painter->drawPixmap(QPointF(pill.left() + 10, pill.center().y() - 5.5), icon);
+    }
+    painter->setFont(font);
+    painter->setPen(text);
+    painter->drawText(pill.adjusted(glyphWidth, 0, 0, 0), Qt::AlignCenter, label);
+    painter->restore();
+}
+
+QSize DocumentPillDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int glyph = index.data(DocumentsModel::PillGlyphRole).toInt() ? 16 : 0;
+    const int width = QFontMetrics(pillFont()).horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 20 + glyph;
+    return QSize(width + 20, std::max(option.rect.height(), 28));
+}
+
+DocumentActionsDelegate::DocumentActionsDelegate(QWidget *view) : QStyledItemDelegate(view)
+{
+    // Hidden real buttons: the painted ones are drawn as they are, so they
+    // follow the style sheet's "TableActionBtn" and "PrimaryBtn" rules.
+    m_plain = new QPushButton(view);
+    m_plain->setObjectName(QStringLiteral("TableActionBtn"));
+    m_plain->hide();
+    m_primary = new QPushButton(view);
+    m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
+    m_primary->hide();
+}
+
+QString DocumentActionsDelegate::buttonText(int action)
+{
+    return action >= 0 && action < DocumentsModel::ActionCount ? QString::fromUtf8(kLooks[action].text) : QString();
+}
+
+QString DocumentActionsDelegate::tooltip(int action)
+{
+    return action >= 0 && action < DocumentsModel::ActionCount ? QString::fromUtf8(kLooks[action].tooltip)
+                                                                : QString();
+}
+
+int DocumentActionsDelegate::buttonWidth(int action) const
+{
+    const ButtonLook &look = kLooks[action];
+    if (!*look.text) return look.width;
+    QPushButton *b = look.primary ? m_primary.data() : m_plain.data();
+    if (b) b->ensurePolished(); // the style sheet's font and padding
+    QFont font = b ? b->font() : QFont();
+    font.setWeight(QFont::Bold);
+    return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(look.text)) + 12 + 30;
+}
+
+QRect DocumentActionsDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int action) const
+{
+    int x = cell.left() + kMarginLeft;
+    for (const QVariant &v : index.data(DocumentsModel::ActionsRole).toList()) {
+        const int a = v.toInt();
+        const int w = buttonWidth(a);
+        if (a == action) {
+            const int h = kLooks[a].height;
+            return QRect(x, cell.center().y() - h / 2, w, h);
+        }
+        x += w + kSpacing;
+    }
+    return {};
+}
+
+int DocumentActionsDelegate::widestRow() const
+{
+    // A purchase order for a full-access operator, or an invoice with Pay.
+    const auto rowWidth = [this](std::initializer_list<int> actions) {
+        int w = kMarginLeft + kMarginRight;
+        for (int a : actions)
+            w += buttonWidth(a) + kSpacing;
+        return w;
+    };
+    return std::max({rowWidth({DocumentsModel::ReceiveGoodsAction, DocumentsModel::ToBillAction,
+                               DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
+                     rowWidth({DocumentsModel::ViewStatementAction, DocumentsModel::StatementPdfAction,
+                               DocumentsModel::StatementPrintAction}),
+                     rowWidth({DocumentsModel::ToInvoiceAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
+                     rowWidth({DocumentsModel::PayAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction})});
+}
+
+bool DocumentActionsDelegate::enabled(const QModelIndex &index, int action)
+{
+    return !index.data(DocumentsModel::DisabledActionsRole).toList().contains(action);
+}
+
+int DocumentActionsDelegate::actionAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
+{
+    for (const QVariant &v : index.data(DocumentsModel::ActionsRole).toList())
+        if (buttonRect(cell, index, v.toInt()).contains(pos)) return v.toInt();
+    return -1;
+}
+
+void DocumentActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
+    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    for (const QVariant &v : index.data(DocumentsModel::ActionsRole).toList()) {
+        const int a = v.toInt();
+        const ButtonLook &look = kLooks[a];
+        QPushButton *templ = look.primary ? m_primary.data() : m_plain.data();
+        if (!templ) continue;
+        const bool on = enabled(index, a);
+        QStyleOptionButton button;
+        button.initFrom(templ);
+        button.rect = buttonRect(option.rect, index, a);
+        const QColor color = *look.color ? QColor(look.color) : themeTextColor();
+        button.icon = glyphIcon(look.glyph, color, *look.text ? 11 : 12);
+        button.iconSize = QSize(12, 12);
+        button.text = QString::fromUtf8(look.text);
+        button.state = QStyle::State_Raised;
+        if (on) button.state |= QStyle::State_Enabled;
+        if (on && m_pressed == index && m_pressedAction == a) button.state |= QStyle::State_Sunken;
+        templ->style()->drawControl(QStyle::CE_PushButton, &button, painter, templ);
+    }
+}
+
+QSize DocumentActionsDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return QSize(widestRow(), 38);
+}
+
+bool DocumentActionsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                          const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const int action = actionAt(option.rect, index, mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && action >= 0) {
+            const bool on = enabled(index, action);
+            m_pressed = on ? QPersistentModelIndex(index) : QPersistentModelIndex();
+            m_pressedAction = on ? action : -1;
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const int action = actionAt(option.rect, index, mouse->position().toPoint());
+        const bool wasPressed = m_pressed.isValid() && m_pressed == index && m_pressedAction == action;
+        m_pressed = QPersistentModelIndex();
+        m_pressedAction = -1;
+        if (mouse->button() == Qt::LeftButton && action >= 0) {
+            if (wasPressed && enabled(index, action)) emit clicked(index, action);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool DocumentActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                        const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const int action = actionAt(option.rect, index, event->pos());
+    if (event->type() == QEvent::ToolTip && action >= 0) {
+        const QString tip = enabled(index, action) ? tooltip(action)
+                                                   : QStringLiteral("View-only access for your current role");
+        QToolTip::showText(event->globalPos(), tip, view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace solvanta

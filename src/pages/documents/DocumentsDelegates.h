@@ -1,0 +1,54 @@
+// Painted cells of the documents archive: the kind and status pills, and the
+// row's action buttons, which differ by kind, status and the operator's
+// rights. Nothing is a widget per row; the delegate takes the mouse.
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class QPushButton;
+
+namespace solvanta {
+
+class DocumentPillDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+class DocumentActionsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit DocumentActionsDelegate(QWidget *view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // Where the button of an action is drawn in a cell (empty when the row
+    // has no such button).
+    QRect buttonRect(const QRect &cell, const QModelIndex &index, int action) const;
+    // The widest row of buttons any row can have.
+    int widestRow() const;
+    static QString buttonText(int action);
+    static QString tooltip(int action);
+
+signals:
+    void clicked(const QModelIndex &index, int action);
+
+private:
+    int buttonWidth(int action) const;
+    int actionAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const;
+    static bool enabled(const QModelIndex &index, int action);
+    QPointer<QPushButton> m_plain;
+    QPointer<QPushButton> m_primary;
+    QPersistentModelIndex m_pressed;
+    int m_pressedAction = -1;
+};
+
+} // namespace solvanta

@@ -1,0 +1,479 @@
+#include "pages/documents/DocumentsModel.h"
+
+#include "pages/documents/DocumentKinds.h"
+#include "records/access/Permissions.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstring>
+
+namespace solvanta {
+
+namespace {
+
+constexpr int kFetchBlock = 40;
+
+QString localTime(const QString &iso, const QString &format)
+{
+    const QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!at.isValid()) return iso;
+    return QLocale(QLocale::English).toString(at.toLocalTime(), format);
+}
+
+QString partyOf(const QString &party, const QString &docType)
+{
+    if (!party.isEmpty()) return party;
+    return docType == QLatin1String("purchase_order") ? QStringLiteral("Supplier") : QStringLiteral("Walk-in Customer");
+}
+
+} // namespace
+
+DocumentsModel::DocumentsModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QString DocumentsModel::money(double value)
+{
+    static const QLocale english(QLocale::English);
+    return english.toString(value, 'f', 2);
+}
+
+QByteArray DocumentsModel::hayOf(const DocumentArchiveEntry &e, const QByteArray &texts)
+{
+    QByteArray hay = (e.doc_number + QLatin1Char(' ') + e.doc_type + QLatin1Char(' ') + documentKindTitle(e.doc_type))
+                         .toLower()
+                         .toUtf8();
+    hay += ' ';
+    hay += texts.isEmpty() ? QByteArray(" ") : texts;
+    hay += ' ';
+    hay += QByteArray::number(e.grand_total, 'f', 2);
+    return hay;
+}
+
+void DocumentsModel::setEntries(std::vector<DocumentArchiveEntry> entries)
+{
+    // The party and notes already known stay with their documents.
+    QHash<QString, const Row *> known;
+    for (const Row &r : m_entries)
+        if (r.hasTexts) known.insert(r.entry.id, &r);
+    std::vector<Row> rows;
+    rows.reserve(entries.size());
+    for (DocumentArchiveEntry &e : entries) {
+        Row r;
+        const auto it = known.constFind(e.id);
+        if (it != known.cend()) {
+            r.texts = (*it)->texts;
+            r.party = (*it)->party;
+            r.notes = (*it)->notes;
+            r.signedFiscally = (*it)->signedFiscally;
+            r.hasTexts = true;
+        }
+        r.hay = hayOf(e, r.texts);
+        r.entry = std::move(e);
+        rows.push_back(std::move(r));
+    }
+    m_entries = std::move(rows);
+    reindex();
+    m_narrowable = false;
+    applyFilter();
+}
+
+int DocumentsModel::appendOlder(const std::vector<DocumentArchiveEntry> &older)
+{
+    int added = 0;
+    m_entries.reserve(m_entries.size() + older.size());
+    for (const DocumentArchiveEntry &e : older) {
+        if (m_byId.contains(e.id)) continue;
+        Row r;
+        r.entry = e;
+        r.hay = hayOf(e, r.texts);
+        classify(r);
+        m_byId.insert(e.id, int(m_entries.size()));
+        ++m_withoutTexts;
+        if (e.updated_at > m_newestUpdate) m_newestUpdate = e.updated_at;
+        m_entries.push_back(std::move(r));
+        ++added;
+    }
+    if (added) {
+        m_hayDirty = true;
+        m_narrowable = false;
+        applyFilter();
+    }
+    return added;
+}
+
+QString DocumentsModel::oldestCreated() const
+{
+    return m_entries.empty() ? QString() : m_entries.back().entry.created_at;
+}
+
+void DocumentsModel::updateEntries(const std::vector<DocumentArchiveEntry> &changed)
+{
+    if (changed.empty()) return;
+    // Rows already listed change in place (their creation time is kept on
+    // every update, so they stay put); new ones are placed after, by time,
+    // once no index into the rows is needed any more.
+    std::vector<const DocumentArchiveEntry *> added;
+    bool moved = false;
+    for (const DocumentArchiveEntry &e : changed) {
+        const auto it = m_byId.constFind(e.id);
+        if (it == m_byId.cend()) {
+            added.push_back(&e);
+            continue;
+        }
+        Row &row = m_entries[std::size_t(*it)];
+        moved = moved || row.entry.created_at != e.created_at;
+        row.entry = e;
+        row.hasTexts = false; // read again: the party or notes may have changed
+        row.texts.clear();
+        row.hay = hayOf(e, row.texts);
+    }
+    if (moved) {
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [](const Row &a, const Row &b) { return a.entry.created_at > b.entry.created_at; });
+    }
+    for (const DocumentArchiveEntry *e : added) {
+        Row r;
+        r.entry = *e;
+        r.hay = hayOf(*e, r.texts);
+        // Newest first: after every row created later than this one.
+        const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), e->created_at,
+                                         [](const Row &x, const QString &created) { return x.entry.created_at > created; });
+        m_entries.insert(at, std::move(r));
+    }
+    reindex();
+    m_narrowable = false;
+    applyFilter();
+}
+
+void DocumentsModel::classify(Row &row)
+{
+    const auto &kinds = documentKinds();
+    row.kind = int(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        if (row.entry.doc_type == QLatin1String(kinds[k].key)) row.kind = int(k);
+    row.paidLike = row.entry.status == QLatin1String("paid") || row.entry.doc_type == QLatin1String("receipt") ||
+                   row.entry.doc_type == QLatin1String("financial_statement");
+    row.isVoid = row.entry.status == QLatin1String("void");
+}
+
+void DocumentsModel::rebuildHaystack()
+{
+    m_haystack.clear();
+    m_hayStart.clear();
+    qsizetype total = 0;
+    for (const Row &r : m_entries)
+        total += r.hay.size() + 1;
+    m_haystack.reserve(total);
+    m_hayStart.reserve(m_entries.size() + 1);
+    for (const Row &r : m_entries) {
+        m_hayStart.push_back(m_haystack.size());
+        m_haystack += r.hay;
+        m_haystack += '\n';
+    }
+    m_hayStart.push_back(m_haystack.size());
+    m_hayDirty = false;
+}
+
+void DocumentsModel::reindex()
+{
+    m_byId.clear();
+    m_byId.reserve(qsizetype(m_entries.size()));
+    m_withoutTexts = 0;
+    m_newestUpdate.clear();
+    m_hayDirty = true;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Row &r = m_entries[i];
+        classify(r);
+        m_byId.insert(r.entry.id, int(i));
+        if (!r.hasTexts) ++m_withoutTexts;
+        if (r.entry.updated_at > m_newestUpdate) m_newestUpdate = r.entry.updated_at;
+    }
+}
+
+bool DocumentsModel::takeTexts(const std::vector<DocumentArchiveText> &texts)
+{
+    bool any = false;
+    for (const DocumentArchiveText &t : texts) {
+        const auto it = m_byId.constFind(t.id);
+        if (it == m_byId.cend()) continue;
+        Row &row = m_entries[std::size_t(*it)];
+        if (!row.hasTexts) --m_withoutTexts;
+        row.hasTexts = true;
+        row.party = t.party;
+        row.notes = t.notes;
+        row.signedFiscally = t.signedFiscally;
+        row.texts = (t.party + QLatin1Char(' ') + t.notes).toLower().toUtf8();
+        row.hay = hayOf(row.entry, row.texts);
+        any = true;
+    }
+    if (any) m_hayDirty = true;
+    return any;
+}
+
+void DocumentsModel::setTexts(const std::vector<DocumentArchiveText> &texts)
+{
+    const bool any = takeTexts(texts);
+    if (any && !m_search.isEmpty()) {
+        m_narrowable = false; // rows may match now that did not
+        applyFilter();
+    }
+}
+
+QStringList DocumentsModel::idsWithoutTexts(int limit) const
+{
+    QStringList ids;
+    for (const Row &r : m_entries) {
+        if (ids.size() >= limit) break;
+        if (!r.hasTexts) ids << r.entry.id;
+    }
+    return ids;
+}
+
+void DocumentsModel::setFilter(const QString &kind, const QStringList &segmentKinds, const QString &status,
+                               const QString &search)
+{
+    const QString lowered = search.trimmed().toLower();
+    if (kind == m_kind && segmentKinds == m_segmentKinds && status == m_status && lowered == m_search) return;
+    // Typing on: only the rows shown can still match.
+    m_narrowable = m_narrowable && kind == m_kind && segmentKinds == m_segmentKinds && status == m_status &&
+                   lowered.startsWith(m_search);
+    m_kind = kind;
+    m_segmentKinds = segmentKinds;
+    m_status = status;
+    m_search = lowered;
+    m_searchBytes = lowered.toUtf8();
+    m_statusMode = status == QLatin1String("paid") ? 1 : status == QLatin1String("unpaid") ? 2 : 0;
+    const auto &kinds = documentKinds();
+    m_kindIndex = -1;
+    if (!kind.isEmpty()) {
+        m_kindIndex = int(kinds.size()) + 1; // a kind outside the table matches nothing listed by index
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            if (kind == QLatin1String(kinds[k].key)) m_kindIndex = int(k);
+    }
+    m_segmentMask = segmentKinds.isEmpty() ? ~0u : 0u;
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        if (segmentKinds.contains(QLatin1String(kinds[k].key))) m_segmentMask |= 1u << k;
+    applyFilter();
+}
+
+void DocumentsModel::setRights(int invoices, int payments, bool statements)
+{
+    if (invoices == m_invoices && payments == m_payments && statements == m_statements) return;
+    m_invoices = invoices;
+    m_payments = payments;
+    m_statements = statements;
+    if (!m_visible.empty())
+        emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
+}
+
+bool DocumentsModel::passesKindAndStatus(const Row &row) const
+{
+    if (m_kindIndex >= 0) {
+        if (row.kind != m_kindIndex) return false;
+    } else if (!(m_segmentMask & (row.kind < 32 ? 1u << row.kind : 0u))) {
+        return false;
+    }
+    if (m_statusMode == 1) return row.paidLike;
+    if (m_statusMode == 2) return !row.paidLike && !row.isVoid;
+    return true;
+}
+
+bool DocumentsModel::accepts(const Row &row) const
+{
+    if (!passesKindAndStatus(row)) return false;
+    return m_searchBytes.isEmpty() ||
+           memmem(row.hay.constData(), std::size_t(row.hay.size()), m_searchBytes.constData(),
+                  std::size_t(m_searchBytes.size())) != nullptr;
+}
+
+void DocumentsModel::applyFilter()
+{
+    beginResetModel();
+    if (m_narrowable && m_searchBytes.isEmpty()) {
+        std::vector<int> kept;
+        kept.reserve(m_visible.size());
+        for (int i : m_visible)
+            if (accepts(m_entries[std::size_t(i)])) kept.push_back(i);
+        m_visible = std::move(kept);
+    } else if (m_searchBytes.isEmpty()) {
+        m_visible.clear();
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (passesKindAndStatus(m_entries[i])) m_visible.push_back(int(i));
+    } else {
+        // One pass over every hay; each hit marks its row and skips to the next.
+        if (m_hayDirty) rebuildHaystack();
+        std::vector<char> hit(m_entries.size(), 0);
+        const char *base = m_haystack.constData();
+        const std::size_t length = std::size_t(m_haystack.size());
+        // Hits come in row order: the row is found by walking on, not searched.
+        std::size_t at = 0;
+        std::size_t row = 0;
+        while (at < length && row < hit.size()) {
+            const void *found = memmem(base + at, length - at, m_searchBytes.constData(),
+                                       std::size_t(m_searchBytes.size()));
+            if (!found) break;
+            const qsizetype offset = static_cast<const char *>(found) - base;
+            while (row + 1 < m_hayStart.size() && m_hayStart[row + 1] <= offset)
+                ++row;
+            if (row >= hit.size()) break;
+            hit[row] = 1;
+            ++row;
+            at = row < m_hayStart.size() ? std::size_t(m_hayStart[row]) : length;
+        }
+        m_visible.clear();
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (hit[i] && passesKindAndStatus(m_entries[i])) m_visible.push_back(int(i));
+    }
+    m_narrowable = true;
+    endResetModel();
+}
+
+const DocumentArchiveEntry *DocumentsModel::entryAt(int row) const
+{
+    if (row < 0 || row >= int(m_visible.size())) return nullptr;
+    return &m_entries[std::size_t(m_visible[std::size_t(row)])].entry;
+}
+
+const DocumentsModel::Row &DocumentsModel::shownRow(int row) const
+{
+    const Row &r = m_entries[std::size_t(m_visible[std::size_t(row)])];
+    if (!r.hasTexts) fetchAround(row);
+    return r;
+}
+
+int DocumentsModel::rowOfId(const QString &id) const
+{
+    for (int r = 0; r < int(m_visible.size()); ++r)
+        if (m_entries[std::size_t(m_visible[std::size_t(r)])].entry.id == id) return r;
+    return -1;
+}
+
+void DocumentsModel::fetchAround(int row) const
+{
+    if (!m_fetch) return;
+    QStringList ids;
+    const int first = std::max(0, row - kFetchBlock / 4);
+    for (int r = first; r < int(m_visible.size()) && ids.size() < kFetchBlock; ++r) {
+        const Row &shown = m_entries[std::size_t(m_visible[std::size_t(r)])];
+        if (!shown.hasTexts) ids << shown.entry.id;
+    }
+    if (ids.isEmpty()) return;
+    // Filling in what a row shows changes no row's place: no refilter here.
+    const_cast<DocumentsModel *>(this)->takeTexts(m_fetch(ids));
+}
+
+QVariantList DocumentsModel::actionsFor(int row) const
+{
+    QVariantList actions;
+    const DocumentArchiveEntry *e = entryAt(row);
+    if (!e) return actions;
+    const QString &type = e->doc_type;
+    const QString &status = e->status;
+    if (type == QLatin1String("financial_statement")) {
+        if (m_statements) actions << ViewStatementAction << StatementPdfAction << StatementPrintAction;
+        return actions;
+    }
+    const bool full = m_invoices >= AccessLevel::FullAccess;
+    if (type == QLatin1String("purchase_order") && status != QLatin1String("paid") && full) {
+        actions << ReceiveGoodsAction;
+        // Once goods came in, their notes carry the bills.
+        if (status != QLatin1String("partial")) actions << ToBillAction;
+    }
+    if (type == QLatin1String("quote") && status != QLatin1String("paid") && full) actions << ToInvoiceAction;
+    if ((type == QLatin1String("invoice") || type == QLatin1String("proforma_invoice") ||
+         type == QLatin1String("debit_note")) &&
+        status != QLatin1String("paid") && status != QLatin1String("void") && m_payments >= AccessLevel::ViewOnly)
+        actions << PayAction;
+    if (m_invoices >= AccessLevel::ViewOnly) actions << PdfAction << PrintAction;
+    return actions;
+}
+
+int DocumentsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+int DocumentsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant DocumentsModel::data(const QModelIndex &index, int role) const
+{
+    const DocumentArchiveEntry *e = entryAt(index.row());
+    if (!e) return {};
+    if (role == DocumentIdRole) return e->id;
+    const int column = index.column();
+    if (role == Qt::FontRole && (column == ReferenceColumn || column == AmountColumn)) {
+        QFont bold;
+        bold.setWeight(QFont::Bold);
+        return bold;
+    }
+    switch (column) {
+    case ReferenceColumn:
+        if (role == Qt::DisplayRole) return e->doc_number;
+        break;
+    case TypeColumn:
+        if (role == Qt::DisplayRole) return documentKindTitle(e->doc_type);
+        if (role == PillTextColorRole) return documentKindColor(e->doc_type);
+        if (role == PillBackgroundRole) return QStringLiteral("rgba(99, 102, 241, 0.13)");
+        if (role == PillGlyphRole) return 0;
+        break;
+    case PartyColumn: {
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) break;
+        const Row &r = shownRow(index.row());
+        const QString party = partyOf(r.party, e->doc_type);
+        if (role == Qt::DisplayRole)
+            return party + QStringLiteral("  ·  ") + localTime(e->created_at, QStringLiteral("dd MMM, HH:mm"));
+        QString tip = party + QStringLiteral("\nDate: ") +
+                      localTime(e->created_at, QStringLiteral("dddd, dd MMMM yyyy HH:mm:ss"));
+        if (!r.notes.isEmpty()) tip += QStringLiteral("\nNotes: ") + r.notes;
+        return tip;
+    }
+    case StatusColumn: {
+        if (role != Qt::DisplayRole && role != PillTextColorRole && role != PillBackgroundRole &&
+            role != PillGlyphRole)
+            break;
+        const StatusLook look = documentStatusLook(e->doc_type, e->status, shownRow(index.row()).signedFiscally);
+        if (role == Qt::DisplayRole) return look.label;
+        if (role == PillTextColorRole) return look.text;
+        if (role == PillBackgroundRole) return look.background;
+        return look.glyph;
+    }
+    case AmountColumn: {
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) break;
+        if (e->status != QLatin1String("partial"))
+            return role == Qt::DisplayRole ? QVariant(e->currency + QLatin1Char(' ') + money(e->grand_total))
+                                           : QVariant();
+        if (role == Qt::DisplayRole)
+            return QStringLiteral("%1 %2 (Bal: %3)").arg(e->currency, money(e->grand_total), money(e->balance_due));
+        return QStringLiteral("Paid: %1 %2 • Balance Due: %1 %3")
+            .arg(e->currency, money(e->amount_paid), money(e->balance_due));
+    }
+    case ActionsColumn:
+        if (role == ActionsRole) return actionsFor(index.row());
+        if (role == DisabledActionsRole) {
+            QVariantList off;
+            if (m_payments < AccessLevel::FullAccess) off << PayAction;
+            return off;
+        }
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant DocumentsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char *const kHeaders[ColumnCount] = {"Reference", "Type",   "Party / Date",
+                                                      "Status / Fiscal", "Amount", "Actions"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(kHeaders[section]) : QVariant();
+}
+
+} // namespace solvanta

@@ -1,0 +1,143 @@
+// The documents archive as a model over the vault's plain document columns:
+// every document of the business is a row of a few plain values, filtered in
+// memory by kind, segment, status and search text, so a keystroke never reads
+// the vault. The party and notes the search also looks at come in afterwards
+// (the "indexing" pass) and are kept current from the documents that moved.
+// The party, notes and fiscal mark of a row not indexed yet are read when
+// the row is shown, a block at a time.
+#pragma once
+
+#include "records/DocumentArchive.h"
+#include "records/Documents.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace solvanta {
+
+class DocumentsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ReferenceColumn, TypeColumn, PartyColumn, StatusColumn, AmountColumn, ActionsColumn, ColumnCount };
+    enum Role {
+        DocumentIdRole = Qt::UserRole, // on every column
+        PillTextColorRole,             // Type and Status: the pill's colours and glyph
+        PillBackgroundRole,
+        PillGlyphRole,
+        ActionsRole,        // Actions: the row's buttons (QVariantList of Action)
+        DisabledActionsRole // Actions: those shown but not enabled
+    };
+    enum Action {
+        ViewStatementAction,
+        StatementPdfAction,
+        StatementPrintAction,
+        ReceiveGoodsAction,
+        ToBillAction,
+        ToInvoiceAction,
+        PayAction,
+        PdfAction,
+        PrintAction,
+        ActionCount
+    };
+
+    // Reads the party, notes and fiscal mark of the documents with these ids.
+    using Fetcher = std::function<std::vector<DocumentArchiveText>(const QStringList &ids)>;
+
+    explicit DocumentsModel(QObject *parent = nullptr);
+    void setFetcher(Fetcher fetcher) { m_fetch = std::move(fetcher); }
+
+    // Every document, newest first; the rows are rebuilt.
+    void setEntries(std::vector<DocumentArchiveEntry> entries);
+    // Older documents, read after the newest: appended, those already
+    // listed passed over. Returns how many were added.
+    int appendOlder(const std::vector<DocumentArchiveEntry> &older);
+    QString oldestCreated() const;
+    // Documents written since (new ones or changed ones); others are kept.
+    void updateEntries(const std::vector<DocumentArchiveEntry> &changed);
+    // Party and notes of some documents, for the search.
+    void setTexts(const std::vector<DocumentArchiveText> &texts);
+    // Ids of documents whose party and notes are not known yet.
+    QStringList idsWithoutTexts(int limit) const;
+    bool textsComplete() const { return m_withoutTexts == 0; }
+    QString newestUpdate() const { return m_newestUpdate; }
+    int entryCount() const { return int(m_entries.size()); }
+
+    // The filters: a kind key (wins over the segment), the segment's kinds
+    // (empty: all), a status key ("", "paid", "unpaid") and the search text.
+    void setFilter(const QString &kind, const QStringList &segmentKinds, const QString &status,
+                   const QString &search);
+    // The operator's levels of "documents.invoices" and "documents.payments",
+    // and whether statements may be opened ("reports.financial").
+    void setRights(int invoices, int payments, bool statements);
+
+    const DocumentArchiveEntry *entryAt(int row) const;
+    int rowOfId(const QString &id) const;
+    QVariantList actionsFor(int row) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    static QString money(double value); // English, two decimals, separators
+
+private:
+    struct Row {
+        DocumentArchiveEntry entry;
+        // What the search looks in, lowered, as UTF-8 (a substring of the
+        // text is a substring of its bytes): number, kind, badge title,
+        // party, notes and amount joined by blanks; party and notes once known.
+        QByteArray hay;
+        QByteArray texts; // lowered party and notes, joined by a blank
+        QString party;
+        QString notes;
+        bool signedFiscally = false;
+        bool hasTexts = false;
+        int kind = 0;         // index in the kind table (its size for any other kind)
+        bool paidLike = false; // paid, a receipt or a statement ("Paid / Finalized")
+        bool isVoid = false;
+    };
+    static QByteArray hayOf(const DocumentArchiveEntry &e, const QByteArray &texts);
+    static void classify(Row &row);
+    bool passesKindAndStatus(const Row &row) const;
+    bool accepts(const Row &row) const;
+    // Every row's hay in one buffer, so that a search is one pass of memmem.
+    void rebuildHaystack();
+    void applyFilter();
+    void reindex();
+    void fetchAround(int row) const;
+    // The shown row, its texts read when they were not yet.
+    const Row &shownRow(int row) const;
+    // Stores texts in their rows; whether any row took one.
+    bool takeTexts(const std::vector<DocumentArchiveText> &texts);
+
+    Fetcher m_fetch;
+    std::vector<Row> m_entries; // newest first
+    QHash<QString, int> m_byId;
+    std::vector<int> m_visible;
+    int m_withoutTexts = 0;
+    QString m_newestUpdate;
+
+    QString m_kind;
+    QStringList m_segmentKinds;
+    QString m_status;
+    QString m_search;
+    QByteArray m_searchBytes;
+    QByteArray m_haystack;           // rows' hays in row order, each ended by '\n'
+    std::vector<qsizetype> m_hayStart; // where each row's hay begins (one more: the end)
+    bool m_hayDirty = true;
+    int m_statusMode = 0;              // 1 "paid", 2 "unpaid", 0 all
+    int m_kindIndex = -1;              // the kind filter's (-1: none)
+    quint32 m_segmentMask = ~0u;       // kinds the segment shows
+    bool m_narrowable = false; // the rows shown are those of the last filter
+    int m_invoices = 0;
+    int m_payments = 0;
+    bool m_statements = false;
+
+};
+
+} // namespace solvanta

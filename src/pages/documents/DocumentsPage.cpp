@@ -1,0 +1,494 @@
+#include "pages/documents/DocumentsPage.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/documents/DocumentKinds.h"
+#include "pages/documents/DocumentsDelegates.h"
+#include "pages/documents/DocumentsModel.h"
+#include "records/access/Permissions.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
+#include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+namespace {
+
+constexpr int kRowHeight = 48;
+// Documents whose party and notes one indexing step opens: a few
+// milliseconds, so the window stays responsive while the search catches up.
+constexpr int kIndexChunk = 2500;
+// The newest documents the page opens with; the rest of the archive follows
+// in idle steps of a few tens of milliseconds each.
+constexpr int kFirstRows = 400;
+constexpr int kArchivePage = 15000;
+
+QPushButton *headerButton(const QString &text, int glyph, const QColor &color, int px, const QString &tooltip,
+                          QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(glyphIcon(glyph, color, px));
+    if (!tooltip.isEmpty()) button->setToolTip(tooltip);
+    return button;
+}
+
+} // namespace
+
+DocumentsPage::DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *parent)
+    : QWidget(parent), m_vault(vault), m_hardware(hardware)
+{
+    m_model = new DocumentsModel(this);
+    m_model->setFetcher([this](const QStringList &ids) {
+        return m_vault ? m_vault->archiveTexts(m_tenant, ids) : std::vector<DocumentArchiveText>{};
+    });
+    m_indexTimer = new QTimer(this);
+    m_indexTimer->setInterval(0);
+    connect(m_indexTimer, &QTimer::timeout, this, &DocumentsPage::indexStep);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 22, 28, 22);
+    root->setSpacing(14);
+    buildHeader(root);
+    m_segments = new SegmentedBar(this);
+    m_segments->setObjectName(QStringLiteral("DocumentSegments"));
+    for (const DocumentSegment &s : documentSegments())
+        m_segments->addSegment(QString::fromUtf8(s.label), s.glyph, QColor(s.accent));
+    connect(m_segments, &SegmentedBar::currentChanged, this, &DocumentsPage::onSegmentChanged);
+    root->addWidget(m_segments);
+    buildKpis(root);
+    buildArchiveCard(root);
+    if (m_vault) {
+        connect(m_vault, &VaultDatabase::dataChanged, this, &DocumentsPage::onDataChanged);
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, &DocumentsPage::refresh);
+    }
+    refresh();
+}
+
+DocumentsPage::~DocumentsPage() = default;
+
+void DocumentsPage::setQuestions(FlowQuestions *questions)
+{
+    m_questions = questions;
+}
+
+FlowQuestions &DocumentsPage::questions() const
+{
+    return m_questions ? *m_questions : dialogQuestions();
+}
+
+void DocumentsPage::buildHeader(QVBoxLayout *root)
+{
+    QHBoxLayout *actions = nullptr;
+    QWidget *header = createPageHeader(
+        QStringLiteral("Documents & LPOs Center"),
+        QStringLiteral("Generate, search & reprint Invoices, Receipts, LPOs (Local Purchase Orders), Quotations, "
+                       "Delivery Notes, Trial Balance & Balance Sheet"),
+        0xF571, QStringLiteral("#4F46E5"), this, &actions);
+    root->addWidget(header);
+    m_recurringButton = headerButton(
+        QStringLiteral("  Recurring"), 0xF021, QColor("#7C3AED"), 13,
+        QStringLiteral("Manage automated Recurring Retainer Invoices (Weekly, Monthly, Quarterly, Annual)"), this);
+    connect(m_recurringButton, &QPushButton::clicked, this, &DocumentsPage::openRecurringInvoicesDialog);
+    m_newLpoButton =
+        headerButton(QStringLiteral("  + New LPO"), 0xF0D1, QColor("#D97706"), 14,
+                     QStringLiteral("Generate an official Local Purchase Order (LPO) for a supplier/vendor"), this);
+    connect(m_newLpoButton, &QPushButton::clicked, this,
+            [this] { openNewDocumentDialog(QStringLiteral("purchase_order")); });
+    m_statementButton = headerButton(
+        QStringLiteral("  + Trial Balance / Balance Sheet"), 0xF24E, QColor("#059669"), 14,
+        QStringLiteral("Generate, verify & archive an official Trial Balance, Balance Sheet, or P&L Statement"), this);
+    connect(m_statementButton, &QPushButton::clicked, this, &DocumentsPage::openGenerateStatementDialog);
+    m_newButton = headerButton(QStringLiteral("  + New Invoice / Document"), 0xF067, Qt::white, 14, QString(), this);
+    m_newButton->setObjectName(QStringLiteral("PrimaryBtn"));
+    connect(m_newButton, &QPushButton::clicked, this, [this] { openNewDocumentDialog(QString()); });
+    if (actions) {
+        for (QPushButton *b : {m_recurringButton, m_newLpoButton, m_statementButton, m_newButton})
+            actions->addWidget(b);
+    }
+}
+
+void DocumentsPage::buildKpis(QVBoxLayout *root)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    // The drill-down of settled revenue belongs to the dashboard's KPI
+    // dialog, which this program does not have yet: the card only shows.
+    m_paidCard = createKpiCard(QStringLiteral("PAID & RECEIPTS"), QStringLiteral("Settled revenue collected"),
+                               0xF058, QStringLiteral("#10B981"), &m_paidLabel, this);
+    auto *open = createKpiCard(QStringLiteral("OPEN INVOICES"), QStringLiteral("Unpaid & partial invoices"), 0xF017,
+                               QStringLiteral("#F59E0B"), &m_openLabel, this, [this] {
+                                   m_segments->setCurrentIndex(1);
+                                   applyFilter(QStringLiteral("invoice"), QStringLiteral("unpaid"));
+                               });
+    auto *lpo = createKpiCard(QStringLiteral("LPOs & QUOTES"), QStringLiteral("Active LPOs & client quotes"), 0xF0D1,
+                              QStringLiteral("#D97706"), &m_lpoLabel, this, [this] {
+                                  m_segments->setCurrentIndex(3);
+                                  refresh();
+                              });
+    auto *count = createKpiCard(QStringLiteral("ARCHIVED DOCS"), QStringLiteral("Searchable reprint history"), 0xF571,
+                                QStringLiteral("#4F46E5"), &m_countLabel, this, [this] {
+                                    m_segments->setCurrentIndex(0);
+                                    applyFilter(QString(), QString());
+                                    showToast(this, QStringLiteral("Showing all documents"),
+                                              QStringLiteral("Displaying full searchable archive."), false);
+                                });
+    m_paidCard->setObjectName(QStringLiteral("PaidCard"));
+    open->setObjectName(QStringLiteral("OpenInvoicesCard"));
+    lpo->setObjectName(QStringLiteral("LpoQuotesCard"));
+    count->setObjectName(QStringLiteral("ArchivedDocsCard"));
+    for (QWidget *card : std::initializer_list<QWidget *>{m_paidCard, open, lpo, count})
+        row->addWidget(card, 1);
+    root->addLayout(row);
+}
+
+void DocumentsPage::buildArchiveCard(QVBoxLayout *root)
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("Card"));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(10);
+    m_searchEdit = new QLineEdit(card);
+    m_searchEdit->setObjectName(QStringLiteral("DocumentSearch"));
+    m_searchEdit->setPlaceholderText(QStringLiteral("Search past documents by number (INV, LPO, QUO, TB, BS), "
+                                                    "customer, supplier, notes, or amount..."));
+    m_searchEdit->setClearButtonEnabled(true);
+    addLineEditGlyph(m_searchEdit, 0xF002, QColor("#64748B"));
+    filters->addWidget(m_searchEdit, 1);
+    m_indexingLabel = new QLabel(QStringLiteral("indexing…"), card);
+    m_indexingLabel->setObjectName(QStringLiteral("Caption"));
+    m_indexingLabel->setToolTip(
+        QStringLiteral("Customer, supplier and notes are being made searchable; numbers and amounts already are."));
+    m_indexingLabel->hide();
+    filters->addWidget(m_indexingLabel);
+    m_kindFilter = new QComboBox(card);
+    m_kindFilter->setObjectName(QStringLiteral("KindFilter"));
+    m_kindFilter->setMinimumWidth(195);
+    m_kindFilter->addItem(QStringLiteral("All Submenu Types"), QString());
+    for (const DocumentKindEntry &k : documentKinds())
+        m_kindFilter->addItem(QString::fromUtf8(k.filterLabel), QString::fromLatin1(k.key));
+    filters->addWidget(m_kindFilter);
+    m_statusFilter = new QComboBox(card);
+    m_statusFilter->setObjectName(QStringLiteral("StatusFilter"));
+    m_statusFilter->setMinimumWidth(175);
+    m_statusFilter->addItem(QStringLiteral("All Statuses"), QString());
+    m_statusFilter->addItem(QStringLiteral("Paid / Finalized"), QStringLiteral("paid"));
+    m_statusFilter->addItem(QStringLiteral("Open / Sent / Pending"), QStringLiteral("unpaid"));
+    filters->addWidget(m_statusFilter);
+    layout->addLayout(filters);
+    // Filtering never reads the vault: the model filters the rows it holds.
+    connect(m_searchEdit, &QLineEdit::textChanged, this, &DocumentsPage::applyFilters);
+    connect(m_kindFilter, &QComboBox::currentIndexChanged, this, &DocumentsPage::applyFilters);
+    connect(m_statusFilter, &QComboBox::currentIndexChanged, this, &DocumentsPage::applyFilters);
+
+    m_table = new QTableView(card);
+    m_table->setObjectName(QStringLiteral("DocumentsTable"));
+    m_table->setModel(m_model);
+    styleDataTable(m_table, kRowHeight);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->viewport()->setCursor(Qt::PointingHandCursor);
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setMinimumSectionSize(50);
+    // Fixed widths: sizing to contents would measure every row of the archive.
+    const std::pair<int, int> widths[] = {{DocumentsModel::ReferenceColumn, 170},
+                                          {DocumentsModel::TypeColumn, 130},
+                                          {DocumentsModel::StatusColumn, 170},
+                                          {DocumentsModel::AmountColumn, 230}};
+    for (const auto &[column, width] : widths) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, width);
+    }
+    header->setSectionResizeMode(DocumentsModel::PartyColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(DocumentsModel::ActionsColumn, QHeaderView::Fixed);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    auto *pills = new DocumentPillDelegate(m_table);
+    m_table->setItemDelegateForColumn(DocumentsModel::TypeColumn, pills);
+    m_table->setItemDelegateForColumn(DocumentsModel::StatusColumn, pills);
+    m_actions = new DocumentActionsDelegate(m_table);
+    m_table->setItemDelegateForColumn(DocumentsModel::ActionsColumn, m_actions);
+    header->resizeSection(DocumentsModel::ActionsColumn, m_actions->widestRow());
+    connect(m_actions, &DocumentActionsDelegate::clicked, this,
+            [this](const QModelIndex &index, int action) { onRowAction(index.row(), action); });
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
+
+    auto *empty = new EmptyStateWidget(
+        0xF571, QStringLiteral("#6366F1"), QStringLiteral("No matching documents in this submenu yet"),
+        QStringLiteral("Create an Invoice, LPO (Local Purchase Order), Quotation, Delivery Note, or archive a Trial "
+                       "Balance / Balance Sheet snapshot."),
+        QStringLiteral("Create Document / LPO"), card);
+    connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openNewDocumentDialog(QString()); });
+    m_tableStack = new TableViewStack(m_table, empty, card);
+    layout->addWidget(m_tableStack, 1);
+    root->addWidget(card, 1);
+}
+
+int DocumentsPage::level(const char *key) const
+{
+    if (!m_vault) return AccessLevel::Locked;
+    return permissionLevel(m_vault->currentPermissions(), QString::fromLatin1(key));
+}
+
+bool DocumentsPage::canSeeStatements() const
+{
+    // The statements are the business's books: the same right as the reports.
+    return level("reports.financial") >= AccessLevel::ViewOnly;
+}
+
+QString DocumentsPage::tenantId() const
+{
+    return m_vault ? m_vault->currentTenantId() : QString();
+}
+
+QString DocumentsPage::baseCurrency() const
+{
+    if (!m_vault) return QStringLiteral("KES");
+    const QString currency = m_vault->loadTenantProfile().base_currency.trimmed();
+    return currency.isEmpty() ? QStringLiteral("KES") : currency;
+}
+
+bool DocumentsPage::storedDocument(const QString &id, FinancialDocument *out) const
+{
+    return m_vault && !id.isEmpty() && m_vault->findDocument(tenantId(), id, out);
+}
+
+void DocumentsPage::applyPermissions()
+{
+    const PermissionMap map = m_vault->currentPermissions();
+    const int invoices = permissionLevel(map, QStringLiteral("documents.invoices"));
+    const int payments = permissionLevel(map, QStringLiteral("documents.payments"));
+    const bool statements = permissionLevel(map, QStringLiteral("reports.financial")) >= AccessLevel::ViewOnly;
+    const bool kpis = permissionLevel(map, QStringLiteral("dashboard.kpis")) >= AccessLevel::ViewOnly ||
+                      permissionLevel(map, QStringLiteral("analytics.revenue")) >= AccessLevel::ViewOnly || statements;
+    m_paidCard->setVisible(kpis);
+    const bool full = invoices == AccessLevel::FullAccess;
+    for (QPushButton *b : {m_recurringButton, m_newLpoButton, m_newButton}) {
+        b->setVisible(full);
+        b->setEnabled(full);
+    }
+    m_statementButton->setVisible(full && statements);
+    m_statementButton->setEnabled(full && statements);
+    m_segments->setSegmentVisible(kStatementsSegment, statements);
+    if (!statements && m_segments->currentIndex() == kStatementsSegment) m_segments->setCurrentIndex(0);
+    m_model->setRights(invoices, payments, statements);
+}
+
+void DocumentsPage::onDataChanged()
+{
+    // A hidden page only notes the change; it catches up when shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    refresh();
+}
+
+void DocumentsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) refresh();
+}
+
+void DocumentsPage::reloadEntries()
+{
+    // The newest rows first, so the page shows at once; every other document
+    // is read in the first idle step.
+    std::vector<DocumentArchiveEntry> newest = m_vault->archiveEntries(m_tenant, QString(), kFirstRows);
+    m_wholeArchivePending = int(newest.size()) >= kFirstRows;
+    m_model->setEntries(std::move(newest));
+    m_indexOffset = 0;
+    if (m_wholeArchivePending || !m_model->textsComplete()) m_indexTimer->start();
+}
+
+void DocumentsPage::indexStep()
+{
+    if (!m_vault || !m_vault->isOpen()) {
+        m_indexTimer->stop();
+        return;
+    }
+    if (m_wholeArchivePending) {
+        // Older pages from where the list ends; the documents of its last
+        // moment come again and are passed over.
+        const std::vector<DocumentArchiveEntry> older =
+            m_vault->archiveEntries(m_tenant, QString(), kArchivePage, m_model->oldestCreated());
+        const int added = m_model->appendOlder(older);
+        if (int(older.size()) < kArchivePage || added == 0) m_wholeArchivePending = false;
+        m_tableStack->refreshEmptyState();
+        m_indexingLabel->setVisible(true);
+        return;
+    }
+    if (m_indexOffset >= 0) {
+        const std::vector<DocumentArchiveText> texts = m_vault->archiveTexts(m_tenant, m_indexOffset, kIndexChunk);
+        m_model->setTexts(texts);
+        m_indexOffset = int(texts.size()) < kIndexChunk ? -1 : m_indexOffset + kIndexChunk;
+    } else {
+        // What the pages missed (documents written while they were read).
+        const QStringList ids = m_model->idsWithoutTexts(kIndexChunk);
+        const std::vector<DocumentArchiveText> texts =
+            ids.isEmpty() ? std::vector<DocumentArchiveText>{} : m_vault->archiveTexts(m_tenant, ids);
+        m_model->setTexts(texts);
+        // None found: those rows' documents are gone, and the next reload drops them.
+        if (texts.empty()) m_indexTimer->stop();
+    }
+    if (m_model->textsComplete()) m_indexTimer->stop();
+    m_indexingLabel->setVisible(m_indexTimer->isActive());
+}
+
+bool DocumentsPage::searchIndexed() const
+{
+    return !m_wholeArchivePending && m_model->textsComplete();
+}
+
+void DocumentsPage::finishIndexing()
+{
+    while (m_indexTimer->isActive())
+        indexStep();
+}
+
+void DocumentsPage::refresh()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    m_stale = false;
+    applyPermissions();
+    const QString tenant = tenantId();
+    if (tenant != m_tenant) {
+        m_tenant = tenant;
+        m_loaded = false;
+    }
+
+    const DocumentArchiveStamp stamp = m_vault->documentsStamp();
+    if (!m_loaded) {
+        m_model->setEntries({});
+        reloadEntries();
+        m_loaded = true;
+    } else if (!(stamp == m_lastStamp)) {
+        if (stamp.nothingDeletedSince(m_lastStamp)) {
+            // Only what moved: documents written since the newest update seen.
+            const std::vector<DocumentArchiveEntry> changed =
+                m_vault->archiveEntries(m_tenant, m_model->newestUpdate());
+            m_model->updateEntries(changed);
+            QStringList ids;
+            for (const DocumentArchiveEntry &e : changed)
+                ids << e.id;
+            if (!ids.isEmpty()) m_model->setTexts(m_vault->archiveTexts(m_tenant, ids));
+        } else {
+            reloadEntries();
+        }
+    }
+    m_lastStamp = stamp;
+    m_indexingLabel->setVisible(m_indexTimer->isActive());
+
+    const DocumentArchiveFigures figures = m_vault->archiveFigures(m_tenant);
+    const QString currency = baseCurrency() + QLatin1Char(' ');
+    m_paidLabel->setText(currency + DocumentsModel::money(figures.paidTotal));
+    m_openLabel->setText(currency + DocumentsModel::money(figures.openTotal));
+    m_lpoLabel->setText(currency + DocumentsModel::money(figures.lpoQuoteTotal));
+    m_countLabel->setText(QString::number(figures.count));
+    applyFilters();
+}
+
+void DocumentsPage::applyFilters()
+{
+    const int segment = m_segments->currentIndex();
+    const auto &segments = documentSegments();
+    const QStringList kinds = segment >= 0 && segment < int(segments.size()) ? segments[std::size_t(segment)].kinds
+                                                                             : QStringList();
+    m_model->setFilter(m_kindFilter->currentData().toString(), kinds, m_statusFilter->currentData().toString(),
+                       m_searchEdit->text());
+    m_tableStack->refreshEmptyState();
+}
+
+void DocumentsPage::onSegmentChanged(int index)
+{
+    {
+        const QSignalBlocker block(m_kindFilter);
+        m_kindFilter->setCurrentIndex(0);
+    }
+    const auto &segments = documentSegments();
+    m_newButton->setText(QString::fromUtf8(index >= 0 && index < int(segments.size())
+                                               ? segments[std::size_t(index)].newLabel
+                                               : segments.front().newLabel));
+    refresh();
+}
+
+void DocumentsPage::applyFilter(const QString &kind, const QString &status)
+{
+    {
+        const QSignalBlocker a(m_searchEdit);
+        const QSignalBlocker b(m_kindFilter);
+        const QSignalBlocker c(m_statusFilter);
+        m_searchEdit->clear();
+        const int k = m_kindFilter->findData(kind, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (k >= 0) m_kindFilter->setCurrentIndex(k);
+        const int s = m_statusFilter->findData(status, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (s >= 0) m_statusFilter->setCurrentIndex(s);
+    }
+    refresh();
+}
+
+void DocumentsPage::openRow(int row)
+{
+    const DocumentArchiveEntry *entry = m_model->entryAt(row);
+    if (!entry) return;
+    FinancialDocument doc;
+    if (!storedDocument(entry->id, &doc)) return;
+    // The document preview of other kinds comes with the dashboard's
+    // dialogs; a statement opens its viewer.
+    if (doc.doc_type == QLatin1String("financial_statement") && canSeeStatements()) openStatementViewer(doc);
+}
+
+void DocumentsPage::onRowAction(int row, int action)
+{
+    const DocumentArchiveEntry *entry = m_model->entryAt(row);
+    if (!entry) return;
+    // The document as stored now; the dialogs outlive refreshes that replace the rows.
+    FinancialDocument doc;
+    if (!storedDocument(entry->id, &doc)) return;
+    switch (action) {
+    case DocumentsModel::ViewStatementAction:
+        openStatementViewer(doc);
+        break;
+    case DocumentsModel::StatementPdfAction:
+    case DocumentsModel::PdfAction:
+        saveDocumentAsPdf(doc);
+        break;
+    case DocumentsModel::StatementPrintAction:
+    case DocumentsModel::PrintAction:
+        printDocument(doc);
+        break;
+    case DocumentsModel::ReceiveGoodsAction:
+        openReceiveGoodsDialog(doc);
+        break;
+    case DocumentsModel::ToBillAction:
+        convertLpoToBill(doc);
+        break;
+    case DocumentsModel::ToInvoiceAction:
+        convertQuoteToInvoice(doc);
+        break;
+    case DocumentsModel::PayAction:
+        openReceivePaymentDialog(doc);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace solvanta

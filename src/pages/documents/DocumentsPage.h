@@ -1,0 +1,135 @@
+// "Documents & LPOs Center": the archive of every sales and purchase
+// document and financial statement of the business, with its cards,
+// segments, filters and table, and the dialogs that work on documents
+// (editor, payments, goods received, statements, PDF and print,
+// conversions, recurring schedules). The table is a view over the vault's
+// plain document columns; a keystroke filters it without reading the vault,
+// and a vault change reloads only the documents that moved (a hidden page
+// waits until it is shown).
+#pragma once
+
+#include "records/DocumentArchive.h"
+#include "records/Documents.h"
+
+#include <functional>
+#include <memory>
+
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QVBoxLayout;
+
+namespace solvanta {
+
+class DocumentActionsDelegate;
+class DocumentsModel;
+class FlowQuestions;
+class HardwareManager;
+class KpiCardFrame;
+class SegmentedBar;
+class TableViewStack;
+class VaultDatabase;
+
+class DocumentsPage : public QWidget {
+    Q_OBJECT
+public:
+    DocumentsPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *parent = nullptr);
+    ~DocumentsPage() override;
+
+    // Where the page's questions and dialogs go; the real dialogs unless a
+    // test hands the page its own.
+    void setQuestions(FlowQuestions *questions);
+
+    // The main window's entries: a kind and status filter ("documents:paid"
+    // and the like), and a new document of a kind ("" = the segment's).
+    void applyFilter(const QString &kind, const QString &status);
+    void openNewDocumentDialog(const QString &kind);
+
+    // Dialogs and row actions.
+    void openGenerateStatementDialog();
+    void openStatementViewer(const FinancialDocument &doc);
+    void openReceivePaymentDialog(const FinancialDocument &doc);
+    void openReceiveGoodsDialog(const FinancialDocument &lpo);
+    void saveDocumentAsPdf(const FinancialDocument &doc);
+    void printDocument(const FinancialDocument &doc);
+    void convertLpoToBill(const FinancialDocument &lpo);
+    void convertQuoteToInvoice(const FinancialDocument &quote);
+    void openRecurringInvoicesDialog();
+    void openNewRecurringScheduleDialog(QWidget *desk, const std::function<void()> &refresher);
+
+    DocumentsModel *model() const { return m_model; }
+    QTableView *table() const { return m_table; }
+    DocumentActionsDelegate *actionsDelegate() const { return m_actions; }
+    SegmentedBar *segments() const { return m_segments; }
+    // Whether the party and notes of every document are searchable yet.
+    bool searchIndexed() const;
+    // Runs the rest of the search indexing now (tests and benchmarks).
+    void finishIndexing();
+
+public slots:
+    // Brings cards, filters and table in line with the vault and the
+    // operator's rights; reads only what moved since the last run.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildHeader(QVBoxLayout *root);
+    void buildKpis(QVBoxLayout *root);
+    void buildArchiveCard(QVBoxLayout *root);
+    void applyPermissions();
+    void applyFilters();
+    void onSegmentChanged(int index);
+    void onDataChanged();
+    void onRowAction(int row, int action);
+    void openRow(int row);
+    void reloadEntries();
+    void indexStep();
+    void statementPdf(const FinancialDocument &doc, const QString &path);
+    int level(const char *key) const;
+    bool canSeeStatements() const;
+    QString tenantId() const;
+    QString baseCurrency() const;
+    FlowQuestions &questions() const;
+    // The stored document as it is now (a row's copy may be stale).
+    bool storedDocument(const QString &id, FinancialDocument *out) const;
+
+    VaultDatabase *m_vault = nullptr;
+    HardwareManager *m_hardware = nullptr;
+    FlowQuestions *m_questions = nullptr;
+    DocumentsModel *m_model = nullptr;
+    DocumentActionsDelegate *m_actions = nullptr;
+    QTimer *m_indexTimer = nullptr;
+    int m_indexOffset = 0;
+    QString m_tenant; // the business the rows belong to
+    bool m_loaded = false;
+    bool m_wholeArchivePending = false; // only the newest rows are listed yet
+    bool m_stale = false;
+    DocumentArchiveStamp m_lastStamp;
+
+    SegmentedBar *m_segments = nullptr;
+    KpiCardFrame *m_paidCard = nullptr;
+    QLabel *m_paidLabel = nullptr;
+    QLabel *m_openLabel = nullptr;
+    QLabel *m_lpoLabel = nullptr;
+    QLabel *m_countLabel = nullptr;
+    QComboBox *m_kindFilter = nullptr;
+    QComboBox *m_statusFilter = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QLabel *m_indexingLabel = nullptr;
+    QPushButton *m_recurringButton = nullptr;
+    QPushButton *m_newLpoButton = nullptr;
+    QPushButton *m_statementButton = nullptr;
+    QPushButton *m_newButton = nullptr;
+    QTableView *m_table = nullptr;
+    TableViewStack *m_tableStack = nullptr;
+};
+
+} // namespace solvanta
