@@ -13,6 +13,7 @@
 #include "data/accounts/Settlements.h"
 #include "data/analytics/BusinessFigures.h"
 #include "data/analytics/DemoBusiness.h"
+#include "data/analytics/KpiBreakdowns.h"
 #include "data/analytics/ReportFigures.h"
 #include "data/analytics/SalesAnalytics.h"
 #include "data/documents/DocumentPayments.h"
@@ -135,6 +136,7 @@ struct DataDomains {
     IndustryCollections industryCollections;
     KitBundles kitBundles;
     KitSales kitSales;
+    KpiBreakdowns kpiBreakdowns;
     LandedCostShipments landedCostShipments;
     MaintenanceContracts maintenanceContracts;
     ManagerApprovals managerApprovals; // issued by staffSignIn, spent by tillCheckout
@@ -198,7 +200,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       foreignVendorBills(context, chartOfAccounts, moduleStore),
       goodsReceived(context, chartOfAccounts, documents, expenseBills, journals, suppliers),
       hospitalityTabs(context), industryCollections(context), kitBundles(context),
-      kitSales(context, catalogue, tillRegisters), landedCostShipments(context, chartOfAccounts, moduleStore),
+      kitSales(context, catalogue, tillRegisters), kpiBreakdowns(context, catalogue),
+      landedCostShipments(context, chartOfAccounts, moduleStore),
       maintenanceContracts(context, moduleStore), memberships(context, documents),
       meteredCosts(context, documents, expenseBills), outworkOrders(context, expenseBills, moduleStore),
       parkedCarts(context), pettyCash(context, chartOfAccounts, expenseBills, moduleStore),
