@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/dashboard/DashboardPage.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
@@ -32,6 +33,25 @@ protected:
 private:
     QPointer<PosPage> m_page;
 };
+
+PageEntry dashboardPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("dashboard");
+    entry.title = QStringLiteral("Overview");
+    entry.glyph = 0xF200;
+    entry.group = QString::fromLatin1(kGroupDailySales);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        return new DashboardPage(context.vault, parent);
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QObject::connect(static_cast<DashboardPage *>(page), &DashboardPage::navigateRequested, window,
+                         &MainWindow::navigateTo);
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<DashboardPage *>(page)->refresh(); });
+    return entry;
+}
 
 PageEntry tillPage()
 {
@@ -120,7 +140,7 @@ PageEntry reportsPage()
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage(), reportsPage()};
+    return {dashboardPage(), tillPage(), inventoryPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()
