@@ -5,6 +5,7 @@
 #include "pages/dashboard/KpiBreakdownModel.h"
 #include "pages/dashboard/KpiDelegates.h"
 #include "pages/dashboard/KpiExport.h"
+#include "services/printing/DocumentPdf.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -532,8 +533,9 @@ void KpiDetailDialog::exportPdfReport()
     const QString generated = english().toString(m_vault->clock().currentUtc().toLocalTime(), QStringLiteral("dd MMM yyyy, HH:mm"));
     const QString html = breakdownReportHtml(m_vault->loadTenantProfile().name, m_title, m_subtitle, generated, tiles,
                                              exportedHeaders(), exportedRows());
-    QFont font(QStringLiteral("Inter"));
-    font.setPointSize(10);
+    // Inter at 10 points, without contextual letter forms, so the report's
+    // text reads back as it was written.
+    const QFont font = documentDefaultFont(10);
     QString error;
     if (printHtmlToPdf(path, html, QPrinter::ScreenResolution, 10, &font, &error))
         showToast(this, QStringLiteral("PDF report saved"), path, false);
