@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/analytics/AnalyticsFxPage.h"
 #include "pages/dashboard/DashboardPage.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
@@ -135,12 +136,31 @@ PageEntry reportsPage()
     return entry;
 }
 
+PageEntry analyticsPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("analytics");
+    entry.title = QStringLiteral("Reports & Currency");
+    entry.glyph = 0xF201;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        return new AnalyticsFxPage(context.vault, parent);
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QObject::connect(static_cast<AnalyticsFxPage *>(page), &AnalyticsFxPage::navigateRequested, window,
+                         &MainWindow::navigateTo);
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<AnalyticsFxPage *>(page)->refresh(); });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {dashboardPage(), tillPage(), inventoryPage(), reportsPage()};
+    return {dashboardPage(), tillPage(), inventoryPage(), reportsPage(), analyticsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()
