@@ -387,7 +387,6 @@ void TestAnalyticsPage::screens()
     QVERIFY(page->grab().toImage().save(QDir(shotsFolder()).filePath(QStringLiteral("analytics-%1.png").arg(suffix))));
     const auto shoot = [&](const QString &name) {
         f.questions.dialogs = [name, suffix](QDialog *d) {
-            d->resize(d->minimumSize().expandedTo(QSize(980, 640)));
             QTest::qWait(50);
             d->grab().toImage().save(QDir(shotsFolder()).filePath(QStringLiteral("%1-%2.png").arg(name, suffix)));
             return int(QDialog::Accepted);

@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace solvanta {
@@ -67,6 +68,9 @@ Desk buildDesk(QWidget *parent, const QString &objectName, const QString &title,
     d.dialog->setObjectName(objectName);
     d.dialog->setWindowTitle(title);
     d.dialog->setMinimumSize(minimum);
+    // Wider than the least it may shrink to, so the entry row and the
+    // table's text column both fit when it opens.
+    d.dialog->resize(std::max(minimum.width(), 1220), std::max(minimum.height(), 700));
     auto *v = new QVBoxLayout(d.dialog);
     v->setContentsMargins(24, marginTop, 24, 20);
     v->setSpacing(12);
@@ -86,6 +90,7 @@ Desk buildDesk(QWidget *parent, const QString &objectName, const QString &title,
     d.table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d.table->setWordWrap(true);
+    d.table->horizontalHeader()->setMinimumSectionSize(60);
     for (int c = 0; c < headers.size(); ++c)
         d.table->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     v->addWidget(d.table, 1);
@@ -120,12 +125,17 @@ void rowButton(QTableWidget *table, int row, int column, const QString &text, bo
     auto *b = new QPushButton(text, holder);
     b->setObjectName(QStringLiteral("PrimaryBtn"));
     b->setFixedHeight(28);
+    b->setStyleSheet(QStringLiteral("QPushButton#PrimaryBtn { padding: 2px 12px; font-size: 12px; }"));
     b->setCursor(Qt::PointingHandCursor);
     b->setEnabled(enabled);
     if (!enabled) b->setToolTip(QString::fromLatin1(kViewOnlyTip));
     QObject::connect(b, &QPushButton::clicked, holder, std::move(onClick));
     h->addWidget(b);
     table->setCellWidget(row, column, holder);
+    // The column sizes to its items, which are empty under a button: widen
+    // it to the button instead, so the button is never cut off.
+    table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+    table->setColumnWidth(column, std::max(table->columnWidth(column), holder->sizeHint().width() + 8));
 }
 
 QDoubleSpinBox *spin(QWidget *parent, double lo, double hi, int decimals, double value, const QString &prefix = {},
@@ -171,13 +181,16 @@ void AnalyticsFxPage::openForeignVendorBillsFxDialog()
     auto *supplier = new QLineEdit(d.entry);
     supplier->setObjectName(QStringLiteral("BillSupplier"));
     supplier->setPlaceholderText(QStringLiteral("Foreign Supplier (e.g. Dubai Electronics FZE / Guangzhou Machinery)"));
+    supplier->setMinimumWidth(240);
     auto *currency = new QComboBox(d.entry);
     currency->setObjectName(QStringLiteral("BillCurrency"));
     currency->addItems({QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("GBP"), QStringLiteral("CNY"), QStringLiteral("AED")});
     QDoubleSpinBox *amount = spin(d.entry, 1, 999999999, 2, 5000);
     amount->setObjectName(QStringLiteral("BillAmount"));
+    amount->setMaximumWidth(130);
     QDoubleSpinBox *rate = spin(d.entry, 0.0001, 999999, 4, 129.5, base + QStringLiteral(" / 1 = "));
     rate->setObjectName(QStringLiteral("BillRate"));
+    rate->setMaximumWidth(170);
     auto *book = new QPushButton(glyphIcon(0xF0AC, Qt::white, 12), QStringLiteral("  Book Foreign Vendor Bill (FX-SET)"), d.entry);
     book->setObjectName(QStringLiteral("PrimaryBtn"));
     book->setCursor(Qt::PointingHandCursor);
