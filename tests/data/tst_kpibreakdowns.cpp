@@ -320,6 +320,22 @@ void TestKpiBreakdowns::rowsArePagedNewestFirst()
     QVERIFY(first[0].created_at > first[1].created_at);
     QVERIFY(first[1].created_at > second[0].created_at);
     QVERIFY(second[1].created_at > rest[0].created_at);
+
+    // A row carries no line items; the document read by id has them.
+    FinancialDocument withLine = make(Doc());
+    withLine.tenant_id = tenant();
+    DocumentLineItem line;
+    line.name = QStringLiteral("Sugar 1kg");
+    line.qty = 2;
+    line.unit_price = 50;
+    withLine.line_items = {line};
+    QVERIFY(vault()->saveDocument(withLine, false));
+    const auto newest = vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QString(), 0, 1);
+    QCOMPARE(newest.front().id, withLine.id);
+    QVERIFY(newest.front().line_items.isEmpty());
+    FinancialDocument whole;
+    QVERIFY(vault()->findDocument(tenant(), withLine.id, &whole));
+    QCOMPARE(whole.line_items.size(), 1);
 }
 
 void TestKpiBreakdowns::filterFindsSealedCustomerNames()

@@ -8,7 +8,6 @@
 #include "vault/VaultCore.h"
 
 #include <QDateTime>
-#include <QSet>
 
 #include <algorithm>
 
@@ -63,7 +62,11 @@ public:
         std::vector<FinancialDocument> docs;
         QMutexLocker lock(&mutex());
         if (!connection()) return docs;
-        QString sql = DocumentsTable::selectSql() + QStringLiteral("WHERE tenant_id = ?1 AND (") + where +
+        // A breakdown row shows no line items: they are left sealed and
+        // unread (the preview reads its document whole, by id).
+        static const QString select = QString(DocumentsTable::selectSql())
+                                          .replace(QStringLiteral("line_items_enc"), QStringLiteral("'' AS line_items_enc"));
+        QString sql = select + QStringLiteral("WHERE tenant_id = ?1 AND (") + where +
                       QStringLiteral(") ORDER BY created_at DESC");
         if (limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(std::max(0, offset));
         SqlStatement q(connection(), sql);
@@ -80,6 +83,16 @@ private:
     const DocumentsTable &m_owner;
 };
 
+// The tenant's documents with these ids, newest first.
+std::vector<FinancialDocument> byIds(const DocumentRowReads &rows, const QString &tenantId, const QStringList &ids)
+{
+    if (ids.isEmpty()) return {};
+    QStringList marks;
+    for (int i = 0; i < ids.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i + 2);
+    return rows.listWhere(tenantId, QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), ids, 0, 0);
+}
+
 } // namespace
 
 KpiBreakdowns::KpiBreakdowns(const DataContext &ctx, Catalogue &catalogue)
@@ -89,8 +102,9 @@ KpiBreakdowns::KpiBreakdowns(const DataContext &ctx, Catalogue &catalogue)
 
 QString KpiBreakdowns::takingsCondition()
 {
-    return QStringLiteral("status <> 'void' AND COALESCE(deferred_schedule_id, '') = '' AND (doc_type = 'receipt' "
-                          "OR (status = 'paid' AND doc_type IN ('invoice', 'debit_note')))");
+    // The kinds lead, so the (tenant, kind, date) index answers a period.
+    return QStringLiteral("doc_type IN ('receipt', 'invoice', 'debit_note') AND status <> 'void' AND "
+                          "COALESCE(deferred_schedule_id, '') = '' AND (doc_type = 'receipt' OR status = 'paid')");
 }
 
 QString KpiBreakdowns::documentCondition(int kind, QStringList *values) const
@@ -157,25 +171,41 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
     if (where.isEmpty()) return f;
 
     if (kind == kpi_kind::kUnpaidInvoices) {
-        // Open invoices are few beside the sales; only their customer names
-        // are opened, to count the accounts that owe.
-        ReadQuery q(m_tables.reads, QStringLiteral("SELECT id, status, %1, customer_name_enc FROM documents "
+        // Customers are told apart by the digest of their trimmed, lower-cased
+        // name kept beside each document (empty for a walk-in), so nothing
+        // sealed is opened to count them.
+        ReadQuery q(m_tables.reads, QStringLiteral("SELECT COUNT(*), TOTAL(%1), TOTAL(status = 'sent'), "
+                                                   "COUNT(DISTINCT account_name_key) FROM documents "
                                                    "WHERE tenant_id = ?1 AND %2;")
                                         .arg(QLatin1String(kOwedSql), where));
         q.bind(1, tenantId);
-        QSet<QString> customers;
-        while (q.next()) {
-            ++f.matching;
-            f.balanceDue += q.real(2);
-            if (q.text(1) == QLatin1String("sent"))
-                ++f.sent;
-            else
-                ++f.draft;
-            const QString name =
-                m_tables.reads.openSealed(q.text(3), DocumentsTable::sealContext(q.text(0))).trimmed().toLower();
-            customers.insert(name.isEmpty() ? QStringLiteral("walk-in") : name);
+        if (q.next()) {
+            f.matching = q.integer(0);
+            f.balanceDue = q.real(1);
+            f.sent = int(q.real(2));
+            f.draft = f.matching - f.sent;
+            f.customers = q.integer(3);
         }
-        f.customers = int(customers.size());
+        return f;
+    }
+
+    if (kind == kpi_kind::kPaidSales) {
+        // Every taking of all time: the documents' running totals, grouped by
+        // kind, status, method and deferral, answer without reading a document.
+        ReadQuery q(m_tables.reads,
+                    QStringLiteral("SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), "
+                                   "TOTAL(CASE WHEN %1 THEN grand_total ELSE 0 END) FROM document_totals "
+                                   "WHERE tenant_id = ?1 AND deferred = 0 AND doc_type IN ('receipt', 'invoice', "
+                                   "'debit_note') AND status <> 'void' AND (doc_type = 'receipt' OR status = 'paid');")
+                        .arg(QLatin1String(kCashSql)));
+        q.bind(1, tenantId);
+        if (q.next()) {
+            f.matching = int(q.real(0));
+            f.total = q.real(1) / 1000.0;
+            f.tax = q.real(2) / 1000.0;
+            f.cash = q.real(3) / 1000.0;
+            f.other = f.total - f.cash;
+        }
         return f;
     }
 
@@ -205,7 +235,26 @@ std::vector<FinancialDocument> KpiBreakdowns::kpiBreakdownDocuments(const QStrin
     const QString where = documentCondition(kind, &values);
     if (tenantId.isEmpty() || where.isEmpty() || listsProducts(kind)) return {};
     const QString needle = filter.trimmed().toLower();
-    if (needle.isEmpty()) return DocumentRowReads(m_core, m_tables.documents).listWhere(tenantId, where, values, offset, limit);
+    const DocumentRowReads rows(m_core, m_tables.documents);
+    if (needle.isEmpty() && limit > 0) {
+        // The page's ids first, sorted on the date alone, then only those
+        // rows read whole: the sort never carries the sealed columns.
+        QStringList ids;
+        {
+            ReadQuery q(m_tables.reads, QStringLiteral("SELECT id FROM documents WHERE tenant_id = ?1 AND %1 "
+                                                       "ORDER BY created_at DESC LIMIT %2 OFFSET %3;")
+                                            .arg(where)
+                                            .arg(limit)
+                                            .arg(std::max(0, offset)));
+            q.bind(1, tenantId);
+            for (int i = 0; i < values.size(); ++i)
+                q.bind(i + 2, values.at(i));
+            while (q.next())
+                ids << q.text(0);
+        }
+        return byIds(rows, tenantId, ids);
+    }
+    if (needle.isEmpty()) return rows.listWhere(tenantId, where, values, 0, 0);
 
     // The plain fields are tried first; a customer name is opened only for a
     // row they do not match. Only the matching rows of the page are read whole.
@@ -236,12 +285,7 @@ std::vector<FinancialDocument> KpiBreakdowns::kpiBreakdownDocuments(const QStrin
             if (limit > 0 && ids.size() >= limit) break;
         }
     }
-    if (ids.isEmpty()) return {};
-    QStringList marks;
-    for (int i = 0; i < ids.size(); ++i)
-        marks << QStringLiteral("?%1").arg(i + 2);
-    return DocumentRowReads(m_core, m_tables.documents)
-        .listWhere(tenantId, QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), ids, 0, 0);
+    return byIds(rows, tenantId, ids);
 }
 
 std::vector<InventoryItem> KpiBreakdowns::kpiBreakdownItems(const QString &tenantId, int kind,

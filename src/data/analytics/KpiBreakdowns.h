@@ -32,7 +32,8 @@ public:
     // The documents of a document figure (every kind but low stock and
     // valuation), newest first: `limit` of them after skipping `offset`
     // (limit 0: all). A filter (trimmed, letter case ignored) keeps those
-    // whose number, customer name, payment method or kind contains it.
+    // whose number, customer name, payment method or kind contains it. The
+    // rows come without their line items.
     std::vector<FinancialDocument> kpiBreakdownDocuments(const QString &tenantId, int kind,
                                                          const QString &filter, int offset, int limit);
     // The products of low stock or valuation, in name order, paged and

@@ -6,6 +6,7 @@
 #include "pages/analytics/AnalyticsFxPage.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/dashboard/OverviewFormat.h"
 #include "records/FinanceModules.h"
 #include "records/Accounting.h"
 #include "records/SalesSideModules.h"
@@ -35,15 +36,9 @@ namespace solvanta {
 
 namespace {
 
-const QLocale &english()
-{
-    static const QLocale locale(QLocale::English);
-    return locale;
-}
-
 QString money(double v)
 {
-    return english().toString(v, 'f', 2);
+    return englishLocale().toString(v, 'f', 2);
 }
 
 QString plain2(double v)
@@ -406,7 +401,7 @@ void AnalyticsFxPage::openExternalReferralAgentsDialog()
             table->setItem(r, 1, cell(QStringLiteral("%1 (%2)").arg(p.agent_name, p.category_or_specialty) +
                                       (p.client_or_invoice_ref.isEmpty() ? QString() : QStringLiteral("\nRef: ") + p.client_or_invoice_ref)));
             table->setItem(r, 2, cell(p.currency + QLatin1Char(' ') + money(p.referred_sale_amount)));
-            table->setItem(r, 3, cell(QStringLiteral("Gross %1\nWHT -%2").arg(english().toString(gross, 'f', 0), english().toString(tax, 'f', 0))));
+            table->setItem(r, 3, cell(QStringLiteral("Gross %1\nWHT -%2").arg(englishLocale().toString(gross, 'f', 0), englishLocale().toString(tax, 'f', 0))));
             table->setItem(r, 4, cell(QStringLiteral("%1 %2\n%3").arg(p.currency, money(due), paid ? QStringLiteral("PAID · ") + p.expense_ref_number : QStringLiteral("UNPAID")),
                                       700, paid ? QStringLiteral("#059669") : QStringLiteral("#D97706")));
             table->removeCellWidget(r, 5);

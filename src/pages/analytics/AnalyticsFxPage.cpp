@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "pages/dashboard/KpiDetailDialog.h"
+#include "pages/dashboard/OverviewFormat.h"
 #include "records/Accounting.h"
 #include "records/KpiBreakdown.h"
 #include "uikit/FlowQuestions.h"
@@ -28,12 +29,6 @@
 namespace solvanta {
 
 namespace {
-
-const QLocale &english()
-{
-    static const QLocale locale(QLocale::English);
-    return locale;
-}
 
 QPushButton *glyphButton(const QString &text, int glyph, const QColor &color, int size, QWidget *parent)
 {
@@ -191,9 +186,10 @@ AnalyticsFxPage::AnalyticsFxPage(VaultDatabase *vault, QWidget *parent) : QWidge
     card->addWidget(m_ratesStack, 1);
     root->addWidget(converter, 1);
 
+    m_changes = std::make_unique<RefreshWhenShown>(this, [this]() { refresh(); });
     if (m_vault) {
-        connect(m_vault, &VaultDatabase::dataChanged, this, &AnalyticsFxPage::onDataChanged);
-        connect(m_vault, &VaultDatabase::permissionsChanged, this, &AnalyticsFxPage::onDataChanged);
+        connect(m_vault, &VaultDatabase::dataChanged, this, [this]() { m_changes->changed(); });
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, [this]() { m_changes->changed(); });
     }
     refresh();
 }
@@ -214,30 +210,18 @@ bool AnalyticsFxPage::canRunDesks() const
     return m_vault && permissionLevel(m_vault->currentPermissions(), QStringLiteral("analytics.fx")) == AccessLevel::FullAccess;
 }
 
-void AnalyticsFxPage::onDataChanged()
-{
-    if (!isVisible()) {
-        m_stale = true;
-        return;
-    }
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this]() {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+AnalyticsFxPage::~AnalyticsFxPage() = default;
 
 void AnalyticsFxPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_stale) refresh();
+    m_changes->shown();
 }
 
 void AnalyticsFxPage::refresh()
 {
     if (!m_vault || !m_vault->isOpen()) return;
-    m_stale = false;
+    m_changes->ran();
     const PermissionMap permissions = m_vault->currentPermissions();
     const int revenue = permissionLevel(permissions, QStringLiteral("analytics.revenue"));
     const int fx = permissionLevel(permissions, QStringLiteral("analytics.fx"));
@@ -255,7 +239,7 @@ void AnalyticsFxPage::refresh()
         const SalesAndStockTotals t = m_vault->salesAndStockTotals(m_vault->currentTenantId());
         const double values[4] = {t.paidSales, t.taxCollected, t.stockValue, t.potentialProfit};
         for (int i = 0; i < 4; ++i)
-            m_kpiValues[i]->setText(currency + QLatin1Char(' ') + english().toString(values[i], 'f', 2));
+            m_kpiValues[i]->setText(moneyText(currency, values[i]));
     }
 
     m_ratesModel->setRowCount(0);
@@ -265,7 +249,7 @@ void AnalyticsFxPage::refresh()
         bold.setWeight(QFont::DemiBold);
         rate->setFont(bold);
         const QDateTime at = QDateTime::fromString(r.cached_at, Qt::ISODateWithMs);
-        const QString when = at.isValid() ? english().toString(at.toLocalTime(), QStringLiteral("dd MMM yyyy, HH:mm")) : r.cached_at;
+        const QString when = at.isValid() ? englishLocale().toString(at.toLocalTime(), QStringLiteral("dd MMM yyyy, HH:mm")) : r.cached_at;
         m_ratesModel->appendRow({new QStandardItem(r.base_currency), new QStandardItem(r.target_currency), rate, new QStandardItem(when)});
     }
     m_ratesStack->refreshEmptyState();
@@ -282,7 +266,7 @@ void AnalyticsFxPage::recomputeFx()
     if (!c.found)
         m_result->setText(QStringLiteral("No saved rate for %1 → %2").arg(from, to));
     else
-        m_result->setText(QStringLiteral("= ") + to + QLatin1Char(' ') + english().toString(c.amount, 'f', 2));
+        m_result->setText(QStringLiteral("= ") + to + QLatin1Char(' ') + englishLocale().toString(c.amount, 'f', 2));
 }
 
 void AnalyticsFxPage::addOrUpdateFxRate()

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -16,6 +18,7 @@ class QTableView;
 namespace solvanta {
 
 class FlowQuestions;
+class RefreshWhenShown;
 class TableViewStack;
 class VaultDatabase;
 
@@ -23,6 +26,7 @@ class AnalyticsFxPage : public QWidget {
     Q_OBJECT
 public:
     explicit AnalyticsFxPage(VaultDatabase *vault, QWidget *parent = nullptr);
+    ~AnalyticsFxPage() override;
 
     // Where the page's questions and dialogs go; the real dialogs unless a
     // test hands the page its own.
@@ -62,7 +66,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void onDataChanged();
     bool canRunDesks() const;
     QString baseCurrency() const;
     FlowQuestions &questions() const;
@@ -81,8 +84,7 @@ private:
     QTableView *m_rates = nullptr;
     QStandardItemModel *m_ratesModel = nullptr;
     TableViewStack *m_ratesStack = nullptr;
-    bool m_stale = false;
-    bool m_refreshQueued = false;
+    std::unique_ptr<RefreshWhenShown> m_changes;
 };
 
 } // namespace solvanta

@@ -5,6 +5,7 @@
 #include "pages/analytics/AnalyticsFxPage.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/dashboard/OverviewFormat.h"
 #include "records/BusinessFigures.h"
 #include "services/printing/DocumentPdf.h"
 #include "uikit/FlowQuestions.h"
@@ -34,15 +35,9 @@ namespace {
 
 constexpr int kDeadStockDays = 60;
 
-const QLocale &english()
-{
-    static const QLocale locale(QLocale::English);
-    return locale;
-}
-
 QString money(double v)
 {
-    return english().toString(v, 'f', 2);
+    return englishLocale().toString(v, 'f', 2);
 }
 
 QString one(double v)
@@ -235,7 +230,7 @@ bool AnalyticsFxPage::exportExecutiveBoardPackPdf(const QString &path, QString *
         "right; }.kpi { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 10px; }</style></head><body>");
     html += QStringLiteral("<h1>%1 — Executive Board Pack</h1><p style='color:#64748B;margin-top:0;'>Generated %2 · Base Currency: %3</p>")
                 .arg(e(businessName(m_vault)),
-                     e(english().toString(m_vault->clock().currentUtc().toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm"))), e(base));
+                     e(englishLocale().toString(m_vault->clock().currentUtc().toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm"))), e(base));
     html += QStringLiteral(
                 "<table><tr><td class='kpi'><b>Settled Revenue</b><br/><span style='font-size:13pt;color:#059669;'><b>%1 %2</b></span></td>"
                 "<td class='kpi'><b>Gross Profit</b><br/><span style='font-size:13pt;color:#4F46E5;'><b>%1 %3</b></span></td>"

@@ -5,6 +5,7 @@
 #include "pages/dashboard/KpiBreakdownModel.h"
 #include "pages/dashboard/KpiDelegates.h"
 #include "pages/dashboard/KpiDetailDialog.h"
+#include "pages/dashboard/OverviewFormat.h"
 #include "pages/dashboard/RevenueChartWidget.h"
 #include "records/BusinessFigures.h"
 #include "records/KpiBreakdown.h"
@@ -30,12 +31,6 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kNameRole = Qt::UserRole + 2;
-
-const QLocale &english()
-{
-    static const QLocale locale(QLocale::English);
-    return locale;
-}
 
 QFrame *card(QWidget *parent, int minHeight, int spacing)
 {
@@ -236,39 +231,26 @@ DashboardPage::DashboardPage(VaultDatabase *vault, QWidget *parent) : QWidget(pa
     connect(m_viewAll, &QPushButton::clicked, this, [this]() { emit navigateRequested(QStringLiteral("documents")); });
     connect(refreshButton, &QPushButton::clicked, this, &DashboardPage::refreshAndSync);
 
+    m_changes = std::make_unique<RefreshWhenShown>(this, [this]() { refresh(); });
     if (m_vault) {
-        connect(m_vault, &VaultDatabase::dataChanged, this, &DashboardPage::onDataChanged);
-        connect(m_vault, &VaultDatabase::permissionsChanged, this, &DashboardPage::onDataChanged);
+        connect(m_vault, &VaultDatabase::dataChanged, this, [this]() { m_changes->changed(); });
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, [this]() { m_changes->changed(); });
     }
     refresh();
 }
 
-void DashboardPage::onDataChanged()
-{
-    // A hidden page only notes the change; a shown one refreshes once per
-    // turn of the event loop, however many changes that turn brought.
-    if (!isVisible()) {
-        m_stale = true;
-        return;
-    }
-    if (m_refreshQueued) return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this]() {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
+DashboardPage::~DashboardPage() = default;
 
 void DashboardPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_stale) refresh();
+    m_changes->shown();
 }
 
 void DashboardPage::refresh()
 {
     if (!m_vault || !m_vault->isOpen()) return;
-    m_stale = false;
+    m_changes->ran();
     const PermissionMap permissions = m_vault->currentPermissions();
     const auto level = [&permissions](const char *key) { return permissionLevel(permissions, QString::fromLatin1(key)); };
     const bool kpisShown = level("dashboard.kpis") > AccessLevel::Locked;
@@ -290,7 +272,7 @@ void DashboardPage::refresh()
                          : hour >= 17 ? QStringLiteral("Good evening")
                                       : QStringLiteral("Good afternoon");
     const QString name = user.name.trimmed().isEmpty() ? QStringLiteral("there") : user.name;
-    m_greeting->setText(QStringLiteral("%1, %2  ·  %3").arg(part, name, english().toString(now.date(), QStringLiteral("dddd, d MMM yyyy"))));
+    m_greeting->setText(QStringLiteral("%1, %2  ·  %3").arg(part, name, englishLocale().toString(now.date(), QStringLiteral("dddd, d MMM yyyy"))));
     m_title->setText(user.branch_name.trimmed().isEmpty() ? tenantProfile.name
                                                           : tenantProfile.name + QStringLiteral(" — ") + user.branch_name);
 
@@ -300,11 +282,11 @@ void DashboardPage::refresh()
         const KpiBreakdownFigures today = m_vault->kpiBreakdownFigures(tenant, kpi_kind::kTodaySales);
         const KpiBreakdownFigures month = m_vault->kpiBreakdownFigures(tenant, kpi_kind::kMonthSales);
         const KpiBreakdownFigures unpaid = m_vault->kpiBreakdownFigures(tenant, kpi_kind::kUnpaidInvoices);
-        m_kpiValues[0]->setText(currency + QLatin1Char(' ') + english().toString(today.total, 'f', 2));
-        m_kpiValues[1]->setText(currency + QLatin1Char(' ') + english().toString(month.total, 'f', 0));
+        m_kpiValues[0]->setText(moneyText(currency, today.total));
+        m_kpiValues[1]->setText(moneyText(currency, month.total, 0));
         m_kpiValues[2]->setText(QString::number(snapshot.low_stock_count) +
                                 (snapshot.low_stock_count == 1 ? QStringLiteral(" item") : QStringLiteral(" items")));
-        m_kpiValues[3]->setText(currency + QLatin1Char(' ') + english().toString(unpaid.balanceDue, 'f', 2));
+        m_kpiValues[3]->setText(moneyText(currency, unpaid.balanceDue));
         m_chart->setData(snapshot.revenue_last_7_days, currency);
     }
 
@@ -339,8 +321,8 @@ void DashboardPage::refresh()
              pillItem(doc.doc_type.toUpper().replace(QLatin1Char('_'), QLatin1Char(' ')), QColor(QStringLiteral("#4F46E5")),
                       QColor(99, 102, 241, 33), 0),
              textItem(doc.customer_name.trimmed().isEmpty() ? QStringLiteral("Walk-in Customer") : doc.customer_name), status,
-             textItem(doc.currency + QLatin1Char(' ') + english().toString(doc.grand_total, 'f', 2), 700),
-             textItem(at.isValid() ? english().toString(at.toLocalTime(), QStringLiteral("dd MMM, HH:mm")) : QString())});
+             textItem(moneyText(doc.currency, doc.grand_total), 700),
+             textItem(at.isValid() ? englishLocale().toString(at.toLocalTime(), QStringLiteral("dd MMM, HH:mm")) : QString())});
     }
     m_recentStack->refreshEmptyState();
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -16,6 +17,7 @@ class QTableView;
 namespace solvanta {
 
 class ButtonsDelegate;
+class RefreshWhenShown;
 class FlowQuestions;
 class RevenueChartWidget;
 class TableViewStack;
@@ -25,6 +27,7 @@ class DashboardPage : public QWidget {
     Q_OBJECT
 public:
     explicit DashboardPage(VaultDatabase *vault, QWidget *parent = nullptr);
+    ~DashboardPage() override;
 
     // The local clock the greeting reads; tests pin it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -57,7 +60,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void onDataChanged();
     void restock(int row);
     void openRecent(int row);
     void refreshAndSync();
@@ -82,8 +84,7 @@ private:
     TableViewStack *m_lowStack = nullptr;
     TableViewStack *m_recentStack = nullptr;
     ButtonsDelegate *m_restock = nullptr;
-    bool m_stale = false;
-    bool m_refreshQueued = false;
+    std::unique_ptr<RefreshWhenShown> m_changes;
     int m_stockAdjustLevel = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "pages/dashboard/KpiBreakdownModel.h"
 
 #include "pages/dashboard/KpiDelegates.h"
+#include "pages/dashboard/OverviewFormat.h"
 #include "records/KpiBreakdown.h"
 #include "uikit/SharedWidgets.h"
 
@@ -15,12 +16,6 @@ namespace solvanta {
 
 namespace {
 
-const QLocale &english()
-{
-    static const QLocale locale(QLocale::English);
-    return locale;
-}
-
 QString kindText(const QString &docType)
 {
     return docType.toUpper().replace(QLatin1Char('_'), QLatin1Char(' '));
@@ -29,7 +24,7 @@ QString kindText(const QString &docType)
 QString localTime(const QString &iso, const char *format)
 {
     const QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    return at.isValid() ? english().toString(at.toLocalTime(), QString::fromLatin1(format)) : QString();
+    return at.isValid() ? englishLocale().toString(at.toLocalTime(), QString::fromLatin1(format)) : QString();
 }
 
 QFont weighted(int weight)
@@ -189,7 +184,7 @@ const InventoryItem *KpiBreakdownModel::itemAt(int row) const
 
 QString KpiBreakdownModel::money(double amount, const QString &currency) const
 {
-    return currency + QLatin1Char(' ') + english().toString(amount, 'f', 2);
+    return currency + QLatin1Char(' ') + englishLocale().toString(amount, 'f', 2);
 }
 
 QString KpiBreakdownModel::docCurrency(const FinancialDocument &doc) const
@@ -238,7 +233,7 @@ QVariant KpiBreakdownModel::data(const QModelIndex &index, int role) const
                 case 3: return QStringLiteral("%1 %2").arg(quantityText(i.low_stock_threshold), i.unit);
                 case 4:
                     return QStringLiteral("+%1 %2").arg(
-                        english().toString(std::max(i.low_stock_threshold - i.stock_qty + 1, 0.0), 'f', 0), i.unit);
+                        englishLocale().toString(std::max(i.low_stock_threshold - i.stock_qty + 1, 0.0), 'f', 0), i.unit);
                 case 5: return money(i.cost_price, m_currency);
                 case 6: return money(i.unit_price, m_currency);
                 default: return {};

@@ -4,6 +4,7 @@
 #include "pages/dashboard/DocumentPreview.h"
 #include "pages/dashboard/KpiBreakdownModel.h"
 #include "pages/dashboard/KpiDelegates.h"
+#include "pages/dashboard/OverviewFormat.h"
 #include "pages/dashboard/KpiExport.h"
 #include "services/printing/DocumentPdf.h"
 #include "uikit/FlowQuestions.h"
@@ -59,12 +60,6 @@ const KindLook kLooks[7] = {
      "inventory:all", "Open Products && Stock"},
 };
 
-const QLocale &english()
-{
-    static const QLocale locale(QLocale::English);
-    return locale;
-}
-
 QString plural(int n, const char *one, const char *many)
 {
     return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
@@ -82,9 +77,9 @@ KpiDetailDialog::KpiDetailDialog(int kind, VaultDatabase *vault, QWidget *parent
         m_subtitle = QString::fromUtf8(k.subtitle);
         const QDate today = m_vault ? m_vault->today() : QDate::currentDate();
         if (kind == kpi_kind::kTodaySales)
-            m_subtitle.prepend(english().toString(today, QStringLiteral("dddd, d MMMM yyyy")));
+            m_subtitle.prepend(englishLocale().toString(today, QStringLiteral("dddd, d MMMM yyyy")));
         else if (kind == kpi_kind::kMonthSales)
-            m_subtitle.prepend(english().toString(today, QStringLiteral("MMMM yyyy")));
+            m_subtitle.prepend(englishLocale().toString(today, QStringLiteral("MMMM yyyy")));
         m_accent = QString::fromLatin1(k.accent);
         m_icon = k.icon;
         m_target = QString::fromLatin1(k.target);
@@ -220,6 +215,9 @@ KpiDetailDialog::KpiDetailDialog(int kind, VaultDatabase *vault, QWidget *parent
         connect(m_buttons, &ButtonsDelegate::clicked, this, &KpiDetailDialog::onRowButton);
     }
     QHeaderView *h = m_table->horizontalHeader();
+    // Columns fit the first rows shown rather than every loaded row: a page
+    // of 200 is measured in a glance, not cell by cell.
+    h->setResizeContentsPrecision(40);
     for (int c = 0; c < 8; ++c)
         h->setSectionResizeMode(c, c == m_model->stretchColumn() ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 
@@ -376,7 +374,7 @@ void KpiDetailDialog::showTiles(const KpiBreakdownFigures &f)
 {
     const QString c = currency();
     const auto money = [&c](double v, int decimals = 2) {
-        return c + QLatin1Char(' ') + english().toString(v, 'f', decimals);
+        return c + QLatin1Char(' ') + englishLocale().toString(v, 'f', decimals);
     };
     QStringList t;
     switch (m_model->layout()) {
@@ -384,7 +382,7 @@ void KpiDetailDialog::showTiles(const KpiBreakdownFigures &f)
         t = {QStringLiteral("Items Running Low"), plural(f.matching, "item", "items"), QStringLiteral("At or below reorder alert"),
              QStringLiteral("Out of Stock (0)"), plural(f.outOfStock, "item", "items"),
              f.outOfStock > 0 ? QStringLiteral("Immediate restock advised") : QStringLiteral("Zero stockouts right now"),
-             QStringLiteral("Suggested Reorder"), english().toString(f.suggestedReorder, 'f', 0) + QStringLiteral(" units"),
+             QStringLiteral("Suggested Reorder"), englishLocale().toString(f.suggestedReorder, 'f', 0) + QStringLiteral(" units"),
              QStringLiteral("To restore comfortable buffer"), QStringLiteral("Est. Restock Cost"), money(f.restockCost),
              QStringLiteral("Valued at buying cost")};
         break;
@@ -413,7 +411,7 @@ void KpiDetailDialog::showTiles(const KpiBreakdownFigures &f)
             t = {QStringLiteral("Total Revenue"), money(f.total), QStringLiteral("Paid sales & settled invoices"),
                  QStringLiteral("Transactions"), plural(f.matching, "sale", "sales"),
                  f.matching == 0 ? QStringLiteral("No paid sales in period")
-                                 : QStringLiteral("Avg %1 %2").arg(c, english().toString(f.total / f.matching, 'f', 2)),
+                                 : QStringLiteral("Avg %1 %2").arg(c, englishLocale().toString(f.total / f.matching, 'f', 2)),
                  QStringLiteral("Cash vs M-Pesa / Card"), money(f.cash, 0) + QStringLiteral(" Cash"),
                  money(f.other, 0) + QStringLiteral(" M-Pesa / Card / Bank"), QStringLiteral("VAT / Tax Included"),
                  money(f.tax), QStringLiteral("Net ex-tax: ") + money(std::max(f.total - f.tax, 0.0))};
@@ -431,8 +429,10 @@ void KpiDetailDialog::openPreview(int row)
 {
     const FinancialDocument *doc = m_model->documentAt(row);
     if (!doc) return;
-    const FinancialDocument copy = *doc;
-    openDocumentPreviewDialog(this, m_vault, copy);
+    // The rows carry no line items; the preview shows the document whole.
+    FinancialDocument whole;
+    if (!m_vault || !m_vault->findDocument(m_vault->currentTenantId(), doc->id, &whole)) return;
+    openDocumentPreviewDialog(this, m_vault, whole);
 }
 
 void KpiDetailDialog::onRowButton(int row, int action)
@@ -465,7 +465,7 @@ void KpiDetailDialog::onRowButton(int row, int action)
     const std::optional<QString> method = questions().askChoice(
         this, QStringLiteral("Mark Invoice Paid"),
         QStringLiteral("Payment method for %1 (%2 %3):")
-            .arg(invoice.doc_number, invoice.currency, english().toString(invoice.balanceDue(), 'f', 2)),
+            .arg(invoice.doc_number, invoice.currency, englishLocale().toString(invoice.balanceDue(), 'f', 2)),
         {QStringLiteral("Cash"), QStringLiteral("M-Pesa"), QStringLiteral("Card"), QStringLiteral("Bank Transfer"),
          QStringLiteral("Cheque")},
         false);
@@ -530,7 +530,7 @@ void KpiDetailDialog::exportPdfReport()
     std::vector<BreakdownTile> tiles;
     for (const Tile &t : m_tiles)
         tiles.push_back({t.eyebrow->text(), t.value->text(), t.caption->text()});
-    const QString generated = english().toString(m_vault->clock().currentUtc().toLocalTime(), QStringLiteral("dd MMM yyyy, HH:mm"));
+    const QString generated = englishLocale().toString(m_vault->clock().currentUtc().toLocalTime(), QStringLiteral("dd MMM yyyy, HH:mm"));
     const QString html = breakdownReportHtml(m_vault->loadTenantProfile().name, m_title, m_subtitle, generated, tiles,
                                              exportedHeaders(), exportedRows());
     // Inter at 10 points, without contextual letter forms, so the report's
