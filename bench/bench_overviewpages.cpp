@@ -111,6 +111,24 @@ void BM_BreakdownOpen(benchmark::State &state)
     }
 }
 
+// The two reads behind a breakdown: its tiles, and its first page of rows.
+void BM_BreakdownTiles(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->kpiBreakdownFigures(g_shop->tenant, int(state.range(0))));
+}
+
+void BM_BreakdownFirstPage(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    for (auto _ : state) {
+        if (kind == kpi_kind::kLowStock || kind == kpi_kind::kStockValuation)
+            benchmark::DoNotOptimize(g_shop->vault->kpiBreakdownItems(g_shop->tenant, kind, QString(), 0, KpiDetailDialog::kPageSize));
+        else
+            benchmark::DoNotOptimize(g_shop->vault->kpiBreakdownDocuments(g_shop->tenant, kind, QString(), 0, KpiDetailDialog::kPageSize));
+    }
+}
+
 void BM_BreakdownFilterKeystroke(benchmark::State &state)
 {
     KpiDetailDialog dialog(kpi_kind::kPaidSales, g_shop->vault.get());
@@ -205,6 +223,8 @@ BENCHMARK(BM_DashboardOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DashboardRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RecentDocumentById)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakdownOpen)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BreakdownTiles)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BreakdownFirstPage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BreakdownFilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_BreakdownFilteredRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AnalyticsOpen)->Unit(benchmark::kMillisecond)->Iterations(5);

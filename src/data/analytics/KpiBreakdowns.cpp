@@ -8,6 +8,7 @@
 #include "vault/VaultCore.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 
@@ -54,20 +55,24 @@ bool itemMatches(const InventoryItem &item, const QString &needle)
 // asked for are opened.
 class DocumentRowReads : public TableAccess {
 public:
-    DocumentRowReads(VaultCore &core, const DocumentsTable &owner) : TableAccess(core), m_owner(owner) {}
+    // `unread`: sealed columns the rows do not show, left sealed and unread
+    // (each opened field costs a decryption; the preview reads its document
+    // whole, by id).
+    DocumentRowReads(VaultCore &core, const DocumentsTable &owner, QStringList unread)
+        : TableAccess(core), m_owner(owner), m_select(DocumentsTable::selectSql())
+    {
+        for (const QString &column : unread)
+            m_select.replace(column, QStringLiteral("'' AS ") + column);
+    }
 
     std::vector<FinancialDocument> listWhere(const QString &tenantId, const QString &where, const QStringList &values,
-                                             int offset, int limit) const
+                                             int offset, int limit, bool newestFirst = true) const
     {
         std::vector<FinancialDocument> docs;
         QMutexLocker lock(&mutex());
         if (!connection()) return docs;
-        // A breakdown row shows no line items: they are left sealed and
-        // unread (the preview reads its document whole, by id).
-        static const QString select = QString(DocumentsTable::selectSql())
-                                          .replace(QStringLiteral("line_items_enc"), QStringLiteral("'' AS line_items_enc"));
-        QString sql = select + QStringLiteral("WHERE tenant_id = ?1 AND (") + where +
-                      QStringLiteral(") ORDER BY created_at DESC");
+        QString sql = m_select + QStringLiteral("WHERE tenant_id = ?1 AND (") + where + QLatin1Char(')');
+        if (newestFirst) sql += QStringLiteral(" ORDER BY created_at DESC");
         if (limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(std::max(0, offset));
         SqlStatement q(connection(), sql);
         q.bind(1, tenantId);
@@ -81,6 +86,7 @@ public:
 
 private:
     const DocumentsTable &m_owner;
+    QString m_select;
 };
 
 // The tenant's documents with these ids, newest first.
@@ -90,7 +96,17 @@ std::vector<FinancialDocument> byIds(const DocumentRowReads &rows, const QString
     QStringList marks;
     for (int i = 0; i < ids.size(); ++i)
         marks << QStringLiteral("?%1").arg(i + 2);
-    return rows.listWhere(tenantId, QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), ids, 0, 0);
+    // Looked up by key, unordered (an ORDER BY here would walk the whole
+    // date index), then put back in the order of the ids.
+    std::vector<FinancialDocument> found =
+        rows.listWhere(tenantId, QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), ids, 0, 0, false);
+    QHash<QString, int> rank;
+    for (int i = 0; i < ids.size(); ++i)
+        rank.insert(ids.at(i), i);
+    std::sort(found.begin(), found.end(), [&rank](const FinancialDocument &a, const FinancialDocument &b) {
+        return rank.value(a.id) < rank.value(b.id);
+    });
+    return found;
 }
 
 } // namespace
@@ -235,7 +251,11 @@ std::vector<FinancialDocument> KpiBreakdowns::kpiBreakdownDocuments(const QStrin
     const QString where = documentCondition(kind, &values);
     if (tenantId.isEmpty() || where.isEmpty() || listsProducts(kind)) return {};
     const QString needle = filter.trimmed().toLower();
-    const DocumentRowReads rows(m_core, m_tables.documents);
+    // Sales rows show the customer's name; unpaid rows its phone too, and
+    // what was paid (kept in the metadata).
+    QStringList unread{QStringLiteral("customer_email_enc"), QStringLiteral("notes_enc"), QStringLiteral("line_items_enc")};
+    if (kind != kpi_kind::kUnpaidInvoices) unread << QStringLiteral("customer_phone_enc") << QStringLiteral("metadata_enc");
+    const DocumentRowReads rows(m_core, m_tables.documents, unread);
     if (needle.isEmpty() && limit > 0) {
         // The page's ids first, sorted on the date alone, then only those
         // rows read whole: the sort never carries the sealed columns.

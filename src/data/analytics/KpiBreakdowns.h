@@ -33,7 +33,8 @@ public:
     // valuation), newest first: `limit` of them after skipping `offset`
     // (limit 0: all). A filter (trimmed, letter case ignored) keeps those
     // whose number, customer name, payment method or kind contains it. The
-    // rows come without their line items.
+    // rows carry only what a breakdown shows: no line items, notes or e-mail,
+    // and the phone and metadata only for unpaid invoices.
     std::vector<FinancialDocument> kpiBreakdownDocuments(const QString &tenantId, int kind,
                                                          const QString &filter, int offset, int limit);
     // The products of low stock or valuation, in name order, paged and
