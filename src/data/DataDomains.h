@@ -14,6 +14,7 @@
 #include "data/accounts/Settlements.h"
 #include "data/analytics/BusinessFigures.h"
 #include "data/analytics/DemoBusiness.h"
+#include "data/analytics/KpiBreakdowns.h"
 #include "data/analytics/ReportFigures.h"
 #include "data/analytics/SalesAnalytics.h"
 #include "data/documents/DocumentArchive.h"
@@ -140,6 +141,7 @@ struct DataDomains {
     IndustryCollections industryCollections;
     KitBundles kitBundles;
     KitSales kitSales;
+    KpiBreakdowns kpiBreakdowns;
     LandedCostShipments landedCostShipments;
     MaintenanceContracts maintenanceContracts;
     ManagerApprovals managerApprovals; // issued by staffSignIn, spent by tillCheckout
@@ -208,7 +210,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       documentArchive(context, expenseBills, journals,
                       [this](const QString &tenantId) { return businessFigures.computeAccountBalances(tenantId); }),
       hospitalityTabs(context), industryCollections(context), kitBundles(context),
-      kitSales(context, catalogue, tillRegisters), landedCostShipments(context, chartOfAccounts, moduleStore),
+      kitSales(context, catalogue, tillRegisters), kpiBreakdowns(context, catalogue),
+      landedCostShipments(context, chartOfAccounts, moduleStore),
       maintenanceContracts(context, moduleStore), memberships(context, documents),
       meteredCosts(context, documents, expenseBills), outworkOrders(context, expenseBills, moduleStore),
       parkedCarts(context), pettyCash(context, chartOfAccounts, expenseBills, moduleStore),

@@ -50,6 +50,7 @@ struct CustomerFeedback;
 struct CustomerMembership;
 struct CustomerTradeIn;
 struct CustomerWalletLedgerEntry;
+struct CurrencyConversion;
 struct DashboardSnapshot;
 struct DataDomains;
 struct DebtReminder;
@@ -71,6 +72,7 @@ struct InsuranceSplitClaim;
 struct InventoryCategory;
 struct InventoryItem;
 struct JournalEntry;
+struct KpiBreakdownFigures;
 struct LandedCostShipment;
 struct LayawayPlan;
 struct LeaveRequest;
@@ -85,6 +87,7 @@ struct ProductKitBundle;
 struct ProductSalesPerformance;
 struct ProductSerial;
 struct ProductionBatch;
+struct SalesAndStockTotals;
 struct ProjectContract;
 struct PromoVoucherRule;
 struct PromotionCampaign;
@@ -243,6 +246,13 @@ public:
     // ---- analytics ----
     // BusinessFigures
     DashboardSnapshot dashboardSnapshot(const QString &tenantId);
+    // KpiBreakdowns
+    KpiBreakdownFigures kpiBreakdownFigures(const QString &tenantId, int kind);
+    std::vector<FinancialDocument> kpiBreakdownDocuments(const QString &tenantId, int kind, const QString &filter,
+                                                         int offset, int limit);
+    std::vector<InventoryItem> kpiBreakdownItems(const QString &tenantId, int kind, const QString &filter,
+                                                 int offset, int limit);
+    SalesAndStockTotals salesAndStockTotals(const QString &tenantId);
     std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId);
     static QString postingCodeForPaymentMethod(const QString &paymentMethod,
                                                const std::vector<LedgerAccount> &accounts);
@@ -337,6 +347,7 @@ public:
     bool saveFxRate(const FxRate &rate);
     std::vector<FxRate> listFxRates(const QString &baseCurrency);
     double convertCurrency(const QString &from, const QString &to, double amount);
+    CurrencyConversion findCurrencyConversion(const QString &from, const QString &to, double amount);
     // Journals
     bool postJournalEntry(const JournalEntry &entry, bool enqueue, QString *error = nullptr);
     std::vector<JournalEntry> listJournalEntries(const QString &tenantId);

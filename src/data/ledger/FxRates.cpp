@@ -22,17 +22,22 @@ std::vector<FxRate> FxRates::listFxRates(const QString &baseCurrency)
 
 double FxRates::convertCurrency(const QString &from, const QString &to, double amount)
 {
-    if (from == to) return amount;
+    return findCurrencyConversion(from, to, amount).amount;
+}
+
+CurrencyConversion FxRates::findCurrencyConversion(const QString &from, const QString &to, double amount)
+{
+    if (from == to) return {true, amount};
     // An empty code would list every base; it names no currency.
     if (!from.isEmpty()) {
         for (const FxRate &r : listFxRates(from))
-            if (r.target_currency == to && r.rate > 0.0) return amount * r.rate;
+            if (r.target_currency == to && r.rate > 0.0) return {true, amount * r.rate};
     }
     if (!to.isEmpty()) {
         for (const FxRate &r : listFxRates(to))
-            if (r.target_currency == from && r.rate > 0.0) return amount / r.rate;
+            if (r.target_currency == from && r.rate > 0.0) return {true, amount / r.rate};
     }
-    return amount;
+    return {false, amount};
 }
 
 } // namespace solvanta

@@ -4,6 +4,7 @@
 
 #include "data/store/DataContext.h"
 #include "records/Accounting.h"
+#include "records/KpiBreakdown.h"
 #include "records/RecordFields.h"
 #include "vault/VaultCore.h"
 
@@ -24,6 +25,9 @@ public:
     // Direct rate first, then the inverse of the opposite pair; the amount
     // unchanged when neither is cached above 0.
     double convertCurrency(const QString &from, const QString &to, double amount);
+    // The same conversion, saying whether a rate made it (the same currency
+    // needs none): a pair with no rate gives no figure to show.
+    CurrencyConversion findCurrencyConversion(const QString &from, const QString &to, double amount);
 
 private:
     VaultCore &m_core;

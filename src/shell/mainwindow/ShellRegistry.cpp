@@ -1,6 +1,8 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/analytics/AnalyticsFxPage.h"
 #include "pages/customers/CustomersPage.h"
+#include "pages/dashboard/DashboardPage.h"
 #include "pages/documents/DocumentsPage.h"
 #include "pages/hub/IndustryHubPage.h"
 #include "pages/inventory/InventoryPage.h"
@@ -38,6 +40,25 @@ protected:
 private:
     QPointer<PosPage> m_page;
 };
+
+PageEntry dashboardPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("dashboard");
+    entry.title = QStringLiteral("Overview");
+    entry.glyph = 0xF200;
+    entry.group = QString::fromLatin1(kGroupDailySales);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        return new DashboardPage(context.vault, parent);
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QObject::connect(static_cast<DashboardPage *>(page), &DashboardPage::navigateRequested, window,
+                         &MainWindow::navigateTo);
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<DashboardPage *>(page)->refresh(); });
+    return entry;
+}
 
 PageEntry tillPage()
 {
@@ -258,12 +279,31 @@ PageEntry staffPage()
     return entry;
 }
 
+PageEntry analyticsPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("analytics");
+    entry.title = QStringLiteral("Reports & Currency");
+    entry.glyph = 0xF201;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        return new AnalyticsFxPage(context.vault, parent);
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QObject::connect(static_cast<AnalyticsFxPage *>(page), &AnalyticsFxPage::navigateRequested, window,
+                         &MainWindow::navigateTo);
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<AnalyticsFxPage *>(page)->refresh(); });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage(), documentsPage(), hubPage(), customersPage(), staffPage(), reportsPage()};
+    return {dashboardPage(), tillPage(), inventoryPage(), documentsPage(), hubPage(), customersPage(), staffPage(), reportsPage(), analyticsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

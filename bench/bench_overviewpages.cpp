@@ -1,0 +1,266 @@
+// The overview and "Reports & Currency" pages at reference-shop scale (20,000
+// products, 5,000 customers, 200,000 documents), built offscreen with their
+// real widgets: opening each page, the overview's refresh after a sale, a
+// recent document found by id, each key figure's breakdown opened, a filter
+// keystroke over its loaded rows and the filtered read behind it, the chart's
+// paint, the executive studio ready with its three analyses, and the board
+// pack PDF.
+#include "ReferenceShop.h"
+#include "records/CartLine.h"
+#include "records/Documents.h"
+#include "records/KpiBreakdown.h"
+
+#include "pages/analytics/AnalyticsFxPage.h"
+#include "pages/dashboard/DashboardPage.h"
+#include "pages/dashboard/KpiBreakdownModel.h"
+#include "pages/dashboard/KpiDetailDialog.h"
+#include "pages/dashboard/RevenueChartWidget.h"
+#include "uikit/FlowQuestions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+ReferenceShop *g_shop = nullptr;
+
+// Shows a dialog and lets it finish what it does after opening, then closes it.
+class ShowAndClose : public FlowQuestions {
+public:
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &, bool) override
+    {
+        return std::nullopt;
+    }
+    int runDialog(QDialog *dialog) override
+    {
+        dialog->show();
+        for (int i = 0; i < 6; ++i)
+            QApplication::processEvents();
+        return 0;
+    }
+};
+
+void typeKey(QWidget *target, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+void BM_DashboardOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        DashboardPage page(g_shop->vault.get());
+        page.resize(1440, 900);
+        page.show();
+        page.repaint();
+        benchmark::DoNotOptimize(page.recentTable()->model()->rowCount());
+    }
+}
+
+void BM_DashboardRefreshAfterSale(benchmark::State &state)
+{
+    DashboardPage page(g_shop->vault.get());
+    page.resize(1440, 900);
+    page.show();
+    QApplication::processEvents();
+    int seed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FinancialDocument doc;
+        postFiveProductCashSale(*g_shop, 7000 + seed++, doc);
+        state.ResumeTiming();
+        // The page refreshes once, on the next turn of the event loop.
+        QApplication::processEvents();
+        page.repaint();
+    }
+}
+
+void BM_RecentDocumentById(benchmark::State &state)
+{
+    FinancialDocument doc;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->findDocument(g_shop->tenant, g_shop->sampleInvoiceId, &doc));
+}
+
+void BM_BreakdownOpen(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    for (auto _ : state) {
+        KpiDetailDialog dialog(kind, g_shop->vault.get());
+        dialog.show();
+        dialog.table()->viewport()->repaint();
+        benchmark::DoNotOptimize(dialog.model()->rowCount());
+    }
+}
+
+// The two reads behind a breakdown: its tiles, and its first page of rows.
+void BM_BreakdownTiles(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->kpiBreakdownFigures(g_shop->tenant, int(state.range(0))));
+}
+
+void BM_BreakdownFirstPage(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    for (auto _ : state) {
+        if (kind == kpi_kind::kLowStock || kind == kpi_kind::kStockValuation)
+            benchmark::DoNotOptimize(g_shop->vault->kpiBreakdownItems(g_shop->tenant, kind, QString(), 0, KpiDetailDialog::kPageSize));
+        else
+            benchmark::DoNotOptimize(g_shop->vault->kpiBreakdownDocuments(g_shop->tenant, kind, QString(), 0, KpiDetailDialog::kPageSize));
+    }
+}
+
+void BM_BreakdownFilterKeystroke(benchmark::State &state)
+{
+    KpiDetailDialog dialog(kpi_kind::kPaidSales, g_shop->vault.get());
+    dialog.show();
+    QApplication::processEvents();
+    QLineEdit *field = dialog.filterEdit();
+    field->setFocus();
+    int i = 0;
+    for (auto _ : state) {
+        if (i++ % 2 == 0)
+            typeKey(field, Qt::Key_R, QStringLiteral("r"));
+        else
+            typeKey(field, Qt::Key_Backspace, QString());
+        dialog.table()->viewport()->repaint();
+    }
+}
+
+void BM_BreakdownFilteredRead(benchmark::State &state)
+{
+    // The debounced read once typing pauses: a number, a method or a name.
+    const QString filters[] = {QStringLiteral("rcp-2"), QStringLiteral("m-pesa"), QStringLiteral("customer 12")};
+    const QString filter = filters[state.range(0)];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->kpiBreakdownDocuments(g_shop->tenant, kpi_kind::kPaidSales, filter, 0,
+                                                                      KpiDetailDialog::kPageSize));
+}
+
+void BM_AnalyticsOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        AnalyticsFxPage page(g_shop->vault.get());
+        page.resize(1440, 900);
+        page.show();
+        page.repaint();
+        benchmark::DoNotOptimize(page.kpiValue(0)->text());
+    }
+}
+
+void BM_ChartPaint(benchmark::State &state)
+{
+    RevenueChartWidget chart;
+    chart.resize(760, 260);
+    chart.setData(g_shop->vault->dashboardSnapshot(g_shop->tenant).revenue_last_7_days, QStringLiteral("KES"));
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+
+// Shows a dialog and closes it at once: how long it takes to come up.
+class ShowOnly : public ShowAndClose {
+public:
+    int runDialog(QDialog *dialog) override
+    {
+        dialog->show();
+        dialog->repaint();
+        return 0;
+    }
+};
+
+void BM_StudioOpen(benchmark::State &state)
+{
+    ShowOnly questions;
+    AnalyticsFxPage page(g_shop->vault.get());
+    page.setQuestions(&questions);
+    for (auto _ : state)
+        page.openExecutiveBoardPackDialog();
+}
+
+void BM_StudioReady(benchmark::State &state)
+{
+    ShowAndClose questions;
+    AnalyticsFxPage page(g_shop->vault.get());
+    page.setQuestions(&questions);
+    for (auto _ : state)
+        page.openExecutiveBoardPackDialog();
+}
+
+void BM_BoardPackPdf(benchmark::State &state)
+{
+    AnalyticsFxPage page(g_shop->vault.get());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board-pack.pdf"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page.exportExecutiveBoardPackPdf(path));
+}
+
+} // namespace
+
+BENCHMARK(BM_DashboardOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DashboardRefreshAfterSale)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RecentDocumentById)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakdownOpen)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BreakdownTiles)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BreakdownFirstPage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BreakdownFilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_BreakdownFilteredRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnalyticsOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChartPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudioOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StudioReady)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BoardPackPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    args.push_back(platform);
+    args.push_back(offscreen);
+    int qtArgc = int(args.size());
+    QApplication app(qtArgc, args.data());
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    g_shop = &shop;
+    const QString runStart = shop.vault->clock().nowIso();
+    benchmark::RunSpecifiedBenchmarks();
+    {
+        // Keep the cached shop at reference scale for the next run.
+        QMutexLocker lock(&shop.vault->mutex());
+        SqlStatement docs(shop.vault->connection(), "DELETE FROM documents WHERE tenant_id = ? AND created_at >= ?;");
+        docs.bind(1, shop.tenant).bind(2, runStart);
+        docs.exec();
+        SqlStatement outbox(shop.vault->connection(), "DELETE FROM sync_outbox WHERE created_at >= ?;");
+        outbox.bind(1, runStart);
+        outbox.exec();
+        SqlStatement audit(shop.vault->connection(), "DELETE FROM security_audit_log WHERE created_at >= ?;");
+        audit.bind(1, runStart);
+        audit.exec();
+    }
+    benchmark::Shutdown();
+    g_shop = nullptr;
+    return 0;
+}

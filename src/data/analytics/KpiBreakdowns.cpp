@@ -1,0 +1,373 @@
+#include "data/analytics/KpiBreakdowns.h"
+
+#include "data/stock/Catalogue.h"
+#include "data/tables/CatalogueSnapshot.h"
+#include "data/tables/DataTables.h"
+#include "vault/SqlHelpers.h"
+#include "vault/TableAccess.h"
+#include "vault/VaultCore.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+
+// What an invoice still owes, over the plain columns, as the documents'
+// running totals count it.
+constexpr char kOwedSql[] = "(grand_total - MIN(amount_paid, grand_total))";
+
+// Cash: no method at all, or one whose name says cash ("Mobile Cash" too).
+constexpr char kCashSql[] =
+    "(TRIM(LOWER(COALESCE(payment_method, ''))) = '' OR INSTR(LOWER(payment_method), 'cash') > 0)";
+
+QString utcStartOf(const QDate &localDay)
+{
+    return QDateTime(localDay, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
+}
+
+bool isCashMethod(const QString &method)
+{
+    const QString m = method.trimmed().toLower();
+    return m.isEmpty() || m.contains(QLatin1String("cash"));
+}
+
+template <class T> std::vector<T> page(std::vector<T> rows, int offset, int limit)
+{
+    offset = std::max(0, offset);
+    if (offset >= int(rows.size())) return {};
+    rows.erase(rows.begin(), rows.begin() + offset);
+    if (limit > 0 && int(rows.size()) > limit) rows.resize(std::size_t(limit));
+    return rows;
+}
+
+bool itemMatches(const InventoryItem &item, const QString &needle)
+{
+    return needle.isEmpty() || item.name.toLower().contains(needle) || item.sku.toLower().contains(needle) ||
+           item.barcode.toLower().contains(needle);
+}
+
+// Whole documents matching a condition over the plain columns, newest first,
+// read with the documents' owner's own row reader: only the rows of the page
+// asked for are opened.
+class DocumentRowReads : public TableAccess {
+public:
+    // `unread`: sealed columns the rows do not show, left sealed and unread
+    // (each opened field costs a decryption; the preview reads its document
+    // whole, by id).
+    DocumentRowReads(VaultCore &core, const DocumentsTable &owner, QStringList unread)
+        : TableAccess(core), m_owner(owner), m_select(DocumentsTable::selectSql())
+    {
+        for (const QString &column : unread)
+            m_select.replace(column, QStringLiteral("'' AS ") + column);
+    }
+
+    std::vector<FinancialDocument> listWhere(const QString &tenantId, const QString &where, const QStringList &values,
+                                             int offset, int limit, bool newestFirst = true) const
+    {
+        std::vector<FinancialDocument> docs;
+        QMutexLocker lock(&mutex());
+        if (!connection()) return docs;
+        QString sql = m_select + QStringLiteral("WHERE tenant_id = ?1 AND (") + where + QLatin1Char(')');
+        if (newestFirst) sql += QStringLiteral(" ORDER BY created_at DESC");
+        if (limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(std::max(0, offset));
+        SqlStatement q(connection(), sql);
+        q.bind(1, tenantId);
+        for (int i = 0; i < values.size(); ++i)
+            q.bind(i + 2, values.at(i));
+        if (limit > 0) docs.reserve(std::size_t(limit));
+        while (q.next())
+            docs.push_back(m_owner.readRow(q));
+        return docs;
+    }
+
+private:
+    const DocumentsTable &m_owner;
+    QString m_select;
+};
+
+// The tenant's documents with these ids, newest first.
+std::vector<FinancialDocument> byIds(const DocumentRowReads &rows, const QString &tenantId, const QStringList &ids)
+{
+    if (ids.isEmpty()) return {};
+    QStringList marks;
+    for (int i = 0; i < ids.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i + 2);
+    // Looked up by key, unordered (an ORDER BY here would walk the whole
+    // date index), then put back in the order of the ids.
+    std::vector<FinancialDocument> found =
+        rows.listWhere(tenantId, QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), ids, 0, 0, false);
+    QHash<QString, int> rank;
+    for (int i = 0; i < ids.size(); ++i)
+        rank.insert(ids.at(i), i);
+    std::sort(found.begin(), found.end(), [&rank](const FinancialDocument &a, const FinancialDocument &b) {
+        return rank.value(a.id) < rank.value(b.id);
+    });
+    return found;
+}
+
+} // namespace
+
+KpiBreakdowns::KpiBreakdowns(const DataContext &ctx, Catalogue &catalogue)
+    : m_core(ctx.core), m_tables(ctx.tables), m_catalogue(catalogue)
+{
+}
+
+QString KpiBreakdowns::takingsCondition()
+{
+    // The kinds lead, so the (tenant, kind, date) index answers a period.
+    return QStringLiteral("doc_type IN ('receipt', 'invoice', 'debit_note') AND status <> 'void' AND "
+                          "COALESCE(deferred_schedule_id, '') = '' AND (doc_type = 'receipt' OR status = 'paid')");
+}
+
+QString KpiBreakdowns::documentCondition(int kind, QStringList *values) const
+{
+    const QDate today = m_core.clock().today();
+    switch (kind) {
+    case kpi_kind::kTodaySales:
+        *values << utcStartOf(today) << utcStartOf(today.addDays(1));
+        return takingsCondition() + QStringLiteral(" AND created_at >= ?2 AND created_at < ?3");
+    case kpi_kind::kMonthSales:
+        *values << utcStartOf(QDate(today.year(), today.month(), 1));
+        return takingsCondition() + QStringLiteral(" AND created_at >= ?2");
+    case kpi_kind::kUnpaidInvoices:
+        return QStringLiteral("doc_type = 'invoice' AND status NOT IN ('void', 'paid') AND %1 > 0.005")
+            .arg(QLatin1String(kOwedSql));
+    case kpi_kind::kPaidSales:
+        return takingsCondition();
+    case kpi_kind::kTaxCollected:
+        return takingsCondition() + QStringLiteral(" AND tax_total > 0.0001");
+    default:
+        return QString();
+    }
+}
+
+KpiBreakdownFigures KpiBreakdowns::lowStockFigures(const std::vector<InventoryItem> &items) const
+{
+    KpiBreakdownFigures f;
+    f.matching = int(items.size());
+    for (const InventoryItem &item : items) {
+        if (item.stock_qty <= 0) ++f.outOfStock;
+        const double buying = item.cost_price > 0 ? item.cost_price : 0.65 * item.unit_price;
+        const double threshold = item.low_stock_threshold;
+        const double reorder = std::max(std::max(threshold + 10, 2 * threshold) - item.stock_qty, 0.0);
+        f.suggestedReorder += reorder;
+        f.restockCost += reorder * buying;
+    }
+    return f;
+}
+
+KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, int kind)
+{
+    KpiBreakdownFigures f;
+    if (tenantId.isEmpty()) return f;
+
+    if (kind == kpi_kind::kLowStock) return lowStockFigures(m_catalogue.listLowStockItems(tenantId));
+
+    if (kind == kpi_kind::kStockValuation) {
+        ReadQuery q(m_tables.reads,
+                    "SELECT COUNT(*), TOTAL(cost_price * MAX(stock_qty, 0)), TOTAL(unit_price * MAX(stock_qty, 0)) "
+                    "FROM inventory_items WHERE tenant_id = ? AND is_active = 1;");
+        q.bind(1, tenantId);
+        if (q.next()) {
+            f.matching = q.integer(0);
+            f.costValue = q.real(1);
+            f.retailValue = q.real(2);
+        }
+        f.profit = f.retailValue - f.costValue;
+        f.marginPercent = f.retailValue > 0 ? f.profit / f.retailValue * 100.0 : 0.0;
+        return f;
+    }
+
+    QStringList values;
+    const QString where = documentCondition(kind, &values);
+    if (where.isEmpty()) return f;
+
+    if (kind == kpi_kind::kUnpaidInvoices) {
+        // Customers are told apart by the digest of their trimmed, lower-cased
+        // name kept beside each document (empty for a walk-in), so nothing
+        // sealed is opened to count them.
+        ReadQuery q(m_tables.reads, QStringLiteral("SELECT COUNT(*), TOTAL(%1), TOTAL(status = 'sent'), "
+                                                   "COUNT(DISTINCT account_name_key) FROM documents "
+                                                   "WHERE tenant_id = ?1 AND %2;")
+                                        .arg(QLatin1String(kOwedSql), where));
+        q.bind(1, tenantId);
+        if (q.next()) {
+            f.matching = q.integer(0);
+            f.balanceDue = q.real(1);
+            f.sent = int(q.real(2));
+            f.draft = f.matching - f.sent;
+            f.customers = q.integer(3);
+        }
+        return f;
+    }
+
+    if (kind == kpi_kind::kPaidSales) {
+        // Every taking of all time: the documents' running totals, grouped by
+        // kind, status, method and deferral, answer without reading a document.
+        ReadQuery q(m_tables.reads,
+                    QStringLiteral("SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), "
+                                   "TOTAL(CASE WHEN %1 THEN grand_total ELSE 0 END) FROM document_totals "
+                                   "WHERE tenant_id = ?1 AND deferred = 0 AND doc_type IN ('receipt', 'invoice', "
+                                   "'debit_note') AND status <> 'void' AND (doc_type = 'receipt' OR status = 'paid');")
+                        .arg(QLatin1String(kCashSql)));
+        q.bind(1, tenantId);
+        if (q.next()) {
+            f.matching = int(q.real(0));
+            f.total = q.real(1) / 1000.0;
+            f.tax = q.real(2) / 1000.0;
+            f.cash = q.real(3) / 1000.0;
+            f.other = f.total - f.cash;
+        }
+        return f;
+    }
+
+    ReadQuery q(m_tables.reads,
+                QStringLiteral("SELECT COUNT(*), TOTAL(grand_total), TOTAL(tax_total), TOTAL(subtotal), "
+                               "TOTAL(CASE WHEN %1 THEN grand_total ELSE 0 END) FROM documents "
+                               "WHERE tenant_id = ?1 AND %2;")
+                    .arg(QLatin1String(kCashSql), where));
+    q.bind(1, tenantId);
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i + 2, values.at(i));
+    if (q.next()) {
+        f.matching = q.integer(0);
+        f.total = q.real(1);
+        f.tax = q.real(2);
+        f.subtotal = q.real(3);
+        f.cash = q.real(4);
+        f.other = f.total - f.cash;
+    }
+    return f;
+}
+
+std::vector<FinancialDocument> KpiBreakdowns::kpiBreakdownDocuments(const QString &tenantId, int kind,
+                                                                    const QString &filter, int offset, int limit)
+{
+    QStringList values;
+    const QString where = documentCondition(kind, &values);
+    if (tenantId.isEmpty() || where.isEmpty() || listsProducts(kind)) return {};
+    const QString needle = filter.trimmed().toLower();
+    // Sales rows show the customer's name; unpaid rows its phone too, and
+    // what was paid (kept in the metadata).
+    QStringList unread{QStringLiteral("customer_email_enc"), QStringLiteral("notes_enc"), QStringLiteral("line_items_enc")};
+    if (kind != kpi_kind::kUnpaidInvoices) unread << QStringLiteral("customer_phone_enc") << QStringLiteral("metadata_enc");
+    const DocumentRowReads rows(m_core, m_tables.documents, unread);
+    if (needle.isEmpty() && limit > 0) {
+        // The page's ids first, sorted on the date alone, then only those
+        // rows read whole: the sort never carries the sealed columns.
+        QStringList ids;
+        {
+            ReadQuery q(m_tables.reads, QStringLiteral("SELECT id FROM documents WHERE tenant_id = ?1 AND %1 "
+                                                       "ORDER BY created_at DESC LIMIT %2 OFFSET %3;")
+                                            .arg(where)
+                                            .arg(limit)
+                                            .arg(std::max(0, offset)));
+            q.bind(1, tenantId);
+            for (int i = 0; i < values.size(); ++i)
+                q.bind(i + 2, values.at(i));
+            while (q.next())
+                ids << q.text(0);
+        }
+        return byIds(rows, tenantId, ids);
+    }
+    if (needle.isEmpty()) return rows.listWhere(tenantId, where, values, 0, 0);
+
+    // The plain fields are tried first; a customer name is opened only for a
+    // row they do not match. Only the matching rows of the page are read whole.
+    QStringList ids;
+    {
+        ReadQuery q(m_tables.reads, QStringLiteral("SELECT id, doc_number, payment_method, doc_type, "
+                                                   "customer_name_enc FROM documents WHERE tenant_id = ?1 AND %1 "
+                                                   "ORDER BY created_at DESC;")
+                                        .arg(where));
+        q.bind(1, tenantId);
+        for (int i = 0; i < values.size(); ++i)
+            q.bind(i + 2, values.at(i));
+        int skipped = 0;
+        while (q.next()) {
+            const QString id = q.text(0);
+            bool match = q.text(1).toLower().contains(needle) || q.text(2).toLower().contains(needle) ||
+                         q.text(3).toLower().contains(needle);
+            if (!match)
+                match = m_tables.reads.openSealed(q.text(4), DocumentsTable::sealContext(id))
+                            .toLower()
+                            .contains(needle);
+            if (!match) continue;
+            if (skipped < offset) {
+                ++skipped;
+                continue;
+            }
+            ids << id;
+            if (limit > 0 && ids.size() >= limit) break;
+        }
+    }
+    return byIds(rows, tenantId, ids);
+}
+
+std::vector<InventoryItem> KpiBreakdowns::kpiBreakdownItems(const QString &tenantId, int kind,
+                                                            const QString &filter, int offset, int limit)
+{
+    if (tenantId.isEmpty() || !listsProducts(kind)) return {};
+    const QString needle = filter.trimmed().toLower();
+    std::vector<InventoryItem> rows;
+    if (kind == kpi_kind::kLowStock) {
+        for (InventoryItem &item : m_catalogue.listLowStockItems(tenantId))
+            if (itemMatches(item, needle)) rows.push_back(std::move(item));
+        return page(std::move(rows), offset, limit);
+    }
+    // The shared catalogue snapshot is already in name order and carries
+    // each row's lower-cased search text.
+    const std::shared_ptr<const CatalogueSnapshot> snapshot = m_catalogue.catalogueSnapshot(tenantId);
+    if (!snapshot) return rows;
+    int skipped = 0;
+    for (std::size_t i = 0; i < snapshot->rows.size(); ++i) {
+        const InventoryItem &item = snapshot->rows[i];
+        if (!item.is_active) continue;
+        if (!needle.isEmpty() && !(i < snapshot->searchText.size() ? snapshot->searchText[i].contains(needle)
+                                                                    : itemMatches(item, needle)))
+            continue;
+        if (skipped < offset) {
+            ++skipped;
+            continue;
+        }
+        rows.push_back(item);
+        if (limit > 0 && int(rows.size()) >= limit) break;
+    }
+    return rows;
+}
+
+SalesAndStockTotals KpiBreakdowns::salesAndStockTotals(const QString &tenantId)
+{
+    SalesAndStockTotals t;
+    if (tenantId.isEmpty()) return t;
+    {
+        // The documents' running totals, grouped by kind, status and deferral,
+        // answer the all-time takings without reading a document.
+        ReadQuery q(m_tables.reads, "SELECT TOTAL(grand_total), TOTAL(tax_total) FROM document_totals "
+                                    "WHERE tenant_id = ? AND deferred = 0 AND status <> 'void' AND "
+                                    "(doc_type = 'receipt' OR (status = 'paid' AND doc_type IN ('invoice', "
+                                    "'debit_note')));");
+        q.bind(1, tenantId);
+        if (q.next()) {
+            t.paidSales = q.real(0) / 1000.0;
+            t.taxCollected = q.real(1) / 1000.0;
+        }
+    }
+    {
+        ReadQuery q(m_tables.reads, "SELECT TOTAL(stock_qty * unit_price), TOTAL(stock_qty * cost_price) "
+                                    "FROM inventory_items WHERE tenant_id = ? AND is_active = 1;");
+        q.bind(1, tenantId);
+        if (q.next()) {
+            t.stockValue = q.real(0);
+            t.stockCost = q.real(1);
+        }
+    }
+    t.potentialProfit = std::max(t.stockValue - t.stockCost, 0.0);
+    return t;
+}
+
+} // namespace solvanta

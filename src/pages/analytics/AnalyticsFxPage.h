@@ -1,0 +1,90 @@
+// "Reports & Currency": the all-time sales, tax and stock figures with their
+// breakdowns, a converter over the saved exchange rates, the rate editor, the
+// foreign-bill, FX bureau and referral desks, and the executive studio with
+// its board pack PDF.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+namespace solvanta {
+
+class FlowQuestions;
+class RefreshWhenShown;
+class TableViewStack;
+class VaultDatabase;
+
+class AnalyticsFxPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnalyticsFxPage(VaultDatabase *vault, QWidget *parent = nullptr);
+    ~AnalyticsFxPage() override;
+
+    // Where the page's questions and dialogs go; the real dialogs unless a
+    // test hands the page its own.
+    void setQuestions(FlowQuestions *questions) { m_questions = questions; }
+
+    // The 43 currencies the converter and the rate editor offer.
+    static const QStringList &supportedCurrencyCodes();
+
+    void openKpi(int kind);
+    void openForeignVendorBillsFxDialog();
+    void openFxBureauCounterDeskDialog();
+    void openExternalReferralAgentsDialog();
+    void openExecutiveBoardPackDialog();
+    // Writes the board pack; false with nothing written without a vault or a path.
+    bool exportExecutiveBoardPackPdf(const QString &path, QString *error = nullptr);
+
+    QLabel *kpiValue(int card) const { return m_kpiValues[card]; }
+    QWidget *kpiRow() const { return m_kpiRow; }
+    QWidget *converterCard() const { return m_converterCard; }
+    QPushButton *boardPackButton() const { return m_boardPack; }
+    QPushButton *updateRateButton() const { return m_updateRate; }
+    QDoubleSpinBox *amountBox() const { return m_amount; }
+    QComboBox *fromBox() const { return m_from; }
+    QComboBox *toBox() const { return m_to; }
+    QLabel *resultLabel() const { return m_result; }
+    QTableView *ratesTable() const { return m_rates; }
+
+signals:
+    void navigateRequested(const QString &pageKey);
+
+public slots:
+    void refresh();
+    void recomputeFx();
+    void addOrUpdateFxRate();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool canRunDesks() const;
+    QString baseCurrency() const;
+    FlowQuestions &questions() const;
+
+    VaultDatabase *m_vault;
+    FlowQuestions *m_questions = nullptr;
+    QLabel *m_kpiValues[4] = {};
+    QWidget *m_kpiRow = nullptr;
+    QWidget *m_converterCard = nullptr;
+    QPushButton *m_boardPack = nullptr;
+    QPushButton *m_updateRate = nullptr;
+    QDoubleSpinBox *m_amount = nullptr;
+    QComboBox *m_from = nullptr;
+    QComboBox *m_to = nullptr;
+    QLabel *m_result = nullptr;
+    QTableView *m_rates = nullptr;
+    QStandardItemModel *m_ratesModel = nullptr;
+    TableViewStack *m_ratesStack = nullptr;
+    std::unique_ptr<RefreshWhenShown> m_changes;
+};
+
+} // namespace solvanta

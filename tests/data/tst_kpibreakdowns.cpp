@@ -1,0 +1,447 @@
+// The key figures' breakdowns: which documents and products each figure
+// counts, its tiles from aggregate reads, its rows a page at a time with the
+// filter, the analytics cards' all-time totals and the conversion that says
+// whether a saved rate was found.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "data/analytics/FigureRows.h"
+#include "data/analytics/KpiBreakdowns.h"
+#include "records/Accounting.h"
+#include "records/BusinessFigures.h"
+#include "records/KpiBreakdown.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+using Vault = FreshVault<VaultDatabase>;
+
+// Tuesday 3 March 2026, noon in Nairobi (UTC+3).
+const QDateTime kNow = QDateTime(QDate(2026, 3, 3), QTime(9, 0), Qt::UTC);
+const QString kMorning = QStringLiteral("2026-03-03T06:00:00.000Z");
+
+int g_number = 0;
+
+struct Doc {
+    QString type = QStringLiteral("receipt");
+    QString status = QStringLiteral("paid");
+    QString createdAt = kMorning;
+    double grand = 100;
+    double tax = 0;
+    QString method = QStringLiteral("Cash");
+    QString customer;
+    QJsonObject meta;
+};
+
+FinancialDocument make(const Doc &d)
+{
+    FinancialDocument doc;
+    doc.id = VaultCore::newUuid();
+    doc.doc_type = d.type;
+    doc.doc_number = QStringLiteral("D-%1").arg(++g_number, 4, 10, QLatin1Char('0'));
+    doc.status = d.status;
+    doc.grand_total = d.grand;
+    doc.tax_total = d.tax;
+    doc.subtotal = d.grand - d.tax;
+    doc.payment_method = d.method;
+    doc.customer_name = d.customer;
+    doc.created_at = d.createdAt;
+    if (!d.meta.isEmpty()) doc.metadata = QString::fromUtf8(QJsonDocument(d.meta).toJson(QJsonDocument::Compact));
+    return doc;
+}
+
+} // namespace
+
+class TestKpiBreakdowns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void documentKinds_data();
+    void documentKinds();
+    void takingsConditionMatchesTheFigures();
+    void salesTilesSplitCash();
+    void unpaidTilesSumTheBalanceDue();
+    void cardAndBreakdownAgree();
+    void rowsArePagedNewestFirst();
+    void filterFindsSealedCustomerNames();
+    void lowStockTiles();
+    void valuationTilesAndRows();
+    void salesAndStockTotals();
+    void conversionSaysWhetherARateWasFound();
+
+private:
+    VaultDatabase *vault() { return m_fresh->get(); }
+    QString tenant() { return vault()->currentTenantId(); }
+    void save(const Doc &d)
+    {
+        FinancialDocument doc = make(d);
+        doc.tenant_id = tenant();
+        QString error;
+        QVERIFY2(vault()->saveDocument(doc, false, &error), qPrintable(error));
+    }
+    void saveItem(const QString &name, double stock, double threshold, double price, double cost,
+                  bool tracked = true, bool active = true)
+    {
+        InventoryItem item;
+        item.id = VaultCore::newUuid();
+        item.tenant_id = tenant();
+        item.name = name;
+        item.sku = name.left(3).toUpper();
+        item.stock_qty = stock;
+        item.low_stock_threshold = threshold;
+        item.unit_price = price;
+        item.cost_price = cost;
+        item.track_inventory = tracked;
+        item.is_active = active;
+        QString error;
+        QVERIFY2(vault()->saveInventoryItem(item, false, &error), qPrintable(error));
+    }
+    std::unique_ptr<Vault> m_fresh;
+};
+
+void TestKpiBreakdowns::initTestCase()
+{
+    qputenv("TZ", "Africa/Nairobi");
+    tzset();
+}
+
+void TestKpiBreakdowns::init()
+{
+    m_fresh = std::make_unique<Vault>();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(kNow);
+}
+
+void TestKpiBreakdowns::cleanup()
+{
+    m_fresh.reset();
+}
+
+void TestKpiBreakdowns::documentKinds_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<double>("tax");
+    QTest::addColumn<QJsonObject>("meta");
+    // Whether kinds 0 (today), 1 (month), 3 (unpaid), 4 (all paid), 5 (taxed) count it.
+    QTest::addColumn<QList<bool>>("counts");
+
+    const QJsonObject none;
+    const QString lastMonth = QStringLiteral("2026-02-27T08:00:00.000Z");
+    const QString earlierToday = QStringLiteral("2026-03-02T21:30:00.000Z"); // 00:30 local
+    const QString yesterdayLate = QStringLiteral("2026-03-02T20:30:00.000Z"); // 23:30 local
+    QTest::addRow("paid receipt today") << "receipt" << "paid" << kMorning << 0.0 << none
+                                        << QList<bool>{true, true, false, true, false};
+    QTest::addRow("taxed receipt today") << "receipt" << "paid" << kMorning << 16.0 << none
+                                         << QList<bool>{true, true, false, true, true};
+    QTest::addRow("draft receipt is still a sale") << "receipt" << "draft" << kMorning << 0.0 << none
+                                                   << QList<bool>{true, true, false, true, false};
+    // Voids are not sales.
+    QTest::addRow("void receipt") << "receipt" << "void" << kMorning << 16.0 << none
+                                  << QList<bool>{false, false, false, false, false};
+    QTest::addRow("void invoice owes nothing") << "invoice" << "void" << kMorning << 16.0 << none
+                                               << QList<bool>{false, false, false, false, false};
+    QTest::addRow("paid invoice last month") << "invoice" << "paid" << lastMonth << 16.0 << none
+                                             << QList<bool>{false, false, false, true, true};
+    QTest::addRow("paid quote is no sale") << "quote" << "paid" << kMorning << 16.0 << none
+                                           << QList<bool>{false, false, false, false, false};
+    QTest::addRow("deferred receipt") << "receipt" << "paid" << kMorning << 0.0
+                                      << QJsonObject{{"deferred_schedule_id", "s-1"}}
+                                      << QList<bool>{false, false, false, false, false};
+    QTest::addRow("00:30 local today") << "receipt" << "paid" << earlierToday << 0.0 << none
+                                       << QList<bool>{true, true, false, true, false};
+    QTest::addRow("23:30 local yesterday") << "receipt" << "paid" << yesterdayLate << 0.0 << none
+                                           << QList<bool>{false, true, false, true, false};
+    // Unpaid means a balance due, whatever the open status.
+    for (const char *status : {"draft", "sent", "partial", "unpaid"})
+        QTest::addRow("%s invoice", status) << "invoice" << status << kMorning << 0.0 << none
+                                            << QList<bool>{false, false, true, false, false};
+    QTest::addRow("sent invoice paid in full") << "invoice" << "sent" << kMorning << 0.0
+                                               << QJsonObject{{"amount_paid", 100}}
+                                               << QList<bool>{false, false, false, false, false};
+    QTest::addRow("unpaid debit note is no invoice") << "debit_note" << "unpaid" << kMorning << 0.0 << none
+                                                     << QList<bool>{false, false, false, false, false};
+}
+
+void TestKpiBreakdowns::documentKinds()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, status);
+    QFETCH(QString, createdAt);
+    QFETCH(double, tax);
+    QFETCH(QJsonObject, meta);
+    QFETCH(QList<bool>, counts);
+    Doc d;
+    d.type = type;
+    d.status = status;
+    d.createdAt = createdAt;
+    d.tax = tax;
+    d.meta = meta;
+    save(d);
+    const int kinds[] = {kpi_kind::kTodaySales, kpi_kind::kMonthSales, kpi_kind::kUnpaidInvoices,
+                         kpi_kind::kPaidSales, kpi_kind::kTaxCollected};
+    for (int i = 0; i < 5; ++i) {
+        const int expected = counts.at(i) ? 1 : 0;
+        QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kinds[i]).matching, expected);
+        QCOMPARE(int(vault()->kpiBreakdownDocuments(tenant(), kinds[i], QString(), 0, 200).size()), expected);
+    }
+    // A kind that is no figure counts nothing.
+    for (int kind : {7, -1}) {
+        QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kind).matching, 0);
+        QVERIFY(vault()->kpiBreakdownDocuments(tenant(), kind, QString(), 0, 0).empty());
+    }
+}
+
+// The SQL the breakdowns sum with holds for exactly the documents the
+// figures' own rule counts: every kind, status and deferral in one vault, and
+// the documents listed as takings are those the rule picks.
+void TestKpiBreakdowns::takingsConditionMatchesTheFigures()
+{
+    QSet<QString> expected;
+    for (const char *type : {"receipt", "invoice", "debit_note", "quote", "credit_note", "grn"})
+        for (const char *status : {"paid", "draft", "void", "sent", "PAID"})
+            for (bool deferred : {false, true}) {
+                Doc d;
+                d.type = QString::fromLatin1(type);
+                d.status = QString::fromLatin1(status);
+                if (deferred) d.meta = QJsonObject{{"deferred_schedule_id", "s-9"}};
+                FinancialDocument doc = make(d);
+                doc.tenant_id = tenant();
+                QVERIFY(vault()->saveDocument(doc, false));
+                DocumentFigureRow row;
+                row.doc_type = doc.doc_type;
+                row.status = doc.status;
+                row.deferred = deferred;
+                if (countsAsTakings(row)) expected.insert(doc.doc_number);
+            }
+    QSet<QString> listed;
+    for (const FinancialDocument &doc : vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QString(), 0, 0))
+        listed.insert(doc.doc_number);
+    QCOMPARE(listed, expected);
+    QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kPaidSales).matching, int(expected.size()));
+}
+
+void TestKpiBreakdowns::salesTilesSplitCash()
+{
+    Doc d;
+    d.grand = 1160;
+    d.tax = 160;
+    d.method = QString();
+    save(d); // no method: cash
+    d.method = QStringLiteral("Mobile Cash");
+    save(d);
+    d.method = QStringLiteral("M-Pesa");
+    d.grand = 500;
+    d.tax = 0;
+    save(d);
+    const KpiBreakdownFigures f = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTodaySales);
+    QCOMPARE(f.matching, 3);
+    QCOMPARE(f.total, 2820.0);
+    QCOMPARE(f.tax, 320.0);
+    QCOMPARE(f.cash, 2320.0);
+    QCOMPARE(f.other, 500.0);
+    const KpiBreakdownFigures taxed = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTaxCollected);
+    QCOMPARE(taxed.matching, 2);
+    QCOMPARE(taxed.tax, 320.0);
+    QCOMPARE(taxed.subtotal, 2000.0);
+    QCOMPARE(taxed.total, 2320.0);
+}
+
+void TestKpiBreakdowns::unpaidTilesSumTheBalanceDue()
+{
+    Doc d;
+    d.type = QStringLiteral("invoice");
+    d.status = QStringLiteral("sent");
+    d.customer = QStringLiteral("Amina Otieno");
+    save(d);
+    d.status = QStringLiteral("partial");
+    d.customer = QStringLiteral("  amina otieno ");
+    d.meta = QJsonObject{{"amount_paid", 40}};
+    save(d);
+    d.status = QStringLiteral("draft");
+    d.customer.clear();
+    d.meta = {};
+    save(d);
+    const KpiBreakdownFigures f = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kUnpaidInvoices);
+    QCOMPARE(f.matching, 3);
+    QCOMPARE(f.balanceDue, 260.0);
+    QCOMPARE(f.sent, 1);
+    QCOMPARE(f.draft, 2);
+    QCOMPARE(f.customers, 2);
+}
+
+// The overview's cards read the same figures as their breakdowns, and a
+// payment moves both.
+void TestKpiBreakdowns::cardAndBreakdownAgree()
+{
+    Doc d;
+    d.type = QStringLiteral("invoice");
+    d.status = QStringLiteral("sent");
+    d.grand = 250;
+    save(d);
+    const std::vector<FinancialDocument> open =
+        vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kUnpaidInvoices, QString(), 0, 200);
+    QCOMPARE(int(open.size()), 1);
+    QCOMPARE(vault()->dashboardSnapshot(tenant()).outstanding_amount,
+             vault()->kpiBreakdownFigures(tenant(), kpi_kind::kUnpaidInvoices).balanceDue);
+    QString error;
+    QVERIFY2(vault()->applyDocumentPayment(tenant(), open.front().id, QStringLiteral("Cash"), QString(), 250, &error),
+             qPrintable(error));
+    QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kUnpaidInvoices).matching, 0);
+    const KpiBreakdownFigures today = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTodaySales);
+    QCOMPARE(today.total, vault()->dashboardSnapshot(tenant()).today_revenue);
+    QCOMPARE(today.total, 250.0);
+}
+
+void TestKpiBreakdowns::rowsArePagedNewestFirst()
+{
+    for (int i = 0; i < 5; ++i) {
+        Doc d;
+        d.createdAt = QDateTime(QDate(2026, 3, 3), QTime(5, i), Qt::UTC).toString(Qt::ISODateWithMs);
+        save(d);
+    }
+    const auto first = vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QString(), 0, 2);
+    const auto second = vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QString(), 2, 2);
+    const auto rest = vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QString(), 4, 2);
+    QCOMPARE(int(first.size()), 2);
+    QCOMPARE(int(second.size()), 2);
+    QCOMPARE(int(rest.size()), 1);
+    QVERIFY(first[0].created_at > first[1].created_at);
+    QVERIFY(first[1].created_at > second[0].created_at);
+    QVERIFY(second[1].created_at > rest[0].created_at);
+
+    // A row carries no line items; the document read by id has them.
+    FinancialDocument withLine = make(Doc());
+    withLine.tenant_id = tenant();
+    DocumentLineItem line;
+    line.name = QStringLiteral("Sugar 1kg");
+    line.qty = 2;
+    line.unit_price = 50;
+    withLine.line_items = {line};
+    QVERIFY(vault()->saveDocument(withLine, false));
+    const auto newest = vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QString(), 0, 1);
+    QCOMPARE(newest.front().id, withLine.id);
+    QVERIFY(newest.front().line_items.isEmpty());
+    FinancialDocument whole;
+    QVERIFY(vault()->findDocument(tenant(), withLine.id, &whole));
+    QCOMPARE(whole.line_items.size(), 1);
+}
+
+void TestKpiBreakdowns::filterFindsSealedCustomerNames()
+{
+    Doc d;
+    d.customer = QStringLiteral("Wanjiru Kamau");
+    save(d);
+    d.customer = QStringLiteral("Peter Ochieng");
+    d.method = QStringLiteral("M-Pesa");
+    save(d);
+    d.customer = QStringLiteral("Kamau Traders");
+    d.method = QStringLiteral("Card");
+    save(d);
+    QCOMPARE(int(vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QStringLiteral(" KAMAU "), 0, 10).size()),
+             2);
+    QCOMPARE(int(vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QStringLiteral("kamau"), 1, 10).size()),
+             1);
+    const auto pesa = vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QStringLiteral("pesa"), 0, 10);
+    QCOMPARE(int(pesa.size()), 1);
+    QCOMPARE(pesa.front().customer_name, QStringLiteral("Peter Ochieng"));
+    QCOMPARE(int(vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QStringLiteral("d-0"), 0, 10).size()),
+             3);
+    QVERIFY(vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kPaidSales, QStringLiteral("nobody"), 0, 10).empty());
+    // The tiles are over every matching record, whatever the filter.
+    QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kpi_kind::kPaidSales).matching, 3);
+}
+
+void TestKpiBreakdowns::lowStockTiles()
+{
+    saveItem(QStringLiteral("Sugar 1kg"), 3, 5, 100, 0);     // reorder 12 at 65.00
+    saveItem(QStringLiteral("Salt 500g"), -2, 10, 40, 25);   // out of stock; reorder 22 at 25.00
+    saveItem(QStringLiteral("Flour 2kg"), 50, 5, 180, 120);  // not low
+    saveItem(QStringLiteral("Gift wrap"), 0, 5, 20, 10, false); // not tracked
+    const KpiBreakdownFigures f = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kLowStock);
+    QCOMPARE(f.matching, 2);
+    QCOMPARE(f.outOfStock, 1);
+    QCOMPARE(f.suggestedReorder, 34.0);
+    QCOMPARE(f.restockCost, 12 * 65.0 + 22 * 25.0);
+    const auto rows = vault()->kpiBreakdownItems(tenant(), kpi_kind::kLowStock, QString(), 0, 200);
+    QCOMPARE(int(rows.size()), 2);
+    QCOMPARE(int(vault()->kpiBreakdownItems(tenant(), kpi_kind::kLowStock, QStringLiteral("SAL"), 0, 200).size()), 1);
+}
+
+void TestKpiBreakdowns::valuationTilesAndRows()
+{
+    saveItem(QStringLiteral("Bread"), 10, 5, 60, 40);
+    saveItem(QStringLiteral("Apples"), -4, 5, 30, 20); // adds nothing
+    saveItem(QStringLiteral("Cement"), 2, 5, 900, 700, true, false); // inactive
+    const KpiBreakdownFigures f = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kStockValuation);
+    QCOMPARE(f.matching, 2);
+    QCOMPARE(f.costValue, 400.0);
+    QCOMPARE(f.retailValue, 600.0);
+    QCOMPARE(f.profit, 200.0);
+    QCOMPARE(qRound(f.marginPercent * 10), 333);
+    const auto rows = vault()->kpiBreakdownItems(tenant(), kpi_kind::kStockValuation, QString(), 0, 200);
+    QCOMPARE(int(rows.size()), 2);
+    QCOMPARE(rows.front().name, QStringLiteral("Apples")); // name order
+    QCOMPARE(int(vault()->kpiBreakdownItems(tenant(), kpi_kind::kStockValuation, QString(), 1, 200).size()), 1);
+    QCOMPARE(int(vault()->kpiBreakdownItems(tenant(), kpi_kind::kStockValuation, QStringLiteral("brea"), 0, 9).size()),
+             1);
+}
+
+void TestKpiBreakdowns::salesAndStockTotals()
+{
+    Doc d;
+    d.tax = 16;
+    d.grand = 116;
+    save(d);
+    d.status = QStringLiteral("void");
+    save(d); // voids are not sales
+    d.type = QStringLiteral("invoice");
+    d.status = QStringLiteral("paid");
+    d.createdAt = QStringLiteral("2025-01-01T08:00:00.000Z");
+    save(d);
+    saveItem(QStringLiteral("Dear stock"), 10, 5, 10, 30); // costs more than it sells for
+    SalesAndStockTotals t = vault()->salesAndStockTotals(tenant());
+    QCOMPARE(t.paidSales, 232.0);
+    QCOMPARE(t.taxCollected, 32.0);
+    QCOMPARE(t.stockValue, 100.0);
+    QCOMPARE(t.stockCost, 300.0);
+    QCOMPARE(t.potentialProfit, 0.0);
+    QCOMPARE(t.paidSales, vault()->kpiBreakdownFigures(tenant(), kpi_kind::kPaidSales).total);
+    QCOMPARE(t.taxCollected, vault()->kpiBreakdownFigures(tenant(), kpi_kind::kPaidSales).tax);
+}
+
+void TestKpiBreakdowns::conversionSaysWhetherARateWasFound()
+{
+    FxRate rate;
+    rate.base_currency = QStringLiteral("KES");
+    rate.target_currency = QStringLiteral("USD");
+    rate.rate = 0.00775;
+    QVERIFY(vault()->saveFxRate(rate));
+    CurrencyConversion c = vault()->findCurrencyConversion(QStringLiteral("KES"), QStringLiteral("USD"), 10000);
+    QVERIFY(c.found);
+    QCOMPARE(qRound(c.amount * 100), 7750);
+    c = vault()->findCurrencyConversion(QStringLiteral("USD"), QStringLiteral("KES"), 77.5);
+    QVERIFY(c.found);
+    QCOMPARE(qRound(c.amount * 100), 1000000);
+    c = vault()->findCurrencyConversion(QStringLiteral("USD"), QStringLiteral("EUR"), 50);
+    QVERIFY(!c.found);
+    QCOMPARE(c.amount, 50.0);
+    c = vault()->findCurrencyConversion(QStringLiteral("EUR"), QStringLiteral("EUR"), 50);
+    QVERIFY(c.found);
+    // The old form still gives the amount unchanged for a pair without a rate.
+    QCOMPARE(vault()->convertCurrency(QStringLiteral("USD"), QStringLiteral("EUR"), 50), 50.0);
+}
+
+QTEST_GUILESS_MAIN(TestKpiBreakdowns)
+#include "tst_kpibreakdowns.moc"

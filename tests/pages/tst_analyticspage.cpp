@@ -1,0 +1,413 @@
+// "Reports & Currency" driven as a person would: the all-time cards, the
+// converter over saved rates and the rate editor, what the rights hide and
+// lock, the foreign-bill and referral desks with their postings, the FX
+// bureau's list, and the board pack read back with pdftotext.
+#include "OverviewFixture.h"
+
+#include "pages/analytics/AnalyticsFxPage.h"
+#include "records/Accounting.h"
+#include "records/FinanceModules.h"
+#include "records/SalesSideModules.h"
+#include "uikit/Theme.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+QPushButton *buttonIn(QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+QString cellText(QTableWidget *t, int row, int col)
+{
+    return t->item(row, col) ? t->item(row, col)->text() : QString();
+}
+
+QPushButton *rowButton(QTableWidget *t, int row, int col)
+{
+    QWidget *w = t->cellWidget(row, col);
+    return w ? w->findChild<QPushButton *>() : nullptr;
+}
+
+const JournalEntry *journal(const std::vector<JournalEntry> &all, const QString &number)
+{
+    for (const JournalEntry &j : all)
+        if (j.entry_number == number) return &j;
+    return nullptr;
+}
+
+double lineAmount(const JournalEntry &j, const char *code, bool debit)
+{
+    for (const JournalLine &l : j.lines)
+        if (l.account_code == QLatin1String(code)) return debit ? l.debit : l.credit;
+    return -1;
+}
+
+} // namespace
+
+class TestAnalyticsPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cardsCountSalesNotVoids();
+    void converterAndRateEditor();
+    void viewOnlyCurrencyRights();
+    void lockedRevenueHidesTheCards();
+    void foreignBillBookedAndSettled_data();
+    void foreignBillBookedAndSettled();
+    void desksNeedFullAccess();
+    void referralLoggedAndPaid();
+    void bureauListsItsDeals();
+    void boardPackPdf();
+    void screens_data();
+    void screens();
+
+private:
+    std::unique_ptr<AnalyticsFxPage> openPage(InventoryPageFixture &f)
+    {
+        auto page = std::make_unique<AnalyticsFxPage>(f.vault());
+        page->setQuestions(&f.questions);
+        page->resize(1280, 860);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) return nullptr;
+        return page;
+    }
+};
+
+void TestAnalyticsPage::cardsCountSalesNotVoids()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", now, 1160, 160), false));
+    QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "void", now, 5800, 800), false));
+    QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "paid", QStringLiteral("2023-05-01T08:00:00.000Z"), 2320, 320), false));
+    InventoryItem dear = stockItem(QStringLiteral("p-1"), QStringLiteral("Imported Cheese"), 100, 10);
+    dear.cost_price = 150;
+    QVERIFY(f.save(dear));
+    auto page = openPage(f);
+    QVERIFY(page);
+    QCOMPARE(page->kpiValue(0)->text(), QStringLiteral("KES 3,480.00"));
+    QCOMPARE(page->kpiValue(1)->text(), QStringLiteral("KES 480.00"));
+    QCOMPARE(page->kpiValue(2)->text(), QStringLiteral("KES 1,000.00"));
+    QCOMPARE(page->kpiValue(3)->text(), QStringLiteral("KES 0.00")); // never negative
+}
+
+void TestAnalyticsPage::converterAndRateEditor()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    auto page = openPage(f);
+    QVERIFY(page);
+    QCOMPARE(page->resultLabel()->text(), QStringLiteral("No saved rate for KES → USD"));
+    // The editor, driven as a person would: KES → USD at 0.00775, saved twice.
+    for (int round = 0; round < 2; ++round) {
+        f.questions.dialogs = [](QDialog *d) {
+            auto *rate = d->findChild<QDoubleSpinBox *>(QStringLiteral("RateValue"));
+            rate->clear();
+            QTest::keyClicks(rate, QStringLiteral("0.00775"));
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+            return d->result();
+        };
+        QTest::mouseClick(page->updateRateButton(), Qt::LeftButton);
+        QCOMPARE(toastOf(page.get()), QStringList({"Exchange rate saved", "KES → USD"}));
+    }
+    QCOMPARE(int(f.vault()->listFxRates(QString()).size()), 1);
+    QCOMPARE(page->ratesTable()->model()->rowCount(), 1);
+    QCOMPARE(page->ratesTable()->model()->index(0, 2).data().toString(), QStringLiteral("0.0077")); // 0.00775 is stored a hair below
+    QCOMPARE(page->resultLabel()->text(), QStringLiteral("= USD 77.50"));
+    // And back through the inverse.
+    page->fromBox()->setCurrentText(QStringLiteral("USD"));
+    page->toBox()->setCurrentText(QStringLiteral("KES"));
+    page->amountBox()->setValue(77.5);
+    QCOMPARE(page->resultLabel()->text(), QStringLiteral("= KES 10,000.00"));
+    page->toBox()->setCurrentText(QStringLiteral("EUR"));
+    QCOMPARE(page->resultLabel()->text(), QStringLiteral("No saved rate for USD → EUR"));
+    // A cancelled editor saves nothing.
+    f.questions.dialogs = [](QDialog *) { return int(QDialog::Rejected); };
+    dropToasts(page.get());
+    QTest::mouseClick(page->updateRateButton(), Qt::LeftButton);
+    QVERIFY(toastOf(page.get()).isEmpty());
+}
+
+void TestAnalyticsPage::viewOnlyCurrencyRights()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    f.becomeRole(QStringLiteral("viewer"), {{QStringLiteral("analytics.fx"), AccessLevel::ViewOnly}});
+    auto page = openPage(f);
+    QVERIFY(page);
+    QVERIFY(page->converterCard()->isVisible());
+    QVERIFY(!page->updateRateButton()->isEnabled());
+    QCOMPARE(page->updateRateButton()->toolTip(), QStringLiteral("View-only access for your current role"));
+    page->addOrUpdateFxRate();
+    QCOMPARE(toastOf(page.get()).value(0), QStringLiteral("View-only access"));
+    QVERIFY(f.questions.asked.isEmpty());
+}
+
+void TestAnalyticsPage::lockedRevenueHidesTheCards()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    f.becomeRole(QStringLiteral("till"), {{QStringLiteral("analytics.revenue"), AccessLevel::Locked}});
+    auto page = openPage(f);
+    QVERIFY(page);
+    QVERIFY(!page->kpiRow()->isVisible());
+    QVERIFY(!page->boardPackButton()->isVisible());
+    QVERIFY(page->converterCard()->isVisible());
+}
+
+void TestAnalyticsPage::foreignBillBookedAndSettled_data()
+{
+    QTest::addColumn<QString>("spot");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("color");
+    QTest::addRow("loss at 130") << "130" << "LOSS KES -2,500.00" << "6800" << "#dc2626";
+    QTest::addRow("gain at 129") << "129" << "GAIN +KES 2,500.00" << "4900" << "#059669";
+}
+
+void TestAnalyticsPage::foreignBillBookedAndSettled()
+{
+    QFETCH(QString, spot);
+    QFETCH(QString, result);
+    QFETCH(QString, account);
+    QFETCH(QString, color);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    auto page = openPage(f);
+    QVERIFY(page);
+    QString booked, settled, toast;
+    QList<QString> rows;
+    f.questions.texts << spot;
+    f.questions.dialogs = [&](QDialog *d) {
+        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("BillSupplier")), QStringLiteral("Dubai Electronics FZE"));
+        QTest::mouseClick(buttonIn(d, QStringLiteral("  Book Foreign Vendor Bill (FX-SET)")), Qt::LeftButton);
+        auto *table = d->findChild<QTableWidget *>(QStringLiteral("DeskTable"));
+        booked = cellText(table, 0, 2) + QLatin1Char('|') + cellText(table, 0, 4);
+        QPushButton *settle = rowButton(table, 0, 5);
+        if (!settle) return int(QDialog::Rejected);
+        QTest::mouseClick(settle, Qt::LeftButton);
+        settled = cellText(table, 0, 4);
+        rows << table->item(0, 4)->foreground().color().name();
+        toast = toastOf(d).value(0);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("ForeignBillsBtn")), Qt::LeftButton);
+    QVERIFY2(booked.startsWith(QStringLiteral("KES 647,500.00\nJRN-")), qPrintable(booked));
+    QVERIFY(booked.endsWith(QStringLiteral("|Pending Wire")));
+    QVERIFY2(settled.startsWith(result + QLatin1Char('\n')), qPrintable(settled));
+    QCOMPARE(rows.value(0), color);
+    QVERIFY2(toast.startsWith(QStringLiteral("FX Bill Settled — FX-SET-0001")), qPrintable(toast));
+    const ForeignVendorBill bill = f.vault()->loadForeignVendorBills(kTillTenant).front();
+    const auto journals = f.vault()->listJournalEntries(kTillTenant);
+    const JournalEntry *booking = journal(journals, bill.booking_journal_number);
+    QVERIFY(booking);
+    QCOMPARE(lineAmount(*booking, "5000", true), 647500.0);
+    QCOMPARE(lineAmount(*booking, "2000", false), 647500.0);
+    const JournalEntry *settlement = journal(journals, bill.settlement_journal_number);
+    QVERIFY(settlement);
+    QCOMPARE(lineAmount(*settlement, account.toLatin1().constData(), account == QLatin1String("6800")), 2500.0);
+}
+
+void TestAnalyticsPage::desksNeedFullAccess()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    ForeignVendorBill open;
+    open.supplier_name = QStringLiteral("Guangzhou Machinery");
+    open.foreign_amount = 100;
+    QVERIFY(f.vault()->saveForeignVendorBill(kTillTenant, open));
+    f.becomeRole(QStringLiteral("viewer"), {{QStringLiteral("analytics.fx"), AccessLevel::ViewOnly}});
+    auto page = openPage(f);
+    QVERIFY(page);
+    bool bookEnabled = true, settleEnabled = true;
+    f.questions.dialogs = [&](QDialog *d) {
+        QPushButton *book = buttonIn(d, QStringLiteral("  Book Foreign Vendor Bill (FX-SET)"));
+        bookEnabled = book->isEnabled();
+        settleEnabled = rowButton(d->findChild<QTableWidget *>(QStringLiteral("DeskTable")), 0, 5)->isEnabled();
+        return int(QDialog::Accepted);
+    };
+    page->openForeignVendorBillsFxDialog();
+    QVERIFY(!bookEnabled);
+    QVERIFY(!settleEnabled);
+    bool logEnabled = true;
+    f.questions.dialogs = [&](QDialog *d) {
+        logEnabled = buttonIn(d, QStringLiteral("  Log Referral Commission (AGT)"))->isEnabled();
+        return int(QDialog::Accepted);
+    };
+    page->openExternalReferralAgentsDialog();
+    QVERIFY(!logEnabled);
+    QCOMPARE(f.vault()->loadForeignVendorBills(kTillTenant).front().status, QStringLiteral("open_payable"));
+}
+
+void TestAnalyticsPage::referralLoggedAndPaid()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    auto page = openPage(f);
+    QVERIFY(page);
+    QString logged, gross, paidRow, missing;
+    f.questions.dialogs = [&](QDialog *d) {
+        QTest::mouseClick(buttonIn(d, QStringLiteral("  Log Referral Commission (AGT)")), Qt::LeftButton);
+        missing = toastOf(d).value(0);
+        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("ReferralAgent")), QStringLiteral("Otieno Architects"));
+        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("ReferralClient")), QStringLiteral("INV-0042"));
+        QTest::mouseClick(buttonIn(d, QStringLiteral("  Log Referral Commission (AGT)")), Qt::LeftButton);
+        logged = toastOf(d).join(QLatin1Char('|'));
+        auto *table = d->findChild<QTableWidget *>(QStringLiteral("DeskTable"));
+        gross = cellText(table, 0, 3);
+        QTest::mouseClick(rowButton(table, 0, 5), Qt::LeftButton);
+        paidRow = cellText(table, 0, 4) + QLatin1Char('|') + cellText(table, 0, 5);
+        return int(QDialog::Accepted);
+    };
+    page->openExternalReferralAgentsDialog();
+    QCOMPARE(missing, QStringLiteral("Missing Agent Name"));
+    QCOMPARE(logged, QStringLiteral("Referral Logged — AGT-0001|Net Payout: KES 7,125.00"));
+    QCOMPARE(gross, QStringLiteral("Gross 7,500\nWHT -375"));
+    QVERIFY2(paidRow.startsWith(QStringLiteral("KES 7,125.00\nPAID · EXP-")), qPrintable(paidRow));
+    QVERIFY(paidRow.endsWith(QStringLiteral("|Settled")));
+    const ExternalReferralPayout p = f.vault()->loadExternalReferralPayouts(kTillTenant).front();
+    QCOMPARE(p.status, QStringLiteral("paid"));
+    bool found = false;
+    for (const ExpenseBill &e : f.vault()->listExpenseBills(kTillTenant, QString()))
+        if (e.ref_number == p.expense_ref_number) found = qAbs(e.total_amount - 7125.0) < 0.001;
+    QVERIFY(found);
+}
+
+void TestAnalyticsPage::bureauListsItsDeals()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    auto page = openPage(f);
+    QVERIFY(page);
+    bool entryShown = true;
+    int rows = -1;
+    QString title;
+    f.questions.dialogs = [&](QDialog *d) {
+        if (QPushButton *bureau = buttonIn(d, QStringLiteral("  FX Bureau Spread Desk (FX-BUR)"))) {
+            QTest::mouseClick(bureau, Qt::LeftButton);
+            return d->result();
+        }
+        return int(QDialog::Accepted);
+    };
+    // The bill desk closes first, then the bureau opens.
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("ForeignBillsBtn")), Qt::LeftButton);
+    QCOMPARE(f.questions.asked.value(1), QStringLiteral("Multi-Currency Petty FX Bureau & Money-Changer Spread Desk (FX-BUR)"));
+    f.questions.dialogs = [&](QDialog *d) {
+        title = d->windowTitle();
+        entryShown = d->findChild<QFrame *>(QStringLiteral("Card"))->isVisible();
+        rows = d->findChild<QTableWidget *>(QStringLiteral("DeskTable"))->rowCount();
+        return int(QDialog::Accepted);
+    };
+    page->openFxBureauCounterDeskDialog();
+    QVERIFY(!entryShown);
+    QCOMPARE(rows, 0);
+}
+
+void TestAnalyticsPage::boardPackPdf()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    TenantProfile business = f.vault()->loadTenantProfile();
+    business.name = QString();
+    f.vault()->saveTenantProfile(business);
+    InventoryItem idle = stockItem(QStringLiteral("p-9"), QStringLiteral("Bolts & <Nuts>"), 20, 40);
+    idle.sku = QStringLiteral("BN-1");
+    idle.cost_price = 12;
+    QVERIFY(f.save(idle));
+    auto page = openPage(f);
+    QVERIFY(page);
+    QTemporaryDir dir;
+    QVERIFY(!page->exportExecutiveBoardPackPdf(QStringLiteral("   ")));
+    const QString path = dir.filePath(QStringLiteral("pack.pdf"));
+    QVERIFY(page->exportExecutiveBoardPackPdf(path));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    QVERIFY2(text.contains(QStringLiteral("Solvanta Desk Enterprise — Executive Board Pack")), qPrintable(text.left(300)));
+    QVERIFY(text.contains(QStringLiteral("No settled category sales recorded yet.")));
+    QVERIFY(text.contains(QStringLiteral("Bolts & <Nuts> [BN-1]")));
+    QVERIFY(text.contains(QStringLiteral("Never Sold (60d+)")));
+    QVERIFY(text.contains(QStringLiteral("KES 480.00 (1 SKUs)")));
+}
+
+void TestAnalyticsPage::screens_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("light") << false;
+    QTest::addRow("dark") << true;
+}
+
+void TestAnalyticsPage::screens()
+{
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), 11600, 1600), false));
+    InventoryItem bread = stockItem(QStringLiteral("p-1"), QStringLiteral("Bread"), 60, 40);
+    bread.cost_price = 42;
+    QVERIFY(f.save(bread));
+    FxRate rate;
+    rate.base_currency = QStringLiteral("KES");
+    rate.target_currency = QStringLiteral("USD");
+    rate.rate = 0.00775;
+    QVERIFY(f.vault()->saveFxRate(rate));
+    ForeignVendorBill bill;
+    bill.supplier_name = QStringLiteral("Dubai Electronics FZE");
+    bill.foreign_amount = 5000;
+    bill.booking_spot_rate = 129.5;
+    QVERIFY(f.vault()->saveForeignVendorBill(kTillTenant, bill));
+    ExternalReferralPayout referral;
+    referral.agent_name = QStringLiteral("Otieno Architects");
+    referral.category_or_specialty = QStringLiteral("Architect / Project Broker");
+    referral.client_or_invoice_ref = QStringLiteral("INV-0042");
+    referral.referred_sale_amount = 150000;
+    QVERIFY(f.vault()->saveExternalReferralPayout(kTillTenant, referral));
+    auto page = openPage(f);
+    QVERIFY(page);
+    page->refresh();
+    QVERIFY(page->grab().toImage().save(QDir(shotsFolder()).filePath(QStringLiteral("analytics-%1.png").arg(suffix))));
+    const auto shoot = [&](const QString &name) {
+        f.questions.dialogs = [name, suffix](QDialog *d) {
+            QTest::qWait(50);
+            d->grab().toImage().save(QDir(shotsFolder()).filePath(QStringLiteral("%1-%2.png").arg(name, suffix)));
+            return int(QDialog::Accepted);
+        };
+    };
+    shoot(QStringLiteral("desk-foreign-bills"));
+    page->openForeignVendorBillsFxDialog();
+    shoot(QStringLiteral("desk-fx-bureau"));
+    page->openFxBureauCounterDeskDialog();
+    shoot(QStringLiteral("desk-referrals"));
+    page->openExternalReferralAgentsDialog();
+    shoot(QStringLiteral("executive-studio"));
+    page->openExecutiveBoardPackDialog();
+    f.questions.dialogs = [suffix](QDialog *d) {
+        d->grab().toImage().save(QDir(shotsFolder()).filePath(QStringLiteral("rate-editor-%1.png").arg(suffix)));
+        return int(QDialog::Rejected);
+    };
+    page->addOrUpdateFxRate();
+    page.reset();
+    applyTheme(qApp, false);
+}
+
+QTEST_MAIN(TestAnalyticsPage)
+#include "tst_analyticspage.moc"

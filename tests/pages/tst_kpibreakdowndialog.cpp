@@ -1,0 +1,329 @@
+// The key-figure breakdown dialog driven as a person would: each kind's tiles
+// and rows, the filter, Mark Paid recording a payment, the CSV field rule byte
+// for byte, and the CSV and PDF exports read back by python3 and pdftotext.
+#include "OverviewFixture.h"
+
+#include "pages/dashboard/KpiBreakdownModel.h"
+#include "pages/dashboard/KpiDelegates.h"
+#include "pages/dashboard/KpiDetailDialog.h"
+#include "pages/dashboard/KpiExport.h"
+#include "uikit/SaveFileChooser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+QString stampMinutesAgo(int minutes)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes).toString(Qt::ISODateWithMs);
+}
+
+QString run(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForStarted();
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestKpiBreakdownDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void csvFieldRule_data();
+    void csvFieldRule();
+    void fileName_data();
+    void fileName();
+    void kindsAndTiles_data();
+    void kindsAndTiles();
+    void filterKeepsTheTiles();
+    void markPaidRecordsAPayment();
+    void markPaidNeedsTheRight();
+    void exportsWriteWhatTheTableShows();
+    void emptyTableRefusesCsv();
+
+private:
+    void seed(InventoryPageFixture &f)
+    {
+        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesAgo(5), 1160, 160, QStringLiteral("Amina, Otieno")), false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "paid", stampMinutesAgo(4), 500, 0, QString(), QStringLiteral("M-Pesa")), false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("receipt", "void", stampMinutesAgo(3), 900, 124), false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "paid", QStringLiteral("2024-01-10T08:00:00.000Z"), 2000, 275.86, QStringLiteral("Juma")), false));
+        FinancialDocument partial = saleDoc("invoice", "partial", stampMinutesAgo(2), 1000, 0, QStringLiteral("Wanjiru"));
+        partial.metadata = QStringLiteral("{\"amount_paid\":400}");
+        QVERIFY(f.vault()->saveDocument(partial, false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "sent", stampMinutesAgo(1), 250, 0, QStringLiteral(" wanjiru ")), false));
+        QVERIFY(f.vault()->saveDocument(saleDoc("invoice", "void", stampMinutesAgo(1), 777), false));
+        InventoryItem sugar = stockItem(QStringLiteral("p-1"), QStringLiteral("Sugar 1kg"), 100, 3);
+        QVERIFY(f.save(sugar));
+        InventoryItem salt = stockItem(QStringLiteral("p-2"), QStringLiteral("Salt 500g"), 40, -2);
+        salt.cost_price = 25;
+        QVERIFY(f.save(salt));
+        InventoryItem flour = stockItem(QStringLiteral("p-3"), QStringLiteral("Flour 2kg"), 180, 50);
+        flour.cost_price = 120;
+        QVERIFY(f.save(flour));
+    }
+};
+
+void TestKpiBreakdownDialog::csvFieldRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::addRow("plain") << "Sugar 1kg" << "Sugar 1kg";
+    QTest::addRow("comma") << "Amina, Otieno" << "\"Amina, Otieno\"";
+    QTest::addRow("money") << "KES 12,500.00" << "\"KES 12,500.00\"";
+    QTest::addRow("quote") << "6\" nails" << "\"6\"\" nails\"";
+    QTest::addRow("line feed") << "a\nb" << "\"a\nb\"";
+    QTest::addRow("carriage return") << "a\rb" << "a\rb";
+    QTest::addRow("semicolon") << "a;b" << "a;b";
+    QTest::addRow("spaces") << "  x  " << "  x  ";
+    QTest::addRow("empty") << "" << "";
+}
+
+void TestKpiBreakdownDialog::csvFieldRule()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(csvField(text), field);
+}
+
+void TestKpiBreakdownDialog::fileName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("today") << "Today's Sales Breakdown" << "today_s_sales_breakdown_20250305.csv";
+    QTest::addRow("ampersand") << "VAT & Tax Collected Breakdown" << "vat_tax_collected_breakdown_20250305.csv";
+    QTest::addRow("not latin") << "Маузо" << "__20250305.csv";
+}
+
+void TestKpiBreakdownDialog::fileName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QCOMPARE(breakdownFileName(title, QDate(2025, 3, 5), QStringLiteral(".csv")), name);
+}
+
+void TestKpiBreakdownDialog::kindsAndTiles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("values"); // the four tile values
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QString>("count");
+    QTest::addRow("today, voids left out")
+        << 0 << QStringList{"KES 1,660.00", "2 sales", "KES 1,160 Cash", "KES 160.00"}
+        << QStringList{"Paid sales & settled invoices", "Avg KES 830.00", "KES 500 M-Pesa / Card / Bank", "Net ex-tax: KES 1,500.00"}
+        << "Showing 2 of 2 documents";
+    QTest::addRow("low stock")
+        << 2 << QStringList{"2 items", "1 item", "29 units", "KES 1,205.00"}
+        << QStringList{"At or below reorder alert", "Immediate restock advised", "To restore comfortable buffer", "Valued at buying cost"}
+        << "Showing 2 of 2 items";
+    QTest::addRow("unpaid is a balance due")
+        << 3 << QStringList{"KES 850.00", "2 invoices", "1 sent · 1 draft", "1 client"}
+        << QStringList{"Awaiting customer settlement", "Unsettled billing documents", "Invoice dispatch status", "Distinct customer accounts"}
+        << "Showing 2 of 2 documents";
+    QTest::addRow("all paid")
+        << 4 << QStringList{"KES 3,660.00", "3 sales", "KES 3,160 Cash", "KES 435.86"}
+        << QStringList{"Paid sales & settled invoices", "Avg KES 1,220.00", "KES 500 M-Pesa / Card / Bank", "Net ex-tax: KES 3,224.14"}
+        << "Showing 3 of 3 documents";
+    QTest::addRow("tax")
+        << 5 << QStringList{"KES 435.86", "KES 2,724.14", "KES 3,160.00", "2 docs"}
+        << QStringList{"Collected across taxed sales", "Taxable base value", "Subtotal + VAT combined", "Receipts & settled invoices"}
+        << "Showing 2 of 2 documents";
+    QTest::addRow("valuation")
+        << 6 << QStringList{"3 products", "KES 6,000.00", "KES 9,300.00", "KES 3,300.00"}
+        << QStringList{"Tracked in current workspace", "Capital tied in stock", "Projected gross retail value", "Estimated 35.5% gross margin"}
+        << "Showing 3 of 3 products";
+    QTest::addRow("no such kind")
+        << 7 << QStringList{"KES 0.00", "0 sales", "KES 0 Cash", "KES 0.00"}
+        << QStringList{"Paid sales & settled invoices", "No paid sales in period", "KES 0 M-Pesa / Card / Bank", "Net ex-tax: KES 0.00"}
+        << "Showing 0 of 0 documents";
+}
+
+void TestKpiBreakdownDialog::kindsAndTiles()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, captions);
+    QFETCH(QString, count);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seed(f);
+    KpiDetailDialog dialog(kind, f.vault());
+    QStringList gotValues, gotCaptions;
+    for (int t = 0; t < 4; ++t) {
+        gotValues << dialog.tileValue(t)->text();
+        gotCaptions << dialog.tileCaption(t)->text();
+    }
+    QCOMPARE(gotValues, values);
+    QCOMPARE(gotCaptions, captions);
+    QCOMPARE(dialog.countLabel()->text(), count);
+    QCOMPARE(dialog.navigationButton() != nullptr, kind != 7);
+    if (kind == 3) {
+        // Amount Due is what is still owed.
+        QStringList due;
+        for (int r = 0; r < dialog.model()->rowCount(); ++r)
+            due << dialog.model()->cellText(r, 6);
+        due.sort();
+        QCOMPARE(due, QStringList({"KES 250.00", "KES 600.00"}));
+    }
+}
+
+void TestKpiBreakdownDialog::filterKeepsTheTiles()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seed(f);
+    KpiDetailDialog dialog(kpi_kind::kPaidSales, f.vault());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.filterEdit(), QStringLiteral("PESA"));
+    QCOMPARE(dialog.model()->rowCount(), 1);
+    QCOMPARE(dialog.countLabel()->text(), QStringLiteral("Showing 1 of 3 documents"));
+    QCOMPARE(dialog.tileValue(0)->text(), QStringLiteral("KES 3,660.00"));
+    dialog.filterEdit()->clear();
+    QTest::keyClicks(dialog.filterEdit(), QStringLiteral("nobody"));
+    QCOMPARE(dialog.model()->rowCount(), 0);
+    QCOMPARE(dialog.countLabel()->text(), QStringLiteral("Showing 0 of 3 documents"));
+}
+
+void TestKpiBreakdownDialog::markPaidRecordsAPayment()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seed(f);
+    KpiDetailDialog dialog(kpi_kind::kUnpaidInvoices, f.vault());
+    dialog.setQuestions(&f.questions);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    int row = -1;
+    for (int r = 0; r < dialog.model()->rowCount(); ++r)
+        if (dialog.model()->documentAt(r)->customer_name == QLatin1String("Wanjiru")) row = r;
+    QVERIFY(row >= 0);
+    const QString id = dialog.model()->documentAt(row)->id;
+    f.questions.texts << QStringLiteral("M-Pesa");
+    QTableView *table = dialog.table();
+    const QModelIndex cell = table->model()->index(row, 7);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, dialog.buttons()->buttonRect(table->visualRect(cell), 1).center());
+    QCOMPARE(f.questions.asked, QStringList({"Mark Invoice Paid"}));
+    FinancialDocument paid;
+    QVERIFY(f.vault()->findDocument(kTillTenant, id, &paid));
+    QCOMPARE(paid.balanceDue(), 0.0);
+    QCOMPARE(paid.status, QStringLiteral("paid"));
+    QCOMPARE(toastOf(&dialog).value(0), QStringLiteral("Invoice marked as paid"));
+    QTRY_COMPARE(dialog.model()->rowCount(), 1);
+    QCOMPARE(dialog.tileValue(0)->text(), QStringLiteral("KES 250.00"));
+    // A paid invoice is a sale: today's takings now hold it.
+    QCOMPARE(f.vault()->kpiBreakdownFigures(kTillTenant, kpi_kind::kTodaySales).total, 1660.0 + 1000.0);
+}
+
+void TestKpiBreakdownDialog::markPaidNeedsTheRight()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seed(f);
+    f.becomeRole(QStringLiteral("viewer"), {{QStringLiteral("documents"), AccessLevel::ViewOnly},
+                                            {QStringLiteral("documents.payments"), AccessLevel::ViewOnly}});
+    KpiDetailDialog dialog(kpi_kind::kUnpaidInvoices, f.vault());
+    dialog.setQuestions(&f.questions);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.navigationButton());
+    QTableView *table = dialog.table();
+    const QModelIndex cell = table->model()->index(0, 7);
+    QCOMPARE(cell.data(kpi_role::kButtonsEnabled).toInt(), 1); // View only
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, dialog.buttons()->buttonRect(table->visualRect(cell), 1).center());
+    QVERIFY(f.questions.asked.isEmpty());
+    QCOMPARE(f.vault()->kpiBreakdownFigures(kTillTenant, kpi_kind::kUnpaidInvoices).matching, 2);
+}
+
+void TestKpiBreakdownDialog::exportsWriteWhatTheTableShows()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seed(f);
+    TenantProfile business = f.vault()->loadTenantProfile();
+    business.name = QStringLiteral("Mama & Sons <Ltd>");
+    f.vault()->saveTenantProfile(business);
+    QTemporaryDir dir;
+    QStringList proposed;
+    QString target;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed << name;
+        return target;
+    });
+    KpiDetailDialog dialog(kpi_kind::kTodaySales, f.vault());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.filterEdit(), QStringLiteral("amina"));
+
+    target = dir.filePath(QStringLiteral("today.csv"));
+    dialog.exportCsv();
+    QVERIFY(proposed.last().startsWith(QStringLiteral("today_s_sales_breakdown_")));
+    QFile csv(target);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.endsWith("\n") && !bytes.endsWith("\n\n"));
+    // Python's csv module reads it back: the header without the button
+    // column, and only the row the filter shows.
+    const QString parsed = run(QStringLiteral("python3"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("import csv,sys; [print('|'.join(r)) for r in csv.reader(open(sys.argv[1], newline=''))]"),
+                                target});
+    const QStringList lines = parsed.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("Date & Time|Reference|Type|Customer|Payment|Tax|Total"));
+    QVERIFY2(lines[1].contains(QStringLiteral("|RECEIPT|Amina, Otieno|Cash|KES 160.00|KES 1,160.00")), qPrintable(lines[1]));
+    QCOMPARE(toastOf(&dialog), QStringList({"CSV exported", target}));
+
+    target = dir.filePath(QStringLiteral("today report"));
+    dialog.exportPdfReport();
+    QVERIFY(QFile::exists(target));
+    const QString text = run(QStringLiteral("pdftotext"), {target, QStringLiteral("-")}).simplified();
+    QVERIFY2(text.contains(QStringLiteral("Mama & Sons <Ltd> — Today's Sales Breakdown")), qPrintable(text.left(400)));
+    QVERIFY(text.contains(QStringLiteral("TOTAL REVENUE")));
+    QVERIFY(text.contains(QStringLiteral("KES 1,660.00"))); // the tiles over every sale, not the filter
+    QVERIFY(text.contains(QStringLiteral("Amina, Otieno")));
+    QCOMPARE(text.count(QStringLiteral("RECEIPT")), 1); // the one row the filter shows
+    QCOMPARE(toastOf(&dialog).value(0), QStringLiteral("PDF report saved"));
+
+    // A path that cannot be written is reported, not claimed.
+    target = dir.filePath(QStringLiteral("missing/folder/x.csv"));
+    dialog.exportCsv();
+    QCOMPARE(toastOf(&dialog), QStringList({"Export failed", QStringLiteral("Could not write to ") + target}));
+    setSaveFileChooserForTests({});
+}
+
+void TestKpiBreakdownDialog::emptyTableRefusesCsv()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    bool asked = false;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
+        asked = true;
+        return QString();
+    });
+    KpiDetailDialog dialog(kpi_kind::kTodaySales, f.vault());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.exportCsv();
+    QVERIFY(!asked);
+    QCOMPARE(toastOf(&dialog), QStringList({"Nothing to export", "There are no rows in this breakdown yet."}));
+    setSaveFileChooserForTests({});
+}
+
+QTEST_MAIN(TestKpiBreakdownDialog)
+#include "tst_kpibreakdowndialog.moc"
