@@ -114,6 +114,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(registerProductSerial, catalogue, 0)                           \
     X(saveProductKitBundle, catalogue, false)                        \
     X(setItemBinLocation, catalogue, false)                          \
+    X(setItemBinLocations, stock, false)                             \
     X(saveInventoryCategory, categories, false)                      \
     X(deleteInventoryCategory, categories, false)                    \
     X(adjustItemStock, stock, false)                                 \
