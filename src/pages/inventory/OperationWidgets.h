@@ -1,0 +1,59 @@
+// Pieces every stock operation dialog is built from: its header (badge,
+// title, caption), the closing button row, the right check made when an
+// action writes, money in the documents' English form, and a product picker
+// that searches the catalogue snapshot instead of listing it whole.
+#pragma once
+
+#include "data/tables/CatalogueSnapshot.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDialog;
+class QDoubleSpinBox;
+class QLineEdit;
+class QVBoxLayout;
+class QWidget;
+
+namespace solvanta {
+
+class InventoryPage;
+
+// The header row of an operation dialog: a 42 px badge and the title over
+// its caption.
+void addOperationHeader(QDialog *dialog, QVBoxLayout *root, int glyph, const QString &color, const QString &title,
+                        const QString &caption);
+// A right-aligned "Close" button that accepts the dialog.
+void addCloseRow(QDialog *dialog, QVBoxLayout *root);
+
+// True when the operator may write stock; otherwise shows the view-only
+// warning on `anchor` and returns false.
+bool mayWriteStock(InventoryPage *page, QWidget *anchor);
+
+QString englishMoney(double amount);
+QString englishMoney(const QString &currency, double amount);
+
+// A search box and a combo of at most 40 matching products of the snapshot
+// (active only unless asked), each entry's data the product id.
+struct ProductPicker {
+    QWidget *box = nullptr;
+    QLineEdit *search = nullptr;
+    QComboBox *choice = nullptr;
+    std::shared_ptr<const CatalogueSnapshot> snapshot;
+    bool includeInactive = false;
+    std::function<QString(const InventoryItem &)> label;
+    void refill(const QString &text);
+    const InventoryItem *current() const;
+    void select(const QString &productId);
+};
+// The search box refills the combo as the operator types.
+std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString &name, std::shared_ptr<const CatalogueSnapshot> snapshot,
+                                std::function<QString(const InventoryItem &)> label, bool includeInactive = false);
+
+QDoubleSpinBox *makeQuantitySpin(QWidget *parent, const QString &name, double min, double max, int decimals,
+                                 double value, const QString &prefix = QString());
+
+} // namespace solvanta
