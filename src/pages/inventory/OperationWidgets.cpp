@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace solvanta {
@@ -52,6 +53,13 @@ bool mayWriteStock(InventoryPage *page, QWidget *anchor)
     showToast(anchor, QStringLiteral("View-only access"),
               QStringLiteral("Your current role can view stock registers, but cannot adjust stock."), true);
     return false;
+}
+
+void markPrimary(QPushButton *button)
+{
+    button->setObjectName(QStringLiteral("PrimaryBtn"));
+    button->style()->unpolish(button);
+    button->style()->polish(button);
 }
 
 QString englishMoney(double amount)
@@ -123,7 +131,7 @@ std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString 
     picker.search->setFixedWidth(150);
     picker.choice = new QComboBox(picker.box);
     picker.choice->setObjectName(name);
-    picker.choice->setMinimumWidth(240);
+    picker.choice->setMinimumWidth(280);
     row->addWidget(picker.search);
     row->addWidget(picker.choice, 1);
     picker.snapshot = std::move(snapshot);

@@ -15,6 +15,7 @@ class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -32,6 +33,10 @@ void addCloseRow(QDialog *dialog, QVBoxLayout *root);
 // True when the operator may write stock; otherwise shows the view-only
 // warning on `anchor` and returns false.
 bool mayWriteStock(InventoryPage *page, QWidget *anchor);
+
+// Names a button the dialog's main action after it was built (a button box
+// makes its own), so the style sheet's "PrimaryBtn" rule reaches it.
+void markPrimary(QPushButton *button);
 
 QString englishMoney(double amount);
 QString englishMoney(const QString &currency, double amount);

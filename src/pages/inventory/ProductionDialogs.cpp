@@ -94,7 +94,7 @@ void InventoryPage::openProductionBatchesDialog()
     notes->setObjectName(QStringLiteral("BatchNotes"));
     notes->setPlaceholderText(QStringLiteral("Shift / batch notes (optional)..."));
     first->addWidget(new QLabel(QStringLiteral("Finished Product:"), panel));
-    first->addWidget(finished->box, 2);
+    first->addWidget(finished->box, 3);
     first->addWidget(output);
     first->addWidget(labour);
     first->addWidget(notes, 1);
@@ -122,7 +122,9 @@ void InventoryPage::openProductionBatchesDialog()
     ingredients->setMinimumHeight(148);
     ingredients->setMaximumHeight(200);
     ingredients->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 5; ++c) ingredients->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    for (int c = 1; c < 4; ++c) ingredients->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    ingredients->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
+    ingredients->horizontalHeader()->resizeSection(4, 48);
     auto *breakdown = new QLabel(panel);
     breakdown->setObjectName(QStringLiteral("RecipeBreakdown"));
     breakdown->setTextFormat(Qt::RichText);
@@ -319,6 +321,10 @@ void InventoryPage::openReorderForecastDialog()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int c = 0; c < 7; ++c)
         table->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    for (int c : {5, 6}) {
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
+        table->horizontalHeader()->resizeSection(c, c == 5 ? 220 : 130);
+    }
     root->addWidget(table, 1);
     addCloseRow(&dialog, root);
 

@@ -115,8 +115,9 @@ void RecipeEditor::addRow(const QString &productId, double qty, double unitCost)
     line->setFlags(line->flags() & ~Qt::ItemIsEditable);
     m_w.table->setItem(row, 3, line);
     auto *remove = new QPushButton(QStringLiteral("✕"), m_w.table);
-    remove->setObjectName(QStringLiteral("RecipeRemove"));
-    remove->setMaximumWidth(32);
+    remove->setObjectName(QStringLiteral("TableActionBtn"));
+    remove->setFixedSize(32, 30);
+    remove->setStyleSheet(QStringLiteral("padding: 0px;"));
     remove->setToolTip(QStringLiteral("Remove ingredient"));
     remove->setCursor(Qt::PointingHandCursor);
     m_w.table->setCellWidget(row, 4, remove);

@@ -117,8 +117,8 @@ void InventoryPage::openStockTakeDialog()
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QPushButton *commit = buttons->button(QDialogButtonBox::Ok);
-    commit->setText(QStringLiteral("Commit Stock-Take & Post Ledger Adjustment"));
-    commit->setObjectName(QStringLiteral("PrimaryBtn"));
+    commit->setText(QStringLiteral("Commit Stock-Take && Post Ledger Adjustment"));
+    markPrimary(commit);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     root->addWidget(buttons);

@@ -53,7 +53,7 @@ QTableView *sheetView(QDialog *dialog, const QString &name, QAbstractItemModel *
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < model->columnCount(); ++c) {
         header->setSectionResizeMode(c, QHeaderView::Interactive);
-        header->resizeSection(c, 150);
+        header->resizeSection(c, 170);
     }
     return table;
 }
@@ -220,6 +220,8 @@ void InventoryPage::openStockTransferDialog()
     grid->addWidget(from, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("To Location *:"), &dialog), 1, 2);
     grid->addWidget(to, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     root->addLayout(grid);
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&sheet);
@@ -246,7 +248,7 @@ void InventoryPage::openStockTransferDialog()
     root->addWidget(withNote);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Complete Stock Transfer"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("PrimaryBtn"));
+    markPrimary(buttons->button(QDialogButtonBox::Ok));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     root->addWidget(buttons);
@@ -361,6 +363,10 @@ void InventoryPage::openWarehouseLocationsDialog()
     qtyRow->addWidget(reason, 1);
     qtyRow->addWidget(move);
     grid->addLayout(qtyRow, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    qty->setMaximumWidth(120);
+    reason->setMinimumWidth(200);
     root->addWidget(card);
     LocationBalancesModel balances;
     auto *table = new QTableView(&dialog);
@@ -371,6 +377,7 @@ void InventoryPage::openWarehouseLocationsDialog()
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(44);
+    table->horizontalHeader()->setFixedHeight(56); // the location columns' code over name
     root->addWidget(table, 1);
     addCloseRow(&dialog, root);
     const bool writes = canAdjustStock();
@@ -399,7 +406,7 @@ void InventoryPage::openWarehouseLocationsDialog()
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < locations + 3; ++c) {
             header->setSectionResizeMode(c, QHeaderView::Interactive);
-            header->resizeSection(c, c == locations + 2 ? 70 : 140);
+            header->resizeSection(c, c == locations + 2 ? 70 : 170);
         }
     };
     QObject::connect(newLocation, &QPushButton::clicked, &dialog, [&, reload] {

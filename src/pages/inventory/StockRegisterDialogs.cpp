@@ -42,6 +42,7 @@ QTableWidget *registerTable(QDialog *dialog, const QString &name, const QStringL
     styleDataTable(table, 44);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(false);
     for (int c = 0; c < headers.size(); ++c)
         table->horizontalHeader()->setSectionResizeMode(c, c == stretch ? QHeaderView::Stretch
                                                                          : QHeaderView::ResizeToContents);
