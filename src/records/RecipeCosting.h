@@ -21,7 +21,7 @@ struct RecipeCosting {
     double raw = 0;
     double overhead = 0;
     double total = 0;
-    double unit_cost = 0; // total / output
+    double unit_cost = 0;           // total / output
     double suggested_wholesale = 0; // unit cost + 20 %
     double suggested_retail = 0;    // unit cost + 35 %
 };

@@ -7,10 +7,10 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
-#include "records/Accounting.h"
 #include "records/LocationBalances.h"
 #include "records/Products.h"
 #include "records/PurchasingModules.h"
@@ -208,7 +208,8 @@ void TestInventoryOps::stockTakeUnitCost()
     QFETCH(double, price);
     QFETCH(QString, variant);
     QFETCH(double, unitCost);
-    InventoryItem item = variant.isEmpty() ? product(QStringLiteral("Soap"), 5, cost, price) : variantProduct();
+    InventoryItem item =
+        variant.isEmpty() ? product(QStringLiteral("Soap"), 5, cost, price) : variantProduct();
     QCOMPARE(VaultDatabase::stockTakeUnitCost(item, variant), unitCost);
 }
 
@@ -236,15 +237,18 @@ void TestInventoryOps::balancesInOneRead()
     const std::vector<WarehouseLocation> locations = v().loadWarehouseLocations(kTenant);
     const InventoryItem gloves = product(QStringLiteral("Gloves"), 50);
     const InventoryItem masks = product(QStringLiteral("Masks"), 20);
-    if (atBackroom >= 0) QVERIFY(v().setWarehouseLocationStock(kTenant, locations[1].id, gloves.id, atBackroom));
+    if (atBackroom >= 0)
+        QVERIFY(v().setWarehouseLocationStock(kTenant, locations[1].id, gloves.id, atBackroom));
     if (atCold >= 0) QVERIFY(v().setWarehouseLocationStock(kTenant, cold.id, gloves.id, atCold));
-    if (atGone >= 0) QVERIFY(v().setWarehouseLocationStock(kTenant, QStringLiteral("gone"), gloves.id, atGone));
+    if (atGone >= 0)
+        QVERIFY(v().setWarehouseLocationStock(kTenant, QStringLiteral("gone"), gloves.id, atGone));
 
     const WarehouseBalanceSheet sheet = v().warehouseLocationBalances(kTenant);
     QCOMPARE(int(sheet.locations.size()), 3);
     for (const InventoryItem &p : {gloves, masks}) {
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(sheet.at(p.id, i), v().warehouseLocationStock(kTenant, locations[std::size_t(i)].id, p.id));
+            QCOMPARE(sheet.at(p.id, i),
+                     v().warehouseLocationStock(kTenant, locations[std::size_t(i)].id, p.id));
     }
     QCOMPARE(sheet.at(masks.id, 0), 20.0);
     QCOMPARE(sheet.at(QStringLiteral("no such product"), 0), 0.0);
@@ -285,7 +289,8 @@ void TestInventoryOps::transferIntoDefault()
     // derived one once a transfer touches it.
     QVERIFY(v().setWarehouseLocationStock(kTenant, locations[0].id, flour.id, 3));
     QVERIFY(v().setWarehouseLocationStock(kTenant, locations[1].id, flour.id, 6));
-    QVERIFY(v().transferStockBetweenLocations(kTenant, locations[1].id, locations[0].id, flour.id, 2, QString()));
+    QVERIFY(
+        v().transferStockBetweenLocations(kTenant, locations[1].id, locations[0].id, flour.id, 2, QString()));
     QCOMPARE(v().warehouseLocationStock(kTenant, locations[1].id, flour.id), 4.0);
     QCOMPARE(v().warehouseLocationStock(kTenant, locations[0].id, flour.id), 8.0);
     QCOMPARE(stored(flour.id).stock_qty, 12.0);
@@ -355,10 +360,12 @@ void TestInventoryOps::recipeCosting_data()
     QTest::addColumn<double>("wholesale");
     QTest::addColumn<double>("retail");
     // Line 2 is always 10 at a typed 0 over a default cost of 50 (500).
-    QTest::newRow("raw 1000, labour 200, output 100") << 10.0 << 50.0 << 200.0 << 100.0 << 2 << 12.0 << 14.4 << 16.2;
-    QTest::newRow("a row at 0 is not an ingredient") << 0.0 << 50.0 << 0.0 << 100.0 << 1 << 5.0 << 6.0 << 6.75;
-    QTest::newRow("output 0 counts as 0.0001") << 0.0 << 0.0 << 0.0 << 0.0 << 1 << 5000000.0 << 6000000.0
-                                                << 6750000.0;
+    QTest::newRow("raw 1000, labour 200, output 100")
+        << 10.0 << 50.0 << 200.0 << 100.0 << 2 << 12.0 << 14.4 << 16.2;
+    QTest::newRow("a row at 0 is not an ingredient")
+        << 0.0 << 50.0 << 0.0 << 100.0 << 1 << 5.0 << 6.0 << 6.75;
+    QTest::newRow("output 0 counts as 0.0001")
+        << 0.0 << 0.0 << 0.0 << 0.0 << 1 << 5000000.0 << 6000000.0 << 6750000.0;
 }
 
 void TestInventoryOps::recipeCosting()
@@ -371,7 +378,8 @@ void TestInventoryOps::recipeCosting()
     QFETCH(double, unitCost);
     QFETCH(double, wholesale);
     QFETCH(double, retail);
-    const RecipeCosting c = VaultDatabase::costRecipe({{qty1, cost1, 99, true}, {10, 0, 50, true}}, labour, output);
+    const RecipeCosting c =
+        VaultDatabase::costRecipe({{qty1, cost1, 99, true}, {10, 0, 50, true}}, labour, output);
     QCOMPARE(c.ingredients, ingredients);
     QCOMPARE(c.line_costs.size(), std::size_t(2));
     QCOMPARE(c.line_costs[1], 500.0);
@@ -384,12 +392,13 @@ void TestInventoryOps::batchPostsWhatTheEditorShows()
 {
     // A row left at unit cost 0 is costed at the default in the editor and
     // in the batch alike.
-    const InventoryItem oil = product(QStringLiteral("Oil"), 100, 0, 100);   // default 70
+    const InventoryItem oil = product(QStringLiteral("Oil"), 100, 0, 100);     // default 70
     const InventoryItem lye = product(QStringLiteral("Caustic"), 100, 40, 90); // default 40
     const InventoryItem soap = product(QStringLiteral("Bar Soap"), 0, 0, 0);
-    const RecipeCosting shown = VaultDatabase::costRecipe(
-        {{40, 0, VaultDatabase::productionDefaultCost(oil), true}, {10, 45, VaultDatabase::productionDefaultCost(lye), true}},
-        200, 100);
+    const RecipeCosting shown =
+        VaultDatabase::costRecipe({{40, 0, VaultDatabase::productionDefaultCost(oil), true},
+                                   {10, 45, VaultDatabase::productionDefaultCost(lye), true}},
+                                  200, 100);
     ProductionBatch batch;
     batch.finished_item_id = soap.id;
     batch.planned_qty = 100;

@@ -36,8 +36,8 @@ inline void takeRole(InventoryPageFixture &f, Role role)
 {
     switch (role) {
     case Role::Auditor:
-        f.becomeRole(QStringLiteral("auditor"),
-                     {{QStringLiteral("inventory.stock_adjust"), 1}, {QStringLiteral("inventory.catalog"), 1}});
+        f.becomeRole(QStringLiteral("auditor"), {{QStringLiteral("inventory.stock_adjust"), 1},
+                                                 {QStringLiteral("inventory.catalog"), 1}});
         break;
     case Role::Storekeeper:
         f.becomeRole(QStringLiteral("storekeeper"), {{QStringLiteral("inventory.catalog"), 1}});
@@ -94,12 +94,13 @@ class PdfSink {
 public:
     PdfSink()
     {
-        setSaveFileChooserForTests([this](QWidget *, const QString &caption, const QString &proposed, const QString &) {
-            captions << caption;
-            proposals << proposed;
-            if (cancel) return QString();
-            return failing ? QStringLiteral("/nonexistent-folder/out.pdf") : dir.filePath(proposed);
-        });
+        setSaveFileChooserForTests(
+            [this](QWidget *, const QString &caption, const QString &proposed, const QString &) {
+                captions << caption;
+                proposals << proposed;
+                if (cancel) return QString();
+                return failing ? QStringLiteral("/nonexistent-folder/out.pdf") : dir.filePath(proposed);
+            });
         setExportedFileOpenerForTests([this](const QString &path) { opened << path; });
     }
     ~PdfSink()

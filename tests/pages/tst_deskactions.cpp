@@ -74,7 +74,8 @@ void TestDeskActions::rentalRefusal()
     const DeskOutcome out = deskCheckOutRental(*f.vault(), kTillTenant, r, QStringLiteral("Cash"));
     QVERIFY(!out.ok);
     QCOMPARE(out.title, QStringLiteral("Rental Checkout Blocked"));
-    QCOMPARE(out.message, QStringLiteral("Enter client name, positive rental quantity, and daily hire rate."));
+    QCOMPARE(out.message,
+             QStringLiteral("Enter client name, positive rental quantity, and daily hire rate."));
     QVERIFY(f.vault()->loadEquipmentRentals(kTillTenant).empty());
 }
 
@@ -156,7 +157,8 @@ void TestDeskActions::withoutTheStockRight()
     for (const DeskOutcome &out : {deskCheckOutRental(*f.vault(), kTillTenant, r, QStringLiteral("Cash")),
                                    deskCompleteTradeIn(*f.vault(), kTillTenant, t)}) {
         QVERIFY(!out.ok);
-        QCOMPARE(out.message, QStringLiteral("Your current role can view stock registers, but cannot adjust stock."));
+        QCOMPARE(out.message,
+                 QStringLiteral("Your current role can view stock registers, but cannot adjust stock."));
     }
     QVERIFY(f.vault()->loadEquipmentRentals(kTillTenant).empty());
     QVERIFY(f.vault()->loadCustomerTradeIns(kTillTenant).empty());

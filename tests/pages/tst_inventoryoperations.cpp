@@ -33,7 +33,8 @@ void seedShop(InventoryPageFixture &f)
     InventoryItem shirt = stockItem(QStringLiteral("p-shirt"), QStringLiteral("Cotton T-Shirt"), 800, 0);
     shirt.variants = {variantOf(QStringLiteral("v-s"), QStringLiteral("Small / Black"), 800, 6),
                       variantOf(QStringLiteral("v-l"), QStringLiteral("Large / Black"), 900, 4)};
-    for (const InventoryItem &p : {flour, sugar, gloves, shirt}) QVERIFY(f.save(p));
+    for (const InventoryItem &p : {flour, sugar, gloves, shirt})
+        QVERIFY(f.save(p));
 }
 
 // Everything a writing action could leave behind.
@@ -43,7 +44,8 @@ QString footprint(InventoryPageFixture &f)
     double stock = 0;
     for (const InventoryItem &p : v->listInventoryItems(kTillTenant, false)) {
         stock += p.stock_qty;
-        for (const ProductVariant &x : p.variants) stock += x.stock_qty * 1000;
+        for (const ProductVariant &x : p.variants)
+            stock += x.stock_qty * 1000;
     }
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
         .arg(stock, 0, 'f', 4)
@@ -126,7 +128,8 @@ void TestInventoryOperations::stockTakeCountsAVariantOnItsOwnLine()
     QCOMPARE(totals, QStringLiteral("1 item(s) adjusted · Net KES -1,120.00"));
     const QStringList toast = toastOf(f.page());
     QCOMPARE(toast.value(0), QStringLiteral("Stock-Take Committed"));
-    QVERIFY2(toast.value(1).startsWith(QStringLiteral("Updated 1 item(s) · Posted Ledger ")), qPrintable(toast.value(1)));
+    QVERIFY2(toast.value(1).startsWith(QStringLiteral("Updated 1 item(s) · Posted Ledger ")),
+             qPrintable(toast.value(1)));
     const InventoryItem shirt = f.stored(QStringLiteral("p-shirt"));
     QCOMPARE(shirt.variants.at(0).stock_qty, 4.0);
     QCOMPARE(shirt.variants.at(1).stock_qty, 4.0);
@@ -163,8 +166,9 @@ void TestInventoryOperations::restockKeepsASaleMadeSinceTheRefresh()
     QVERIFY2(f.vault()->postTillSale(sale, {line}, &error), qPrintable(error));
     f.questions.texts = {QStringLiteral("5")};
     f.page()->restockProduct(row);
-    QCOMPARE(f.questions.lastText, QStringLiteral("Enter quantity to add (or negative to deduct) for Maize Flour 2kg "
-                                                  "(current: 12):"));
+    QCOMPARE(f.questions.lastText,
+             QStringLiteral("Enter quantity to add (or negative to deduct) for Maize Flour 2kg "
+                            "(current: 12):"));
     QCOMPARE(f.stored(QStringLiteral("p-flour")).stock_qty, 14.0);
     QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Stock updated"));
 }
@@ -179,8 +183,8 @@ void TestInventoryOperations::restockAVariationByDifference()
     QVERIFY(f.vault()->adjustItemStock(kTillTenant, QStringLiteral("p-shirt"), -1, QStringLiteral("v-l")));
     f.questions.texts = {QStringLiteral("Large / Black  (Current: 4 pcs)"), QStringLiteral("3")};
     f.page()->restockProduct(row);
-    QCOMPARE(f.questions.choicesOffered,
-             QStringList({QStringLiteral("Small / Black  (Current: 6 pcs)"), QStringLiteral("Large / Black  (Current: 4 pcs)")}));
+    QCOMPARE(f.questions.choicesOffered, QStringList({QStringLiteral("Small / Black  (Current: 6 pcs)"),
+                                                      QStringLiteral("Large / Black  (Current: 4 pcs)")}));
     const InventoryItem shirt = f.stored(QStringLiteral("p-shirt"));
     QCOMPARE(shirt.variants.at(1).stock_qty, 6.0); // 4 − 1 sold + 3
     QCOMPARE(shirt.variants.at(0).stock_qty, 6.0);
@@ -221,11 +225,13 @@ void TestInventoryOperations::serialsOfAVariantProductAskWhichOne()
     f.questions.dialogs = [&](QDialog *d) {
         auto *variant = inDialog<QComboBox>(d, QStringLiteral("SerialVariant"));
         variant->setCurrentIndex(variant->findData(QStringLiteral("v-l")));
-        QTest::keyClicks(inDialog<QPlainTextEdit>(d, QStringLiteral("SerialPaste")), QStringLiteral("A1, a1;B2"));
+        QTest::keyClicks(inDialog<QPlainTextEdit>(d, QStringLiteral("SerialPaste")),
+                         QStringLiteral("A1, a1;B2"));
         QTest::mouseClick(buttonIn(d, QStringLiteral("  + Register Serials into Stock")), Qt::LeftButton);
         toast = toastOf(d);
         auto *table = inDialog<QTableWidget>(d, QStringLiteral("SerialLedgerTable"));
-        for (int r = 0; r < table->rowCount(); ++r) ledger << table->item(r, 0)->text();
+        for (int r = 0; r < table->rowCount(); ++r)
+            ledger << table->item(r, 0)->text();
         return int(QDialog::Accepted);
     };
     f.page()->openSerialLedgerDialog(&shirt);
@@ -234,7 +240,8 @@ void TestInventoryOperations::serialsOfAVariantProductAskWhichOne()
     QCOMPARE(ledger, QStringList({QStringLiteral("A1"), QStringLiteral("B2")}));
     const auto units = f.vault()->listProductSerials(kTillTenant, QStringLiteral("p-shirt"), QString());
     QCOMPARE(int(units.size()), 2);
-    for (const ProductSerial &u : units) QCOMPARE(u.variant_id, QStringLiteral("v-l"));
+    for (const ProductSerial &u : units)
+        QCOMPARE(u.variant_id, QStringLiteral("v-l"));
     QCOMPARE(f.stored(QStringLiteral("p-shirt")).variants.at(1).stock_qty, 6.0);
 }
 
@@ -243,10 +250,11 @@ void TestInventoryOperations::rights_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("role");
     QTest::addColumn<bool>("writes");
-    for (const char *action : {"restock", "wastage", "bins", "location transfer", "dispatch", "batch", "serials",
-                               "branch transfer", "reorder"}) {
+    for (const char *action : {"restock", "wastage", "bins", "location transfer", "dispatch", "batch",
+                               "serials", "branch transfer", "reorder"}) {
         QTest::addRow("%s as auditor", action) << QString::fromLatin1(action) << int(Role::Auditor) << false;
-        QTest::addRow("%s as storekeeper", action) << QString::fromLatin1(action) << int(Role::Storekeeper) << true;
+        QTest::addRow("%s as storekeeper", action)
+            << QString::fromLatin1(action) << int(Role::Storekeeper) << true;
         QTest::addRow("%s as owner", action) << QString::fromLatin1(action) << int(Role::Owner) << true;
     }
 }
@@ -279,7 +287,8 @@ void TestInventoryOperations::rights()
         page->restockProduct(f.stored(QStringLiteral("p-flour")));
     } else if (action == QLatin1String("wastage")) {
         f.questions.dialogs = [&](QDialog *d) {
-            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("WastageProductSearch")), QStringLiteral("maize"));
+            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("WastageProductSearch")),
+                             QStringLiteral("maize"));
             click(d, QStringLiteral("  + Record Write-Off && Post GL"));
             return int(QDialog::Accepted);
         };
@@ -300,8 +309,10 @@ void TestInventoryOperations::rights()
         page->openWarehouseLocationsDialog();
     } else if (action == QLatin1String("dispatch")) {
         f.questions.dialogs = [&](QDialog *d) {
-            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("ConsignmentParty")), QStringLiteral("Otieno"));
-            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("ConsignmentProductSearch")), QStringLiteral("maize"));
+            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("ConsignmentParty")),
+                             QStringLiteral("Otieno"));
+            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("ConsignmentProductSearch")),
+                             QStringLiteral("maize"));
             inDialog<QDoubleSpinBox>(d, QStringLiteral("ConsignmentQty"))->setValue(2);
             click(d, QStringLiteral("  + Dispatch Loadout"));
             return int(QDialog::Accepted);
@@ -310,8 +321,10 @@ void TestInventoryOperations::rights()
     } else if (action == QLatin1String("batch")) {
         f.questions.dialogs = [&](QDialog *d) {
             // Maize flour made from a little of the loose sugar in stock.
-            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("FinishedProductSearch")), QStringLiteral("maize"));
-            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("RecipeProductSearch")), QStringLiteral("sugar"));
+            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("FinishedProductSearch")),
+                             QStringLiteral("maize"));
+            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("RecipeProductSearch")),
+                             QStringLiteral("sugar"));
             inDialog<QDoubleSpinBox>(d, QStringLiteral("RecipeQty"))->setValue(0.1);
             click(d, QStringLiteral("  + Execute Multi-Material Batch"));
             return int(QDialog::Accepted);
@@ -319,14 +332,16 @@ void TestInventoryOperations::rights()
         page->openProductionBatchesDialog();
     } else if (action == QLatin1String("serials")) {
         f.questions.dialogs = [&](QDialog *d) {
-            QTest::keyClicks(inDialog<QPlainTextEdit>(d, QStringLiteral("SerialPaste")), QStringLiteral("SN-1"));
+            QTest::keyClicks(inDialog<QPlainTextEdit>(d, QStringLiteral("SerialPaste")),
+                             QStringLiteral("SN-1"));
             click(d, QStringLiteral("  + Register Serials into Stock"));
             return int(QDialog::Accepted);
         };
         page->openSerialLedgerDialog(nullptr);
     } else if (action == QLatin1String("branch transfer")) {
         f.questions.dialogs = [&](QDialog *d) {
-            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("TransferTo")), QStringLiteral("Westlands"));
+            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("TransferTo")),
+                             QStringLiteral("Westlands"));
             auto *view = inDialog<QTableView>(d, QStringLiteral("TransferTable"));
             typeIntoCell(view, sheetIndex(view, QStringLiteral("Maize Flour"), 3), QStringLiteral("2"));
             return int(QDialog::Accepted);
@@ -334,7 +349,8 @@ void TestInventoryOperations::rights()
         page->openStockTransferDialog();
     } else if (action == QLatin1String("reorder")) {
         f.questions.dialogs = [&](QDialog *d) {
-            QTest::qWaitFor([&] { return !inDialog<QLabel>(d, QStringLiteral("ReorderProgress"))->isVisible(); });
+            QTest::qWaitFor(
+                [&] { return !inDialog<QLabel>(d, QStringLiteral("ReorderProgress"))->isVisible(); });
             click(d, QStringLiteral("  Generate Grouped Supplier LPO(s)"));
             return int(QDialog::Accepted);
         };
@@ -357,14 +373,16 @@ void TestInventoryOperations::shortageReconciliation()
     double proposedPrice = 0;
     QString dispatched;
     f.questions.dialogs = [&](QDialog *d) {
-        QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("ConsignmentParty")), QStringLiteral("Otieno"));
+        QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("ConsignmentParty")),
+                         QStringLiteral("Otieno"));
         proposedPrice = inDialog<QDoubleSpinBox>(d, QStringLiteral("ConsignmentPrice"))->value();
         QTest::mouseClick(buttonIn(d, QStringLiteral("  + Dispatch Loadout")), Qt::LeftButton);
         auto *table = inDialog<QTableWidget>(d, QStringLiteral("ConsignmentTable"));
         dispatched = table->item(0, 4)->text();
         f.questions.texts = {QStringLiteral("5"), QStringLiteral("700")};
         QTest::mouseClick(buttonIn(table->cellWidget(0, 5), QStringLiteral(" Reconcile")), Qt::LeftButton);
-        for (int c = 0; c < 5; ++c) row << table->item(0, c)->text();
+        for (int c = 0; c < 5; ++c)
+            row << table->item(0, c)->text();
         return int(QDialog::Accepted);
     };
     f.page()->openConsignmentLoadoutDialog();
@@ -407,7 +425,8 @@ void TestInventoryOperations::locationTransferThenSaleLowersTheDefault()
     };
     QStringList toast;
     f.questions.dialogs = [&](QDialog *d) {
-        QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("LocationProductSearch")), QStringLiteral("maize"));
+        QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("LocationProductSearch")),
+                         QStringLiteral("maize"));
         auto *qty = inDialog<QDoubleSpinBox>(d, QStringLiteral("LocationQty"));
         qty->setValue(5);
         QTest::mouseClick(buttonIn(d, QStringLiteral("  Transfer Between Locations")), Qt::LeftButton);
@@ -457,9 +476,11 @@ void TestInventoryOperations::productionBatchWorkedExample()
         return int(QDialog::Accepted);
     };
     f.page()->openProductionBatchesDialog();
-    QVERIFY2(breakdown.contains(QStringLiteral("Exact Unit Cost: <b style='color:#059669;'>KES 12.00 / unit</b>")),
-             qPrintable(breakdown));
-    QVERIFY(breakdown.contains(QStringLiteral("Suggested Retail (+35%): <b style='color:#0284C7;'>KES 16.20</b>")));
+    QVERIFY2(
+        breakdown.contains(QStringLiteral("Exact Unit Cost: <b style='color:#059669;'>KES 12.00 / unit</b>")),
+        qPrintable(breakdown));
+    QVERIFY(breakdown.contains(
+        QStringLiteral("Suggested Retail (+35%): <b style='color:#0284C7;'>KES 16.20</b>")));
     const InventoryItem after = f.stored(QStringLiteral("a-soap"));
     QCOMPARE(after.stock_qty, 150.0);
     QCOMPARE(QString::number(after.cost_price, 'f', 2), QStringLiteral("11.33"));
@@ -496,12 +517,14 @@ void TestInventoryOperations::pickingSlipInBinOrder()
 {
     InventoryPageFixture f;
     QVERIFY(f.opened);
-    const QList<QPair<QString, QString>> products = {{QStringLiteral("Sugar 1kg"), QStringLiteral("b2-r1-s1")},
-                                                     {QStringLiteral("Beans"), QStringLiteral("A10-R1-S1")},
-                                                     {QStringLiteral("Rice"), QStringLiteral("  A2-R1-S1 ")},
-                                                     {QStringLiteral("Oil"), QString()}};
+    const QList<QPair<QString, QString>> products = {
+        {QStringLiteral("Sugar 1kg"), QStringLiteral("b2-r1-s1")},
+        {QStringLiteral("Beans"), QStringLiteral("A10-R1-S1")},
+        {QStringLiteral("Rice"), QStringLiteral("  A2-R1-S1 ")},
+        {QStringLiteral("Oil"), QString()}};
     int n = 0;
-    for (const auto &p : products) QVERIFY(f.save(stockItem(QStringLiteral("p%1").arg(++n), p.first, 10, 5)));
+    for (const auto &p : products)
+        QVERIFY(f.save(stockItem(QStringLiteral("p%1").arg(++n), p.first, 10, 5)));
     QVERIFY(f.openPage());
     PdfSink pdfs;
     f.questions.dialogs = [&](QDialog *d) {
@@ -515,7 +538,8 @@ void TestInventoryOperations::pickingSlipInBinOrder()
     };
     f.page()->openBinPickingStudioDialog();
     QCOMPARE(pdfs.opened.size(), 1);
-    QCOMPARE(f.vault()->itemBinLocations(kTillTenant).value(QStringLiteral("p3")), QStringLiteral("A2-R1-S1"));
+    QCOMPARE(f.vault()->itemBinLocations(kTillTenant).value(QStringLiteral("p3")),
+             QStringLiteral("A2-R1-S1"));
     const QString text = pdfToText(pdfs.opened.front());
     const qsizetype a10 = text.indexOf(QStringLiteral("A10-R1-S1"));
     const qsizetype a2 = text.indexOf(QStringLiteral("A2-R1-S1"));
@@ -533,7 +557,8 @@ void TestInventoryOperations::transferNoteReadsBack()
     QVERIFY(f.openPage());
     PdfSink pdfs;
     f.questions.dialogs = [&](QDialog *d) {
-        QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("TransferTo")), QStringLiteral("Westlands Branch"));
+        QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("TransferTo")),
+                         QStringLiteral("Westlands Branch"));
         auto *view = inDialog<QTableView>(d, QStringLiteral("TransferTable"));
         typeIntoCell(view, sheetIndex(view, QStringLiteral("Floor Tiles"), 3), QStringLiteral("2"));
         return int(QDialog::Accepted);

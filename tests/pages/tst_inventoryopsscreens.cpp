@@ -18,8 +18,8 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("dark");
-        for (const char *name : {"stocktake", "serials", "production", "consignment", "wastage", "locations", "bins",
-                                 "transfer", "reorder"}) {
+        for (const char *name : {"stocktake", "serials", "production", "consignment", "wastage", "locations",
+                                 "bins", "transfer", "reorder"}) {
             QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
         }
@@ -31,7 +31,8 @@ private slots:
         applyTheme(qApp, dark);
         InventoryPageFixture f;
         QVERIFY(f.opened);
-        InventoryItem flour = stockItem(QStringLiteral("p-flour"), QStringLiteral("Maize Flour 2kg"), 150, 12);
+        InventoryItem flour =
+            stockItem(QStringLiteral("p-flour"), QStringLiteral("Maize Flour 2kg"), 150, 12);
         flour.cost_price = 100;
         flour.sku = QStringLiteral("FLR-2");
         InventoryItem soap = stockItem(QStringLiteral("p-soap"), QStringLiteral("Bar Soap"), 120, 3);
@@ -41,7 +42,8 @@ private slots:
         InventoryItem shirt = stockItem(QStringLiteral("p-shirt"), QStringLiteral("Cotton T-Shirt"), 800, 0);
         shirt.variants = {variantOf(QStringLiteral("v-s"), QStringLiteral("Small / Black"), 800, 6),
                           variantOf(QStringLiteral("v-l"), QStringLiteral("Large / Black"), 900, 4)};
-        for (const InventoryItem &p : {flour, soap, oil, shirt}) QVERIFY(f.save(p));
+        for (const InventoryItem &p : {flour, soap, oil, shirt})
+            QVERIFY(f.save(p));
         QVERIFY(f.vault()->registerProductSerial(kTillTenant, QStringLiteral("p-oil"), QString(),
                                                  {QStringLiteral("IMEI-356938035643809")}, 12, false) == 1);
         ConsignmentLoadout van;
@@ -56,7 +58,8 @@ private slots:
         spoilt.reason_category = QStringLiteral("breakage");
         spoilt.notes = QStringLiteral("Dropped at the loading bay");
         QVERIFY(f.vault()->recordStockWastage(kTillTenant, spoilt));
-        QVERIFY(f.vault()->setItemBinLocation(kTillTenant, QStringLiteral("p-flour"), QStringLiteral("A1-R2-S3")));
+        QVERIFY(f.vault()->setItemBinLocation(kTillTenant, QStringLiteral("p-flour"),
+                                              QStringLiteral("A1-R2-S3")));
         QVERIFY(f.openPage());
         QImage shot;
         f.questions.dialogs = [&](QDialog *d) {
@@ -67,19 +70,29 @@ private slots:
             return int(QDialog::Rejected);
         };
         InventoryPage *page = f.page();
-        if (screen == QLatin1String("stocktake")) page->openStockTakeDialog();
-        else if (screen == QLatin1String("serials")) page->openSerialLedgerDialog(nullptr);
-        else if (screen == QLatin1String("production")) page->openProductionBatchesDialog();
-        else if (screen == QLatin1String("consignment")) page->openConsignmentLoadoutDialog();
-        else if (screen == QLatin1String("wastage")) page->openStockWastageDialog();
-        else if (screen == QLatin1String("locations")) page->openWarehouseLocationsDialog();
-        else if (screen == QLatin1String("bins")) page->openBinPickingStudioDialog();
-        else if (screen == QLatin1String("transfer")) page->openStockTransferDialog();
-        else page->openReorderForecastDialog();
+        if (screen == QLatin1String("stocktake"))
+            page->openStockTakeDialog();
+        else if (screen == QLatin1String("serials"))
+            page->openSerialLedgerDialog(nullptr);
+        else if (screen == QLatin1String("production"))
+            page->openProductionBatchesDialog();
+        else if (screen == QLatin1String("consignment"))
+            page->openConsignmentLoadoutDialog();
+        else if (screen == QLatin1String("wastage"))
+            page->openStockWastageDialog();
+        else if (screen == QLatin1String("locations"))
+            page->openWarehouseLocationsDialog();
+        else if (screen == QLatin1String("bins"))
+            page->openBinPickingStudioDialog();
+        else if (screen == QLatin1String("transfer"))
+            page->openStockTransferDialog();
+        else
+            page->openReorderForecastDialog();
         QVERIFY2(!shot.isNull(), "nothing was shown");
         QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
         const QString name = QStringLiteral("inventoryops-%1-%2.png").arg(screen, dark ? "dark" : "light");
-        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+        const QString folder =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);
         QVERIFY(shot.save(QDir(folder).filePath(name)));
         QDir().mkpath(QStringLiteral("/tmp/shots-40"));

@@ -33,7 +33,8 @@ double VaultDatabase::consignmentExpectedAmount(const ConsignmentLoadout &loadou
     return ConsignmentLoadouts::consignmentExpectedAmount(loadout, unsoldQty);
 }
 
-RecipeCosting VaultDatabase::costRecipe(const std::vector<RecipeCostLine> &lines, double overhead, double output)
+RecipeCosting VaultDatabase::costRecipe(const std::vector<RecipeCostLine> &lines, double overhead,
+                                        double output)
 {
     return ProductionBatches::costRecipe(lines, overhead, output);
 }

@@ -14,7 +14,8 @@ namespace {
 // Below Full Access on the stock right a desk only shows its records.
 bool mayWrite(VaultDatabase &vault, const QString &blockedTitle, DeskOutcome *out)
 {
-    if (permissionLevel(vault.currentPermissions(), QStringLiteral("inventory.stock_adjust")) >= AccessLevel::FullAccess)
+    if (permissionLevel(vault.currentPermissions(), QStringLiteral("inventory.stock_adjust")) >=
+        AccessLevel::FullAccess)
         return true;
     out->title = blockedTitle;
     out->message = QStringLiteral("Your current role can view stock registers, but cannot adjust stock.");
@@ -42,7 +43,8 @@ DeskOutcome deskCheckOutRental(VaultDatabase &vault, const QString &tenantId, Eq
     if (!vault.checkOutEquipmentRental(tenantId, rental, paymentMethod, &receipt, &error))
         return refused(blocked, error, QStringLiteral("The rental could not be checked out."));
     return {true, QStringLiteral("Rental Checked Out — ") + rental.rental_number,
-            QStringLiteral("Receipt ") + receipt.doc_number + QStringLiteral(" · Due ") + rental.due_return_date};
+            QStringLiteral("Receipt ") + receipt.doc_number + QStringLiteral(" · Due ") +
+                rental.due_return_date};
 }
 
 DeskOutcome deskReturnRental(VaultDatabase &vault, const QString &tenantId, const EquipmentRental &row,
@@ -53,7 +55,8 @@ DeskOutcome deskReturnRental(VaultDatabase &vault, const QString &tenantId, cons
     if (!mayWrite(vault, blocked, &out)) return out;
     EquipmentRental updated;
     QString error;
-    if (!vault.returnEquipmentRental(tenantId, row, QString(), &updated, &error, std::max(damageDeduction, 0.0)))
+    if (!vault.returnEquipmentRental(tenantId, row, QString(), &updated, &error,
+                                     std::max(damageDeduction, 0.0)))
         return refused(blocked, error, QStringLiteral("The equipment could not be checked in."));
     return {true, QStringLiteral("Equipment Returned — ") + updated.rental_number,
             QStringLiteral("Refund Deposit: ") + englishMoney(updated.currency, updated.deposit_refunded)};
@@ -70,7 +73,8 @@ DeskOutcome deskReceiveLandedCost(VaultDatabase &vault, const QString &tenantId,
         return refused(blocked, error, QStringLiteral("The shipment could not be received."));
     // The stored lines' landed value: FOB plus each line's apportioned share.
     double total = 0;
-    for (const LandedCostLine &l : shipment.lines) total += l.qty_received * l.landed_unit_cost;
+    for (const LandedCostLine &l : shipment.lines)
+        total += l.qty_received * l.landed_unit_cost;
     return {true, QStringLiteral("Landed-Cost Received — ") + shipment.shipment_number,
             QStringLiteral("Total Landed Value: ") + englishMoney(shipment.currency, total)};
 }
@@ -83,14 +87,15 @@ DeskOutcome deskSellKit(VaultDatabase &vault, const QString &tenantId, const Pro
     if (!mayWrite(vault, blocked, &out)) return out;
     FinancialDocument receipt;
     QString error;
-    if (!vault.sellKitBundle(tenantId, kit.id, paymentMethod, QStringLiteral("Walk-in Client"), &receipt, 1, &error))
+    if (!vault.sellKitBundle(tenantId, kit.id, paymentMethod, QStringLiteral("Walk-in Client"), &receipt, 1,
+                             &error))
         return refused(blocked, error, QStringLiteral("Could not persist kit sale receipt."));
     return {true, QStringLiteral("Kit Sold — ") + receipt.doc_number,
             kit.kit_name + QStringLiteral(" · All component SKUs deducted")};
 }
 
-DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, const SupplierQcLot &lot, double passed,
-                             const QString &defectReason)
+DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, const SupplierQcLot &lot,
+                             double passed, const QString &defectReason)
 {
     const QString blocked = QStringLiteral("Inspection Blocked");
     DeskOutcome out;
@@ -98,13 +103,15 @@ DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, cons
     const double rejected = std::max(0.0, lot.received_lot_qty - passed);
     SupplierQcLot inspected;
     QString error;
-    if (!vault.inspectSupplierQcLot(tenantId, lot.id, passed, rejected, defectReason.trimmed(), &inspected, &error))
+    if (!vault.inspectSupplierQcLot(tenantId, lot.id, passed, rejected, defectReason.trimmed(), &inspected,
+                                    &error))
         return refused(blocked, error, QStringLiteral("The lot could not be inspected."));
     return {true, QStringLiteral("QC Completed — ") + inspected.qc_number,
             QStringLiteral("Released +%1 %2 to stock%3")
                 .arg(QString::number(inspected.passed_qty, 'f', 1), inspected.unit,
-                     inspected.debit_note_number.isEmpty() ? QString()
-                                                           : QStringLiteral(" · Issued ") + inspected.debit_note_number)};
+                     inspected.debit_note_number.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" · Issued ") + inspected.debit_note_number)};
 }
 
 DeskOutcome deskCompleteTradeIn(VaultDatabase &vault, const QString &tenantId, CustomerTradeIn tradeIn)
@@ -117,12 +124,14 @@ DeskOutcome deskCompleteTradeIn(VaultDatabase &vault, const QString &tenantId, C
     tradeIn.condition_grade = tradeIn.condition_grade.section(QStringLiteral(" ("), 0, 0);
     FinancialDocument receipt;
     QString error;
-    if (!vault.completeCustomerTradeIn(tenantId, tradeIn, QStringLiteral("New Upgrade Device"), &receipt, &error))
+    if (!vault.completeCustomerTradeIn(tenantId, tradeIn, QStringLiteral("New Upgrade Device"), &receipt,
+                                       &error))
         return refused(blocked, error, QStringLiteral("The trade-in could not be completed."));
     return {true, QStringLiteral("Trade-In Completed — ") + tradeIn.trade_in_number,
             QStringLiteral("Intook to catalog stock") +
-                (tradeIn.receipt_doc_number.isEmpty() ? QString()
-                                                      : QStringLiteral(" · Top-Up Receipt ") + tradeIn.receipt_doc_number)};
+                (tradeIn.receipt_doc_number.isEmpty()
+                     ? QString()
+                     : QStringLiteral(" · Top-Up Receipt ") + tradeIn.receipt_doc_number)};
 }
 
 } // namespace solvanta

@@ -28,8 +28,8 @@ DeskOutcome deskReturnRental(VaultDatabase &vault, const QString &tenantId, cons
 DeskOutcome deskReceiveLandedCost(VaultDatabase &vault, const QString &tenantId, LandedCostShipment shipment);
 DeskOutcome deskSellKit(VaultDatabase &vault, const QString &tenantId, const ProductKitBundle &kit,
                         const QString &paymentMethod);
-DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, const SupplierQcLot &lot, double passed,
-                             const QString &defectReason);
+DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, const SupplierQcLot &lot,
+                             double passed, const QString &defectReason);
 DeskOutcome deskCompleteTradeIn(VaultDatabase &vault, const QString &tenantId, CustomerTradeIn tradeIn);
 
 } // namespace solvanta

@@ -1,10 +1,10 @@
 #include "pages/inventory/InventoryDocuments.h"
 
 #include "data/VaultDatabase.h"
-#include "vault/SessionProfiles.h"
 #include "uikit/PdfExport.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
+#include "vault/SessionProfiles.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -41,43 +41,51 @@ QString stockMoney(double amount)
 
 QString writeOffCertificateHtml(const StockWastageEntry &e, const QString &businessName)
 {
-    const QString business = businessName.trimmed().isEmpty() ? QStringLiteral("Solvanta Desk Enterprise") : businessName;
+    const QString business =
+        businessName.trimmed().isEmpty() ? QStringLiteral("Solvanta Desk Enterprise") : businessName;
     // A write-off of no value posts no journal; the certificate says so.
     const QString journal = e.journal_number.trimmed().isEmpty() ? QStringLiteral("None") : e.journal_number;
-    const QString product =
-        QStringLiteral("<b>%1</b>").arg(esc(e.item_name)) +
-        (e.sku.trimmed().isEmpty() ? QString() : QStringLiteral(" [%1]").arg(esc(e.sku)));
-    const QString notes =
-        e.notes.trimmed().isEmpty() ? QStringLiteral("Verified physical destruction / write-off.") : esc(e.notes);
+    const QString product = QStringLiteral("<b>%1</b>").arg(esc(e.item_name)) +
+                            (e.sku.trimmed().isEmpty() ? QString() : QStringLiteral(" [%1]").arg(esc(e.sku)));
+    const QString notes = e.notes.trimmed().isEmpty()
+                              ? QStringLiteral("Verified physical destruction / write-off.")
+                              : esc(e.notes);
     QString html;
     html += QStringLiteral("<html><body style='font-family:sans-serif; color:#0F172A; padding:20px;'>");
     html += QStringLiteral("<h2 style='color:#991B1B; margin-bottom:2px;'>%1</h2>").arg(esc(business));
-    html += QStringLiteral("<div style='font-size:13pt; font-weight:bold; margin-bottom:14px;'>OFFICIAL INVENTORY "
-                           "SPOILAGE, BREAKAGE &amp; TAX WRITE-OFF CERTIFICATE</div>");
-    html += QStringLiteral("<table width='100%' cellpadding='7' style='background:#FEF2F2; border:1px solid #FECACA; "
-                           "margin-bottom:16px;'>");
+    html += QStringLiteral(
+        "<div style='font-size:13pt; font-weight:bold; margin-bottom:14px;'>OFFICIAL INVENTORY "
+        "SPOILAGE, BREAKAGE &amp; TAX WRITE-OFF CERTIFICATE</div>");
+    html += QStringLiteral(
+        "<table width='100%' cellpadding='7' style='background:#FEF2F2; border:1px solid #FECACA; "
+        "margin-bottom:16px;'>");
     html += QStringLiteral("<tr><td><b>Certificate No:</b> %1</td><td><b>Date Recorded:</b> %2</td></tr>")
                 .arg(esc(e.wastage_number), esc(stamp16(e.created_at)));
-    html += QStringLiteral("<tr><td><b>GL Journal Entry:</b> %1</td><td><b>Approved By:</b> %2</td></tr></table>")
-                .arg(esc(journal), esc(e.approved_by));
+    html +=
+        QStringLiteral("<tr><td><b>GL Journal Entry:</b> %1</td><td><b>Approved By:</b> %2</td></tr></table>")
+            .arg(esc(journal), esc(e.approved_by));
     html += QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='8' "
                            "style='border-collapse:collapse; border-color:#CBD5E1;'>");
     html += QStringLiteral("<tr style='background:#F1F5F9;'><th align='left'>Product &amp; SKU</th><th "
                            "align='left'>Reason Category</th><th align='right'>Qty Written Off</th><th "
                            "align='right'>Unit Cost</th><th align='right'>Total Cost Written Off</th></tr>");
-    html += QStringLiteral("<tr><td>%1</td><td>%2</td><td align='right'>%3 %4</td><td align='right'>%5 %6</td><td "
-                           "align='right'><b>%5 %7</b></td></tr></table>")
+    html += QStringLiteral(
+                "<tr><td>%1</td><td>%2</td><td align='right'>%3 %4</td><td align='right'>%5 %6</td><td "
+                "align='right'><b>%5 %7</b></td></tr></table>")
                 .arg(product, esc(e.reason_category.toUpper()), QString::number(e.qty_written_off, 'f', 2),
                      esc(e.unit), esc(e.currency), stockMoney(e.unit_cost), stockMoney(e.total_cost_value));
-    html += QStringLiteral("<p style='margin-top:14px;'><b>Inspector / Supervisor Notes:</b> %1</p>").arg(notes);
+    html +=
+        QStringLiteral("<p style='margin-top:14px;'><b>Inspector / Supervisor Notes:</b> %1</p>").arg(notes);
     const QString line = QString(31, QLatin1Char('_'));
     html += QStringLiteral("<table width='100%' style='margin-top:42px;'><tr>");
-    for (const char *caption : {"Prepared By / Storekeeper", "Witness / Auditor Signature", "Director / Owner Approval"})
+    for (const char *caption :
+         {"Prepared By / Storekeeper", "Witness / Auditor Signature", "Director / Owner Approval"})
         html += QStringLiteral("<td><span style='font-size:8pt;'>%1</span><br><small>%2</small></td>")
                     .arg(line, QString::fromUtf8(caption));
     html += QStringLiteral("</tr></table>");
-    html += QStringLiteral("<p style='color:#64748B; font-size:8.5pt; margin-top:26px;'>Logged in Solvanta Desk SHA-256 "
-                           "Hash-Chained Forensic Security Audit Trail &amp; General Ledger (Dr 6600 / Cr 1200).</p>");
+    html += QStringLiteral(
+        "<p style='color:#64748B; font-size:8.5pt; margin-top:26px;'>Logged in Solvanta Desk SHA-256 "
+        "Hash-Chained Forensic Security Audit Trail &amp; General Ledger (Dr 6600 / Cr 1200).</p>");
     html += QStringLiteral("</body></html>");
     return html;
 }
@@ -89,20 +97,23 @@ QString pickingSlipHtml(const std::vector<PickListLine> &lines, const QString &b
     int n = 0;
     for (const PickListLine &l : lines) {
         const QString bin = l.bin_location.trimmed();
-        rows += QStringLiteral("<tr><td>%1</td><td><b>%2</b></td><td>%3%4</td><td align='right'><b>%5 %6</b></td>"
-                               "<td>[ &nbsp; ]</td></tr>")
-                    .arg(QString::number(++n), bin.isEmpty() ? QStringLiteral("UNASSIGNED") : esc(bin), esc(l.name),
-                         l.sku.trimmed().isEmpty() ? QString() : QStringLiteral(" [%1]").arg(esc(l.sku)),
-                         QString::number(l.quantity, 'f', 1), esc(l.unit));
+        rows +=
+            QStringLiteral("<tr><td>%1</td><td><b>%2</b></td><td>%3%4</td><td align='right'><b>%5 %6</b></td>"
+                           "<td>[ &nbsp; ]</td></tr>")
+                .arg(QString::number(++n), bin.isEmpty() ? QStringLiteral("UNASSIGNED") : esc(bin),
+                     esc(l.name),
+                     l.sku.trimmed().isEmpty() ? QString() : QStringLiteral(" [%1]").arg(esc(l.sku)),
+                     QString::number(l.quantity, 'f', 1), esc(l.unit));
     }
-    return QStringLiteral("<html><body style='font-family:sans-serif; padding:18px;'><h2>%1 — BIN-SORTED WAREHOUSE "
-                          "PICKING SLIP</h2><p style='color:#475569;'>Generated %2 · Sorted by Aisle / Rack / Shelf "
-                          "for single-pass order picking</p><table width='100%' border='1' cellspacing='0' "
-                          "cellpadding='6' style='border-collapse:collapse; border-color:#CBD5E1;'><tr "
-                          "style='background:#F1F5F9;'><th>#</th><th>Bin Location</th><th>Product &amp; "
-                          "SKU</th><th>Pick Qty</th><th>Picked</th></tr>%3</table></body></html>")
-        .arg(esc(businessName), QLocale(QLocale::English).toString(generatedAt, QStringLiteral("dd MMM yyyy HH:mm")),
-             rows);
+    return QStringLiteral(
+               "<html><body style='font-family:sans-serif; padding:18px;'><h2>%1 — BIN-SORTED WAREHOUSE "
+               "PICKING SLIP</h2><p style='color:#475569;'>Generated %2 · Sorted by Aisle / Rack / Shelf "
+               "for single-pass order picking</p><table width='100%' border='1' cellspacing='0' "
+               "cellpadding='6' style='border-collapse:collapse; border-color:#CBD5E1;'><tr "
+               "style='background:#F1F5F9;'><th>#</th><th>Bin Location</th><th>Product &amp; "
+               "SKU</th><th>Pick Qty</th><th>Picked</th></tr>%3</table></body></html>")
+        .arg(esc(businessName),
+             QLocale(QLocale::English).toString(generatedAt, QStringLiteral("dd MMM yyyy HH:mm")), rows);
 }
 
 QString transferNoteHtml(const StockTransfer &t, const QString &businessName, const QString &currency)
@@ -113,8 +124,9 @@ QString transferNoteHtml(const StockTransfer &t, const QString &businessName, co
     for (const StockTransferLine &l : t.items) {
         const double value = l.qty * l.unit_cost;
         total += value;
-        rows += QStringLiteral("<tr><td style='%1'>%2</td><td style='%1font-weight:700;'>%3</td><td align='right' "
-                               "style='%1font-weight:700;'>%4 %5</td><td align='right' style='%1'>%6 %7</td></tr>")
+        rows += QStringLiteral(
+                    "<tr><td style='%1'>%2</td><td style='%1font-weight:700;'>%3</td><td align='right' "
+                    "style='%1font-weight:700;'>%4 %5</td><td align='right' style='%1'>%6 %7</td></tr>")
                     .arg(cell, l.sku.trimmed().isEmpty() ? QStringLiteral("—") : esc(l.sku), esc(l.name),
                          QString::number(l.qty, 'f', 1), esc(l.unit), esc(currency), stockMoney(value));
     }
@@ -124,11 +136,12 @@ QString transferNoteHtml(const StockTransfer &t, const QString &businessName, co
     // found or copied from the note.
     QString html = QStringLiteral("<html><body style=\"font-family:'Segoe UI',sans-serif; color:#0F172A; "
                                   "padding:10px;\">");
-    html += QStringLiteral("<table width='100%' style='border-bottom:2px solid #0EA5E9;'><tr><td><span "
-                           "style='font-size:17pt; font-weight:800;'>%1</span></td><td align='right'><span "
-                           "style='font-size:13pt; font-weight:800; color:#0EA5E9;'>STOCK TRANSFER NOTE · "
-                           "%2</span><br><span style='font-size:9pt; color:#475569;'>%3</span></td></tr></table>")
-                .arg(esc(businessName), esc(t.transfer_number), esc(stamp16(t.created_at)));
+    html +=
+        QStringLiteral("<table width='100%' style='border-bottom:2px solid #0EA5E9;'><tr><td><span "
+                       "style='font-size:17pt; font-weight:800;'>%1</span></td><td align='right'><span "
+                       "style='font-size:13pt; font-weight:800; color:#0EA5E9;'>STOCK TRANSFER NOTE · "
+                       "%2</span><br><span style='font-size:9pt; color:#475569;'>%3</span></td></tr></table>")
+            .arg(esc(businessName), esc(t.transfer_number), esc(stamp16(t.created_at)));
     html += QStringLiteral("<table width='100%' cellpadding='10' style='background:#F8FAFC; border:1px solid "
                            "#E2E8F0;'><tr><td><b>From Location:</b> %1</td><td><b>To Location:</b> %2</td>"
                            "<td><b>Direction:</b> %3</td></tr></table>")
@@ -138,12 +151,14 @@ QString transferNoteHtml(const StockTransfer &t, const QString &businessName, co
                            "align='left' style='%1'>ITEM DESCRIPTION</th><th align='right' style='%1'>QTY "
                            "TRANSFERRED</th><th align='right' style='%1'>EST. COST VALUE</th></tr>%2</table>")
                 .arg(head, rows);
-    html += QStringLiteral("<p align='right' style='font-size:11pt; font-weight:800;'>Total Transfer Value: %1 %2</p>")
+    html += QStringLiteral(
+                "<p align='right' style='font-size:11pt; font-weight:800;'>Total Transfer Value: %1 %2</p>")
                 .arg(esc(currency), stockMoney(total));
     html += QStringLiteral("<p style='font-size:9pt; color:#475569;'><b>Notes:</b> %1</p>").arg(notes);
-    html += QStringLiteral("<table width='100%' style='margin-top:36px; font-size:9pt;'><tr><td>Dispatched By (Sign "
-                           "&amp; Date): ________________________</td><td align='right'>Received By (Sign &amp; "
-                           "Date): ________________________</td></tr></table></body></html>");
+    html += QStringLiteral(
+        "<table width='100%' style='margin-top:36px; font-size:9pt;'><tr><td>Dispatched By (Sign "
+        "&amp; Date): ________________________</td><td align='right'>Received By (Sign &amp; "
+        "Date): ________________________</td></tr></table></body></html>");
     return html;
 }
 
@@ -157,16 +172,20 @@ QString coldChainLogHtml(const std::vector<ColdChainTempLog> &logs, const QStrin
 {
     QString rows;
     for (const ColdChainTempLog &l : logs) {
-        rows += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3..%4°C</td><td><b>%5°C</b></td><td>%6</td></tr>")
+        rows += QStringLiteral(
+                    "<tr><td><b>%1</b></td><td>%2</td><td>%3..%4°C</td><td><b>%5°C</b></td><td>%6</td></tr>")
                     .arg(esc(l.log_number), esc(l.unit_name), QString::number(l.min_allowed_temp_c, 'f', 1),
-                         QString::number(l.max_allowed_temp_c, 'f', 1), QString::number(l.recorded_temp_c, 'f', 1),
-                         isColdChainExcursion(l) ? QStringLiteral("EXCURSION ALERT") : QStringLiteral("COMPLIANT"));
+                         QString::number(l.max_allowed_temp_c, 'f', 1),
+                         QString::number(l.recorded_temp_c, 'f', 1),
+                         isColdChainExcursion(l) ? QStringLiteral("EXCURSION ALERT")
+                                                 : QStringLiteral("COMPLIANT"));
     }
-    return QStringLiteral("<html><body style='font-family:sans-serif; padding:18px;'><h2>%1 — HACCP COLD-CHAIN "
-                          "TEMPERATURE COMPLIANCE REGISTER</h2><table width='100%' border='1' cellspacing='0' "
-                          "cellpadding='6' style='border-collapse:collapse;'><tr style='background:#F1F5F9;'><th>Log "
-                          "#</th><th>Cold Unit</th><th>Band</th><th>Reading</th><th>Status</th></tr>%2</table></body>"
-                          "</html>")
+    return QStringLiteral(
+               "<html><body style='font-family:sans-serif; padding:18px;'><h2>%1 — HACCP COLD-CHAIN "
+               "TEMPERATURE COMPLIANCE REGISTER</h2><table width='100%' border='1' cellspacing='0' "
+               "cellpadding='6' style='border-collapse:collapse;'><tr style='background:#F1F5F9;'><th>Log "
+               "#</th><th>Cold Unit</th><th>Band</th><th>Reading</th><th>Status</th></tr>%2</table></body>"
+               "</html>")
         .arg(esc(businessName), rows);
 }
 
@@ -206,7 +225,8 @@ bool exportColdChainCompliancePdf(QWidget *desk, VaultDatabase *vault, const QSt
         QStringLiteral("HACCP_Cold_Chain_Log_%1.pdf").arg(vault->today().toString(Qt::ISODate)),
         QStringLiteral("PDF Document (*.pdf)"));
     if (path.isEmpty()) return false;
-    const QString html = coldChainLogHtml(vault->loadColdChainTempLogs(tenantId), documentBusinessName(vault, QString()));
+    const QString html =
+        coldChainLogHtml(vault->loadColdChainTempLogs(tenantId), documentBusinessName(vault, QString()));
     QString error;
     if (!printStockDocument(path, html, 10, &error)) {
         showToast(desk, QStringLiteral("Export Failed"), error, true);

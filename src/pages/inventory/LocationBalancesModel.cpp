@@ -5,7 +5,8 @@
 
 namespace solvanta {
 
-void LocationBalancesModel::reset(std::shared_ptr<const CatalogueSnapshot> catalogue, WarehouseBalanceSheet sheet)
+void LocationBalancesModel::reset(std::shared_ptr<const CatalogueSnapshot> catalogue,
+                                  WarehouseBalanceSheet sheet)
 {
     beginResetModel();
     m_catalogue = std::move(catalogue);
@@ -50,7 +51,8 @@ QVariant LocationBalancesModel::data(const QModelIndex &index, int role) const
     const double balance = atLocation ? m_sheet.at(p.id, c - 2) : 0;
     switch (role) {
     case Qt::DisplayRole:
-        if (c == 0) return p.sku.isEmpty() ? p.name : p.name + QStringLiteral(" [") + p.sku + QStringLiteral("]");
+        if (c == 0)
+            return p.sku.isEmpty() ? p.name : p.name + QStringLiteral(" [") + p.sku + QStringLiteral("]");
         if (c == 1) return QString::number(p.stock_qty, 'f', 2);
         if (atLocation) return QString::number(balance, 'f', 2);
         return p.unit;

@@ -13,12 +13,37 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableWidgetItem>
 #include <QVBoxLayout>
 
 namespace solvanta {
 
-void addOperationHeader(QDialog *dialog, QVBoxLayout *root, int glyph, const QString &color, const QString &title,
-                        const QString &caption)
+QVBoxLayout *beginOperationDialog(QDialog &dialog, const QString &objectName, const QString &title,
+                                  const QSize &minimum, const QMargins &margins, int spacing)
+{
+    dialog.setObjectName(objectName);
+    dialog.setWindowTitle(title);
+    dialog.setMinimumSize(minimum);
+    auto *root = new QVBoxLayout(&dialog);
+    root->setContentsMargins(margins);
+    root->setSpacing(spacing);
+    return root;
+}
+
+QTableWidgetItem *registerCell(const QString &text, bool bold, const QColor &color)
+{
+    auto *item = new QTableWidgetItem(text);
+    if (bold) {
+        QFont f = item->font();
+        f.setWeight(QFont::Bold);
+        item->setFont(f);
+    }
+    if (color.isValid()) item->setForeground(color);
+    return item;
+}
+
+void addOperationHeader(QDialog *dialog, QVBoxLayout *root, int glyph, const QString &color,
+                        const QString &title, const QString &caption)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
@@ -84,7 +109,7 @@ void ProductPicker::refill(const QString &text)
         const InventoryItem &p = snapshot->rows[i];
         if (!includeInactive && !p.is_active) continue;
         if (!needle.isEmpty() && !(i < snapshot->searchText.size() ? snapshot->searchText[i].contains(needle)
-                                                                    : p.name.toLower().contains(needle)))
+                                                                   : p.name.toLower().contains(needle)))
             continue;
         choice->addItem(label ? label(p) : p.name, p.id);
         ++listed;

@@ -6,6 +6,7 @@
 
 #include "data/tables/CatalogueSnapshot.h"
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -15,7 +16,10 @@ class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
 class QLineEdit;
+class QMargins;
 class QPushButton;
+class QSize;
+class QTableWidgetItem;
 class QVBoxLayout;
 class QWidget;
 
@@ -23,10 +27,16 @@ namespace solvanta {
 
 class InventoryPage;
 
+// Names, titles and sizes an operation dialog and returns its root layout.
+QVBoxLayout *beginOperationDialog(QDialog &dialog, const QString &objectName, const QString &title,
+                                  const QSize &minimum, const QMargins &margins, int spacing);
+// A register cell: plain, or bold in a colour.
+QTableWidgetItem *registerCell(const QString &text, bool bold = false, const QColor &color = QColor());
+
 // The header row of an operation dialog: a 42 px badge and the title over
 // its caption.
-void addOperationHeader(QDialog *dialog, QVBoxLayout *root, int glyph, const QString &color, const QString &title,
-                        const QString &caption);
+void addOperationHeader(QDialog *dialog, QVBoxLayout *root, int glyph, const QString &color,
+                        const QString &title, const QString &caption);
 // A right-aligned "Close" button that accepts the dialog.
 void addCloseRow(QDialog *dialog, QVBoxLayout *root);
 
@@ -55,8 +65,10 @@ struct ProductPicker {
     void select(const QString &productId);
 };
 // The search box refills the combo as the operator types.
-std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString &name, std::shared_ptr<const CatalogueSnapshot> snapshot,
-                                std::function<QString(const InventoryItem &)> label, bool includeInactive = false);
+std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString &name,
+                                                 std::shared_ptr<const CatalogueSnapshot> snapshot,
+                                                 std::function<QString(const InventoryItem &)> label,
+                                                 bool includeInactive = false);
 
 QDoubleSpinBox *makeQuantitySpin(QWidget *parent, const QString &name, double min, double max, int decimals,
                                  double value, const QString &prefix = QString());

@@ -32,7 +32,8 @@ int ProductEntrySheet::columnCount(const QModelIndex &parent) const
 QVariant ProductEntrySheet::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char *bins[] = {"Product & SKU", "Stock On Hand", "Aisle / Rack / Shelf Bin Code", "Pick Qty"};
+    static const char *bins[] = {"Product & SKU", "Stock On Hand", "Aisle / Rack / Shelf Bin Code",
+                                 "Pick Qty"};
     static const char *transfer[] = {"Product", "Available Stock", "Unit", "Transfer Qty"};
     if (section < 0 || section >= columnCount()) return {};
     return QString::fromUtf8(m_kind == Kind::Bins ? bins[section] : transfer[section]);
@@ -41,7 +42,8 @@ QVariant ProductEntrySheet::headerData(int section, Qt::Orientation orientation,
 Qt::ItemFlags ProductEntrySheet::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    const bool editable = index.column() == qtyColumn() || (m_kind == Kind::Bins && index.column() == BinCode);
+    const bool editable =
+        index.column() == qtyColumn() || (m_kind == Kind::Bins && index.column() == BinCode);
     return editable ? f | Qt::ItemIsEditable : f;
 }
 
@@ -53,20 +55,26 @@ QVariant ProductEntrySheet::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         if (c == qtyColumn()) {
             if (role == Qt::EditRole) return r.qty;
-            return QString::number(r.qty, 'f', 1) + (m_kind == Kind::Bins ? QLatin1Char(' ') + r.unit : QString());
+            return QString::number(r.qty, 'f', 1) +
+                   (m_kind == Kind::Bins ? QLatin1Char(' ') + r.unit : QString());
         }
         if (m_kind == Kind::Bins) {
             switch (c) {
             case BinProduct:
                 return r.sku.isEmpty() ? r.name : r.name + QStringLiteral(" [") + r.sku + QStringLiteral("]");
-            case BinStock: return QStringLiteral("%1 %2").arg(QString::number(r.stock, 'f', 1), r.unit);
-            case BinCode: return r.bin;
+            case BinStock:
+                return QStringLiteral("%1 %2").arg(QString::number(r.stock, 'f', 1), r.unit);
+            case BinCode:
+                return r.bin;
             }
         } else {
             switch (c) {
-            case TransferProduct: return r.name;
-            case TransferStock: return QString::number(r.stock, 'f', 1);
-            case TransferUnit: return r.unit;
+            case TransferProduct:
+                return r.name;
+            case TransferStock:
+                return QString::number(r.stock, 'f', 1);
+            case TransferUnit:
+                return r.unit;
             }
         }
     }
@@ -75,7 +83,8 @@ QVariant ProductEntrySheet::data(const QModelIndex &index, int role) const
         f.setWeight(QFont::Bold);
         return f;
     }
-    if (role == Qt::TextAlignmentRole && (c == qtyColumn() || c == 1)) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && (c == qtyColumn() || c == 1))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 

@@ -5,9 +5,9 @@
 #include "data/VaultDatabase.h"
 #include "pages/inventory/OperationWidgets.h"
 #include "pages/inventory/RecipeEditor.h"
+#include "records/Parties.h"
 #include "records/PurchasingModules.h"
 #include "records/ReorderForecast.h"
-#include "records/Parties.h"
 #include "records/access/Permissions.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -31,22 +31,6 @@
 
 namespace solvanta {
 
-namespace {
-
-QTableWidgetItem *textItem(const QString &text, bool bold = false, const QColor &color = QColor())
-{
-    auto *item = new QTableWidgetItem(text);
-    if (bold) {
-        QFont f = item->font();
-        f.setWeight(QFont::Bold);
-        item->setFont(f);
-    }
-    if (color.isValid()) item->setForeground(color);
-    return item;
-}
-
-} // namespace
-
 void InventoryPage::openProductionBatchesDialog()
 {
     if (!m_vault || !m_vault->isOpen()) return;
@@ -55,22 +39,22 @@ void InventoryPage::openProductionBatchesDialog()
     std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
     if (snapshot->rows.size() < 2) {
         showToast(this, QStringLiteral("Need Raw Material & Finished Product"),
-                  QStringLiteral("Add at least one raw material item and one finished product in your catalog first."),
+                  QStringLiteral(
+                      "Add at least one raw material item and one finished product in your catalog first."),
                   true);
         return;
     }
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ProductionDialog"));
-    dialog.setWindowTitle(QStringLiteral("Multi-Material Manufacturing, Recipes & Costing (MFG-XXXX)"));
-    dialog.setMinimumSize(1060, 720);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(22, 18, 22, 18);
-    root->setSpacing(12);
-    addOperationHeader(&dialog, root, 0xF013, QStringLiteral("#7C3AED"),
-                       QStringLiteral("Multi-Material Manufacturing & Recipe Costing"),
-                       QStringLiteral("Combine unlimited raw materials per product (e.g. Silicate, Oil, Perfume, Caustic "
-                                      "for Bar Soap), save auto-scaling recipes, compute exact unit cost, and update "
-                                      "Wholesale & Retail prices."));
+    QVBoxLayout *root =
+        beginOperationDialog(dialog, QStringLiteral("ProductionDialog"),
+                             QStringLiteral("Multi-Material Manufacturing, Recipes & Costing (MFG-XXXX)"),
+                             QSize(1060, 720), QMargins(22, 18, 22, 18), 12);
+    addOperationHeader(
+        &dialog, root, 0xF013, QStringLiteral("#7C3AED"),
+        QStringLiteral("Multi-Material Manufacturing & Recipe Costing"),
+        QStringLiteral("Combine unlimited raw materials per product (e.g. Silicate, Oil, Perfume, Caustic "
+                       "for Bar Soap), save auto-scaling recipes, compute exact unit cost, and update "
+                       "Wholesale & Retail prices."));
     auto *panel = new QFrame(&dialog);
     panel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *form = new QVBoxLayout(panel);
@@ -82,7 +66,8 @@ void InventoryPage::openProductionBatchesDialog()
         panel, QStringLiteral("FinishedProduct"), snapshot,
         [currency](const InventoryItem &p) {
             return QStringLiteral("%1 (%2 %3 · Cost %4%5)")
-                .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit, englishMoney(currency, p.cost_price),
+                .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit,
+                     englishMoney(currency, p.cost_price),
                      p.bom.isEmpty() ? QString() : QStringLiteral(" · %1-item Recipe").arg(p.bom.size()));
         },
         true);
@@ -99,9 +84,10 @@ void InventoryPage::openProductionBatchesDialog()
     first->addWidget(labour);
     first->addWidget(notes, 1);
     auto *second = new QHBoxLayout;
-    auto *rawLabel = new QLabel(QStringLiteral("<b>Raw Materials Used in This Batch (add as many ingredients as "
-                                               "needed):</b>"),
-                                panel);
+    auto *rawLabel =
+        new QLabel(QStringLiteral("<b>Raw Materials Used in This Batch (add as many ingredients as "
+                                  "needed):</b>"),
+                   panel);
     auto *status = new QLabel(panel);
     status->setObjectName(QStringLiteral("RecipeStatus"));
     status->setStyleSheet(QStringLiteral("color: #059669; font-weight: bold; font-size: 12px;"));
@@ -115,24 +101,28 @@ void InventoryPage::openProductionBatchesDialog()
     second->addWidget(addIngredient);
     auto *ingredients = new QTableWidget(0, 5, panel);
     ingredients->setObjectName(QStringLiteral("RecipeTable"));
-    ingredients->setHorizontalHeaderLabels({QStringLiteral("Raw Material"), QStringLiteral("Total Qty Used (Batch)"),
+    ingredients->setHorizontalHeaderLabels({QStringLiteral("Raw Material"),
+                                            QStringLiteral("Total Qty Used (Batch)"),
                                             QStringLiteral("Unit Cost (") + currency + QStringLiteral(")"),
                                             QStringLiteral("Line Cost"), QString()});
     styleDataTable(ingredients, 40);
     ingredients->setMinimumHeight(148);
     ingredients->setMaximumHeight(200);
     ingredients->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 4; ++c) ingredients->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    for (int c = 1; c < 4; ++c)
+        ingredients->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     ingredients->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
     ingredients->horizontalHeader()->resizeSection(4, 48);
     auto *breakdown = new QLabel(panel);
     breakdown->setObjectName(QStringLiteral("RecipeBreakdown"));
     breakdown->setTextFormat(Qt::RichText);
     breakdown->setWordWrap(true);
-    breakdown->setStyleSheet(QStringLiteral("background: rgba(124,58,237,0.08); border-radius: 8px; padding: 8px;"));
+    breakdown->setStyleSheet(
+        QStringLiteral("background: rgba(124,58,237,0.08); border-radius: 8px; padding: 8px;"));
     auto *third = new QHBoxLayout;
     third->setSpacing(12);
-    auto *saveRecipe = new QCheckBox(QStringLiteral("Save Formula / Recipe to product for future runs"), panel);
+    auto *saveRecipe =
+        new QCheckBox(QStringLiteral("Save Formula / Recipe to product for future runs"), panel);
     saveRecipe->setObjectName(QStringLiteral("SaveRecipe"));
     saveRecipe->setChecked(true);
     auto *updatePrices = new QCheckBox(QStringLiteral("Update Selling Prices:"), panel);
@@ -164,20 +154,22 @@ void InventoryPage::openProductionBatchesDialog()
 
     auto *runs = new QTableWidget(0, 6, &dialog);
     runs->setObjectName(QStringLiteral("BatchRuns"));
-    runs->setHorizontalHeaderLabels({QStringLiteral("Batch #"), QStringLiteral("Finished Product & Materials Used"),
+    runs->setHorizontalHeaderLabels({QStringLiteral("Batch #"),
+                                     QStringLiteral("Finished Product & Materials Used"),
                                      QStringLiteral("Output Qty"), QStringLiteral("Raw + Overhead Cost"),
                                      QStringLiteral("Computed Unit Cost"), QStringLiteral("Date")});
     styleDataTable(runs, 46);
     runs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     runs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int c = 0; c < 6; ++c)
-        runs->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        runs->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
+                                                                 : QHeaderView::ResizeToContents);
     root->addWidget(runs, 1);
     addCloseRow(&dialog, root);
 
-    RecipeEditor editor(snapshot, currency,
-                        {finished->choice, output, labour, ingredients, status, breakdown, updatePrices, wholesale,
-                         retail});
+    RecipeEditor editor(
+        snapshot, currency,
+        {finished->choice, output, labour, ingredients, status, breakdown, updatePrices, wholesale, retail});
     auto fillRuns = [=, this] {
         runs->setRowCount(0);
         for (const ProductionBatch &b : m_vault->loadProductionBatches(tenant)) {
@@ -189,27 +181,38 @@ void InventoryPage::openProductionBatchesDialog()
                 used << QStringLiteral("%1 %2").arg(QString::number(c.qty_per_unit * b.planned_qty, 'f', 1),
                                                     c.component_name);
             QString what = b.finished_item_name;
-            if (!used.isEmpty()) what += QStringLiteral(" [") + used.join(QStringLiteral(" + ")) + QStringLiteral("]");
+            if (!used.isEmpty())
+                what += QStringLiteral(" [") + used.join(QStringLiteral(" + ")) + QStringLiteral("]");
             if (!b.notes.isEmpty()) what += QStringLiteral(" · ") + b.notes;
-            runs->setItem(row, 0, textItem(b.batch_number, true));
-            runs->setItem(row, 1, textItem(what));
-            runs->setItem(row, 2, textItem(QStringLiteral("%1 %2").arg(QString::number(b.planned_qty, 'f', 2), b.unit)));
-            runs->setItem(row, 3,
-                          textItem(QStringLiteral("%1 %2 (Raw %3 + Lab %4)")
-                                       .arg(b.currency, englishMoney(b.raw_material_cost + b.labour_overhead_cost),
-                                            englishMoney(b.raw_material_cost), englishMoney(b.labour_overhead_cost))));
-            runs->setItem(row, 4,
-                          textItem(QStringLiteral("%1 %2 / %3").arg(b.currency, englishMoney(b.computed_unit_cost), b.unit),
-                                   true, QColor("#059669")));
-            runs->setItem(row, 5, textItem(b.created_at.left(16).replace(QLatin1Char('T'), QLatin1Char(' '))));
+            runs->setItem(row, 0, registerCell(b.batch_number, true));
+            runs->setItem(row, 1, registerCell(what));
+            runs->setItem(
+                row, 2,
+                registerCell(QStringLiteral("%1 %2").arg(QString::number(b.planned_qty, 'f', 2), b.unit)));
+            runs->setItem(
+                row, 3,
+                registerCell(QStringLiteral("%1 %2 (Raw %3 + Lab %4)")
+                                 .arg(b.currency, englishMoney(b.raw_material_cost + b.labour_overhead_cost),
+                                      englishMoney(b.raw_material_cost),
+                                      englishMoney(b.labour_overhead_cost))));
+            runs->setItem(
+                row, 4,
+                registerCell(
+                    QStringLiteral("%1 %2 / %3").arg(b.currency, englishMoney(b.computed_unit_cost), b.unit),
+                    true, QColor("#059669")));
+            runs->setItem(row, 5,
+                          registerCell(b.created_at.left(16).replace(QLatin1Char('T'), QLatin1Char(' '))));
         }
     };
     editor.setBaseline(output->value());
     editor.loadRecipe();
-    QObject::connect(finished->choice, &QComboBox::currentIndexChanged, &editor, [&editor] { editor.loadRecipe(); });
-    QObject::connect(output, &QDoubleSpinBox::valueChanged, &editor, [&editor](double v) { editor.rescale(v); });
+    QObject::connect(finished->choice, &QComboBox::currentIndexChanged, &editor,
+                     [&editor] { editor.loadRecipe(); });
+    QObject::connect(output, &QDoubleSpinBox::valueChanged, &editor,
+                     [&editor](double v) { editor.rescale(v); });
     QObject::connect(labour, &QDoubleSpinBox::valueChanged, &editor, &RecipeEditor::recompute);
-    QObject::connect(addIngredient, &QPushButton::clicked, &editor, [&editor] { editor.addRow(QString(), 1, 0); });
+    QObject::connect(addIngredient, &QPushButton::clicked, &editor,
+                     [&editor] { editor.addRow(QString(), 1, 0); });
     QObject::connect(updatePrices, &QCheckBox::toggled, &dialog, [wholesale, retail](bool on) {
         wholesale->setEnabled(on);
         retail->setEnabled(on);
@@ -231,7 +234,8 @@ void InventoryPage::openProductionBatchesDialog()
             if (id.isEmpty() || !(editor.rowQuantity(r) > 0)) continue;
             if (id == finishedId) {
                 showToast(&dialog, QStringLiteral("Invalid Ingredient"),
-                          QStringLiteral("A raw material cannot be the same item as the finished product."), true);
+                          QStringLiteral("A raw material cannot be the same item as the finished product."),
+                          true);
                 return;
             }
             BomComponent c;
@@ -244,13 +248,15 @@ void InventoryPage::openProductionBatchesDialog()
         }
         if (batch.components.isEmpty()) {
             showToast(&dialog, QStringLiteral("Add Raw Materials"),
-                      QStringLiteral("Add at least one raw material ingredient before running this batch."), true);
+                      QStringLiteral("Add at least one raw material ingredient before running this batch."),
+                      true);
             return;
         }
         const bool prices = updatePrices->isChecked();
         QString error;
         if (!m_vault->executeProductionBatch(tenant, batch, &error, saveRecipe->isChecked(),
-                                             prices ? retail->value() : -1, prices ? wholesale->value() : -1)) {
+                                             prices ? retail->value() : -1,
+                                             prices ? wholesale->value() : -1)) {
             showToast(&dialog, QStringLiteral("Production Batch Blocked"),
                       error.isEmpty() ? QStringLiteral("Could not execute batch.") : error, true);
             return;
@@ -280,14 +286,13 @@ void InventoryPage::openReorderForecastDialog()
     const QString firstVendor = vendors.empty() ? QString() : vendors.front().name;
 
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ReorderDialog"));
-    dialog.setWindowTitle(QStringLiteral("Smart Reorder Forecasting & 1-Click Auto-LPO Generator"));
-    dialog.setMinimumSize(920, 560);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(12);
+    QVBoxLayout *root =
+        beginOperationDialog(dialog, QStringLiteral("ReorderDialog"),
+                             QStringLiteral("Smart Reorder Forecasting & 1-Click Auto-LPO Generator"),
+                             QSize(920, 560), QMargins(24, 20, 24, 20), 12);
     auto *head = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Smart Stockout Forecast & Auto-LPO Replenishment (calculating...)"), &dialog);
+    auto *title = new QLabel(
+        QStringLiteral("Smart Stockout Forecast & Auto-LPO Replenishment (calculating...)"), &dialog);
     title->setObjectName(QStringLiteral("ReorderTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
     auto *generate = new QPushButton(QStringLiteral("  Generate Grouped Supplier LPO(s)"), &dialog);
@@ -301,9 +306,10 @@ void InventoryPage::openReorderForecastDialog()
     head->addWidget(generate);
     root->addLayout(head);
     auto *subtitle = new QLabel(
-        QStringLiteral("Calculated from your rolling 30-day POS & Invoice sales velocity (units/day) and low-stock "
-                       "thresholds. Adjust suggested order quantities or preferred suppliers below, then generate "
-                       "official Purchase Orders (LPOs) in 1 click."),
+        QStringLiteral(
+            "Calculated from your rolling 30-day POS & Invoice sales velocity (units/day) and low-stock "
+            "thresholds. Adjust suggested order quantities or preferred suppliers below, then generate "
+            "official Purchase Orders (LPOs) in 1 click."),
         &dialog);
     subtitle->setObjectName(QStringLiteral("PageSubtitle"));
     subtitle->setWordWrap(true);
@@ -314,13 +320,15 @@ void InventoryPage::openReorderForecastDialog()
     root->addWidget(progress);
     auto *table = new QTableWidget(0, 7, &dialog);
     table->setObjectName(QStringLiteral("ReorderTable"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Order"), QStringLiteral("Product"), QStringLiteral("In Stock"),
-                                      QStringLiteral("30d Velocity"), QStringLiteral("Days Cover"),
-                                      QStringLiteral("Supplier"), QStringLiteral("Order Qty")});
+    table->setHorizontalHeaderLabels({QStringLiteral("Order"), QStringLiteral("Product"),
+                                      QStringLiteral("In Stock"), QStringLiteral("30d Velocity"),
+                                      QStringLiteral("Days Cover"), QStringLiteral("Supplier"),
+                                      QStringLiteral("Order Qty")});
     styleDataTable(table, 44);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int c = 0; c < 7; ++c)
-        table->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        table->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
+                                                                  : QHeaderView::ResizeToContents);
     for (int c : {5, 6}) {
         table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
         table->horizontalHeader()->resizeSection(c, c == 5 ? 220 : 130);
@@ -347,17 +355,24 @@ void InventoryPage::openReorderForecastDialog()
             check->setChecked(true);
             checkRow->addWidget(check, 0, Qt::AlignCenter);
             table->setCellWidget(r, 0, checkBox);
-            table->setItem(r, 1, textItem(c.sku.isEmpty() ? c.name : c.name + QStringLiteral(" [") + c.sku + QStringLiteral("]")));
-            table->setItem(r, 2, textItem(QStringLiteral("%1 %2").arg(QString::number(std::round(c.stock_qty)), c.unit)));
+            table->setItem(r, 1,
+                           registerCell(c.sku.isEmpty()
+                                            ? c.name
+                                            : c.name + QStringLiteral(" [") + c.sku + QStringLiteral("]")));
+            table->setItem(
+                r, 2,
+                registerCell(QStringLiteral("%1 %2").arg(QString::number(std::round(c.stock_qty)), c.unit)));
             table->setItem(r, 3,
-                           textItem(QStringLiteral("%1 / day (%2 sold)")
-                                        .arg(QString::number(c.daily_velocity, 'f', 2),
-                                             QString::number(std::round(c.sold_qty)))));
+                           registerCell(QStringLiteral("%1 / day (%2 sold)")
+                                            .arg(QString::number(c.daily_velocity, 'f', 2),
+                                                 QString::number(std::round(c.sold_qty)))));
             table->setItem(r, 4,
-                           textItem(c.days_of_cover >= 900 ? QStringLiteral("Low-Stock Alert")
-                                                           : QStringLiteral("%1 days left").arg(c.days_of_cover, 0, 'f', 1),
-                                    true, QColor(c.days_of_cover <= 7 ? "#DC2626" : "#D97706")));
-            auto *supplier = new QLineEdit(c.supplier_name.trimmed().isEmpty() ? firstVendor : c.supplier_name, table);
+                           registerCell(c.days_of_cover >= 900
+                                            ? QStringLiteral("Low-Stock Alert")
+                                            : QStringLiteral("%1 days left").arg(c.days_of_cover, 0, 'f', 1),
+                                        true, QColor(c.days_of_cover <= 7 ? "#DC2626" : "#D97706")));
+            auto *supplier =
+                new QLineEdit(c.supplier_name.trimmed().isEmpty() ? firstVendor : c.supplier_name, table);
             supplier->setObjectName(QStringLiteral("ReorderSupplier"));
             table->setCellWidget(r, 5, supplier);
             auto *qty = makeQuantitySpin(table, QStringLiteral("ReorderQty"), 1, 999999, 0, c.suggested_qty);
@@ -379,19 +394,20 @@ void InventoryPage::openReorderForecastDialog()
             chosen.push_back(row);
         }
         if (chosen.empty()) {
-            showToast(&dialog, QStringLiteral("Nothing Selected"), QStringLiteral("Select at least one product to replenish."),
-                      true);
+            showToast(&dialog, QStringLiteral("Nothing Selected"),
+                      QStringLiteral("Select at least one product to replenish."), true);
             return;
         }
         QStringList numbers;
         QStringList standing;
-        int raised = m_vault->createSmartReorderPurchaseOrders(tenant, chosen, QStringLiteral("Primary Wholesale Supplier"),
-                                                               &numbers, false, &standing);
+        int raised = m_vault->createSmartReorderPurchaseOrders(
+            tenant, chosen, QStringLiteral("Primary Wholesale Supplier"), &numbers, false, &standing);
         if (raised == 0 && !standing.isEmpty()) {
             // The same orders are still open: raise them again only when asked.
-            if (!questions().askYesNo(&dialog, QStringLiteral("LPOs Already Raised"),
-                                      QStringLiteral("These orders were already raised (%1). Raise them again?")
-                                          .arg(standing.join(QStringLiteral(", ")))))
+            if (!questions().askYesNo(
+                    &dialog, QStringLiteral("LPOs Already Raised"),
+                    QStringLiteral("These orders were already raised (%1). Raise them again?")
+                        .arg(standing.join(QStringLiteral(", ")))))
                 return;
             raised = m_vault->createSmartReorderPurchaseOrders(
                 tenant, chosen, QStringLiteral("Primary Wholesale Supplier"), &numbers, true);
@@ -402,8 +418,8 @@ void InventoryPage::openReorderForecastDialog()
             return;
         }
         showToast(this, QStringLiteral("%1 Supplier LPO(s) Generated").arg(raised),
-                  numbers.join(QStringLiteral(", ")) + QStringLiteral(" ready in Documents & LPOs Center (") + currency +
-                      QStringLiteral(")."),
+                  numbers.join(QStringLiteral(", ")) + QStringLiteral(" ready in Documents & LPOs Center (") +
+                      currency + QStringLiteral(")."),
                   false);
         dialog.accept();
     });

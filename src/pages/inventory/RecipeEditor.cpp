@@ -102,9 +102,11 @@ void RecipeEditor::addRow(const QString &productId, double qty, double unitCost)
     picker->box->setProperty(kPickerProperty, QVariant::fromValue<void *>(picker.get()));
     m_w.table->setCellWidget(row, 0, picker->box);
     const InventoryItem *selected = product(picker->choice->currentData().toString());
-    const double cost = unitCost > 0 ? unitCost
-                                     : (selected ? VaultDatabase::productionDefaultCost(*selected) : std::max(unitCost, 0.0));
-    auto *quantity = makeQuantitySpin(m_w.table, QStringLiteral("RecipeQty"), 0.001, 1000000, 3, qty > 0 ? qty : 10);
+    const double cost =
+        unitCost > 0 ? unitCost
+                     : (selected ? VaultDatabase::productionDefaultCost(*selected) : std::max(unitCost, 0.0));
+    auto *quantity =
+        makeQuantitySpin(m_w.table, QStringLiteral("RecipeQty"), 0.001, 1000000, 3, qty > 0 ? qty : 10);
     auto *costBox = makeQuantitySpin(m_w.table, QStringLiteral("RecipeCost"), 0, 100000000, 2, cost);
     m_w.table->setCellWidget(row, 1, quantity);
     m_w.table->setCellWidget(row, 2, costBox);
@@ -155,10 +157,11 @@ void RecipeEditor::recompute()
             cell->setText(englishMoney(m_currency, m_costing.line_costs[std::size_t(r)]));
     const RecipeCosting &c = m_costing;
     m_w.breakdown->setText(
-        QStringLiteral("<b>%1 Ingredient(s)</b>  ·  Raw Materials: <b>%2 %3</b>  +  Overhead: <b>%2 %4</b>  =  Total "
-                       "Batch Cost: <b>%2 %5</b><br>Exact Unit Cost: <b style='color:#059669;'>%2 %6 / unit</b>   |   "
-                       "Suggested Wholesale (+20%): <b style='color:#7C3AED;'>%2 %7</b>   |   Suggested Retail "
-                       "(+35%): <b style='color:#0284C7;'>%2 %8</b>")
+        QStringLiteral(
+            "<b>%1 Ingredient(s)</b>  ·  Raw Materials: <b>%2 %3</b>  +  Overhead: <b>%2 %4</b>  =  Total "
+            "Batch Cost: <b>%2 %5</b><br>Exact Unit Cost: <b style='color:#059669;'>%2 %6 / unit</b>   |   "
+            "Suggested Wholesale (+20%): <b style='color:#7C3AED;'>%2 %7</b>   |   Suggested Retail "
+            "(+35%): <b style='color:#0284C7;'>%2 %8</b>")
             .arg(QString::number(c.ingredients), m_currency.toHtmlEscaped(), englishMoney(c.raw),
                  englishMoney(c.overhead), englishMoney(c.total), englishMoney(c.unit_cost),
                  englishMoney(c.suggested_wholesale), englishMoney(c.suggested_retail)));
@@ -182,7 +185,8 @@ void RecipeEditor::loadRecipe()
             addRow(material->id, base * c.qty_per_unit,
                    c.unit_cost > 0 ? c.unit_cost : VaultDatabase::productionDefaultCost(*material));
         }
-        m_w.status->setText(QStringLiteral("  ✓ Loaded %1-ingredient saved recipe").arg(m_w.table->rowCount()));
+        m_w.status->setText(
+            QStringLiteral("  ✓ Loaded %1-ingredient saved recipe").arg(m_w.table->rowCount()));
     } else {
         m_w.status->clear();
         const QString other = firstOtherProduct();

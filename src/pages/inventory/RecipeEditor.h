@@ -38,7 +38,10 @@ public:
     RecipeEditor(std::shared_ptr<const CatalogueSnapshot> catalogue, const QString &currency, Widgets widgets,
                  QObject *parent = nullptr);
 
-    void setCatalogue(std::shared_ptr<const CatalogueSnapshot> catalogue) { m_catalogue = std::move(catalogue); }
+    void setCatalogue(std::shared_ptr<const CatalogueSnapshot> catalogue)
+    {
+        m_catalogue = std::move(catalogue);
+    }
     void addRow(const QString &productId, double qty, double unitCost);
     void recompute();
     void loadRecipe();

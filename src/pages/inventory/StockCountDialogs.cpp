@@ -57,19 +57,18 @@ void InventoryPage::openStockTakeDialog()
     }
 
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("StockTakeDialog"));
-    dialog.setWindowTitle(QStringLiteral("Guided Physical Stock-Take & Variance Audit Sheet"));
-    dialog.setMinimumSize(860, 560);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(12);
+    QVBoxLayout *root =
+        beginOperationDialog(dialog, QStringLiteral("StockTakeDialog"),
+                             QStringLiteral("Guided Physical Stock-Take & Variance Audit Sheet"),
+                             QSize(860, 560), QMargins(24, 20, 24, 20), 12);
     auto *panel = new QFrame(&dialog);
     panel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *panelRow = new QHBoxLayout(panel);
     panelRow->setContentsMargins(16, 12, 16, 12);
-    auto *intro = new QLabel(QStringLiteral("Enter actual shelf counts below. Variances post automatically to "
-                                            "Merchandise Inventory (1200) & COGS (5000)."),
-                             panel);
+    auto *intro =
+        new QLabel(QStringLiteral("Enter actual shelf counts below. Variances post automatically to "
+                                  "Merchandise Inventory (1200) & COGS (5000)."),
+                   panel);
     intro->setWordWrap(true);
     auto *totals = new QLabel(panel);
     totals->setObjectName(QStringLiteral("StockTakeTotals"));
@@ -127,7 +126,8 @@ void InventoryPage::openStockTakeDialog()
     const std::vector<StockCountLine> lines = model.lines();
     if (lines.empty()) {
         showToast(this, QStringLiteral("Stock Verified Exact"),
-                  QStringLiteral("All physical counts matched system stock — no variance adjustment needed."), false);
+                  QStringLiteral("All physical counts matched system stock — no variance adjustment needed."),
+                  false);
         return;
     }
     JournalEntry posted;
@@ -175,10 +175,10 @@ void InventoryPage::restockProduct(const InventoryItem &product)
             openSerialLedgerDialog(&product);
             return;
         }
-        const std::optional<double> delta = askQuantity(
-            questions(), this, QStringLiteral("Adjust Stock"),
-            QStringLiteral("Enter quantity to add (or negative to deduct) for %1 (current: %2):")
-                .arg(product.name, shortNumber(product.stock_qty)));
+        const std::optional<double> delta =
+            askQuantity(questions(), this, QStringLiteral("Adjust Stock"),
+                        QStringLiteral("Enter quantity to add (or negative to deduct) for %1 (current: %2):")
+                            .arg(product.name, shortNumber(product.stock_qty)));
         if (!delta || *delta == 0) return;
         QString error;
         // By difference against what is stored now: sales since the row was
@@ -194,10 +194,9 @@ void InventoryPage::restockProduct(const InventoryItem &product)
     QStringList choices;
     for (const ProductVariant &v : product.variants)
         choices << QStringLiteral("%1  (Current: %2 %3)").arg(v.name, shortNumber(v.stock_qty), product.unit);
-    const std::optional<QString> chosen =
-        questions().askChoice(this, QStringLiteral("Select Variation to Restock"),
-                              QStringLiteral("Choose variation of ") + product.name + QStringLiteral(":"), choices,
-                              false);
+    const std::optional<QString> chosen = questions().askChoice(
+        this, QStringLiteral("Select Variation to Restock"),
+        QStringLiteral("Choose variation of ") + product.name + QStringLiteral(":"), choices, false);
     if (!chosen) return;
     const int at = int(choices.indexOf(*chosen));
     if (at < 0) return;
@@ -210,7 +209,8 @@ void InventoryPage::restockProduct(const InventoryItem &product)
     QString error;
     if (!m_vault->adjustItemStock(tenant, product.id, *delta, variant.id, &error)) {
         showToast(this, QStringLiteral("Restock Blocked"),
-                  error.isEmpty() ? QStringLiteral("The variation stock could not be adjusted.") : error, true);
+                  error.isEmpty() ? QStringLiteral("The variation stock could not be adjusted.") : error,
+                  true);
         return;
     }
     showToast(this, QStringLiteral("Variation stock updated"),
@@ -240,12 +240,10 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
     const std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
 
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("SerialLedgerDialog"));
-    dialog.setWindowTitle(QStringLiteral("Serial / IMEI Ledger & Customer Warranty Verification"));
-    dialog.setMinimumSize(820, 620);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 22, 24, 20);
-    root->setSpacing(14);
+    QVBoxLayout *root =
+        beginOperationDialog(dialog, QStringLiteral("SerialLedgerDialog"),
+                             QStringLiteral("Serial / IMEI Ledger & Customer Warranty Verification"),
+                             QSize(820, 620), QMargins(24, 22, 24, 20), 14);
     auto *heading = new QLabel(QStringLiteral("Serial / IMEI Tracking & Instant Warranty Lookup"), &dialog);
     heading->setObjectName(QStringLiteral("CardTitle"));
     root->addWidget(heading);
@@ -266,9 +264,10 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
     verify->setAutoDefault(false);
     lookupRow->addWidget(lookupEdit, 1);
     lookupRow->addWidget(verify);
-    auto *result = new QLabel(QStringLiteral("Scan any Serial or IMEI above to check stock status, invoice/receipt #, "
-                                             "customer, and warranty expiry."),
-                              lookupPanel);
+    auto *result =
+        new QLabel(QStringLiteral("Scan any Serial or IMEI above to check stock status, invoice/receipt #, "
+                                  "customer, and warranty expiry."),
+                   lookupPanel);
     result->setObjectName(QStringLiteral("SerialLookupResult"));
     result->setWordWrap(true);
     result->setStyleSheet(QStringLiteral("font-size: 12.5px; font-weight: 600;"));
@@ -283,7 +282,8 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
     registerBox->setSpacing(8);
     auto *registerRow = new QHBoxLayout;
     auto productLabel = [](const InventoryItem &p) {
-        return QStringLiteral("%1  (Stock: %2 %3)").arg(p.name, QString::number(p.stock_qty, 'g', 10), p.unit);
+        return QStringLiteral("%1  (Stock: %2 %3)")
+            .arg(p.name, QString::number(p.stock_qty, 'g', 10), p.unit);
     };
     std::shared_ptr<ProductPicker> picker =
         makeProductPicker(registerPanel, QStringLiteral("SerialProduct"), snapshot, productLabel);
@@ -329,14 +329,16 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
         const InventoryItem *p = picker->current();
         variantChoice->setVisible(p && !p->variants.isEmpty());
         if (!p) return;
-        for (const ProductVariant &v : p->variants) variantChoice->addItem(v.name, v.id);
+        for (const ProductVariant &v : p->variants)
+            variantChoice->addItem(v.name, v.id);
     };
     QObject::connect(picker->choice, &QComboBox::currentIndexChanged, variantChoice, refillVariants);
     refillVariants();
 
     auto *filter = new QLineEdit(&dialog);
     filter->setObjectName(QStringLiteral("SerialLedgerSearch"));
-    filter->setPlaceholderText(QStringLiteral("Search the ledger by serial, product, receipt or customer..."));
+    filter->setPlaceholderText(
+        QStringLiteral("Search the ledger by serial, product, receipt or customer..."));
     filter->setClearButtonEnabled(true);
     root->addWidget(filter);
     auto *table = new QTableWidget(0, 5, &dialog);
@@ -347,8 +349,10 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
     styleDataTable(table, 38);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (int c : {0, 2, 4}) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    for (int c : {1, 3}) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+    for (int c : {0, 2, 4})
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    for (int c : {1, 3})
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
     root->addWidget(table, 1);
 
     auto refreshLedger = [=, this] {
@@ -357,11 +361,10 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
         table->setRowCount(0);
         for (const ProductSerial &s : units) {
             if (table->rowCount() >= kLedgerRows) break; // the newest 200
-            if (!needle.isEmpty() &&
-                !(s.serial_number + QLatin1Char(' ') + s.item_name + QLatin1Char(' ') + s.sold_doc_number +
-                  QLatin1Char(' ') + s.customer_name)
-                     .toLower()
-                     .contains(needle))
+            if (!needle.isEmpty() && !(s.serial_number + QLatin1Char(' ') + s.item_name + QLatin1Char(' ') +
+                                       s.sold_doc_number + QLatin1Char(' ') + s.customer_name)
+                                          .toLower()
+                                          .contains(needle))
                 continue;
             const int row = table->rowCount();
             table->insertRow(row);
@@ -372,17 +375,19 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
             table->setItem(row, 0, serial);
             table->setItem(row, 1, new QTableWidgetItem(s.item_name));
             const bool inStock = s.status == QLatin1String("in_stock");
-            table->setCellWidget(row, 2,
-                                 inStock ? createStatusPill(QStringLiteral("IN STOCK"), QStringLiteral("#059669"),
-                                                            QStringLiteral("rgba(16,185,129,0.14)"), 0xF00C, table)
-                                         : createStatusPill(QStringLiteral("SOLD"), QStringLiteral("#4F46E5"),
-                                                            QStringLiteral("rgba(79,70,229,0.14)"), 0xF543, table));
+            table->setCellWidget(
+                row, 2,
+                inStock ? createStatusPill(QStringLiteral("IN STOCK"), QStringLiteral("#059669"),
+                                           QStringLiteral("rgba(16,185,129,0.14)"), 0xF00C, table)
+                        : createStatusPill(QStringLiteral("SOLD"), QStringLiteral("#4F46E5"),
+                                           QStringLiteral("rgba(79,70,229,0.14)"), 0xF543, table));
             table->setItem(row, 3,
-                           new QTableWidgetItem(inStock ? QStringLiteral("Received %1").arg(s.received_at.left(10))
-                                                        : s.sold_doc_number + (s.customer_name.isEmpty()
-                                                                                   ? QString()
-                                                                                   : QStringLiteral(" · ") +
-                                                                                         s.customer_name)));
+                           new QTableWidgetItem(
+                               inStock
+                                   ? QStringLiteral("Received %1").arg(s.received_at.left(10))
+                                   : s.sold_doc_number + (s.customer_name.isEmpty()
+                                                              ? QString()
+                                                              : QStringLiteral(" · ") + s.customer_name)));
             const QString base = s.warranty_months <= 0 ? QStringLiteral("No warranty")
                                                         : QStringLiteral("%1 mos").arg(s.warranty_months);
             bool valid = false;
@@ -406,7 +411,8 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
         ProductSerial unit;
         if (!m_vault->findProductSerial(tenant, text, &unit)) {
             result->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 12.5px; font-weight: 700;"));
-            result->setText(QStringLiteral("✗ Serial / IMEI \"%1\" was not found in this shop's vault.").arg(text));
+            result->setText(
+                QStringLiteral("✗ Serial / IMEI \"%1\" was not found in this shop's vault.").arg(text));
             return;
         }
         if (unit.status == QLatin1String("in_stock")) {
@@ -420,19 +426,22 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
         int days = 0;
         const bool active = warrantyActive(unit, today, &valid, &days);
         const QString expiry = unit.warranty_expires_at.trimmed().left(10);
-        result->setStyleSheet(active ? QStringLiteral("color: #059669; font-size: 12.5px; font-weight: 700;")
-                                     : QStringLiteral("color: #D97706; font-size: 12.5px; font-weight: 700;"));
-        const QString state = !valid ? QStringLiteral("None")
-                                     : (active ? QStringLiteral("%1 days remaining (expires %2)").arg(days).arg(expiry)
-                                               : QStringLiteral("Expired on %1").arg(expiry));
-        result->setText(QStringLiteral("%1 — %2 • Sold on %3 (%4)%5 • Warranty: %6")
-                            .arg(active ? QStringLiteral("✓ UNDER ACTIVE WARRANTY")
-                                        : QStringLiteral("⚠ WARRANTY EXPIRED / NONE"),
-                                 unit.item_name,
-                                 unit.sold_doc_number.isEmpty() ? QStringLiteral("POS") : unit.sold_doc_number,
-                                 unit.sold_at.left(10),
-                                 unit.customer_name.isEmpty() ? QString() : QStringLiteral(" to ") + unit.customer_name,
-                                 state));
+        result->setStyleSheet(active
+                                  ? QStringLiteral("color: #059669; font-size: 12.5px; font-weight: 700;")
+                                  : QStringLiteral("color: #D97706; font-size: 12.5px; font-weight: 700;"));
+        const QString state =
+            !valid ? QStringLiteral("None")
+                   : (active ? QStringLiteral("%1 days remaining (expires %2)").arg(days).arg(expiry)
+                             : QStringLiteral("Expired on %1").arg(expiry));
+        result->setText(
+            QStringLiteral("%1 — %2 • Sold on %3 (%4)%5 • Warranty: %6")
+                .arg(active ? QStringLiteral("✓ UNDER ACTIVE WARRANTY")
+                            : QStringLiteral("⚠ WARRANTY EXPIRED / NONE"),
+                     unit.item_name,
+                     unit.sold_doc_number.isEmpty() ? QStringLiteral("POS") : unit.sold_doc_number,
+                     unit.sold_at.left(10),
+                     unit.customer_name.isEmpty() ? QString() : QStringLiteral(" to ") + unit.customer_name,
+                     state));
     };
     QObject::connect(verify, &QPushButton::clicked, &dialog, lookup);
     QObject::connect(lookupEdit, &QLineEdit::returnPressed, &dialog, lookup);
@@ -443,7 +452,8 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
         if (!p) return;
         QStringList kept;
         QSet<QString> seen;
-        for (const QString &piece : paste->toPlainText().split(QRegularExpression(QStringLiteral("[\\r\\n,;]+")))) {
+        for (const QString &piece :
+             paste->toPlainText().split(QRegularExpression(QStringLiteral("[\\r\\n,;]+")))) {
             const QString number = piece.trimmed();
             if (number.isEmpty() || seen.contains(number.toLower())) continue;
             seen.insert(number.toLower());

@@ -82,18 +82,18 @@ void InventoryPage::openBinPickingStudioDialog()
                   QStringLiteral("Add products first before assigning warehouse bin codes."), true);
         return;
     }
-    ProductEntrySheet sheet(ProductEntrySheet::Kind::Bins, *snapshot, m_vault->itemBinLocations(tenant), false);
+    ProductEntrySheet sheet(ProductEntrySheet::Kind::Bins, *snapshot, m_vault->itemBinLocations(tenant),
+                            false);
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("BinStudioDialog"));
-    dialog.setWindowTitle(QStringLiteral("Warehouse Bin / Aisle / Shelf Locations & Sorted Picking Slip Studio"));
-    dialog.setMinimumSize(900, 600);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(14);
-    addOperationHeader(&dialog, root, 0xF3C5, QStringLiteral("#0EA5E9"),
-                       QStringLiteral("Warehouse Bin / Aisle / Shelf Locations & Sorted Picking Slips"),
-                       QStringLiteral("Assign Aisle · Rack · Shelf bin codes (e.g. A1-R2-S3) across your catalog and "
-                                      "print bin-sorted warehouse picking lists so staff walk aisles in a single pass."));
+    QVBoxLayout *root = beginOperationDialog(
+        dialog, QStringLiteral("BinStudioDialog"),
+        QStringLiteral("Warehouse Bin / Aisle / Shelf Locations & Sorted Picking Slip Studio"),
+        QSize(900, 600), QMargins(24, 20, 24, 20), 14);
+    addOperationHeader(
+        &dialog, root, 0xF3C5, QStringLiteral("#0EA5E9"),
+        QStringLiteral("Warehouse Bin / Aisle / Shelf Locations & Sorted Picking Slips"),
+        QStringLiteral("Assign Aisle · Rack · Shelf bin codes (e.g. A1-R2-S3) across your catalog and "
+                       "print bin-sorted warehouse picking lists so staff walk aisles in a single pass."));
     auto *actions = new QHBoxLayout;
     auto *save = new QPushButton(QStringLiteral("  Save Bin Locations"), &dialog);
     save->setObjectName(QStringLiteral("TableActionBtn"));
@@ -169,14 +169,16 @@ void InventoryPage::openBinPickingStudioDialog()
     questions().runDialog(&dialog);
 }
 
-bool InventoryPage::exportStockTransferNotePdf(const StockTransfer &transfer, const QString &path, QString *error)
+bool InventoryPage::exportStockTransferNotePdf(const StockTransfer &transfer, const QString &path,
+                                               QString *error)
 {
     if (!m_vault || path.trimmed().isEmpty()) {
         if (error) *error = QStringLiteral("No file was chosen.");
         return false;
     }
-    return printStockDocument(path, transferNoteHtml(transfer, documentBusinessName(m_vault, QString()), baseCurrency()),
-                              12, error);
+    return printStockDocument(
+        path, transferNoteHtml(transfer, documentBusinessName(m_vault, QString()), baseCurrency()), 12,
+        error);
 }
 
 void InventoryPage::openStockTransferDialog()
@@ -191,23 +193,22 @@ void InventoryPage::openStockTransferDialog()
         return;
     }
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("StockTransferDialog"));
-    dialog.setWindowTitle(QStringLiteral("Multi-Branch & Warehouse Stock Transfers"));
-    dialog.setMinimumSize(820, 540);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(12);
+    QVBoxLayout *root = beginOperationDialog(dialog, QStringLiteral("StockTransferDialog"),
+                                             QStringLiteral("Multi-Branch & Warehouse Stock Transfers"),
+                                             QSize(820, 540), QMargins(24, 20, 24, 20), 12);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
     auto *direction = new QComboBox(&dialog);
     direction->setObjectName(QStringLiteral("TransferDirection"));
-    direction->addItem(QStringLiteral("Dispatch Stock OUT to Another Branch / Store"), QStringLiteral("outbound"));
+    direction->addItem(QStringLiteral("Dispatch Stock OUT to Another Branch / Store"),
+                       QStringLiteral("outbound"));
     direction->addItem(QStringLiteral("Receive Stock IN from Warehouse / Branch"), QStringLiteral("inbound"));
     auto *notes = new QLineEdit(&dialog);
     notes->setObjectName(QStringLiteral("TransferNotes"));
     notes->setPlaceholderText(QStringLiteral("Driver / Vehicle / Gate-pass notes (optional)"));
-    auto *from = new QLineEdit(documentBusinessName(m_vault, QString()) + QStringLiteral(" — Main Store"), &dialog);
+    auto *from =
+        new QLineEdit(documentBusinessName(m_vault, QString()) + QStringLiteral(" — Main Store"), &dialog);
     from->setObjectName(QStringLiteral("TransferFrom"));
     auto *to = new QLineEdit(&dialog);
     to->setObjectName(QStringLiteral("TransferTo"));
@@ -242,7 +243,8 @@ void InventoryPage::openStockTransferDialog()
         recent->setObjectName(QStringLiteral("Caption"));
         root->addWidget(recent);
     }
-    auto *withNote = new QCheckBox(QStringLiteral("Export printable A4 Stock Transfer Note PDF after saving"), &dialog);
+    auto *withNote =
+        new QCheckBox(QStringLiteral("Export printable A4 Stock Transfer Note PDF after saving"), &dialog);
     withNote->setObjectName(QStringLiteral("TransferWithNote"));
     withNote->setChecked(true);
     root->addWidget(withNote);
@@ -255,8 +257,8 @@ void InventoryPage::openStockTransferDialog()
 
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
     if (to->text().trimmed().isEmpty()) {
-        showToast(this, QStringLiteral("Destination Required"), QStringLiteral("Enter the receiving branch or location."),
-                  true);
+        showToast(this, QStringLiteral("Destination Required"),
+                  QStringLiteral("Enter the receiving branch or location."), true);
         return;
     }
     StockTransfer transfer;
@@ -277,8 +279,8 @@ void InventoryPage::openStockTransferDialog()
         transfer.items.append(line);
     }
     if (transfer.items.isEmpty()) {
-        showToast(this, QStringLiteral("No Items Selected"), QStringLiteral("Enter a transfer quantity greater than zero."),
-                  true);
+        showToast(this, QStringLiteral("No Items Selected"),
+                  QStringLiteral("Enter a transfer quantity greater than zero."), true);
         return;
     }
     QString error;
@@ -308,15 +310,14 @@ void InventoryPage::openWarehouseLocationsDialog()
     const QString tenant = tenantId();
     m_vault->ensureDefaultWarehouseLocations(tenant);
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("WarehouseLocationsDialog"));
-    dialog.setWindowTitle(QStringLiteral("Multi-Warehouse / Store Locations & Inter-Location Stock Balances (LOC)"));
-    dialog.setMinimumSize(940, 650);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 22, 24, 20);
-    root->setSpacing(12);
+    QVBoxLayout *root = beginOperationDialog(
+        dialog, QStringLiteral("WarehouseLocationsDialog"),
+        QStringLiteral("Multi-Warehouse / Store Locations & Inter-Location Stock Balances (LOC)"),
+        QSize(940, 650), QMargins(24, 22, 24, 20), 12);
     auto *head = new QHBoxLayout;
     auto *title = new QLabel(
-        QStringLiteral("Multi-Warehouse / Store Locations, Cold Rooms & Inter-Location Stock Transfers"), &dialog);
+        QStringLiteral("Multi-Warehouse / Store Locations, Cold Rooms & Inter-Location Stock Transfers"),
+        &dialog);
     title->setObjectName(QStringLiteral("CardTitle"));
     auto *newLocation = new QPushButton(QStringLiteral("  + New Location / Store"), &dialog);
     newLocation->setIcon(glyphIcon(0xF067, QColor("#4F46E5"), 12));
@@ -336,12 +337,10 @@ void InventoryPage::openWarehouseLocationsDialog()
     auto *toBox = new QComboBox(card);
     toBox->setObjectName(QStringLiteral("LocationTo"));
     const std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
-    std::shared_ptr<ProductPicker> picker = makeProductPicker(card, QStringLiteral("LocationProduct"), snapshot,
-                                                              [](const InventoryItem &p) {
-                                                                  return QStringLiteral("%1 (%2 %3)").arg(
-                                                                      p.name, QString::number(p.stock_qty, 'f', 1),
-                                                                      p.unit);
-                                                              });
+    std::shared_ptr<ProductPicker> picker =
+        makeProductPicker(card, QStringLiteral("LocationProduct"), snapshot, [](const InventoryItem &p) {
+            return QStringLiteral("%1 (%2 %3)").arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit);
+        });
     auto *qty = makeQuantitySpin(card, QStringLiteral("LocationQty"), 0.01, 1000000, 2, 1);
     auto *reason = new QLineEdit(card);
     reason->setObjectName(QStringLiteral("LocationReason"));
@@ -411,10 +410,9 @@ void InventoryPage::openWarehouseLocationsDialog()
     };
     QObject::connect(newLocation, &QPushButton::clicked, &dialog, [&, reload] {
         if (!mayWriteStock(this, &dialog)) return;
-        const std::optional<QString> name =
-            questions().askText(&dialog, QStringLiteral("New Warehouse / Store Location"),
-                                QStringLiteral("Location Name (e.g. Cold Room A, Upstairs Store, Westlands Branch):"),
-                                QString());
+        const std::optional<QString> name = questions().askText(
+            &dialog, QStringLiteral("New Warehouse / Store Location"),
+            QStringLiteral("Location Name (e.g. Cold Room A, Upstairs Store, Westlands Branch):"), QString());
         if (!name || name->trimmed().isEmpty()) return;
         const std::optional<QString> type = questions().askChoice(
             &dialog, QStringLiteral("Location Type"), QStringLiteral("Select location category:"),
@@ -431,7 +429,8 @@ void InventoryPage::openWarehouseLocationsDialog()
             return;
         }
         reload();
-        showToast(&dialog, QStringLiteral("Location Created — ") + location.location_code, location.name, false);
+        showToast(&dialog, QStringLiteral("Location Created — ") + location.location_code, location.name,
+                  false);
     });
     QObject::connect(move, &QPushButton::clicked, &dialog, [&, reload, picker] {
         if (!mayWriteStock(this, &dialog)) return;

@@ -45,7 +45,7 @@ QTableWidget *registerTable(QDialog *dialog, const QString &name, const QStringL
     table->setWordWrap(false);
     for (int c = 0; c < headers.size(); ++c)
         table->horizontalHeader()->setSectionResizeMode(c, c == stretch ? QHeaderView::Stretch
-                                                                         : QHeaderView::ResizeToContents);
+                                                                        : QHeaderView::ResizeToContents);
     return table;
 }
 
@@ -56,16 +56,6 @@ QLineEdit *registerSearch(QDialog *dialog, const QString &name)
     search->setPlaceholderText(QStringLiteral("Search the register (newest 200 shown)..."));
     search->setClearButtonEnabled(true);
     return search;
-}
-
-QTableWidgetItem *boldItem(const QString &text, const QColor &color = QColor())
-{
-    auto *item = new QTableWidgetItem(text);
-    QFont f = item->font();
-    f.setWeight(QFont::Bold);
-    item->setFont(f);
-    if (color.isValid()) item->setForeground(color);
-    return item;
 }
 
 QWidget *cellButton(QTableWidget *table, QPushButton *button)
@@ -98,21 +88,21 @@ void InventoryPage::openStockWastageDialog()
     const QString currency = baseCurrency();
     const std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
     if (snapshot->rows.empty()) {
-        showToast(this, QStringLiteral("Catalog Empty"), QStringLiteral("Add at least one inventory item first."), true);
+        showToast(this, QStringLiteral("Catalog Empty"),
+                  QStringLiteral("Add at least one inventory item first."), true);
         return;
     }
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("StockWastageDialog"));
-    dialog.setWindowTitle(QStringLiteral("Spoilage, Breakage, Wastage & Tax Write-Off Register (WST-XXXX)"));
-    dialog.setMinimumSize(940, 620);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(14);
-    addOperationHeader(&dialog, root, 0xF2ED, QStringLiteral("#DC2626"),
-                       QStringLiteral("Spoilage, Breakage, Kitchen Wastage & Tax Write-Off Register"),
-                       QStringLiteral("Controlled stock write-off for expired pharmacy batches, broken bottles, kitchen "
-                                      "spoilage & transit damage — deducts stock, posts balanced GL Shrinkage (Dr 6600 "
-                                      "/ Cr 1200), logs SHA-256 audit proof & prints a Tax Write-Off Certificate PDF."));
+    QVBoxLayout *root = beginOperationDialog(
+        dialog, QStringLiteral("StockWastageDialog"),
+        QStringLiteral("Spoilage, Breakage, Wastage & Tax Write-Off Register (WST-XXXX)"), QSize(940, 620),
+        QMargins(24, 20, 24, 20), 14);
+    addOperationHeader(
+        &dialog, root, 0xF2ED, QStringLiteral("#DC2626"),
+        QStringLiteral("Spoilage, Breakage, Kitchen Wastage & Tax Write-Off Register"),
+        QStringLiteral("Controlled stock write-off for expired pharmacy batches, broken bottles, kitchen "
+                       "spoilage & transit damage — deducts stock, posts balanced GL Shrinkage (Dr 6600 "
+                       "/ Cr 1200), logs SHA-256 audit proof & prints a Tax Write-Off Certificate PDF."));
     auto *panel = new QFrame(&dialog);
     panel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *form = new QVBoxLayout(panel);
@@ -124,12 +114,14 @@ void InventoryPage::openStockWastageDialog()
         panel, QStringLiteral("WastageProduct"), snapshot,
         [currency](const InventoryItem &p) {
             return QStringLiteral("%1 (%2 %3 on hand · Cost %4)")
-                .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit, englishMoney(currency, p.cost_price));
+                .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit,
+                     englishMoney(currency, p.cost_price));
         },
         true);
     auto *reason = new QComboBox(panel);
     reason->setObjectName(QStringLiteral("WastageReason"));
-    for (const auto &r : wastageReasons()) reason->addItem(r.second, r.first);
+    for (const auto &r : wastageReasons())
+        reason->addItem(r.second, r.first);
     auto *qty = makeQuantitySpin(panel, QStringLiteral("WastageQty"), 0.01, 1000000, 2, 1,
                                  QStringLiteral("Write-Off Qty: "));
     first->addWidget(picker->box, 1);
@@ -139,7 +131,8 @@ void InventoryPage::openStockWastageDialog()
     second->setSpacing(8);
     auto *notes = new QLineEdit(panel);
     notes->setObjectName(QStringLiteral("WastageNotes"));
-    notes->setPlaceholderText(QStringLiteral("Batch #, witness name, insurance claim ref, or disposal notes..."));
+    notes->setPlaceholderText(
+        QStringLiteral("Batch #, witness name, insurance claim ref, or disposal notes..."));
     auto *record = new QPushButton(QStringLiteral("  + Record Write-Off && Post GL"), panel);
     record->setObjectName(QStringLiteral("DangerBtn"));
     record->setIcon(glyphIcon(0xF2ED, QColor("#DC2626"), 13));
@@ -167,8 +160,8 @@ void InventoryPage::openStockWastageDialog()
                                             QStringLiteral("PDF Document (*.pdf)"));
         if (path.isEmpty()) return;
         QString error;
-        if (!printStockDocument(path, writeOffCertificateHtml(entry, documentBusinessName(m_vault, QString())), 14,
-                                &error)) {
+        if (!printStockDocument(
+                path, writeOffCertificateHtml(entry, documentBusinessName(m_vault, QString())), 14, &error)) {
             showToast(&dialog, QStringLiteral("Certificate Not Exported"), error, true);
             return;
         }
@@ -181,25 +174,32 @@ void InventoryPage::openStockWastageDialog()
         for (const StockWastageEntry &e : m_vault->loadStockWastage(tenant)) {
             if (table->rowCount() >= kRegisterRows) break;
             const QString product = e.item_name + QStringLiteral(" · [") + e.reason_category.toUpper() +
-                                    QStringLiteral("]") + (e.notes.isEmpty() ? QString() : QStringLiteral(" — ") + e.notes);
-            if (!needle.isEmpty() && !(e.wastage_number + QLatin1Char(' ') + product).toLower().contains(needle)) continue;
+                                    QStringLiteral("]") +
+                                    (e.notes.isEmpty() ? QString() : QStringLiteral(" — ") + e.notes);
+            if (!needle.isEmpty() &&
+                !(e.wastage_number + QLatin1Char(' ') + product).toLower().contains(needle))
+                continue;
             const int row = table->rowCount();
             table->insertRow(row);
-            table->setItem(row, 0, boldItem(e.wastage_number));
+            table->setItem(row, 0, registerCell(e.wastage_number, true));
             table->setItem(row, 1, new QTableWidgetItem(product));
             table->setItem(row, 2,
-                           new QTableWidgetItem(QStringLiteral("%1 %2").arg(QString::number(e.qty_written_off, 'f', 2), e.unit)));
-            table->setItem(row, 3, boldItem(englishMoney(e.currency, e.total_cost_value), QColor("#DC2626")));
-            table->setItem(row, 4,
-                           new QTableWidgetItem(e.approved_by + (e.journal_number.isEmpty()
-                                                                     ? QString()
-                                                                     : QStringLiteral(" · ") + e.journal_number)));
+                           new QTableWidgetItem(QStringLiteral("%1 %2").arg(
+                               QString::number(e.qty_written_off, 'f', 2), e.unit)));
+            table->setItem(
+                row, 3, registerCell(englishMoney(e.currency, e.total_cost_value), true, QColor("#DC2626")));
+            table->setItem(
+                row, 4,
+                new QTableWidgetItem(e.approved_by + (e.journal_number.isEmpty()
+                                                          ? QString()
+                                                          : QStringLiteral(" · ") + e.journal_number)));
             auto *pdf = new QPushButton(QStringLiteral(" PDF"), table);
             pdf->setObjectName(QStringLiteral("TableActionBtn"));
             pdf->setFixedHeight(28);
             pdf->setIcon(glyphIcon(0xF1C1, QColor("#DC2626"), 12));
             pdf->setCursor(Qt::PointingHandCursor);
-            QObject::connect(pdf, &QPushButton::clicked, table, [exportCertificate, e] { exportCertificate(e); });
+            QObject::connect(pdf, &QPushButton::clicked, table,
+                             [exportCertificate, e] { exportCertificate(e); });
             table->setCellWidget(row, 5, cellButton(table, pdf));
         }
     };
@@ -221,13 +221,14 @@ void InventoryPage::openStockWastageDialog()
         notes->clear();
         reload();
         refresh();
-        showToast(&dialog, QStringLiteral("Write-Off Recorded — ") + entry.wastage_number,
-                  entry.journal_number.isEmpty()
-                      ? QStringLiteral("Deducted %1 %2; no journal was needed (no cost value).")
-                            .arg(QString::number(entry.qty_written_off, 'f', 1), entry.unit)
-                      : QStringLiteral("Deducted %1 %2 & posted GL %3.")
-                            .arg(QString::number(entry.qty_written_off, 'f', 1), entry.unit, entry.journal_number),
-                  false);
+        showToast(
+            &dialog, QStringLiteral("Write-Off Recorded — ") + entry.wastage_number,
+            entry.journal_number.isEmpty()
+                ? QStringLiteral("Deducted %1 %2; no journal was needed (no cost value).")
+                      .arg(QString::number(entry.qty_written_off, 'f', 1), entry.unit)
+                : QStringLiteral("Deducted %1 %2 & posted GL %3.")
+                      .arg(QString::number(entry.qty_written_off, 'f', 1), entry.unit, entry.journal_number),
+            false);
     });
     reload();
     questions().runDialog(&dialog);
@@ -241,21 +242,21 @@ void InventoryPage::openConsignmentLoadoutDialog()
     const std::shared_ptr<const CatalogueSnapshot> snapshot = m_vault->catalogueSnapshot(tenant);
     if (snapshot->rows.empty()) {
         showToast(this, QStringLiteral("Catalog Empty"),
-                  QStringLiteral("Add at least one product before dispatching a van loadout or consignment."), true);
+                  QStringLiteral("Add at least one product before dispatching a van loadout or consignment."),
+                  true);
         return;
     }
     QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ConsignmentDialog"));
-    dialog.setWindowTitle(QStringLiteral("Field-Agent Van Loadouts & Supplier Consignment (CSG-XXXX)"));
-    dialog.setMinimumSize(980, 640);
-    auto *root = new QVBoxLayout(&dialog);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(14);
-    addOperationHeader(&dialog, root, 0xF0D1, QStringLiteral("#0D9488"),
-                       QStringLiteral("Field-Agent / Van-Sales Loadout & Supplier Consignment"),
-                       QStringLiteral("Dispatch morning stock to field sales vans/agents or receive inward supplier "
-                                      "consignment stock — then reconcile unsold returns, automatic receipts/bills & "
-                                      "cash shortages."));
+    QVBoxLayout *root =
+        beginOperationDialog(dialog, QStringLiteral("ConsignmentDialog"),
+                             QStringLiteral("Field-Agent Van Loadouts & Supplier Consignment (CSG-XXXX)"),
+                             QSize(980, 640), QMargins(24, 20, 24, 20), 14);
+    addOperationHeader(
+        &dialog, root, 0xF0D1, QStringLiteral("#0D9488"),
+        QStringLiteral("Field-Agent / Van-Sales Loadout & Supplier Consignment"),
+        QStringLiteral("Dispatch morning stock to field sales vans/agents or receive inward supplier "
+                       "consignment stock — then reconcile unsold returns, automatic receipts/bills & "
+                       "cash shortages."));
     auto *panel = new QFrame(&dialog);
     panel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *form = new QVBoxLayout(panel);
@@ -266,7 +267,8 @@ void InventoryPage::openConsignmentLoadoutDialog()
     auto *direction = new QComboBox(panel);
     direction->setObjectName(QStringLiteral("ConsignmentDirection"));
     direction->addItem(QStringLiteral("Outward Field Agent / Van Loadout"), QStringLiteral("outward_agent"));
-    direction->addItem(QStringLiteral("Inward Supplier Consignment Stock"), QStringLiteral("inward_supplier"));
+    direction->addItem(QStringLiteral("Inward Supplier Consignment Stock"),
+                       QStringLiteral("inward_supplier"));
     auto *party = new QLineEdit(panel);
     party->setObjectName(QStringLiteral("ConsignmentParty"));
     party->setPlaceholderText(QStringLiteral("Sales Agent or Supplier Name *"));
@@ -286,10 +288,12 @@ void InventoryPage::openConsignmentLoadoutDialog()
         panel, QStringLiteral("ConsignmentProduct"), snapshot,
         [currency](const InventoryItem &p) {
             return QStringLiteral("%1 (%2 %3 in stock · %4)")
-                .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit, englishMoney(currency, p.unit_price));
+                .arg(p.name, QString::number(p.stock_qty, 'f', 1), p.unit,
+                     englishMoney(currency, p.unit_price));
         },
         true);
-    auto *qty = makeQuantitySpin(panel, QStringLiteral("ConsignmentQty"), 1, 1000000, 2, 20, QStringLiteral("Qty: "));
+    auto *qty =
+        makeQuantitySpin(panel, QStringLiteral("ConsignmentQty"), 1, 1000000, 2, 20, QStringLiteral("Qty: "));
     auto *price = makeQuantitySpin(panel, QStringLiteral("ConsignmentPrice"), 0, 100000000, 2, 0,
                                    QStringLiteral("Unit ") + currency + QLatin1Char(' '));
     if (const InventoryItem *p = picker->current()) price->setValue(p->unit_price);
@@ -325,17 +329,18 @@ void InventoryPage::openConsignmentLoadoutDialog()
     std::function<void()> reload;
     auto reconcile = [&, currency](const ConsignmentLoadout &l) {
         if (!mayWriteStock(this, &dialog)) return;
-        const std::optional<QString> back = questions().askText(
-            &dialog, QStringLiteral("Reconcile Unsold Return — ") + l.consignment_number,
-            QStringLiteral("Enter UNSOLD %1 returned to store out of %2 %1 loaded:")
-                .arg(l.unit, QString::number(l.loaded_qty, 'f', 2)),
-            QStringLiteral("0"));
+        const std::optional<QString> back =
+            questions().askText(&dialog, QStringLiteral("Reconcile Unsold Return — ") + l.consignment_number,
+                                QStringLiteral("Enter UNSOLD %1 returned to store out of %2 %1 loaded:")
+                                    .arg(l.unit, QString::number(l.loaded_qty, 'f', 2)),
+                                QStringLiteral("0"));
         if (!back) return;
         bool ok = false;
         const double returned = back->trimmed().toDouble(&ok);
         if (!ok || returned < 0 || returned > l.loaded_qty) {
             showToast(&dialog, QStringLiteral("Reconciliation Blocked"),
-                      QStringLiteral("Enter an unsold quantity from 0 to %1.").arg(QString::number(l.loaded_qty, 'f', 2)),
+                      QStringLiteral("Enter an unsold quantity from 0 to %1.")
+                          .arg(QString::number(l.loaded_qty, 'f', 2)),
                       true);
             return;
         }
@@ -356,9 +361,11 @@ void InventoryPage::openConsignmentLoadoutDialog()
         }
         FinancialDocument receipt;
         QString error;
-        if (!m_vault->reconcileConsignmentLoadout(tenant, l, QStringLiteral("Cash"), &receipt, returned, cash, &error)) {
+        if (!m_vault->reconcileConsignmentLoadout(tenant, l, QStringLiteral("Cash"), &receipt, returned, cash,
+                                                  &error)) {
             showToast(&dialog, QStringLiteral("Reconciliation Blocked"),
-                      error.isEmpty() ? QStringLiteral("The consignment could not be reconciled.") : error, true);
+                      error.isEmpty() ? QStringLiteral("The consignment could not be reconciled.") : error,
+                      true);
             return;
         }
         reload();
@@ -370,8 +377,10 @@ void InventoryPage::openConsignmentLoadoutDialog()
                                                        : QStringLiteral("Posted ") + receipt.doc_number;
         if (!done.shortage_doc_number.isEmpty())
             message += QStringLiteral(" · Shortage %1 invoiced to %2 (%3)")
-                           .arg(englishMoney(currency, done.shortage_amount), done.party_name, done.shortage_doc_number);
-        showToast(&dialog, QStringLiteral("Consignment Reconciled — ") + l.consignment_number, message, false);
+                           .arg(englishMoney(currency, done.shortage_amount), done.party_name,
+                                done.shortage_doc_number);
+        showToast(&dialog, QStringLiteral("Consignment Reconciled — ") + l.consignment_number, message,
+                  false);
     };
     reload = [=, this, &dialog] {
         const QString needle = search->text().trimmed().toLower();
@@ -379,24 +388,28 @@ void InventoryPage::openConsignmentLoadoutDialog()
         for (const ConsignmentLoadout &l : m_vault->loadConsignmentLoadouts(tenant)) {
             if (table->rowCount() >= kRegisterRows) break;
             const bool inward = l.direction == QLatin1String("inward_supplier");
-            const QString who = (inward ? QStringLiteral("[SUPPLIER] ") : QStringLiteral("[VAN AGENT] ")) + l.party_name +
-                                (l.vehicle_or_route.isEmpty() ? QString() : QStringLiteral(" · ") + l.vehicle_or_route);
+            const QString who =
+                (inward ? QStringLiteral("[SUPPLIER] ") : QStringLiteral("[VAN AGENT] ")) + l.party_name +
+                (l.vehicle_or_route.isEmpty() ? QString() : QStringLiteral(" · ") + l.vehicle_or_route);
             if (!needle.isEmpty() &&
-                !(l.consignment_number + QLatin1Char(' ') + who + QLatin1Char(' ') + l.item_name).toLower().contains(needle))
+                !(l.consignment_number + QLatin1Char(' ') + who + QLatin1Char(' ') + l.item_name)
+                     .toLower()
+                     .contains(needle))
                 continue;
             const int row = table->rowCount();
             table->insertRow(row);
-            table->setItem(row, 0, boldItem(l.consignment_number));
+            table->setItem(row, 0, registerCell(l.consignment_number, true));
             table->setItem(row, 1, new QTableWidgetItem(who));
             table->setItem(row, 2,
                            new QTableWidgetItem(QStringLiteral("%1 (%2 %3 @ %4)")
-                                                    .arg(l.item_name, QString::number(l.loaded_qty, 'f', 1), l.unit,
-                                                         englishMoney(l.unit_price))));
+                                                    .arg(l.item_name, QString::number(l.loaded_qty, 'f', 1),
+                                                         l.unit, englishMoney(l.unit_price))));
             if (l.status != QLatin1String("reconciled")) {
                 table->setItem(row, 3, new QTableWidgetItem(QStringLiteral("Out in Field")));
                 table->setItem(row, 4,
-                               new QTableWidgetItem(QStringLiteral("Expected ") +
-                                                    englishMoney(l.currency, VaultDatabase::consignmentExpectedAmount(l, 0))));
+                               new QTableWidgetItem(
+                                   QStringLiteral("Expected ") +
+                                   englishMoney(l.currency, VaultDatabase::consignmentExpectedAmount(l, 0))));
                 auto *button = new QPushButton(QStringLiteral(" Reconcile"), table);
                 button->setObjectName(QStringLiteral("PrimaryBtn"));
                 button->setFixedHeight(30);
@@ -410,12 +423,13 @@ void InventoryPage::openConsignmentLoadoutDialog()
                                                              QString::number(l.returned_qty, 'f', 1))));
                 const bool shortage = l.shortage_amount > 0.01;
                 table->setItem(row, 4,
-                               shortage ? boldItem(QStringLiteral("%1 · SHORT %2")
-                                                       .arg(l.settlement_doc_number,
-                                                            englishMoney(l.currency, l.shortage_amount)),
-                                                   QColor("#DC2626"))
-                                        : boldItem(l.settlement_doc_number + QStringLiteral(" · Balanced"),
-                                                   QColor("#059669")));
+                               shortage
+                                   ? registerCell(QStringLiteral("%1 · SHORT %2")
+                                                      .arg(l.settlement_doc_number,
+                                                           englishMoney(l.currency, l.shortage_amount)),
+                                                  true, QColor("#DC2626"))
+                                   : registerCell(l.settlement_doc_number + QStringLiteral(" · Balanced"),
+                                                  true, QColor("#059669")));
                 table->setItem(row, 5, new QTableWidgetItem(QStringLiteral("Reconciled")));
             }
         }
@@ -425,8 +439,8 @@ void InventoryPage::openConsignmentLoadoutDialog()
         if (!mayWriteStock(this, &dialog)) return;
         if (party->text().trimmed().isEmpty()) {
             party->setFocus();
-            showToast(&dialog, QStringLiteral("Party Required"), QStringLiteral("Enter the Field Agent or Supplier name."),
-                      true);
+            showToast(&dialog, QStringLiteral("Party Required"),
+                      QStringLiteral("Enter the Field Agent or Supplier name."), true);
             return;
         }
         ConsignmentLoadout l;

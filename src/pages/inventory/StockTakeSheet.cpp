@@ -29,8 +29,9 @@ StockTakeModel::StockTakeModel(const CatalogueSnapshot &catalogue, const QString
         }
         // Stock kept per variant is counted per variant.
         for (const ProductVariant &v : p.variants) {
-            m_rows.push_back({p.id, v.id, p.name + QStringLiteral(" — ") + v.name, v.sku.isEmpty() ? p.sku : v.sku,
-                              p.unit, v.stock_qty, v.stock_qty, VaultDatabase::stockTakeUnitCost(p, v.id), false});
+            m_rows.push_back({p.id, v.id, p.name + QStringLiteral(" — ") + v.name,
+                              v.sku.isEmpty() ? p.sku : v.sku, p.unit, v.stock_qty, v.stock_qty,
+                              VaultDatabase::stockTakeUnitCost(p, v.id), false});
         }
     }
 }
@@ -69,9 +70,12 @@ QVariant StockTakeModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case ProductColumn: return r.name;
-        case SystemColumn: return QStringLiteral("%1 %2").arg(QString::number(r.system, 'g', 10), r.unit);
-        case CountedColumn: return QString::number(r.counted, 'f', 2);
+        case ProductColumn:
+            return r.name;
+        case SystemColumn:
+            return QStringLiteral("%1 %2").arg(QString::number(r.system, 'g', 10), r.unit);
+        case CountedColumn:
+            return QString::number(r.counted, 'f', 2);
         case VarianceColumn:
             if (exact) return QStringLiteral("Exact");
             return (variance > 0 ? QStringLiteral("+") : QString()) + QString::number(variance, 'f', 1) +
@@ -107,7 +111,8 @@ QVariant StockTakeModel::data(const QModelIndex &index, int role) const
 
 bool StockTakeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || index.column() != CountedColumn || index.row() >= int(m_rows.size())) return false;
+    if (role != Qt::EditRole || index.column() != CountedColumn || index.row() >= int(m_rows.size()))
+        return false;
     bool ok = false;
     double counted = value.toDouble(&ok);
     if (!ok) return false;
@@ -132,7 +137,9 @@ bool StockTakeModel::setData(const QModelIndex &index, const QVariant &value, in
 
 QString StockTakeModel::totalsText() const
 {
-    return QStringLiteral("%1 item(s) adjusted · Net %2").arg(m_adjusted).arg(englishMoney(m_currency, m_net));
+    return QStringLiteral("%1 item(s) adjusted · Net %2")
+        .arg(m_adjusted)
+        .arg(englishMoney(m_currency, m_net));
 }
 
 QString StockTakeModel::totalsStyle() const
