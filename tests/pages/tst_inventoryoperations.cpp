@@ -540,6 +540,10 @@ void TestInventoryOperations::pickingSlipInBinOrder()
     QCOMPARE(pdfs.opened.size(), 1);
     QCOMPARE(f.vault()->itemBinLocations(kTillTenant).value(QStringLiteral("p3")),
              QStringLiteral("A2-R1-S1"));
+    // The catalogue table shows the saved code at once.
+    const int rice = f.rowOf(QStringLiteral("Rice"));
+    QVERIFY2(f.page()->model()->index(rice, 0).data().toString().contains(QStringLiteral("A2-R1-S1")),
+             qPrintable(f.page()->model()->index(rice, 0).data().toString()));
     const QString text = pdfToText(pdfs.opened.front());
     const qsizetype a10 = text.indexOf(QStringLiteral("A10-R1-S1"));
     const qsizetype a2 = text.indexOf(QStringLiteral("A2-R1-S1"));
