@@ -51,13 +51,14 @@ public:
     int runDialog(QDialog *dialog) override
     {
         dialog->show();
-        QApplication::processEvents(); // the reorder forecast starts once the dialog is up
+        if (settle) QApplication::processEvents(); // the reorder forecast starts once the dialog is up
         dialog->repaint();
         if (onShown) onShown(dialog);
         dialog->hide();
         return QDialog::Rejected;
     }
     std::function<void(QDialog *)> onShown;
+    bool settle = true;
 };
 
 PaintAndClose *g_questions = nullptr;
@@ -106,6 +107,14 @@ void BM_OpenSerialLedger(benchmark::State &state)
 void BM_OpenReorderWithForecast(benchmark::State &s)
 {
     openDialog(s, &InventoryPage::openReorderForecastDialog);
+}
+// The reorder dialog up and painted with its progress line, before the
+// forecast runs.
+void BM_OpenReorderShown(benchmark::State &s)
+{
+    g_questions->settle = false;
+    openDialog(s, &InventoryPage::openReorderForecastDialog);
+    g_questions->settle = true;
 }
 
 // One typed count: the model takes it, its row and the totals repaint.
@@ -185,7 +194,7 @@ void BM_BranchTransfer50Lines(benchmark::State &state)
         t.direction = round % 2 ? QStringLiteral("inbound") : QStringLiteral("outbound");
         for (int i = 0; i < 50; ++i) {
             StockTransferLine l;
-            l.item_id = productId(i * 13 + 1);
+            l.item_id = productId(i * 10 + 3); // products without variants
             l.name = QStringLiteral("Product");
             l.qty = 1;
             t.items.append(l);
@@ -230,6 +239,7 @@ BENCHMARK(BM_OpenWastage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenConsignment)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenProduction)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenSerialLedger)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenReorderShown)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenReorderWithForecast)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StockTakeEditedCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockTake1000Lines)->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -8,11 +8,13 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableView>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
 
@@ -28,6 +30,16 @@ QVBoxLayout *beginOperationDialog(QDialog &dialog, const QString &objectName, co
     root->setContentsMargins(margins);
     root->setSpacing(spacing);
     return root;
+}
+
+void prepareLongTable(QTableView *table, int rowHeight)
+{
+    styleDataTable(table, rowHeight);
+    table->setWordWrap(false);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
 QTableWidgetItem *registerCell(const QString &text, bool bold, const QColor &color)

@@ -19,6 +19,7 @@ class QLineEdit;
 class QMargins;
 class QPushButton;
 class QSize;
+class QTableView;
 class QTableWidgetItem;
 class QVBoxLayout;
 class QWidget;
@@ -30,6 +31,9 @@ class InventoryPage;
 // Names, titles and sizes an operation dialog and returns its root layout.
 QVBoxLayout *beginOperationDialog(QDialog &dialog, const QString &objectName, const QString &title,
                                   const QSize &minimum, const QMargins &margins, int spacing);
+// Styles a catalogue-long table before it gets its model: fixed row heights
+// and columns sized by the dialog, so that no row is measured to lay it out.
+void prepareLongTable(QTableView *table, int rowHeight);
 // A register cell: plain, or bold in a colour.
 QTableWidgetItem *registerCell(const QString &text, bool bold = false, const QColor &color = QColor());
 

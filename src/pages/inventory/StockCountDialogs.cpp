@@ -93,13 +93,11 @@ void InventoryPage::openStockTakeDialog()
     QObject::connect(search, &QLineEdit::textChanged, &proxy, &QSortFilterProxyModel::setFilterFixedString);
     auto *table = new QTableView(&dialog);
     table->setObjectName(QStringLiteral("StockTakeTable"));
+    prepareLongTable(table, 42);
     table->setModel(&proxy);
-    styleDataTable(table, 42);
     auto *counts = new CountDelegate(table);
     table->setItemDelegateForColumn(StockTakeModel::CountedColumn, counts);
     table->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(42);
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(StockTakeModel::ProductColumn, QHeaderView::Stretch);
     for (int c = StockTakeModel::SystemColumn; c < StockTakeModel::ColumnCount; ++c) {

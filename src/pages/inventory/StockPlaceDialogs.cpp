@@ -43,18 +43,13 @@ QTableView *sheetView(QDialog *dialog, const QString &name, QAbstractItemModel *
 {
     auto *table = new QTableView(dialog);
     table->setObjectName(name);
+    prepareLongTable(table, rowHeight);
     table->setModel(model);
-    styleDataTable(table, rowHeight);
     table->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(rowHeight);
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < model->columnCount(); ++c) {
-        header->setSectionResizeMode(c, QHeaderView::Interactive);
+    for (int c = 1; c < model->columnCount(); ++c)
         header->resizeSection(c, 170);
-    }
     return table;
 }
 
@@ -370,12 +365,9 @@ void InventoryPage::openWarehouseLocationsDialog()
     LocationBalancesModel balances;
     auto *table = new QTableView(&dialog);
     table->setObjectName(QStringLiteral("LocationBalances"));
+    prepareLongTable(table, 44);
     table->setModel(&balances);
-    styleDataTable(table, 44);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(44);
     table->horizontalHeader()->setFixedHeight(56); // the location columns' code over name
     root->addWidget(table, 1);
     addCloseRow(&dialog, root);
@@ -403,10 +395,8 @@ void InventoryPage::openWarehouseLocationsDialog()
         balances.reset(m_vault->catalogueSnapshot(tenant), sheet);
         QHeaderView *header = table->horizontalHeader();
         header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int c = 1; c < locations + 3; ++c) {
-            header->setSectionResizeMode(c, QHeaderView::Interactive);
+        for (int c = 1; c < locations + 3; ++c)
             header->resizeSection(c, c == locations + 2 ? 70 : 170);
-        }
     };
     QObject::connect(newLocation, &QPushButton::clicked, &dialog, [&, reload] {
         if (!mayWriteStock(this, &dialog)) return;
