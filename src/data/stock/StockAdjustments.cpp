@@ -87,7 +87,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
             const double unitCost = line.unit_cost > 0.001 ? line.unit_cost : stockTakeUnitCost(*it, variant);
             it->updated_at = now;
             touched[std::size_t(it - products.begin())] = true;
-            net += (counted - stored) * unitCost;
+            net += (line.counted_qty - stored) * unitCost;
             ++adjusted;
         }
         if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty
