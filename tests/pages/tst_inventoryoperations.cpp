@@ -16,6 +16,7 @@
 #include "records/industry/IndustryGroup01.h"
 
 #include <QLabel>
+#include <QMenu>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -72,6 +73,7 @@ class TestInventoryOperations : public QObject {
     Q_OBJECT
 
 private slots:
+    void toolsMenuOpensEachOperation();
     void stockTakeWithoutEditsPostsNothing();
     void stockTakeCountsAVariantOnItsOwnLine();
     void stockTakeRestricted();
@@ -90,6 +92,38 @@ private slots:
     void coldChainLogReadsBack();
     void failedPdfWriteIsShown();
 };
+
+void TestInventoryOperations::toolsMenuOpensEachOperation()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedShop(f);
+    QVERIFY(f.openPage());
+    f.questions.dialogs = [](QDialog *) { return int(QDialog::Rejected); };
+    QMenu *menu = f.button(QStringLiteral("  Tools"))->menu();
+    QStringList entries;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator() || a->text().startsWith(QStringLiteral("Manage")) ||
+            a->text().startsWith(QStringLiteral("Break")) || a->text().contains(QStringLiteral("CSV")))
+            continue;
+        entries << a->text();
+        a->trigger();
+    }
+    // Each entry shows its "&" and opens its own dialog.
+    QCOMPARE(entries.first(), QStringLiteral("Physical Stock-Take && Variance Audit..."));
+    QCOMPARE(
+        f.questions.asked,
+        QStringList(
+            {QStringLiteral("Guided Physical Stock-Take & Variance Audit Sheet"),
+             QStringLiteral("Multi-Branch & Warehouse Stock Transfers"),
+             QStringLiteral("Serial / IMEI Ledger & Customer Warranty Verification"),
+             QStringLiteral("Smart Reorder Forecasting & 1-Click Auto-LPO Generator"),
+             QStringLiteral("Multi-Material Manufacturing, Recipes & Costing (MFG-XXXX)"),
+             QStringLiteral("Field-Agent Van Loadouts & Supplier Consignment (CSG-XXXX)"),
+             QStringLiteral("Spoilage, Breakage, Wastage & Tax Write-Off Register (WST-XXXX)"),
+             QStringLiteral("Warehouse Bin / Aisle / Shelf Locations & Sorted Picking Slip Studio"),
+             QStringLiteral("Multi-Warehouse / Store Locations & Inter-Location Stock Balances (LOC)")}));
+}
 
 void TestInventoryOperations::stockTakeWithoutEditsPostsNothing()
 {
