@@ -301,12 +301,7 @@ void TestInventoryOperations::rights()
     InventoryPageFixture f;
     QVERIFY(f.opened);
     seedShop(f);
-    if (role == int(Role::Storekeeper)) {
-        // A storekeeper keeps stock and the catalogue's shelf data, but not the books.
-        f.becomeRole(QStringLiteral("storekeeper"), {{QStringLiteral("accounting.coa"), 1}});
-    } else {
-        takeRole(f, Role(role));
-    }
+    takeRole(f, Role(role));
     QVERIFY(f.openPage());
     PdfSink pdfs;
     pdfs.cancel = true;

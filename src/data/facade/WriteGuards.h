@@ -111,7 +111,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(deactivateInventoryItem, catalogue, false)                     \
     X(saveInventoryItemKeepingStock, catalogue, false)               \
     X(importInventoryItems, catalogue, false)                        \
-    X(registerProductSerial, catalogue, 0)                           \
+    X(registerProductSerial, stock, 0)                               \
     X(saveProductKitBundle, catalogue, false)                        \
     X(setItemBinLocation, catalogue, false)                          \
     X(setItemBinLocations, stock, false)                             \
