@@ -20,6 +20,8 @@ private slots:
     void landedCostByValue();
     void tradeInTopUp_data();
     void tradeInTopUp();
+    void qcRelease_data();
+    void qcRelease();
     void withoutTheStockRight();
 };
 
@@ -138,6 +140,43 @@ void TestDeskActions::tradeInTopUp()
         QVERIFY(f.vault()->findDocumentByNumber(kTillTenant, stored.receipt_doc_number, &doc));
         QCOMPARE(doc.grand_total, 65000.0);
     }
+}
+
+void TestDeskActions::qcRelease_data()
+{
+    QTest::addColumn<double>("passed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<double>("stockAfter");
+    QTest::newRow("all passed: no debit note") << 100.0 << "Released +100.0 pcs to stock" << 100.0;
+    QTest::newRow("10 rejected") << 90.0 << "Released +90.0 pcs to stock · Issued PRN-0001" << 90.0;
+}
+
+void TestDeskActions::qcRelease()
+{
+    QFETCH(double, passed);
+    QFETCH(QString, message);
+    QFETCH(double, stockAfter);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.save(stockItem(QStringLiteral("p-jars"), QStringLiteral("Glass Jars"), 40, 0)));
+    SupplierQcLot lot;
+    lot.supplier_name = QStringLiteral("Kioo Ltd");
+    lot.item_id = QStringLiteral("p-jars");
+    lot.received_lot_qty = 100;
+    lot.unit_cost = 20;
+    QString error;
+    QVERIFY2(f.vault()->quarantineSupplierQcLot(kTillTenant, lot, &error), qPrintable(error));
+    const DeskOutcome out =
+        deskInspectQcLot(*f.vault(), kTillTenant, lot, passed, QStringLiteral("  Cracked rims "));
+    QVERIFY2(out.ok, qPrintable(out.message));
+    QCOMPARE(out.title, QStringLiteral("QC Completed — ") + lot.qc_number);
+    QCOMPARE(out.message, message);
+    QCOMPARE(f.stored(QStringLiteral("p-jars")).stock_qty, stockAfter);
+    // A second release of the same lot keeps the workflow's words.
+    const DeskOutcome again = deskInspectQcLot(*f.vault(), kTillTenant, lot, passed, QString());
+    QVERIFY(!again.ok);
+    QCOMPARE(again.title, QStringLiteral("Inspection Blocked"));
+    QCOMPARE(again.message, QStringLiteral("This QC Quarantine lot has already been inspected."));
 }
 
 void TestDeskActions::withoutTheStockRight()

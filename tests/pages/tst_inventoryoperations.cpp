@@ -75,6 +75,8 @@ class TestInventoryOperations : public QObject {
 private slots:
     void toolsMenuOpensEachOperation();
     void stockTakeWithoutEditsPostsNothing();
+    void stockTakeFigures_data();
+    void stockTakeFigures();
     void stockTakeCountsAVariantOnItsOwnLine();
     void stockTakeRestricted();
     void restockKeepsASaleMadeSinceTheRefresh();
@@ -139,6 +141,53 @@ void TestInventoryOperations::stockTakeWithoutEditsPostsNothing()
     // 0.125 kg shows as 0.13 and -5 as 0 in the boxes; neither posts by itself.
     QCOMPARE(f.stored(QStringLiteral("p-sugar")).stock_qty, 0.125);
     QCOMPARE(f.stored(QStringLiteral("p-gloves")).stock_qty, -5.0);
+}
+
+void TestInventoryOperations::stockTakeFigures_data()
+{
+    // Maize Flour: 12 in stock at a cost of 100.00.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("variance");
+    QTest::addColumn<QString>("impact");
+    QTest::addColumn<QString>("totals");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("a shortage") << "9.5"
+                                << "-2.5 pcs"
+                                << "KES -250.00"
+                                << "1 item(s) adjusted · Net KES -250.00" << 9.5;
+    QTest::newRow("a surplus") << "15"
+                               << "+3.0 pcs"
+                               << "+KES 300.00"
+                               << "1 item(s) adjusted · Net KES 300.00" << 15.0;
+    QTest::newRow("the count typed again") << "12"
+                                           << "Exact"
+                                           << "—"
+                                           << "0 item(s) adjusted · Net KES 0.00" << 12.0;
+}
+
+void TestInventoryOperations::stockTakeFigures()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, variance);
+    QFETCH(QString, impact);
+    QFETCH(QString, totals);
+    QFETCH(double, stored);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedShop(f);
+    QVERIFY(f.openPage());
+    QStringList shown;
+    f.questions.dialogs = [&](QDialog *d) {
+        auto *view = inDialog<QTableView>(d, QStringLiteral("StockTakeTable"));
+        typeIntoCell(view, sheetIndex(view, QStringLiteral("Maize Flour"), 2), typed);
+        const QModelIndex row = sheetIndex(view, QStringLiteral("Maize Flour"), 3);
+        shown << row.data().toString() << row.siblingAtColumn(4).data().toString()
+              << inDialog<QLabel>(d, QStringLiteral("StockTakeTotals"))->text();
+        return int(QDialog::Accepted);
+    };
+    f.page()->openStockTakeDialog();
+    QCOMPARE(shown, QStringList({variance, impact, totals}));
+    QCOMPARE(f.stored(QStringLiteral("p-flour")).stock_qty, stored);
 }
 
 void TestInventoryOperations::stockTakeCountsAVariantOnItsOwnLine()
