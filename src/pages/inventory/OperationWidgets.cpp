@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,6 +72,18 @@ void addOperationHeader(QDialog *dialog, QVBoxLayout *root, int glyph, const QSt
     text->addWidget(sub);
     row->addLayout(text, 1);
     root->addLayout(row);
+}
+
+QVBoxLayout *addFormPanel(QDialog *dialog, QVBoxLayout *root, QWidget **panel, int topMargin)
+{
+    auto *frame = new QFrame(dialog);
+    frame->setObjectName(QStringLiteral("SubtlePanel"));
+    auto *form = new QVBoxLayout(frame);
+    form->setContentsMargins(16, topMargin, 16, topMargin);
+    form->setSpacing(10);
+    root->addWidget(frame);
+    if (panel) *panel = frame;
+    return form;
 }
 
 void addCloseRow(QDialog *dialog, QVBoxLayout *root)

@@ -41,6 +41,9 @@ QTableWidgetItem *registerCell(const QString &text, bool bold = false, const QCo
 // its caption.
 void addOperationHeader(QDialog *dialog, QVBoxLayout *root, int glyph, const QString &color,
                         const QString &title, const QString &caption);
+// A muted panel under the header holding the dialog's form; returns the
+// form's layout and the panel (for enabling it by the operator's right).
+QVBoxLayout *addFormPanel(QDialog *dialog, QVBoxLayout *root, QWidget **panel, int topMargin = 14);
 // A right-aligned "Close" button that accepts the dialog.
 void addCloseRow(QDialog *dialog, QVBoxLayout *root);
 

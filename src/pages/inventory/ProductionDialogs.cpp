@@ -55,11 +55,8 @@ void InventoryPage::openProductionBatchesDialog()
         QStringLiteral("Combine unlimited raw materials per product (e.g. Silicate, Oil, Perfume, Caustic "
                        "for Bar Soap), save auto-scaling recipes, compute exact unit cost, and update "
                        "Wholesale & Retail prices."));
-    auto *panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("SubtlePanel"));
-    auto *form = new QVBoxLayout(panel);
-    form->setContentsMargins(16, 14, 16, 14);
-    form->setSpacing(10);
+    QWidget *panel = nullptr;
+    QVBoxLayout *form = addFormPanel(&dialog, root, &panel);
     auto *first = new QHBoxLayout;
     first->setSpacing(10);
     std::shared_ptr<ProductPicker> finished = makeProductPicker(
@@ -149,7 +146,6 @@ void InventoryPage::openProductionBatchesDialog()
     form->addWidget(ingredients);
     form->addWidget(breakdown);
     form->addLayout(third);
-    root->addWidget(panel);
     execute->setEnabled(canAdjustStock());
 
     auto *runs = new QTableWidget(0, 6, &dialog);

@@ -103,11 +103,8 @@ void InventoryPage::openStockWastageDialog()
         QStringLiteral("Controlled stock write-off for expired pharmacy batches, broken bottles, kitchen "
                        "spoilage & transit damage — deducts stock, posts balanced GL Shrinkage (Dr 6600 "
                        "/ Cr 1200), logs SHA-256 audit proof & prints a Tax Write-Off Certificate PDF."));
-    auto *panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("SubtlePanel"));
-    auto *form = new QVBoxLayout(panel);
-    form->setContentsMargins(16, 12, 16, 12);
-    form->setSpacing(10);
+    QWidget *panel = nullptr;
+    QVBoxLayout *form = addFormPanel(&dialog, root, &panel, 12);
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
     std::shared_ptr<ProductPicker> picker = makeProductPicker(
@@ -142,7 +139,6 @@ void InventoryPage::openStockWastageDialog()
     second->addWidget(record);
     form->addLayout(first);
     form->addLayout(second);
-    root->addWidget(panel);
     panel->setEnabled(canAdjustStock());
     auto *search = registerSearch(&dialog, QStringLiteral("WastageSearch"));
     root->addWidget(search);
@@ -257,11 +253,8 @@ void InventoryPage::openConsignmentLoadoutDialog()
         QStringLiteral("Dispatch morning stock to field sales vans/agents or receive inward supplier "
                        "consignment stock — then reconcile unsold returns, automatic receipts/bills & "
                        "cash shortages."));
-    auto *panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("SubtlePanel"));
-    auto *form = new QVBoxLayout(panel);
-    form->setContentsMargins(16, 14, 16, 14);
-    form->setSpacing(10);
+    QWidget *panel = nullptr;
+    QVBoxLayout *form = addFormPanel(&dialog, root, &panel);
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
     auto *direction = new QComboBox(panel);
@@ -314,7 +307,6 @@ void InventoryPage::openConsignmentLoadoutDialog()
     second->addWidget(dispatch);
     form->addLayout(first);
     form->addLayout(second);
-    root->addWidget(panel);
     panel->setEnabled(canAdjustStock());
     auto *search = registerSearch(&dialog, QStringLiteral("ConsignmentSearch"));
     root->addWidget(search);
