@@ -280,6 +280,11 @@ void TestInventoryOperations::restockAVariationByDifference()
     f.questions.texts = {std::nullopt};
     f.page()->restockProduct(row);
     QCOMPARE(footprint(f), before);
+    dropToasts(f.page());
+    f.questions.texts = {QStringLiteral("Small / Black  (Current: 6 pcs)"), QStringLiteral("a dozen")};
+    f.page()->restockProduct(row);
+    QCOMPARE(footprint(f), before);
+    QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Invalid Quantity"));
 }
 
 void TestInventoryOperations::restockButtonFollowsTheStockRight()

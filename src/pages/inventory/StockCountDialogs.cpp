@@ -153,7 +153,12 @@ std::optional<double> askQuantity(FlowQuestions &questions, QWidget *parent, con
     if (!typed) return std::nullopt;
     bool ok = false;
     const double value = typed->trimmed().toDouble(&ok);
-    if (!ok || std::abs(value) > 999999) return std::nullopt;
+    if (!ok || std::abs(value) > 999999) {
+        // Bad input is said, not taken for a cancel.
+        showToast(parent, QStringLiteral("Invalid Quantity"),
+                  QStringLiteral("Enter a quantity from -999,999 to 999,999 (negative to deduct)."), true);
+        return std::nullopt;
+    }
     return std::round(value * 100) / 100;
 }
 
