@@ -88,6 +88,8 @@ struct ProductSalesPerformance;
 struct ProductSerial;
 struct ProductionBatch;
 struct SalesAndStockTotals;
+struct RecipeCostLine;
+struct RecipeCosting;
 struct ProjectContract;
 struct PromoVoucherRule;
 struct PromotionCampaign;
@@ -122,6 +124,7 @@ struct SupplierQcLot;
 struct SupplierRfq;
 struct UtilitySubMeter;
 struct Vendor;
+struct WarehouseBalanceSheet;
 struct WarehouseLocation;
 struct ZReport;
 struct ZFigures;
@@ -371,6 +374,7 @@ public:
     bool reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout,
                                      const QString &paymentMethod, FinancialDocument *receipt,
                                      double unsoldQty, double cashRemitted, QString *error = nullptr);
+    static double consignmentExpectedAmount(const ConsignmentLoadout &loadout, double unsoldQty);
     // CustomerTradeIns
     std::vector<CustomerTradeIn> loadCustomerTradeIns(const QString &tenantId);
     bool completeCustomerTradeIn(const QString &tenantId, CustomerTradeIn &tradeIn,
@@ -452,6 +456,8 @@ public:
     bool executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error = nullptr,
                                 bool saveRecipe = false, double newRetailPrice = -1,
                                 double newWholesalePrice = -1);
+    static RecipeCosting costRecipe(const std::vector<RecipeCostLine> &lines, double overhead, double output);
+    static double productionDefaultCost(const InventoryItem &item);
     // ProjectContracts
     std::vector<ProjectContract> loadProjectContracts(const QString &tenantId);
     bool saveProjectContract(const QString &tenantId, ProjectContract &contract, QString *error = nullptr);
@@ -512,6 +518,7 @@ public:
                                QString *error = nullptr);
     double warehouseLocationStock(const QString &tenantId, const QString &locationId,
                                   const QString &productId);
+    WarehouseBalanceSheet warehouseLocationBalances(const QString &tenantId);
     bool setWarehouseLocationStock(const QString &tenantId, const QString &locationId,
                                    const QString &productId, double quantity, QString *error = nullptr);
     bool transferStockBetweenLocations(const QString &tenantId, const QString &fromLocationId,
@@ -521,6 +528,8 @@ public:
     std::vector<StockTransfer> loadWarehouseLocationTransfers(const QString &tenantId);
     bool setItemBinLocation(const QString &tenantId, const QString &productId, const QString &label,
                             QString *error = nullptr);
+    bool setItemBinLocations(const QString &tenantId, const QHash<QString, QString> &labels,
+                             QString *error = nullptr);
     // ---- sales ----
     // CashDrawer
     bool recordCashDrawerMovement(const QString &tenantId, CashDrawerMovement &movement,
@@ -751,6 +760,7 @@ public:
     bool postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines,
                                 const QString &memo, JournalEntry *posted = nullptr,
                                 QString *error = nullptr);
+    static double stockTakeUnitCost(const InventoryItem &item, const QString &variantId = QString());
     bool convertBreakBulk(const QString &tenantId, const QString &sourceItemId, const QString &targetItemId,
                           double quantity, double unitsPerSource, QString *message = nullptr,
                           QString *error = nullptr);

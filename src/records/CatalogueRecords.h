@@ -136,6 +136,7 @@ struct GoodsReceiptLine {
 // One counted product of the physical stock-take sheet.
 struct StockCountLine {
     QString item_id;
+    QString variant_id; // set for a product that keeps its stock per variant
     QString sku;
     QString name;
     QString unit = QStringLiteral("pcs");

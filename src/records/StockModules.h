@@ -153,6 +153,7 @@ struct ConsignmentLoadout {
     QString currency = QStringLiteral("KES");
     QString status = QStringLiteral("dispatched");
     QString settlement_doc_number; // receipt or bill booked at reconciliation
+    QString shortage_doc_number;   // unpaid invoice to the agent for a cash shortage
     QString created_at;
     QString reconciled_at;
 };
@@ -178,6 +179,7 @@ SOLVANTA_RECORD_TABLE(ConsignmentLoadout,
     field("currency", &ConsignmentLoadout::currency),
     field("status", &ConsignmentLoadout::status),
     field("settlement_doc_number", &ConsignmentLoadout::settlement_doc_number),
+    field("shortage_doc_number", &ConsignmentLoadout::shortage_doc_number),
     field("created_at", &ConsignmentLoadout::created_at),
     field("reconciled_at", &ConsignmentLoadout::reconciled_at))
 // clang-format on

@@ -530,7 +530,9 @@ void TestProductionConsignment::outwardReconciliation()
     QCOMPARE(stored(soda.id).stock_qty, stockAfter);
     QCOMPARE(audits(QStringLiteral("van_shortage")), shortageAudits);
     if (sold > 0) {
-        QCOMPARE(receipt.grand_total, sold * 50);
+        // With a shortage the receipt is for the cash that came back.
+        QCOMPARE(receipt.grand_total, shortage > 0.01 ? cash : sold * 50);
+        QCOMPARE(receipt.status, QStringLiteral("paid"));
         QCOMPARE(receipt.payment_method, QStringLiteral("Cash"));
         QCOMPARE(receipt.customer_name, QStringLiteral("Route / Van Sales — Otieno"));
         QCOMPARE(receipt.notes,
@@ -542,6 +544,18 @@ void TestProductionConsignment::outwardReconciliation()
     } else {
         QVERIFY(receipt.doc_number.isEmpty());
         QVERIFY(done.settlement_doc_number.isEmpty());
+    }
+    if (shortageAudits) {
+        // The rest is owed by the agent on an unpaid invoice of the same settlement.
+        FinancialDocument invoice;
+        QVERIFY(v().findDocumentByNumber(kTenant, done.shortage_doc_number, &invoice));
+        QCOMPARE(invoice.doc_type, QStringLiteral("invoice"));
+        QCOMPARE(invoice.status, QStringLiteral("unpaid"));
+        QCOMPARE(invoice.customer_name, QStringLiteral("Otieno"));
+        QCOMPARE(invoice.grand_total, shortage);
+        QCOMPARE(receipt.grand_total + invoice.grand_total, sold * 50);
+    } else {
+        QVERIFY(done.shortage_doc_number.isEmpty());
     }
     if (shortageAudits) {
         const auto events = v().listSecurityAuditEvents(kTenant, 20);

@@ -204,11 +204,12 @@ void TestWarehouseLocations::transfer()
                e.summary.startsWith(QLatin1String("TRF-LOC-0001"));
     }));
 
-    // The default location now holds an explicit quantity: a later change
-    // of the catalogue stock no longer shows there.
+    // The default location keeps no stored figure: a later change of the
+    // catalogue stock (a sale) still lowers it.
     item.stock_qty = 40;
     QVERIFY(v().saveInventoryItem(item, false));
-    QCOMPARE(v().warehouseLocationStock(kTenant, locationId(0), item.id), 33.0);
+    QCOMPARE(v().warehouseLocationStock(kTenant, locationId(0), item.id), 23.0);
+    QCOMPARE(v().warehouseLocationStock(kTenant, locationId(1), item.id), 17.0);
 }
 
 void TestWarehouseLocations::transferWithinTolerance()

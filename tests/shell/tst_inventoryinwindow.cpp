@@ -1,6 +1,7 @@
 // "Products & Stock" in the main window: it is a page of the sidebar, the
-// Inventory menu's low-stock view and full catalogue reach it, and a sale
-// made while another page is shown is there when it is opened.
+// Inventory menu's low-stock view and full catalogue reach it, a sale made
+// while another page is shown is there when it is opened, and the menu's
+// production and consignment entries open the page's dialogs.
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
@@ -9,12 +10,42 @@
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "shell/mainwindow/MainWindow.h"
+#include "uikit/FlowQuestions.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <QComboBox>
 #include <QtTest>
 
 using namespace solvanta;
 using namespace solvanta::test;
+
+namespace {
+
+// Notes the dialogs the page runs and closes them at once.
+class NotedDialogs : public FlowQuestions {
+public:
+    QStringList titles;
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &, bool) override
+    {
+        return std::nullopt;
+    }
+    int runDialog(QDialog *dialog) override
+    {
+        titles << dialog->windowTitle();
+        return QDialog::Rejected;
+    }
+};
+
+} // namespace
 
 class TestInventoryInWindow : public QObject {
     Q_OBJECT
@@ -82,6 +113,28 @@ private slots:
         QVERIFY(m_fresh->get()->postTillSale(sale, {line}));
         m_window->navigateTo(QStringLiteral("inventory:low"));
         QTRY_COMPARE(listed(), (QStringList{QStringLiteral("Bread"), QStringLiteral("Salt")}));
+    }
+
+    void menuOpensProductionAndConsignment()
+    {
+        NotedDialogs dialogs;
+        page()->setQuestions(&dialogs);
+        auto trigger = [this](const QString &prefix) {
+            for (QAction *a : m_window->findChildren<QAction *>())
+                if (a->text().startsWith(prefix)) {
+                    a->trigger();
+                    return true;
+                }
+            return false;
+        };
+        QVERIFY(trigger(QStringLiteral("Multi-Material Manufacturing")));
+        QTRY_COMPARE(dialogs.titles,
+                     QStringList{QStringLiteral("Multi-Material Manufacturing, Recipes & Costing (MFG-XXXX)")});
+        QCOMPARE(m_window->currentPageKey(), QStringLiteral("inventory"));
+        QVERIFY(trigger(QStringLiteral("Van Loadouts")));
+        QTRY_COMPARE(dialogs.titles.size(), 2);
+        QCOMPARE(dialogs.titles.last(), QStringLiteral("Field-Agent Van Loadouts & Supplier Consignment (CSG-XXXX)"));
+        page()->setQuestions(nullptr);
     }
 };
 

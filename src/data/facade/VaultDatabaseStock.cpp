@@ -118,7 +118,8 @@ int VaultDatabase::registerProductSerial(const QString &tenantId, const QString 
                                          const QString &variantId, const QStringList &serialNumbers,
                                          int warrantyMonths, bool addToStock, QString *error)
 {
-    if (!m_domains->gate.allows(guards::catalogue, error)) return 0;
+    // Registering units (and adding them to stock) is a stock write.
+    if (!m_domains->gate.allows(guards::stock, error)) return 0;
     return m_domains->productSerials.registerProductSerial(tenantId, itemId, variantId, serialNumbers,
                                                            warrantyMonths, addToStock, error);
 }

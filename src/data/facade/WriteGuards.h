@@ -117,9 +117,10 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(deactivateInventoryItem, catalogue, false)                     \
     X(saveInventoryItemKeepingStock, catalogue, false)               \
     X(importInventoryItems, catalogue, false)                        \
-    X(registerProductSerial, catalogue, 0)                           \
+    X(registerProductSerial, stock, 0)                               \
     X(saveProductKitBundle, catalogue, false)                        \
     X(setItemBinLocation, catalogue, false)                          \
+    X(setItemBinLocations, stock, false)                             \
     X(saveInventoryCategory, categories, false)                      \
     X(deleteInventoryCategory, categories, false)                    \
     X(adjustItemStock, stock, false)                                 \

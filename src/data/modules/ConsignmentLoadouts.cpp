@@ -33,6 +33,13 @@ QString money(double v)
 
 } // namespace
 
+double ConsignmentLoadouts::consignmentExpectedAmount(const ConsignmentLoadout &loadout, double unsoldQty)
+{
+    const double returned = std::min(loadout.loaded_qty, std::max(unsoldQty, 0.0));
+    const double sold = std::max(loadout.loaded_qty - returned, 0.0);
+    return std::max(sold * loadout.unit_price, 0.0);
+}
+
 std::vector<ConsignmentLoadout> ConsignmentLoadouts::loadConsignmentLoadouts(const QString &tenantId)
 {
     return m_store.loadCollection(kLoadouts, tenantId);
@@ -135,9 +142,14 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
             }
 
             if (outward(l)) {
-                const double expected = l.unit_price * sold;
+                const double expected = consignmentExpectedAmount(l, returned);
                 l.shortage_amount = std::max(expected - l.cash_remitted, 0.0);
-                if (sold > 0.0005) {
+                const bool short_ = l.shortage_amount > 0.01;
+                // The receipt says what was paid: with a shortage it is for
+                // the cash that came back, and the rest is owed by the agent
+                // on an unpaid invoice booked with it.
+                const double receipted = short_ ? l.cash_remitted : expected;
+                if (sold > 0.0005 && receipted > 0.005) {
                     receipt = m_moduleStore.moduleDocument(tenant, QStringLiteral("receipt"),
                                                            QStringLiteral("paid"), l.currency);
                     receipt.customer_name = QStringLiteral("Route / Van Sales — ") + l.party_name;
@@ -147,14 +159,36 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                         QStringLiteral("Consignment Reconciliation %1 (Loaded %2, Returned %3, Sold %4)")
                             .arg(l.consignment_number, QString::number(loaded, 'f', 0),
                                  QString::number(returned, 'f', 0), QString::number(sold, 'f', 0));
-                    DocumentLineItem line = untaxedLine(l.item_name, l.unit, sold, l.unit_price);
+                    DocumentLineItem line =
+                        short_ ? untaxedLine(QStringLiteral("Cash remitted for %1 × %2 (%3)")
+                                                 .arg(QString::number(sold, 'g', 10), l.item_name,
+                                                      l.consignment_number),
+                                             l.unit, 1, receipted)
+                               : untaxedLine(l.item_name, l.unit, sold, l.unit_price);
                     line.item_id = l.item_id;
                     receipt.line_items = {line};
-                    receipt.subtotal = expected;
-                    receipt.grand_total = expected;
+                    receipt.subtotal = receipted;
+                    receipt.grand_total = receipted;
                     if (!m_moduleStore.writeModuleDocument(scope, receipt, err)) return false;
                     l.settlement_doc_number = receipt.doc_number;
                     issued = true;
+                }
+                if (short_) {
+                    FinancialDocument invoice = m_moduleStore.moduleDocument(
+                        tenant, QStringLiteral("invoice"), QStringLiteral("unpaid"), l.currency);
+                    invoice.customer_name = l.party_name;
+                    invoice.customer_phone = l.party_phone;
+                    invoice.notes = QStringLiteral("Van Sales Shortage %1 (Expected %2 %3, Remitted %2 %4)")
+                                        .arg(l.consignment_number, l.currency, money(expected),
+                                             money(l.cash_remitted));
+                    invoice.line_items = {untaxedLine(
+                        QStringLiteral("Cash shortage on %1 (%2)").arg(l.consignment_number, l.item_name),
+                        QStringLiteral("ea"), 1, l.shortage_amount)};
+                    invoice.subtotal = l.shortage_amount;
+                    invoice.grand_total = l.shortage_amount;
+                    if (!m_moduleStore.writeModuleDocument(scope, invoice, err)) return false;
+                    l.shortage_doc_number = invoice.doc_number;
+                    if (l.settlement_doc_number.isEmpty()) l.settlement_doc_number = invoice.doc_number;
                 }
                 if (l.shortage_amount > 0.01) {
                     const QString summary =

@@ -24,7 +24,13 @@ public:
     // (CSG-nnnn). A loadout is dispatched once.
     bool dispatchConsignmentLoadout(const QString &tenantId, ConsignmentLoadout &loadout,
                                     QString *error = nullptr);
-    // Settles a dispatched loadout from its stored figures.
+    // What the sold part of a loadout comes to (loaded less the unsold
+    // quantity, limited to 0 … loaded, at the loadout's unit price): the
+    // figure the settlement books and the reconciliation question shows.
+    static double consignmentExpectedAmount(const ConsignmentLoadout &loadout, double unsoldQty);
+    // Settles a dispatched loadout from its stored figures. An agent who
+    // remits less than expected gets a receipt for the cash and an unpaid
+    // invoice for the shortage, both in the settlement's transaction.
     bool reconcileConsignmentLoadout(const QString &tenantId, const ConsignmentLoadout &loadout,
                                      const QString &paymentMethod, FinancialDocument *receipt,
                                      double unsoldQty, double cashRemitted, QString *error = nullptr);

@@ -29,6 +29,31 @@ QString twoDecimals(double v)
 
 } // namespace
 
+double ProductionBatches::defaultCost(const InventoryItem &item)
+{
+    return item.cost_price > 0 ? item.cost_price : 0.7 * item.unit_price;
+}
+
+RecipeCosting ProductionBatches::costRecipe(const std::vector<RecipeCostLine> &lines, double overhead,
+                                            double output)
+{
+    RecipeCosting c;
+    c.line_costs.reserve(lines.size());
+    for (const RecipeCostLine &l : lines) {
+        const double cost = l.qty * (l.unit_cost > 0 ? l.unit_cost : l.default_cost);
+        c.line_costs.push_back(cost);
+        if (!l.counted || !(l.qty > 0)) continue;
+        ++c.ingredients;
+        c.raw += cost;
+    }
+    c.overhead = std::max(overhead, 0.0);
+    c.total = c.raw + c.overhead;
+    c.unit_cost = c.total / std::max(output, 0.0001);
+    c.suggested_wholesale = c.unit_cost * 1.2;
+    c.suggested_retail = c.unit_cost * 1.35;
+    return c;
+}
+
 std::vector<ProductionBatch> ProductionBatches::loadProductionBatches(const QString &tenantId)
 {
     return m_store.loadCollection(kBatches, tenantId);
@@ -75,7 +100,7 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
             std::vector<InventoryItem> materials;
             std::vector<double> needs;
             QHash<QString, std::size_t> index;
-            double rawTotal = 0;
+            std::vector<RecipeCostLine> costLines;
             for (const BomComponent &c : std::as_const(b.components)) {
                 if (c.component_item_id == product.id) {
                     if (err)
@@ -101,9 +126,7 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
                 const InventoryItem &m = materials[*at];
                 const double need = c.qty_per_unit * planned;
                 needs[*at] += need;
-                const double unitCost =
-                    c.unit_cost > 0 ? c.unit_cost : (m.cost_price > 0 ? m.cost_price : 0.7 * m.unit_price);
-                rawTotal += unitCost * need;
+                costLines.push_back({need, c.unit_cost, defaultCost(m), true});
             }
             for (std::size_t i = 0; i < materials.size(); ++i) {
                 const InventoryItem &m = materials[i];
@@ -127,9 +150,10 @@ bool ProductionBatches::executeProductionBatch(const QString &tenantId, Producti
             for (std::size_t i = 0; i < materials.size(); ++i)
                 if (!m_moduleStore.moveModuleStock(scope, tenant, materials[i], -needs[i], err)) return false;
 
-            const double total = std::max(b.labour_overhead_cost, 0.0) + rawTotal;
-            b.raw_material_cost = rawTotal;
-            b.computed_unit_cost = total / planned;
+            const RecipeCosting costing = costRecipe(costLines, b.labour_overhead_cost, planned);
+            const double total = costing.total;
+            b.raw_material_cost = costing.raw;
+            b.computed_unit_cost = costing.unit_cost;
             const double s = std::max(product.stock_qty, 0.0);
             const double c0 = product.cost_price > 0 ? product.cost_price : b.computed_unit_cost;
             product.cost_price =

@@ -7,6 +7,7 @@
 #include "data/modules/ModuleStore.h"
 #include "data/store/DataContext.h"
 #include "records/PurchasingModules.h"
+#include "records/RecipeCosting.h"
 
 #include <vector>
 
@@ -26,6 +27,13 @@ public:
     bool executeProductionBatch(const QString &tenantId, ProductionBatch &batch, QString *error = nullptr,
                                 bool saveRecipe = false, double newRetailPrice = -1,
                                 double newWholesalePrice = -1);
+
+    // The batch's figures from its lines (see RecipeCosting); the output is
+    // taken as at least 0.0001.
+    static RecipeCosting costRecipe(const std::vector<RecipeCostLine> &lines, double overhead, double output);
+    // A raw material's cost when none is typed: its cost price, else 70 % of
+    // its selling price.
+    static double defaultCost(const InventoryItem &item);
 
 private:
     VaultCore &m_core;

@@ -46,6 +46,25 @@ void setQuantity(QJsonObject &map, const QString &locationId, const QString &pro
     map.insert(locationId, at);
 }
 
+// A transfer's new balance: stored for an ordinary location; for the default
+// location any stored figure is dropped, so that it goes on following the
+// catalogue stock.
+void placeQuantity(QJsonObject &map, const std::vector<WarehouseLocation> &locations, const QString &locationId,
+                   const QString &productId, double quantity)
+{
+    const bool isDefault = std::any_of(locations.begin(), locations.end(), [&](const WarehouseLocation &l) {
+        return l.id == locationId && l.is_default;
+    });
+    if (!isDefault) {
+        setQuantity(map, locationId, productId, quantity);
+        return;
+    }
+    if (!map.contains(locationId)) return;
+    QJsonObject at = map.value(locationId).toObject();
+    at.remove(productId);
+    map.insert(locationId, at);
+}
+
 QString locationName(const std::vector<WarehouseLocation> &locations, const QString &id)
 {
     for (const WarehouseLocation &l : locations)
@@ -128,6 +147,50 @@ double WarehouseLocations::warehouseLocationStock(const QString &tenantId, const
     return stockAt(tenant, map.map, loadWarehouseLocations(tenant), locationId, productId);
 }
 
+WarehouseBalanceSheet WarehouseLocations::warehouseLocationBalances(const QString &tenantId)
+{
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    WarehouseBalanceSheet sheet;
+    sheet.locations = loadWarehouseLocations(tenant);
+    const StoredCollection stored = m_store.readCollectionMap(kWarehouseStockPrefix, tenant, kStockLabel);
+    const std::shared_ptr<const CatalogueSnapshot> catalogue = m_tables.inventory.snapshot(tenant);
+    const int count = int(sheet.locations.size());
+
+    // Each location's stored figures once, as hashes, instead of a JSON
+    // lookup per product and location; and what every key of the map holds
+    // of a product, which a default location without a figure of its own
+    // does not have.
+    std::vector<QHash<QString, double>> storedAt(static_cast<std::size_t>(count));
+    QHash<QString, double> storedAnywhere;
+    for (auto key = stored.map.constBegin(); key != stored.map.constEnd(); ++key) {
+        const QJsonObject at = key->toObject();
+        int index = -1;
+        for (int i = 0; i < count; ++i)
+            if (sheet.locations[std::size_t(i)].id == key.key()) index = i;
+        for (auto p = at.constBegin(); p != at.constEnd(); ++p) {
+            const double qty = std::max(0.0, p->toDouble());
+            if (index >= 0) storedAt[std::size_t(index)].insert(p.key(), qty);
+            storedAnywhere[p.key()] += qty;
+        }
+    }
+    if (!catalogue) return sheet;
+    sheet.balances.reserve(int(catalogue->rows.size()));
+    for (const InventoryItem &item : catalogue->rows) {
+        QList<double> row(count, 0.0);
+        for (int i = 0; i < count; ++i) {
+            const QHash<QString, double> &at = storedAt[std::size_t(i)];
+            const auto found = at.constFind(item.id);
+            if (found != at.constEnd()) {
+                row[i] = *found;
+            } else if (sheet.locations[std::size_t(i)].is_default) {
+                row[i] = std::max(0.0, item.stock_qty - storedAnywhere.value(item.id));
+            }
+        }
+        sheet.balances.insert(item.id, row);
+    }
+    return sheet;
+}
+
 bool WarehouseLocations::setWarehouseLocationStock(const QString &tenantId, const QString &locationId,
                                                    const QString &productId, double quantity, QString *error)
 {
@@ -174,8 +237,8 @@ bool WarehouseLocations::transferStockBetweenLocations(const QString &tenantId, 
     }
     const double destination = stockAt(tenant, stock.map, locations, toLocationId, productId);
     QJsonObject map = stock.map;
-    setQuantity(map, fromLocationId, productId, source - quantity);
-    setQuantity(map, toLocationId, productId, destination + quantity);
+    placeQuantity(map, locations, fromLocationId, productId, source - quantity);
+    placeQuantity(map, locations, toLocationId, productId, destination + quantity);
     if (!m_store.writeCollectionMap(scope, stock, map, error)) return false;
 
     InventoryItem item;
@@ -239,6 +302,33 @@ bool WarehouseLocations::setItemBinLocation(const QString &tenantId, const QStri
     if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
     scope.dataChanged();
     return scope.commit(error, QStringLiteral("The bin location could not be saved to the vault."));
+}
+
+bool WarehouseLocations::setItemBinLocations(const QString &tenantId, const QHash<QString, QString> &labels,
+                                             QString *error)
+{
+    if (labels.isEmpty()) return true;
+    WriteScope scope(m_core);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the bins were not saved."))) return false;
+    const ScopedCollection loaded =
+        m_store.readCollectionMap(scope, kItemBinLocationsPrefix, tenantId, kBinLabel);
+    if (!loaded.readable) {
+        if (error) *error = CollectionStore::unreadableMessage(loaded);
+        return false;
+    }
+    QJsonObject map = loaded.map;
+    for (auto it = labels.constBegin(); it != labels.constEnd(); ++it) {
+        if (it.key().trimmed().isEmpty()) continue;
+        const QString trimmed = it.value().trimmed();
+        if (trimmed.isEmpty())
+            map.remove(it.key());
+        else
+            map.insert(it.key(), trimmed);
+    }
+    if (map == loaded.map) return true;
+    if (!m_store.writeCollectionMap(scope, loaded, map, error)) return false;
+    scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The bin locations could not be saved to the vault."));
 }
 
 } // namespace solvanta

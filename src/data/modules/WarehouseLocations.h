@@ -10,6 +10,7 @@
 #include "data/modules/ModuleStore.h"
 #include "data/store/DataContext.h"
 #include "records/CatalogueRecords.h"
+#include "records/LocationBalances.h"
 #include "records/StockModules.h"
 
 #include <vector>
@@ -34,10 +35,15 @@ public:
 
     double warehouseLocationStock(const QString &tenantId, const QString &locationId,
                                   const QString &productId);
+    // Every catalogue product's balance at every location, from one read of
+    // the locations, the balance map and the catalogue snapshot.
+    WarehouseBalanceSheet warehouseLocationBalances(const QString &tenantId);
     bool setWarehouseLocationStock(const QString &tenantId, const QString &locationId,
                                    const QString &productId, double quantity, QString *error = nullptr);
     // Moves a quantity of one product between two locations; both quantities,
     // the logged transfer (TRF-LOC-nnnn) and its audit line commit together.
+    // The default location keeps no stored balance: it stays whatever part of
+    // the catalogue stock the others do not hold, so sales still lower it.
     bool transferStockBetweenLocations(const QString &tenantId, const QString &fromLocationId,
                                        const QString &toLocationId, const QString &productId, double quantity,
                                        const QString &reason, StockTransfer *transfer = nullptr,
@@ -48,6 +54,10 @@ public:
     // Sets the product's bin label (trimmed); an empty label removes it.
     bool setItemBinLocation(const QString &tenantId, const QString &productId, const QString &label,
                             QString *error = nullptr);
+    // Several labels (product id -> label; empty removes) in one write and
+    // one change notice; nothing is written when none differs from the store.
+    bool setItemBinLocations(const QString &tenantId, const QHash<QString, QString> &labels,
+                             QString *error = nullptr);
 
 private:
     double stockAt(const QString &tenant, const QJsonObject &map,

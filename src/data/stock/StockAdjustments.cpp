@@ -30,6 +30,14 @@ JournalLine journalLine(const char *code, const char *name, double debit, double
 
 } // namespace
 
+double StockAdjustments::stockTakeUnitCost(const InventoryItem &item, const ProductVariant *variant)
+{
+    if (variant && variant->cost_price > 0.001) return variant->cost_price;
+    if (item.cost_price > 0.001) return item.cost_price;
+    const double price = variant && variant->unit_price > 0 ? variant->unit_price : item.unit_price;
+    return 0.7 * price;
+}
+
 bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
                                               const std::vector<StockCountLine> &lines, const QString &memo,
                                               JournalEntry *posted, QString *error)
@@ -60,16 +68,23 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
             const auto it = std::find_if(products.begin(), products.end(),
                                          [&](const InventoryItem &p) { return p.id == line.item_id; });
             if (it == products.end()) continue;
-            // The sheet counts products, not variants; a product-level count
-            // would be undone by the roll-up, so the sheet is refused.
-            if (!it->variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*it));
-            double unitCost = 0.7 * it->unit_price;
-            if (line.unit_cost > 0.001)
-                unitCost = line.unit_cost;
-            else if (it->cost_price > 0.001)
-                unitCost = it->cost_price;
-            const double stored = it->stock_qty; // valued against the stored stock, not the sheet's
-            it->stock_qty = line.counted_qty < 0 ? 0 : line.counted_qty;
+            const double counted = line.counted_qty < 0 ? 0 : line.counted_qty;
+            double stored = 0; // valued against the stored stock, not the sheet's
+            ProductVariant *variant = nullptr;
+            if (!it->variants.isEmpty()) {
+                // Stock kept per variant is counted per variant; a count of
+                // the product alone would be undone by the roll-up.
+                if (line.variant_id.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(*it));
+                for (ProductVariant &v : it->variants)
+                    if (v.id == line.variant_id) variant = &v;
+                if (!variant) return fail(error, InventoryTable::missingVariantRefusal(*it, line.variant_id));
+                stored = variant->stock_qty;
+                variant->stock_qty = counted;
+            } else {
+                stored = it->stock_qty;
+                it->stock_qty = counted;
+            }
+            const double unitCost = line.unit_cost > 0.001 ? line.unit_cost : stockTakeUnitCost(*it, variant);
             it->updated_at = now;
             touched[std::size_t(it - products.begin())] = true;
             net += (line.counted_qty - stored) * unitCost;

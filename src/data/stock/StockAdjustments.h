@@ -21,12 +21,16 @@ public:
     // Sets each counted product (difference of 0.0001 or more against the
     // sheet) to its count and posts the net variance value, when at least
     // 0.01, as one "stock_take" journal between 1200 and 5000. True with
-    // nothing written when no product needed adjusting. A counted product
-    // whose stock is kept per variant refuses the whole sheet. Emits
-    // dataChanged.
+    // nothing written when no product needed adjusting. A product whose
+    // stock is kept per variant is counted per variant (the line names it);
+    // a line for such a product without a variant refuses the whole sheet.
+    // Emits dataChanged.
     bool postStockTakeVariances(const QString &tenantId, const std::vector<StockCountLine> &lines,
                                 const QString &memo, JournalEntry *posted = nullptr,
                                 QString *error = nullptr);
+    // What one counted unit is worth on the sheet and in its journal: the
+    // variant's cost, else the product's, else 70 % of the selling price.
+    static double stockTakeUnitCost(const InventoryItem &item, const ProductVariant *variant = nullptr);
     // Opens `quantity` bulk units of the source into quantity × unitsPerSource
     // units of the target, averaging the target's cost with the source's cost
     // per unit. Refuses equal or blank ids, quantities of 0.0001 or less, not

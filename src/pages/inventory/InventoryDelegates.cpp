@@ -30,7 +30,15 @@ constexpr ActionLook kLooks[RowActionsDelegate::ActionCount] = {
     {0xF02A, "#0EA5E9", "Print Barcode Sticker / Supermarket Shelf Price Tag"},
     {0xF044, "#6366F1", "Edit product"},
     {0xF2ED, "#EF4444", "Remove product"},
+    {0xF067, "#059669", ""},
 };
+// The text button " Restock" leads the row; the glyph buttons follow it.
+constexpr int kRestockWidth = 84;
+
+int slotOf(int action)
+{
+    return action == RowActionsDelegate::RestockAction ? 0 : action + 1;
+}
 
 } // namespace
 
@@ -46,12 +54,15 @@ RowActionsDelegate::RowActionsDelegate(QWidget *view) : QStyledItemDelegate(view
 
 QRect RowActionsDelegate::buttonRect(const QRect &cell, int action)
 {
-    return QRect(cell.left() + kMarginLeft + action * (kButton + kSpacing), cell.center().y() - kButton / 2, kButton,
-                 kButton);
+    const int top = cell.center().y() - kButton / 2;
+    if (action == RestockAction) return QRect(cell.left() + kMarginLeft, top, kRestockWidth, kButton);
+    const int left = cell.left() + kMarginLeft + kRestockWidth + kSpacing + (slotOf(action) - 1) * (kButton + kSpacing);
+    return QRect(left, top, kButton, kButton);
 }
 
-bool RowActionsDelegate::enabled(const QModelIndex &index, int action)
+bool RowActionsDelegate::enabled(const QModelIndex &index, int action) const
 {
+    if (action == RestockAction) return m_restockEnabled;
     return action == LabelAction || index.data(InventoryModel::CanEditRole).toBool();
 }
 
@@ -77,8 +88,10 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         QStyleOptionButton button;
         button.initFrom(m_template);
         button.rect = buttonRect(option.rect, a);
-        button.icon = glyphIcon(kLooks[a].glyph, QColor(kLooks[a].color), 12);
-        button.iconSize = QSize(12, 12);
+        const bool restock = a == RestockAction;
+        button.icon = glyphIcon(kLooks[a].glyph, QColor(kLooks[a].color), restock ? 11 : 12);
+        button.iconSize = restock ? QSize(11, 11) : QSize(12, 12);
+        if (restock) button.text = QStringLiteral(" Restock");
         button.state = QStyle::State_Raised;
         if (on) button.state |= QStyle::State_Enabled;
         if (on && m_pressed == index && m_pressedAction == a) button.state |= QStyle::State_Sunken;
@@ -89,7 +102,7 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 QSize RowActionsDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(kMarginLeft + ActionCount * kButton + (ActionCount - 1) * kSpacing + kMarginRight, kButton + 8);
+    return QSize(kMarginLeft + kRestockWidth + (ActionCount - 1) * (kButton + kSpacing) + kMarginRight, kButton + 8);
 }
 
 bool RowActionsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -1,5 +1,5 @@
-// The painted action buttons of the inventory table's rows: label, edit and
-// remove. Nothing is a widget per row; the delegate takes the mouse.
+// The painted action buttons of the inventory table's rows: restock, label,
+// edit and remove. Nothing is a widget per row; the delegate takes the mouse.
 #pragma once
 
 #include <QPointer>
@@ -12,7 +12,7 @@ namespace solvanta {
 class RowActionsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    enum Action { LabelAction, EditAction, RemoveAction, ActionCount };
+    enum Action { LabelAction, EditAction, RemoveAction, RestockAction, ActionCount };
 
     explicit RowActionsDelegate(QWidget *view);
 
@@ -25,7 +25,9 @@ public:
 
     // Where a button of a cell is drawn.
     static QRect buttonRect(const QRect &cell, int action);
-    static bool enabled(const QModelIndex &index, int action);
+    bool enabled(const QModelIndex &index, int action) const;
+    // Restock follows the stock right, not the catalogue's.
+    void setRestockEnabled(bool enabled) { m_restockEnabled = enabled; }
 
 signals:
     void clicked(const QModelIndex &index, int action);
@@ -35,6 +37,7 @@ private:
     QPointer<QPushButton> m_template;
     QPersistentModelIndex m_pressed;
     int m_pressedAction = -1;
+    bool m_restockEnabled = false;
 };
 
 } // namespace solvanta

@@ -100,8 +100,26 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
     };
     m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories & Subcategories..."), 0xF5FD, "#6366F1",
                                         [this] { openCategoryDialog(); });
+    addEntry(QStringLiteral("Physical Stock-Take && Variance Audit..."), 0xF0AE, "#059669",
+             [this] { openStockTakeDialog(); });
+    addEntry(QStringLiteral("Branch-to-Branch Stock Transfers..."), 0xF362, "#0EA5E9",
+             [this] { openStockTransferDialog(); });
+    addEntry(QStringLiteral("Serial / IMEI && Warranty Lookup..."), 0xF3ED, "#059669",
+             [this] { openSerialLedgerDialog(nullptr); });
     m_breakBulkAction = addEntry(QStringLiteral("Break-Bulk Unit Converter (Sack/Carton → Retail)..."), 0xF49E,
                                  "#D97706", [this] { openBreakBulkDialog(); });
+    addEntry(QStringLiteral("Smart Reorder Forecast && Auto-LPO Generator..."), 0xF201, "#D97706",
+             [this] { openReorderForecastDialog(); });
+    addEntry(QStringLiteral("Manufacturing && Production Batch Runs (MFG)..."), 0xF013, "#7C3AED",
+             [this] { openProductionBatchesDialog(); });
+    addEntry(QStringLiteral("Field-Agent Van Loadout && Consignment (CSG)..."), 0xF0D1, "#0D9488",
+             [this] { openConsignmentLoadoutDialog(); });
+    addEntry(QStringLiteral("Spoilage, Breakage && Tax Write-Off Register (WST)..."), 0xF2ED, "#DC2626",
+             [this] { openStockWastageDialog(); });
+    addEntry(QStringLiteral("Warehouse Bin / Shelf Locations && Picking Slips..."), 0xF3C5, "#0EA5E9",
+             [this] { openBinPickingStudioDialog(); });
+    addEntry(QStringLiteral("Multi-Warehouse / Store Locations && Balances (LOC)..."), 0xF54E, "#4F46E5",
+             [this] { openWarehouseLocationsDialog(); });
     menu->addSeparator();
     m_importAction = addEntry(QStringLiteral("Import CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
     m_exportAction = addEntry(QStringLiteral("Export CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
@@ -269,6 +287,7 @@ void InventoryPage::applyPermissions()
     m_table->setColumnHidden(InventoryModel::ActionsColumn,
                              catalog < AccessLevel::FullAccess && stock < AccessLevel::FullAccess);
     m_model->setCanEdit(catalog == AccessLevel::FullAccess);
+    m_actions->setRestockEnabled(stock == AccessLevel::FullAccess);
 }
 
 void InventoryPage::reloadCategoryFilter(const std::vector<InventoryCategory> &categories)
@@ -387,6 +406,9 @@ void InventoryPage::onRowAction(int row, int action)
         break;
     case RowActionsDelegate::RemoveAction:
         removeProduct(product.id);
+        break;
+    case RowActionsDelegate::RestockAction:
+        restockProduct(product);
         break;
     default:
         break;

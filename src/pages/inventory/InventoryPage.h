@@ -52,6 +52,24 @@ public:
     void importCsv();
     void exportCsv();
 
+    // The stock operations of the Tools menu and the Restock button. Each
+    // writing action checks "inventory.stock_adjust" at Full Access when it
+    // acts; below it the registers and lookups are read-only.
+    void openStockTakeDialog();
+    void openSerialLedgerDialog(const InventoryItem *product = nullptr);
+    void restockProduct(const InventoryItem &product);
+    void openReorderForecastDialog();
+    void openStockWastageDialog();
+    void openWarehouseLocationsDialog();
+    void openBinPickingStudioDialog();
+    void openStockTransferDialog();
+    void openProductionBatchesDialog();
+    void openConsignmentLoadoutDialog();
+    bool exportStockTransferNotePdf(const StockTransfer &transfer, const QString &path, QString *error = nullptr);
+    bool canAdjustStock() const;
+    FlowQuestions &flowQuestions() const { return questions(); }
+    VaultDatabase *vault() const { return m_vault; }
+
     InventoryModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
 

@@ -118,6 +118,12 @@ PageEntry inventoryPage()
     entry.actions.insert(QString::fromLatin1(page_action::kFilter), filter);
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
                          [](QWidget *page, const QString &) { static_cast<InventoryPage *>(page)->refresh(); });
+    entry.actions.insert(QString::fromLatin1(page_action::kProductionBatches), [](QWidget *page, const QString &) {
+        static_cast<InventoryPage *>(page)->openProductionBatchesDialog();
+    });
+    entry.actions.insert(QString::fromLatin1(page_action::kConsignmentLoadout), [](QWidget *page, const QString &) {
+        static_cast<InventoryPage *>(page)->openConsignmentLoadoutDialog();
+    });
     return entry;
 }
 

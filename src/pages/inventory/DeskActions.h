@@ -1,0 +1,35 @@
+// The writing actions of the inventory industry desks, as functions over the
+// record a desk's form (or the row it was pressed on) fills in: equipment hire
+// out and back, a landed-cost receipt, a kit sale, a QC release and a
+// customer trade-in. Each checks the stock right when it acts, calls one vault
+// workflow and says what the desk's toast shows, from the stored record's
+// figures. The desks call them; nothing here builds a widget.
+#pragma once
+
+#include "records/PurchasingModules.h"
+#include "records/SalesSideModules.h"
+
+#include <QString>
+
+namespace solvanta {
+
+class VaultDatabase;
+
+struct DeskOutcome {
+    bool ok = false;
+    QString title;
+    QString message;
+};
+
+DeskOutcome deskCheckOutRental(VaultDatabase &vault, const QString &tenantId, EquipmentRental rental,
+                               const QString &paymentMethod);
+DeskOutcome deskReturnRental(VaultDatabase &vault, const QString &tenantId, const EquipmentRental &row,
+                             double damageDeduction);
+DeskOutcome deskReceiveLandedCost(VaultDatabase &vault, const QString &tenantId, LandedCostShipment shipment);
+DeskOutcome deskSellKit(VaultDatabase &vault, const QString &tenantId, const ProductKitBundle &kit,
+                        const QString &paymentMethod);
+DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, const SupplierQcLot &lot,
+                             double passed, const QString &defectReason);
+DeskOutcome deskCompleteTradeIn(VaultDatabase &vault, const QString &tenantId, CustomerTradeIn tradeIn);
+
+} // namespace solvanta

@@ -1,0 +1,83 @@
+// Pieces every stock operation dialog is built from: its header (badge,
+// title, caption), the closing button row, the right check made when an
+// action writes, money in the documents' English form, and a product picker
+// that searches the catalogue snapshot instead of listing it whole.
+#pragma once
+
+#include "data/tables/CatalogueSnapshot.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDialog;
+class QDoubleSpinBox;
+class QLineEdit;
+class QMargins;
+class QPushButton;
+class QSize;
+class QTableView;
+class QTableWidgetItem;
+class QVBoxLayout;
+class QWidget;
+
+namespace solvanta {
+
+class InventoryPage;
+
+// Names, titles and sizes an operation dialog and returns its root layout.
+QVBoxLayout *beginOperationDialog(QDialog &dialog, const QString &objectName, const QString &title,
+                                  const QSize &minimum, const QMargins &margins, int spacing);
+// Styles a catalogue-long table before it gets its model: fixed row heights
+// and columns sized by the dialog, so that no row is measured to lay it out.
+void prepareLongTable(QTableView *table, int rowHeight);
+// A register cell: plain, or bold in a colour.
+QTableWidgetItem *registerCell(const QString &text, bool bold = false, const QColor &color = QColor());
+
+// The header row of an operation dialog: a 42 px badge and the title over
+// its caption.
+void addOperationHeader(QDialog *dialog, QVBoxLayout *root, int glyph, const QString &color,
+                        const QString &title, const QString &caption);
+// A muted panel under the header holding the dialog's form; returns the
+// form's layout and the panel (for enabling it by the operator's right).
+QVBoxLayout *addFormPanel(QDialog *dialog, QVBoxLayout *root, QWidget **panel, int topMargin = 14);
+// A right-aligned "Close" button that accepts the dialog.
+void addCloseRow(QDialog *dialog, QVBoxLayout *root);
+
+// True when the operator may write stock; otherwise shows the view-only
+// warning on `anchor` and returns false.
+bool mayWriteStock(InventoryPage *page, QWidget *anchor);
+
+// Names a button the dialog's main action after it was built (a button box
+// makes its own), so the style sheet's "PrimaryBtn" rule reaches it.
+void markPrimary(QPushButton *button);
+
+QString englishMoney(double amount);
+QString englishMoney(const QString &currency, double amount);
+
+// A search box and a combo of at most 40 matching products of the snapshot
+// (active only unless asked), each entry's data the product id.
+struct ProductPicker {
+    QWidget *box = nullptr;
+    QLineEdit *search = nullptr;
+    QComboBox *choice = nullptr;
+    std::shared_ptr<const CatalogueSnapshot> snapshot;
+    bool includeInactive = false;
+    std::function<QString(const InventoryItem &)> label;
+    void refill(const QString &text);
+    const InventoryItem *current() const;
+    void select(const QString &productId);
+};
+// The search box refills the combo as the operator types.
+std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString &name,
+                                                 std::shared_ptr<const CatalogueSnapshot> snapshot,
+                                                 std::function<QString(const InventoryItem &)> label,
+                                                 bool includeInactive = false);
+
+QDoubleSpinBox *makeQuantitySpin(QWidget *parent, const QString &name, double min, double max, int decimals,
+                                 double value, const QString &prefix = QString());
+
+} // namespace solvanta

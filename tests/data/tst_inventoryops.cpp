@@ -1,0 +1,422 @@
+// What the inventory operations' dialogs need of the data layer beyond the
+// single-record writes: a stock take counted per variant, every location
+// balance in one read (the same figures as one balance at a time), several
+// bin labels in one write, a location transfer that leaves the default
+// location following sales, and the figures the dialogs show as their
+// postings book them.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/CartLine.h"
+#include "records/CatalogueRecords.h"
+#include "records/Documents.h"
+#include "records/LocationBalances.h"
+#include "records/Products.h"
+#include "records/PurchasingModules.h"
+#include "records/RecipeCosting.h"
+#include "records/StockModules.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+} // namespace
+
+class TestInventoryOps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void variantCountedOnItsOwnLine();
+    void variantProductWithoutVariantRefused();
+    void untouchedVariantKeepsItsStock();
+    void stockTakeUnitCost_data();
+    void stockTakeUnitCost();
+    void balancesInOneRead_data();
+    void balancesInOneRead();
+    void transferThenSaleLowersDefault();
+    void transferIntoDefault();
+    void binsInOneWrite();
+    void binsUnchangedWriteNothing();
+    void expectedAmount_data();
+    void expectedAmount();
+    void recipeCosting_data();
+    void recipeCosting();
+    void batchPostsWhatTheEditorShows();
+
+private:
+    VaultDatabase &v() { return **m_fresh; }
+    InventoryItem product(const QString &name, double stock, double cost = 100, double price = 150);
+    InventoryItem variantProduct();
+    InventoryItem stored(const QString &id);
+    FreshVault<VaultDatabase> *m_fresh = nullptr;
+};
+
+void TestInventoryOps::init()
+{
+    m_fresh = new FreshVault<VaultDatabase>;
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    v().setFixedNow(QDateTime(QDate(2026, 4, 10), QTime(9, 0), Qt::UTC));
+}
+
+void TestInventoryOps::cleanup()
+{
+    delete m_fresh;
+    m_fresh = nullptr;
+}
+
+InventoryItem TestInventoryOps::product(const QString &name, double stock, double cost, double price)
+{
+    InventoryItem item;
+    item.id = v().newUuid();
+    item.tenant_id = kTenant;
+    item.name = name;
+    item.unit = QStringLiteral("pcs");
+    item.cost_price = cost;
+    item.unit_price = price;
+    item.stock_qty = stock;
+    item.tax_rate = 0;
+    item.is_taxable = false;
+    QString error;
+    if (!v().saveInventoryItem(item, false, &error)) qWarning("%s", qPrintable(error));
+    return item;
+}
+
+InventoryItem TestInventoryOps::variantProduct()
+{
+    InventoryItem item;
+    item.id = v().newUuid();
+    item.tenant_id = kTenant;
+    item.name = QStringLiteral("T-Shirt");
+    item.unit = QStringLiteral("pcs");
+    item.cost_price = 0;
+    item.unit_price = 500;
+    ProductVariant small;
+    small.id = QStringLiteral("v-s");
+    small.name = QStringLiteral("Small");
+    small.unit_price = 500;
+    small.cost_price = 200;
+    small.stock_qty = 10;
+    ProductVariant large;
+    large.id = QStringLiteral("v-l");
+    large.name = QStringLiteral("Large");
+    large.unit_price = 600;
+    large.stock_qty = 4;
+    item.variants = {small, large};
+    QString error;
+    if (!v().saveInventoryItem(item, false, &error)) qWarning("%s", qPrintable(error));
+    return stored(item.id);
+}
+
+InventoryItem TestInventoryOps::stored(const QString &id)
+{
+    for (const InventoryItem &i : v().listInventoryItems(kTenant, false))
+        if (i.id == id) return i;
+    return {};
+}
+
+void TestInventoryOps::variantCountedOnItsOwnLine()
+{
+    const InventoryItem shirt = variantProduct();
+    QCOMPARE(shirt.stock_qty, 14.0);
+    StockCountLine line;
+    line.item_id = shirt.id;
+    line.variant_id = QStringLiteral("v-s");
+    line.system_qty = 10;
+    line.counted_qty = 7; // 3 Small missing at the variant's cost of 200
+    JournalEntry posted;
+    QString error;
+    QVERIFY2(v().postStockTakeVariances(kTenant, {line}, QString(), &posted, &error), qPrintable(error));
+    const InventoryItem after = stored(shirt.id);
+    QCOMPARE(after.variants.at(0).stock_qty, 7.0);
+    QCOMPARE(after.variants.at(1).stock_qty, 4.0);
+    QCOMPARE(after.stock_qty, 11.0); // the product's stock is the sum of its variants
+    QCOMPARE(posted.lines.size(), 2);
+    QCOMPARE(posted.lines.at(0).account_code, QStringLiteral("5000"));
+    QCOMPARE(posted.lines.at(0).debit, 600.0);
+    QCOMPARE(posted.memo, QStringLiteral("Physical Stock-Take Variance Audit (1 item(s) adjusted)"));
+}
+
+void TestInventoryOps::variantProductWithoutVariantRefused()
+{
+    const InventoryItem shirt = variantProduct();
+    const InventoryItem plain = product(QStringLiteral("Soap"), 5);
+    StockCountLine whole;
+    whole.item_id = shirt.id;
+    whole.system_qty = 14;
+    whole.counted_qty = 12;
+    StockCountLine soap;
+    soap.item_id = plain.id;
+    soap.system_qty = 5;
+    soap.counted_qty = 3;
+    StockCountLine unknown = whole;
+    unknown.variant_id = QStringLiteral("v-none");
+    for (const StockCountLine &bad : {whole, unknown}) {
+        QSignalSpy changed(&v(), &VaultDatabase::dataChanged);
+        QString error;
+        QVERIFY(!v().postStockTakeVariances(kTenant, {soap, bad}, QString(), nullptr, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(changed.count(), 0);
+        // The whole sheet is refused: the plain product keeps its stock too.
+        QCOMPARE(stored(plain.id).stock_qty, 5.0);
+        QCOMPARE(stored(shirt.id).stock_qty, 14.0);
+    }
+}
+
+void TestInventoryOps::untouchedVariantKeepsItsStock()
+{
+    // A sale of a Large between the sheet's opening and its commit: the
+    // counted Small is set, the uncounted Large keeps what the sale left.
+    const InventoryItem shirt = variantProduct();
+    QVERIFY(v().adjustItemStock(kTenant, shirt.id, -1, QStringLiteral("v-l")));
+    StockCountLine line;
+    line.item_id = shirt.id;
+    line.variant_id = QStringLiteral("v-s");
+    line.system_qty = 10;
+    line.counted_qty = 12;
+    QVERIFY(v().postStockTakeVariances(kTenant, {line}, QStringLiteral("Shelf audit")));
+    const InventoryItem after = stored(shirt.id);
+    QCOMPARE(after.variants.at(0).stock_qty, 12.0);
+    QCOMPARE(after.variants.at(1).stock_qty, 3.0);
+}
+
+void TestInventoryOps::stockTakeUnitCost_data()
+{
+    QTest::addColumn<double>("cost");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<double>("unitCost");
+    QTest::newRow("cost price") << 80.0 << 150.0 << "" << 80.0;
+    QTest::newRow("no cost: 70 % of the price") << 0.0 << 150.0 << "" << 105.0;
+    QTest::newRow("neither") << 0.0 << 0.0 << "" << 0.0;
+    QTest::newRow("variant's own cost") << 0.0 << 500.0 << "v-s" << 200.0;
+    QTest::newRow("variant without cost: 70 % of its price") << 0.0 << 500.0 << "v-l" << 420.0;
+}
+
+void TestInventoryOps::stockTakeUnitCost()
+{
+    QFETCH(double, cost);
+    QFETCH(double, price);
+    QFETCH(QString, variant);
+    QFETCH(double, unitCost);
+    InventoryItem item =
+        variant.isEmpty() ? product(QStringLiteral("Soap"), 5, cost, price) : variantProduct();
+    QCOMPARE(VaultDatabase::stockTakeUnitCost(item, variant), unitCost);
+}
+
+void TestInventoryOps::balancesInOneRead_data()
+{
+    QTest::addColumn<double>("atBackroom");
+    QTest::addColumn<double>("atCold");
+    QTest::addColumn<double>("atGone"); // a key of a location that no longer exists
+    QTest::newRow("nothing placed") << -1.0 << -1.0 << -1.0;
+    QTest::newRow("12 in the backroom") << 12.0 << -1.0 << -1.0;
+    QTest::newRow("more elsewhere than the catalogue") << 30.0 << 25.0 << -1.0;
+    QTest::newRow("a removed location still counts") << 5.0 << -1.0 << 8.0;
+}
+
+void TestInventoryOps::balancesInOneRead()
+{
+    QFETCH(double, atBackroom);
+    QFETCH(double, atCold);
+    QFETCH(double, atGone);
+    QVERIFY(v().ensureDefaultWarehouseLocations(kTenant));
+    WarehouseLocation cold;
+    cold.name = QStringLiteral("Cold Room A");
+    cold.location_type = QStringLiteral("cold_room");
+    QVERIFY(v().saveWarehouseLocation(kTenant, cold));
+    const std::vector<WarehouseLocation> locations = v().loadWarehouseLocations(kTenant);
+    const InventoryItem gloves = product(QStringLiteral("Gloves"), 50);
+    const InventoryItem masks = product(QStringLiteral("Masks"), 20);
+    if (atBackroom >= 0)
+        QVERIFY(v().setWarehouseLocationStock(kTenant, locations[1].id, gloves.id, atBackroom));
+    if (atCold >= 0) QVERIFY(v().setWarehouseLocationStock(kTenant, cold.id, gloves.id, atCold));
+    if (atGone >= 0)
+        QVERIFY(v().setWarehouseLocationStock(kTenant, QStringLiteral("gone"), gloves.id, atGone));
+
+    const WarehouseBalanceSheet sheet = v().warehouseLocationBalances(kTenant);
+    QCOMPARE(int(sheet.locations.size()), 3);
+    for (const InventoryItem &p : {gloves, masks}) {
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(sheet.at(p.id, i),
+                     v().warehouseLocationStock(kTenant, locations[std::size_t(i)].id, p.id));
+    }
+    QCOMPARE(sheet.at(masks.id, 0), 20.0);
+    QCOMPARE(sheet.at(QStringLiteral("no such product"), 0), 0.0);
+}
+
+void TestInventoryOps::transferThenSaleLowersDefault()
+{
+    QVERIFY(v().ensureDefaultWarehouseLocations(kTenant));
+    const std::vector<WarehouseLocation> locations = v().loadWarehouseLocations(kTenant);
+    const InventoryItem flour = product(QStringLiteral("Maize Flour 2kg"), 12);
+    QString error;
+    QVERIFY2(v().transferStockBetweenLocations(kTenant, locations[0].id, locations[1].id, flour.id, 5,
+                                               QString(), nullptr, &error),
+             qPrintable(error));
+    QCOMPARE(v().warehouseLocationStock(kTenant, locations[0].id, flour.id), 7.0);
+
+    FinancialDocument sale;
+    sale.tenant_id = kTenant;
+    sale.payment_method = QStringLiteral("Cash");
+    CartLine line;
+    line.item = stored(flour.id);
+    line.qty = 2;
+    QVERIFY2(v().postTillSale(sale, {line}, &error), qPrintable(error));
+    QCOMPARE(stored(flour.id).stock_qty, 10.0);
+    QCOMPARE(v().warehouseLocationStock(kTenant, locations[0].id, flour.id), 5.0);
+    QCOMPARE(v().warehouseLocationStock(kTenant, locations[1].id, flour.id), 5.0);
+    const WarehouseBalanceSheet sheet = v().warehouseLocationBalances(kTenant);
+    QCOMPARE(sheet.at(flour.id, 0), 5.0);
+    QCOMPARE(sheet.at(flour.id, 1), 5.0);
+}
+
+void TestInventoryOps::transferIntoDefault()
+{
+    QVERIFY(v().ensureDefaultWarehouseLocations(kTenant));
+    const std::vector<WarehouseLocation> locations = v().loadWarehouseLocations(kTenant);
+    const InventoryItem flour = product(QStringLiteral("Maize Flour 2kg"), 12);
+    // An explicit figure left at the default by older data gives way to the
+    // derived one once a transfer touches it.
+    QVERIFY(v().setWarehouseLocationStock(kTenant, locations[0].id, flour.id, 3));
+    QVERIFY(v().setWarehouseLocationStock(kTenant, locations[1].id, flour.id, 6));
+    QVERIFY(
+        v().transferStockBetweenLocations(kTenant, locations[1].id, locations[0].id, flour.id, 2, QString()));
+    QCOMPARE(v().warehouseLocationStock(kTenant, locations[1].id, flour.id), 4.0);
+    QCOMPARE(v().warehouseLocationStock(kTenant, locations[0].id, flour.id), 8.0);
+    QCOMPARE(stored(flour.id).stock_qty, 12.0);
+}
+
+void TestInventoryOps::binsInOneWrite()
+{
+    const InventoryItem a = product(QStringLiteral("Rice 2kg"), 5);
+    const InventoryItem b = product(QStringLiteral("Sugar 1kg"), 5);
+    const InventoryItem c = product(QStringLiteral("Salt"), 5);
+    QVERIFY(v().setItemBinLocation(kTenant, c.id, QStringLiteral("C-9")));
+    QSignalSpy changed(&v(), &VaultDatabase::dataChanged);
+    QHash<QString, QString> labels;
+    labels.insert(a.id, QStringLiteral("  A1-R2-S3 "));
+    labels.insert(b.id, QStringLiteral("B2"));
+    labels.insert(c.id, QStringLiteral("   ")); // cleared
+    labels.insert(QStringLiteral(" "), QStringLiteral("X"));
+    QString error;
+    QVERIFY2(v().setItemBinLocations(kTenant, labels, &error), qPrintable(error));
+    QCOMPARE(changed.count(), 1);
+    const QHash<QString, QString> bins = v().itemBinLocations(kTenant);
+    QCOMPARE(bins.value(a.id), QStringLiteral("A1-R2-S3"));
+    QCOMPARE(bins.value(b.id), QStringLiteral("B2"));
+    QVERIFY(!bins.contains(c.id));
+    QCOMPARE(bins.size(), 2);
+}
+
+void TestInventoryOps::binsUnchangedWriteNothing()
+{
+    const InventoryItem a = product(QStringLiteral("Rice 2kg"), 5);
+    QVERIFY(v().setItemBinLocation(kTenant, a.id, QStringLiteral("A1")));
+    QSignalSpy changed(&v(), &VaultDatabase::dataChanged);
+    QVERIFY(v().setItemBinLocations(kTenant, {{a.id, QStringLiteral(" A1 ")}}));
+    QVERIFY(v().setItemBinLocations(kTenant, {}));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestInventoryOps::expectedAmount_data()
+{
+    QTest::addColumn<double>("unsold");
+    QTest::addColumn<double>("expected");
+    // 20 loaded at 55.00
+    QTest::newRow("5 back") << 5.0 << 825.0;
+    QTest::newRow("all back") << 20.0 << 0.0;
+    QTest::newRow("more back than loaded") << 25.0 << 0.0;
+    QTest::newRow("negative back: all sold") << -3.0 << 1100.0;
+}
+
+void TestInventoryOps::expectedAmount()
+{
+    QFETCH(double, unsold);
+    QFETCH(double, expected);
+    ConsignmentLoadout l;
+    l.loaded_qty = 20;
+    l.unit_price = 55;
+    QCOMPARE(VaultDatabase::consignmentExpectedAmount(l, unsold), expected);
+}
+
+void TestInventoryOps::recipeCosting_data()
+{
+    QTest::addColumn<double>("qty1");
+    QTest::addColumn<double>("cost1");
+    QTest::addColumn<double>("labour");
+    QTest::addColumn<double>("output");
+    QTest::addColumn<int>("ingredients");
+    QTest::addColumn<double>("unitCost");
+    QTest::addColumn<double>("wholesale");
+    QTest::addColumn<double>("retail");
+    // Line 2 is always 10 at a typed 0 over a default cost of 50 (500).
+    QTest::newRow("raw 1000, labour 200, output 100")
+        << 10.0 << 50.0 << 200.0 << 100.0 << 2 << 12.0 << 14.4 << 16.2;
+    QTest::newRow("a row at 0 is not an ingredient")
+        << 0.0 << 50.0 << 0.0 << 100.0 << 1 << 5.0 << 6.0 << 6.75;
+    QTest::newRow("output 0 counts as 0.0001")
+        << 0.0 << 0.0 << 0.0 << 0.0 << 1 << 5000000.0 << 6000000.0 << 6750000.0;
+}
+
+void TestInventoryOps::recipeCosting()
+{
+    QFETCH(double, qty1);
+    QFETCH(double, cost1);
+    QFETCH(double, labour);
+    QFETCH(double, output);
+    QFETCH(int, ingredients);
+    QFETCH(double, unitCost);
+    QFETCH(double, wholesale);
+    QFETCH(double, retail);
+    const RecipeCosting c =
+        VaultDatabase::costRecipe({{qty1, cost1, 99, true}, {10, 0, 50, true}}, labour, output);
+    QCOMPARE(c.ingredients, ingredients);
+    QCOMPARE(c.line_costs.size(), std::size_t(2));
+    QCOMPARE(c.line_costs[1], 500.0);
+    QVERIFY(qFuzzyCompare(c.unit_cost, unitCost));
+    QVERIFY(qFuzzyCompare(c.suggested_wholesale, wholesale));
+    QVERIFY(qFuzzyCompare(c.suggested_retail, retail));
+}
+
+void TestInventoryOps::batchPostsWhatTheEditorShows()
+{
+    // A row left at unit cost 0 is costed at the default in the editor and
+    // in the batch alike.
+    const InventoryItem oil = product(QStringLiteral("Oil"), 100, 0, 100);     // default 70
+    const InventoryItem lye = product(QStringLiteral("Caustic"), 100, 40, 90); // default 40
+    const InventoryItem soap = product(QStringLiteral("Bar Soap"), 0, 0, 0);
+    const RecipeCosting shown =
+        VaultDatabase::costRecipe({{40, 0, VaultDatabase::productionDefaultCost(oil), true},
+                                   {10, 45, VaultDatabase::productionDefaultCost(lye), true}},
+                                  200, 100);
+    ProductionBatch batch;
+    batch.finished_item_id = soap.id;
+    batch.planned_qty = 100;
+    batch.labour_overhead_cost = 200;
+    BomComponent c1;
+    c1.component_item_id = oil.id;
+    c1.qty_per_unit = 0.4;
+    BomComponent c2;
+    c2.component_item_id = lye.id;
+    c2.qty_per_unit = 0.1;
+    c2.unit_cost = 45;
+    batch.components = {c1, c2};
+    QString error;
+    QVERIFY2(v().executeProductionBatch(kTenant, batch, &error), qPrintable(error));
+    QVERIFY(qFuzzyCompare(batch.raw_material_cost, shown.raw));
+    QVERIFY(qFuzzyCompare(batch.computed_unit_cost, shown.unit_cost));
+    QVERIFY(qFuzzyCompare(shown.unit_cost, (40 * 70 + 10 * 45 + 200) / 100.0));
+}
+
+QTEST_GUILESS_MAIN(TestInventoryOps)
+#include "tst_inventoryops.moc"
