@@ -55,7 +55,7 @@ RowButton RowButton::fromVariant(const QVariant &v)
     return b;
 }
 
-void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+void CustomerPillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
 {
     QStyleOptionViewItem base = option;
@@ -95,7 +95,7 @@ void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->restore();
 }
 
-QSize PillDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize CustomerPillDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool glyph = index.data(customer_roles::PillGlyphRole).toInt() != 0;
     return QSize(pillWidth(index.data(Qt::DisplayRole).toString(), glyph) + 20,

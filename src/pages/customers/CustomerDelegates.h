@@ -33,7 +33,7 @@ struct RowButton {
     static RowButton fromVariant(const QVariant &v);
 };
 
-class PillDelegate : public QStyledItemDelegate {
+class CustomerPillDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

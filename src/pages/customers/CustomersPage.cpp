@@ -237,7 +237,7 @@ QWidget *CustomersPage::buildDirectoryTab()
         header->resizeSection(column, width);
     }
     m_directoryTable->setItemDelegateForColumn(CustomerDirectoryModel::LoyaltyColumn,
-                                               new PillDelegate(m_directoryTable));
+                                               new CustomerPillDelegate(m_directoryTable));
     m_directoryButtons = new ButtonRowDelegate(m_directoryTable, 30, 6);
     m_directoryTable->setItemDelegateForColumn(CustomerDirectoryModel::ActionsColumn, m_directoryButtons);
     connect(m_directoryButtons, &ButtonRowDelegate::clicked, this, &CustomersPage::onDirectoryButton);
@@ -268,7 +268,7 @@ QWidget *CustomersPage::buildCampaignsTab()
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(CampaignsModel::TitleColumn, QHeaderView::Stretch);
     m_campaignsTable->setItemDelegateForColumn(CampaignsModel::StatusColumn,
-                                               new PillDelegate(m_campaignsTable));
+                                               new CustomerPillDelegate(m_campaignsTable));
     auto *empty =
         new EmptyStateWidget(62745, QStringLiteral("#4F46E5"), QStringLiteral("No promotions sent yet"),
                              QStringLiteral("Campaigns sent to your customers are listed here with how many "
@@ -313,7 +313,7 @@ QWidget *CustomersPage::buildFeedbackTab()
         header->resizeSection(column, width);
     }
     header->setSectionResizeMode(FeedbackModel::MessageColumn, QHeaderView::Stretch);
-    m_feedbackTable->setItemDelegateForColumn(FeedbackModel::StatusColumn, new PillDelegate(m_feedbackTable));
+    m_feedbackTable->setItemDelegateForColumn(FeedbackModel::StatusColumn, new CustomerPillDelegate(m_feedbackTable));
     m_feedbackButtons = new ButtonRowDelegate(m_feedbackTable, 30, 8);
     m_feedbackTable->setItemDelegateForColumn(FeedbackModel::ActionColumn, m_feedbackButtons);
     connect(m_feedbackButtons, &ButtonRowDelegate::clicked, this,

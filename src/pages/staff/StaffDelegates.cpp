@@ -50,7 +50,7 @@ QColor cssColor(const QString &text)
 
 } // namespace
 
-RowButtonsDelegate::RowButtonsDelegate(QWidget *view) : QStyledItemDelegate(view)
+StaffRowButtonsDelegate::StaffRowButtonsDelegate(QWidget *view) : QStyledItemDelegate(view)
 {
     // Painted as this hidden button so the style sheet's "TableActionBtn"
     // rules hold in both themes.
@@ -59,7 +59,7 @@ RowButtonsDelegate::RowButtonsDelegate(QWidget *view) : QStyledItemDelegate(view
     m_template->hide();
 }
 
-QRect RowButtonsDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int button) const
+QRect StaffRowButtonsDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int button) const
 {
     const QVariantList buttons = buttonsOf(index);
     if (button < 0 || button >= buttons.size()) return {};
@@ -71,7 +71,7 @@ QRect RowButtonsDelegate::buttonRect(const QRect &cell, const QModelIndex &index
                  kButtonHeight);
 }
 
-int RowButtonsDelegate::buttonAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
+int StaffRowButtonsDelegate::buttonAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
 {
     const int count = int(buttonsOf(index).size());
     for (int b = 0; b < count; ++b)
@@ -79,7 +79,7 @@ int RowButtonsDelegate::buttonAt(const QRect &cell, const QModelIndex &index, co
     return -1;
 }
 
-void RowButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void StaffRowButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
@@ -114,7 +114,7 @@ void RowButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 }
 
-QSize RowButtonsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize StaffRowButtonsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariantList buttons = buttonsOf(index);
     if (buttons.isEmpty()) return QStyledItemDelegate::sizeHint(option, index);
@@ -125,7 +125,7 @@ QSize RowButtonsDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     return QSize(width, kButtonHeight + 8);
 }
 
-bool RowButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+bool StaffRowButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                      const QModelIndex &index)
 {
     const auto enabledAt = [&](int b) {
@@ -154,7 +154,7 @@ bool RowButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void StaffPillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
@@ -187,7 +187,7 @@ void PillDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->restore();
 }
 
-QSize PillDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize StaffPillDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QFont font = option.font;
     font.setWeight(QFont::Bold);

@@ -21,10 +21,10 @@ inline constexpr int PillBackground = Qt::UserRole + 41;
 inline constexpr int PillGlyph = Qt::UserRole + 42;
 } // namespace staff_role
 
-class RowButtonsDelegate : public QStyledItemDelegate {
+class StaffRowButtonsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit RowButtonsDelegate(QWidget *view);
+    explicit StaffRowButtonsDelegate(QWidget *view);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -45,7 +45,7 @@ private:
     int m_pressedButton = -1;
 };
 
-class PillDelegate : public QStyledItemDelegate {
+class StaffPillDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -392,9 +392,9 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     // every reload would cost more than reading them.
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->setWordWrap(false);
-    auto *buttonsDelegate = new RowButtonsDelegate(view);
-    auto *pills = new PillDelegate(view);
-    connect(buttonsDelegate, &RowButtonsDelegate::clicked, this,
+    auto *buttonsDelegate = new StaffRowButtonsDelegate(view);
+    auto *pills = new StaffPillDelegate(view);
+    connect(buttonsDelegate, &StaffRowButtonsDelegate::clicked, this,
             [this, segment](const QModelIndex &index, int button) { onRowButton(segment, index, button); });
     QHeaderView *header = view->horizontalHeader();
     // Columns fit what the first rows hold: measuring every one of thousands

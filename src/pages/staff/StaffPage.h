@@ -28,7 +28,7 @@ class EmptyStateWidget;
 class FlowQuestions;
 class KpiCardFrame;
 class PermissionMatrixModel;
-class RowButtonsDelegate;
+class StaffRowButtonsDelegate;
 class SegmentedBar;
 class SmoothStackedWidget;
 class StaffCellModel;
@@ -83,7 +83,7 @@ public:
     SegmentedBar *segmentBar() const { return m_bar; }
     QTableView *table(Segment segment) const { return m_tables[segment]; }
     StaffCellModel *model(Segment segment) const { return m_models[segment]; }
-    RowButtonsDelegate *buttons(Segment segment) const { return m_buttonDelegates[segment]; }
+    StaffRowButtonsDelegate *buttons(Segment segment) const { return m_buttonDelegates[segment]; }
     PermissionMatrixModel *matrix() const { return m_matrix; }
     QTableView *matrixView() const { return m_matrixView; }
     QLabel *kpiValue(int card) const { return m_kpiValues[card]; }
@@ -145,7 +145,7 @@ private:
     SmoothStackedWidget *m_stack = nullptr;
     QTableView *m_tables[SegmentCount] = {};
     StaffCellModel *m_models[SegmentCount] = {};
-    RowButtonsDelegate *m_buttonDelegates[SegmentCount] = {};
+    StaffRowButtonsDelegate *m_buttonDelegates[SegmentCount] = {};
     TableViewStack *m_viewStacks[SegmentCount] = {};
     QPushButton *m_loadMoreShifts = nullptr;
 

@@ -309,7 +309,8 @@ PageEntry analyticsPage()
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {dashboardPage(), tillPage(), inventoryPage(), documentsPage(), hubPage(), customersPage(), staffPage(), reportsPage(), analyticsPage()};
+    return {dashboardPage(), tillPage(),  inventoryPage(), documentsPage(), hubPage(),
+            customersPage(), staffPage(), reportsPage(),   analyticsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()
