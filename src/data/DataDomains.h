@@ -231,7 +231,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
       warehouseLocations(context, moduleStore), workflows(context, moduleStore),
-      staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans)
+      staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans),
+      customerRemoval(context, customerAccounts, customerWallets, memberships)
 {
 }
 
