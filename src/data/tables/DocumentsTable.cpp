@@ -607,6 +607,19 @@ bool DocumentsTable::holderValues(const QString &name, const QString &phone, QSt
 bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Write mode,
                            const QString &outboxOperation, QString *error, const QJsonObject &payload)
 {
+    return writeDocument(scope, doc, mode, outboxOperation, error, payload, Payload::Standard);
+}
+
+bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Write mode,
+                           const QString &outboxOperation, QString *error, Payload shape)
+{
+    return writeDocument(scope, doc, mode, outboxOperation, error, QJsonObject(), shape);
+}
+
+bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &doc, Write mode,
+                                   const QString &outboxOperation, QString *error, const QJsonObject &payload,
+                                   Payload shape)
+{
     const auto fail = [error](const QString &message) {
         if (error) *error = message;
         return false;
@@ -648,7 +661,7 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     if (!outboxOperation.isEmpty() &&
         !(payload.isEmpty()
               ? queueOutboxText(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
-                                outboxOperation, outboxPayloadText(row, lines.text))
+                                outboxOperation, outboxPayloadText(row, lines.text, shape))
               : scope.enqueueOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
                                     outboxOperation, payload)))
         return fail(QStringLiteral("The document could not be queued for sync."));
@@ -707,9 +720,9 @@ void DocumentsTable::ensureIndexes()
 namespace {
 
 // The payload's fields besides its line items, which the caller adds.
-QJsonObject payloadHead(const FinancialDocument &doc, const QJsonValue &lines)
+QJsonObject payloadHead(const FinancialDocument &doc, const QJsonValue &lines, DocumentsTable::Payload shape)
 {
-    return QJsonObject{
+    QJsonObject head{
         {QStringLiteral("doc_type"), doc.doc_type},
         {QStringLiteral("doc_number"), doc.doc_number},
         {QStringLiteral("status"), doc.status},
@@ -724,19 +737,24 @@ QJsonObject payloadHead(const FinancialDocument &doc, const QJsonValue &lines)
         {QStringLiteral("notes"), doc.notes},
         {QStringLiteral("line_items"), lines},
     };
+    if (shape == DocumentsTable::Payload::Sale) {
+        head.remove(QStringLiteral("customer_email"));
+        head.insert(QStringLiteral("payment_method"), doc.payment_method);
+    }
+    return head;
 }
 
 } // namespace
 
-QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc)
+QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc, Payload shape)
 {
     QJsonArray lines;
     for (const DocumentLineItem &line : doc.line_items)
         lines.append(DocumentLineItem::toJson(line));
-    return payloadHead(doc, lines);
+    return payloadHead(doc, lines, shape);
 }
 
-QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QString &linesText)
+QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QString &linesText, Payload shape)
 {
     // The payload is written with its line items null and the list's text
     // put in their place: the same bytes as the whole payload written at
@@ -744,9 +762,10 @@ QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QS
     // where a quote is always escaped.
     static const QString kLinesKey = QStringLiteral("\"line_items\":null");
     QString text =
-        QString::fromUtf8(QJsonDocument(payloadHead(doc, QJsonValue::Null)).toJson(QJsonDocument::Compact));
+        QString::fromUtf8(QJsonDocument(payloadHead(doc, QJsonValue::Null, shape)).toJson(QJsonDocument::Compact));
     const qsizetype at = text.indexOf(kLinesKey);
-    if (at < 0) return QString::fromUtf8(QJsonDocument(outboxPayload(doc)).toJson(QJsonDocument::Compact));
+    if (at < 0)
+        return QString::fromUtf8(QJsonDocument(outboxPayload(doc, shape)).toJson(QJsonDocument::Compact));
     const qsizetype valueAt = at + kLinesKey.size() - 4; // where "null" starts
     text.replace(valueAt, 4, linesText);
     return text;
