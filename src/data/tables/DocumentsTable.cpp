@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace solvanta {
 
@@ -27,6 +28,163 @@ QString referenceKey(const QString &reference)
 QString metaText(const QJsonObject &meta, const char *key)
 {
     return meta.value(QLatin1String(key)).toString().trimmed();
+}
+
+// --- a document's line items as compact JSON text, written directly ---
+//
+// Every sale writes its lines out once for the sealed column and the outbox
+// payload; through QJsonObject and QJsonDocument that was a sixth of a sale's
+// CPU. The text is byte for byte what the record writer and
+// QJsonDocument::toJson(Compact) give (keys in their sorted order, the same
+// escapes, numbers formatted the same), so readers and the cloud see no
+// difference; the tests compare the two.
+
+char hexDigit(unsigned v)
+{
+    return char(v < 10 ? '0' + v : 'a' + v - 10);
+}
+
+void appendEscapedUnit(QByteArray &out, char16_t u)
+{
+    out += "\\u";
+    out += hexDigit((u >> 12) & 0xf);
+    out += hexDigit((u >> 8) & 0xf);
+    out += hexDigit((u >> 4) & 0xf);
+    out += hexDigit(u & 0xf);
+}
+
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = src + text.size();
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                out += char(u);
+                continue;
+            }
+            out += '\\';
+            switch (u) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case 0x8: out += 'b'; break;
+            case 0xc: out += 'f'; break;
+            case 0xa: out += 'n'; break;
+            case 0xd: out += 'r'; break;
+            case 0x9: out += 't'; break;
+            default:
+                out += "u00";
+                out += hexDigit(u >> 4);
+                out += hexDigit(u & 0xf);
+            }
+        } else if (u < 0x800) {
+            out += char(0xc0 | (u >> 6));
+            out += char(0x80 | (u & 0x3f));
+        } else if (!QChar::isSurrogate(u)) {
+            out += char(0xe0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3f));
+            out += char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            out += char(0xf0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3f));
+            out += char(0x80 | ((c >> 6) & 0x3f));
+            out += char(0x80 | (c & 0x3f));
+        } else {
+            appendEscapedUnit(out, u); // a lone surrogate has no UTF-8 form
+        }
+    }
+    out += '"';
+}
+
+void appendJsonNumber(QByteArray &out, double v)
+{
+    // As QJsonValue keeps it: a whole number within ±2^53 as an integer.
+    constexpr double kExactInteger = 9007199254740992.0;
+    if (!std::isfinite(v))
+        out += "null";
+    else if (std::trunc(v) == v && std::fabs(v) <= kExactInteger)
+        out += QByteArray::number(qint64(v));
+    else
+        out += QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// One key and its value, after a comma unless it is the object's first.
+struct JsonObjectWriter {
+    QByteArray &out;
+    bool first = true;
+    void key(const char *name)
+    {
+        if (!first) out += ',';
+        first = false;
+        out += '"';
+        out += name;
+        out += "\":";
+    }
+    void text(const char *name, const QString &value)
+    {
+        key(name);
+        appendJsonString(out, value);
+    }
+    void number(const char *name, double value)
+    {
+        key(name);
+        appendJsonNumber(out, value);
+    }
+};
+
+// A new field of a line item must be written here too.
+static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<DocumentLineItem>)>> == 11,
+              "a line item field was added: write it in lineItemsText");
+
+QString lineItemsText(const QList<DocumentLineItem> &lines)
+{
+    QByteArray out;
+    out.reserve(400 * lines.size() + 2);
+    out += '[';
+    bool firstLine = true;
+    for (const DocumentLineItem &line : lines) {
+        if (!firstLine) out += ',';
+        firstLine = false;
+        const LineFigures f = line.figures();
+        out += '{';
+        // The record's fields and the figures the writer adds, in key order.
+        JsonObjectWriter o{out};
+        o.text("description", line.name);
+        o.number("discount_amount", f.discount);
+        o.number("discount_percent", line.discount_percent);
+        if (!line.item_id.isEmpty()) o.text("item_id", line.item_id);
+        o.text("name", line.name);
+        o.number("qty", line.qty);
+        o.number("quantity", line.qty);
+        if (!line.serial_numbers.isEmpty()) {
+            o.key("serial_numbers");
+            out += '[';
+            for (qsizetype i = 0; i < line.serial_numbers.size(); ++i) {
+                if (i > 0) out += ',';
+                appendJsonString(out, line.serial_numbers.at(i));
+            }
+            out += ']';
+        }
+        o.number("subtotal", f.net);
+        o.number("tax_amount", f.tax);
+        o.text("tax_name", QStringLiteral("VAT"));
+        o.number("tax_rate", line.tax_rate);
+        o.number("total", f.total);
+        o.text("unit", line.unit);
+        o.number("unit_price", line.unit_price);
+        if (!line.variant_id.isEmpty()) o.text("variant_id", line.variant_id);
+        if (!line.warranty_expires_at.isEmpty()) o.text("warranty_expires_at", line.warranty_expires_at);
+        if (line.warranty_months > 0) {
+            o.key("warranty_months");
+            out += QByteArray::number(qint64(line.warranty_months));
+        }
+        out += '}';
+    }
+    out += ']';
+    return QString::fromUtf8(out);
 }
 
 // The plain columns kept beside the record's, read from its metadata: the
@@ -638,7 +796,7 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
         return fail(QStringLiteral("The document could not be encrypted."));
     // The line items are written out once: for the sealed column and for the
     // outbox payload.
-    const MadeText lines{&row.line_items, detail::columnValueText(row.line_items)};
+    const MadeText lines{&row.line_items, lineItemsText(row.line_items)};
     QString message;
     switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row, linkValues(meta) + holder,
                      &message, &lines)) {
