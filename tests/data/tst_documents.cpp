@@ -33,6 +33,18 @@ FinancialDocument makeDocument(const QString &type, const QString &number, const
     return d;
 }
 
+// Saves `doc` with its outbox row and checks that the queued text is the
+// payload written whole, byte for byte; *back is the document read again.
+void saveComparingTheQueuedText(VaultDatabase &vault, const FinancialDocument &doc, FinancialDocument *back)
+{
+    QVERIFY(vault.saveDocument(doc, true));
+    const std::vector<SyncOutboxEntry> outbox = vault.listOutbox(kTenant, true);
+    QCOMPARE(outbox.size(), std::size_t(1));
+    const QJsonDocument whole(DocumentsTable::outboxPayload(doc));
+    QCOMPARE(outbox[0].payload, QString::fromUtf8(whole.toJson(QJsonDocument::Compact)));
+    QVERIFY(vault.findDocument(kTenant, doc.id, back));
+}
+
 } // namespace
 
 class TestDocuments : public QObject {
@@ -294,16 +306,10 @@ void TestDocuments::outboxPayloadMatchesTheRow()
         line.unit_price = 12.5;
         doc.line_items.append(line);
     }
-    QVERIFY(fresh->saveDocument(doc, true));
-
-    // The queued text is the payload written whole, byte for byte.
-    const std::vector<SyncOutboxEntry> outbox = fresh->listOutbox(kTenant, true);
-    QCOMPARE(outbox.size(), std::size_t(1));
-    const QJsonDocument whole(DocumentsTable::outboxPayload(doc));
-    QCOMPARE(outbox[0].payload, QString::fromUtf8(whole.toJson(QJsonDocument::Compact)));
-    // And the stored row reads back the same lines.
     FinancialDocument back;
-    QVERIFY(fresh->findDocument(kTenant, doc.id, &back));
+    saveComparingTheQueuedText(*fresh, doc, &back);
+    if (QTest::currentTestFailed()) return;
+    // And the stored row reads back the same lines.
     QCOMPARE(back.line_items, doc.line_items);
     QCOMPARE(back.notes, notes);
 }
@@ -352,14 +358,11 @@ void TestDocuments::lineItemsTextAsTheRecordWriter()
     FinancialDocument doc = makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"));
     doc.line_items = {line, line};
     doc.line_items[1].name += QStringLiteral(" (2)");
-    QVERIFY(fresh->saveDocument(doc, true));
-    const std::vector<SyncOutboxEntry> outbox = fresh->listOutbox(kTenant, true);
-    QCOMPARE(outbox.size(), std::size_t(1));
-    const QJsonDocument whole(DocumentsTable::outboxPayload(doc));
-    QCOMPARE(outbox[0].payload, QString::fromUtf8(whole.toJson(QJsonDocument::Compact)));
     FinancialDocument back;
-    QVERIFY(fresh->findDocument(kTenant, doc.id, &back));
+    saveComparingTheQueuedText(*fresh, doc, &back);
+    if (QTest::currentTestFailed()) return;
     // And the stored lines read back as the record writer's text would.
+    const QJsonDocument whole(DocumentsTable::outboxPayload(doc));
     const QJsonArray sent = QJsonDocument::fromJson(whole.toJson(QJsonDocument::Compact))
                                 .object()
                                 .value(QLatin1String("line_items"))

@@ -914,19 +914,31 @@ QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc, Payload 
 
 QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QString &linesText, Payload shape)
 {
-    // The payload is written with its line items null and the list's text
-    // put in their place: the same bytes as the whole payload written at
-    // once. The key with its quotes and colon cannot occur inside a value,
-    // where a quote is always escaped.
-    static const QString kLinesKey = QStringLiteral("\"line_items\":null");
-    QString text =
-        QString::fromUtf8(QJsonDocument(payloadHead(doc, QJsonValue::Null, shape)).toJson(QJsonDocument::Compact));
-    const qsizetype at = text.indexOf(kLinesKey);
-    if (at < 0)
-        return QString::fromUtf8(QJsonDocument(outboxPayload(doc, shape)).toJson(QJsonDocument::Compact));
-    const qsizetype valueAt = at + kLinesKey.size() - 4; // where "null" starts
-    text.replace(valueAt, 4, linesText);
-    return text;
+    // Written straight to text around the line items' text: the same bytes
+    // as payloadHead() with the lines, through QJsonDocument (keys in their
+    // sorted order).
+    const bool sale = shape == Payload::Sale;
+    QByteArray out;
+    out.reserve(linesText.size() + 400);
+    out += '{';
+    JsonObjectWriter o{out};
+    o.text("currency", doc.currency);
+    if (!sale) o.text("customer_email", doc.customer_email);
+    o.text("customer_name", doc.customer_name);
+    o.text("customer_phone", doc.customer_phone);
+    o.number("discount_amt", doc.discount_amt);
+    o.text("doc_number", doc.doc_number);
+    o.text("doc_type", doc.doc_type);
+    o.number("grand_total", doc.grand_total);
+    o.key("line_items");
+    out += linesText.toUtf8();
+    o.text("notes", doc.notes);
+    if (sale) o.text("payment_method", doc.payment_method);
+    o.text("status", doc.status);
+    o.number("subtotal", doc.subtotal);
+    o.number("tax_total", doc.tax_total);
+    out += '}';
+    return QString::fromUtf8(out);
 }
 
 bool DocumentsTable::clearTenantReferences(WriteScope &scope, const QString &tenantId)
