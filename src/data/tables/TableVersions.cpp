@@ -67,7 +67,10 @@ std::vector<TableStamp> TableVersions::tableStamps(std::initializer_list<const c
     std::vector<TableStamp> stamps(tables.size());
     sqlite3 *db = connection();
     if (!db || !sqlite3_get_autocommit(db)) return stamps;
+    // Installing a counter starts a new generation, so the stamps are read
+    // again once every counter is in place: all of them then match a later read.
     const auto oneByOne = [&] {
+        for (const char *table : tables) tableStamp(table);
         std::size_t i = 0;
         for (const char *table : tables) stamps[i++] = tableStamp(table);
         return stamps;
