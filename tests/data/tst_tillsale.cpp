@@ -7,6 +7,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/tables/DocumentsTable.h"
+#include "data/tables/InventoryTable.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 
 #include <sqlite3.h>
+
+Q_DECLARE_METATYPE(solvanta::InventoryItem)
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -89,6 +92,8 @@ private slots:
     void salePayloadIsTheWholePayload_data();
     void salePayloadIsTheWholePayload();
     void customerByIdReadInsideTheSale();
+    void productPayloadIsTheWholePayload_data();
+    void productPayloadIsTheWholePayload();
 
 private:
     double stockOf(const QString &id);
@@ -497,6 +502,65 @@ void TestTillSale::customerByIdReadInsideTheSale()
     QCOMPARE(metaOf(stale).value("customer_id").toString(), c.id);
     QCOMPARE(metaOf(stale).value("customer_points_balance").toInt(), 60);
     QCOMPARE(int(v().listCustomers(kTenant).size()), 1);
+}
+
+void TestTillSale::productPayloadIsTheWholePayload_data()
+{
+    QTest::addColumn<InventoryItem>("item");
+    QTest::addColumn<QString>("variantId");
+    InventoryItem plain = product(QStringLiteral("plain"), 100, 5);
+    QTest::newRow("plain") << plain << QString();
+    InventoryItem rich = product(QStringLiteral("rich"), 24999.5, 3.5);
+    rich.name = QStringLiteral("Chai \u2615 \"Kenya\" \\ 500 g\n") + QChar(0xd83d) + QChar(0xde00);
+    rich.sku = QStringLiteral("SKU-1");
+    rich.barcode = QStringLiteral("6001234567890");
+    rich.category_id = QStringLiteral("cat-1");
+    rich.image_data = QStringLiteral("iVBORw0KGgo=");
+    rich.is_taxable = true;
+    rich.tax_rate = 16;
+    rich.cost_price = 0.1 + 0.2;
+    rich.wholesale_price = 1e15;
+    rich.wholesale_min_qty = 12;
+    rich.low_stock_threshold = 0;
+    rich.unit = QString();
+    QTest::newRow("every field") << rich << QString();
+    InventoryItem inactive = product(QStringLiteral("inactive"), 0.5, 1000000);
+    inactive.is_active = false;
+    QTest::newRow("inactive, whole numbers") << inactive << QString();
+    InventoryItem shirt = product(QStringLiteral("shirt"), 800, 0);
+    ProductVariant red;
+    red.id = QStringLiteral("v-red");
+    red.name = QStringLiteral("Red");
+    red.stock_qty = 4;
+    red.unit_price = 800;
+    shirt.variants = {red};
+    shirt.stock_qty = 4;
+    QTest::newRow("with variants") << shirt << QStringLiteral("v-red");
+}
+
+// The product's outbox text is what its payload gives through QJsonDocument.
+void TestTillSale::productPayloadIsTheWholePayload()
+{
+    QFETCH(InventoryItem, item);
+    QFETCH(QString, variantId);
+    QVERIFY(v().saveInventoryItem(item, false));
+    CartLine line = lineOf(item, 1);
+    line.variant_id = variantId;
+    FinancialDocument d = sale(QStringLiteral("Cash"));
+    QVERIFY(v().postTillSale(d, {line}));
+    InventoryItem back;
+    for (const InventoryItem &i : v().listInventoryItems(kTenant, false))
+        if (i.id == item.id) back = i;
+    QCOMPARE(back.id, item.id);
+    // The product as the cart holds it, with the stock now stored.
+    InventoryItem sold = item;
+    sold.stock_qty = back.stock_qty;
+    sold.variants = back.variants;
+    QString queued;
+    for (const SyncOutboxEntry &row : v().listOutbox(kTenant, true))
+        if (row.entity_type == QLatin1String("inventory_item")) queued = row.payload;
+    QCOMPARE(queued, QString::fromUtf8(QJsonDocument(InventoryTable::soldPayload(sold)).toJson(QJsonDocument::Compact)));
+    QCOMPARE(InventoryTable::soldPayloadText(sold), queued);
 }
 
 #include "tst_tillsale.moc"

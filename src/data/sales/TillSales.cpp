@@ -199,8 +199,7 @@ bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const C
         InventoryItem sold = line.item;
         sold.stock_qty = level.stock_qty;
         sold.variants = level.variants;
-        return inventory.queueOutbox(scope, sold, QStringLiteral("upsert"),
-                                     InventoryTable::soldPayload(sold));
+        return inventory.queueSoldOutbox(scope, sold);
     }
     case InventoryTable::Move::Failed:
         return false;

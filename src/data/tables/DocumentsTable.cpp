@@ -1,6 +1,7 @@
 #include "data/tables/DocumentsTable.h"
 
 #include "data/store/SequenceNumbers.h"
+#include "data/tables/JsonText.h"
 #include "records/Parties.h"
 
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace solvanta {
 
@@ -35,105 +35,8 @@ QString metaText(const QJsonObject &meta, const char *key)
 // Every sale writes its lines out once for the sealed column and the outbox
 // payload; through QJsonObject and QJsonDocument that was a sixth of a sale's
 // CPU. The text is byte for byte what the record writer and
-// QJsonDocument::toJson(Compact) give (keys in their sorted order, the same
-// escapes, numbers formatted the same), so readers and the cloud see no
+// QJsonDocument::toJson(Compact) give, so readers and the cloud see no
 // difference; the tests compare the two.
-
-char hexDigit(unsigned v)
-{
-    return char(v < 10 ? '0' + v : 'a' + v - 10);
-}
-
-void appendEscapedUnit(QByteArray &out, char16_t u)
-{
-    out += "\\u";
-    out += hexDigit((u >> 12) & 0xf);
-    out += hexDigit((u >> 8) & 0xf);
-    out += hexDigit((u >> 4) & 0xf);
-    out += hexDigit(u & 0xf);
-}
-
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    out += '"';
-    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
-    const char16_t *const end = src + text.size();
-    while (src != end) {
-        const char16_t u = *src++;
-        if (u < 0x80) {
-            if (u >= 0x20 && u != '"' && u != '\\') {
-                out += char(u);
-                continue;
-            }
-            out += '\\';
-            switch (u) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 0x8: out += 'b'; break;
-            case 0xc: out += 'f'; break;
-            case 0xa: out += 'n'; break;
-            case 0xd: out += 'r'; break;
-            case 0x9: out += 't'; break;
-            default:
-                out += "u00";
-                out += hexDigit(u >> 4);
-                out += hexDigit(u & 0xf);
-            }
-        } else if (u < 0x800) {
-            out += char(0xc0 | (u >> 6));
-            out += char(0x80 | (u & 0x3f));
-        } else if (!QChar::isSurrogate(u)) {
-            out += char(0xe0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3f));
-            out += char(0x80 | (u & 0x3f));
-        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
-            const char32_t c = QChar::surrogateToUcs4(u, *src++);
-            out += char(0xf0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3f));
-            out += char(0x80 | ((c >> 6) & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        } else {
-            appendEscapedUnit(out, u); // a lone surrogate has no UTF-8 form
-        }
-    }
-    out += '"';
-}
-
-void appendJsonNumber(QByteArray &out, double v)
-{
-    // As QJsonValue keeps it: a whole number within ±2^53 as an integer.
-    constexpr double kExactInteger = 9007199254740992.0;
-    if (!std::isfinite(v))
-        out += "null";
-    else if (std::trunc(v) == v && std::fabs(v) <= kExactInteger)
-        out += QByteArray::number(qint64(v));
-    else
-        out += QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
-// One key and its value, after a comma unless it is the object's first.
-struct JsonObjectWriter {
-    QByteArray &out;
-    bool first = true;
-    void key(const char *name)
-    {
-        if (!first) out += ',';
-        first = false;
-        out += '"';
-        out += name;
-        out += "\":";
-    }
-    void text(const char *name, const QString &value)
-    {
-        key(name);
-        appendJsonString(out, value);
-    }
-    void number(const char *name, double value)
-    {
-        key(name);
-        appendJsonNumber(out, value);
-    }
-};
 
 // A new field of a line item must be written here too.
 static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<DocumentLineItem>)>> == 11,
@@ -151,7 +54,7 @@ QString lineItemsText(const QList<DocumentLineItem> &lines)
         const LineFigures f = line.figures();
         out += '{';
         // The record's fields and the figures the writer adds, in key order.
-        JsonObjectWriter o{out};
+        JsonText::ObjectWriter o{out};
         o.text("description", line.name);
         o.number("discount_amount", f.discount);
         o.number("discount_percent", line.discount_percent);
@@ -164,7 +67,7 @@ QString lineItemsText(const QList<DocumentLineItem> &lines)
             out += '[';
             for (qsizetype i = 0; i < line.serial_numbers.size(); ++i) {
                 if (i > 0) out += ',';
-                appendJsonString(out, line.serial_numbers.at(i));
+                JsonText::appendString(out, line.serial_numbers.at(i));
             }
             out += ']';
         }
@@ -921,7 +824,7 @@ QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QS
     QByteArray out;
     out.reserve(linesText.size() + 400);
     out += '{';
-    JsonObjectWriter o{out};
+    JsonText::ObjectWriter o{out};
     o.text("currency", doc.currency);
     if (!sale) o.text("customer_email", doc.customer_email);
     o.text("customer_name", doc.customer_name);
