@@ -121,7 +121,12 @@ void BM_PostTillSale_Floor(benchmark::State &state)
         }
         const QString ctx = QStringLiteral("doc:") + id;
         insert.reset();
-        insert.bind(1, id).bind(2, g_shop->tenant).bind(3, QStringLiteral("FLOOR-") + id);
+        // Numbered in its own series, one above the last, as a sale is: the
+        // numbering index grows at its end and the number record is raised a
+        // block at a time (a number made from the id put the floor's rows at
+        // random places in two indexes and raised the record only by chance).
+        insert.bind(1, id).bind(2, g_shop->tenant);
+        insert.bind(3, QStringLiteral("FLOOR-202601-%1").arg(++sequence, 4, 10, QLatin1Char('0')));
         insert.bind(4, v.encryptField(QString(), ctx)).bind(5, v.encryptField(QString(), ctx));
         insert.bind(6, v.encryptField(QString(), ctx)).bind(7, v.encryptField(QString(), ctx));
         insert.bind(8, v.encryptField(QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)), ctx));

@@ -142,14 +142,12 @@ bool VaultCore::tryReadSecureValue(const QString &key, QString *value, const QSt
 {
     QMutexLocker lock(&m_mutex);
     *value = defaultValue;
-    if (!m_db) return false;
-    SqlStatement stmt(m_db, "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
-    stmt.bind(1, key);
-    const int rc = stmt.step();
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return false;
+    bool found = false;
+    QString sealedText;
+    if (!readSealedSetting(key, &found, &sealedText)) return false;
+    if (!found) return true;
     bool ok = false;
-    const QString stored = decryptField(stmt.text(0), kvContext(key), &ok);
+    const QString stored = decryptField(sealedText, kvContext(key), &ok);
     if (ok) *value = stored;
     return true;
 }
@@ -158,14 +156,8 @@ bool VaultCore::readStoredSetting(const QString &key, StoredSetting *out)
 {
     QMutexLocker lock(&m_mutex);
     *out = StoredSetting();
-    if (!m_db) return false;
-    SqlStatement stmt(m_db, "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
-    stmt.bind(1, key);
-    const int rc = stmt.step();
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return false;
-    out->found = true;
-    out->sealedText = stmt.text(0);
+    if (!readSealedSetting(key, &out->found, &out->sealedText)) return false;
+    if (!out->found) return true;
     bool ok = false;
     out->text = decryptField(out->sealedText, kvContext(key), &ok);
     out->readable = ok;
@@ -179,13 +171,16 @@ bool VaultCore::readSealedSetting(const QString &key, bool *found, QString *seal
     *found = false;
     sealedText->clear();
     if (!m_db) return false;
-    SqlStatement stmt(m_db, "SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;");
-    stmt.bind(1, key);
-    const int rc = stmt.step();
+    // Prepared once: the customer tiers and other stored collections are read
+    // on every sale to a known customer. The text is copied out before the
+    // statement is let go, so no caller holds it.
+    CachedStatement stmt(preparedStatement(QStringLiteral("SELECT v_enc FROM secure_kv WHERE k = ? LIMIT 1;")));
+    stmt->bind(1, key);
+    const int rc = stmt->step();
     if (rc == SQLITE_DONE) return true;
     if (rc != SQLITE_ROW) return false;
     *found = true;
-    *sealedText = stmt.text(0);
+    *sealedText = stmt->text(0);
     return true;
 }
 

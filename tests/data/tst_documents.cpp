@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(solvanta::DocumentLineItem)
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
 using solvanta::test::RawVaultFile;
@@ -31,6 +33,18 @@ FinancialDocument makeDocument(const QString &type, const QString &number, const
     return d;
 }
 
+// Saves `doc` with its outbox row and checks that the queued text is the
+// payload written whole, byte for byte; *back is the document read again.
+void saveComparingTheQueuedText(VaultDatabase &vault, const FinancialDocument &doc, FinancialDocument *back)
+{
+    QVERIFY(vault.saveDocument(doc, true));
+    const std::vector<SyncOutboxEntry> outbox = vault.listOutbox(kTenant, true);
+    QCOMPARE(outbox.size(), std::size_t(1));
+    const QJsonDocument whole(DocumentsTable::outboxPayload(doc));
+    QCOMPARE(outbox[0].payload, QString::fromUtf8(whole.toJson(QJsonDocument::Compact)));
+    QVERIFY(vault.findDocument(kTenant, doc.id, back));
+}
+
 } // namespace
 
 class TestDocuments : public QObject {
@@ -48,6 +62,8 @@ private slots:
     void outboxPayloadKeys();
     void outboxPayloadMatchesTheRow_data();
     void outboxPayloadMatchesTheRow();
+    void lineItemsTextAsTheRecordWriter_data();
+    void lineItemsTextAsTheRecordWriter();
     void saveWithoutOutboxStillSignals();
     void saveRefusesAnotherTenantsId();
     void metadataUpdate();
@@ -290,18 +306,71 @@ void TestDocuments::outboxPayloadMatchesTheRow()
         line.unit_price = 12.5;
         doc.line_items.append(line);
     }
-    QVERIFY(fresh->saveDocument(doc, true));
-
-    // The queued text is the payload written whole, byte for byte.
-    const std::vector<SyncOutboxEntry> outbox = fresh->listOutbox(kTenant, true);
-    QCOMPARE(outbox.size(), std::size_t(1));
-    const QJsonDocument whole(DocumentsTable::outboxPayload(doc));
-    QCOMPARE(outbox[0].payload, QString::fromUtf8(whole.toJson(QJsonDocument::Compact)));
-    // And the stored row reads back the same lines.
     FinancialDocument back;
-    QVERIFY(fresh->findDocument(kTenant, doc.id, &back));
+    saveComparingTheQueuedText(*fresh, doc, &back);
+    if (QTest::currentTestFailed()) return;
+    // And the stored row reads back the same lines.
     QCOMPARE(back.line_items, doc.line_items);
     QCOMPARE(back.notes, notes);
+}
+
+// The line items are written as text directly: the same bytes as the record
+// writer through QJsonDocument, for every kind of value a line can hold.
+void TestDocuments::lineItemsTextAsTheRecordWriter_data()
+{
+    QTest::addColumn<DocumentLineItem>("line");
+    const auto line = [](const QString &name, double qty, double price) {
+        DocumentLineItem l;
+        l.name = name;
+        l.qty = qty;
+        l.unit_price = price;
+        return l;
+    };
+    QTest::newRow("free text, defaults") << line(QStringLiteral("Delivery"), 1, 200);
+    DocumentLineItem full = line(QStringLiteral("Phone \"X\" \\ 64 GB"), 2, 24999.5);
+    full.item_id = QStringLiteral("prod-1");
+    full.variant_id = QStringLiteral("var-black");
+    full.unit = QString();
+    full.discount_percent = 12.5;
+    full.tax_rate = 16;
+    full.serial_numbers = {QStringLiteral("IMEI-1"), QStringLiteral("IMEI \"2\"")};
+    full.warranty_months = 12;
+    full.warranty_expires_at = QStringLiteral("2027-03-10");
+    QTest::newRow("every field") << full;
+    QTest::newRow("control characters")
+        << line(QStringLiteral("tab\there\nnew line\r\b\f") + QChar(0x01) + QChar(0x1f) + QChar(0x7f), 1, 1);
+    QTest::newRow("unicode, pairs and lone halves")
+        << line(QStringLiteral("Chai \u2615 caf\u00e9 \u4e2d ") + QChar(0xd83d) + QChar(0xde00) + QChar(0xd83d) +
+                    QStringLiteral("x") + QChar(0xde00),
+                1, 1);
+    QTest::newRow("fractions") << line(QStringLiteral("Sugar"), 0.333, 0.1 + 0.2);
+    QTest::newRow("whole numbers") << line(QStringLiteral("Bulk"), 2000000, 1e15);
+    QTest::newRow("tiny numbers") << line(QStringLiteral("Tiny"), 1e-7, 5e-324);
+    QTest::newRow("beyond 2^53") << line(QStringLiteral("Huge"), 1e16, 9007199254740994.0);
+    QTest::newRow("negative and zero") << line(QStringLiteral("Return"), -3, -0.0);
+}
+
+void TestDocuments::lineItemsTextAsTheRecordWriter()
+{
+    QFETCH(DocumentLineItem, line);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FinancialDocument doc = makeDocument(QStringLiteral("invoice"), QStringLiteral("INV-202603-0001"));
+    doc.line_items = {line, line};
+    doc.line_items[1].name += QStringLiteral(" (2)");
+    FinancialDocument back;
+    saveComparingTheQueuedText(*fresh, doc, &back);
+    if (QTest::currentTestFailed()) return;
+    // And the stored lines read back as the record writer's text would.
+    const QJsonDocument whole(DocumentsTable::outboxPayload(doc));
+    const QJsonArray sent = QJsonDocument::fromJson(whole.toJson(QJsonDocument::Compact))
+                                .object()
+                                .value(QLatin1String("line_items"))
+                                .toArray();
+    QCOMPARE(back.line_items.size(), 2);
+    QCOMPARE(sent.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(back.line_items[i], DocumentLineItem::fromJson(sent.at(i).toObject()));
 }
 
 void TestDocuments::saveWithoutOutboxStillSignals()

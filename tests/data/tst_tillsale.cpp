@@ -3,7 +3,11 @@
 // rows, the customer's points, the signals, and a sale that fails as a whole.
 #include "FreshVault.h"
 
+#include "SqliteProbe.h"
+
 #include "data/VaultDatabase.h"
+#include "data/tables/DocumentsTable.h"
+#include "data/tables/InventoryTable.h"
 #include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
 #include "records/Documents.h"
@@ -18,8 +22,11 @@
 
 #include <sqlite3.h>
 
+Q_DECLARE_METATYPE(solvanta::InventoryItem)
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
 
 namespace {
 
@@ -82,6 +89,11 @@ private slots:
     void outboxRowsAndSignals();
     void failingSaleChangesNothing();
     void customerLoyalty();
+    void salePayloadIsTheWholePayload_data();
+    void salePayloadIsTheWholePayload();
+    void customerByIdReadInsideTheSale();
+    void productPayloadIsTheWholePayload_data();
+    void productPayloadIsTheWholePayload();
 
 private:
     double stockOf(const QString &id);
@@ -411,4 +423,144 @@ void TestTillSale::customerLoyalty()
 }
 
 QTEST_GUILESS_MAIN(TestTillSale)
+void TestTillSale::salePayloadIsTheWholePayload_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lineCount");
+    QTest::addRow("cash, plain") << "Cash" << "plain" << 2;
+    // Text that looks like the payload's own key stays text.
+    QTest::addRow("cash, key-like notes") << "Cash" << "\"line_items\":null, {\"x\":1}" << 1;
+    QTest::addRow("credit, unicode and escapes") << "Credit" << "Chai \u2615 \"na\" mandazi \\ \n" << 3;
+}
+
+void TestTillSale::salePayloadIsTheWholePayload()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, text);
+    QFETCH(int, lineCount);
+    std::vector<CartLine> cart;
+    for (int i = 0; i < lineCount; ++i) {
+        InventoryItem p = product(QStringLiteral("p%1").arg(i), 12.5 + i, 10);
+        p.name = QStringLiteral("Item %1 \"quoted\" ").arg(i) + text;
+        QVERIFY(v().saveInventoryItem(p, false));
+        cart.push_back(lineOf(p, i + 1));
+    }
+    FinancialDocument d = sale(method, QJsonObject{{"amount_paid", 5.0}});
+    d.notes = text;
+    d.customer_name = text;
+    d.customer_email = QStringLiteral("amani@example.com");
+    QVERIFY(v().postTillSale(d, cart));
+
+    // The queued text is the sale's payload written whole, byte for byte:
+    // without the customer's email, with the payment method.
+    FinancialDocument stored;
+    QVERIFY(v().findDocument(kTenant, d.id, &stored));
+    QCOMPARE(stored.notes, text);
+    QString queued;
+    for (const SyncOutboxEntry &row : v().listOutbox(kTenant, true))
+        if (row.entity_type == QLatin1String("document")) queued = row.payload;
+    const QJsonDocument whole(DocumentsTable::outboxPayload(stored, DocumentsTable::Payload::Sale));
+    QCOMPARE(queued, QString::fromUtf8(whole.toJson(QJsonDocument::Compact)));
+    const QJsonObject payload = whole.object();
+    QVERIFY(!payload.contains("customer_email"));
+    QCOMPARE(payload.value("payment_method").toString(), method);
+    QCOMPARE(payload.value("line_items").toArray().size(), lineCount);
+}
+
+void TestTillSale::customerByIdReadInsideTheSale()
+{
+    InventoryItem a = product(QStringLiteral("a"), 1000, 0);
+    a.track_inventory = false;
+    Customer c;
+    c.id = QStringLiteral("c-1");
+    c.tenant_id = kTenant;
+    c.name = QStringLiteral("Amani");
+    c.phone = QStringLiteral("0712000001");
+    c.price_tier = QStringLiteral("vip");
+    QVERIFY(v().saveCustomer(c, false));
+
+    // Points moved by another till since this one last looked: the sale adds
+    // to what is stored when it is saved.
+    {
+        SqliteProbe other(v().databasePath());
+        QVERIFY(other.isOpen());
+        QVERIFY(other.exec(QStringLiteral("UPDATE customers SET loyalty_points = 40 WHERE id = 'c-1';")));
+    }
+    FinancialDocument byId = sale(QStringLiteral("Credit"), QJsonObject{{"customer_id", c.id}, {"amount_paid", 1000.0}});
+    QVERIFY(v().postTillSale(byId, {lineOf(a, 1)}));
+    QCOMPARE(metaOf(byId).value("customer_points_balance").toInt(), 50);
+    Customer back;
+    QVERIFY(v().findCustomerById(kTenant, c.id, &back));
+    QCOMPARE(back.loyalty_points, 50);
+    QCOMPARE(back.price_tier, QStringLiteral("vip"));
+
+    // An id that names nobody falls back to the phone.
+    FinancialDocument stale = sale(QStringLiteral("Cash"), QJsonObject{{"customer_id", "gone"}});
+    stale.customer_phone = QStringLiteral("0712 000 001");
+    QVERIFY(v().postTillSale(stale, {lineOf(a, 1)}));
+    QCOMPARE(metaOf(stale).value("customer_id").toString(), c.id);
+    QCOMPARE(metaOf(stale).value("customer_points_balance").toInt(), 60);
+    QCOMPARE(int(v().listCustomers(kTenant).size()), 1);
+}
+
+void TestTillSale::productPayloadIsTheWholePayload_data()
+{
+    QTest::addColumn<InventoryItem>("item");
+    QTest::addColumn<QString>("variantId");
+    InventoryItem plain = product(QStringLiteral("plain"), 100, 5);
+    QTest::newRow("plain") << plain << QString();
+    InventoryItem rich = product(QStringLiteral("rich"), 24999.5, 3.5);
+    rich.name = QStringLiteral("Chai \u2615 \"Kenya\" \\ 500 g\n") + QChar(0xd83d) + QChar(0xde00);
+    rich.sku = QStringLiteral("SKU-1");
+    rich.barcode = QStringLiteral("6001234567890");
+    rich.category_id = QStringLiteral("cat-1");
+    rich.image_data = QStringLiteral("iVBORw0KGgo=");
+    rich.is_taxable = true;
+    rich.tax_rate = 16;
+    rich.cost_price = 0.1 + 0.2;
+    rich.wholesale_price = 1e15;
+    rich.wholesale_min_qty = 12;
+    rich.low_stock_threshold = 0;
+    rich.unit = QString();
+    QTest::newRow("every field") << rich << QString();
+    InventoryItem inactive = product(QStringLiteral("inactive"), 0.5, 1000000);
+    inactive.is_active = false;
+    QTest::newRow("inactive, whole numbers") << inactive << QString();
+    InventoryItem shirt = product(QStringLiteral("shirt"), 800, 0);
+    ProductVariant red;
+    red.id = QStringLiteral("v-red");
+    red.name = QStringLiteral("Red");
+    red.stock_qty = 4;
+    red.unit_price = 800;
+    shirt.variants = {red};
+    shirt.stock_qty = 4;
+    QTest::newRow("with variants") << shirt << QStringLiteral("v-red");
+}
+
+// The product's outbox text is what its payload gives through QJsonDocument.
+void TestTillSale::productPayloadIsTheWholePayload()
+{
+    QFETCH(InventoryItem, item);
+    QFETCH(QString, variantId);
+    QVERIFY(v().saveInventoryItem(item, false));
+    CartLine line = lineOf(item, 1);
+    line.variant_id = variantId;
+    FinancialDocument d = sale(QStringLiteral("Cash"));
+    QVERIFY(v().postTillSale(d, {line}));
+    InventoryItem back;
+    for (const InventoryItem &i : v().listInventoryItems(kTenant, false))
+        if (i.id == item.id) back = i;
+    QCOMPARE(back.id, item.id);
+    // The product as the cart holds it, with the stock now stored.
+    InventoryItem sold = item;
+    sold.stock_qty = back.stock_qty;
+    sold.variants = back.variants;
+    QString queued;
+    for (const SyncOutboxEntry &row : v().listOutbox(kTenant, true))
+        if (row.entity_type == QLatin1String("inventory_item")) queued = row.payload;
+    QCOMPARE(queued, QString::fromUtf8(QJsonDocument(InventoryTable::soldPayload(sold)).toJson(QJsonDocument::Compact)));
+    QCOMPARE(InventoryTable::soldPayloadText(sold), queued);
+}
+
 #include "tst_tillsale.moc"

@@ -50,12 +50,17 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
     if (cart.empty()) return fail(QStringLiteral("The cart is empty."));
     SaleTerms terms = saleTerms(doc);
     if (!checkFigures(cart, terms, error)) return false;
-    // Found before the scope through the lookups' caches; read again inside it.
+    // A customer found by phone or name is found before the scope through the
+    // lookups' caches and read again inside it; one the till names by id is
+    // read once, inside the scope.
     Customer customer;
-    const bool credited = loyaltyCustomer(doc, terms, &customer);
+    const bool namedById = !namedCustomerId(terms).isEmpty();
+    bool credited = !namedById && loyaltyCustomer(doc, terms, &customer);
+    bool readInScope = false;
 
     WriteScope scope(m_core);
     if (!scope.began(error, QStringLiteral("The vault is busy; the sale was not saved."))) return false;
+    if (namedById) credited = loyaltyCustomer(doc, terms, &customer, &readInScope);
     const QDate today = m_core.today();
     stampSale(doc, terms, today);
     for (const CartLine &line : cart) {
@@ -66,13 +71,10 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
             return fail(QStringLiteral("The stock of %1 could not be updated.").arg(line.item.name));
     }
     priceSale(doc, terms);
-    if (credited && !creditLoyalty(scope, doc, terms, customer, error)) return false;
+    if (credited && !creditLoyalty(scope, doc, terms, customer, readInScope, error)) return false;
     doc.metadata = compact(terms.meta);
-    QJsonObject payload = DocumentPort::documentOutboxPayload(doc);
-    payload.remove(QStringLiteral("customer_email"));
-    payload.insert(QStringLiteral("payment_method"), doc.payment_method);
     if (!m_tables.documents.write(scope, doc, DocumentsTable::Write::InsertOnly, QStringLiteral("create"),
-                                  error, payload))
+                                  error, DocumentsTable::Payload::Sale))
         return false;
     scope.deleteSetting(QStringLiteral("pos_cart_draft"));
     scope.dataChanged();
@@ -197,8 +199,7 @@ bool TillSales::takeOffStock(WriteScope &scope, const QString &tenantId, const C
         InventoryItem sold = line.item;
         sold.stock_qty = level.stock_qty;
         sold.variants = level.variants;
-        return inventory.queueOutbox(scope, sold, QStringLiteral("upsert"),
-                                     InventoryTable::soldPayload(sold));
+        return inventory.queueSoldOutbox(scope, sold);
     }
     case InventoryTable::Move::Failed:
         return false;
@@ -234,15 +235,13 @@ void TillSales::priceSale(FinancialDocument &doc, SaleTerms &terms)
 }
 
 bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, SaleTerms &terms,
-                              Customer &customer, QString *error)
+                              Customer &customer, bool readInScope, QString *error)
 {
     const int redeemed = std::max(0, terms.meta.value(QLatin1String("points_redeemed")).toInt());
     const int delta = int(terms.pointsEarned) - redeemed;
-    Customer stored;
-    if (m_customerPort.findCustomerById(doc.tenant_id, customer.id, &stored)) {
-        // The balance moves relative to what is stored now, inside the sale's
-        // own scope: a sale at another till in between is never lost.
-        customer = stored;
+    // The balance moves relative to what is stored now, inside the sale's own
+    // scope: a sale at another till in between is never lost.
+    if (readInScope || m_customerPort.findCustomerById(doc.tenant_id, customer.id, &customer)) {
         if (!m_tables.customers.addLoyaltyPoints(scope, doc.tenant_id, customer.id, delta,
                                                  &customer.loyalty_points)) {
             if (error) *error = QStringLiteral("The customer's points could not be saved.");
@@ -267,14 +266,23 @@ bool TillSales::creditLoyalty(WriteScope &scope, const FinancialDocument &doc, S
     return true;
 }
 
-bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out)
+QString TillSales::namedCustomerId(const SaleTerms &terms)
+{
+    return terms.meta.value(QLatin1String("customer_id")).toString().trimmed();
+}
+
+bool TillSales::loyaltyCustomer(const FinancialDocument &doc, const SaleTerms &terms, Customer *out,
+                                bool *foundById)
 {
     const QString phone = doc.customer_phone.trimmed();
     const QString name = doc.customer_name.trimmed();
-    const QString cid = terms.meta.value(QLatin1String("customer_id")).toString().trimmed();
+    const QString cid = namedCustomerId(terms);
     if (phone.isEmpty() && name.isEmpty() && cid.isEmpty()) return false;
     // An indexed read by id rather than a pass over every customer.
-    if (!cid.isEmpty() && m_customerPort.findCustomerById(doc.tenant_id, cid, out)) return true;
+    if (!cid.isEmpty() && m_customerPort.findCustomerById(doc.tenant_id, cid, out)) {
+        if (foundById) *foundById = true;
+        return true;
+    }
     if (m_customerPort.findCustomerByPhoneOrName(doc.tenant_id, doc.customer_phone, doc.customer_name, out))
         return true;
     if (name.isEmpty() && !terms.onCredit) return false; // a cash sale to an unknown phone credits nobody

@@ -48,9 +48,11 @@ int OperatorGate::level(const QString &key)
 {
     if (m_acting) return permissionLevel(*m_acting, key);
     QMutexLocker lock(&m_core.mutex());
-    const TableStamp settings = m_tables.versions.tableStamp("secure_kv");
-    const TableStamp roles = m_tables.versions.tableStamp("roles");
-    const TableStamp staff = m_tables.versions.tableStamp("staff_members");
+    // Asked before every sale: the three stamps are read together.
+    const std::vector<TableStamp> stamps = m_tables.versions.tableStamps({"secure_kv", "roles", "staff_members"});
+    const TableStamp &settings = stamps[0];
+    const TableStamp &roles = stamps[1];
+    const TableStamp &staff = stamps[2];
     // A stamp is invalid while the vault is closed or a transaction is open:
     // then the rights are worked out afresh and not kept.
     const bool keepable = settings.valid && roles.valid && staff.valid;

@@ -1,6 +1,7 @@
 #include "data/tables/DocumentsTable.h"
 
 #include "data/store/SequenceNumbers.h"
+#include "data/tables/JsonText.h"
 #include "records/Parties.h"
 
 #include <QJsonArray>
@@ -27,6 +28,66 @@ QString referenceKey(const QString &reference)
 QString metaText(const QJsonObject &meta, const char *key)
 {
     return meta.value(QLatin1String(key)).toString().trimmed();
+}
+
+// --- a document's line items as compact JSON text, written directly ---
+//
+// Every sale writes its lines out once for the sealed column and the outbox
+// payload; through QJsonObject and QJsonDocument that was a sixth of a sale's
+// CPU. The text is byte for byte what the record writer and
+// QJsonDocument::toJson(Compact) give, so readers and the cloud see no
+// difference; the tests compare the two.
+
+// A new field of a line item must be written here too.
+static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<DocumentLineItem>)>> == 11,
+              "a line item field was added: write it in lineItemsText");
+
+QString lineItemsText(const QList<DocumentLineItem> &lines)
+{
+    QByteArray out;
+    out.reserve(400 * lines.size() + 2);
+    out += '[';
+    bool firstLine = true;
+    for (const DocumentLineItem &line : lines) {
+        if (!firstLine) out += ',';
+        firstLine = false;
+        const LineFigures f = line.figures();
+        out += '{';
+        // The record's fields and the figures the writer adds, in key order.
+        JsonText::ObjectWriter o{out};
+        o.text("description", line.name);
+        o.number("discount_amount", f.discount);
+        o.number("discount_percent", line.discount_percent);
+        if (!line.item_id.isEmpty()) o.text("item_id", line.item_id);
+        o.text("name", line.name);
+        o.number("qty", line.qty);
+        o.number("quantity", line.qty);
+        if (!line.serial_numbers.isEmpty()) {
+            o.key("serial_numbers");
+            out += '[';
+            for (qsizetype i = 0; i < line.serial_numbers.size(); ++i) {
+                if (i > 0) out += ',';
+                JsonText::appendString(out, line.serial_numbers.at(i));
+            }
+            out += ']';
+        }
+        o.number("subtotal", f.net);
+        o.number("tax_amount", f.tax);
+        o.text("tax_name", QStringLiteral("VAT"));
+        o.number("tax_rate", line.tax_rate);
+        o.number("total", f.total);
+        o.text("unit", line.unit);
+        o.number("unit_price", line.unit_price);
+        if (!line.variant_id.isEmpty()) o.text("variant_id", line.variant_id);
+        if (!line.warranty_expires_at.isEmpty()) o.text("warranty_expires_at", line.warranty_expires_at);
+        if (line.warranty_months > 0) {
+            o.key("warranty_months");
+            out += QByteArray::number(qint64(line.warranty_months));
+        }
+        out += '}';
+    }
+    out += ']';
+    return QString::fromUtf8(out);
 }
 
 // The plain columns kept beside the record's, read from its metadata: the
@@ -663,6 +724,19 @@ bool DocumentsTable::holderValues(const QString &name, const QString &phone, QSt
 bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Write mode,
                            const QString &outboxOperation, QString *error, const QJsonObject &payload)
 {
+    return writeDocument(scope, doc, mode, outboxOperation, error, payload, Payload::Standard);
+}
+
+bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Write mode,
+                           const QString &outboxOperation, QString *error, Payload shape)
+{
+    return writeDocument(scope, doc, mode, outboxOperation, error, QJsonObject(), shape);
+}
+
+bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &doc, Write mode,
+                                   const QString &outboxOperation, QString *error, const QJsonObject &payload,
+                                   Payload shape)
+{
     const auto fail = [error](const QString &message) {
         if (error) *error = message;
         return false;
@@ -681,7 +755,7 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
         return fail(QStringLiteral("The document could not be encrypted."));
     // The line items are written out once: for the sealed column and for the
     // outbox payload.
-    const MadeText lines{&row.line_items, detail::columnValueText(row.line_items)};
+    const MadeText lines{&row.line_items, lineItemsText(row.line_items)};
     QString message;
     switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row, linkValues(meta) + holder,
                      &message, &lines)) {
@@ -704,7 +778,7 @@ bool DocumentsTable::write(WriteScope &scope, const FinancialDocument &doc, Writ
     if (!outboxOperation.isEmpty() &&
         !(payload.isEmpty()
               ? queueOutboxText(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
-                                outboxOperation, outboxPayloadText(row, lines.text))
+                                outboxOperation, outboxPayloadText(row, lines.text, shape))
               : scope.enqueueOutbox(row.tenant_id, QStringLiteral("document"), row.id, row.local_uuid,
                                     outboxOperation, payload)))
         return fail(QStringLiteral("The document could not be queued for sync."));
@@ -763,9 +837,9 @@ void DocumentsTable::ensureIndexes()
 namespace {
 
 // The payload's fields besides its line items, which the caller adds.
-QJsonObject payloadHead(const FinancialDocument &doc, const QJsonValue &lines)
+QJsonObject payloadHead(const FinancialDocument &doc, const QJsonValue &lines, DocumentsTable::Payload shape)
 {
-    return QJsonObject{
+    QJsonObject head{
         {QStringLiteral("doc_type"), doc.doc_type},
         {QStringLiteral("doc_number"), doc.doc_number},
         {QStringLiteral("status"), doc.status},
@@ -780,32 +854,50 @@ QJsonObject payloadHead(const FinancialDocument &doc, const QJsonValue &lines)
         {QStringLiteral("notes"), doc.notes},
         {QStringLiteral("line_items"), lines},
     };
+    if (shape == DocumentsTable::Payload::Sale) {
+        head.remove(QStringLiteral("customer_email"));
+        head.insert(QStringLiteral("payment_method"), doc.payment_method);
+    }
+    return head;
 }
 
 } // namespace
 
-QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc)
+QJsonObject DocumentsTable::outboxPayload(const FinancialDocument &doc, Payload shape)
 {
     QJsonArray lines;
     for (const DocumentLineItem &line : doc.line_items)
         lines.append(DocumentLineItem::toJson(line));
-    return payloadHead(doc, lines);
+    return payloadHead(doc, lines, shape);
 }
 
-QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QString &linesText)
+QString DocumentsTable::outboxPayloadText(const FinancialDocument &doc, const QString &linesText, Payload shape)
 {
-    // The payload is written with its line items null and the list's text
-    // put in their place: the same bytes as the whole payload written at
-    // once. The key with its quotes and colon cannot occur inside a value,
-    // where a quote is always escaped.
-    static const QString kLinesKey = QStringLiteral("\"line_items\":null");
-    QString text =
-        QString::fromUtf8(QJsonDocument(payloadHead(doc, QJsonValue::Null)).toJson(QJsonDocument::Compact));
-    const qsizetype at = text.indexOf(kLinesKey);
-    if (at < 0) return QString::fromUtf8(QJsonDocument(outboxPayload(doc)).toJson(QJsonDocument::Compact));
-    const qsizetype valueAt = at + kLinesKey.size() - 4; // where "null" starts
-    text.replace(valueAt, 4, linesText);
-    return text;
+    // Written straight to text around the line items' text: the same bytes
+    // as payloadHead() with the lines, through QJsonDocument (keys in their
+    // sorted order).
+    const bool sale = shape == Payload::Sale;
+    QByteArray out;
+    out.reserve(linesText.size() + 400);
+    out += '{';
+    JsonText::ObjectWriter o{out};
+    o.text("currency", doc.currency);
+    if (!sale) o.text("customer_email", doc.customer_email);
+    o.text("customer_name", doc.customer_name);
+    o.text("customer_phone", doc.customer_phone);
+    o.number("discount_amt", doc.discount_amt);
+    o.text("doc_number", doc.doc_number);
+    o.text("doc_type", doc.doc_type);
+    o.number("grand_total", doc.grand_total);
+    o.key("line_items");
+    out += linesText.toUtf8();
+    o.text("notes", doc.notes);
+    if (sale) o.text("payment_method", doc.payment_method);
+    o.text("status", doc.status);
+    o.number("subtotal", doc.subtotal);
+    o.number("tax_total", doc.tax_total);
+    out += '}';
+    return QString::fromUtf8(out);
 }
 
 bool DocumentsTable::clearTenantReferences(WriteScope &scope, const QString &tenantId)

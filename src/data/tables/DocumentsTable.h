@@ -145,6 +145,15 @@ public:
     // when that is empty). False with the reason in *error.
     bool write(WriteScope &scope, const FinancialDocument &doc, Write mode, const QString &outboxOperation,
                QString *error, const QJsonObject &payload = QJsonObject());
+    // The outbox payloads this owner writes itself, around line items it has
+    // written out once already.
+    enum class Payload {
+        Standard, // outboxPayload()
+        Sale,     // a till sale's: without the customer's email, with the payment method
+    };
+    // The same, with the outbox row's payload of the given shape.
+    bool write(WriteScope &scope, const FinancialDocument &doc, Write mode, const QString &outboxOperation,
+               QString *error, Payload shape);
     // Replaces the metadata of a stored document (and keeps its references).
     bool writeMetadata(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata,
                        bool markSynced);
@@ -155,12 +164,15 @@ public:
     // the business; the documents themselves go with clearTenant()).
     bool clearTenantReferences(WriteScope &scope, const QString &tenantId);
 
-    // The 13-key outbox payload of a document.
-    static QJsonObject outboxPayload(const FinancialDocument &doc);
+    // The 13-key outbox payload of a document (of the given shape).
+    static QJsonObject outboxPayload(const FinancialDocument &doc, Payload shape = Payload::Standard);
     // Its compact text, the line items given as their text already written.
-    static QString outboxPayloadText(const FinancialDocument &doc, const QString &linesText);
+    static QString outboxPayloadText(const FinancialDocument &doc, const QString &linesText,
+                                     Payload shape = Payload::Standard);
 
 private:
+    bool writeDocument(WriteScope &scope, const FinancialDocument &doc, Write mode,
+                       const QString &outboxOperation, QString *error, const QJsonObject &payload, Payload shape);
     bool writeLinks(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata);
     // The holder columns of a document with this customer name and phone;
     // false when a key could not be made.

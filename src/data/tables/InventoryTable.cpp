@@ -1,5 +1,7 @@
 #include "data/tables/InventoryTable.h"
 
+#include "data/tables/JsonText.h"
+
 #include <QJsonDocument>
 #include <QMutexLocker>
 
@@ -112,6 +114,43 @@ QJsonObject InventoryTable::soldPayload(const InventoryItem &item)
         {QStringLiteral("track_inventory"), item.track_inventory},
         {QStringLiteral("image_data"), item.image_data},
     };
+}
+
+QString InventoryTable::soldPayloadText(const InventoryItem &item)
+{
+    // Every sale queues one per product sold. A product with variants takes
+    // the general path for its variants' records.
+    if (!item.variants.isEmpty())
+        return QString::fromUtf8(QJsonDocument(soldPayload(item)).toJson(QJsonDocument::Compact));
+    QByteArray out;
+    out.reserve(320 + item.image_data.size());
+    out += '{';
+    // soldPayload()'s keys in their sorted order.
+    JsonText::ObjectWriter o{out};
+    o.text("barcode", item.barcode);
+    if (item.category_id.isEmpty())
+        o.null("category_id");
+    else
+        o.text("category_id", item.category_id);
+    o.number("cost_price", item.cost_price);
+    o.text("currency", item.currency);
+    o.text("image_data", item.image_data);
+    o.flag("is_active", item.is_active);
+    o.flag("is_taxable", item.is_taxable);
+    o.number("low_stock_threshold", item.low_stock_threshold);
+    o.text("name", item.name);
+    o.text("sku", item.sku);
+    o.number("stock_qty", item.stock_qty);
+    o.number("tax_rate", item.tax_rate);
+    o.flag("track_inventory", item.track_inventory);
+    o.text("unit", item.unit);
+    o.number("unit_price", item.unit_price);
+    o.key("variants");
+    out += "[]";
+    o.number("wholesale_min_qty", item.wholesale_min_qty);
+    o.number("wholesale_price", item.wholesale_price);
+    out += '}';
+    return QString::fromUtf8(out);
 }
 
 QString InventoryTable::variantStockRefusal(const InventoryItem &item)
@@ -293,6 +332,15 @@ bool InventoryTable::queueOutbox(WriteScope &scope, const InventoryItem &item, c
 {
     return scope.enqueueOutbox(item.tenant_id, QStringLiteral("inventory_item"), item.id, item.id, operation,
                                payload);
+}
+
+bool InventoryTable::queueSoldOutbox(WriteScope &scope, const InventoryItem &sold)
+{
+    if (queueOutboxText(sold.tenant_id, QStringLiteral("inventory_item"), sold.id, sold.id,
+                        QStringLiteral("upsert"), soldPayloadText(sold)))
+        return true;
+    scope.fail();
+    return false;
 }
 
 bool InventoryTable::clearCategory(WriteScope &scope, const QString &tenantId, const QString &categoryId)

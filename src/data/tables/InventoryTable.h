@@ -92,6 +92,8 @@ public:
                    const QString &variantId, double delta, VariantRule rule, StockLevel *level = nullptr);
     bool queueOutbox(WriteScope &scope, const InventoryItem &item, const QString &operation,
                      const QJsonObject &payload);
+    // The "upsert" outbox row of a sold product with soldPayloadText().
+    bool queueSoldOutbox(WriteScope &scope, const InventoryItem &sold);
     // Leaves the tenant's products of a deleted category uncategorised.
     bool clearCategory(WriteScope &scope, const QString &tenantId, const QString &categoryId);
 
@@ -101,6 +103,8 @@ public:
     static QJsonObject outboxPayload(const InventoryItem &item);
     // The 18-key outbox payload of a sold product.
     static QJsonObject soldPayload(const InventoryItem &item);
+    // Its compact text, written directly (the same bytes as through QJsonDocument).
+    static QString soldPayloadText(const InventoryItem &item);
     static QString variantStockRefusal(const InventoryItem &item);
     static QString missingVariantRefusal(const InventoryItem &item, const QString &variantId);
 

@@ -61,4 +61,50 @@ TableStamp TableVersions::tableStamp(const char *table)
     return stamp;
 }
 
+std::vector<TableStamp> TableVersions::tableStamps(std::initializer_list<const char *> tables)
+{
+    QMutexLocker lock(&mutex());
+    std::vector<TableStamp> stamps(tables.size());
+    sqlite3 *db = connection();
+    if (!db || !sqlite3_get_autocommit(db)) return stamps;
+    // Installing a counter starts a new generation, so the stamps are read
+    // again once every counter is in place: all of them then match a later read.
+    const auto oneByOne = [&] {
+        for (const char *table : tables) tableStamp(table);
+        std::size_t i = 0;
+        for (const char *table : tables) stamps[i++] = tableStamp(table);
+        return stamps;
+    };
+    // A new connection, or a table not counted on it yet: the counters are
+    // (re)installed the usual way.
+    if (db != m_trackedDb) return oneByOne();
+    {
+        CachedStatement q =
+            prepared(QStringLiteral("SELECT name, changes, deletes FROM temp.solvanta_table_versions;"));
+        while (q->next()) {
+            const char *name = reinterpret_cast<const char *>(sqlite3_column_text(q->handle(), 0));
+            std::size_t i = 0;
+            for (const char *table : tables) {
+                if (name && qstrcmp(name, table) == 0) {
+                    stamps[i].changes = q->int64(1);
+                    stamps[i].deletes = q->int64(2);
+                    stamps[i].valid = true;
+                }
+                ++i;
+            }
+        }
+    }
+    for (const TableStamp &s : stamps)
+        if (!s.valid) return oneByOne();
+    CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
+    const bool read = dv->next();
+    for (TableStamp &s : stamps) {
+        s.valid = read;
+        if (!read) continue;
+        s.dataVersion = dv->int64(0);
+        s.generation = m_generation;
+    }
+    return stamps;
+}
+
 } // namespace solvanta

@@ -8,6 +8,9 @@
 
 #include "vault/TableAccess.h"
 
+#include <initializer_list>
+#include <vector>
+
 namespace solvanta {
 
 struct TableStamp {
@@ -39,6 +42,10 @@ public:
     // held. Inside an open transaction the stamp is invalid, so nothing read
     // there (and perhaps rolled back later) is ever cached.
     TableStamp tableStamp(const char *table);
+    // The stamps of several tables at once (one read of the counters and one
+    // of data_version instead of two reads per table), each equal to what
+    // tableStamp() gives for it.
+    std::vector<TableStamp> tableStamps(std::initializer_list<const char *> tables);
 
 private:
     bool installCounter(const char *table);
