@@ -28,6 +28,7 @@
 namespace solvanta {
 
 struct AmcServiceContract;
+struct AccountingFigures;
 struct AttendanceRecord;
 struct BankDepositSlipRecord;
 struct BudgetVarianceLine;
@@ -289,10 +290,20 @@ public:
                       const QString &supplierReference, FinancialDocument *note = nullptr,
                       ExpenseBill *bill = nullptr, QString *error = nullptr);
     // ---- ledger ----
+    // AccountingBooks
+    AccountingFigures accountingFigures(const QString &tenantId);
+    std::vector<double> supplierPayables(const QString &tenantId, const std::vector<Vendor> &suppliers);
+    bool addLedgerAccount(LedgerAccount &account, QString *error = nullptr);
+    bool saveSupplier(Vendor &supplier, QString *error = nullptr);
+    std::vector<JournalEntry> listJournalEntriesPage(const QString &tenantId, int limit, int offset);
+    int countJournalEntries(const QString &tenantId);
+    // 0 bills, 1 suppliers, 2 journal, 3 balances and figures.
+    QString accountingSourcesStamp(int list);
     // BankReconciliation
     bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                 const QString &statementDate, const QStringList &expenseBillIds,
-                                const QStringList &journalEntryIds, double statementEndingBalance);
+                                const QStringList &journalEntryIds, double statementEndingBalance,
+                                QString *error = nullptr);
     // ChartOfAccounts
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
@@ -307,7 +318,7 @@ public:
     bool applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod,
                           const QString &payingAccountCode, double amount, QString *error = nullptr,
                           const JournalEntry *journal = nullptr);
-    bool deleteExpenseBill(const QString &tenantId, const QString &id);
+    bool deleteExpenseBill(const QString &tenantId, const QString &id, QString *error = nullptr);
     // FxRates
     bool saveFxRate(const FxRate &rate);
     std::vector<FxRate> listFxRates(const QString &baseCurrency);

@@ -23,6 +23,28 @@ std::vector<JournalEntry> JournalsTable::list(const QString &tenantId)
     return out;
 }
 
+std::vector<JournalEntry> JournalsTable::listPage(const QString &tenantId, int limit, int offset)
+{
+    std::vector<JournalEntry> out;
+    QMutexLocker lock(&mutex());
+    if (!connection() || limit <= 0) return out;
+    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? ORDER BY entry_date DESC, "
+                                                              "created_at DESC LIMIT ? OFFSET ?;"));
+    q.bind(1, tenantId).bind(2, limit).bind(3, std::max(offset, 0));
+    while (q.next())
+        out.push_back(readRow(q));
+    return out;
+}
+
+int JournalsTable::countForTenant(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return 0;
+    SqlStatement q(connection(), "SELECT COUNT(*) FROM journal_entries WHERE tenant_id = ?;");
+    q.bind(1, tenantId);
+    return q.next() ? q.integer(0) : 0;
+}
+
 std::vector<JournalLine> JournalsTable::linesDated(const QString &tenantId, const QString &datePrefix,
                                                    QSet<QString> *entryNumbers)
 {

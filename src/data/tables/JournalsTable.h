@@ -37,6 +37,10 @@ public:
     // --- reads (take the vault lock themselves) ---
     // The tenant's entries, newest entry_date first, then newest created_at.
     std::vector<JournalEntry> list(const QString &tenantId);
+    // One page of that order: at most `limit` entries after the first
+    // `offset`, so a long journal opens without reading all of it.
+    std::vector<JournalEntry> listPage(const QString &tenantId, int limit, int offset);
+    int countForTenant(const QString &tenantId);
     // The lines of the tenant's entries whose entry_date starts with
     // `datePrefix` ("2026-05"; every entry when empty), read by the dated
     // index; the numbers of those entries go to *entryNumbers when given.
