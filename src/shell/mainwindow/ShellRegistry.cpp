@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/accounting/AccountingPage.h"
 #include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
@@ -115,12 +116,29 @@ PageEntry reportsPage()
     return entry;
 }
 
+PageEntry accountingPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("accounting");
+    entry.title = QStringLiteral("Accounting");
+    entry.glyph = 0xF24E;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new AccountingPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("AccountingPage"));
+        return page;
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<AccountingPage *>(page)->refresh(); });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {tillPage(), inventoryPage(), reportsPage()};
+    return {tillPage(), inventoryPage(), accountingPage(), reportsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

@@ -1,0 +1,400 @@
+// The accounting page driven as an operator would: a bill recorded and paid
+// from two accounts through its dialogs, a reconciliation, refusals of a
+// second ledger code or supplier name, deletion that asks, rights that hide
+// or lock, the journal posted by hand, and the statement PDF read back.
+#include "AccountingPageFixture.h"
+#include "SqliteProbe.h"
+
+#include "records/LedgerAccounts.h"
+#include "uikit/SaveFileChooser.h"
+
+#include <QDateEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+// Drives one dialog: `fill` sets its fields, then the button `press` is
+// clicked; the dialog's result (still Rejected when it stayed open) and the
+// text of its error line are noted.
+struct DialogDriver {
+    QString press;
+    std::function<void(QDialog *)> fill;
+    int result = -1;
+    QString error;
+    QString title;
+    int operator()(QDialog *d)
+    {
+        title = d->windowTitle();
+        if (fill) fill(d);
+        QPushButton *b = dialogButton(d, press);
+        if (!b) return QDialog::Rejected;
+        QTest::mouseClick(b, Qt::LeftButton);
+        result = d->result();
+        if (auto *label = d->findChild<QLabel *>(QStringLiteral("DialogError")))
+            error = label->isVisibleTo(d) ? label->text() : QString();
+        return result;
+    }
+};
+
+template <class T> T *field(QDialog *d, const char *name)
+{
+    return d->findChild<T *>(QString::fromLatin1(name));
+}
+
+ExpenseBill paidBill(const QString &ref, const QString &account, double amount, const QString &status,
+                     double paid)
+{
+    ExpenseBill b;
+    b.id = VaultCore::newUuid();
+    b.tenant_id = kTillTenant;
+    b.record_type = QStringLiteral("bill");
+    b.ref_number = ref;
+    b.vendor_name = QStringLiteral("KPLC");
+    b.paid_from_account_code = account;
+    b.subtotal = amount;
+    b.total_amount = amount;
+    b.status = status;
+    b.amount_paid = paid;
+    b.expense_date = QStringLiteral("2026-12-10");
+    return b;
+}
+
+} // namespace
+
+class TestAccountingPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newBusinessShowsDefaultChart();
+    void billPaidFromTwoAccounts();
+    void searchFiltersInMemory();
+    void reconciliationMarksOnlyWhatItShows();
+    void duplicateCodeAndSupplierRefused();
+    void deleteAsksAndQueues();
+    void rights_data();
+    void rights();
+    void manualJournal();
+    void statementPdfReadsBack();
+};
+
+void TestAccountingPage::newBusinessShowsDefaultChart()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    AccountingTableModel *chart = f.page()->chartModel();
+    QCOMPARE(chart->rowCount(), 25);
+    QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("1010"), 4), QStringLiteral("KES 0.00"));
+    QCOMPARE(f.kpi("MonthlyExpensesCard").contains(QStringLiteral("KES 0.00")), true);
+    // The record dialog's first expense account is the first Expense or
+    // COGS account by code.
+    DialogDriver driver;
+    QString firstAccount;
+    driver.fill = [&](QDialog *d) { firstAccount = field<QComboBox>(d, "ExpenseAccount")->currentText(); };
+    f.questions.dialogs = std::ref(driver);
+    QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);
+    QCOMPARE(firstAccount, QStringLiteral("5000 · Cost of Goods Sold (Purchases)"));
+}
+
+void TestAccountingPage::billPaidFromTwoAccounts()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    DialogDriver record;
+    record.press = QStringLiteral("  Save Record");
+    record.fill = [](QDialog *d) {
+        chooseData(field<QComboBox>(d, "RecordType"), QStringLiteral("bill"));
+        field<QComboBox>(d, "Payee")->setEditText(QStringLiteral("Bidco Ltd"));
+    };
+    f.questions.dialogs = std::ref(record);
+    QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);
+    QCOMPARE(record.result, int(QDialog::Accepted));
+    const QString ref = QStringLiteral("BILL-202612-0001");
+    AccountingTableModel *bills = f.page()->expensesModel();
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 1), QStringLiteral("BILL (A/P)"));
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 4), QStringLiteral("Unpaid"));
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 6), QStringLiteral("KES 5,800.00"));
+    QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES 5,800.00")));
+    QVERIFY(f.kpi("MonthlyExpensesCard").contains(QStringLiteral("KES 5,000.00")));
+    QVERIFY(f.kpi("InputVatCard").contains(QStringLiteral("KES 800.00")));
+
+    const auto pay = [&](const char *account, double amount) {
+        DialogDriver driver;
+        driver.press = QStringLiteral("  Record Payment");
+        driver.fill = [&](QDialog *d) {
+            chooseData(field<QComboBox>(d, "PayFrom"), QString::fromLatin1(account));
+            setNumber(field<QDoubleSpinBox>(d, "PaymentAmount"), amount);
+        };
+        f.questions.dialogs = std::ref(driver);
+        f.clickBill(ref, AccountingPage::PayBillAction);
+        QCOMPARE(driver.result, int(QDialog::Accepted));
+        QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Bill Payment Recorded"), ref}));
+    };
+    pay("1000", 1000);
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 4), QStringLiteral("Part Paid"));
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 6), QStringLiteral("KES 4,800.00"));
+    pay("1010", 4800);
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 4), QStringLiteral("Paid"));
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 6), QStringLiteral("—"));
+    const int row = AccountingPageFixture::rowOf(bills, ref);
+    QVERIFY(!bills->index(row, 7).data(AccountingTableModel::ActionsRole).toList().contains(
+        int(AccountingPage::PayBillAction)));
+
+    AccountingTableModel *chart = f.page()->chartModel();
+    QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("1000"), 5), QStringLiteral("KES -1,000.00"));
+    QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("1010"), 5), QStringLiteral("KES -4,800.00"));
+    QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("2000"), 5), QStringLiteral("KES 0.00"));
+    QVERIFY(f.kpi("LiquidCashCard").contains(QStringLiteral("KES -5,800.00")));
+}
+
+void TestAccountingPage::searchFiltersInMemory()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    ExpenseBill power = paidBill(QStringLiteral("EXP-202612-0001"), QStringLiteral("1000"), 900, "paid", 900);
+    power.record_type = QStringLiteral("expense");
+    power.notes = QStringLiteral("Token meter 0421");
+    ExpenseBill stock = paidBill(QStringLiteral("BILL-202612-0002"), QStringLiteral("1010"), 5000, "unpaid", 0);
+    stock.vendor_name = QStringLiteral("Bidco Ltd");
+    QVERIFY(f.vault()->saveExpenseBill(power, false));
+    QVERIFY(f.vault()->saveExpenseBill(stock, false));
+    QVERIFY(f.openPage());
+    AccountingTableModel *bills = f.page()->expensesModel();
+    QCOMPARE(bills->rowCount(), 2);
+    QLineEdit *search = f.find<QLineEdit>(QStringLiteral("ExpenseSearch"));
+    QTest::keyClicks(search, QStringLiteral("METER"));
+    QCOMPARE(bills->rowCount(), 1);
+    QCOMPARE(bills->index(0, 0).data().toString(), power.ref_number);
+    search->clear();
+    chooseData(f.find<QComboBox>(QStringLiteral("StatusFilter")), QStringLiteral("unpaid"));
+    QCOMPARE(bills->rowCount(), 1);
+    QCOMPARE(bills->index(0, 0).data().toString(), stock.ref_number);
+    // The unpaid-bills card picks the supplier-bills type and keeps the status.
+    QTest::mouseClick(f.find<QWidget>(QStringLiteral("UnpaidBillsCard")), Qt::LeftButton);
+    QCOMPARE(f.find<QComboBox>(QStringLiteral("RecordTypeFilter"))->currentData().toString(), QStringLiteral("bill"));
+    QCOMPARE(f.find<QComboBox>(QStringLiteral("StatusFilter"))->currentData().toString(), QStringLiteral("unpaid"));
+    // Amounts are not searched.
+    f.find<QComboBox>(QStringLiteral("StatusFilter"))->setCurrentIndex(0);
+    QTest::keyClicks(search, QStringLiteral("5000"));
+    QCOMPARE(bills->rowCount(), 0);
+}
+
+void TestAccountingPage::reconciliationMarksOnlyWhatItShows()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    const ExpenseBill bank = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 1000, "paid", 1000);
+    const ExpenseBill unpaid = paidBill(QStringLiteral("BILL-202612-0002"), QStringLiteral("1010"), 500, "unpaid", 0);
+    const ExpenseBill cash = paidBill(QStringLiteral("BILL-202612-0003"), QStringLiteral("1000"), 200, "paid", 200);
+    for (const ExpenseBill &b : {bank, unpaid, cash})
+        QVERIFY(f.vault()->saveExpenseBill(b, false));
+    QVERIFY(f.openPage());
+    f.showTab(3);
+    AccountingTableModel *rows = f.page()->reconciliationModel();
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, 1).data().toString(), bank.ref_number);
+    QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("Cleared"));
+    // The ending balance took the ledger's, so the difference reads nothing.
+    QLabel *line = f.find<QLabel>(QStringLiteral("ReconciliationBalanceLine"));
+    QVERIFY2(line->text().contains(QStringLiteral("Difference: KES 0.00")), qPrintable(line->text()));
+    setNumber(f.find<QDoubleSpinBox>(QStringLiteral("StatementBalance")), -750);
+    QVERIFY(line->text().contains(QStringLiteral("Difference: KES -250.00")));
+
+    QTest::mouseClick(f.button(QStringLiteral("  Finish Reconciliation")), Qt::LeftButton);
+    QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Account Reconciled"),
+                                             QStringLiteral("Account 1010 reconciled as at 2026-12-15")}));
+    QVERIFY(f.storedBill(bank.ref_number).is_reconciled);
+    QVERIFY(!f.storedBill(unpaid.ref_number).is_reconciled);
+    QVERIFY(!f.storedBill(cash.ref_number).is_reconciled);
+    QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("Reconciled"));
+    QVERIFY(line->text().endsWith(QStringLiteral("   (Last reconciled: 2026-12-15)")));
+}
+
+void TestAccountingPage::duplicateCodeAndSupplierRefused()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    Vendor acme;
+    acme.name = QStringLiteral("Acme Supplies");
+    QVERIFY(f.vault()->saveSupplier(acme));
+    QVERIFY(f.openPage());
+
+    DialogDriver account;
+    account.press = QStringLiteral("  Save Account");
+    account.fill = [](QDialog *d) {
+        typeInto(field<QLineEdit>(d, "AccountCode"), QStringLiteral("6000"));
+        typeInto(field<QLineEdit>(d, "AccountTitle"), QStringLiteral("Shop Rent"));
+    };
+    f.questions.dialogs = std::ref(account);
+    f.showTab(2);
+    QTest::mouseClick(f.button(QStringLiteral("  + New Ledger Account")), Qt::LeftButton);
+    QVERIFY(account.result != int(QDialog::Accepted));
+    QCOMPARE(account.error, QStringLiteral("Account code 6000 is already in the chart (Rent & Lease)."));
+    QCOMPARE(f.page()->chartModel()->rowCount(), 25);
+
+    DialogDriver supplier;
+    supplier.press = QStringLiteral("  Save Supplier");
+    supplier.fill = [](QDialog *d) { typeInto(field<QLineEdit>(d, "SupplierName"), QStringLiteral("ACME supplies")); };
+    f.questions.dialogs = std::ref(supplier);
+    f.showTab(1);
+    QTest::mouseClick(f.button(QStringLiteral("  + Supplier")), Qt::LeftButton);
+    QVERIFY(supplier.result != int(QDialog::Accepted));
+    QCOMPARE(supplier.error, QStringLiteral("A supplier named Acme Supplies is already registered."));
+    QCOMPARE(f.page()->suppliersModel()->rowCount(), 1);
+}
+
+void TestAccountingPage::deleteAsksAndQueues()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    const ExpenseBill b = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 1000, "unpaid", 0);
+    QVERIFY(f.vault()->saveExpenseBill(b, false));
+    QVERIFY(f.openPage());
+    f.questions.yesNo = {false};
+    f.clickBill(b.ref_number, AccountingPage::DeleteBillAction);
+    QCOMPARE(f.questions.asked.last(), QStringLiteral("Delete Record"));
+    QCOMPARE(f.page()->expensesModel()->rowCount(), 1);
+    f.questions.yesNo = {true};
+    f.clickBill(b.ref_number, AccountingPage::DeleteBillAction);
+    QCOMPARE(f.page()->expensesModel()->rowCount(), 0);
+    QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Deleted ") + b.ref_number);
+    SqliteProbe probe(f.vault()->databasePath());
+    QCOMPARE(probe.value(QStringLiteral("SELECT operation FROM sync_outbox WHERE entity_id = '%1';").arg(b.id)),
+             QStringLiteral("delete"));
+}
+
+void TestAccountingPage::rights_data()
+{
+    QTest::addColumn<int>("expenses");
+    QTest::addColumn<int>("coa");
+    QTest::newRow("view only") << int(AccessLevel::ViewOnly) << int(AccessLevel::ViewOnly);
+    QTest::newRow("expenses locked") << int(AccessLevel::Locked) << int(AccessLevel::FullAccess);
+    QTest::newRow("chart locked") << int(AccessLevel::FullAccess) << int(AccessLevel::Locked);
+}
+
+void TestAccountingPage::rights()
+{
+    QFETCH(int, expenses);
+    QFETCH(int, coa);
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    Vendor acme;
+    acme.name = QStringLiteral("Acme Supplies");
+    QVERIFY(f.vault()->saveSupplier(acme));
+    QVERIFY(f.vault()->saveExpenseBill(
+        paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 1000, "unpaid", 0), false));
+    f.becomeRole(QStringLiteral("clerk"), {{QStringLiteral("accounting.expenses"), expenses},
+                                           {QStringLiteral("accounting.vendors"), int(AccessLevel::ViewOnly)},
+                                           {QStringLiteral("accounting.coa"), coa}});
+    QVERIFY(f.openPage());
+    SegmentedBar *tabs = f.page()->tabs();
+    QCOMPARE(tabs->isSegmentVisible(0), expenses != AccessLevel::Locked);
+    QCOMPARE(tabs->isSegmentVisible(2), coa != AccessLevel::Locked);
+    QCOMPARE(f.find<QWidget>(QStringLiteral("MonthlyExpensesCard"))->isVisible(), expenses != AccessLevel::Locked);
+    QCOMPARE(f.find<QWidget>(QStringLiteral("LiquidCashCard"))->isVisible(), coa != AccessLevel::Locked);
+    QCOMPARE(f.button(QStringLiteral("  Expense"))->isVisible(), expenses == AccessLevel::FullAccess);
+    QVERIFY(!f.button(QStringLiteral("  + Supplier"))->isVisible());
+    if (expenses == AccessLevel::Locked) QCOMPARE(tabs->currentIndex(), 1);
+    if (expenses == AccessLevel::ViewOnly) {
+        QVERIFY(f.page()->expensesTable()->isColumnHidden(7));
+        // The row's own buttons are gone, and a direct call is refused.
+        f.page()->openExpenseBillDialog();
+        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("View-only access"));
+    }
+    // Supplier rows keep only their statement when neither right is full.
+    const QVariantList actions =
+        f.page()->suppliersModel()->index(0, 6).data(AccountingTableModel::ActionsRole).toList();
+    if (expenses == AccessLevel::FullAccess)
+        QCOMPARE(actions, (QVariantList{int(AccountingPage::StatementAction), int(AccountingPage::NewBillAction)}));
+    else
+        QCOMPARE(actions, QVariantList{int(AccountingPage::StatementAction)});
+}
+
+void TestAccountingPage::manualJournal()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    DialogDriver journal;
+    journal.press = QStringLiteral("  Post Balanced Journal Entry");
+    QString startCredit;
+    journal.fill = [&](QDialog *d) {
+        startCredit = field<QComboBox>(d, "CreditAccount")->currentData().toString();
+        chooseData(field<QComboBox>(d, "CreditAccount"), QStringLiteral("3000"));
+    };
+    f.questions.dialogs = std::ref(journal);
+    f.showTab(2);
+    QTest::mouseClick(f.button(QStringLiteral("  + Journal")), Qt::LeftButton);
+    QCOMPARE(journal.result, int(QDialog::Accepted));
+    QCOMPARE(startCredit, QStringLiteral("2200"));
+    AccountingTableModel *rows = f.page()->journalModel();
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, 2).data().toString(), QStringLiteral("Manual Journal Adjustment"));
+    QCOMPARE(rows->index(0, 3).data().toString(), QStringLiteral("1000 (Dr) · 3000 (Cr)"));
+    QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("KES 10,000.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1000"), 5),
+             QStringLiteral("KES 10,000.00"));
+}
+
+void TestAccountingPage::statementPdfReadsBack()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    TenantProfile profile = f.vault()->loadTenantProfile();
+    profile.name = QStringLiteral("Mama <Njeri> Shop");
+    f.vault()->saveTenantProfile(profile);
+    Vendor odd;
+    odd.name = QStringLiteral("<b>Bolt</b> / Sons & Co");
+    odd.payment_terms = QStringLiteral("Net <30>");
+    odd.opening_balance = 100;
+    QVERIFY(f.vault()->saveSupplier(odd));
+    ExpenseBill b = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 5800, "partial", 1000);
+    b.vendor_name = odd.name;
+    b.notes = QStringLiteral("Bolts & <nuts>");
+    QVERIFY(f.vault()->saveExpenseBill(b, false));
+    QVERIFY(f.openPage());
+    f.showTab(1);
+    QCOMPARE(AccountingPageFixture::cell(f.page()->suppliersModel(), odd.name, 5), QStringLiteral("KES 4,900.00"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+    QString proposed;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    DialogDriver statement;
+    statement.press = QStringLiteral("  Export Statement PDF");
+    f.questions.dialogs = std::ref(statement);
+    f.clickSupplier(odd.name, AccountingPage::StatementAction);
+    setSaveFileChooserForTests({});
+    QCOMPARE(statement.title, QStringLiteral("Supplier Creditors Statement — ") + odd.name);
+    QCOMPARE(proposed, QStringLiteral("Supplier_Statement_bBoltb__Sons__Co.pdf"));
+
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(reader.waitForFinished(20000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Mama <Njeri> Shop — SUPPLIER ACCOUNT STATEMENT")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("<b>Bolt</b> / Sons & Co")));
+    QVERIFY(text.contains(QStringLiteral("Net <30>")));
+    QVERIFY(text.contains(QStringLiteral("Bolts & <nuts>")));
+    QVERIFY(text.contains(QStringLiteral("5,900.00"))); // billed: opening 100 and the bill
+    QVERIFY(text.contains(QStringLiteral("4,900.00"))); // still payable
+
+    // A path that cannot be written says so.
+    setSaveFileChooserForTests([](QWidget *, const QString &, const QString &, const QString &) {
+        return QStringLiteral("/nonexistent-folder/x/statement.pdf");
+    });
+    f.clickSupplier(odd.name, AccountingPage::StatementAction);
+    setSaveFileChooserForTests({});
+    QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Statement not exported"));
+}
+
+QTEST_MAIN(TestAccountingPage)
+#include "tst_accountingpage.moc"
