@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -299,6 +300,10 @@ public:
     int countJournalEntries(const QString &tenantId);
     // 0 bills, 1 suppliers, 2 journal, 3 balances and figures.
     QString accountingSourcesStamp(int list);
+    // Every line's budget for the month (and as the default budgets) in one
+    // transaction and one change notice; all or nothing.
+    bool saveMonthlyBudgets(const QString &tenantId, const QString &month,
+                            const QList<QPair<QString, double>> &amounts, QString *error = nullptr);
     // BankReconciliation
     bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                 const QString &statementDate, const QStringList &expenseBillIds,

@@ -10,6 +10,8 @@
 
 #include <QDateEdit>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace solvanta;
@@ -79,6 +81,11 @@ private slots:
     void rights();
     void manualJournal();
     void statementPdfReadsBack();
+    void budgetsSaveOnceAndExport();
+    void budgetsReadOnlyBelowFullAccess();
+    void fixedAssetsDepreciateOncePerMonth();
+    void pettyCashPayoutsAndTopUp();
+    void fleetLogsMeasureEfficiency();
 };
 
 void TestAccountingPage::newBusinessShowsDefaultChart()
@@ -394,6 +401,215 @@ void TestAccountingPage::statementPdfReadsBack()
     f.clickSupplier(odd.name, AccountingPage::StatementAction);
     setSaveFileChooserForTests({});
     QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Statement not exported"));
+}
+
+namespace {
+
+QString pdfText(const QString &path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!reader.waitForFinished(20000)) return {};
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+QDoubleSpinBox *budgetBox(QDialog *d, const QString &code)
+{
+    auto *table = d->findChild<QTableWidget *>(QStringLiteral("BudgetTable"));
+    for (int r = 0; table && r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text().startsWith(code + QStringLiteral(" — ")))
+            return qobject_cast<QDoubleSpinBox *>(table->cellWidget(r, 2));
+    return nullptr;
+}
+
+QString budgetStatus(QDialog *d, const QString &code)
+{
+    auto *table = d->findChild<QTableWidget *>(QStringLiteral("BudgetTable"));
+    for (int r = 0; table && r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text().startsWith(code + QStringLiteral(" — "))) return table->item(r, 5)->text();
+    return {};
+}
+
+} // namespace
+
+// A budget of 10,000.00 on utilities against 9,200.00 spent: near the
+// limit at 92.0 %; every line saves in one write and one change notice; the
+// PDF carries the saved figures.
+void TestAccountingPage::budgetsSaveOnceAndExport()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    TenantProfile profile = f.vault()->loadTenantProfile();
+    profile.name = QStringLiteral("Duka <La> Mama");
+    f.vault()->saveTenantProfile(profile);
+    ExpenseBill power = paidBill(QStringLiteral("EXP-202612-0001"), QStringLiteral("1000"), 9200, "paid", 9200);
+    power.record_type = QStringLiteral("expense");
+    power.expense_account_code = QStringLiteral("6100");
+    QVERIFY(f.vault()->saveExpenseBill(power, false));
+    QVERIFY(f.openPage());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("variance.pdf"));
+    QString proposed;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    QSignalSpy changes(f.vault(), &VaultDatabase::dataChanged);
+    QString before, after;
+    f.questions.dialogs = [&](QDialog *d) {
+        before = budgetStatus(d, QStringLiteral("6100"));
+        budgetBox(d, QStringLiteral("6100"))->setValue(10000);
+        budgetBox(d, QStringLiteral("6300"))->setValue(500);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Save Monthly Budgets")), Qt::LeftButton);
+        after = budgetStatus(d, QStringLiteral("6100"));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Export Variance PDF")), Qt::LeftButton);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Budgets")), Qt::LeftButton);
+    setSaveFileChooserForTests({});
+    QCOMPARE(before, QStringLiteral("No Budget Set"));
+    QCOMPARE(after, QStringLiteral("NEAR LIMIT  (92.0%)"));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(proposed, QStringLiteral("Budget_Variance_2026-12.pdf"));
+    const QString text = pdfText(path);
+    // The heading wraps after "VARIANCE" on the page.
+    QVERIFY2(text.simplified().contains(QStringLiteral("Duka <La> Mama — BUDGET VS. ACTUALS VARIANCE REPORT (2026-12)")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("10000.00")));
+    QVERIFY(text.contains(QStringLiteral("92.0%")));
+    QCOMPARE(f.vault()->loadMonthlyBudgets(kTillTenant, QStringLiteral("2026-12")).value(QStringLiteral("6300")),
+             500.0);
+}
+
+void TestAccountingPage::budgetsReadOnlyBelowFullAccess()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    f.becomeRole(QStringLiteral("viewer"), {{QStringLiteral("accounting.coa"), int(AccessLevel::ViewOnly)}});
+    QVERIFY(f.openPage());
+    bool saveEnabled = true, exportEnabled = false;
+    f.questions.dialogs = [&](QDialog *d) {
+        saveEnabled = dialogButton(d, QStringLiteral("  Save Monthly Budgets"))->isEnabled();
+        exportEnabled = dialogButton(d, QStringLiteral("  Export Variance PDF"))->isEnabled();
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Budgets")), Qt::LeftButton);
+    QVERIFY(!saveEnabled);
+    QVERIFY(exportEnabled);
+}
+
+// A straight-line van of 120,000.00 over 60 months and a reducing-balance
+// oven of 120,000.00 at 25 % a year: the month's run charges 2,000.00 and
+// 2,500.00 in one journal, and a second run that month charges nothing.
+void TestAccountingPage::fixedAssetsDepreciateOncePerMonth()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QStringList registered, summaries, dialogToasts;
+    QString firstRun;
+    const auto registerAsset = [](QDialog *d, const QString &name, const QString &method) {
+        typeInto(field<QLineEdit>(d, "AssetName"), name);
+        chooseData(field<QComboBox>(d, "AssetMethod"), method);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("Save")), Qt::LeftButton);
+        return d->result();
+    };
+    int forms = 0;
+    f.questions.dialogs = [&](QDialog *d) {
+        if (d->windowTitle() == QStringLiteral("Register Fixed Asset")) {
+            const bool first = forms++ == 0;
+            return registerAsset(d, first ? QStringLiteral("Isuzu Van") : QStringLiteral("Bakery Oven"),
+                                 first ? QStringLiteral("straight_line") : QStringLiteral("reducing_balance"));
+        }
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(dialogButton(d, QStringLiteral("  + Register Asset")), Qt::LeftButton);
+            registered << toastOf(d).value(0);
+        }
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Post Depreciation (2026-12)")), Qt::LeftButton);
+        firstRun = toastOf(f.page()).join(QLatin1Char('|'));
+        summaries << d->findChild<QLabel *>(QStringLiteral("AssetSummary"))->text();
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Post Depreciation (2026-12)")), Qt::LeftButton);
+        dialogToasts << toastOf(d).join(QLatin1Char('|'));
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Assets")), Qt::LeftButton);
+    QCOMPARE(registered, (QStringList{QStringLiteral("Asset Registered — AST-0001"),
+                                      QStringLiteral("Asset Registered — AST-0002")}));
+    QCOMPARE(firstRun, QStringLiteral("Monthly Depreciation Posted — JRN-0001|2 asset(s) depreciated (KES 4,500.00) "
+                                      "to General Ledger."));
+    QCOMPARE(summaries.value(0), QStringLiteral("Total Asset Cost: KES 240,000.00   |   Accumulated Depreciation: KES "
+                                                "4,500.00   |   Current Net Book Value: KES 235,500.00"));
+    QVERIFY2(dialogToasts.value(0).startsWith(QStringLiteral("Already Up to Date|")), qPrintable(dialogToasts.value(0)));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("6700"), 5),
+             QStringLiteral("KES 4,500.00"));
+}
+
+// Payouts of 850.00 and 1,500.00 from a full 20,000.00 box, then a top-up
+// from M-Pesa: 2,350.00 Dr 1000 / Cr 1020.
+void TestAccountingPage::pettyCashPayoutsAndTopUp()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QString banner, issued, topUpRow, topUpAmount, fullAnswer;
+    f.questions.texts = {QStringLiteral("1020 — M-Pesa Till / Paybill"), QStringLiteral("1020 — M-Pesa Till / Paybill")};
+    f.questions.dialogs = [&](QDialog *d) {
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Replenish Float to Ceiling")), Qt::LeftButton);
+        fullAnswer = toastOf(d).join(QLatin1Char('|'));
+        for (const auto &[who, much] : {std::pair{"Rider Messenger", 850.0}, std::pair{"Office Cleaner", 1500.0}}) {
+            typeInto(field<QLineEdit>(d, "VoucherPayee"), QString::fromLatin1(who));
+            typeInto(field<QLineEdit>(d, "VoucherPurpose"), QStringLiteral("Drinking water"));
+            setNumber(field<QDoubleSpinBox>(d, "VoucherAmount"), much);
+            QTest::mouseClick(dialogButton(d, QStringLiteral("  Issue Petty Cash Voucher (PCV)")), Qt::LeftButton);
+        }
+        issued = toastOf(d).value(0);
+        banner = d->findChild<QLabel *>(QStringLiteral("PettyCashBanner"))->text();
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Replenish Float to Ceiling")), Qt::LeftButton);
+        auto *table = d->findChild<QTableView *>(QStringLiteral("PettyCashTable"));
+        topUpRow = table->model()->index(0, 1).data().toString();
+        topUpAmount = table->model()->index(0, 3).data().toString();
+        return int(QDialog::Accepted);
+    };
+    f.showTab(2);
+    QTest::mouseClick(f.button(QStringLiteral("  Petty Cash Imprest Box (PCV)")), Qt::LeftButton);
+    QCOMPARE(fullAnswer, QStringLiteral("Replenishment Info|Petty Cash Box is already at or above its imprest ceiling."));
+    QCOMPARE(issued, QStringLiteral("Petty Cash Voucher Issued — PCV-0002"));
+    QCOMPARE(banner, QStringLiteral("Imprest Ceiling: KES 20,000.00   |   Current Custodian Box Float: KES 17,650.00   "
+                                    "|   Top-Up Needed: KES 2,350.00"));
+    QCOMPARE(topUpRow, QStringLiteral("TOP-UP · 1020 M-Pesa Till / Paybill"));
+    QCOMPARE(topUpAmount, QStringLiteral("+KES 2,350.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1020"), 5),
+             QStringLiteral("KES -2,350.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1000"), 5), QStringLiteral("KES 0.00"));
+}
+
+// Two fuel logs of one plate, 400 km apart on 35 litres for 6,000.00: the
+// second shows 11.4 km/L and 15.0 a kilometre; each books a transport expense.
+void TestAccountingPage::fleetLogsMeasureEfficiency()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QString firstEfficiency, secondEfficiency, toast;
+    f.questions.dialogs = [&](QDialog *d) {
+        typeInto(field<QLineEdit>(d, "FleetPlate"), QStringLiteral("kdm 412t "));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Fleet Log && Expense")), Qt::LeftButton);
+        auto *table = d->findChild<QTableView *>(QStringLiteral("FleetTable"));
+        firstEfficiency = table->model()->index(0, 3).data().toString();
+        typeInto(field<QLineEdit>(d, "FleetPlate"), QStringLiteral("KDM 412T"));
+        setNumber(field<QDoubleSpinBox>(d, "FleetOdometer"), 45600);
+        setNumber(field<QDoubleSpinBox>(d, "FleetCost"), 6000);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Fleet Log && Expense")), Qt::LeftButton);
+        secondEfficiency = table->model()->index(0, 3).data().toString();
+        toast = toastOf(d).join(QLatin1Char('|'));
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Fleet && Fuel Log (FLT)")), Qt::LeftButton);
+    QCOMPARE(firstEfficiency, QStringLiteral("35.0 L"));
+    QCOMPARE(secondEfficiency, QStringLiteral("11.4 km/L\nKES 15.0/km"));
+    QCOMPARE(toast, QStringLiteral("Fleet Log Recorded — FLT-0002|KDM 412T · Posted Expense EXP-202612-0002"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->expensesModel(), QStringLiteral("EXP-202612-0002"), 3),
+             QStringLiteral("6300 · Fuel, Transport & Fleet Maintenance"));
 }
 
 QTEST_MAIN(TestAccountingPage)

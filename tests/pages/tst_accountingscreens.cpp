@@ -3,6 +3,8 @@
 // each must differ between the two themes where the theme reaches it.
 #include "AccountingPageFixture.h"
 
+#include "records/CashModules.h"
+#include "records/PurchasingModules.h"
 #include "uikit/Theme.h"
 
 #include <QDir>
@@ -19,7 +21,8 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("dark");
         for (const char *name : {"expenses", "suppliers", "ledger", "reconciliation", "expense-dialog", "pay-dialog",
-                                 "supplier-dialog", "statement", "account-dialog", "journal-dialog"}) {
+                                 "supplier-dialog", "statement", "account-dialog", "journal-dialog", "budgets",
+                                 "assets", "petty-cash", "fleet"}) {
             QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
         }
@@ -106,8 +109,34 @@ private slots:
             f.clickSupplier(bidco.name, AccountingPage::StatementAction);
         } else if (screen == QLatin1String("account-dialog")) {
             f.page()->openAccountDialog();
-        } else {
+        } else if (screen == QLatin1String("journal-dialog")) {
             f.page()->openJournalEntryDialog();
+        } else if (screen == QLatin1String("budgets")) {
+            f.page()->openBudgetsVarianceDialog();
+        } else if (screen == QLatin1String("assets")) {
+            FixedAsset van;
+            van.name = QStringLiteral("Isuzu NMR85 Delivery Van");
+            van.category = QStringLiteral("Vehicles & Motorcycles");
+            van.purchase_cost = 3200000;
+            QVERIFY(f.vault()->saveFixedAsset(kTillTenant, van));
+            f.page()->openFixedAssetsDialog();
+        } else if (screen == QLatin1String("petty-cash")) {
+            PettyCashVoucher v;
+            v.payee_or_source = QStringLiteral("Rider Messenger");
+            v.description = QStringLiteral("Drinking water");
+            v.amount = 850;
+            QVERIFY(f.vault()->issuePettyCashVoucher(kTillTenant, v));
+            f.page()->openPettyCashImprestDialog();
+        } else {
+            FleetVehicleLog l;
+            l.plate_number = QStringLiteral("KDM 412T");
+            l.vehicle_model = QStringLiteral("Isuzu NMR85");
+            l.driver_name = QStringLiteral("Otieno");
+            l.odometer_km = 45200;
+            l.fuel_litres = 35;
+            l.cost_amount = 6300;
+            QVERIFY(f.vault()->recordFleetVehicleLog(kTillTenant, l));
+            f.page()->openFleetFuelLogsDialog();
         }
         QVERIFY2(!shot.isNull(), "nothing was shown");
         QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);

@@ -4,6 +4,7 @@
 #include "data/DataDomains.h"
 #include "data/facade/WriteGuards.h"
 #include "data/ledger/AccountingBooks.h"
+#include "vault/WriteScope.h"
 
 namespace solvanta {
 
@@ -51,6 +52,21 @@ int VaultDatabase::countJournalEntries(const QString &tenantId)
 QString VaultDatabase::accountingSourcesStamp(int list)
 {
     return books(*m_domains).sourcesStamp(list);
+}
+
+bool VaultDatabase::saveMonthlyBudgets(const QString &tenantId, const QString &month,
+                                       const QList<QPair<QString, double>> &amounts, QString *error)
+{
+    if (!m_domains->gate.allows(guards::ledger, error)) return false;
+    // Each line's save nests in this scope as a savepoint: one commit, one
+    // dataChanged, and a refused line leaves every budget as it was.
+    WriteScope scope(*this);
+    if (!scope.began(error, QStringLiteral("The vault is busy; the budgets were not saved."))) return false;
+    for (const auto &line : amounts)
+        if (!m_domains->staffPlans.saveMonthlyBudget(tenantId, month, line.first, true, line.second, error))
+            return false;
+    scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The budgets could not be saved to the vault."));
 }
 
 } // namespace solvanta

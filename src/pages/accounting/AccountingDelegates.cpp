@@ -123,7 +123,10 @@ const RowButtonLook *RowButtonsDelegate::look(int action) const
 int RowButtonsDelegate::buttonWidth(const RowButtonLook &l) const
 {
     if (l.label.isEmpty()) return 32;
-    return QFontMetrics(buttonFont()).horizontalAdvance(l.label) + 20 + 14;
+    // The style sheet's padding and the icon come on top of the text.
+    if (m_template) m_template->ensurePolished();
+    const QFontMetrics metrics = m_template ? m_template->fontMetrics() : QFontMetrics(buttonFont());
+    return metrics.horizontalAdvance(l.label) + 48;
 }
 
 int RowButtonsDelegate::fullWidth() const
@@ -173,8 +176,7 @@ void RowButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         button.state = QStyle::State_Raised | QStyle::State_Enabled;
         if (m_pressed == index && m_pressedAction == l->action) button.state |= QStyle::State_Sunken;
         painter->save();
-        painter->setFont(buttonFont());
-        button.fontMetrics = QFontMetrics(buttonFont());
+        painter->setFont(style->font());
         style->style()->drawControl(QStyle::CE_PushButton, &button, painter, style);
         painter->restore();
     }

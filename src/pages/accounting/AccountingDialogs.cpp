@@ -5,6 +5,7 @@
 #include "pages/accounting/AccountingPage.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/accounting/AccountingDialogKit.h"
 #include "pages/accounting/AccountingRows.h"
 #include "pages/accounting/AccountingTableModel.h"
 #include "records/StatementLine.h"
@@ -352,11 +353,8 @@ void AccountingPage::openVendorStatementDialog(const Vendor &vendor)
     const std::vector<StatementLine> lines =
         m_vault->buildSupplierStatement(tenantId(), vendor, &billed, &paid, &closing);
     QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Supplier Creditors Statement — ") + vendor.name);
-    dialog.setMinimumSize(780, 520);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(24, 22, 24, 20);
-    layout->setSpacing(12);
+    QVBoxLayout *layout =
+        registerLayout(dialog, QStringLiteral("Supplier Creditors Statement — ") + vendor.name, 780, 520);
     auto *summary = new QLabel(
         QStringLiteral("%1  •  Total Billed: %2 %3  •  Paid: %2 %4  •  Payable Balance: %2 %5")
             .arg(vendor.name, m_currency, plainAmount(billed), plainAmount(paid), plainAmount(closing)),
@@ -372,21 +370,12 @@ void AccountingPage::openVendorStatementDialog(const Vendor &vendor)
     std::vector<AccountingRow> rows;
     for (const StatementLine &l : lines) {
         AccountingRow row;
-        for (const QString &t : {l.date, l.reference, l.description, shown(l.debit), shown(l.credit), money(l.balance)}) {
-            AccountingCell c;
-            c.text = t;
-            row.cells.push_back(c);
-        }
+        for (const QString &t : {l.date, l.reference, l.description, shown(l.debit), shown(l.credit), money(l.balance)})
+            row.cells.push_back(textCell(t));
         rows.push_back(std::move(row));
     }
     model->setRows(std::move(rows));
-    auto *table = new QTableView(&dialog);
-    table->setObjectName(QStringLiteral("StatementTable"));
-    table->setModel(model);
-    styleDataTable(table, 38);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    QTableView *table = registerTable(&dialog, model, "StatementTable", 38, {100, 150, 0, 130, 130, 150}, 2);
     layout->addWidget(table, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

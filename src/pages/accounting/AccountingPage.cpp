@@ -139,6 +139,17 @@ void AccountingPage::buildHeader(QVBoxLayout *root)
                        "reconciliation & QuickBooks migration"),
         0xF24E, QStringLiteral("#4F46E5"), this, &actions);
     root->addWidget(header);
+    m_assetsButton = actionButton(QStringLiteral("  Assets"), 0xF1AD, QColor("#0EA5E9"),
+                                  QStringLiteral("Fixed Assets & Automatic Monthly Depreciation Register (Straight-Line "
+                                                 "& Reducing Balance)"),
+                                  this);
+    connect(m_assetsButton, &QPushButton::clicked, this, &AccountingPage::openFixedAssetsDialog);
+    if (actions) actions->addWidget(m_assetsButton);
+    m_budgetsButton = actionButton(QStringLiteral("  Budgets"), 0xF200, QColor("#8B5CF6"),
+                                   QStringLiteral("Monthly Revenue Targets & Expense Budgets vs. Actuals Variance Report"),
+                                   this);
+    connect(m_budgetsButton, &QPushButton::clicked, this, &AccountingPage::openBudgetsVarianceDialog);
+    if (actions) actions->addWidget(m_budgetsButton);
     m_expenseButton = new QPushButton(QStringLiteral("  Expense"), this);
     m_expenseButton->setObjectName(QStringLiteral("AccentBtn"));
     m_expenseButton->setIcon(glyphIcon(0xF067, Qt::white, 13));
@@ -206,6 +217,12 @@ QWidget *AccountingPage::buildExpensesTab()
     m_statusFilter->addItem(QStringLiteral("Unpaid (A/P)"), QStringLiteral("unpaid"));
     m_statusFilter->addItem(QStringLiteral("Part Paid"), QStringLiteral("partial"));
     toolbar->addWidget(m_statusFilter);
+    m_fleetButton = actionButton(QStringLiteral("  Fleet && Fuel Log (FLT)"), 0xF0D1, QColor("#0284C7"),
+                                 QStringLiteral("Log delivery van / motorbike fuel, odometer km/L efficiency, servicing "
+                                                "& insurance renewals with automatic Operating Expense posting"),
+                                 card);
+    connect(m_fleetButton, &QPushButton::clicked, this, &AccountingPage::openFleetFuelLogsDialog);
+    toolbar->addWidget(m_fleetButton);
     layout->addLayout(toolbar);
     connect(m_expenseSearch, &QLineEdit::textChanged, this, &AccountingPage::refreshExpensesTable);
     connect(m_typeFilter, &QComboBox::currentIndexChanged, this, &AccountingPage::refreshExpensesTable);
@@ -224,7 +241,7 @@ QWidget *AccountingPage::buildExpensesTab()
          {DeleteBillAction, QString(), 0xF2ED, QColor("#EF4444"), QStringLiteral("Delete Record"), true}},
         m_expensesTable);
     m_expensesTable->setItemDelegateForColumn(7, m_billButtons);
-    sizeColumns(m_expensesTable, {150, 120, 0, 0, 120, 150, 150, m_billButtons->fullWidth()}, {2, 3});
+    sizeColumns(m_expensesTable, {185, 120, 0, 0, 125, 150, 150, m_billButtons->fullWidth()}, {2, 3});
     connect(m_billButtons, &RowButtonsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onBillAction(index.row(), action); });
     auto *empty = new EmptyStateWidget(
@@ -297,6 +314,12 @@ QWidget *AccountingPage::buildLedgerTab()
     chartTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800;"));
     chartRow->addWidget(chartTitle);
     chartRow->addStretch(1);
+    m_pettyCashButton = actionButton(QStringLiteral("  Petty Cash Imprest Box (PCV)"), 0xF555, QColor("#0D9488"),
+                                     QStringLiteral("Custodian Petty Cash Float Box, Voucher Payouts (PCV-XXXX) & 1-Click "
+                                                    "Imprest Ceiling Replenishment"),
+                                     card, 12);
+    connect(m_pettyCashButton, &QPushButton::clicked, this, &AccountingPage::openPettyCashImprestDialog);
+    chartRow->addWidget(m_pettyCashButton);
     m_accountButton =
         actionButton(QStringLiteral("  + New Ledger Account"), 0xF067, QColor("#4F46E5"), QString(), card, 12);
     connect(m_accountButton, &QPushButton::clicked, this, [this] { openAccountDialog(); });
@@ -443,6 +466,8 @@ void AccountingPage::applyPermissions()
     m_journalButton->setVisible(coa == AccessLevel::FullAccess);
     m_accountButton->setVisible(coa == AccessLevel::FullAccess);
     m_finishButton->setEnabled(reconcile == AccessLevel::FullAccess);
+    m_budgetsButton->setVisible(coa != AccessLevel::Locked);
+    m_assetsButton->setVisible(coa != AccessLevel::Locked);
     // A locked section is not shown at all: its tab and the cards that open it.
     const int tabLevels[] = {expenses, vendors, coa, reconcile};
     for (int i = 0; i < 4; ++i)

@@ -79,6 +79,11 @@ public:
     void openJournalEntryDialog();
     void runStatementReconciliation();
     void loadMoreJournalEntries();
+    void openBudgetsVarianceDialog();
+    void openFixedAssetsDialog();
+    void openPettyCashImprestDialog();
+    void openFleetFuelLogsDialog();
+    bool exportBudgetVariancePdf(const QString &month, const QString &filePath);
 
     // The PDF file name offered for a supplier's statement: letters, digits,
     // "-" and "_" only.
@@ -146,10 +151,14 @@ private:
     SegmentedBar *m_tabs = nullptr;
     QStackedWidget *m_stack = nullptr;
 
+    QPushButton *m_assetsButton = nullptr;
+    QPushButton *m_budgetsButton = nullptr;
     QPushButton *m_expenseButton = nullptr;
     QPushButton *m_supplierButton = nullptr;
     QPushButton *m_journalButton = nullptr;
     QPushButton *m_accountButton = nullptr;
+    QPushButton *m_pettyCashButton = nullptr;
+    QPushButton *m_fleetButton = nullptr;
     QPushButton *m_finishButton = nullptr;
     QPushButton *m_moreJournalButton = nullptr;
 

@@ -1,0 +1,67 @@
+#include "pages/accounting/AccountingDialogKit.h"
+
+#include "uikit/ModuleHost.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+QVBoxLayout *registerLayout(QDialog &dialog, const QString &title, int minimumWidth, int minimumHeight)
+{
+    dialog.setWindowTitle(title);
+    dialog.setMinimumSize(minimumWidth, minimumHeight);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(12);
+    return layout;
+}
+
+QTableView *registerTable(QWidget *parent, AccountingTableModel *model, const char *objectName, int rowHeight,
+                          std::initializer_list<int> widths, int stretch)
+{
+    auto *table = new QTableView(parent);
+    table->setObjectName(QString::fromLatin1(objectName));
+    table->setModel(model);
+    styleDataTable(table, rowHeight);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    int column = 0;
+    for (int width : widths) {
+        if (width > 0) header->resizeSection(column, width);
+        ++column;
+    }
+    header->setSectionResizeMode(stretch, QHeaderView::Stretch);
+    return table;
+}
+
+void addCloseRow(QDialog &dialog, QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Close"), &dialog);
+    setModuleActionRole(close, ModuleActionRole::Dismiss);
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    row->addWidget(close);
+    layout->addLayout(row);
+}
+
+AccountingCell textCell(const QString &text, bool bold)
+{
+    AccountingCell c;
+    c.text = text;
+    c.bold = bold;
+    return c;
+}
+
+} // namespace solvanta

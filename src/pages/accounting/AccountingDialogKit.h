@@ -1,0 +1,23 @@
+// The common frame of the accounting page's register dialogs: the window
+// with its margins, a styled table over rows made once, plain text cells,
+// and the right-aligned "Close".
+#pragma once
+
+#include "pages/accounting/AccountingTableModel.h"
+
+class QDialog;
+class QTableView;
+class QVBoxLayout;
+class QWidget;
+
+namespace solvanta {
+
+QVBoxLayout *registerLayout(QDialog &dialog, const QString &title, int minimumWidth, int minimumHeight);
+// No editing, fixed row heights, no word wrap; column `stretch` takes the
+// spare width, the others the widths given (0 leaves one as it is).
+QTableView *registerTable(QWidget *parent, AccountingTableModel *model, const char *objectName, int rowHeight,
+                          std::initializer_list<int> widths, int stretch);
+void addCloseRow(QDialog &dialog, QVBoxLayout *layout);
+AccountingCell textCell(const QString &text, bool bold = false);
+
+} // namespace solvanta
