@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTableView>
 
 #include <cstdio>
@@ -166,6 +167,8 @@ void BM_AccountingRefreshAfterBill(benchmark::State &state)
     int seed = kBills;
     for (auto _ : state) {
         state.PauseTiming();
+        // The page is told below, inside the timing, not by the signal.
+        const QSignalBlocker quiet(g_shop->vault.get());
         if (!g_shop->vault->saveExpenseBill(bill(seed++, g_shop->vault->today()), false)) {
             state.SkipWithError("bill not saved");
             break;
@@ -182,6 +185,7 @@ void BM_AccountingRefreshAfterJournal(benchmark::State &state)
     int seed = kJournals;
     for (auto _ : state) {
         state.PauseTiming();
+        const QSignalBlocker quiet(g_shop->vault.get());
         if (!g_shop->vault->postJournalEntry(journal(seed++, g_shop->vault->today()), false)) {
             state.SkipWithError("journal not posted");
             break;

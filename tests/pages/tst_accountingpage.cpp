@@ -5,9 +5,11 @@
 #include "AccountingPageFixture.h"
 #include "SqliteProbe.h"
 
+#include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "uikit/SaveFileChooser.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QProcess>
 #include <QSignalSpy>
@@ -86,6 +88,10 @@ private slots:
     void fixedAssetsDepreciateOncePerMonth();
     void pettyCashPayoutsAndTopUp();
     void fleetLogsMeasureEfficiency();
+    void purchaseReturnOffsetsTwoBills();
+    void chequeBouncedReopensDebt();
+    void depositSlipVoucherReadsBack();
+    void hiddenPageCatchesUpWhenShown();
 };
 
 void TestAccountingPage::newBusinessShowsDefaultChart()
@@ -610,6 +616,163 @@ void TestAccountingPage::fleetLogsMeasureEfficiency()
     QCOMPARE(toast, QStringLiteral("Fleet Log Recorded — FLT-0002|KDM 412T · Posted Expense EXP-202612-0002"));
     QCOMPARE(AccountingPageFixture::cell(f.page()->expensesModel(), QStringLiteral("EXP-202612-0002"), 3),
              QStringLiteral("6300 · Fuel, Transport & Fleet Maintenance"));
+}
+
+// A return of 400.00 against two open bills of its supplier, 300.00 (older)
+// and 250.00 (newer): the newer is paid, 150.00 comes off the older, and the
+// debit note reads back with the supplier's markup as text.
+void TestAccountingPage::purchaseReturnOffsetsTwoBills()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    InventoryItem oil = stockItem(QStringLiteral("oil"), QStringLiteral("Cooking Oil 20L"), 150, 10);
+    oil.cost_price = 80;
+    oil.unit = QStringLiteral("ctn");
+    QVERIFY(f.vault()->saveInventoryItem(oil, false));
+    Vendor bidco;
+    bidco.name = QStringLiteral("Bidco <Ltd> / Sons");
+    QVERIFY(f.vault()->saveSupplier(bidco));
+    ExpenseBill older = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 300, "unpaid", 0);
+    older.vendor_name = bidco.name;
+    older.expense_date = QStringLiteral("2026-12-01");
+    ExpenseBill newer = paidBill(QStringLiteral("BILL-202612-0002"), QStringLiteral("1010"), 250, "unpaid", 0);
+    newer.vendor_name = bidco.name;
+    newer.expense_date = QStringLiteral("2026-12-05");
+    QVERIFY(f.vault()->saveExpenseBill(older, false));
+    QVERIFY(f.vault()->saveExpenseBill(newer, false));
+    QVERIFY(f.openPage());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.pdf"));
+    QString proposed, issued, settlement;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    f.questions.dialogs = [&](QDialog *d) {
+        setNumber(field<QDoubleSpinBox>(d, "ReturnQty"), 5);
+        typeInto(field<QLineEdit>(d, "ReturnReason"), QStringLiteral("Crushed <box> & wet"));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  + Issue Debit Note && Return Stock")), Qt::LeftButton);
+        issued = toastOf(d).join(QLatin1Char('|'));
+        auto *table = d->findChild<QTableView *>(QStringLiteral("ReturnsTable"));
+        settlement = table->model()->index(0, 4).data().toString();
+        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
+        return int(QDialog::Accepted);
+    };
+    f.showTab(1);
+    QTest::mouseClick(f.button(QStringLiteral("  Purchase Returns && Debit Notes (PRN)")), Qt::LeftButton);
+    setSaveFileChooserForTests({});
+    QCOMPARE(issued, QStringLiteral("Supplier Debit Note Issued — PRN-0001|Bidco <Ltd> / Sons · KES 400.00"));
+    QCOMPARE(settlement, QStringLiteral("A/P Credit · JRN-0001"));
+    QCOMPARE(f.storedBill(newer.ref_number).status, QStringLiteral("paid"));
+    QCOMPARE(f.storedBill(older.ref_number).status, QStringLiteral("partial"));
+    QCOMPARE(f.storedBill(older.ref_number).amount_paid, 150.0);
+    QCOMPARE(AccountingPageFixture::cell(f.page()->suppliersModel(), bidco.name, 5), QStringLiteral("KES 150.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("2000"), 5),
+             QStringLiteral("KES 150.00"));
+    QCOMPARE(proposed, QStringLiteral("PRN-0001_DebitNote.pdf"));
+    const QString text = pdfText(path).simplified();
+    QVERIFY2(text.contains(QStringLiteral("OFFICIAL SUPPLIER DEBIT NOTE / PURCHASE RETURN (PRN-0001)")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Bidco <Ltd> / Sons")));
+    QVERIFY(text.contains(QStringLiteral("Crushed <box> & wet")));
+    QVERIFY(text.contains(QStringLiteral("KES 400.00")));
+}
+
+// A customer cheque of 25,000.00 due today is flagged as matured; bounced
+// with a 2,500.00 fee it re-opens the debt as an invoice of 27,500.00.
+void TestAccountingPage::chequeBouncedReopensDebt()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QString logged, matured, bounced, settledRow;
+    f.questions.texts = {QStringLiteral("2500")};
+    f.questions.dialogs = [&](QDialog *d) {
+        typeInto(field<QLineEdit>(d, "ChequeParty"), QStringLiteral("Wanjiru Hardware"));
+        typeInto(field<QLineEdit>(d, "ChequeNumber"), QStringLiteral("004192"));
+        field<QDateEdit>(d, "ChequeMaturity")->setDate(QDate(2026, 12, 15));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  + Log Post-Dated Cheque")), Qt::LeftButton);
+        logged = toastOf(d).join(QLatin1Char('|'));
+        auto *table = d->findChild<QTableView *>(QStringLiteral("ChequesTable"));
+        matured = table->model()->index(0, 3).data().toString();
+        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 1);
+        bounced = toastOf(d).join(QLatin1Char('|'));
+        settledRow = table->model()->index(0, 5).data().toString();
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Cheques")), Qt::LeftButton);
+    QCOMPARE(logged, QStringLiteral("Post-Dated Cheque Logged — PDC-0001|KCB Bank #004192 · Maturity 2026-12-15"));
+    QCOMPARE(matured, QStringLiteral("2026-12-15 (MATURED)"));
+    QVERIFY2(bounced.startsWith(QStringLiteral("Cheque Marked BOUNCED — PDC-0001|Re-opened Deni Invoice INV-")),
+             qPrintable(bounced));
+    QCOMPARE(settledRow, QStringLiteral("Dishonoured"));
+    const std::vector<FinancialDocument> invoices = f.vault()->listDocuments(kTillTenant, QStringLiteral("invoice"));
+    QCOMPARE(invoices.size(), std::size_t(1));
+    QCOMPARE(invoices.front().grand_total, 27500.0);
+}
+
+// Cash 25,000.00 and cheques 5,000.00 banked to 1010: Dr 1010 / Cr 1000 for
+// 30,000.00; the voucher reads back with the teller reference as text.
+void TestAccountingPage::depositSlipVoucherReadsBack()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("voucher.pdf"));
+    QString proposed, recorded, blocked;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    f.questions.dialogs = [&](QDialog *d) {
+        setNumber(field<QDoubleSpinBox>(d, "DepositCash"), 0);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Bank Deposit Slip (BNK-DEP)")), Qt::LeftButton);
+        blocked = toastOf(d).value(0);
+        setNumber(field<QDoubleSpinBox>(d, "DepositCash"), 25000);
+        setNumber(field<QDoubleSpinBox>(d, "DepositCheques"), 5000);
+        field<QCheckBox>(d, "DepositSafeDrop")->setChecked(false);
+        typeInto(field<QLineEdit>(d, "DepositTeller"), QStringLiteral("KCB <Moi Ave> #88"));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Bank Deposit Slip (BNK-DEP)")), Qt::LeftButton);
+        recorded = toastOf(d).join(QLatin1Char('|'));
+        auto *table = d->findChild<QTableView *>(QStringLiteral("DepositsTable"));
+        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
+        return int(QDialog::Accepted);
+    };
+    f.showTab(3);
+    QTest::mouseClick(f.button(QStringLiteral("  + Bank Deposit Slip")), Qt::LeftButton);
+    setSaveFileChooserForTests({});
+    QCOMPARE(blocked, QStringLiteral("Deposit Slip Blocked"));
+    QCOMPARE(recorded, QStringLiteral("Bank Deposit Recorded — BNK-DEP-0001|Posted GL JRN-0001 · KES 30,000.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1010"), 5),
+             QStringLiteral("KES 30,000.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1000"), 5),
+             QStringLiteral("KES -30,000.00"));
+    QCOMPARE(proposed, QStringLiteral("BNK-DEP-0001_DepositSlip.pdf"));
+    const QString text = pdfText(path).simplified();
+    QVERIFY2(text.contains(QStringLiteral("BANK DEPOSIT SLIP VOUCHER")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("KCB <Moi Ave> #88")));
+    QVERIFY(text.contains(QStringLiteral("KES 30,000.00")));
+    QVERIFY(text.contains(QStringLiteral("Daily register cash-up deposit")));
+}
+
+// A change while the page is hidden only marks it; showing it reads the
+// tables that moved.
+void TestAccountingPage::hiddenPageCatchesUpWhenShown()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    f.page()->hide();
+    QVERIFY(f.vault()->saveExpenseBill(
+        paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 700, "unpaid", 0), false));
+    QCOMPARE(f.page()->expensesModel()->rowCount(), 0);
+    f.page()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page()));
+    QCOMPARE(f.page()->expensesModel()->rowCount(), 1);
+    QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES 700.00")));
 }
 
 QTEST_MAIN(TestAccountingPage)

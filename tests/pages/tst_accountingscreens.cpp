@@ -5,6 +5,7 @@
 
 #include "records/CashModules.h"
 #include "records/PurchasingModules.h"
+#include "records/StockModules.h"
 #include "uikit/Theme.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ private slots:
         QTest::addColumn<bool>("dark");
         for (const char *name : {"expenses", "suppliers", "ledger", "reconciliation", "expense-dialog", "pay-dialog",
                                  "supplier-dialog", "statement", "account-dialog", "journal-dialog", "budgets",
-                                 "assets", "petty-cash", "fleet"}) {
+                                 "assets", "petty-cash", "fleet", "returns", "cheques", "deposits"}) {
             QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
         }
@@ -127,6 +128,33 @@ private slots:
             v.amount = 850;
             QVERIFY(f.vault()->issuePettyCashVoucher(kTillTenant, v));
             f.page()->openPettyCashImprestDialog();
+        } else if (screen == QLatin1String("deposits")) {
+            BankDepositSlipRecord slip;
+            slip.cash_amount = 48500;
+            slip.cheque_amount = 12000;
+            slip.teller_or_agency_slip_ref = QStringLiteral("KCB-TLR-2291");
+            QVERIFY(f.vault()->recordBankDepositSlip(kTillTenant, slip, false));
+            f.page()->openBankDepositSlipsDialog();
+        } else if (screen == QLatin1String("cheques")) {
+            PostDatedCheque c;
+            c.party_name = QStringLiteral("Wanjiru Hardware");
+            c.bank_name = QStringLiteral("Equity Bank");
+            c.cheque_number = QStringLiteral("004192");
+            c.maturity_date = QStringLiteral("2026-12-15");
+            c.amount = 25000;
+            QVERIFY(f.vault()->savePostDatedCheque(kTillTenant, c));
+            f.page()->openPostDatedChequesDialog();
+        } else if (screen == QLatin1String("returns")) {
+            InventoryItem oil = stockItem(QStringLiteral("oil"), QStringLiteral("Cooking Oil 20L"), 3200, 40);
+            oil.cost_price = 2650;
+            QVERIFY(f.vault()->saveInventoryItem(oil, false));
+            SupplierPurchaseReturn r;
+            r.vendor_name = bidco.name;
+            r.item_id = oil.id;
+            r.qty_returned = 2;
+            r.reason = QStringLiteral("Leaking jerrycans");
+            QVERIFY(f.vault()->recordSupplierPurchaseReturn(kTillTenant, r));
+            f.page()->openPurchaseReturnsDialog();
         } else {
             FleetVehicleLog l;
             l.plate_number = QStringLiteral("KDM 412T");

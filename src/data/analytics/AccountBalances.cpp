@@ -136,7 +136,34 @@ QHash<QString, double> BusinessFigures::billOffsets(const QString &tenantId, con
     return offsets;
 }
 
+std::vector<TableStamp> BusinessFigures::balanceSourceStamps()
+{
+    // Every table the balances read, the settings table (collections of
+    // credit notes and returns) included.
+    static const char *const kSources[] = {"ledger_accounts", "journal_entries", "documents",   "document_totals",
+                                           "inventory_items", "vendors",         "expenses_bills", "bill_payments",
+                                           "payroll_payments", "secure_kv"};
+    std::vector<TableStamp> stamps;
+    for (const char *table : kSources) {
+        const TableStamp s = m_tables.versions.tableStamp(table);
+        if (!s.valid) return {};
+        stamps.push_back(s);
+    }
+    return stamps;
+}
+
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId)
+{
+    QMutexLocker cacheLock(&m_core.mutex());
+    std::vector<TableStamp> stamps = balanceSourceStamps();
+    if (!stamps.empty() && m_balancesCache.tenantId == tenantId && m_balancesCache.stamps == stamps)
+        return m_balancesCache.accounts;
+    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId);
+    if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts};
+    return accounts;
+}
+
+std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const QString &tenantId)
 {
     std::vector<LedgerAccount> accounts = m_chartOfAccounts.listLedgerAccounts(tenantId, true);
     if (accounts.empty()) return accounts;

@@ -46,7 +46,23 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
 std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenantId, const QString &datePrefix,
                                                            QSet<QString> *entryNumbers)
 {
-    return m_tables.journals.linesDated(tenantId, datePrefix, entryNumbers);
+    if (!datePrefix.isEmpty()) return m_tables.journals.linesDated(tenantId, datePrefix, entryNumbers);
+    QMutexLocker lock(&m_core.mutex());
+    const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
+    if (!stamp.valid || !(stamp == m_journalCache.stamp) || m_journalCache.tenantId != tenantId) {
+        JournalCache fresh;
+        fresh.tenantId = tenantId;
+        fresh.lines = m_tables.journals.linesDated(tenantId, QString(), &fresh.numbers);
+        // Read inside an open transaction, the lines may yet roll back.
+        fresh.stamp = stamp;
+        if (!stamp.valid) {
+            if (entryNumbers) *entryNumbers = fresh.numbers;
+            return fresh.lines;
+        }
+        m_journalCache = std::move(fresh);
+    }
+    if (entryNumbers) *entryNumbers = m_journalCache.numbers;
+    return m_journalCache.lines;
 }
 
 } // namespace solvanta

@@ -4,6 +4,7 @@
 #include "data/tables/DataTables.h"
 
 #include <QJsonObject>
+#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -25,7 +26,14 @@ QString money(double value)
 
 std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId, const QString &recordType)
 {
-    return m_tables.expenseBills.list(tenantId, recordType);
+    if (!recordType.trimmed().isEmpty()) return m_tables.expenseBills.list(tenantId, recordType);
+    QMutexLocker lock(&m_core.mutex());
+    const TableStamp stamp = m_tables.versions.tableStamp("expenses_bills");
+    if (stamp.valid && stamp == m_cache.stamp && m_cache.tenantId == tenantId) return m_cache.rows;
+    std::vector<ExpenseBill> rows = m_tables.expenseBills.list(tenantId, QString());
+    // Read inside an open transaction, the rows may yet roll back.
+    if (stamp.valid) m_cache = {tenantId, stamp, rows};
+    return rows;
 }
 
 void ExpenseBills::prepareExpenseBill(ExpenseBill &b)

@@ -7,6 +7,7 @@
 #include "data/ports/JournalPort.h"
 #include "data/store/DataContext.h"
 #include "data/tables/BillPaymentsTable.h"
+#include "data/tables/TableVersions.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
 
@@ -54,6 +55,15 @@ private:
     DataTables &m_tables;
     JournalPort &m_journalPort;
     BillPaymentsTable m_payments;
+    // The tenant's whole list, kept while the table's change stamp holds:
+    // the accounting page and the figures read it on every refresh, and each
+    // read opens every record's sealed notes.
+    struct ListCache {
+        QString tenantId;
+        TableStamp stamp;
+        std::vector<ExpenseBill> rows;
+    };
+    ListCache m_cache;
 };
 
 } // namespace solvanta

@@ -99,7 +99,8 @@ void AccountingPage::openFixedAssetsDialog()
                                             QStringLiteral("Accum. Depr."), QStringLiteral("Net Book Value"),
                                             QStringLiteral("Action")},
                                            &dialog);
-    QTableView *table = registerTable(&dialog, model, "AssetsTable", 42, {100, 0, 140, 140, 140, 140}, 1);
+    dialog.resize(1100, 600);
+    QTableView *table = registerTable(&dialog, model, "AssetsTable", 42, {95, 0, 150, 140, 130, 140}, 1);
     auto *buttons =
         new RowButtonsDelegate({{kRemoveAssetAction, QStringLiteral("Remove"), 0xF2ED, QColor("#EF4444"),
                                  QStringLiteral("Remove the asset from the register"), false}},

@@ -95,8 +95,10 @@ void AccountingPage::openBudgetsVarianceDialog()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 6; ++c)
-        table->horizontalHeader()->resizeSection(c, c == 2 ? 170 : 140);
+    int column = 1;
+    for (int width : {100, 170, 150, 150, 170})
+        table->horizontalHeader()->resizeSection(column++, width);
+    dialog.resize(1160, 620);
     layout->addWidget(table, 1);
     addCloseRow(dialog, layout);
 

@@ -56,6 +56,16 @@ void addCloseRow(QDialog &dialog, QVBoxLayout *layout)
     layout->addLayout(row);
 }
 
+QString safeFileStem(const QString &text)
+{
+    QString stem = text.simplified();
+    stem.replace(QLatin1Char(' '), QLatin1Char('_'));
+    QString kept;
+    for (const QChar c : stem)
+        if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')) kept += c;
+    return kept;
+}
+
 AccountingCell textCell(const QString &text, bool bold)
 {
     AccountingCell c;

@@ -19,5 +19,8 @@ QTableView *registerTable(QWidget *parent, AccountingTableModel *model, const ch
                           std::initializer_list<int> widths, int stretch);
 void addCloseRow(QDialog &dialog, QVBoxLayout *layout);
 AccountingCell textCell(const QString &text, bool bold = false);
+// A file name part made of the text's letters, digits, "-" and "_" only
+// (blanks become "_"), so a record's text cannot steer where a file goes.
+QString safeFileStem(const QString &text);
 
 } // namespace solvanta

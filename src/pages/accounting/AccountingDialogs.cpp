@@ -338,12 +338,7 @@ void AccountingPage::openVendorDialog(const Vendor *existing)
 
 QString AccountingPage::statementFileName(const QString &supplierName)
 {
-    QString stem = supplierName.simplified();
-    stem.replace(QLatin1Char(' '), QLatin1Char('_'));
-    QString kept;
-    for (const QChar c : stem)
-        if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')) kept += c;
-    return QStringLiteral("Supplier_Statement_") + kept + QStringLiteral(".pdf");
+    return QStringLiteral("Supplier_Statement_") + safeFileStem(supplierName) + QStringLiteral(".pdf");
 }
 
 void AccountingPage::openVendorStatementDialog(const Vendor &vendor)

@@ -40,6 +40,7 @@ void AccountingPage::openFleetFuelLogsDialog()
     QDialog dialog(this);
     QVBoxLayout *layout =
         registerLayout(dialog, QStringLiteral("Fleet, Delivery Vehicle Fuel & Service Maintenance Log (FLT)"), 950, 640);
+    dialog.resize(1080, 660);
     auto *heading = new QLabel(
         QStringLiteral("Fleet Vans, Trucks & Delivery Riders — Fuel Efficiency (km/L), Servicing & Insurance Log"),
         &dialog);
@@ -120,7 +121,9 @@ void AccountingPage::openFleetFuelLogsDialog()
                                             QStringLiteral("Type & Odometer"), QStringLiteral("Efficiency (km/L)"),
                                             QStringLiteral("Cost & Expense"), QStringLiteral("Next Renewal / Service")},
                                            &dialog);
-    QTableView *table = registerTable(&dialog, model, "FleetTable", 46, {100, 0, 160, 160, 160, 160}, 1);
+    QTableView *table = registerTable(&dialog, model, "FleetTable", 46, {90, 0, 170, 150, 170, 150}, 1);
+    // Its cells hold two lines each.
+    table->setWordWrap(true);
     layout->addWidget(table, 1);
     addCloseRow(dialog, layout);
 

@@ -150,6 +150,12 @@ void AccountingPage::buildHeader(QVBoxLayout *root)
                                    this);
     connect(m_budgetsButton, &QPushButton::clicked, this, &AccountingPage::openBudgetsVarianceDialog);
     if (actions) actions->addWidget(m_budgetsButton);
+    m_chequesButton = actionButton(QStringLiteral("  Cheques"), 0xF571, QColor("#0D9488"),
+                                   QStringLiteral("Post-Dated Cheques (PDC-XXXX), Maturity Alerts, Bank Clearing & "
+                                                  "Bounce Penalty Register"),
+                                   this);
+    connect(m_chequesButton, &QPushButton::clicked, this, &AccountingPage::openPostDatedChequesDialog);
+    if (actions) actions->addWidget(m_chequesButton);
     m_expenseButton = new QPushButton(QStringLiteral("  Expense"), this);
     m_expenseButton->setObjectName(QStringLiteral("AccentBtn"));
     m_expenseButton->setIcon(glyphIcon(0xF067, Qt::white, 13));
@@ -233,6 +239,11 @@ QWidget *AccountingPage::buildExpensesTab()
          QStringLiteral("EXPENSE ACCOUNT"), QStringLiteral("STATUS"), QStringLiteral("TOTAL"),
          QStringLiteral("BALANCE DUE"), QStringLiteral("ACTIONS")},
         this);
+    m_expensesModel->setCellMaker([this](int source, int column) {
+        return source >= 0 && source < int(m_bills.size())
+                   ? expenseBillCell(m_bills[std::size_t(source)], column, m_currency)
+                   : AccountingCell();
+    });
     m_expensesTable = dataTable(m_expensesModel, card, "ExpensesTable");
     m_billButtons = new RowButtonsDelegate(
         {{PayBillAction, QStringLiteral(" Pay"), 0xF00C, QColor("#10B981"),
@@ -270,6 +281,12 @@ QWidget *AccountingPage::buildSuppliersTab()
     m_supplierSearch->setClearButtonEnabled(true);
     addLineEditGlyph(m_supplierSearch, 0xF002, QColor("#64748B"));
     toolbar->addWidget(m_supplierSearch, 1);
+    m_returnsButton = actionButton(QStringLiteral("  Purchase Returns && Debit Notes (PRN)"), 0xF2EA, QColor("#DC2626"),
+                                   QStringLiteral("Return defective or short-delivered stock to suppliers, offset "
+                                                  "Accounts Payable (A/P) & print Debit Note PDFs"),
+                                   card);
+    connect(m_returnsButton, &QPushButton::clicked, this, &AccountingPage::openPurchaseReturnsDialog);
+    toolbar->addWidget(m_returnsButton);
     m_supplierButton = actionButton(QStringLiteral("  + Supplier"), 0xF0B1, QColor("#D97706"), QString(), card);
     connect(m_supplierButton, &QPushButton::clicked, this, [this] { openVendorDialog(); });
     toolbar->addWidget(m_supplierButton);
@@ -281,6 +298,11 @@ QWidget *AccountingPage::buildSuppliersTab()
          QStringLiteral("KRA PIN / TAX ID"), QStringLiteral("TERMS"), QStringLiteral("PAYABLE BALANCE"),
          QStringLiteral("ACTIONS")},
         this);
+    m_suppliersModel->setCellMaker([this](int source, int column) {
+        return source >= 0 && source < int(m_suppliers.size()) && source < int(m_payables.size())
+                   ? supplierCell(m_suppliers[std::size_t(source)], m_payables[std::size_t(source)], column, m_currency)
+                   : AccountingCell();
+    });
     m_suppliersTable = dataTable(m_suppliersModel, card, "SuppliersTable");
     m_supplierButtons = new RowButtonsDelegate(
         {{StatementAction, QStringLiteral(" Statement"), 0xF1C1, QColor("#DC2626"),
@@ -392,6 +414,12 @@ QWidget *AccountingPage::buildReconciliationTab()
     m_statementBalance->setMinimumWidth(145);
     row->addWidget(m_statementBalance);
     row->addStretch(1);
+    auto *deposit = actionButton(QStringLiteral("  + Bank Deposit Slip"), 0xF19C, QColor("#0D9488"),
+                                 QStringLiteral("Bundle register cash & cheques into numbered Bank Deposit Slips "
+                                                "(BNK-DEP-XXXX) with balanced GL journal & Cash Drawer safe-drop"),
+                                 panel);
+    connect(deposit, &QPushButton::clicked, this, &AccountingPage::openBankDepositSlipsDialog);
+    row->addWidget(deposit);
     m_finishButton = new QPushButton(QStringLiteral("  Finish Reconciliation"), panel);
     m_finishButton->setObjectName(QStringLiteral("PrimaryBtn"));
     m_finishButton->setIcon(glyphIcon(0xF058, Qt::white, 13));
@@ -468,6 +496,10 @@ void AccountingPage::applyPermissions()
     m_finishButton->setEnabled(reconcile == AccessLevel::FullAccess);
     m_budgetsButton->setVisible(coa != AccessLevel::Locked);
     m_assetsButton->setVisible(coa != AccessLevel::Locked);
+    m_chequesButton->setVisible(expenses != AccessLevel::Locked);
+    m_fleetButton->setVisible(expenses != AccessLevel::Locked);
+    m_returnsButton->setVisible(vendors != AccessLevel::Locked);
+    m_pettyCashButton->setVisible(expenses != AccessLevel::Locked || coa != AccessLevel::Locked);
     // A locked section is not shown at all: its tab and the cards that open it.
     const int tabLevels[] = {expenses, vendors, coa, reconcile};
     for (int i = 0; i < 4; ++i)
@@ -548,7 +580,7 @@ void AccountingPage::reloadBills()
     std::vector<AccountingRow> rows;
     rows.reserve(m_bills.size());
     for (int i = 0; i < int(m_bills.size()); ++i)
-        rows.push_back(expenseBillRow(m_bills[std::size_t(i)], i, m_currency, canEdit));
+        rows.push_back(expenseBillRow(m_bills[std::size_t(i)], i, canEdit));
     m_expensesModel->setRows(std::move(rows));
     m_expensesTable->setColumnHidden(7, !canEdit);
     refreshExpensesTable();
@@ -570,8 +602,7 @@ void AccountingPage::reloadSuppliers()
     std::vector<AccountingRow> rows;
     rows.reserve(m_suppliers.size());
     for (int i = 0; i < int(m_suppliers.size()); ++i)
-        rows.push_back(supplierRow(m_suppliers[std::size_t(i)], m_payables[std::size_t(i)], i, m_currency,
-                                   m_expensesLevel == AccessLevel::FullAccess,
+        rows.push_back(supplierRow(m_suppliers[std::size_t(i)], i, m_expensesLevel == AccessLevel::FullAccess,
                                    m_vendorsLevel == AccessLevel::FullAccess));
     m_suppliersModel->setRows(std::move(rows));
     refreshVendorsTable();

@@ -30,6 +30,8 @@ class QVBoxLayout;
 namespace solvanta {
 
 class AccountingTableModel;
+struct SupplierPurchaseReturn;
+struct BankDepositSlipRecord;
 class FlowQuestions;
 class KpiCardFrame;
 class RowButtonsDelegate;
@@ -83,6 +85,11 @@ public:
     void openFixedAssetsDialog();
     void openPettyCashImprestDialog();
     void openFleetFuelLogsDialog();
+    void openPurchaseReturnsDialog();
+    void openPostDatedChequesDialog();
+    void openBankDepositSlipsDialog();
+    bool exportBankDepositSlipPdf(const BankDepositSlipRecord &slip, const QString &filePath);
+    bool exportPurchaseReturnPdf(const SupplierPurchaseReturn &prn, const QString &filePath);
     bool exportBudgetVariancePdf(const QString &month, const QString &filePath);
 
     // The PDF file name offered for a supplier's statement: letters, digits,
@@ -153,12 +160,14 @@ private:
 
     QPushButton *m_assetsButton = nullptr;
     QPushButton *m_budgetsButton = nullptr;
+    QPushButton *m_chequesButton = nullptr;
     QPushButton *m_expenseButton = nullptr;
     QPushButton *m_supplierButton = nullptr;
     QPushButton *m_journalButton = nullptr;
     QPushButton *m_accountButton = nullptr;
     QPushButton *m_pettyCashButton = nullptr;
     QPushButton *m_fleetButton = nullptr;
+    QPushButton *m_returnsButton = nullptr;
     QPushButton *m_finishButton = nullptr;
     QPushButton *m_moreJournalButton = nullptr;
 

@@ -84,7 +84,8 @@ void AccountingPage::openPettyCashImprestDialog()
                                             QStringLiteral("Narration"), QStringLiteral("Amount"),
                                             QStringLiteral("Custodian Balance After & Ref")},
                                            &dialog);
-    QTableView *table = registerTable(&dialog, model, "PettyCashTable", 46, {130, 240, 0, 130, 260}, 2);
+    QTableView *table = registerTable(&dialog, model, "PettyCashTable", 46, {110, 230, 0, 130, 250}, 2);
+    dialog.resize(1040, 640);
     layout->addWidget(table, 1);
     addCloseRow(dialog, layout);
 

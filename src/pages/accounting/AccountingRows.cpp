@@ -92,7 +92,7 @@ double billBalanceDue(const ExpenseBill &b)
     return std::max(0.0, b.total_amount - b.amount_paid);
 }
 
-AccountingRow expenseBillRow(const ExpenseBill &b, int source, const QString &currency, bool canEdit)
+AccountingRow expenseBillRow(const ExpenseBill &b, int source, bool canEdit)
 {
     AccountingRow row;
     row.source = source;
@@ -101,17 +101,7 @@ AccountingRow expenseBillRow(const ExpenseBill &b, int source, const QString &cu
     row.search = (b.ref_number + QLatin1Char(' ') + b.vendor_name + QLatin1Char(' ') + b.expense_account_name +
                   QLatin1Char(' ') + b.notes)
                      .toLower();
-    const double due = billBalanceDue(b);
-    const bool owing = b.status != QLatin1String("paid") && b.status != QLatin1String("void") && due > 0.005;
-    row.cells = {text(b.ref_number, true),
-                 typePill(b),
-                 text(b.vendor_name.isEmpty() ? QStringLiteral("General Payee") : b.vendor_name),
-                 text(b.expense_account_code + QStringLiteral(" · ") + b.expense_account_name),
-                 statusPill(b.status),
-                 amount(accountingMoney(currency, b.total_amount), true),
-                 owing ? amount(accountingMoney(currency, due), false, QColor("#D97706"))
-                       : amount(QStringLiteral("—"), false),
-                 text(QString())};
+    const bool owing = b.status != QLatin1String("void") && billBalanceDue(b) > 0.005;
     if (canEdit) {
         if (owing) row.actions << AccountingPage::PayBillAction;
         row.actions << AccountingPage::EditBillAction << AccountingPage::DeleteBillAction;
@@ -119,30 +109,51 @@ AccountingRow expenseBillRow(const ExpenseBill &b, int source, const QString &cu
     return row;
 }
 
-AccountingRow supplierRow(const Vendor &v, double payable, int source, const QString &currency, bool canBill,
-                          bool canEdit)
+AccountingCell expenseBillCell(const ExpenseBill &b, int column, const QString &currency)
+{
+    switch (column) {
+    case 0: return text(b.ref_number, true);
+    case 1: return typePill(b);
+    case 2: return text(b.vendor_name.isEmpty() ? QStringLiteral("General Payee") : b.vendor_name);
+    case 3: return text(b.expense_account_code + QStringLiteral(" · ") + b.expense_account_name);
+    case 4: return statusPill(b.status);
+    case 5: return amount(accountingMoney(currency, b.total_amount), true);
+    case 6: {
+        const double due = billBalanceDue(b);
+        return b.status != QLatin1String("void") && due > 0.005
+                   ? amount(accountingMoney(currency, due), false, QColor("#D97706"))
+                   : amount(QStringLiteral("—"), false);
+    }
+    default: return text(QString());
+    }
+}
+
+AccountingRow supplierRow(const Vendor &v, int source, bool canBill, bool canEdit)
 {
     AccountingRow row;
     row.source = source;
     row.search = (v.name + QLatin1Char(' ') + v.contact_person + QLatin1Char(' ') + v.phone + QLatin1Char(' ') +
                   v.email + QLatin1Char(' ') + v.tax_id)
                      .toLower();
-    QString contact;
-    if (!v.phone.isEmpty() && !v.email.isEmpty())
-        contact = v.phone + QStringLiteral(" · ") + v.email;
-    else
-        contact = orDash(v.phone.isEmpty() ? v.email : v.phone);
-    row.cells = {text(v.name, true),
-                 text(orDash(v.contact_person)),
-                 text(contact),
-                 text(orDash(v.tax_id)),
-                 pill(v.payment_terms, "#4F46E5", rgba(79, 70, 229, 0.12)),
-                 amount(accountingMoney(currency, payable), true, payable > 0.005 ? QColor("#D97706") : QColor()),
-                 text(QString())};
     row.actions << AccountingPage::StatementAction;
     if (canBill) row.actions << AccountingPage::NewBillAction;
     if (canEdit) row.actions << AccountingPage::EditSupplierAction;
     return row;
+}
+
+AccountingCell supplierCell(const Vendor &v, double payable, int column, const QString &currency)
+{
+    switch (column) {
+    case 0: return text(v.name, true);
+    case 1: return text(orDash(v.contact_person));
+    case 2:
+        if (!v.phone.isEmpty() && !v.email.isEmpty()) return text(v.phone + QStringLiteral(" · ") + v.email);
+        return text(orDash(v.phone.isEmpty() ? v.email : v.phone));
+    case 3: return text(orDash(v.tax_id));
+    case 4: return pill(v.payment_terms, "#4F46E5", rgba(79, 70, 229, 0.12));
+    case 5: return amount(accountingMoney(currency, payable), true, payable > 0.005 ? QColor("#D97706") : QColor());
+    default: return text(QString());
+    }
 }
 
 AccountingRow chartRow(const LedgerAccount &a, int source, const QString &currency)

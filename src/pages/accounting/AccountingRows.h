@@ -16,9 +16,11 @@ QString accountingMoney(const QString &currency, double amount);
 // total exceeds the amount paid by.
 double billBalanceDue(const ExpenseBill &bill);
 
-AccountingRow expenseBillRow(const ExpenseBill &bill, int source, const QString &currency, bool canEdit);
-AccountingRow supplierRow(const Vendor &supplier, double payable, int source, const QString &currency,
-                          bool canBill, bool canEdit);
+// The long lists' rows carry their keys only; their cells are made when shown.
+AccountingRow expenseBillRow(const ExpenseBill &bill, int source, bool canEdit);
+AccountingCell expenseBillCell(const ExpenseBill &bill, int column, const QString &currency);
+AccountingRow supplierRow(const Vendor &supplier, int source, bool canBill, bool canEdit);
+AccountingCell supplierCell(const Vendor &supplier, double payable, int column, const QString &currency);
 AccountingRow chartRow(const LedgerAccount &account, int source, const QString &currency);
 AccountingRow journalRow(const JournalEntry &entry, int source, const QString &currency);
 AccountingRow reconciliationRow(const ExpenseBill &bill, int source, const QString &currency);

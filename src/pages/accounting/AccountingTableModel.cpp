@@ -44,8 +44,11 @@ QVariant AccountingTableModel::data(const QModelIndex &index, int role) const
     if (!row) return {};
     if (role == ActionsRole) return row->actions;
     if (role == SourceRole) return row->source;
-    if (index.column() < 0 || index.column() >= int(row->cells.size())) return {};
-    const AccountingCell &cell = row->cells[std::size_t(index.column())];
+    if (index.column() < 0 || index.column() >= int(m_headers.size())) return {};
+    AccountingCell made;
+    if (row->cells.empty() && m_maker) made = m_maker(row->source, index.column());
+    else if (index.column() >= int(row->cells.size())) return {};
+    const AccountingCell &cell = row->cells.empty() ? made : row->cells[std::size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 namespace solvanta {
@@ -52,6 +53,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void setRows(std::vector<AccountingRow> rows);
+    // Rows made without cells take theirs from `maker` (the record's place
+    // and the column) when shown, so a long list formats only what is seen.
+    using CellMaker = std::function<AccountingCell(int source, int column)>;
+    void setCellMaker(CellMaker maker) { m_maker = std::move(maker); }
     // Rows whose search text holds `search` (already lower-cased and trimmed)
     // and whose keys equal the given ones (an empty key passes all).
     void setFilter(const QString &search, const QString &kind = {}, const QString &status = {});
@@ -68,6 +73,7 @@ private:
     std::vector<AccountingRow> m_rows;
     std::vector<int> m_shown;
     QString m_search, m_kind, m_status;
+    CellMaker m_maker;
 };
 
 } // namespace solvanta
