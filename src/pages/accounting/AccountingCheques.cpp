@@ -52,23 +52,11 @@ void AccountingPage::openPostDatedChequesDialog()
     QVBoxLayout *layout = registerLayout(
         dialog, QStringLiteral("Post-Dated Cheques (PDC-XXXX) & Bank Clearing / Bounce Register"), 960, 620);
     dialog.resize(1240, 660);
-    auto *headerRow = new QHBoxLayout;
-    headerRow->setSpacing(12);
-    headerRow->addWidget(createIconBadge(0xF571, QStringLiteral("#0D9488"), 42, &dialog));
-    auto *texts = new QVBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Post-Dated Cheques (PDC) & Bank Clearing Register"), &dialog);
-    title->setObjectName(QStringLiteral("SectionTitle"));
-    auto *caption = new QLabel(
-        QStringLiteral("Track incoming customer cheques and outgoing supplier post-dated cheques — clear matured "
-                       "cheques into Bank receipts/expenses in 1 click, or mark dishonoured cheques as Bounced to "
-                       "re-open Deni with bank bounce fees."),
-        &dialog);
-    caption->setObjectName(QStringLiteral("Caption"));
-    caption->setWordWrap(true);
-    texts->addWidget(title);
-    texts->addWidget(caption);
-    headerRow->addLayout(texts, 1);
-    layout->addLayout(headerRow);
+    addRegisterHeader(dialog, layout, 0xF571, QStringLiteral("#0D9488"),
+                      QStringLiteral("Post-Dated Cheques (PDC) & Bank Clearing Register"),
+                      QStringLiteral("Track incoming customer cheques and outgoing supplier post-dated cheques — "
+                                     "clear matured cheques into Bank receipts/expenses in 1 click, or mark "
+                                     "dishonoured cheques as Bounced to re-open Deni with bank bounce fees."));
 
     auto *panel = new QFrame(&dialog);
     panel->setObjectName(QStringLiteral("SubtlePanel"));

@@ -57,12 +57,8 @@ void AccountingPage::openBankDepositSlipsDialog()
         &dialog);
     heading->setObjectName(QStringLiteral("CardTitle"));
     layout->addWidget(heading);
-    auto *panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("Card"));
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(14, 12, 14, 12);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(8);
+    QGridLayout *grid = addEntryGrid(dialog, layout, "Card");
+    QWidget *panel = grid->parentWidget();
     auto *account = new QComboBox(panel);
     account->setObjectName(QStringLiteral("DepositAccount"));
     for (const LedgerAccount &a : m_vault->listLedgerAccounts(tenant, true)) {
@@ -113,7 +109,6 @@ void AccountingPage::openBankDepositSlipsDialog()
     grid->addLayout(actions, 2, 2, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    layout->addWidget(panel);
 
     auto *model = new AccountingTableModel({QStringLiteral("Deposit #"), QStringLiteral("Date & Bank Account"),
                                             QStringLiteral("Teller Ref & Depositor"), QStringLiteral("Cash + Cheques"),

@@ -1,9 +1,13 @@
 #include "pages/accounting/AccountingDialogKit.h"
 
+#include "uikit/Glyphs.h"
 #include "uikit/ModuleHost.h"
 #include "uikit/SharedWidgets.h"
 
 #include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -54,6 +58,36 @@ void addCloseRow(QDialog &dialog, QVBoxLayout *layout)
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     row->addWidget(close);
     layout->addLayout(row);
+}
+
+void addRegisterHeader(QDialog &dialog, QVBoxLayout *layout, int glyph, const QString &accent, const QString &title,
+                       const QString &caption)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(createIconBadge(glyph, accent, 42, &dialog));
+    auto *texts = new QVBoxLayout;
+    auto *heading = new QLabel(title, &dialog);
+    heading->setObjectName(QStringLiteral("SectionTitle"));
+    auto *words = new QLabel(caption, &dialog);
+    words->setObjectName(QStringLiteral("Caption"));
+    words->setWordWrap(true);
+    texts->addWidget(heading);
+    texts->addWidget(words);
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+}
+
+QGridLayout *addEntryGrid(QDialog &dialog, QVBoxLayout *layout, const char *frameName)
+{
+    auto *panel = new QFrame(&dialog);
+    panel->setObjectName(QString::fromLatin1(frameName));
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(14, 12, 14, 12);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    layout->addWidget(panel);
+    return grid;
 }
 
 QString safeFileStem(const QString &text)

@@ -6,6 +6,7 @@
 #include "pages/accounting/AccountingTableModel.h"
 
 class QDialog;
+class QGridLayout;
 class QTableView;
 class QVBoxLayout;
 class QWidget;
@@ -18,6 +19,13 @@ QVBoxLayout *registerLayout(QDialog &dialog, const QString &title, int minimumWi
 QTableView *registerTable(QWidget *parent, AccountingTableModel *model, const char *objectName, int rowHeight,
                           std::initializer_list<int> widths, int stretch);
 void addCloseRow(QDialog &dialog, QVBoxLayout *layout);
+// The register's head: a 42 px badge, the title ("SectionTitle") and a
+// word-wrapped caption ("Caption").
+void addRegisterHeader(QDialog &dialog, QVBoxLayout *layout, int glyph, const QString &accent, const QString &title,
+                       const QString &caption);
+// The entry panel of a register: a frame of the given style name holding a
+// grid, added to the layout.
+QGridLayout *addEntryGrid(QDialog &dialog, QVBoxLayout *layout, const char *frameName);
 AccountingCell textCell(const QString &text, bool bold = false);
 // A file name part made of the text's letters, digits, "-" and "_" only
 // (blanks become "_"), so a record's text cannot steer where a file goes.

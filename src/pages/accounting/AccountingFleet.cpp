@@ -46,12 +46,8 @@ void AccountingPage::openFleetFuelLogsDialog()
         &dialog);
     heading->setObjectName(QStringLiteral("CardTitle"));
     layout->addWidget(heading);
-    auto *panel = new QFrame(&dialog);
-    panel->setObjectName(QStringLiteral("Card"));
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(14, 12, 14, 12);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(8);
+    QGridLayout *grid = addEntryGrid(dialog, layout, "Card");
+    QWidget *panel = grid->parentWidget();
     auto *plate = new QLineEdit(panel);
     plate->setObjectName(QStringLiteral("FleetPlate"));
     plate->setPlaceholderText(QStringLiteral("Plate # (e.g. KDM 412T)"));
@@ -116,7 +112,6 @@ void AccountingPage::openFleetFuelLogsDialog()
     grid->addWidget(pair(due, payment, record), 2, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 2);
-    layout->addWidget(panel);
     auto *model = new AccountingTableModel({QStringLiteral("Log #"), QStringLiteral("Vehicle & Driver"),
                                             QStringLiteral("Type & Odometer"), QStringLiteral("Efficiency (km/L)"),
                                             QStringLiteral("Cost & Expense"), QStringLiteral("Next Renewal / Service")},

@@ -53,6 +53,24 @@ QFrame *cardFrame(QWidget *parent)
     return card;
 }
 
+QVBoxLayout *cardLayout(QFrame *card, int spacing)
+{
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QLineEdit *searchLine(QWidget *parent, const char *name, const QString &placeholder)
+{
+    auto *line = new QLineEdit(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setPlaceholderText(placeholder);
+    line->setClearButtonEnabled(true);
+    addLineEditGlyph(line, 0xF002, QColor("#64748B"));
+    return line;
+}
+
 QTableView *dataTable(AccountingTableModel *model, QWidget *parent, const char *name)
 {
     auto *table = new QTableView(parent);
@@ -196,17 +214,11 @@ void AccountingPage::buildKpis(QVBoxLayout *root)
 QWidget *AccountingPage::buildExpensesTab()
 {
     QFrame *card = cardFrame(this);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(12);
+    QVBoxLayout *layout = cardLayout(card, 12);
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(10);
-    m_expenseSearch = new QLineEdit(card);
-    m_expenseSearch->setObjectName(QStringLiteral("ExpenseSearch"));
-    m_expenseSearch->setPlaceholderText(
-        QStringLiteral("Search by ref number, supplier/payee, expense account, or notes..."));
-    m_expenseSearch->setClearButtonEnabled(true);
-    addLineEditGlyph(m_expenseSearch, 0xF002, QColor("#64748B"));
+    m_expenseSearch = searchLine(card, "ExpenseSearch",
+                                 QStringLiteral("Search by ref number, supplier/payee, expense account, or notes..."));
     toolbar->addWidget(m_expenseSearch, 1);
     m_typeFilter = new QComboBox(card);
     m_typeFilter->setObjectName(QStringLiteral("RecordTypeFilter"));
@@ -269,17 +281,12 @@ QWidget *AccountingPage::buildExpensesTab()
 QWidget *AccountingPage::buildSuppliersTab()
 {
     QFrame *card = cardFrame(this);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(12);
+    QVBoxLayout *layout = cardLayout(card, 12);
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(10);
-    m_supplierSearch = new QLineEdit(card);
-    m_supplierSearch->setObjectName(QStringLiteral("SupplierSearch"));
-    m_supplierSearch->setPlaceholderText(
-        QStringLiteral("Search suppliers by company name, contact person, phone, or KRA PIN..."));
-    m_supplierSearch->setClearButtonEnabled(true);
-    addLineEditGlyph(m_supplierSearch, 0xF002, QColor("#64748B"));
+    m_supplierSearch = searchLine(card, "SupplierSearch",
+                                  QStringLiteral("Search suppliers by company name, contact person, phone, or KRA "
+                                                 "PIN..."));
     toolbar->addWidget(m_supplierSearch, 1);
     m_returnsButton = actionButton(QStringLiteral("  Purchase Returns && Debit Notes (PRN)"), 0xF2EA, QColor("#DC2626"),
                                    QStringLiteral("Return defective or short-delivered stock to suppliers, offset "
@@ -328,9 +335,7 @@ QWidget *AccountingPage::buildSuppliersTab()
 QWidget *AccountingPage::buildLedgerTab()
 {
     QFrame *card = cardFrame(this);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(10);
+    QVBoxLayout *layout = cardLayout(card, 10);
     auto *chartRow = new QHBoxLayout;
     auto *chartTitle = new QLabel(QStringLiteral("Chart of Accounts (General Ledger)"), card);
     chartTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800;"));
@@ -382,9 +387,7 @@ QWidget *AccountingPage::buildLedgerTab()
 QWidget *AccountingPage::buildReconciliationTab()
 {
     QFrame *card = cardFrame(this);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(12);
+    QVBoxLayout *layout = cardLayout(card, 12);
     auto *panel = new QFrame(card);
     panel->setObjectName(QStringLiteral("SubtlePanel"));
     auto *row = new QHBoxLayout(panel);

@@ -56,22 +56,11 @@ void AccountingPage::openPurchaseReturnsDialog()
     QVBoxLayout *layout =
         registerLayout(dialog, QStringLiteral("Supplier Purchase Returns & Debit Notes (PRN-XXXX)"), 940, 600);
     dialog.resize(1080, 640);
-    auto *headerRow = new QHBoxLayout;
-    headerRow->setSpacing(12);
-    headerRow->addWidget(createIconBadge(0xF2EA, QStringLiteral("#DC2626"), 42, &dialog));
-    auto *texts = new QVBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Supplier Debit Notes & Purchase Returns (PRN)"), &dialog);
-    title->setObjectName(QStringLiteral("SectionTitle"));
-    auto *caption = new QLabel(
-        QStringLiteral("Return defective, damaged, or wrong stock back to suppliers — deducts inventory, offsets unpaid "
-                       "Supplier Bills (A/P) FIFO, posts balanced GL (Dr 2000 / Cr 1200) & prints Debit Note PDFs."),
-        &dialog);
-    caption->setObjectName(QStringLiteral("Caption"));
-    caption->setWordWrap(true);
-    texts->addWidget(title);
-    texts->addWidget(caption);
-    headerRow->addLayout(texts, 1);
-    layout->addLayout(headerRow);
+    addRegisterHeader(dialog, layout, 0xF2EA, QStringLiteral("#DC2626"),
+                      QStringLiteral("Supplier Debit Notes & Purchase Returns (PRN)"),
+                      QStringLiteral("Return defective, damaged, or wrong stock back to suppliers — deducts "
+                                     "inventory, offsets unpaid Supplier Bills (A/P) FIFO, posts balanced GL (Dr 2000 "
+                                     "/ Cr 1200) & prints Debit Note PDFs."));
 
     auto *panel = new QFrame(&dialog);
     panel->setObjectName(QStringLiteral("SubtlePanel"));
