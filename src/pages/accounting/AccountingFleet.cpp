@@ -117,8 +117,10 @@ void AccountingPage::openFleetFuelLogsDialog()
                                             QStringLiteral("Cost & Expense"), QStringLiteral("Next Renewal / Service")},
                                            &dialog);
     QTableView *table = registerTable(&dialog, model, "FleetTable", 46, {90, 0, 170, 150, 170, 150}, 1);
-    // Its cells hold two lines each.
+    // Its cells hold two lines each: the rows are taller than the kit's, so
+    // both lines fit inside the cell padding.
     table->setWordWrap(true);
+    table->verticalHeader()->setDefaultSectionSize(62);
     layout->addWidget(table, 1);
     addCloseRow(dialog, layout);
 
