@@ -101,6 +101,7 @@ private slots:
     void viewOnlyOperatorRefused();
     void journalReadByPages();
     void stampsMoveWithTheirTables();
+    void balancesFollowJournalEditsAndDeletes();
 };
 
 // 5,800 paid 1,000 from the cash drawer and 4,800 from the bank: each part
@@ -501,6 +502,43 @@ void TestAccountingBooks::stampsMoveWithTheirTables()
     QCOMPARE(fresh->accountingSourcesStamp(2), journal);
     QVERIFY(fresh->saveExpenseBill(makeBill(QStringLiteral("Acme"), 10, 0), false));
     QVERIFY(fresh->accountingSourcesStamp(0) != bills);
+}
+
+// The balances keep what they read while nothing moved, and follow an entry
+// that is re-posted with other lines, a new entry and a deleted one.
+void TestAccountingBooks::balancesFollowJournalEditsAndDeletes()
+{
+    Vault fresh;
+    QVERIFY(openVault(fresh));
+    const QString tenant = fresh->currentTenantId();
+    const auto entry = [](const QString &id, const char *debit, double amount) {
+        JournalEntry e;
+        e.id = id;
+        e.entry_number = QStringLiteral("JRN-") + id.right(4);
+        e.memo = QStringLiteral("Owner capital");
+        JournalLine dr, cr;
+        dr.account_code = QString::fromLatin1(debit);
+        dr.debit = amount;
+        cr.account_code = QStringLiteral("3000");
+        cr.credit = amount;
+        e.lines = {dr, cr};
+        return e;
+    };
+    const auto before = balances(*fresh);
+    QVERIFY(fresh->postJournalEntry(entry(QStringLiteral("jrn-0001"), "1010", 1000), false));
+    QCOMPARE(moved(before, balances(*fresh), "1010"), 1000.0);
+    QCOMPARE(moved(before, balances(*fresh), "1010"), 1000.0);
+    // The same entry posted again with other lines replaces its effect.
+    QVERIFY(fresh->postJournalEntry(entry(QStringLiteral("jrn-0001"), "1020", 400), false));
+    auto now = balances(*fresh);
+    QCOMPARE(moved(before, now, "1010"), 0.0);
+    QCOMPARE(moved(before, now, "1020"), 400.0);
+    QVERIFY(fresh->postJournalEntry(entry(QStringLiteral("jrn-0002"), "1000", 50), false));
+    QCOMPARE(moved(before, balances(*fresh), "1000"), 50.0);
+    QVERIFY(fresh->deleteJournalEntry(tenant, QStringLiteral("jrn-0001")));
+    now = balances(*fresh);
+    QCOMPARE(moved(before, now, "1020"), 0.0);
+    QCOMPARE(moved(before, now, "1000"), 50.0);
 }
 
 QTEST_GUILESS_MAIN(TestAccountingBooks)

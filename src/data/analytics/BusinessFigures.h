@@ -23,6 +23,7 @@
 #include "data/staff/Payroll.h"
 #include "data/stock/Catalogue.h"
 #include "data/store/DataContext.h"
+#include "data/tables/JournalsTable.h"
 #include "data/tables/TableVersions.h"
 #include "records/BusinessFigures.h"
 
@@ -90,6 +91,8 @@ private:
         TableStamp stamp;
         std::vector<JournalLine> lines;
         QSet<QString> numbers;
+        // Each entry's opened lines, reused while its sealed text is the same.
+        QHash<QString, JournalsTable::OpenedLines> opened;
     };
     JournalCache m_journalCache;
     // The last balances computed, with the change stamps of every table they

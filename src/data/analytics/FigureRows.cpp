@@ -50,16 +50,16 @@ std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenant
     QMutexLocker lock(&m_core.mutex());
     const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
     if (!stamp.valid || !(stamp == m_journalCache.stamp) || m_journalCache.tenantId != tenantId) {
-        JournalCache fresh;
-        fresh.tenantId = tenantId;
-        fresh.lines = m_tables.journals.linesDated(tenantId, QString(), &fresh.numbers);
-        // Read inside an open transaction, the lines may yet roll back.
-        fresh.stamp = stamp;
         if (!stamp.valid) {
-            if (entryNumbers) *entryNumbers = fresh.numbers;
-            return fresh.lines;
+            // Read inside an open transaction, the lines may yet roll back.
+            return m_tables.journals.linesDated(tenantId, QString(), entryNumbers);
         }
-        m_journalCache = std::move(fresh);
+        if (m_journalCache.tenantId != tenantId) m_journalCache.opened.clear();
+        m_journalCache.tenantId = tenantId;
+        m_journalCache.numbers.clear();
+        m_journalCache.lines =
+            m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
+        m_journalCache.stamp = stamp;
     }
     if (entryNumbers) *entryNumbers = m_journalCache.numbers;
     return m_journalCache.lines;

@@ -45,6 +45,40 @@ int JournalsTable::countForTenant(const QString &tenantId)
     return q.next() ? q.integer(0) : 0;
 }
 
+std::vector<JournalLine> JournalsTable::allLinesReusing(const QString &tenantId,
+                                                        QHash<QString, OpenedLines> &opened,
+                                                        QSet<QString> *entryNumbers)
+{
+    std::vector<JournalLine> lines;
+    QHash<QString, OpenedLines> kept;
+    QMutexLocker lock(&mutex());
+    if (!connection()) {
+        opened.clear();
+        return lines;
+    }
+    SqlStatement q(connection(), "SELECT id, entry_number, lines_enc FROM journal_entries WHERE tenant_id = ?1;");
+    q.bind(1, tenantId);
+    while (q.next()) {
+        const QString id = q.text(0);
+        if (entryNumbers) entryNumbers->insert(q.text(1));
+        const QString sealed = q.text(2);
+        auto known = opened.find(id);
+        OpenedLines entry;
+        if (known != opened.end() && known->sealed == sealed) {
+            entry = std::move(*known);
+        } else {
+            entry.sealed = sealed;
+            const QJsonDocument doc = QJsonDocument::fromJson(open(sealed, sealContext(id)).toUtf8());
+            for (const QJsonValue &v : doc.array())
+                entry.lines.push_back(JournalLine::fromJson(v.toObject()));
+        }
+        lines.insert(lines.end(), entry.lines.begin(), entry.lines.end());
+        kept.insert(id, std::move(entry));
+    }
+    opened = std::move(kept);
+    return lines;
+}
+
 std::vector<JournalLine> JournalsTable::linesDated(const QString &tenantId, const QString &datePrefix,
                                                    QSet<QString> *entryNumbers)
 {

@@ -7,6 +7,7 @@
 #include "data/tables/RecordTable.h"
 #include "records/Accounting.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QStringList>
@@ -46,6 +47,17 @@ public:
     // index; the numbers of those entries go to *entryNumbers when given.
     std::vector<JournalLine> linesDated(const QString &tenantId, const QString &datePrefix,
                                         QSet<QString> *entryNumbers = nullptr);
+    // An entry's lines as opened, with the sealed text they were opened from.
+    struct OpenedLines {
+        QString sealed;
+        std::vector<JournalLine> lines;
+    };
+    // The lines of every entry of the tenant, opening only the entries whose
+    // sealed text differs from the one `opened` holds for their id (any write
+    // seals afresh, so an unchanged text is an unchanged entry); `opened` is
+    // left holding exactly the entries read.
+    std::vector<JournalLine> allLinesReusing(const QString &tenantId, QHash<QString, OpenedLines> &opened,
+                                             QSet<QString> *entryNumbers);
     // Highest sequence among the tenant's entry numbers of the series
     // `prefix` ("JRN"); 0 when there is none or it could not be read.
     qint64 highestNumber(const QString &tenantId, const QString &prefix);
