@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -29,6 +30,7 @@
 namespace solvanta {
 
 struct AmcServiceContract;
+struct AccountingFigures;
 struct AttendanceRecord;
 struct BankDepositSlipRecord;
 struct BudgetVarianceLine;
@@ -327,10 +329,24 @@ public:
     double statementHeadlineTotal(const QString &tenantId, const QString &kind);
     double statementVariance(const QString &tenantId, const QString &kind);
     // ---- ledger ----
+    // AccountingBooks
+    AccountingFigures accountingFigures(const QString &tenantId);
+    std::vector<double> supplierPayables(const QString &tenantId, const std::vector<Vendor> &suppliers);
+    bool addLedgerAccount(LedgerAccount &account, QString *error = nullptr);
+    bool saveSupplier(Vendor &supplier, QString *error = nullptr);
+    std::vector<JournalEntry> listJournalEntriesPage(const QString &tenantId, int limit, int offset);
+    int countJournalEntries(const QString &tenantId);
+    // 0 bills, 1 suppliers, 2 journal, 3 balances and figures.
+    QString accountingSourcesStamp(int list);
+    // Every line's budget for the month (and as the default budgets) in one
+    // transaction and one change notice; all or nothing.
+    bool saveMonthlyBudgets(const QString &tenantId, const QString &month,
+                            const QList<QPair<QString, double>> &amounts, QString *error = nullptr);
     // BankReconciliation
     bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                 const QString &statementDate, const QStringList &expenseBillIds,
-                                const QStringList &journalEntryIds, double statementEndingBalance);
+                                const QStringList &journalEntryIds, double statementEndingBalance,
+                                QString *error = nullptr);
     // ChartOfAccounts
     std::vector<LedgerAccount> listLedgerAccounts(const QString &tenantId, bool activeOnly);
     bool saveLedgerAccount(const LedgerAccount &account, bool enqueue);
@@ -345,7 +361,7 @@ public:
     bool applyBillPayment(const QString &tenantId, const QString &recordId, const QString &paymentMethod,
                           const QString &payingAccountCode, double amount, QString *error = nullptr,
                           const JournalEntry *journal = nullptr);
-    bool deleteExpenseBill(const QString &tenantId, const QString &id);
+    bool deleteExpenseBill(const QString &tenantId, const QString &id, QString *error = nullptr);
     // FxRates
     bool saveFxRate(const FxRate &rate);
     std::vector<FxRate> listFxRates(const QString &baseCurrency);

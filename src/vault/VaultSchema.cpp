@@ -352,6 +352,17 @@ CREATE TABLE IF NOT EXISTS expenses_bills (
     updated_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS idx_exp_tenant_date ON expenses_bills(tenant_id, expense_date DESC);
+CREATE TABLE IF NOT EXISTS bill_payments (
+    id TEXT PRIMARY KEY NOT NULL,
+    tenant_id TEXT NOT NULL,
+    bill_id TEXT NOT NULL,
+    payment_date TEXT NOT NULL,
+    amount REAL NOT NULL DEFAULT 0,
+    account_code TEXT NOT NULL,
+    payment_method TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_bill_payments_bill ON bill_payments(tenant_id, bill_id);
 CREATE TABLE IF NOT EXISTS journal_entries (
     id TEXT PRIMARY KEY NOT NULL,
     tenant_id TEXT NOT NULL,

@@ -635,15 +635,22 @@ void TestLedger::reconciliationMarks()
     Vault fresh;
     QVERIFY(openVault(fresh));
     const QString tenant = fresh->currentTenantId();
-    ExpenseBill mine = bill(100, 0, QStringLiteral("unpaid"));
+    fresh->ensureDefaultChartOfAccounts(tenant);
+    // Paid from the bank before the statement date, as a statement shows them.
+    ExpenseBill mine = bill(100, 100, QStringLiteral("paid"));
     mine.id = QStringLiteral("bill-mine");
+    mine.paid_from_account_code = QStringLiteral("1010");
+    mine.expense_date = QStringLiteral("2026-12-10");
     QVERIFY(fresh->saveExpenseBill(mine, false));
-    ExpenseBill theirs = bill(100, 0, QStringLiteral("unpaid"));
+    ExpenseBill theirs = mine;
     theirs.id = QStringLiteral("bill-theirs");
     theirs.tenant_id = QStringLiteral("other-tenant");
+    theirs.ref_number.clear();
     QVERIFY(fresh->saveExpenseBill(theirs, false));
     JournalEntry j = balancedEntry();
     j.id = QStringLiteral("jrn-mine");
+    j.entry_date = QStringLiteral("2026-12-10");
+    j.lines[1].account_code = QStringLiteral("1010");
     QVERIFY(fresh->postJournalEntry(j, false));
     QSignalSpy committed(fresh.get(), &VaultDatabase::vaultCommitted);
 
@@ -675,14 +682,15 @@ void TestLedger::reconciliationMarks()
     QCOMPARE(bank().last_reconciled_date, QStringLiteral("2026-12-31"));
     QVERIFY(findBill(*fresh, tenant, QStringLiteral("BILL-202612-0001")).is_reconciled);
 
-    // An unknown account code still records the marks.
-    ExpenseBill later = bill(10, 0, QStringLiteral("unpaid"));
+    // An account code missing from the chart is refused and marks nothing.
+    ExpenseBill later = bill(10, 10, QStringLiteral("paid"));
     later.id = QStringLiteral("bill-later");
+    later.paid_from_account_code = QStringLiteral("9999");
     QVERIFY(fresh->saveExpenseBill(later, false));
-    QVERIFY(fresh->reconcileLedgerAccount(tenant, QStringLiteral("9999"), QStringLiteral("2026-12-31"),
-                                          {QStringLiteral("bill-later")}, {}, 1.0));
+    QVERIFY(!fresh->reconcileLedgerAccount(tenant, QStringLiteral("9999"), QStringLiteral("2026-12-31"),
+                                           {QStringLiteral("bill-later")}, {}, 1.0));
     QCOMPARE(probe.value(QStringLiteral("SELECT is_reconciled FROM expenses_bills WHERE id = 'bill-later';")),
-             QStringLiteral("1"));
+             QStringLiteral("0"));
     // Nothing of it goes to the outbox.
     QCOMPARE(rows(fresh, "SELECT COUNT(*) FROM sync_outbox;"), 0);
 }

@@ -287,8 +287,17 @@ void TestTableOwners::reconciliationCommitsWhole()
     Vault fresh;
     QCOMPARE(fresh.open(), QString());
     fresh->ensureDefaultChartOfAccounts(kMine);
-    QVERIFY(fresh->saveExpenseBill(bill(kMine, QStringLiteral("bill-1")), false));
-    QVERIFY(fresh->postJournalEntry(journal(kMine, QStringLiteral("jrn-1")), false));
+    // A bill paid from the bank and a journal on the bank, both dated before
+    // the statement: the records a reconciliation of 1010 marks.
+    ExpenseBill paid = bill(kMine, QStringLiteral("bill-1"));
+    paid.status = QStringLiteral("paid");
+    paid.paid_from_account_code = QStringLiteral("1010");
+    paid.expense_date = QStringLiteral("2026-12-01");
+    QVERIFY(fresh->saveExpenseBill(paid, false));
+    JournalEntry onBank = journal(kMine, QStringLiteral("jrn-1"));
+    onBank.entry_date = QStringLiteral("2026-12-01");
+    onBank.lines[1].account_code = QStringLiteral("1010");
+    QVERIFY(fresh->postJournalEntry(onBank, false));
     SqliteProbe probe(fresh->databasePath());
     QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF is_reconciled ON "
                                       "journal_entries BEGIN SELECT RAISE(ABORT, 'refused'); END;")));

@@ -16,6 +16,7 @@
 // ends in owner's equity through the closing difference, so the chart still
 // balances.
 #include "data/analytics/BusinessFigures.h"
+#include "data/tables/BillPaymentsTable.h"
 #include "records/SalesSideModules.h"
 #include "records/StockModules.h"
 
@@ -68,6 +69,15 @@ public:
     void postEvent(const QString &code, double amount)
     {
         if (code != QLatin1String(kInventoryAccountCode)) post(code, amount);
+    }
+
+    // A credit on any account, whichever side is its normal one.
+    void credit(const QString &code, double amount)
+    {
+        const auto it = m_byCode.constFind(code);
+        if (it == m_byCode.constEnd() || code == QLatin1String(kInventoryAccountCode)) return;
+        LedgerAccount &a = m_accounts[*it];
+        a.balance += isDebitNormal(a) ? -amount : amount;
     }
 
     void postJournalLine(const JournalLine &line)
@@ -128,7 +138,34 @@ QHash<QString, double> BusinessFigures::billOffsets(const QString &tenantId, con
     return offsets;
 }
 
+std::vector<TableStamp> BusinessFigures::balanceSourceStamps()
+{
+    // Every table the balances read, the settings table (collections of
+    // credit notes and returns) included.
+    static const char *const kSources[] = {"ledger_accounts", "journal_entries", "documents",   "document_totals",
+                                           "inventory_items", "vendors",         "expenses_bills", "bill_payments",
+                                           "payroll_payments", "secure_kv"};
+    std::vector<TableStamp> stamps;
+    for (const char *table : kSources) {
+        const TableStamp s = m_tables.versions.tableStamp(table);
+        if (!s.valid) return {};
+        stamps.push_back(s);
+    }
+    return stamps;
+}
+
 std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId)
+{
+    QMutexLocker cacheLock(&m_core.mutex());
+    std::vector<TableStamp> stamps = balanceSourceStamps();
+    if (!stamps.empty() && m_balancesCache.tenantId == tenantId && m_balancesCache.stamps == stamps)
+        return m_balancesCache.accounts;
+    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId);
+    if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts};
+    return accounts;
+}
+
+std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const QString &tenantId)
 {
     std::vector<LedgerAccount> accounts = m_chartOfAccounts.listLedgerAccounts(tenantId, true);
     if (accounts.empty()) return accounts;
@@ -302,22 +339,35 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString
     // it off payables, so the bill's paid part does not take it from cash.
     const QHash<QString, double> offsets = billOffsets(tenantId, journalNumbers);
 
-    // Expenses and bills.
+    // Expenses and bills. A bill's payments on record each leave their own
+    // account (a return's set-off leaves payables, 2000); what the bill
+    // counts as paid beyond them left the bill's paying account.
+    const QHash<QString, std::vector<BillPayment>> payments = BillPaymentsTable(m_core).byBill(tenantId);
     for (const Bill &b : bills) {
         const QString expense = book.has(b.expenseCode) ? b.expenseCode : QStringLiteral("6000");
         book.postEvent(expense, b.total - b.tax);
         if (std::abs(b.tax) > 0.001) book.postEvent(QStringLiteral("2100"), -b.tax);
         const double paid =
             b.status == QLatin1String("paid") ? b.total : std::min(b.total, std::max(b.paid, 0.0));
-        if (paid > 0.001) {
-            const QString source = book.has(b.paidFromCode) ? b.paidFromCode : paidInto(b.method);
-            book.postEvent(source, -paid);
+        const QString source = book.has(b.paidFromCode) ? b.paidFromCode : paidInto(b.method);
+        double recorded = 0, setOff = 0;
+        const auto rows = payments.constFind(b.id);
+        if (rows != payments.constEnd()) {
+            for (const BillPayment &p : *rows) {
+                const double part = std::min(p.amount, paid - recorded);
+                if (!(part > 0.001)) continue;
+                recorded += part;
+                if (p.account_code == QLatin1String("2000")) setOff += part;
+                book.credit(book.has(p.account_code) ? p.account_code : paidInto(p.payment_method), part);
+            }
         }
+        const double rest = paid - recorded;
+        if (rest > 0.001) book.postEvent(source, -rest);
         const double unpaid = std::max(b.total - paid, 0.0);
         if (unpaid > 0.001) book.postEvent(QStringLiteral("2000"), unpaid);
-        const double offset = std::min(offsets.value(b.id), paid);
+        // Set-offs of older returns, known only by the mark on the bill.
+        const double offset = std::min(std::max(offsets.value(b.id) - setOff, 0.0), std::max(rest, 0.0));
         if (offset > 0.001) {
-            const QString source = book.has(b.paidFromCode) ? b.paidFromCode : paidInto(b.method);
             book.postEvent(source, offset);
             book.postEvent(QStringLiteral("2000"), offset);
         }

@@ -23,6 +23,8 @@
 #include "data/staff/Payroll.h"
 #include "data/stock/Catalogue.h"
 #include "data/store/DataContext.h"
+#include "data/tables/JournalsTable.h"
+#include "data/tables/TableVersions.h"
 #include "records/BusinessFigures.h"
 
 #include <QDate>
@@ -81,6 +83,28 @@ protected:
 private:
     // What supplier returns whose journal is on record set off on each bill, by bill id.
     QHash<QString, double> billOffsets(const QString &tenantId, const QSet<QString> &journalNumbers);
+
+    // Every line of the tenant's journal, kept while the table's change stamp
+    // holds: the balances read all of it on each refresh of the books.
+    struct JournalCache {
+        QString tenantId;
+        TableStamp stamp;
+        std::vector<JournalLine> lines;
+        QSet<QString> numbers;
+        // Each entry's opened lines, reused while its sealed text is the same.
+        QHash<QString, JournalsTable::OpenedLines> opened;
+    };
+    JournalCache m_journalCache;
+    // The last balances computed, with the change stamps of every table they
+    // were computed from; equal stamps give the same balances.
+    struct BalancesCache {
+        QString tenantId;
+        std::vector<TableStamp> stamps;
+        std::vector<LedgerAccount> accounts;
+    };
+    BalancesCache m_balancesCache;
+    std::vector<TableStamp> balanceSourceStamps();
+    std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId);
 
     VaultCore &m_core;
     DataTables &m_tables;

@@ -47,7 +47,23 @@ std::vector<DocumentFigureRow> BusinessFigures::readFigureRows(const QString &te
 std::vector<JournalLine> BusinessFigures::readJournalLines(const QString &tenantId, const QString &datePrefix,
                                                            QSet<QString> *entryNumbers)
 {
-    return m_tables.journals.linesDated(tenantId, datePrefix, entryNumbers);
+    if (!datePrefix.isEmpty()) return m_tables.journals.linesDated(tenantId, datePrefix, entryNumbers);
+    QMutexLocker lock(&m_core.mutex());
+    const TableStamp stamp = m_tables.versions.tableStamp("journal_entries");
+    if (!stamp.valid || !(stamp == m_journalCache.stamp) || m_journalCache.tenantId != tenantId) {
+        if (!stamp.valid) {
+            // Read inside an open transaction, the lines may yet roll back.
+            return m_tables.journals.linesDated(tenantId, QString(), entryNumbers);
+        }
+        if (m_journalCache.tenantId != tenantId) m_journalCache.opened.clear();
+        m_journalCache.tenantId = tenantId;
+        m_journalCache.numbers.clear();
+        m_journalCache.lines =
+            m_tables.journals.allLinesReusing(tenantId, m_journalCache.opened, &m_journalCache.numbers);
+        m_journalCache.stamp = stamp;
+    }
+    if (entryNumbers) *entryNumbers = m_journalCache.numbers;
+    return m_journalCache.lines;
 }
 
 } // namespace solvanta

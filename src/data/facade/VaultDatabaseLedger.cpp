@@ -8,11 +8,12 @@ namespace solvanta {
 
 bool VaultDatabase::reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                            const QString &statementDate, const QStringList &expenseBillIds,
-                                           const QStringList &journalEntryIds, double statementEndingBalance)
+                                           const QStringList &journalEntryIds, double statementEndingBalance,
+                                           QString *error)
 {
-    if (!m_domains->gate.allows(guards::reconcile, nullptr)) return false;
+    if (!m_domains->gate.allows(guards::reconcile, error)) return false;
     return m_domains->bankReconciliation.reconcileLedgerAccount(
-        tenantId, accountCode, statementDate, expenseBillIds, journalEntryIds, statementEndingBalance);
+        tenantId, accountCode, statementDate, expenseBillIds, journalEntryIds, statementEndingBalance, error);
 }
 
 std::vector<LedgerAccount> VaultDatabase::listLedgerAccounts(const QString &tenantId, bool activeOnly)
@@ -50,9 +51,10 @@ bool VaultDatabase::saveExpenseBill(const ExpenseBill &record, bool enqueue, QSt
     return m_domains->expenseBills.saveExpenseBill(record, enqueue, error);
 }
 
-bool VaultDatabase::deleteExpenseBill(const QString &tenantId, const QString &id)
+bool VaultDatabase::deleteExpenseBill(const QString &tenantId, const QString &id, QString *error)
 {
-    return m_domains->expenseBills.deleteExpenseBill(tenantId, id);
+    if (!m_domains->gate.allows(guards::expenses, error)) return false;
+    return m_domains->expenseBills.deleteExpenseBill(tenantId, id, error);
 }
 
 bool VaultDatabase::saveExpenseBillWithJournal(const ExpenseBill &record, const JournalEntry &journal,

@@ -16,7 +16,8 @@ public:
     explicit BankReconciliation(const DataContext &ctx);
     bool reconcileLedgerAccount(const QString &tenantId, const QString &accountCode,
                                 const QString &statementDate, const QStringList &expenseBillIds,
-                                const QStringList &journalEntryIds, double statementEndingBalance);
+                                const QStringList &journalEntryIds, double statementEndingBalance,
+                                QString *error = nullptr);
 
 private:
     VaultCore &m_core;

@@ -3,12 +3,15 @@
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
 
+#include <QJsonObject>
+#include <QMutexLocker>
+
 #include <algorithm>
 
 namespace solvanta {
 
 ExpenseBills::ExpenseBills(const DataContext &ctx, JournalPort &journalPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_journalPort(journalPort)
+    : m_core(ctx.core), m_tables(ctx.tables), m_journalPort(journalPort), m_payments(ctx.core)
 {
 }
 
@@ -23,7 +26,14 @@ QString money(double value)
 
 std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId, const QString &recordType)
 {
-    return m_tables.expenseBills.list(tenantId, recordType);
+    if (!recordType.trimmed().isEmpty()) return m_tables.expenseBills.list(tenantId, recordType);
+    QMutexLocker lock(&m_core.mutex());
+    const TableStamp stamp = m_tables.versions.tableStamp("expenses_bills");
+    if (stamp.valid && stamp == m_cache.stamp && m_cache.tenantId == tenantId) return m_cache.rows;
+    std::vector<ExpenseBill> rows = m_tables.expenseBills.list(tenantId, QString());
+    // Read inside an open transaction, the rows may yet roll back.
+    if (stamp.valid) m_cache = {tenantId, stamp, rows};
+    return rows;
 }
 
 void ExpenseBills::prepareExpenseBill(ExpenseBill &b)
@@ -119,6 +129,16 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
             b.total_amount <= b.amount_paid + 0.01 ? QStringLiteral("paid") : QStringLiteral("partial");
         prepareExpenseBill(b);
         if (!writeExpenseBillRow(scope, b, true, err)) return false;
+        // Each payment keeps the account it left from, so a bill paid from
+        // two accounts takes each part from its own.
+        BillPayment payment;
+        payment.bill_id = b.id;
+        payment.payment_date = m_core.todayIso();
+        payment.amount = std::min(amount, owed);
+        payment.account_code = b.paid_from_account_code;
+        payment.payment_method = b.payment_method;
+        if (!m_payments.insert(scope, tenant, payment))
+            return fail(err, QStringLiteral("The payment could not be saved."));
         if (journal && !m_journalPort.writeJournalRow(scope, entry, true, err)) return false;
     }
     scope.dataChanged();
@@ -126,12 +146,37 @@ bool ExpenseBills::applyBillPayment(const QString &tenantId, const QString &reco
     return scope.commit(error, QStringLiteral("The payment could not be saved."));
 }
 
-bool ExpenseBills::deleteExpenseBill(const QString &tenantId, const QString &id)
+bool ExpenseBills::deleteExpenseBill(const QString &tenantId, const QString &id, QString *error)
 {
+    const QString tenant = tenantId.isEmpty() ? m_core.currentTenantId() : tenantId;
     WriteScope scope(m_core);
-    if (!scope.began() || !m_tables.expenseBills.deleteRow(scope, tenantId, id)) return false;
+    if (!scope.began(error, QStringLiteral("The record could not be deleted."))) return false;
+    ExpenseBill b;
+    const bool found = m_tables.expenseBills.findRow(tenant, id, &b);
+    if (!m_payments.deleteForBill(scope, tenant, id) || !m_tables.expenseBills.deleteRow(scope, tenant, id))
+        return fail(error, QStringLiteral("The record could not be deleted."));
+    if (found) {
+        // The other terminals and the cloud drop it too, and the books keep
+        // a line of who removed which record.
+        QJsonObject payload;
+        payload.insert(QStringLiteral("id"), b.id);
+        payload.insert(QStringLiteral("ref_number"), b.ref_number);
+        if (!scope.enqueueOutbox(tenant, QStringLiteral("expense_bill"), b.id, b.id, QStringLiteral("delete"),
+                                 payload))
+            return fail(error, QStringLiteral("The deletion could not be queued for sync."));
+        const QString summary = QStringLiteral("Deleted %1 %2 (%3 · %4 %5)")
+                                    .arg(b.record_type == QLatin1String("bill") ? QStringLiteral("bill")
+                                                                                : QStringLiteral("expense"),
+                                         b.ref_number,
+                                         b.vendor_name.trimmed().isEmpty() ? QStringLiteral("General Payee")
+                                                                           : b.vendor_name.trimmed(),
+                                         b.currency, money(b.total_amount));
+        if (!scope.appendAudit(tenant, QStringLiteral("expense_bill_deleted"), QStringLiteral("warning"), summary))
+            return fail(error, QStringLiteral("The deletion could not be added to the audit log."));
+    }
     scope.dataChanged();
-    return scope.commit();
+    if (found) scope.committed(QStringLiteral("Deleted ") + b.ref_number);
+    return scope.commit(error, QStringLiteral("The record could not be deleted."));
 }
 
 } // namespace solvanta

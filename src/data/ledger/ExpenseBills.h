@@ -6,6 +6,8 @@
 #include "data/ports/ExpensePort.h"
 #include "data/ports/JournalPort.h"
 #include "data/store/DataContext.h"
+#include "data/tables/BillPaymentsTable.h"
+#include "data/tables/TableVersions.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
 
@@ -38,8 +40,10 @@ public:
                           const QString &payingAccountCode, double amount, QString *error = nullptr,
                           const JournalEntry *journal = nullptr);
     // Deletes the tenant's record (another business's record with that id
-    // stays); true when the delete ran, whether or not the record existed.
-    bool deleteExpenseBill(const QString &tenantId, const QString &id);
+    // stays) with its payment rows, a "delete" outbox row and an audit event,
+    // all in one transaction; true when the delete ran, whether or not the
+    // record existed (a missing record queues and logs nothing).
+    bool deleteExpenseBill(const QString &tenantId, const QString &id, QString *error = nullptr);
 
 public:
     void prepareExpenseBill(ExpenseBill &record) override;
@@ -50,6 +54,16 @@ private:
     VaultCore &m_core;
     DataTables &m_tables;
     JournalPort &m_journalPort;
+    BillPaymentsTable m_payments;
+    // The tenant's whole list, kept while the table's change stamp holds:
+    // the accounting page and the figures read it on every refresh, and each
+    // read opens every record's sealed notes.
+    struct ListCache {
+        QString tenantId;
+        TableStamp stamp;
+        std::vector<ExpenseBill> rows;
+    };
+    ListCache m_cache;
 };
 
 } // namespace solvanta

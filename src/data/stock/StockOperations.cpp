@@ -1,4 +1,5 @@
 #include "data/stock/StockOperations.h"
+#include "data/tables/BillPaymentsTable.h"
 
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
@@ -248,6 +249,16 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
             bill.notes += QStringLiteral(" [Credit Offset %1: -%2]").arg(r.return_number, fixed(applied, 2));
             bill.updated_at = m_core.nowIso();
             if (!m_expensePort.writeExpenseBillRow(scope, bill, true, error)) return false;
+            // The set-off is a payment out of payables: with the return's
+            // journal (Dr 2000) payables fall once, and no money moves.
+            BillPayment setOff;
+            setOff.bill_id = bill.id;
+            setOff.payment_date = m_core.todayIso();
+            setOff.amount = applied;
+            setOff.account_code = QStringLiteral("2000");
+            setOff.payment_method = QStringLiteral("Debit Note ") + r.return_number;
+            if (!BillPaymentsTable(m_core).insert(scope, tenant, setOff))
+                return fail(error, QStringLiteral("The return could not be saved."));
             left -= applied;
         }
     }

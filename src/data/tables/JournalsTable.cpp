@@ -23,6 +23,62 @@ std::vector<JournalEntry> JournalsTable::list(const QString &tenantId)
     return out;
 }
 
+std::vector<JournalEntry> JournalsTable::listPage(const QString &tenantId, int limit, int offset)
+{
+    std::vector<JournalEntry> out;
+    QMutexLocker lock(&mutex());
+    if (!connection() || limit <= 0) return out;
+    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? ORDER BY entry_date DESC, "
+                                                              "created_at DESC LIMIT ? OFFSET ?;"));
+    q.bind(1, tenantId).bind(2, limit).bind(3, std::max(offset, 0));
+    while (q.next())
+        out.push_back(readRow(q));
+    return out;
+}
+
+int JournalsTable::countForTenant(const QString &tenantId)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return 0;
+    SqlStatement q(connection(), "SELECT COUNT(*) FROM journal_entries WHERE tenant_id = ?;");
+    q.bind(1, tenantId);
+    return q.next() ? q.integer(0) : 0;
+}
+
+std::vector<JournalLine> JournalsTable::allLinesReusing(const QString &tenantId,
+                                                        QHash<QString, OpenedLines> &opened,
+                                                        QSet<QString> *entryNumbers)
+{
+    std::vector<JournalLine> lines;
+    QHash<QString, OpenedLines> kept;
+    QMutexLocker lock(&mutex());
+    if (!connection()) {
+        opened.clear();
+        return lines;
+    }
+    SqlStatement q(connection(), "SELECT id, entry_number, lines_enc FROM journal_entries WHERE tenant_id = ?1;");
+    q.bind(1, tenantId);
+    while (q.next()) {
+        const QString id = q.text(0);
+        if (entryNumbers) entryNumbers->insert(q.text(1));
+        const QString sealed = q.text(2);
+        auto known = opened.find(id);
+        OpenedLines entry;
+        if (known != opened.end() && known->sealed == sealed) {
+            entry = std::move(*known);
+        } else {
+            entry.sealed = sealed;
+            const QJsonDocument doc = QJsonDocument::fromJson(open(sealed, sealContext(id)).toUtf8());
+            for (const QJsonValue &v : doc.array())
+                entry.lines.push_back(JournalLine::fromJson(v.toObject()));
+        }
+        lines.insert(lines.end(), entry.lines.begin(), entry.lines.end());
+        kept.insert(id, std::move(entry));
+    }
+    opened = std::move(kept);
+    return lines;
+}
+
 std::vector<JournalLine> JournalsTable::linesDated(const QString &tenantId, const QString &datePrefix,
                                                    QSet<QString> *entryNumbers)
 {

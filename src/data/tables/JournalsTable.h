@@ -7,6 +7,7 @@
 #include "data/tables/RecordTable.h"
 #include "records/Accounting.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QStringList>
@@ -37,11 +38,26 @@ public:
     // --- reads (take the vault lock themselves) ---
     // The tenant's entries, newest entry_date first, then newest created_at.
     std::vector<JournalEntry> list(const QString &tenantId);
+    // One page of that order: at most `limit` entries after the first
+    // `offset`, so a long journal opens without reading all of it.
+    std::vector<JournalEntry> listPage(const QString &tenantId, int limit, int offset);
+    int countForTenant(const QString &tenantId);
     // The lines of the tenant's entries whose entry_date starts with
     // `datePrefix` ("2026-05"; every entry when empty), read by the dated
     // index; the numbers of those entries go to *entryNumbers when given.
     std::vector<JournalLine> linesDated(const QString &tenantId, const QString &datePrefix,
                                         QSet<QString> *entryNumbers = nullptr);
+    // An entry's lines as opened, with the sealed text they were opened from.
+    struct OpenedLines {
+        QString sealed;
+        std::vector<JournalLine> lines;
+    };
+    // The lines of every entry of the tenant, opening only the entries whose
+    // sealed text differs from the one `opened` holds for their id (any write
+    // seals afresh, so an unchanged text is an unchanged entry); `opened` is
+    // left holding exactly the entries read.
+    std::vector<JournalLine> allLinesReusing(const QString &tenantId, QHash<QString, OpenedLines> &opened,
+                                             QSet<QString> *entryNumbers);
     // Highest sequence among the tenant's entry numbers of the series
     // `prefix` ("JRN"); 0 when there is none or it could not be read.
     qint64 highestNumber(const QString &tenantId, const QString &prefix);

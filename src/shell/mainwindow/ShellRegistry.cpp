@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "pages/accounting/AccountingPage.h"
 #include "pages/analytics/AnalyticsFxPage.h"
 #include "pages/customers/CustomersPage.h"
 #include "pages/dashboard/DashboardPage.h"
@@ -304,13 +305,29 @@ PageEntry analyticsPage()
     return entry;
 }
 
+PageEntry accountingPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("accounting");
+    entry.title = QStringLiteral("Accounting");
+    entry.glyph = 0xF24E;
+    entry.group = QString::fromLatin1(kGroupManagement);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new AccountingPage(context.vault, parent);
+        page->setObjectName(QStringLiteral("AccountingPage"));
+        return page;
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
+                         [](QWidget *page, const QString &) { static_cast<AccountingPage *>(page)->refresh(); });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {dashboardPage(), tillPage(),  inventoryPage(), documentsPage(), hubPage(),
-            customersPage(), staffPage(), reportsPage(),   analyticsPage()};
+    return {dashboardPage(), tillPage(), inventoryPage(), documentsPage(), hubPage(), accountingPage(), customersPage(), staffPage(), reportsPage(), analyticsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

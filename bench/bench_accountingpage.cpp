@@ -1,0 +1,267 @@
+// The accounting page at reference-shop scale plus the books of a busy year
+// (20,000 expenses and bills, 500 suppliers, 20,000 journal entries), built
+// offscreen with its real widgets: opening the page, a keystroke in the
+// expenses search to the table repainted, the refresh after a bill is
+// recorded (balances recomputed), after a journal is posted, and when nothing
+// moved, and a journal page read.
+#include "ReferenceShop.h"
+#include "records/Accounting.h"
+#include "records/Parties.h"
+
+#include "pages/accounting/AccountingPage.h"
+#include "pages/accounting/AccountingTableModel.h"
+#include "uikit/FlowQuestions.h"
+#include "vault/WriteScope.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include <cstdio>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+constexpr int kBills = 20000;
+constexpr int kSuppliers = 500;
+constexpr int kJournals = 20000;
+constexpr char kBooksMarker[] = "/accounting-books-1";
+
+ReferenceShop *g_shop = nullptr;
+AccountingPage *g_page = nullptr;
+
+class NoQuestions : public FlowQuestions {
+public:
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &,
+                                     bool) override
+    {
+        return std::nullopt;
+    }
+    int runDialog(QDialog *) override { return 0; }
+};
+
+QString supplierName(int i)
+{
+    return QStringLiteral("Supplier %1 Ltd").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+JournalEntry journal(int i, const QDate &date)
+{
+    JournalEntry e;
+    e.entry_date = date.toString(Qt::ISODate);
+    e.memo = QStringLiteral("Accrual adjustment %1").arg(i);
+    JournalLine dr, cr;
+    dr.account_code = QStringLiteral("6600");
+    dr.account_name = QStringLiteral("Repairs, Maintenance & Misc");
+    dr.debit = 100 + i % 900;
+    cr.account_code = QStringLiteral("1010");
+    cr.account_name = QStringLiteral("Business Bank Account (Checking)");
+    cr.credit = dr.debit;
+    e.lines = {dr, cr};
+    return e;
+}
+
+ExpenseBill bill(int i, const QDate &date)
+{
+    ExpenseBill b;
+    const bool supplierBill = i % 3 != 0;
+    b.record_type = supplierBill ? QStringLiteral("bill") : QStringLiteral("expense");
+    b.vendor_name = supplierName(i % kSuppliers);
+    b.expense_account_code = supplierBill ? QStringLiteral("5000") : QStringLiteral("6100");
+    b.expense_account_name = supplierBill ? QStringLiteral("Cost of Goods Sold (Purchases)")
+                                          : QStringLiteral("Utilities, Power & Internet");
+    b.subtotal = 1000 + i % 4000;
+    b.tax_amount = b.subtotal * 0.16;
+    b.total_amount = b.subtotal + b.tax_amount;
+    b.status = supplierBill ? (i % 5 == 0 ? QStringLiteral("partial") : QStringLiteral("unpaid")) : QStringLiteral("paid");
+    b.amount_paid = b.status == QLatin1String("partial") ? b.total_amount / 2 : 0;
+    b.paid_from_account_code = i % 2 ? QStringLiteral("1010") : QStringLiteral("1020");
+    b.expense_date = date.toString(Qt::ISODate);
+    b.notes = QStringLiteral("Invoice INV-%1").arg(i);
+    return b;
+}
+
+// Adds the year's books to the cached shop once, in one transaction (each
+// save nests in it).
+void addBooks(ReferenceShop &shop)
+{
+    const QString marker = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop") + QLatin1String(kBooksMarker);
+    if (QFile::exists(marker)) return;
+    std::fprintf(stderr, "Adding the accounting books to the reference shop (once)...\n");
+    BenchVault &v = *shop.vault;
+    v.ensureDefaultChartOfAccounts(shop.tenant);
+    const QDate today = v.today();
+    WriteScope scope(v);
+    if (!scope.began()) std::exit(1);
+    for (int i = 0; i < kSuppliers; ++i) {
+        Vendor s;
+        s.name = supplierName(i);
+        s.phone = QStringLiteral("07%1").arg(20000000 + i, 8, 10, QLatin1Char('0'));
+        s.opening_balance = i % 7 == 0 ? 5000 : 0;
+        if (!v.saveVendor(s, false)) std::exit(1);
+    }
+    for (int i = 0; i < kBills; ++i)
+        if (!v.saveExpenseBill(bill(i, today.addDays(-(i % 365))), false)) std::exit(1);
+    for (int i = 0; i < kJournals; ++i)
+        if (!v.postJournalEntry(journal(i, today.addDays(-(i % 365))), false)) std::exit(1);
+    if (!scope.commit()) std::exit(1);
+    QFile f(marker);
+    f.open(QIODevice::WriteOnly);
+}
+
+void typeKey(QWidget *target, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+void BM_AccountingPageOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        AccountingPage page(g_shop->vault.get());
+        page.resize(1440, 900);
+        page.show();
+        page.expensesTable()->viewport()->repaint();
+        benchmark::DoNotOptimize(page.expensesModel()->rowCount());
+    }
+}
+
+void BM_AccountingSearchKeystroke(benchmark::State &state)
+{
+    auto *field = g_page->findChild<QLineEdit *>(QStringLiteral("ExpenseSearch"));
+    QWidget *view = g_page->expensesTable()->viewport();
+    const QString word = QStringLiteral("supplier 123");
+    field->clear();
+    field->setFocus();
+    int step = 0;
+    const int n = int(word.size());
+    for (auto _ : state) {
+        const int at = step % (2 * n);
+        if (at < n)
+            typeKey(field, Qt::Key_unknown, word.mid(at, 1));
+        else
+            typeKey(field, Qt::Key_Backspace, QString());
+        view->repaint();
+        ++step;
+    }
+    field->clear();
+}
+
+// A bill is recorded: the bills, the suppliers' payables, the figures and
+// the balances are read again; the journal is not.
+void BM_AccountingRefreshAfterBill(benchmark::State &state)
+{
+    int seed = kBills;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The page is told below, inside the timing, not by the signal.
+        const QSignalBlocker quiet(g_shop->vault.get());
+        if (!g_shop->vault->saveExpenseBill(bill(seed++, g_shop->vault->today()), false)) {
+            state.SkipWithError("bill not saved");
+            break;
+        }
+        state.ResumeTiming();
+        g_page->refresh();
+        g_page->expensesTable()->viewport()->repaint();
+    }
+}
+
+// A journal is posted: the journal's newest page and the balances.
+void BM_AccountingRefreshAfterJournal(benchmark::State &state)
+{
+    int seed = kJournals;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QSignalBlocker quiet(g_shop->vault.get());
+        if (!g_shop->vault->postJournalEntry(journal(seed++, g_shop->vault->today()), false)) {
+            state.SkipWithError("journal not posted");
+            break;
+        }
+        state.ResumeTiming();
+        g_page->refresh();
+    }
+}
+
+// A change elsewhere (a customer saved): no table of the page moved.
+void BM_AccountingRefreshNothingMoved(benchmark::State &state)
+{
+    g_page->refresh();
+    for (auto _ : state)
+        g_page->refresh();
+}
+
+void BM_AccountingJournalPage(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            g_shop->vault->listJournalEntriesPage(g_shop->tenant, AccountingPage::kJournalPage, 0).size());
+}
+
+void BM_AccountingBalances(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->computeAccountBalances(g_shop->tenant).size());
+}
+
+BENCHMARK(BM_AccountingPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AccountingSearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountingRefreshAfterBill)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AccountingRefreshAfterJournal)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AccountingRefreshNothingMoved)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_AccountingJournalPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AccountingBalances)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    args.push_back(platform);
+    args.push_back(offscreen);
+    int qtArgc = int(args.size());
+    QApplication app(qtArgc, args.data());
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    addBooks(shop);
+    g_shop = &shop;
+    const QString runStart = shop.vault->clock().nowIso();
+    NoQuestions questions;
+    {
+        AccountingPage page(shop.vault.get());
+        page.setQuestions(&questions);
+        page.resize(1440, 900);
+        page.show();
+        QApplication::processEvents();
+        g_page = &page;
+        benchmark::RunSpecifiedBenchmarks();
+        g_page = nullptr;
+    }
+    {
+        // Keep the cached shop at its scale for the next run.
+        QMutexLocker lock(&shop.vault->mutex());
+        for (const char *sql : {"DELETE FROM expenses_bills WHERE tenant_id = ? AND updated_at >= ?;",
+                                "DELETE FROM journal_entries WHERE tenant_id = ? AND created_at >= ?;"}) {
+            SqlStatement q(shop.vault->connection(), sql);
+            q.bind(1, shop.tenant).bind(2, runStart);
+            q.exec();
+        }
+    }
+    benchmark::Shutdown();
+    g_shop = nullptr;
+    return 0;
+}

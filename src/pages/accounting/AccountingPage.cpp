@@ -1,0 +1,736 @@
+#include "pages/accounting/AccountingPage.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/accounting/AccountingDelegates.h"
+#include "pages/accounting/AccountingRows.h"
+#include "pages/accounting/AccountingTableModel.h"
+#include "records/AccountingFigures.h"
+#include "records/access/Permissions.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/Glyphs.h"
+#include "uikit/ModuleHost.h"
+#include "uikit/Navigation.h"
+#include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+constexpr int kRowHeight = 48;
+
+QPushButton *actionButton(const QString &text, int glyph, const QColor &color, const QString &tooltip,
+                          QWidget *parent, int glyphSize = 13)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(glyphIcon(glyph, color, glyphSize));
+    if (!tooltip.isEmpty()) button->setToolTip(tooltip);
+    return button;
+}
+
+QFrame *cardFrame(QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("Card"));
+    return card;
+}
+
+QVBoxLayout *cardLayout(QFrame *card, int spacing)
+{
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QLineEdit *searchLine(QWidget *parent, const char *name, const QString &placeholder)
+{
+    auto *line = new QLineEdit(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setPlaceholderText(placeholder);
+    line->setClearButtonEnabled(true);
+    addLineEditGlyph(line, 0xF002, QColor("#64748B"));
+    return line;
+}
+
+QTableView *dataTable(AccountingTableModel *model, QWidget *parent, const char *name)
+{
+    auto *table = new QTableView(parent);
+    table->setObjectName(QString::fromLatin1(name));
+    table->setModel(model);
+    styleDataTable(table, kRowHeight);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    table->setItemDelegate(new AccountingPillDelegate(table));
+    // Fixed widths: sizing to contents would measure every row of a long
+    // list on each change.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    return table;
+}
+
+void sizeColumns(QTableView *table, std::initializer_list<int> widths, std::initializer_list<int> stretch)
+{
+    int column = 0;
+    for (int w : widths) {
+        if (w > 0) table->horizontalHeader()->resizeSection(column, w);
+        ++column;
+    }
+    for (int s : stretch)
+        table->horizontalHeader()->setSectionResizeMode(s, QHeaderView::Stretch);
+}
+
+} // namespace
+
+AccountingPage::AccountingPage(VaultDatabase *vault, QWidget *parent) : QWidget(parent), m_vault(vault)
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 22, 28, 22);
+    root->setSpacing(16);
+    buildHeader(root);
+    buildKpis(root);
+
+    m_tabs = new SegmentedBar(this);
+    m_tabs->setObjectName(QStringLiteral("AccountingTabs"));
+    m_tabs->addSegment(QStringLiteral("Expenses & Supplier Bills (A/P)"), 0xF543, QColor("#E11D48"));
+    m_tabs->addSegment(QStringLiteral("Suppliers & Vendors"), 0xF0B1, QColor("#D97706"));
+    m_tabs->addSegment(QStringLiteral("Chart of Accounts & Journals"), 0xF24E, QColor("#4F46E5"));
+    m_tabs->addSegment(QStringLiteral("Bank & M-Pesa Reconciliation"), 0xF19C, QColor("#059669"));
+    root->addWidget(m_tabs);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(buildExpensesTab());
+    m_stack->addWidget(buildSuppliersTab());
+    m_stack->addWidget(buildLedgerTab());
+    m_stack->addWidget(buildReconciliationTab());
+    root->addWidget(m_stack, 1);
+    connect(m_tabs, &SegmentedBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+
+    if (m_vault) {
+        connect(m_vault, &VaultDatabase::dataChanged, this, &AccountingPage::onDataChanged);
+        connect(m_vault, &VaultDatabase::permissionsChanged, this, &AccountingPage::applyPermissions);
+    }
+    applyPermissions();
+}
+
+AccountingPage::~AccountingPage() = default;
+
+void AccountingPage::setQuestions(FlowQuestions *questions)
+{
+    m_questions = questions;
+}
+
+FlowQuestions &AccountingPage::questions() const
+{
+    return m_questions ? *m_questions : dialogQuestions();
+}
+
+int AccountingPage::runDialog(QDialog *dialog)
+{
+    return questions().runDialog(dialog);
+}
+
+void AccountingPage::buildHeader(QVBoxLayout *root)
+{
+    QHBoxLayout *actions = nullptr;
+    QWidget *header = createPageHeader(
+        QStringLiteral("Accounting, Bills & QuickBooks"),
+        QStringLiteral("Expenses, supplier bills (A/P), chart of accounts, double-entry journals, bank "
+                       "reconciliation & QuickBooks migration"),
+        0xF24E, QStringLiteral("#4F46E5"), this, &actions);
+    root->addWidget(header);
+    m_assetsButton = actionButton(QStringLiteral("  Assets"), 0xF1AD, QColor("#0EA5E9"),
+                                  QStringLiteral("Fixed Assets & Automatic Monthly Depreciation Register (Straight-Line "
+                                                 "& Reducing Balance)"),
+                                  this);
+    connect(m_assetsButton, &QPushButton::clicked, this, &AccountingPage::openFixedAssetsDialog);
+    if (actions) actions->addWidget(m_assetsButton);
+    m_budgetsButton = actionButton(QStringLiteral("  Budgets"), 0xF200, QColor("#8B5CF6"),
+                                   QStringLiteral("Monthly Revenue Targets & Expense Budgets vs. Actuals Variance Report"),
+                                   this);
+    connect(m_budgetsButton, &QPushButton::clicked, this, &AccountingPage::openBudgetsVarianceDialog);
+    if (actions) actions->addWidget(m_budgetsButton);
+    m_chequesButton = actionButton(QStringLiteral("  Cheques"), 0xF571, QColor("#0D9488"),
+                                   QStringLiteral("Post-Dated Cheques (PDC-XXXX), Maturity Alerts, Bank Clearing & "
+                                                  "Bounce Penalty Register"),
+                                   this);
+    connect(m_chequesButton, &QPushButton::clicked, this, &AccountingPage::openPostDatedChequesDialog);
+    if (actions) actions->addWidget(m_chequesButton);
+    m_expenseButton = new QPushButton(QStringLiteral("  Expense"), this);
+    m_expenseButton->setObjectName(QStringLiteral("AccentBtn"));
+    m_expenseButton->setIcon(glyphIcon(0xF067, Qt::white, 13));
+    m_expenseButton->setCursor(Qt::PointingHandCursor);
+    connect(m_expenseButton, &QPushButton::clicked, this, [this] { openExpenseBillDialog(); });
+    if (actions) actions->addWidget(m_expenseButton);
+}
+
+void AccountingPage::buildKpis(QVBoxLayout *root)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    m_monthlyCard = createKpiCard(QStringLiteral("MONTHLY EXPENSES"), QStringLiteral("Recorded bills & direct expenses"),
+                                  0xF543, QStringLiteral("#E11D48"), &m_monthlyExpensesLabel, this, [this] {
+                                      showTab(0);
+                                      m_statusFilter->setCurrentIndex(0);
+                                  });
+    m_unpaidCard = createKpiCard(QStringLiteral("UNPAID BILLS (A/P)"), QStringLiteral("Unpaid supplier payables"),
+                                 0xF017, QStringLiteral("#D97706"), &m_unpaidBillsLabel, this, [this] {
+                                     showTab(0);
+                                     m_typeFilter->setCurrentIndex(2);
+                                 });
+    m_liquidCard = createKpiCard(QStringLiteral("LIQUID CASH & BANK"), QStringLiteral("Combined liquid book balance"),
+                                 0xF555, QStringLiteral("#10B981"), &m_liquidCashLabel, this, [this] { showTab(2); });
+    m_vatCard = createKpiCard(QStringLiteral("INPUT VAT CREDIT"), QStringLiteral("Tax credit on bills & expenses"),
+                              0xF3ED, QStringLiteral("#4F46E5"), &m_inputVatLabel, this, [this] { showTab(0); });
+    m_monthlyCard->setObjectName(QStringLiteral("MonthlyExpensesCard"));
+    m_unpaidCard->setObjectName(QStringLiteral("UnpaidBillsCard"));
+    m_liquidCard->setObjectName(QStringLiteral("LiquidCashCard"));
+    m_vatCard->setObjectName(QStringLiteral("InputVatCard"));
+    for (QLabel *value : {m_monthlyExpensesLabel, m_unpaidBillsLabel, m_liquidCashLabel, m_inputVatLabel})
+        value->setText(QStringLiteral("0"));
+    for (QWidget *card : std::initializer_list<QWidget *>{m_monthlyCard, m_unpaidCard, m_liquidCard, m_vatCard})
+        row->addWidget(card, 1);
+    root->addLayout(row);
+}
+
+QWidget *AccountingPage::buildExpensesTab()
+{
+    QFrame *card = cardFrame(this);
+    QVBoxLayout *layout = cardLayout(card, 12);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(10);
+    m_expenseSearch = searchLine(card, "ExpenseSearch",
+                                 QStringLiteral("Search by ref number, supplier/payee, expense account, or notes..."));
+    toolbar->addWidget(m_expenseSearch, 1);
+    m_typeFilter = new QComboBox(card);
+    m_typeFilter->setObjectName(QStringLiteral("RecordTypeFilter"));
+    m_typeFilter->setMinimumWidth(175);
+    m_typeFilter->addItem(QStringLiteral("All Bills & Expenses"), QString());
+    m_typeFilter->addItem(QStringLiteral("Direct Expenses"), QStringLiteral("expense"));
+    m_typeFilter->addItem(QStringLiteral("Supplier Bills (A/P)"), QStringLiteral("bill"));
+    toolbar->addWidget(m_typeFilter);
+    m_statusFilter = new QComboBox(card);
+    m_statusFilter->setObjectName(QStringLiteral("StatusFilter"));
+    m_statusFilter->setMinimumWidth(155);
+    m_statusFilter->addItem(QStringLiteral("All Statuses"), QString());
+    m_statusFilter->addItem(QStringLiteral("Paid"), QStringLiteral("paid"));
+    m_statusFilter->addItem(QStringLiteral("Unpaid (A/P)"), QStringLiteral("unpaid"));
+    m_statusFilter->addItem(QStringLiteral("Part Paid"), QStringLiteral("partial"));
+    toolbar->addWidget(m_statusFilter);
+    m_fleetButton = actionButton(QStringLiteral("  Fleet && Fuel Log (FLT)"), 0xF0D1, QColor("#0284C7"),
+                                 QStringLiteral("Log delivery van / motorbike fuel, odometer km/L efficiency, servicing "
+                                                "& insurance renewals with automatic Operating Expense posting"),
+                                 card);
+    connect(m_fleetButton, &QPushButton::clicked, this, &AccountingPage::openFleetFuelLogsDialog);
+    toolbar->addWidget(m_fleetButton);
+    layout->addLayout(toolbar);
+    connect(m_expenseSearch, &QLineEdit::textChanged, this, &AccountingPage::refreshExpensesTable);
+    connect(m_typeFilter, &QComboBox::currentIndexChanged, this, &AccountingPage::refreshExpensesTable);
+    connect(m_statusFilter, &QComboBox::currentIndexChanged, this, &AccountingPage::refreshExpensesTable);
+
+    m_expensesModel = new AccountingTableModel(
+        {QStringLiteral("REF #"), QStringLiteral("TYPE"), QStringLiteral("SUPPLIER / PAYEE"),
+         QStringLiteral("EXPENSE ACCOUNT"), QStringLiteral("STATUS"), QStringLiteral("TOTAL"),
+         QStringLiteral("BALANCE DUE"), QStringLiteral("ACTIONS")},
+        this);
+    m_expensesModel->setCellMaker([this](int source, int column) {
+        return source >= 0 && source < int(m_bills.size())
+                   ? expenseBillCell(m_bills[std::size_t(source)], column, m_currency)
+                   : AccountingCell();
+    });
+    m_expensesTable = dataTable(m_expensesModel, card, "ExpensesTable");
+    m_billButtons = new RowButtonsDelegate(
+        {{PayBillAction, QStringLiteral(" Pay"), 0xF00C, QColor("#10B981"),
+          QStringLiteral("Record full or partial payment for this supplier bill"), false},
+         {EditBillAction, QString(), 0xF044, QColor("#4F46E5"), QStringLiteral("Edit Expense / Bill"), false},
+         {DeleteBillAction, QString(), 0xF2ED, QColor("#EF4444"), QStringLiteral("Delete Record"), true}},
+        m_expensesTable);
+    m_expensesTable->setItemDelegateForColumn(7, m_billButtons);
+    sizeColumns(m_expensesTable, {185, 120, 0, 0, 125, 150, 150, m_billButtons->fullWidth()}, {2, 3});
+    connect(m_billButtons, &RowButtonsDelegate::clicked, this,
+            [this](const QModelIndex &index, int action) { onBillAction(index.row(), action); });
+    auto *empty = new EmptyStateWidget(
+        0xF543, QStringLiteral("#E11D48"), QStringLiteral("No expenses or supplier bills recorded yet"),
+        QStringLiteral("Record rent, utilities, transport, or supplier stock bills to compute true Net Profit and "
+                       "Input VAT."),
+        QStringLiteral("+ Record Expense / Bill"), card);
+    connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openExpenseBillDialog(); });
+    m_expensesStack = new TableViewStack(m_expensesTable, empty, card);
+    layout->addWidget(m_expensesStack, 1);
+    return card;
+}
+
+QWidget *AccountingPage::buildSuppliersTab()
+{
+    QFrame *card = cardFrame(this);
+    QVBoxLayout *layout = cardLayout(card, 12);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(10);
+    m_supplierSearch = searchLine(card, "SupplierSearch",
+                                  QStringLiteral("Search suppliers by company name, contact person, phone, or KRA "
+                                                 "PIN..."));
+    toolbar->addWidget(m_supplierSearch, 1);
+    m_returnsButton = actionButton(QStringLiteral("  Purchase Returns && Debit Notes (PRN)"), 0xF2EA, QColor("#DC2626"),
+                                   QStringLiteral("Return defective or short-delivered stock to suppliers, offset "
+                                                  "Accounts Payable (A/P) & print Debit Note PDFs"),
+                                   card);
+    connect(m_returnsButton, &QPushButton::clicked, this, &AccountingPage::openPurchaseReturnsDialog);
+    toolbar->addWidget(m_returnsButton);
+    m_supplierButton = actionButton(QStringLiteral("  + Supplier"), 0xF0B1, QColor("#D97706"), QString(), card);
+    connect(m_supplierButton, &QPushButton::clicked, this, [this] { openVendorDialog(); });
+    toolbar->addWidget(m_supplierButton);
+    layout->addLayout(toolbar);
+    connect(m_supplierSearch, &QLineEdit::textChanged, this, &AccountingPage::refreshVendorsTable);
+
+    m_suppliersModel = new AccountingTableModel(
+        {QStringLiteral("SUPPLIER NAME"), QStringLiteral("CONTACT PERSON"), QStringLiteral("PHONE & EMAIL"),
+         QStringLiteral("KRA PIN / TAX ID"), QStringLiteral("TERMS"), QStringLiteral("PAYABLE BALANCE"),
+         QStringLiteral("ACTIONS")},
+        this);
+    m_suppliersModel->setCellMaker([this](int source, int column) {
+        return source >= 0 && source < int(m_suppliers.size()) && source < int(m_payables.size())
+                   ? supplierCell(m_suppliers[std::size_t(source)], m_payables[std::size_t(source)], column, m_currency)
+                   : AccountingCell();
+    });
+    m_suppliersTable = dataTable(m_suppliersModel, card, "SuppliersTable");
+    m_supplierButtons = new RowButtonsDelegate(
+        {{StatementAction, QStringLiteral(" Statement"), 0xF1C1, QColor("#DC2626"),
+          QStringLiteral("View & export Official Supplier Creditors Statement PDF"), false},
+         {NewBillAction, QStringLiteral(" + Bill"), 0xF067, QColor("#D97706"), QString(), false},
+         {EditSupplierAction, QString(), 0xF044, QColor("#4F46E5"), QStringLiteral("Edit supplier"), false}},
+        m_suppliersTable);
+    m_suppliersTable->setItemDelegateForColumn(6, m_supplierButtons);
+    sizeColumns(m_suppliersTable, {0, 170, 0, 150, 130, 160, m_supplierButtons->fullWidth()}, {0, 2});
+    connect(m_supplierButtons, &RowButtonsDelegate::clicked, this,
+            [this](const QModelIndex &index, int action) { onSupplierAction(index.row(), action); });
+    auto *empty = new EmptyStateWidget(
+        0xF0B1, QStringLiteral("#D97706"), QStringLiteral("No suppliers registered yet"),
+        QStringLiteral("Add your wholesale suppliers, landlords, and utility providers to track payment terms and "
+                       "payable aging."),
+        QStringLiteral("+ Add Supplier"), card);
+    connect(empty, &EmptyStateWidget::actionClicked, this, [this] { openVendorDialog(); });
+    m_suppliersStack = new TableViewStack(m_suppliersTable, empty, card);
+    layout->addWidget(m_suppliersStack, 1);
+    return card;
+}
+
+QWidget *AccountingPage::buildLedgerTab()
+{
+    QFrame *card = cardFrame(this);
+    QVBoxLayout *layout = cardLayout(card, 10);
+    auto *chartRow = new QHBoxLayout;
+    auto *chartTitle = new QLabel(QStringLiteral("Chart of Accounts (General Ledger)"), card);
+    chartTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800;"));
+    chartRow->addWidget(chartTitle);
+    chartRow->addStretch(1);
+    m_pettyCashButton = actionButton(QStringLiteral("  Petty Cash Imprest Box (PCV)"), 0xF555, QColor("#0D9488"),
+                                     QStringLiteral("Custodian Petty Cash Float Box, Voucher Payouts (PCV-XXXX) & 1-Click "
+                                                    "Imprest Ceiling Replenishment"),
+                                     card, 12);
+    connect(m_pettyCashButton, &QPushButton::clicked, this, &AccountingPage::openPettyCashImprestDialog);
+    chartRow->addWidget(m_pettyCashButton);
+    m_accountButton =
+        actionButton(QStringLiteral("  + New Ledger Account"), 0xF067, QColor("#4F46E5"), QString(), card, 12);
+    connect(m_accountButton, &QPushButton::clicked, this, [this] { openAccountDialog(); });
+    chartRow->addWidget(m_accountButton);
+    layout->addLayout(chartRow);
+    m_chartModel = new AccountingTableModel({QStringLiteral("CODE"), QStringLiteral("ACCOUNT NAME"),
+                                             QStringLiteral("TYPE"), QStringLiteral("SUB-TYPE"),
+                                             QStringLiteral("OPENING BAL"), QStringLiteral("LIVE LEDGER BALANCE")},
+                                            this);
+    m_chartTable = dataTable(m_chartModel, card, "ChartTable");
+    sizeColumns(m_chartTable, {90, 0, 130, 170, 160, 190}, {1});
+    layout->addWidget(m_chartTable, 3);
+
+    auto *journalRow = new QHBoxLayout;
+    auto *journalTitle = new QLabel(QStringLiteral("Recent Double-Entry Journal Entries & Adjustments"), card);
+    journalTitle->setStyleSheet(QStringLiteral("font-size: 13.5px; font-weight: 800;"));
+    journalRow->addWidget(journalTitle);
+    journalRow->addStretch(1);
+    m_moreJournalButton = actionButton(QStringLiteral("  Older Entries"), 0xF078, themeSecondaryTextColor(),
+                                       QStringLiteral("Show the next %1 journal entries").arg(kJournalPage), card, 12);
+    setModuleActionRole(m_moreJournalButton, ModuleActionRole::Read);
+    connect(m_moreJournalButton, &QPushButton::clicked, this, &AccountingPage::loadMoreJournalEntries);
+    journalRow->addWidget(m_moreJournalButton);
+    m_journalButton = actionButton(QStringLiteral("  + Journal"), 0xF0AE, QColor("#4F46E5"), QString(), card, 12);
+    connect(m_journalButton, &QPushButton::clicked, this, &AccountingPage::openJournalEntryDialog);
+    journalRow->addWidget(m_journalButton);
+    layout->addLayout(journalRow);
+    m_journalModel = new AccountingTableModel({QStringLiteral("ENTRY #"), QStringLiteral("DATE"),
+                                               QStringLiteral("MEMO / NARRATION"), QStringLiteral("LINES SUMMARY"),
+                                               QStringLiteral("TOTAL DEBIT"), QStringLiteral("TOTAL CREDIT")},
+                                              this);
+    m_journalTable = dataTable(m_journalModel, card, "JournalTable");
+    sizeColumns(m_journalTable, {120, 110, 0, 0, 160, 160}, {2, 3});
+    layout->addWidget(m_journalTable, 2);
+    return card;
+}
+
+QWidget *AccountingPage::buildReconciliationTab()
+{
+    QFrame *card = cardFrame(this);
+    QVBoxLayout *layout = cardLayout(card, 12);
+    auto *panel = new QFrame(card);
+    panel->setObjectName(QStringLiteral("SubtlePanel"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new QLabel(QStringLiteral("Account:"), panel));
+    m_reconcileAccount = new QComboBox(panel);
+    m_reconcileAccount->setObjectName(QStringLiteral("ReconcileAccount"));
+    m_reconcileAccount->setMinimumWidth(240);
+    m_reconcileAccount->addItem(QStringLiteral("1010 · Business Bank Account (Checking)"), QStringLiteral("1010"));
+    m_reconcileAccount->addItem(QStringLiteral("1020 · M-Pesa / Mobile Money Till"), QStringLiteral("1020"));
+    m_reconcileAccount->addItem(QStringLiteral("1000 · Cash Drawer & Petty Cash"), QStringLiteral("1000"));
+    row->addWidget(m_reconcileAccount);
+    row->addWidget(new QLabel(QStringLiteral("Statement Date:"), panel));
+    m_statementDate = new QDateEdit(panel);
+    m_statementDate->setObjectName(QStringLiteral("StatementDate"));
+    m_statementDate->setCalendarPopup(true);
+    m_statementDate->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    m_statementDate->setDate(m_vault ? m_vault->today() : QDate::currentDate());
+    row->addWidget(m_statementDate);
+    row->addWidget(new QLabel(QStringLiteral("Statement Ending Balance:"), panel));
+    m_statementBalance = new QDoubleSpinBox(panel);
+    m_statementBalance->setObjectName(QStringLiteral("StatementBalance"));
+    m_statementBalance->setRange(-999999999, 999999999);
+    m_statementBalance->setDecimals(2);
+    m_statementBalance->setSingleStep(1000);
+    m_statementBalance->setMinimumWidth(145);
+    row->addWidget(m_statementBalance);
+    row->addStretch(1);
+    auto *deposit = actionButton(QStringLiteral("  + Bank Deposit Slip"), 0xF19C, QColor("#0D9488"),
+                                 QStringLiteral("Bundle register cash & cheques into numbered Bank Deposit Slips "
+                                                "(BNK-DEP-XXXX) with balanced GL journal & Cash Drawer safe-drop"),
+                                 panel);
+    connect(deposit, &QPushButton::clicked, this, &AccountingPage::openBankDepositSlipsDialog);
+    row->addWidget(deposit);
+    m_finishButton = new QPushButton(QStringLiteral("  Finish Reconciliation"), panel);
+    m_finishButton->setObjectName(QStringLiteral("PrimaryBtn"));
+    m_finishButton->setIcon(glyphIcon(0xF058, Qt::white, 13));
+    m_finishButton->setCursor(Qt::PointingHandCursor);
+    connect(m_finishButton, &QPushButton::clicked, this, &AccountingPage::runStatementReconciliation);
+    row->addWidget(m_finishButton);
+    layout->addWidget(panel);
+    m_balanceLine = new QLabel(card);
+    m_balanceLine->setObjectName(QStringLiteral("ReconciliationBalanceLine"));
+    m_balanceLine->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800; color: #4F46E5;"));
+    layout->addWidget(m_balanceLine);
+    m_reconciliationModel = new AccountingTableModel(
+        {QStringLiteral("DATE"), QStringLiteral("REF #"), QStringLiteral("PAYEE / DESCRIPTION"),
+         QStringLiteral("TYPE"), QStringLiteral("STATUS"), QStringLiteral("AMOUNT")},
+        this);
+    m_reconciliationTable = dataTable(m_reconciliationModel, card, "ReconciliationTable");
+    sizeColumns(m_reconciliationTable, {110, 150, 0, 120, 140, 170}, {2});
+    layout->addWidget(m_reconciliationTable, 1);
+    connect(m_reconcileAccount, &QComboBox::currentIndexChanged, this, &AccountingPage::refreshReconciliationView);
+    connect(m_statementBalance, &QDoubleSpinBox::valueChanged, this, &AccountingPage::refreshReconciliationView);
+    return card;
+}
+
+int AccountingPage::level(const char *key) const
+{
+    if (!m_vault) return AccessLevel::Locked;
+    return permissionLevel(m_vault->currentPermissions(), QString::fromLatin1(key));
+}
+
+bool AccountingPage::checkFullAccess(const char *key)
+{
+    if (level(key) == AccessLevel::FullAccess) return true;
+    showToast(this, QStringLiteral("View-only access"),
+              QStringLiteral("Your current role has read-only access to this section"), true);
+    return false;
+}
+
+QString AccountingPage::tenantId() const
+{
+    return m_vault ? m_vault->currentTenantId() : QString();
+}
+
+QString AccountingPage::currency() const
+{
+    if (!m_vault) return QStringLiteral("KES");
+    const QString c = m_vault->loadTenantProfile().base_currency.trimmed();
+    return c.isEmpty() ? QStringLiteral("KES") : c;
+}
+
+QString AccountingPage::money(double amount) const
+{
+    return accountingMoney(m_currency, amount);
+}
+
+void AccountingPage::showTab(int index)
+{
+    if (index < 0 || index >= m_tabs->segmentCount() || !m_tabs->isSegmentVisible(index)) return;
+    m_tabs->setCurrentIndex(index);
+    m_stack->setCurrentIndex(index);
+}
+
+void AccountingPage::applyPermissions()
+{
+    if (!m_vault) return;
+    const PermissionMap map = m_vault->currentPermissions();
+    const int expenses = permissionLevel(map, QStringLiteral("accounting.expenses"));
+    const int vendors = permissionLevel(map, QStringLiteral("accounting.vendors"));
+    const int coa = permissionLevel(map, QStringLiteral("accounting.coa"));
+    const int reconcile = permissionLevel(map, QStringLiteral("accounting.reconcile"));
+    m_expenseButton->setVisible(expenses == AccessLevel::FullAccess);
+    m_supplierButton->setVisible(vendors == AccessLevel::FullAccess);
+    m_journalButton->setVisible(coa == AccessLevel::FullAccess);
+    m_accountButton->setVisible(coa == AccessLevel::FullAccess);
+    m_finishButton->setEnabled(reconcile == AccessLevel::FullAccess);
+    m_budgetsButton->setVisible(coa != AccessLevel::Locked);
+    m_assetsButton->setVisible(coa != AccessLevel::Locked);
+    m_chequesButton->setVisible(expenses != AccessLevel::Locked);
+    m_fleetButton->setVisible(expenses != AccessLevel::Locked);
+    m_returnsButton->setVisible(vendors != AccessLevel::Locked);
+    m_pettyCashButton->setVisible(expenses != AccessLevel::Locked || coa != AccessLevel::Locked);
+    // A locked section is not shown at all: its tab and the cards that open it.
+    const int tabLevels[] = {expenses, vendors, coa, reconcile};
+    for (int i = 0; i < 4; ++i)
+        m_tabs->setSegmentVisible(i, tabLevels[i] != AccessLevel::Locked);
+    m_monthlyCard->setVisible(expenses != AccessLevel::Locked);
+    m_unpaidCard->setVisible(expenses != AccessLevel::Locked);
+    m_vatCard->setVisible(expenses != AccessLevel::Locked);
+    m_liquidCard->setVisible(coa != AccessLevel::Locked);
+    if (!m_tabs->isSegmentVisible(m_tabs->currentIndex())) {
+        for (int i = 0; i < 4; ++i)
+            if (m_tabs->isSegmentVisible(i)) {
+                showTab(i);
+                break;
+            }
+    }
+    m_stack->setVisible(m_tabs->visibleSegmentCount() > 0);
+    refresh();
+}
+
+void AccountingPage::onDataChanged()
+{
+    // A hidden page only notes the change; it catches up when shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    refresh();
+}
+
+void AccountingPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) refresh();
+}
+
+void AccountingPage::refresh()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    m_stale = false;
+    const QString tenant = tenantId();
+    m_vault->ensureDefaultChartOfAccounts(tenant);
+    const QString money = currency();
+    const int expenses = level("accounting.expenses");
+    const int vendors = level("accounting.vendors");
+    // A new currency or new rights change every row's text or buttons.
+    const bool redo = money != m_currency;
+    const bool rights = expenses != m_expensesLevel || vendors != m_vendorsLevel;
+    m_currency = money;
+    m_expensesLevel = expenses;
+    m_vendorsLevel = vendors;
+
+    const QString bills = m_vault->accountingSourcesStamp(0);
+    if (redo || rights || bills.isEmpty() || bills != m_billsStamp) {
+        m_billsStamp = bills;
+        reloadBills();
+    }
+    const QString suppliers = m_vault->accountingSourcesStamp(1);
+    if (redo || rights || suppliers.isEmpty() || suppliers != m_suppliersStamp) {
+        m_suppliersStamp = suppliers;
+        reloadSuppliers();
+    }
+    const QString journal = m_vault->accountingSourcesStamp(2);
+    if (redo || journal.isEmpty() || journal != m_journalStamp) {
+        m_journalStamp = journal;
+        reloadJournal();
+    }
+    const QString balances = m_vault->accountingSourcesStamp(3);
+    if (redo || balances.isEmpty() || balances != m_balancesStamp) {
+        m_balancesStamp = balances;
+        reloadBalances();
+    }
+}
+
+void AccountingPage::reloadBills()
+{
+    m_bills = m_vault->listExpenseBills(tenantId(), QString());
+    const bool canEdit = m_expensesLevel == AccessLevel::FullAccess;
+    std::vector<AccountingRow> rows;
+    rows.reserve(m_bills.size());
+    for (int i = 0; i < int(m_bills.size()); ++i)
+        rows.push_back(expenseBillRow(m_bills[std::size_t(i)], i, canEdit));
+    m_expensesModel->setRows(std::move(rows));
+    m_expensesTable->setColumnHidden(7, !canEdit);
+    refreshExpensesTable();
+    refreshReconciliationView();
+}
+
+void AccountingPage::refreshExpensesTable()
+{
+    m_expensesModel->setFilter(m_expenseSearch->text().trimmed().toLower(), m_typeFilter->currentData().toString(),
+                               m_statusFilter->currentData().toString());
+    m_expensesStack->refreshEmptyState();
+}
+
+void AccountingPage::reloadSuppliers()
+{
+    const QString tenant = tenantId();
+    m_suppliers = m_vault->listVendors(tenant);
+    m_payables = m_vault->supplierPayables(tenant, m_suppliers);
+    std::vector<AccountingRow> rows;
+    rows.reserve(m_suppliers.size());
+    for (int i = 0; i < int(m_suppliers.size()); ++i)
+        rows.push_back(supplierRow(m_suppliers[std::size_t(i)], i, m_expensesLevel == AccessLevel::FullAccess,
+                                   m_vendorsLevel == AccessLevel::FullAccess));
+    m_suppliersModel->setRows(std::move(rows));
+    refreshVendorsTable();
+}
+
+void AccountingPage::refreshVendorsTable()
+{
+    m_suppliersModel->setFilter(m_supplierSearch->text().trimmed().toLower());
+    m_suppliersStack->refreshEmptyState();
+}
+
+void AccountingPage::reloadJournal()
+{
+    // The newest page only; older entries come on request.
+    const QString tenant = tenantId();
+    const int shown = std::max<int>(kJournalPage, int(m_journal.size()));
+    m_journal = m_vault->listJournalEntriesPage(tenant, shown, 0);
+    m_journalTotal = m_vault->countJournalEntries(tenant);
+    std::vector<AccountingRow> rows;
+    rows.reserve(m_journal.size());
+    for (int i = 0; i < int(m_journal.size()); ++i)
+        rows.push_back(journalRow(m_journal[std::size_t(i)], i, m_currency));
+    m_journalModel->setRows(std::move(rows));
+    m_moreJournalButton->setVisible(m_journalTotal > int(m_journal.size()));
+}
+
+void AccountingPage::loadMoreJournalEntries()
+{
+    const QString tenant = tenantId();
+    std::vector<JournalEntry> more = m_vault->listJournalEntriesPage(tenant, kJournalPage, int(m_journal.size()));
+    if (more.empty()) return;
+    m_journal.insert(m_journal.end(), more.begin(), more.end());
+    std::vector<AccountingRow> rows;
+    rows.reserve(m_journal.size());
+    for (int i = 0; i < int(m_journal.size()); ++i)
+        rows.push_back(journalRow(m_journal[std::size_t(i)], i, m_currency));
+    m_journalModel->setRows(std::move(rows));
+    m_moreJournalButton->setVisible(m_journalTotal > int(m_journal.size()));
+}
+
+void AccountingPage::reloadBalances()
+{
+    AccountingFigures figures = m_vault->accountingFigures(tenantId());
+    m_monthlyExpensesLabel->setText(money(figures.monthlyExpenses));
+    m_unpaidBillsLabel->setText(money(figures.unpaidBills));
+    m_liquidCashLabel->setText(money(figures.liquidCash));
+    m_inputVatLabel->setText(money(figures.inputVat));
+    m_balances = std::move(figures.balances);
+    std::vector<AccountingRow> rows;
+    rows.reserve(m_balances.size());
+    for (int i = 0; i < int(m_balances.size()); ++i)
+        rows.push_back(chartRow(m_balances[std::size_t(i)], i, m_currency));
+    m_chartModel->setRows(std::move(rows));
+    refreshReconciliationView();
+}
+
+void AccountingPage::refreshReconciliationView()
+{
+    const QString code = m_reconcileAccount->currentData().toString();
+    double ledger = 0;
+    QString last;
+    for (const LedgerAccount &a : m_balances)
+        if (a.code == code) {
+            ledger = a.balance;
+            last = a.last_reconciled_date;
+        }
+    if (std::abs(m_statementBalance->value()) < 0.001 && ledger != 0) {
+        const QSignalBlocker block(m_statementBalance);
+        m_statementBalance->setValue(ledger);
+    }
+    const double statement = m_statementBalance->value();
+    const auto plain = [](double v) { return QString::number(v, 'f', 2); };
+    m_balanceLine->setText(
+        QStringLiteral("Ledger Book Balance: %1 %2   •   Statement Ending Balance: %1 %3   •   Difference: %1 %4%5")
+            .arg(m_currency, plain(ledger), plain(statement), plain(ledger - statement),
+                 last.isEmpty() ? QString() : QStringLiteral("   (Last reconciled: ") + last + QLatin1Char(')')));
+    std::vector<AccountingRow> rows;
+    for (int i = 0; i < int(m_bills.size()); ++i) {
+        const ExpenseBill &b = m_bills[std::size_t(i)];
+        if (b.status == QLatin1String("void") || !(b.amount_paid > 0.005) || b.paid_from_account_code != code)
+            continue;
+        rows.push_back(reconciliationRow(b, i, m_currency));
+    }
+    m_reconciliationModel->setRows(std::move(rows));
+}
+
+void AccountingPage::onBillAction(int row, int action)
+{
+    const int source = m_expensesModel->sourceAt(row);
+    if (source < 0 || source >= int(m_bills.size())) return;
+    // A copy: the dialogs outlive refreshes that replace the list.
+    const ExpenseBill bill = m_bills[std::size_t(source)];
+    switch (action) {
+    case PayBillAction:
+        openPayBillDialog(bill);
+        break;
+    case EditBillAction:
+        openExpenseBillDialog(&bill, QString(), QStringLiteral("expense"));
+        break;
+    case DeleteBillAction:
+        deleteExpenseBill(bill);
+        break;
+    default:
+        break;
+    }
+}
+
+void AccountingPage::onSupplierAction(int row, int action)
+{
+    const int source = m_suppliersModel->sourceAt(row);
+    if (source < 0 || source >= int(m_suppliers.size())) return;
+    const Vendor supplier = m_suppliers[std::size_t(source)];
+    switch (action) {
+    case StatementAction:
+        openVendorStatementDialog(supplier);
+        break;
+    case NewBillAction:
+        openExpenseBillDialog(nullptr, supplier.name, QStringLiteral("bill"));
+        break;
+    case EditSupplierAction:
+        openVendorDialog(&supplier);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace solvanta

@@ -1,0 +1,201 @@
+// "Accounting, Bills & QuickBooks": the books of the business. Four figures
+// (this month's expenses, unpaid bills, liquid cash and bank, input VAT) and
+// four tabs: expenses and supplier bills, suppliers, the chart of accounts
+// with the journal, and the reconciliation of a cash, bank or M-Pesa account.
+//
+// Every table is a view over rows made once per read; a keystroke filters
+// them in memory, and a vault change reloads only the tables whose source
+// tables moved (a hidden page waits until it is shown).
+#pragma once
+
+#include "records/Accounting.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QDialog;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QVBoxLayout;
+
+namespace solvanta {
+
+class AccountingTableModel;
+struct SupplierPurchaseReturn;
+struct BankDepositSlipRecord;
+class FlowQuestions;
+class KpiCardFrame;
+class RowButtonsDelegate;
+class SegmentedBar;
+class TableViewStack;
+class VaultDatabase;
+
+class AccountingPage : public QWidget {
+    Q_OBJECT
+public:
+    // The row buttons, by table.
+    enum BillAction { PayBillAction, EditBillAction, DeleteBillAction };
+    enum SupplierAction { StatementAction, NewBillAction, EditSupplierAction };
+    // How many journal entries a read brings.
+    static constexpr int kJournalPage = 200;
+
+    explicit AccountingPage(VaultDatabase *vault, QWidget *parent = nullptr);
+    ~AccountingPage() override;
+
+    // Where the page's questions and dialogs go; the real ones unless a test
+    // hands the page its own.
+    void setQuestions(FlowQuestions *questions);
+
+    // What the tests and the benchmark reach.
+    AccountingTableModel *expensesModel() const { return m_expensesModel; }
+    AccountingTableModel *suppliersModel() const { return m_suppliersModel; }
+    AccountingTableModel *chartModel() const { return m_chartModel; }
+    AccountingTableModel *journalModel() const { return m_journalModel; }
+    AccountingTableModel *reconciliationModel() const { return m_reconciliationModel; }
+    QTableView *expensesTable() const { return m_expensesTable; }
+    QTableView *suppliersTable() const { return m_suppliersTable; }
+    RowButtonsDelegate *billButtons() const { return m_billButtons; }
+    RowButtonsDelegate *supplierButtons() const { return m_supplierButtons; }
+    SegmentedBar *tabs() const { return m_tabs; }
+    const std::vector<ExpenseBill> &bills() const { return m_bills; }
+    const std::vector<Vendor> &suppliers() const { return m_suppliers; }
+
+    // Dialog builders.
+    void openExpenseBillDialog(const ExpenseBill *existing = nullptr, const QString &prefillVendorName = QString(),
+                               const QString &defaultRecordType = QStringLiteral("expense"));
+    void openPayBillDialog(ExpenseBill bill);
+    void deleteExpenseBill(const ExpenseBill &bill);
+    void openVendorDialog(const Vendor *existing = nullptr);
+    void openVendorStatementDialog(const Vendor &vendor);
+    bool exportVendorStatementPdf(const Vendor &vendor, const QString &filePath);
+    void openAccountDialog(const LedgerAccount *existing = nullptr);
+    void openJournalEntryDialog();
+    void runStatementReconciliation();
+    void loadMoreJournalEntries();
+    void openBudgetsVarianceDialog();
+    void openFixedAssetsDialog();
+    void openPettyCashImprestDialog();
+    void openFleetFuelLogsDialog();
+    void openPurchaseReturnsDialog();
+    void openPostDatedChequesDialog();
+    void openBankDepositSlipsDialog();
+    bool exportBankDepositSlipPdf(const BankDepositSlipRecord &slip, const QString &filePath);
+    bool exportPurchaseReturnPdf(const SupplierPurchaseReturn &prn, const QString &filePath);
+    bool exportBudgetVariancePdf(const QString &month, const QString &filePath);
+
+    // The PDF file name offered for a supplier's statement: letters, digits,
+    // "-" and "_" only.
+    static QString statementFileName(const QString &supplierName);
+
+public slots:
+    // Brings figures and tables in line with the vault and the operator's
+    // rights; reads only what moved since the last run.
+    void refresh();
+    void applyPermissions();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildHeader(QVBoxLayout *root);
+    void buildKpis(QVBoxLayout *root);
+    QWidget *buildExpensesTab();
+    QWidget *buildSuppliersTab();
+    QWidget *buildLedgerTab();
+    QWidget *buildReconciliationTab();
+    void onDataChanged();
+    void showTab(int index);
+
+    void reloadBills();
+    void reloadSuppliers();
+    void reloadJournal();
+    void reloadBalances();
+    void refreshExpensesTable();
+    void refreshVendorsTable();
+    void refreshReconciliationView();
+    void onBillAction(int row, int action);
+    void onSupplierAction(int row, int action);
+    int level(const char *key) const;
+    bool checkFullAccess(const char *key);
+    QString tenantId() const;
+    QString currency() const;
+    QString money(double amount) const;
+    int runDialog(QDialog *dialog);
+    FlowQuestions &questions() const;
+
+    VaultDatabase *m_vault = nullptr;
+    FlowQuestions *m_questions = nullptr;
+    bool m_stale = false;
+    QString m_currency;
+
+    // What the tables were made from, and the stamps they were read under.
+    std::vector<ExpenseBill> m_bills;
+    std::vector<Vendor> m_suppliers;
+    std::vector<double> m_payables;
+    std::vector<LedgerAccount> m_balances;
+    std::vector<JournalEntry> m_journal;
+    int m_journalTotal = 0;
+    QString m_billsStamp, m_suppliersStamp, m_journalStamp, m_balancesStamp;
+    int m_expensesLevel = -1, m_vendorsLevel = -1;
+
+    QLabel *m_monthlyExpensesLabel = nullptr;
+    QLabel *m_unpaidBillsLabel = nullptr;
+    QLabel *m_liquidCashLabel = nullptr;
+    QLabel *m_inputVatLabel = nullptr;
+    KpiCardFrame *m_monthlyCard = nullptr;
+    KpiCardFrame *m_unpaidCard = nullptr;
+    KpiCardFrame *m_liquidCard = nullptr;
+    KpiCardFrame *m_vatCard = nullptr;
+    SegmentedBar *m_tabs = nullptr;
+    QStackedWidget *m_stack = nullptr;
+
+    QPushButton *m_assetsButton = nullptr;
+    QPushButton *m_budgetsButton = nullptr;
+    QPushButton *m_chequesButton = nullptr;
+    QPushButton *m_expenseButton = nullptr;
+    QPushButton *m_supplierButton = nullptr;
+    QPushButton *m_journalButton = nullptr;
+    QPushButton *m_accountButton = nullptr;
+    QPushButton *m_pettyCashButton = nullptr;
+    QPushButton *m_fleetButton = nullptr;
+    QPushButton *m_returnsButton = nullptr;
+    QPushButton *m_finishButton = nullptr;
+    QPushButton *m_moreJournalButton = nullptr;
+
+    QLineEdit *m_expenseSearch = nullptr;
+    QComboBox *m_typeFilter = nullptr;
+    QComboBox *m_statusFilter = nullptr;
+    QTableView *m_expensesTable = nullptr;
+    TableViewStack *m_expensesStack = nullptr;
+    AccountingTableModel *m_expensesModel = nullptr;
+    RowButtonsDelegate *m_billButtons = nullptr;
+
+    QLineEdit *m_supplierSearch = nullptr;
+    QTableView *m_suppliersTable = nullptr;
+    TableViewStack *m_suppliersStack = nullptr;
+    AccountingTableModel *m_suppliersModel = nullptr;
+    RowButtonsDelegate *m_supplierButtons = nullptr;
+
+    QTableView *m_chartTable = nullptr;
+    QTableView *m_journalTable = nullptr;
+    AccountingTableModel *m_chartModel = nullptr;
+    AccountingTableModel *m_journalModel = nullptr;
+
+    QComboBox *m_reconcileAccount = nullptr;
+    QDateEdit *m_statementDate = nullptr;
+    QDoubleSpinBox *m_statementBalance = nullptr;
+    QLabel *m_balanceLine = nullptr;
+    QTableView *m_reconciliationTable = nullptr;
+    AccountingTableModel *m_reconciliationModel = nullptr;
+};
+
+} // namespace solvanta

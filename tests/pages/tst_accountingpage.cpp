@@ -1,0 +1,779 @@
+// The accounting page driven as an operator would: a bill recorded and paid
+// from two accounts through its dialogs, a reconciliation, refusals of a
+// second ledger code or supplier name, deletion that asks, rights that hide
+// or lock, the journal posted by hand, and the statement PDF read back.
+#include "AccountingPageFixture.h"
+#include "SqliteProbe.h"
+
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
+#include "uikit/SaveFileChooser.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+// Drives one dialog: `fill` sets its fields, then the button `press` is
+// clicked; the dialog's result (still Rejected when it stayed open) and the
+// text of its error line are noted.
+struct DialogDriver {
+    QString press;
+    std::function<void(QDialog *)> fill;
+    int result = -1;
+    QString error;
+    QString title;
+    int operator()(QDialog *d)
+    {
+        title = d->windowTitle();
+        if (fill) fill(d);
+        QPushButton *b = dialogButton(d, press);
+        if (!b) return QDialog::Rejected;
+        QTest::mouseClick(b, Qt::LeftButton);
+        result = d->result();
+        if (auto *label = d->findChild<QLabel *>(QStringLiteral("DialogError")))
+            error = label->isVisibleTo(d) ? label->text() : QString();
+        return result;
+    }
+};
+
+template <class T> T *field(QDialog *d, const char *name)
+{
+    return d->findChild<T *>(QString::fromLatin1(name));
+}
+
+ExpenseBill paidBill(const QString &ref, const QString &account, double amount, const QString &status,
+                     double paid)
+{
+    ExpenseBill b;
+    b.id = VaultCore::newUuid();
+    b.tenant_id = kTillTenant;
+    b.record_type = QStringLiteral("bill");
+    b.ref_number = ref;
+    b.vendor_name = QStringLiteral("KPLC");
+    b.paid_from_account_code = account;
+    b.subtotal = amount;
+    b.total_amount = amount;
+    b.status = status;
+    b.amount_paid = paid;
+    b.expense_date = QStringLiteral("2026-12-10");
+    return b;
+}
+
+} // namespace
+
+class TestAccountingPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newBusinessShowsDefaultChart();
+    void billPaidFromTwoAccounts();
+    void searchFiltersInMemory();
+    void reconciliationMarksOnlyWhatItShows();
+    void duplicateCodeAndSupplierRefused();
+    void deleteAsksAndQueues();
+    void rights_data();
+    void rights();
+    void manualJournal();
+    void statementPdfReadsBack();
+    void budgetsSaveOnceAndExport();
+    void budgetsReadOnlyBelowFullAccess();
+    void fixedAssetsDepreciateOncePerMonth();
+    void pettyCashPayoutsAndTopUp();
+    void fleetLogsMeasureEfficiency();
+    void purchaseReturnOffsetsTwoBills();
+    void chequeBouncedReopensDebt();
+    void depositSlipVoucherReadsBack();
+    void hiddenPageCatchesUpWhenShown();
+};
+
+void TestAccountingPage::newBusinessShowsDefaultChart()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    AccountingTableModel *chart = f.page()->chartModel();
+    QCOMPARE(chart->rowCount(), 25);
+    QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("1010"), 4), QStringLiteral("KES 0.00"));
+    QCOMPARE(f.kpi("MonthlyExpensesCard").contains(QStringLiteral("KES 0.00")), true);
+    // The record dialog's first expense account is the first Expense or
+    // COGS account by code.
+    DialogDriver driver;
+    QString firstAccount;
+    driver.fill = [&](QDialog *d) { firstAccount = field<QComboBox>(d, "ExpenseAccount")->currentText(); };
+    f.questions.dialogs = std::ref(driver);
+    QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);
+    QCOMPARE(firstAccount, QStringLiteral("5000 · Cost of Goods Sold (Purchases)"));
+}
+
+void TestAccountingPage::billPaidFromTwoAccounts()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    DialogDriver record;
+    record.press = QStringLiteral("  Save Record");
+    record.fill = [](QDialog *d) {
+        chooseData(field<QComboBox>(d, "RecordType"), QStringLiteral("bill"));
+        field<QComboBox>(d, "Payee")->setEditText(QStringLiteral("Bidco Ltd"));
+    };
+    f.questions.dialogs = std::ref(record);
+    QTest::mouseClick(f.button(QStringLiteral("  Expense")), Qt::LeftButton);
+    QCOMPARE(record.result, int(QDialog::Accepted));
+    const QString ref = QStringLiteral("BILL-202612-0001");
+    AccountingTableModel *bills = f.page()->expensesModel();
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 1), QStringLiteral("BILL (A/P)"));
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 4), QStringLiteral("Unpaid"));
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 6), QStringLiteral("KES 5,800.00"));
+    QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES 5,800.00")));
+    QVERIFY(f.kpi("MonthlyExpensesCard").contains(QStringLiteral("KES 5,000.00")));
+    QVERIFY(f.kpi("InputVatCard").contains(QStringLiteral("KES 800.00")));
+
+    const auto pay = [&](const char *account, double amount) {
+        DialogDriver driver;
+        driver.press = QStringLiteral("  Record Payment");
+        driver.fill = [&](QDialog *d) {
+            chooseData(field<QComboBox>(d, "PayFrom"), QString::fromLatin1(account));
+            setNumber(field<QDoubleSpinBox>(d, "PaymentAmount"), amount);
+        };
+        f.questions.dialogs = std::ref(driver);
+        f.clickBill(ref, AccountingPage::PayBillAction);
+        QCOMPARE(driver.result, int(QDialog::Accepted));
+        QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Bill Payment Recorded"), ref}));
+    };
+    pay("1000", 1000);
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 4), QStringLiteral("Part Paid"));
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 6), QStringLiteral("KES 4,800.00"));
+    pay("1010", 4800);
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 4), QStringLiteral("Paid"));
+    QCOMPARE(AccountingPageFixture::cell(bills, ref, 6), QStringLiteral("—"));
+    const int row = AccountingPageFixture::rowOf(bills, ref);
+    QVERIFY(!bills->index(row, 7).data(AccountingTableModel::ActionsRole).toList().contains(
+        int(AccountingPage::PayBillAction)));
+
+    AccountingTableModel *chart = f.page()->chartModel();
+    QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("1000"), 5), QStringLiteral("KES -1,000.00"));
+    QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("1010"), 5), QStringLiteral("KES -4,800.00"));
+    QCOMPARE(AccountingPageFixture::cell(chart, QStringLiteral("2000"), 5), QStringLiteral("KES 0.00"));
+    QVERIFY(f.kpi("LiquidCashCard").contains(QStringLiteral("KES -5,800.00")));
+}
+
+void TestAccountingPage::searchFiltersInMemory()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    ExpenseBill power = paidBill(QStringLiteral("EXP-202612-0001"), QStringLiteral("1000"), 900, "paid", 900);
+    power.record_type = QStringLiteral("expense");
+    power.notes = QStringLiteral("Token meter 0421");
+    ExpenseBill stock = paidBill(QStringLiteral("BILL-202612-0002"), QStringLiteral("1010"), 5000, "unpaid", 0);
+    stock.vendor_name = QStringLiteral("Bidco Ltd");
+    QVERIFY(f.vault()->saveExpenseBill(power, false));
+    QVERIFY(f.vault()->saveExpenseBill(stock, false));
+    QVERIFY(f.openPage());
+    AccountingTableModel *bills = f.page()->expensesModel();
+    QCOMPARE(bills->rowCount(), 2);
+    QLineEdit *search = f.find<QLineEdit>(QStringLiteral("ExpenseSearch"));
+    QTest::keyClicks(search, QStringLiteral("METER"));
+    QCOMPARE(bills->rowCount(), 1);
+    QCOMPARE(bills->index(0, 0).data().toString(), power.ref_number);
+    search->clear();
+    chooseData(f.find<QComboBox>(QStringLiteral("StatusFilter")), QStringLiteral("unpaid"));
+    QCOMPARE(bills->rowCount(), 1);
+    QCOMPARE(bills->index(0, 0).data().toString(), stock.ref_number);
+    // The unpaid-bills card picks the supplier-bills type and keeps the status.
+    QTest::mouseClick(f.find<QWidget>(QStringLiteral("UnpaidBillsCard")), Qt::LeftButton);
+    QCOMPARE(f.find<QComboBox>(QStringLiteral("RecordTypeFilter"))->currentData().toString(), QStringLiteral("bill"));
+    QCOMPARE(f.find<QComboBox>(QStringLiteral("StatusFilter"))->currentData().toString(), QStringLiteral("unpaid"));
+    // Amounts are not searched.
+    f.find<QComboBox>(QStringLiteral("StatusFilter"))->setCurrentIndex(0);
+    QTest::keyClicks(search, QStringLiteral("5000"));
+    QCOMPARE(bills->rowCount(), 0);
+}
+
+void TestAccountingPage::reconciliationMarksOnlyWhatItShows()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    const ExpenseBill bank = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 1000, "paid", 1000);
+    const ExpenseBill unpaid = paidBill(QStringLiteral("BILL-202612-0002"), QStringLiteral("1010"), 500, "unpaid", 0);
+    const ExpenseBill cash = paidBill(QStringLiteral("BILL-202612-0003"), QStringLiteral("1000"), 200, "paid", 200);
+    for (const ExpenseBill &b : {bank, unpaid, cash})
+        QVERIFY(f.vault()->saveExpenseBill(b, false));
+    QVERIFY(f.openPage());
+    f.showTab(3);
+    AccountingTableModel *rows = f.page()->reconciliationModel();
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, 1).data().toString(), bank.ref_number);
+    QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("Cleared"));
+    // The ending balance took the ledger's, so the difference reads nothing.
+    QLabel *line = f.find<QLabel>(QStringLiteral("ReconciliationBalanceLine"));
+    QVERIFY2(line->text().contains(QStringLiteral("Difference: KES 0.00")), qPrintable(line->text()));
+    setNumber(f.find<QDoubleSpinBox>(QStringLiteral("StatementBalance")), -750);
+    QVERIFY(line->text().contains(QStringLiteral("Difference: KES -250.00")));
+
+    QTest::mouseClick(f.button(QStringLiteral("  Finish Reconciliation")), Qt::LeftButton);
+    QCOMPARE(toastOf(f.page()), (QStringList{QStringLiteral("Account Reconciled"),
+                                             QStringLiteral("Account 1010 reconciled as at 2026-12-15")}));
+    QVERIFY(f.storedBill(bank.ref_number).is_reconciled);
+    QVERIFY(!f.storedBill(unpaid.ref_number).is_reconciled);
+    QVERIFY(!f.storedBill(cash.ref_number).is_reconciled);
+    QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("Reconciled"));
+    QVERIFY(line->text().endsWith(QStringLiteral("   (Last reconciled: 2026-12-15)")));
+}
+
+void TestAccountingPage::duplicateCodeAndSupplierRefused()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    Vendor acme;
+    acme.name = QStringLiteral("Acme Supplies");
+    QVERIFY(f.vault()->saveSupplier(acme));
+    QVERIFY(f.openPage());
+
+    DialogDriver account;
+    account.press = QStringLiteral("  Save Account");
+    account.fill = [](QDialog *d) {
+        typeInto(field<QLineEdit>(d, "AccountCode"), QStringLiteral("6000"));
+        typeInto(field<QLineEdit>(d, "AccountTitle"), QStringLiteral("Shop Rent"));
+    };
+    f.questions.dialogs = std::ref(account);
+    f.showTab(2);
+    QTest::mouseClick(f.button(QStringLiteral("  + New Ledger Account")), Qt::LeftButton);
+    QVERIFY(account.result != int(QDialog::Accepted));
+    QCOMPARE(account.error, QStringLiteral("Account code 6000 is already in the chart (Rent & Lease)."));
+    QCOMPARE(f.page()->chartModel()->rowCount(), 25);
+
+    DialogDriver supplier;
+    supplier.press = QStringLiteral("  Save Supplier");
+    supplier.fill = [](QDialog *d) { typeInto(field<QLineEdit>(d, "SupplierName"), QStringLiteral("ACME supplies")); };
+    f.questions.dialogs = std::ref(supplier);
+    f.showTab(1);
+    QTest::mouseClick(f.button(QStringLiteral("  + Supplier")), Qt::LeftButton);
+    QVERIFY(supplier.result != int(QDialog::Accepted));
+    QCOMPARE(supplier.error, QStringLiteral("A supplier named Acme Supplies is already registered."));
+    QCOMPARE(f.page()->suppliersModel()->rowCount(), 1);
+}
+
+void TestAccountingPage::deleteAsksAndQueues()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    const ExpenseBill b = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 1000, "unpaid", 0);
+    QVERIFY(f.vault()->saveExpenseBill(b, false));
+    QVERIFY(f.openPage());
+    f.questions.yesNo = {false};
+    f.clickBill(b.ref_number, AccountingPage::DeleteBillAction);
+    QCOMPARE(f.questions.asked.last(), QStringLiteral("Delete Record"));
+    QCOMPARE(f.page()->expensesModel()->rowCount(), 1);
+    f.questions.yesNo = {true};
+    f.clickBill(b.ref_number, AccountingPage::DeleteBillAction);
+    QCOMPARE(f.page()->expensesModel()->rowCount(), 0);
+    QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Deleted ") + b.ref_number);
+    SqliteProbe probe(f.vault()->databasePath());
+    QCOMPARE(probe.value(QStringLiteral("SELECT operation FROM sync_outbox WHERE entity_id = '%1';").arg(b.id)),
+             QStringLiteral("delete"));
+}
+
+void TestAccountingPage::rights_data()
+{
+    QTest::addColumn<int>("expenses");
+    QTest::addColumn<int>("coa");
+    QTest::newRow("view only") << int(AccessLevel::ViewOnly) << int(AccessLevel::ViewOnly);
+    QTest::newRow("expenses locked") << int(AccessLevel::Locked) << int(AccessLevel::FullAccess);
+    QTest::newRow("chart locked") << int(AccessLevel::FullAccess) << int(AccessLevel::Locked);
+}
+
+void TestAccountingPage::rights()
+{
+    QFETCH(int, expenses);
+    QFETCH(int, coa);
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    Vendor acme;
+    acme.name = QStringLiteral("Acme Supplies");
+    QVERIFY(f.vault()->saveSupplier(acme));
+    QVERIFY(f.vault()->saveExpenseBill(
+        paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 1000, "unpaid", 0), false));
+    f.becomeRole(QStringLiteral("clerk"), {{QStringLiteral("accounting.expenses"), expenses},
+                                           {QStringLiteral("accounting.vendors"), int(AccessLevel::ViewOnly)},
+                                           {QStringLiteral("accounting.coa"), coa}});
+    QVERIFY(f.openPage());
+    SegmentedBar *tabs = f.page()->tabs();
+    QCOMPARE(tabs->isSegmentVisible(0), expenses != AccessLevel::Locked);
+    QCOMPARE(tabs->isSegmentVisible(2), coa != AccessLevel::Locked);
+    QCOMPARE(f.find<QWidget>(QStringLiteral("MonthlyExpensesCard"))->isVisible(), expenses != AccessLevel::Locked);
+    QCOMPARE(f.find<QWidget>(QStringLiteral("LiquidCashCard"))->isVisible(), coa != AccessLevel::Locked);
+    QCOMPARE(f.button(QStringLiteral("  Expense"))->isVisible(), expenses == AccessLevel::FullAccess);
+    QVERIFY(!f.button(QStringLiteral("  + Supplier"))->isVisible());
+    if (expenses == AccessLevel::Locked) QCOMPARE(tabs->currentIndex(), 1);
+    if (expenses == AccessLevel::ViewOnly) {
+        QVERIFY(f.page()->expensesTable()->isColumnHidden(7));
+        // The row's own buttons are gone, and a direct call is refused.
+        f.page()->openExpenseBillDialog();
+        QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("View-only access"));
+    }
+    // Supplier rows keep only their statement when neither right is full.
+    const QVariantList actions =
+        f.page()->suppliersModel()->index(0, 6).data(AccountingTableModel::ActionsRole).toList();
+    if (expenses == AccessLevel::FullAccess)
+        QCOMPARE(actions, (QVariantList{int(AccountingPage::StatementAction), int(AccountingPage::NewBillAction)}));
+    else
+        QCOMPARE(actions, QVariantList{int(AccountingPage::StatementAction)});
+}
+
+void TestAccountingPage::manualJournal()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    DialogDriver journal;
+    journal.press = QStringLiteral("  Post Balanced Journal Entry");
+    QString startCredit;
+    journal.fill = [&](QDialog *d) {
+        startCredit = field<QComboBox>(d, "CreditAccount")->currentData().toString();
+        chooseData(field<QComboBox>(d, "CreditAccount"), QStringLiteral("3000"));
+    };
+    f.questions.dialogs = std::ref(journal);
+    f.showTab(2);
+    QTest::mouseClick(f.button(QStringLiteral("  + Journal")), Qt::LeftButton);
+    QCOMPARE(journal.result, int(QDialog::Accepted));
+    QCOMPARE(startCredit, QStringLiteral("2200"));
+    AccountingTableModel *rows = f.page()->journalModel();
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, 2).data().toString(), QStringLiteral("Manual Journal Adjustment"));
+    QCOMPARE(rows->index(0, 3).data().toString(), QStringLiteral("1000 (Dr) · 3000 (Cr)"));
+    QCOMPARE(rows->index(0, 4).data().toString(), QStringLiteral("KES 10,000.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1000"), 5),
+             QStringLiteral("KES 10,000.00"));
+}
+
+void TestAccountingPage::statementPdfReadsBack()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    TenantProfile profile = f.vault()->loadTenantProfile();
+    profile.name = QStringLiteral("Mama <Njeri> Shop");
+    f.vault()->saveTenantProfile(profile);
+    Vendor odd;
+    odd.name = QStringLiteral("<b>Bolt</b> / Sons & Co");
+    odd.payment_terms = QStringLiteral("Net <30>");
+    odd.opening_balance = 100;
+    QVERIFY(f.vault()->saveSupplier(odd));
+    ExpenseBill b = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 5800, "partial", 1000);
+    b.vendor_name = odd.name;
+    b.notes = QStringLiteral("Bolts & <nuts>");
+    QVERIFY(f.vault()->saveExpenseBill(b, false));
+    QVERIFY(f.openPage());
+    f.showTab(1);
+    QCOMPARE(AccountingPageFixture::cell(f.page()->suppliersModel(), odd.name, 5), QStringLiteral("KES 4,900.00"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statement.pdf"));
+    QString proposed;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    DialogDriver statement;
+    statement.press = QStringLiteral("  Export Statement PDF");
+    f.questions.dialogs = std::ref(statement);
+    f.clickSupplier(odd.name, AccountingPage::StatementAction);
+    setSaveFileChooserForTests({});
+    QCOMPARE(statement.title, QStringLiteral("Supplier Creditors Statement — ") + odd.name);
+    QCOMPARE(proposed, QStringLiteral("Supplier_Statement_bBoltb__Sons__Co.pdf"));
+
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(reader.waitForFinished(20000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Mama <Njeri> Shop — SUPPLIER ACCOUNT STATEMENT")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("<b>Bolt</b> / Sons & Co")));
+    QVERIFY(text.contains(QStringLiteral("Net <30>")));
+    QVERIFY(text.contains(QStringLiteral("Bolts & <nuts>")));
+    QVERIFY(text.contains(QStringLiteral("5,900.00"))); // billed: opening 100 and the bill
+    QVERIFY(text.contains(QStringLiteral("4,900.00"))); // still payable
+
+    // A path that cannot be written says so.
+    setSaveFileChooserForTests([](QWidget *, const QString &, const QString &, const QString &) {
+        return QStringLiteral("/nonexistent-folder/x/statement.pdf");
+    });
+    f.clickSupplier(odd.name, AccountingPage::StatementAction);
+    setSaveFileChooserForTests({});
+    QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Statement not exported"));
+}
+
+namespace {
+
+QString pdfText(const QString &path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!reader.waitForFinished(20000)) return {};
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+QDoubleSpinBox *budgetBox(QDialog *d, const QString &code)
+{
+    auto *table = d->findChild<QTableWidget *>(QStringLiteral("BudgetTable"));
+    for (int r = 0; table && r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text().startsWith(code + QStringLiteral(" — ")))
+            return qobject_cast<QDoubleSpinBox *>(table->cellWidget(r, 2));
+    return nullptr;
+}
+
+QString budgetStatus(QDialog *d, const QString &code)
+{
+    auto *table = d->findChild<QTableWidget *>(QStringLiteral("BudgetTable"));
+    for (int r = 0; table && r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text().startsWith(code + QStringLiteral(" — "))) return table->item(r, 5)->text();
+    return {};
+}
+
+} // namespace
+
+// A budget of 10,000.00 on utilities against 9,200.00 spent: near the
+// limit at 92.0 %; every line saves in one write and one change notice; the
+// PDF carries the saved figures.
+void TestAccountingPage::budgetsSaveOnceAndExport()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    TenantProfile profile = f.vault()->loadTenantProfile();
+    profile.name = QStringLiteral("Duka <La> Mama");
+    f.vault()->saveTenantProfile(profile);
+    ExpenseBill power = paidBill(QStringLiteral("EXP-202612-0001"), QStringLiteral("1000"), 9200, "paid", 9200);
+    power.record_type = QStringLiteral("expense");
+    power.expense_account_code = QStringLiteral("6100");
+    QVERIFY(f.vault()->saveExpenseBill(power, false));
+    QVERIFY(f.openPage());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("variance.pdf"));
+    QString proposed;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    QSignalSpy changes(f.vault(), &VaultDatabase::dataChanged);
+    QString before, after;
+    f.questions.dialogs = [&](QDialog *d) {
+        before = budgetStatus(d, QStringLiteral("6100"));
+        budgetBox(d, QStringLiteral("6100"))->setValue(10000);
+        budgetBox(d, QStringLiteral("6300"))->setValue(500);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Save Monthly Budgets")), Qt::LeftButton);
+        after = budgetStatus(d, QStringLiteral("6100"));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Export Variance PDF")), Qt::LeftButton);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Budgets")), Qt::LeftButton);
+    setSaveFileChooserForTests({});
+    QCOMPARE(before, QStringLiteral("No Budget Set"));
+    QCOMPARE(after, QStringLiteral("NEAR LIMIT  (92.0%)"));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(proposed, QStringLiteral("Budget_Variance_2026-12.pdf"));
+    const QString text = pdfText(path);
+    // The heading wraps after "VARIANCE" on the page.
+    QVERIFY2(text.simplified().contains(QStringLiteral("Duka <La> Mama — BUDGET VS. ACTUALS VARIANCE REPORT (2026-12)")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("10000.00")));
+    QVERIFY(text.contains(QStringLiteral("92.0%")));
+    QCOMPARE(f.vault()->loadMonthlyBudgets(kTillTenant, QStringLiteral("2026-12")).value(QStringLiteral("6300")),
+             500.0);
+}
+
+void TestAccountingPage::budgetsReadOnlyBelowFullAccess()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    f.becomeRole(QStringLiteral("viewer"), {{QStringLiteral("accounting.coa"), int(AccessLevel::ViewOnly)}});
+    QVERIFY(f.openPage());
+    bool saveEnabled = true, exportEnabled = false;
+    f.questions.dialogs = [&](QDialog *d) {
+        saveEnabled = dialogButton(d, QStringLiteral("  Save Monthly Budgets"))->isEnabled();
+        exportEnabled = dialogButton(d, QStringLiteral("  Export Variance PDF"))->isEnabled();
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Budgets")), Qt::LeftButton);
+    QVERIFY(!saveEnabled);
+    QVERIFY(exportEnabled);
+}
+
+// A straight-line van of 120,000.00 over 60 months and a reducing-balance
+// oven of 120,000.00 at 25 % a year: the month's run charges 2,000.00 and
+// 2,500.00 in one journal, and a second run that month charges nothing.
+void TestAccountingPage::fixedAssetsDepreciateOncePerMonth()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QStringList registered, summaries, dialogToasts;
+    QString firstRun;
+    const auto registerAsset = [](QDialog *d, const QString &name, const QString &method) {
+        typeInto(field<QLineEdit>(d, "AssetName"), name);
+        chooseData(field<QComboBox>(d, "AssetMethod"), method);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("Save")), Qt::LeftButton);
+        return d->result();
+    };
+    int forms = 0;
+    f.questions.dialogs = [&](QDialog *d) {
+        if (d->windowTitle() == QStringLiteral("Register Fixed Asset")) {
+            const bool first = forms++ == 0;
+            return registerAsset(d, first ? QStringLiteral("Isuzu Van") : QStringLiteral("Bakery Oven"),
+                                 first ? QStringLiteral("straight_line") : QStringLiteral("reducing_balance"));
+        }
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(dialogButton(d, QStringLiteral("  + Register Asset")), Qt::LeftButton);
+            registered << toastOf(d).value(0);
+        }
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Post Depreciation (2026-12)")), Qt::LeftButton);
+        firstRun = toastOf(f.page()).join(QLatin1Char('|'));
+        summaries << d->findChild<QLabel *>(QStringLiteral("AssetSummary"))->text();
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Post Depreciation (2026-12)")), Qt::LeftButton);
+        dialogToasts << toastOf(d).join(QLatin1Char('|'));
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Assets")), Qt::LeftButton);
+    QCOMPARE(registered, (QStringList{QStringLiteral("Asset Registered — AST-0001"),
+                                      QStringLiteral("Asset Registered — AST-0002")}));
+    QCOMPARE(firstRun, QStringLiteral("Monthly Depreciation Posted — JRN-0001|2 asset(s) depreciated (KES 4,500.00) "
+                                      "to General Ledger."));
+    QCOMPARE(summaries.value(0), QStringLiteral("Total Asset Cost: KES 240,000.00   |   Accumulated Depreciation: KES "
+                                                "4,500.00   |   Current Net Book Value: KES 235,500.00"));
+    QVERIFY2(dialogToasts.value(0).startsWith(QStringLiteral("Already Up to Date|")), qPrintable(dialogToasts.value(0)));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("6700"), 5),
+             QStringLiteral("KES 4,500.00"));
+}
+
+// Payouts of 850.00 and 1,500.00 from a full 20,000.00 box, then a top-up
+// from M-Pesa: 2,350.00 Dr 1000 / Cr 1020.
+void TestAccountingPage::pettyCashPayoutsAndTopUp()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QString banner, issued, topUpRow, topUpAmount, fullAnswer;
+    f.questions.texts = {QStringLiteral("1020 — M-Pesa Till / Paybill"), QStringLiteral("1020 — M-Pesa Till / Paybill")};
+    f.questions.dialogs = [&](QDialog *d) {
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Replenish Float to Ceiling")), Qt::LeftButton);
+        fullAnswer = toastOf(d).join(QLatin1Char('|'));
+        for (const auto &[who, much] : {std::pair{"Rider Messenger", 850.0}, std::pair{"Office Cleaner", 1500.0}}) {
+            typeInto(field<QLineEdit>(d, "VoucherPayee"), QString::fromLatin1(who));
+            typeInto(field<QLineEdit>(d, "VoucherPurpose"), QStringLiteral("Drinking water"));
+            setNumber(field<QDoubleSpinBox>(d, "VoucherAmount"), much);
+            QTest::mouseClick(dialogButton(d, QStringLiteral("  Issue Petty Cash Voucher (PCV)")), Qt::LeftButton);
+        }
+        issued = toastOf(d).value(0);
+        banner = d->findChild<QLabel *>(QStringLiteral("PettyCashBanner"))->text();
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Replenish Float to Ceiling")), Qt::LeftButton);
+        auto *table = d->findChild<QTableView *>(QStringLiteral("PettyCashTable"));
+        topUpRow = table->model()->index(0, 1).data().toString();
+        topUpAmount = table->model()->index(0, 3).data().toString();
+        return int(QDialog::Accepted);
+    };
+    f.showTab(2);
+    QTest::mouseClick(f.button(QStringLiteral("  Petty Cash Imprest Box (PCV)")), Qt::LeftButton);
+    QCOMPARE(fullAnswer, QStringLiteral("Replenishment Info|Petty Cash Box is already at or above its imprest ceiling."));
+    QCOMPARE(issued, QStringLiteral("Petty Cash Voucher Issued — PCV-0002"));
+    QCOMPARE(banner, QStringLiteral("Imprest Ceiling: KES 20,000.00   |   Current Custodian Box Float: KES 17,650.00   "
+                                    "|   Top-Up Needed: KES 2,350.00"));
+    QCOMPARE(topUpRow, QStringLiteral("TOP-UP · 1020 M-Pesa Till / Paybill"));
+    QCOMPARE(topUpAmount, QStringLiteral("+KES 2,350.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1020"), 5),
+             QStringLiteral("KES -2,350.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1000"), 5), QStringLiteral("KES 0.00"));
+}
+
+// Two fuel logs of one plate, 400 km apart on 35 litres for 6,000.00: the
+// second shows 11.4 km/L and 15.0 a kilometre; each books a transport expense.
+void TestAccountingPage::fleetLogsMeasureEfficiency()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QString firstEfficiency, secondEfficiency, toast;
+    f.questions.dialogs = [&](QDialog *d) {
+        typeInto(field<QLineEdit>(d, "FleetPlate"), QStringLiteral("kdm 412t "));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Fleet Log && Expense")), Qt::LeftButton);
+        auto *table = d->findChild<QTableView *>(QStringLiteral("FleetTable"));
+        firstEfficiency = table->model()->index(0, 3).data().toString();
+        typeInto(field<QLineEdit>(d, "FleetPlate"), QStringLiteral("KDM 412T"));
+        setNumber(field<QDoubleSpinBox>(d, "FleetOdometer"), 45600);
+        setNumber(field<QDoubleSpinBox>(d, "FleetCost"), 6000);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Fleet Log && Expense")), Qt::LeftButton);
+        secondEfficiency = table->model()->index(0, 3).data().toString();
+        toast = toastOf(d).join(QLatin1Char('|'));
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Fleet && Fuel Log (FLT)")), Qt::LeftButton);
+    QCOMPARE(firstEfficiency, QStringLiteral("35.0 L"));
+    QCOMPARE(secondEfficiency, QStringLiteral("11.4 km/L\nKES 15.0/km"));
+    QCOMPARE(toast, QStringLiteral("Fleet Log Recorded — FLT-0002|KDM 412T · Posted Expense EXP-202612-0002"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->expensesModel(), QStringLiteral("EXP-202612-0002"), 3),
+             QStringLiteral("6300 · Fuel, Transport & Fleet Maintenance"));
+}
+
+// A return of 400.00 against two open bills of its supplier, 300.00 (older)
+// and 250.00 (newer): the newer is paid, 150.00 comes off the older, and the
+// debit note reads back with the supplier's markup as text.
+void TestAccountingPage::purchaseReturnOffsetsTwoBills()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    InventoryItem oil = stockItem(QStringLiteral("oil"), QStringLiteral("Cooking Oil 20L"), 150, 10);
+    oil.cost_price = 80;
+    oil.unit = QStringLiteral("ctn");
+    QVERIFY(f.vault()->saveInventoryItem(oil, false));
+    Vendor bidco;
+    bidco.name = QStringLiteral("Bidco <Ltd> / Sons");
+    QVERIFY(f.vault()->saveSupplier(bidco));
+    ExpenseBill older = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 300, "unpaid", 0);
+    older.vendor_name = bidco.name;
+    older.expense_date = QStringLiteral("2026-12-01");
+    ExpenseBill newer = paidBill(QStringLiteral("BILL-202612-0002"), QStringLiteral("1010"), 250, "unpaid", 0);
+    newer.vendor_name = bidco.name;
+    newer.expense_date = QStringLiteral("2026-12-05");
+    QVERIFY(f.vault()->saveExpenseBill(older, false));
+    QVERIFY(f.vault()->saveExpenseBill(newer, false));
+    QVERIFY(f.openPage());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.pdf"));
+    QString proposed, issued, settlement;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    f.questions.dialogs = [&](QDialog *d) {
+        setNumber(field<QDoubleSpinBox>(d, "ReturnQty"), 5);
+        typeInto(field<QLineEdit>(d, "ReturnReason"), QStringLiteral("Crushed <box> & wet"));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  + Issue Debit Note && Return Stock")), Qt::LeftButton);
+        issued = toastOf(d).join(QLatin1Char('|'));
+        auto *table = d->findChild<QTableView *>(QStringLiteral("ReturnsTable"));
+        settlement = table->model()->index(0, 4).data().toString();
+        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
+        return int(QDialog::Accepted);
+    };
+    f.showTab(1);
+    QTest::mouseClick(f.button(QStringLiteral("  Purchase Returns && Debit Notes (PRN)")), Qt::LeftButton);
+    setSaveFileChooserForTests({});
+    QCOMPARE(issued, QStringLiteral("Supplier Debit Note Issued — PRN-0001|Bidco <Ltd> / Sons · KES 400.00"));
+    QCOMPARE(settlement, QStringLiteral("A/P Credit · JRN-0001"));
+    QCOMPARE(f.storedBill(newer.ref_number).status, QStringLiteral("paid"));
+    QCOMPARE(f.storedBill(older.ref_number).status, QStringLiteral("partial"));
+    QCOMPARE(f.storedBill(older.ref_number).amount_paid, 150.0);
+    QCOMPARE(AccountingPageFixture::cell(f.page()->suppliersModel(), bidco.name, 5), QStringLiteral("KES 150.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("2000"), 5),
+             QStringLiteral("KES 150.00"));
+    QCOMPARE(proposed, QStringLiteral("PRN-0001_DebitNote.pdf"));
+    const QString text = pdfText(path).simplified();
+    QVERIFY2(text.contains(QStringLiteral("OFFICIAL SUPPLIER DEBIT NOTE / PURCHASE RETURN (PRN-0001)")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Bidco <Ltd> / Sons")));
+    QVERIFY(text.contains(QStringLiteral("Crushed <box> & wet")));
+    QVERIFY(text.contains(QStringLiteral("KES 400.00")));
+}
+
+// A customer cheque of 25,000.00 due today is flagged as matured; bounced
+// with a 2,500.00 fee it re-opens the debt as an invoice of 27,500.00.
+void TestAccountingPage::chequeBouncedReopensDebt()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QString logged, matured, bounced, settledRow;
+    f.questions.texts = {QStringLiteral("2500")};
+    f.questions.dialogs = [&](QDialog *d) {
+        typeInto(field<QLineEdit>(d, "ChequeParty"), QStringLiteral("Wanjiru Hardware"));
+        typeInto(field<QLineEdit>(d, "ChequeNumber"), QStringLiteral("004192"));
+        field<QDateEdit>(d, "ChequeMaturity")->setDate(QDate(2026, 12, 15));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  + Log Post-Dated Cheque")), Qt::LeftButton);
+        logged = toastOf(d).join(QLatin1Char('|'));
+        auto *table = d->findChild<QTableView *>(QStringLiteral("ChequesTable"));
+        matured = table->model()->index(0, 3).data().toString();
+        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 1);
+        bounced = toastOf(d).join(QLatin1Char('|'));
+        settledRow = table->model()->index(0, 5).data().toString();
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.button(QStringLiteral("  Cheques")), Qt::LeftButton);
+    QCOMPARE(logged, QStringLiteral("Post-Dated Cheque Logged — PDC-0001|KCB Bank #004192 · Maturity 2026-12-15"));
+    QCOMPARE(matured, QStringLiteral("2026-12-15 (MATURED)"));
+    QVERIFY2(bounced.startsWith(QStringLiteral("Cheque Marked BOUNCED — PDC-0001|Re-opened Deni Invoice INV-")),
+             qPrintable(bounced));
+    QCOMPARE(settledRow, QStringLiteral("Dishonoured"));
+    const std::vector<FinancialDocument> invoices = f.vault()->listDocuments(kTillTenant, QStringLiteral("invoice"));
+    QCOMPARE(invoices.size(), std::size_t(1));
+    QCOMPARE(invoices.front().grand_total, 27500.0);
+}
+
+// Cash 25,000.00 and cheques 5,000.00 banked to 1010: Dr 1010 / Cr 1000 for
+// 30,000.00; the voucher reads back with the teller reference as text.
+void TestAccountingPage::depositSlipVoucherReadsBack()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("voucher.pdf"));
+    QString proposed, recorded, blocked;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    f.questions.dialogs = [&](QDialog *d) {
+        setNumber(field<QDoubleSpinBox>(d, "DepositCash"), 0);
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Bank Deposit Slip (BNK-DEP)")), Qt::LeftButton);
+        blocked = toastOf(d).value(0);
+        setNumber(field<QDoubleSpinBox>(d, "DepositCash"), 25000);
+        setNumber(field<QDoubleSpinBox>(d, "DepositCheques"), 5000);
+        field<QCheckBox>(d, "DepositSafeDrop")->setChecked(false);
+        typeInto(field<QLineEdit>(d, "DepositTeller"), QStringLiteral("KCB <Moi Ave> #88"));
+        QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Bank Deposit Slip (BNK-DEP)")), Qt::LeftButton);
+        recorded = toastOf(d).join(QLatin1Char('|'));
+        auto *table = d->findChild<QTableView *>(QStringLiteral("DepositsTable"));
+        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
+        return int(QDialog::Accepted);
+    };
+    f.showTab(3);
+    QTest::mouseClick(f.button(QStringLiteral("  + Bank Deposit Slip")), Qt::LeftButton);
+    setSaveFileChooserForTests({});
+    QCOMPARE(blocked, QStringLiteral("Deposit Slip Blocked"));
+    QCOMPARE(recorded, QStringLiteral("Bank Deposit Recorded — BNK-DEP-0001|Posted GL JRN-0001 · KES 30,000.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1010"), 5),
+             QStringLiteral("KES 30,000.00"));
+    QCOMPARE(AccountingPageFixture::cell(f.page()->chartModel(), QStringLiteral("1000"), 5),
+             QStringLiteral("KES -30,000.00"));
+    QCOMPARE(proposed, QStringLiteral("BNK-DEP-0001_DepositSlip.pdf"));
+    const QString text = pdfText(path).simplified();
+    QVERIFY2(text.contains(QStringLiteral("BANK DEPOSIT SLIP VOUCHER")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("KCB <Moi Ave> #88")));
+    QVERIFY(text.contains(QStringLiteral("KES 30,000.00")));
+    QVERIFY(text.contains(QStringLiteral("Daily register cash-up deposit")));
+}
+
+// A change while the page is hidden only marks it; showing it reads the
+// tables that moved.
+void TestAccountingPage::hiddenPageCatchesUpWhenShown()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    f.page()->hide();
+    QVERIFY(f.vault()->saveExpenseBill(
+        paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 700, "unpaid", 0), false));
+    QCOMPARE(f.page()->expensesModel()->rowCount(), 0);
+    f.page()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page()));
+    QCOMPARE(f.page()->expensesModel()->rowCount(), 1);
+    QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES 700.00")));
+}
+
+QTEST_MAIN(TestAccountingPage)
+#include "tst_accountingpage.moc"
