@@ -87,7 +87,7 @@ public:
         return r < 0 ? QStringLiteral("<no row>") : model->index(r, column).data().toString();
     }
     // Clicks a row's painted button as a mouse would.
-    static void clickRowButton(QTableView *view, RowButtonsDelegate *delegate, int row, int column, int action)
+    static void clickRowButton(QTableView *view, AccountingRowButtonsDelegate *delegate, int row, int column, int action)
     {
         QVERIFY(row >= 0);
         const QModelIndex index = view->model()->index(row, column);

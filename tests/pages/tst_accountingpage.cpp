@@ -655,7 +655,7 @@ void TestAccountingPage::purchaseReturnOffsetsTwoBills()
         issued = toastOf(d).join(QLatin1Char('|'));
         auto *table = d->findChild<QTableView *>(QStringLiteral("ReturnsTable"));
         settlement = table->model()->index(0, 4).data().toString();
-        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        auto *delegate = qobject_cast<AccountingRowButtonsDelegate *>(table->itemDelegateForColumn(5));
         AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
         return int(QDialog::Accepted);
     };
@@ -695,7 +695,7 @@ void TestAccountingPage::chequeBouncedReopensDebt()
         logged = toastOf(d).join(QLatin1Char('|'));
         auto *table = d->findChild<QTableView *>(QStringLiteral("ChequesTable"));
         matured = table->model()->index(0, 3).data().toString();
-        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        auto *delegate = qobject_cast<AccountingRowButtonsDelegate *>(table->itemDelegateForColumn(5));
         AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 1);
         bounced = toastOf(d).join(QLatin1Char('|'));
         settledRow = table->model()->index(0, 5).data().toString();
@@ -737,7 +737,7 @@ void TestAccountingPage::depositSlipVoucherReadsBack()
         QTest::mouseClick(dialogButton(d, QStringLiteral("  Record Bank Deposit Slip (BNK-DEP)")), Qt::LeftButton);
         recorded = toastOf(d).join(QLatin1Char('|'));
         auto *table = d->findChild<QTableView *>(QStringLiteral("DepositsTable"));
-        auto *delegate = qobject_cast<RowButtonsDelegate *>(table->itemDelegateForColumn(5));
+        auto *delegate = qobject_cast<AccountingRowButtonsDelegate *>(table->itemDelegateForColumn(5));
         AccountingPageFixture::clickRowButton(table, delegate, 0, 5, 0);
         return int(QDialog::Accepted);
     };

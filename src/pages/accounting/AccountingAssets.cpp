@@ -102,7 +102,7 @@ void AccountingPage::openFixedAssetsDialog()
     dialog.resize(1100, 600);
     QTableView *table = registerTable(&dialog, model, "AssetsTable", 42, {95, 0, 150, 140, 130, 140}, 1);
     auto *buttons =
-        new RowButtonsDelegate({{kRemoveAssetAction, QStringLiteral("Remove"), 0xF2ED, QColor("#EF4444"),
+        new AccountingRowButtonsDelegate({{kRemoveAssetAction, QStringLiteral("Remove"), 0xF2ED, QColor("#EF4444"),
                                  QStringLiteral("Remove the asset from the register"), false}},
                                table);
     table->setItemDelegateForColumn(6, buttons);
@@ -128,7 +128,7 @@ void AccountingPage::openFixedAssetsDialog()
                              .arg(money(cost), money(depreciated), money(book)));
     };
     refill();
-    connect(buttons, &RowButtonsDelegate::clicked, &dialog, [&](const QModelIndex &index, int) {
+    connect(buttons, &AccountingRowButtonsDelegate::clicked, &dialog, [&](const QModelIndex &index, int) {
         const int source = model->sourceAt(index.row());
         if (source < 0 || source >= int(assets.size()) || !checkFullAccess("accounting.coa")) return;
         QString error;

@@ -114,7 +114,7 @@ void AccountingPage::openPostDatedChequesDialog()
                                             QStringLiteral("Amount & Status"), QStringLiteral("Actions")},
                                            &dialog);
     QTableView *table = registerTable(&dialog, model, "ChequesTable", 46, {100, 0, 180, 200, 250, 0}, 1);
-    auto *buttons = new RowButtonsDelegate(
+    auto *buttons = new AccountingRowButtonsDelegate(
         {{ClearChequeAction, QStringLiteral(" Clear"), 0xF00C, QColor("#059669"),
           QStringLiteral("The bank has cleared this cheque"), false},
          {BounceChequeAction, QStringLiteral(" Bounce"), 0xF00D, QColor("#DC2626"),
@@ -195,7 +195,7 @@ void AccountingPage::openPostDatedChequesDialog()
                       c.maturity_date,
                   false);
     });
-    connect(buttons, &RowButtonsDelegate::clicked, &dialog, [&](const QModelIndex &index, int action) {
+    connect(buttons, &AccountingRowButtonsDelegate::clicked, &dialog, [&](const QModelIndex &index, int action) {
         const int source = model->sourceAt(index.row());
         if (source < 0 || source >= int(cheques.size()) || !checkFullAccess("accounting.expenses")) return;
         const PostDatedCheque c = cheques[std::size_t(source)];

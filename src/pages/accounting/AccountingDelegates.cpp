@@ -100,7 +100,7 @@ QSize AccountingPillDelegate::sizeHint(const QStyleOptionViewItem &option, const
     return QSize(width + 16, 28);
 }
 
-RowButtonsDelegate::RowButtonsDelegate(std::vector<RowButtonLook> looks, QWidget *view)
+AccountingRowButtonsDelegate::AccountingRowButtonsDelegate(std::vector<RowButtonLook> looks, QWidget *view)
     : QStyledItemDelegate(view), m_looks(std::move(looks))
 {
     // Hidden real buttons: the painted ones are drawn as them, so they follow
@@ -113,14 +113,14 @@ RowButtonsDelegate::RowButtonsDelegate(std::vector<RowButtonLook> looks, QWidget
     m_dangerTemplate->hide();
 }
 
-const RowButtonLook *RowButtonsDelegate::look(int action) const
+const RowButtonLook *AccountingRowButtonsDelegate::look(int action) const
 {
     for (const RowButtonLook &l : m_looks)
         if (l.action == action) return &l;
     return nullptr;
 }
 
-int RowButtonsDelegate::buttonWidth(const RowButtonLook &l) const
+int AccountingRowButtonsDelegate::buttonWidth(const RowButtonLook &l) const
 {
     if (l.label.isEmpty()) return 32;
     // The style sheet's padding and the icon come on top of the text.
@@ -129,7 +129,7 @@ int RowButtonsDelegate::buttonWidth(const RowButtonLook &l) const
     return metrics.horizontalAdvance(l.label) + 48;
 }
 
-int RowButtonsDelegate::fullWidth() const
+int AccountingRowButtonsDelegate::fullWidth() const
 {
     int width = kMarginLeft + kMarginRight;
     for (const RowButtonLook &l : m_looks)
@@ -137,7 +137,7 @@ int RowButtonsDelegate::fullWidth() const
     return width;
 }
 
-QRect RowButtonsDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int action) const
+QRect AccountingRowButtonsDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int action) const
 {
     int x = cell.left() + kMarginLeft;
     for (const QVariant &v : index.data(AccountingTableModel::ActionsRole).toList()) {
@@ -150,14 +150,14 @@ QRect RowButtonsDelegate::buttonRect(const QRect &cell, const QModelIndex &index
     return {};
 }
 
-int RowButtonsDelegate::actionAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
+int AccountingRowButtonsDelegate::actionAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
 {
     for (const QVariant &v : index.data(AccountingTableModel::ActionsRole).toList())
         if (buttonRect(cell, index, v.toInt()).contains(pos)) return v.toInt();
     return -1;
 }
 
-void RowButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void AccountingRowButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
@@ -182,12 +182,12 @@ void RowButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 }
 
-QSize RowButtonsDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize AccountingRowButtonsDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return QSize(fullWidth(), kButtonHeight + 8);
 }
 
-bool RowButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+bool AccountingRowButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                      const QModelIndex &index)
 {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
@@ -212,7 +212,7 @@ bool RowButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-bool RowButtonsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+bool AccountingRowButtonsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                    const QModelIndex &index)
 {
     const int action = actionAt(option.rect, index, event->pos());

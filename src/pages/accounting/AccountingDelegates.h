@@ -30,10 +30,10 @@ struct RowButtonLook {
     bool danger = false; // drawn as the "DangerBtn" style
 };
 
-class RowButtonsDelegate : public QStyledItemDelegate {
+class AccountingRowButtonsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    RowButtonsDelegate(std::vector<RowButtonLook> looks, QWidget *view);
+    AccountingRowButtonsDelegate(std::vector<RowButtonLook> looks, QWidget *view);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -115,7 +115,7 @@ void AccountingPage::openBankDepositSlipsDialog()
                                             QStringLiteral("GL Journal"), QStringLiteral("Voucher PDF")},
                                            &dialog);
     QTableView *table = registerTable(&dialog, model, "DepositsTable", 46, {140, 0, 220, 160, 110, 0}, 1);
-    auto *buttons = new RowButtonsDelegate({{kVoucherAction, QStringLiteral(" PDF"), 0xF1C1, QColor("#DC2626"),
+    auto *buttons = new AccountingRowButtonsDelegate({{kVoucherAction, QStringLiteral(" PDF"), 0xF1C1, QColor("#DC2626"),
                                              QStringLiteral("Export the deposit voucher"), false}},
                                            table);
     table->setItemDelegateForColumn(5, buttons);
@@ -175,7 +175,7 @@ void AccountingPage::openBankDepositSlipsDialog()
                       accountingMoney(cur, s.cash_amount + s.cheque_amount),
                   false);
     });
-    connect(buttons, &RowButtonsDelegate::clicked, &dialog, [&](const QModelIndex &index, int) {
+    connect(buttons, &AccountingRowButtonsDelegate::clicked, &dialog, [&](const QModelIndex &index, int) {
         const int source = model->sourceAt(index.row());
         if (source < 0 || source >= int(slips.size())) return;
         const BankDepositSlipRecord s = slips[std::size_t(source)];

@@ -257,7 +257,7 @@ QWidget *AccountingPage::buildExpensesTab()
                    : AccountingCell();
     });
     m_expensesTable = dataTable(m_expensesModel, card, "ExpensesTable");
-    m_billButtons = new RowButtonsDelegate(
+    m_billButtons = new AccountingRowButtonsDelegate(
         {{PayBillAction, QStringLiteral(" Pay"), 0xF00C, QColor("#10B981"),
           QStringLiteral("Record full or partial payment for this supplier bill"), false},
          {EditBillAction, QString(), 0xF044, QColor("#4F46E5"), QStringLiteral("Edit Expense / Bill"), false},
@@ -265,7 +265,7 @@ QWidget *AccountingPage::buildExpensesTab()
         m_expensesTable);
     m_expensesTable->setItemDelegateForColumn(7, m_billButtons);
     sizeColumns(m_expensesTable, {185, 120, 0, 0, 125, 150, 150, m_billButtons->fullWidth()}, {2, 3});
-    connect(m_billButtons, &RowButtonsDelegate::clicked, this,
+    connect(m_billButtons, &AccountingRowButtonsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onBillAction(index.row(), action); });
     auto *empty = new EmptyStateWidget(
         0xF543, QStringLiteral("#E11D48"), QStringLiteral("No expenses or supplier bills recorded yet"),
@@ -311,7 +311,7 @@ QWidget *AccountingPage::buildSuppliersTab()
                    : AccountingCell();
     });
     m_suppliersTable = dataTable(m_suppliersModel, card, "SuppliersTable");
-    m_supplierButtons = new RowButtonsDelegate(
+    m_supplierButtons = new AccountingRowButtonsDelegate(
         {{StatementAction, QStringLiteral(" Statement"), 0xF1C1, QColor("#DC2626"),
           QStringLiteral("View & export Official Supplier Creditors Statement PDF"), false},
          {NewBillAction, QStringLiteral(" + Bill"), 0xF067, QColor("#D97706"), QString(), false},
@@ -319,7 +319,7 @@ QWidget *AccountingPage::buildSuppliersTab()
         m_suppliersTable);
     m_suppliersTable->setItemDelegateForColumn(6, m_supplierButtons);
     sizeColumns(m_suppliersTable, {0, 170, 0, 150, 130, 160, m_supplierButtons->fullWidth()}, {0, 2});
-    connect(m_supplierButtons, &RowButtonsDelegate::clicked, this,
+    connect(m_supplierButtons, &AccountingRowButtonsDelegate::clicked, this,
             [this](const QModelIndex &index, int action) { onSupplierAction(index.row(), action); });
     auto *empty = new EmptyStateWidget(
         0xF0B1, QStringLiteral("#D97706"), QStringLiteral("No suppliers registered yet"),

@@ -34,7 +34,7 @@ struct SupplierPurchaseReturn;
 struct BankDepositSlipRecord;
 class FlowQuestions;
 class KpiCardFrame;
-class RowButtonsDelegate;
+class AccountingRowButtonsDelegate;
 class SegmentedBar;
 class TableViewStack;
 class VaultDatabase;
@@ -63,8 +63,8 @@ public:
     AccountingTableModel *reconciliationModel() const { return m_reconciliationModel; }
     QTableView *expensesTable() const { return m_expensesTable; }
     QTableView *suppliersTable() const { return m_suppliersTable; }
-    RowButtonsDelegate *billButtons() const { return m_billButtons; }
-    RowButtonsDelegate *supplierButtons() const { return m_supplierButtons; }
+    AccountingRowButtonsDelegate *billButtons() const { return m_billButtons; }
+    AccountingRowButtonsDelegate *supplierButtons() const { return m_supplierButtons; }
     SegmentedBar *tabs() const { return m_tabs; }
     const std::vector<ExpenseBill> &bills() const { return m_bills; }
     const std::vector<Vendor> &suppliers() const { return m_suppliers; }
@@ -177,13 +177,13 @@ private:
     QTableView *m_expensesTable = nullptr;
     TableViewStack *m_expensesStack = nullptr;
     AccountingTableModel *m_expensesModel = nullptr;
-    RowButtonsDelegate *m_billButtons = nullptr;
+    AccountingRowButtonsDelegate *m_billButtons = nullptr;
 
     QLineEdit *m_supplierSearch = nullptr;
     QTableView *m_suppliersTable = nullptr;
     TableViewStack *m_suppliersStack = nullptr;
     AccountingTableModel *m_suppliersModel = nullptr;
-    RowButtonsDelegate *m_supplierButtons = nullptr;
+    AccountingRowButtonsDelegate *m_supplierButtons = nullptr;
 
     QTableView *m_chartTable = nullptr;
     QTableView *m_journalTable = nullptr;

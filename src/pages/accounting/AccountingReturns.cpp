@@ -113,7 +113,7 @@ void AccountingPage::openPurchaseReturnsDialog()
                                             QStringLiteral("Settlement & GL"), QStringLiteral("Debit Note PDF")},
                                            &dialog);
     QTableView *table = registerTable(&dialog, model, "ReturnsTable", 44, {110, 190, 0, 140, 200, 0}, 2);
-    auto *buttons = new RowButtonsDelegate(
+    auto *buttons = new AccountingRowButtonsDelegate(
         {{kDebitNoteAction, QStringLiteral(" PDF"), 0xF1C1, QColor("#DC2626"), QStringLiteral("Export the debit note"),
           false}},
         table);
@@ -169,7 +169,7 @@ void AccountingPage::openPurchaseReturnsDialog()
         showToast(&dialog, QStringLiteral("Supplier Debit Note Issued — ") + r.return_number,
                   r.vendor_name + QStringLiteral(" · ") + money(r.total_return_amount), false);
     });
-    connect(buttons, &RowButtonsDelegate::clicked, &dialog, [&](const QModelIndex &index, int) {
+    connect(buttons, &AccountingRowButtonsDelegate::clicked, &dialog, [&](const QModelIndex &index, int) {
         const int source = model->sourceAt(index.row());
         if (source < 0 || source >= int(returns.size())) return;
         const SupplierPurchaseReturn r = returns[std::size_t(source)];

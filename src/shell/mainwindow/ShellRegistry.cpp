@@ -327,7 +327,8 @@ PageEntry accountingPage()
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
-    return {dashboardPage(), tillPage(), inventoryPage(), documentsPage(), hubPage(), accountingPage(), customersPage(), staffPage(), reportsPage(), analyticsPage()};
+    return {dashboardPage(), tillPage(),      inventoryPage(), documentsPage(), hubPage(),
+            accountingPage(), customersPage(), staffPage(),     reportsPage(),   analyticsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()
