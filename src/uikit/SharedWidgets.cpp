@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -400,6 +401,15 @@ bool isFormInputWidget(const QObject *object)
            qobject_cast<const QDateEdit *>(object) || qobject_cast<const QTimeEdit *>(object) ||
            qobject_cast<const QDateTimeEdit *>(object) || qobject_cast<const QCheckBox *>(object) ||
            qobject_cast<const ModernToggle *>(object);
+}
+
+void markPrimary(QPushButton *button)
+{
+    if (!button) return;
+    button->setObjectName(QStringLiteral("PrimaryBtn"));
+    // The style sheet matched the button before it was named.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
 }
 
 } // namespace solvanta

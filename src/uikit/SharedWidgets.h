@@ -13,10 +13,15 @@ class QLineEdit;
 class QTableWidget;
 class QVBoxLayout;
 
+class QPushButton;
+
 namespace solvanta {
 
 // The one floating notice per window: success or warning, fades out by itself.
 void showToast(QWidget *anchor, const QString &title, const QString &message, bool warning);
+// Names a button the dialog's main action after it was built (a button box
+// makes its own), so the style sheet's "PrimaryBtn" rule reaches it.
+void markPrimary(QPushButton *button);
 
 void styleDataTable(QAbstractItemView *view, int rowHeight);
 QWidget *createPageHeader(const QString &title, const QString &subtitle, int codePoint, const QString &accent,

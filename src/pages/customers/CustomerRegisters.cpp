@@ -49,15 +49,6 @@ QVBoxLayout *shapeDialog(QDialog &dialog, const QString &objectName, const QStri
     return root;
 }
 
-void markPrimary(QPushButton *button)
-{
-    if (!button) return;
-    button->setObjectName(QStringLiteral("PrimaryBtn"));
-    // The style sheet matched the button before it was named.
-    button->style()->unpolish(button);
-    button->style()->polish(button);
-}
-
 QFrame *subtlePanel(QWidget *parent, QVBoxLayout **layout, int top, int bottom)
 {
     auto *panel = new QFrame(parent);

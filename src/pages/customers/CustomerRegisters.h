@@ -3,6 +3,8 @@
 // register table and a Close button.
 #pragma once
 
+#include "uikit/SharedWidgets.h"
+
 #include <QDialog>
 
 class QDoubleSpinBox;
@@ -25,8 +27,6 @@ QFrame *subtlePanel(QWidget *parent, QVBoxLayout **layout, int top = 12, int bot
 // dialogs' common margins; the column is returned.
 QVBoxLayout *shapeDialog(QDialog &dialog, const QString &objectName, const QString &title, int minimumWidth,
                          int spacing, int top = 20);
-// Styles an existing button (a button box's) as the highlighted action.
-void markPrimary(QPushButton *button);
 
 class RegisterDialog : public QDialog {
     Q_OBJECT

@@ -105,13 +105,6 @@ bool mayWriteStock(InventoryPage *page, QWidget *anchor)
     return false;
 }
 
-void markPrimary(QPushButton *button)
-{
-    button->setObjectName(QStringLiteral("PrimaryBtn"));
-    button->style()->unpolish(button);
-    button->style()->polish(button);
-}
-
 QString englishMoney(double amount)
 {
     return QLocale(QLocale::English).toString(amount, 'f', 2);

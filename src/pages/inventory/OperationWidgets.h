@@ -4,6 +4,8 @@
 // that searches the catalogue snapshot instead of listing it whole.
 #pragma once
 
+#include "uikit/SharedWidgets.h"
+
 #include "data/tables/CatalogueSnapshot.h"
 
 #include <QColor>
@@ -51,9 +53,6 @@ void addCloseRow(QDialog *dialog, QVBoxLayout *root);
 // warning on `anchor` and returns false.
 bool mayWriteStock(InventoryPage *page, QWidget *anchor);
 
-// Names a button the dialog's main action after it was built (a button box
-// makes its own), so the style sheet's "PrimaryBtn" rule reaches it.
-void markPrimary(QPushButton *button);
 
 QString englishMoney(double amount);
 QString englishMoney(const QString &currency, double amount);
