@@ -217,7 +217,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
-      warehouseLocations(context, moduleStore), workflows(context, moduleStore)
+      warehouseLocations(context, moduleStore), workflows(context, moduleStore, chartOfAccounts, expenseBills)
 {
 }
 

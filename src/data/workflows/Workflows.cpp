@@ -1,17 +1,139 @@
 #include "data/workflows/Workflows.h"
 
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/tables/DataTables.h"
 #include "vault/WriteScope.h"
+
+#include <QJsonObject>
 
 #include <cmath>
 #include <cstring>
 
 namespace solvanta {
 
-Workflows::Workflows(const DataContext &ctx, ModuleStore &postings) : m_steps(ctx, postings) {}
-
-WorkflowSteps::WorkflowSteps(const DataContext &ctx, ModuleStore &postings)
-    : m_core(ctx.core), m_store(ctx.collections), m_postings(postings)
+Workflows::Workflows(const DataContext &ctx, ModuleStore &postings, ChartOfAccounts &chart, ExpensePort &expenses)
+    : m_steps(ctx, postings, chart, expenses)
 {
+}
+
+WorkflowSteps::WorkflowSteps(const DataContext &ctx, ModuleStore &postings, ChartOfAccounts &chart,
+                             ExpensePort &expenses)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_postings(postings), m_chart(chart),
+      m_expenses(expenses)
+{
+}
+
+WorkflowPaymentAccount wfPaymentAccount(const QString &method)
+{
+    const QString code = ledgerCodeForPaymentMethod(method);
+    if (code == QLatin1String("1020")) return {code, QStringLiteral("M-Pesa / Mobile Money Till")};
+    if (code == QLatin1String("1000")) return {code, QStringLiteral("Cash Drawer & Petty Cash")};
+    return {code, QStringLiteral("Business Bank Account (Checking)")};
+}
+
+QJsonObject wfJsonObject(std::initializer_list<std::pair<const char *, QString>> members)
+{
+    QJsonObject object;
+    for (const auto &[key, value] : members)
+        object.insert(QString::fromUtf8(key), value);
+    return object;
+}
+
+JournalLine wfJournalLine(const QString &code, const QString &name, double debit, double credit)
+{
+    return journalLine(code, name, debit, credit, QString());
+}
+
+JournalLine wfJournalLine(const WorkflowPaymentAccount &account, double debit, double credit)
+{
+    return journalLine(account.code, account.name, debit, credit, QString());
+}
+
+void WorkflowSteps::stamp(WorkflowArgs &args)
+{
+    args.todayDate = m_core.today();
+    args.today = m_core.todayIso();
+    args.baseCurrency = baseCurrency();
+}
+
+bool WorkflowSteps::argsUsable(const WorkflowArgs &args, QString *error)
+{
+    // An amount or quantity the keyboard got wrong (not finite, beyond any
+    // real business) is refused before anything is read.
+    for (const double value : args.number) {
+        MoneyInput check;
+        check.amount(std::abs(value), QStringLiteral("The amount"));
+        if (check.refused(error)) return false;
+    }
+    return true;
+}
+
+void WorkflowSteps::ensureAccounts(const QString &tenant, std::span<const WorkflowAccount> accounts,
+                                   const QString &currency)
+{
+    m_chart.ensureDefaultChartOfAccounts(tenant);
+    for (const WorkflowAccount &a : accounts)
+        m_chart.ensureLedgerAccount(tenant, QString::fromUtf8(a.code), QString::fromUtf8(a.name),
+                                    QString::fromUtf8(a.type), QString::fromUtf8(a.subType), currency);
+}
+
+bool WorkflowSteps::writeJournal(WriteScope &scope, const QString &tenant, JournalEntry &entry, const char *failure,
+                                 QString *error)
+{
+    entry.tenant_id = tenant;
+    if (entry.id.isEmpty()) entry.id = VaultCore::newUuid();
+    QString why;
+    if (m_postings.writeModuleJournal(scope, entry, &why)) return true;
+    scope.fail();
+    return fail(error, QString::fromUtf8(failure));
+}
+
+bool WorkflowSteps::writeExpense(WriteScope &scope, const QString &tenant, ExpenseBill &bill, const char *failure,
+                                 QString *error)
+{
+    bill.tenant_id = tenant;
+    m_expenses.prepareExpenseBill(bill);
+    QString why;
+    if (m_expenses.writeExpenseBillRow(scope, bill, true, &why)) {
+        scope.committed(QStringLiteral("Saved ") + bill.ref_number);
+        return true;
+    }
+    scope.fail();
+    return fail(error, QString::fromUtf8(failure));
+}
+
+std::vector<InventoryItem> WorkflowSteps::products(const QString &tenant)
+{
+    const auto snapshot = m_tables.inventory.snapshot(tenant);
+    QStringList ids;
+    if (snapshot)
+        for (const InventoryItem &item : snapshot->rows)
+            ids << item.id;
+    // Read again as the scope sees them, in the snapshot's name order.
+    std::vector<InventoryItem> read = m_tables.inventory.readByIds(tenant, ids);
+    std::vector<InventoryItem> ordered;
+    ordered.reserve(read.size());
+    for (const QString &id : std::as_const(ids))
+        for (InventoryItem &item : read)
+            if (item.id == id) {
+                ordered.push_back(std::move(item));
+                break;
+            }
+    return ordered;
+}
+
+bool WorkflowSteps::writeProduct(WriteScope &scope, InventoryItem &item, QString *error)
+{
+    if (item.id.isEmpty()) item.id = VaultCore::newUuid();
+    item.updated_at = m_core.nowIso();
+    if (!m_tables.inventory.upsert(scope, item, true, error)) return false;
+    scope.committed(QStringLiteral("Inventory item saved"));
+    return true;
+}
+
+QString WorkflowSteps::businessSeal(const QString &tenant, const QString &purpose, const QString &value)
+{
+    return m_core.businessSeal(tenant, purpose, value);
 }
 
 QString WorkflowSteps::resolveTenant(const QString &tenantId)

@@ -1,0 +1,145 @@
+// What the workflow tests share: the tenant, the stored lists and postings of
+// a vault, a vault whose writes to one table fail, and a sample record for
+// each create row that declares its own arguments (every such row must have
+// one: the table-driven tests fail for a row without).
+#pragma once
+
+#include "data/VaultDatabase.h"
+#include "data/workflows/WorkflowEntries.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/Products.h"
+#include "records/industry/IndustryFamily.h"
+#include "vault/SecurityAudit.h"
+#include "vault/SqlHelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <vector>
+
+namespace solvanta::test {
+
+inline const QString kTenant = QStringLiteral("tenant-work");
+
+inline QJsonArray storedList(VaultDatabase &vault, const char *prefix)
+{
+    const QString text = vault.readSecureValue(QString::fromUtf8(prefix) + kTenant);
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+// The list key of an entry's family, the three families kept beside the
+// business modules included.
+inline const char *prefixOf(const WorkflowEntry &entry)
+{
+    if (const IndustryFamily *f = findIndustryFamily(QString::fromLatin1(entry.record))) return f->collection;
+    if (qstrcmp(entry.record, "DeferredRevenueSchedule") == 0) return "deferred_revenue_schedules_";
+    if (qstrcmp(entry.record, "BusinessLoanFacility") == 0) return "business_loan_facilities_";
+    return "outgrower_produce_deliveries_";
+}
+
+inline QJsonArray storedListOf(VaultDatabase &vault, const WorkflowEntry &entry)
+{
+    return storedList(vault, prefixOf(entry));
+}
+
+inline int auditCount(VaultDatabase &vault, const QString &eventType)
+{
+    int n = 0;
+    for (const SecurityAuditEvent &e : vault.listSecurityAuditEvents(kTenant, 1000))
+        if (e.event_type == eventType) ++n;
+    return n;
+}
+
+inline SecurityAuditEvent newestAudit(VaultDatabase &vault)
+{
+    const auto events = vault.listSecurityAuditEvents(kTenant, 1);
+    return events.empty() ? SecurityAuditEvent() : events.front();
+}
+
+struct Postings {
+    int documents = 0;
+    int journals = 0;
+    int expenses = 0;
+    int products = 0;
+};
+
+inline Postings postingsOf(VaultDatabase &vault)
+{
+    Postings p;
+    p.documents = int(vault.listDocuments(kTenant, QStringLiteral("receipt")).size() +
+                      vault.listDocuments(kTenant, QStringLiteral("invoice")).size());
+    p.journals = int(vault.listJournalEntries(kTenant).size());
+    p.expenses = int(vault.listExpenseBills(kTenant, QString()).size());
+    p.products = int(vault.listInventoryItems(kTenant, false).size());
+    return p;
+}
+
+// A vault whose writes to `table` fail, as a full disk or a broken sector
+// would fail them: the fault lands inside the action's transaction.
+class FaultingVault : public VaultDatabase {
+public:
+    bool failWritesTo(const char *table)
+    {
+        QMutexLocker lock(&mutex());
+        const QByteArray sql = QByteArray("CREATE TEMP TRIGGER fault_insert BEFORE INSERT ON main.") + table +
+                               " BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"
+                               "CREATE TEMP TRIGGER fault_update BEFORE UPDATE ON main." +
+                               table + " BEGIN SELECT RAISE(ABORT, 'injected fault'); END;";
+        return execSql(connection(), sql.constData());
+    }
+};
+
+// The rows that declare their own arguments (their form is their kind).
+inline std::vector<WorkflowEntry> customEntries()
+{
+    std::vector<WorkflowEntry> out;
+    for (const WorkflowEntry &e : workflowEntries())
+        if (qstrcmp(e.form, e.kind) == 0) out.push_back(e);
+    return out;
+}
+
+// A record each create row stores, with what its postings need.
+inline QJsonObject sampleRecord(const QString &operation)
+{
+    const auto json = [](const char *text) { return QJsonDocument::fromJson(text).object(); };
+    static const QHash<QString, QJsonObject> samples = {
+        {QStringLiteral("createDeferredRevenueSchedule"),
+         json(R"({"customer_name":"Acme","total_retainer_amount":1200,"term_months":12})")},
+        {QStringLiteral("disburseBusinessLoan"),
+         json(R"({"lender_name":"KCB","principal_amount":50000,"tenor_months":12})")},
+        {QStringLiteral("recordPartnerEquityDistribution"),
+         json(R"({"partner_name":"Wanjiru","gross_pool_or_call_amount":100000,"ownership_share_percent":30})")},
+        {QStringLiteral("recordChamaWelfareLedgerEntry"),
+         json(R"({"member_name":"Akinyi","amount":2500})")},
+        {QStringLiteral("issueCollateralPledge"),
+         json(R"({"pledgor_name":"Mwangi","collateral_description":"Gold ring","principal_disbursed":8000})")},
+        {QStringLiteral("recordFxBureauCounterDeal"),
+         json(R"({"foreign_amount":100,"counter_rate":131.5,"mid_reference_rate":129})")},
+        {QStringLiteral("registerTenderBondGuarantee"),
+         json(R"({"procuring_entity_name":"KeNHA","guarantee_amount":500000})")},
+        {QStringLiteral("receiveConsignmentInBatch"),
+         json(R"({"supplier_name":"Crafts Co","item_name":"Kiondo basket","qty_received":12,"supplier_payout_per_unit":100})")},
+        {QStringLiteral("enrollPaygoAssetAccount"),
+         json(R"({"customer_name":"Njeri","device_serial_number":"sol-44","total_contract_price":36000,"amount_paid_to_date":3000,"daily_rate_for_unlock":100})")},
+        {QStringLiteral("signStatutoryFiscalInvoice"),
+         json(R"({"invoice_doc_number":"INV-202601-0001","taxable_amount":1000,"vat_amount":160})")},
+    };
+    return samples.value(operation);
+}
+
+// The arguments a create row takes besides its record (a commission, a method).
+inline WorkflowArgs sampleArgs(const QString &operation)
+{
+    WorkflowArgs args;
+    args.text[0] = QStringLiteral("M-Pesa");
+    args.number[0] = operation == QLatin1String("registerTenderBondGuarantee") ? 500 : 0;
+    args.flag[0] = true;
+    return args;
+}
+
+inline void prepareFor(VaultDatabase &, const QString &) {}
+
+} // namespace solvanta::test
