@@ -114,7 +114,7 @@ OUT_CTYPE = {"document": ("FinancialDocument *", "document"), "journal": ("Journ
              "expense": ("ExpenseBill *", "expense"), "text": ("QString *", "text"),
              "count": ("int *", "count"), "total": ("double *", "total")}
 FIGURE_CTYPE = {"number": "double", "text": "QString", "flag": "bool", "integer": "int"}
-WORDS = {"and": "&&", "or": "||", "not": "!"}
+WORDS = {"and": "&&", "or": "||", "not": "!", "true": "true", "false": "false"}
 EXPR_TOKEN = re.compile(r'\s*(?:(?P<num>\d+(?:\.\d+)?)|(?P<name>[A-Za-z_][A-Za-z0-9_]*)|(?P<str>"(?:[^"\\]|\\.)*")'
                         r'|(?P<op><=|>=|==|!=|[-+*/(),<>]))')
 KIND_CTYPE = {"text": "QString", "number": "double", "integer": "int", "flag": "bool"}
@@ -398,12 +398,12 @@ def parse_custom(row, word, rest, where):
         else:
             raise TableError(f"{where}: unknown {word} directive '{sub}'")
     elif word == "document":
-        parts = re.split(r"\s+(party|phone|link|pay|when|total)\s+", " " + body + " ")
+        parts = re.split(r"\s+(party|phone|link|pay|when|total|currency)\s+", " " + body + " ")
         head = parts[0].split()
         if len(head) != 2 or head[0] not in ("receipt", "invoice"):
             raise TableError(f"{where}: expected 'document receipt|invoice STATUS [party F] [phone F] [link F] [pay EXPR] [when EXPR] [total EXPR]'")
         d = {"kind": head[0], "status": head[1], "default": None, "method": None, "where": where,
-             "party": None, "phone": None, "link": None, "pay": None, "when": None, "total": None}
+             "party": None, "phone": None, "link": None, "pay": None, "when": None, "total": None, "currency": None}
         for key, value in zip(parts[1::2], parts[2::2]):
             d[key] = value.strip()
         row.document = d
@@ -552,7 +552,7 @@ def check_row(row, families):
             raise TableError(f"{where}: a row that issues a document gives its failure message")
         if not row.lines:
             raise TableError(f"{where}: a document has at least one line")
-        if row.document["kind"] == "receipt" and "payment_method" in form["inputs"] \
+        if row.document["kind"] == "receipt" and "payment_method" in form["inputs"] and not form.get("custom") \
                 and not (row.document["default"] or row.document["method"]):
             raise TableError(f"{where}: a receipt names its default payment method")
         if not row.document["party"]:
@@ -735,6 +735,8 @@ def custom_document(row, names, T, F):
         code.append(f"doc.customer_phone = {expression(d['phone'], names, where)};")
     if d["pay"]:
         code.append(f"doc.payment_method = {expression(d['pay'], names, where)};")
+    if d["currency"]:
+        code.append(f"doc.currency = {expression(d['currency'], names, where)};")
     if row.notes:
         code.append(f"doc.notes = {template(row.notes[0], names, row.notes[1])};")
     for name, unit, qty, price, cond, lw in row.lines:

@@ -90,6 +90,11 @@ public:
                                table + " BEGIN SELECT RAISE(ABORT, 'injected fault'); END;";
         return execSql(connection(), sql.constData());
     }
+    bool exec(const char *sql)
+    {
+        QMutexLocker lock(&mutex());
+        return execSql(connection(), sql);
+    }
 };
 
 // The rows that declare their own arguments (their form is their kind).

@@ -10,7 +10,17 @@
 #include "data/workflows/WorkflowEntries.h"
 #include "data/workflows/WorkflowFamilies.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
+#include "records/industry/CollateralPledgeTicket.h"
+#include "records/industry/ConsignmentInBatch.h"
+#include "records/industry/FxBureauCounterDeal.h"
 #include "records/industry/PartnerEquityDistribution.h"
+#include "records/industry/PaygoAssetAccount.h"
+#include "records/industry/StatutoryFiscalQueueEntry.h"
+#include "records/industry/TenderBondGuarantee.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -54,6 +64,39 @@ ChamaWelfareLedgerEntry chama(const QString &member, const QString &type, double
     return e;
 }
 
+CollateralPledgeTicket pledge(double principal = 10000, const QString &serial = QString())
+{
+    CollateralPledgeTicket t;
+    t.pledgor_name = QStringLiteral("Juma Hassan");
+    t.collateral_description = QStringLiteral("  Samsung A54 phone ");
+    t.serial_or_hallmark = serial;
+    t.principal_disbursed = principal;
+    return t;
+}
+
+PaygoAssetAccount paygo(double price, double deposit, double rate)
+{
+    PaygoAssetAccount a;
+    a.customer_name = QStringLiteral("Njeri Wambui");
+    a.customer_phone = QStringLiteral("0712000000");
+    a.device_serial_number = QStringLiteral("  sol-9x44 ");
+    a.total_contract_price = price;
+    a.amount_paid_to_date = deposit;
+    a.daily_rate_for_unlock = rate;
+    return a;
+}
+
+QString isoDate(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The date the vault counts from.
+QDate vaultToday(VaultDatabase &vault)
+{
+    return vault.today();
+}
+
 } // namespace
 
 class TestWorkflowMoney : public QObject {
@@ -81,6 +124,23 @@ private slots:
 
     void chamaPassbook();
     void chamaAdvanceAbovePoolIsRefused();
+
+    void pledgeIssue_data();
+    void pledgeIssue();
+    void pledgeRedemptionFee_data();
+    void pledgeRedemptionFee();
+    void pledgeForfeitureMakesAProduct();
+    void fxSpread_data();
+    void fxSpread();
+    void tenderBond();
+    void consignmentIntoMatchingProduct();
+    void consignmentSettlement_data();
+    void consignmentSettlement();
+    void paygoEnrolment_data();
+    void paygoEnrolment();
+    void paygoInstallments();
+    void paygoTokensAreKeyedPerBusiness();
+    void fiscalQueueTellsTheTruth();
 
     void faultAtSecondPostingLeavesNeither_data();
     void faultAtSecondPostingLeavesNeither();
@@ -497,6 +557,8 @@ void TestWorkflowMoney::faultAtSecondPostingLeavesNeither_data()
         << "retainer" << "journal_entries" << "Failed to post the upfront retainer journal.";
     QTest::newRow("instalment: journal, then its interest expense")
         << "instalment" << "expenses_bills" << "Failed to record the loan interest expense.";
+    QTest::newRow("forfeiture: stock, then its journal")
+        << "forfeit" << "journal_entries" << "Failed to post the pledge closing journal.";
 }
 
 void TestWorkflowMoney::faultAtSecondPostingLeavesNeither()
@@ -509,6 +571,10 @@ void TestWorkflowMoney::faultAtSecondPostingLeavesNeither()
     QString error;
     BusinessLoanFacility l = loan(12000, 12, 12);
     if (action == QLatin1String("instalment")) QVERIFY(fresh->disburseBusinessLoan(kTenant, l, nullptr, &error));
+    CollateralPledgeTicket ticket = pledge();
+    if (action == QLatin1String("forfeit"))
+        QVERIFY(fresh->issueCollateralPledge(kTenant, ticket, QStringLiteral("Cash"), nullptr, &error));
+    const QString tickets = fresh->readSecureValue(QStringLiteral("collateral_pledge_tickets_") + kTenant);
     const Postings before = postingsOf(*fresh);
     const QString loans = fresh->readSecureValue(QStringLiteral("business_loan_facilities_") + kTenant);
     QVERIFY(fresh->failWritesTo(table.toLatin1().constData()));
@@ -517,6 +583,10 @@ void TestWorkflowMoney::faultAtSecondPostingLeavesNeither()
         DeferredRevenueSchedule s = retainer(1200, 12);
         QVERIFY(!fresh->createDeferredRevenueSchedule(kTenant, s, nullptr, &error));
         QCOMPARE(storedList(*fresh, "deferred_revenue_schedules_").size(), 0);
+    } else if (action == QLatin1String("forfeit")) {
+        QVERIFY(!fresh->closeCollateralPledge(kTenant, ticket.id, QStringLiteral("forfeit"), QStringLiteral("Cash"),
+                                              nullptr, &error));
+        QCOMPARE(fresh->readSecureValue(QStringLiteral("collateral_pledge_tickets_") + kTenant), tickets);
     } else {
         QVERIFY(!fresh->repayBusinessLoanInstallment(kTenant, l.id, QStringLiteral("M-Pesa"), nullptr, nullptr,
                                                      &error));
@@ -527,6 +597,461 @@ void TestWorkflowMoney::faultAtSecondPostingLeavesNeither()
     QCOMPARE(after.documents, before.documents);
     QCOMPARE(after.journals, before.journals);
     QCOMPARE(after.expenses, before.expenses);
+    QCOMPARE(after.products, before.products);
+}
+
+// ---- pawn tickets ----
+
+void TestWorkflowMoney::pledgeIssue_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<double>("appraised");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("storedAppraisal");
+    QTest::newRow("m-pesa, appraised from the principal") << "M-Pesa" << 0.0 << "1020" << 1400.0;
+    QTest::newRow("cash, the caller's appraisal kept") << "Cash" << 2500.0 << "1000" << 2500.0;
+    QTest::newRow("a cheque from the bank") << "Cheque" << 0.0 << "1010" << 1400.0;
+}
+
+void TestWorkflowMoney::pledgeIssue()
+{
+    QFETCH(QString, method);
+    QFETCH(double, appraised);
+    QFETCH(QString, code);
+    QFETCH(double, storedAppraisal);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CollateralPledgeTicket t = pledge(1000);
+    t.appraised_market_value = appraised;
+    t.status = QStringLiteral("redeemed"); // the caller's status never stands
+    JournalEntry j;
+    QString error;
+    QVERIFY2(fresh->issueCollateralPledge(kTenant, t, method, &j, &error), qPrintable(error));
+    QCOMPARE(t.ticket_number, QStringLiteral("PWN-PLG-0001"));
+    QCOMPARE(t.status, QStringLiteral("in_vault_custody"));
+    QCOMPARE(t.appraised_market_value, storedAppraisal);
+    QCOMPARE(t.maturity_date, isoDate(vaultToday(*fresh).addDays(30)));
+    QCOMPARE(j.lines.at(0).account_code, QStringLiteral("1350"));
+    QCOMPARE(j.lines.at(0).debit, 1000.0);
+    QCOMPARE(j.lines.at(1).account_code, code);
+    QCOMPARE(j.lines.at(1).credit, 1000.0);
+    bool ensured = false;
+    for (const LedgerAccount &a : fresh->listLedgerAccounts(kTenant, false))
+        ensured = ensured || (a.code == QLatin1String("1350") && a.name == QLatin1String("Collateralized Micro-Pledge Advances"));
+    QVERIFY(ensured);
+
+    CollateralPledgeTicket small = pledge(0.005);
+    QVERIFY(!fresh->issueCollateralPledge(kTenant, small, method, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Principal pledge cash disbursed must be greater than zero."));
+}
+
+void TestWorkflowMoney::pledgeRedemptionFee_data()
+{
+    QTest::addColumn<double>("fee");
+    QTest::addColumn<bool>("receipted");
+    QTest::newRow("half a cent: no receipt") << 0.005 << false;
+    QTest::newRow("a cent") << 0.01 << true;
+    QTest::newRow("the custody fee") << 350.0 << true;
+}
+
+void TestWorkflowMoney::pledgeRedemptionFee()
+{
+    QFETCH(double, fee);
+    QFETCH(bool, receipted);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CollateralPledgeTicket t = pledge(5000);
+    t.storage_fee_amount = fee;
+    QString error;
+    QVERIFY(fresh->issueCollateralPledge(kTenant, t, QStringLiteral("Cash"), nullptr, &error));
+    FinancialDocument receipt;
+    receipt.doc_number = QStringLiteral("untouched");
+    // An action other than "forfeit" exactly redeems, and an empty method
+    // pays into the bank while the receipt says M-Pesa.
+    QVERIFY2(fresh->closeCollateralPledge(kTenant, t.id, QStringLiteral("Forfeit"), QString(), &receipt, &error),
+             qPrintable(error));
+    const CollateralPledgeTicket stored = fresh->loadCollateralPledgeTickets(kTenant).front();
+    QCOMPARE(stored.status, QStringLiteral("redeemed"));
+    QCOMPARE(postingsOf(*fresh).documents, receipted ? 1 : 0);
+    if (receipted) {
+        QCOMPARE(receipt.grand_total, fee);
+        QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+        QCOMPARE(receipt.line_items.front().name, QStringLiteral("PWN-PLG-0001 — Custody & Storage Fee"));
+    } else {
+        QCOMPARE(receipt.doc_number, QStringLiteral("untouched"));
+    }
+    const JournalEntry closing = fresh->listJournalEntries(kTenant).front();
+    QCOMPARE(closing.memo, QStringLiteral("Redeemed Pledge Principal PWN-PLG-0001 (Juma Hassan)"));
+    QCOMPARE(closing.lines.at(0).account_code, QStringLiteral("1010"));
+    QCOMPARE(closing.lines.at(1).account_code, QStringLiteral("1350"));
+    QVERIFY(!fresh->closeCollateralPledge(kTenant, t.id, QStringLiteral("forfeit"), QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("This pledge ticket has already been redeemed or forfeited."));
+}
+
+void TestWorkflowMoney::pledgeForfeitureMakesAProduct()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CollateralPledgeTicket t = pledge(8000, QStringLiteral("  IMEI-3568  "));
+    QString error;
+    QVERIFY(fresh->issueCollateralPledge(kTenant, t, QStringLiteral("Cash"), nullptr, &error));
+    QVERIFY2(fresh->closeCollateralPledge(kTenant, t.id, QStringLiteral("forfeit"), QStringLiteral("Cash"), nullptr,
+                                          &error),
+             qPrintable(error));
+    const CollateralPledgeTicket stored = fresh->loadCollateralPledgeTickets(kTenant).front();
+    QCOMPARE(stored.status, QStringLiteral("forfeited_to_stock"));
+    const auto products = fresh->listInventoryItems(kTenant, false);
+    QCOMPARE(int(products.size()), 1);
+    const InventoryItem &item = products.front();
+    QCOMPARE(stored.forfeited_inventory_item_id, item.id);
+    QCOMPARE(item.name, QStringLiteral("Samsung A54 phone [Forfeited Pledge]"));
+    QCOMPARE(item.sku, QStringLiteral("PWN-PLG-0001"));
+    QCOMPARE(item.stock_qty, 1.0);
+    QCOMPARE(item.unit_price, 11200.0);
+    QCOMPARE(item.cost_price, 0.0);
+    QVERIFY(item.track_serials);
+    const auto serials = fresh->listProductSerials(kTenant, item.id, QString());
+    QCOMPARE(int(serials.size()), 1);
+    QCOMPARE(serials.front().serial_number, QStringLiteral("IMEI-3568"));
+    const JournalEntry closing = fresh->listJournalEntries(kTenant).front();
+    QCOMPARE(closing.lines.at(0).account_code, QStringLiteral("5000"));
+    QCOMPARE(closing.lines.at(1).account_code, QStringLiteral("1350"));
+    QCOMPARE(closing.total_debit, 8000.0);
+}
+
+// ---- currency counter ----
+
+void TestWorkflowMoney::fxSpread_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<double>("counter");
+    QTest::addColumn<double>("spread");
+    QTest::newRow("a sale above the mid rate earns") << "sell_foreign" << 131.5 << 250.0;
+    QTest::newRow("a purchase above the mid rate earns nothing") << "buy_foreign" << 131.5 << 0.0;
+    QTest::newRow("a purchase below the mid rate earns") << "buy_foreign" << 127.0 << 200.0;
+}
+
+void TestWorkflowMoney::fxSpread()
+{
+    QFETCH(QString, side);
+    QFETCH(double, counter);
+    QFETCH(double, spread);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    FxBureauCounterDeal d;
+    d.customer_name = QStringLiteral("   ");
+    d.deal_side = side;
+    d.foreign_amount = 100;
+    d.counter_rate = counter;
+    d.mid_reference_rate = 129;
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(fresh->recordFxBureauCounterDeal(kTenant, d, &receipt, &error), qPrintable(error));
+    QCOMPARE(d.customer_name, QStringLiteral("Walk-in FX Client"));
+    QCOMPARE(postingsOf(*fresh).documents, spread > 0 ? 1 : 0);
+    QCOMPARE(d.spread_receipt_number, spread > 0 ? receipt.doc_number : QString());
+    if (spread > 0) {
+        QCOMPARE(receipt.grand_total, spread);
+        QCOMPARE(receipt.payment_method, QStringLiteral("Cash"));
+        QCOMPARE(receipt.currency, QStringLiteral("KES"));
+    }
+    QCOMPARE(newestAudit(*fresh).summary,
+             QStringLiteral("Executed FX-BUR-0001 (%1 USD 100.00 · Spread Profit KES %2)").arg(side).arg(spread, 0, 'f', 2));
+}
+
+// ---- bonds and consignment ----
+
+void TestWorkflowMoney::tenderBond()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TenderBondGuarantee b;
+    b.procuring_entity_name = QStringLiteral("Kenya Rural Roads Authority");
+    b.guarantee_amount = 750000;
+    b.cash_margin_held = 75000;
+    ExpenseBill commission;
+    QString error;
+    QVERIFY2(fresh->registerTenderBondGuarantee(kTenant, b, 500, &commission, &error), qPrintable(error));
+    const QDate today = vaultToday(*fresh);
+    QCOMPARE(b.issue_date, isoDate(today));
+    QCOMPARE(b.expiry_date, isoDate(today.addDays(120)));
+    QCOMPARE(b.status, QStringLiteral("active"));
+    QCOMPARE(commission.total_amount, 500.0);
+    QCOMPARE(commission.expense_account_code, QStringLiteral("6500"));
+    QCOMPARE(commission.paid_from_account_code, QStringLiteral("1010"));
+    QCOMPARE(commission.vendor_name, QStringLiteral("Issuing Bank / Insurer"));
+    QCOMPARE(commission.expense_date, b.issue_date);
+    QCOMPARE(b.bank_fee_expense_ref, commission.ref_number);
+
+    TenderBondGuarantee free = b;
+    free.id.clear();
+    free.bond_number.clear();
+    free.bank_fee_expense_ref.clear();
+    QVERIFY(fresh->registerTenderBondGuarantee(kTenant, free, 0, nullptr, &error));
+    QCOMPARE(free.bank_fee_expense_ref, QString());
+    QCOMPARE(postingsOf(*fresh).expenses, 1);
+
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(fresh->releaseTenderBondGuarantee(kTenant, b.id, &error));
+    QCOMPARE(auditCount(*fresh, QStringLiteral("tender_bond_released")), 2);
+    QCOMPARE(newestAudit(*fresh).summary,
+             QStringLiteral("Released Tender / Performance Bond TND-BND-0001 (Kenya Rural Roads Authority · Collateral freed: KES 75000.00)"));
+    QVERIFY(!fresh->releaseTenderBondGuarantee(kTenant, QStringLiteral("nope"), &error));
+    QCOMPARE(error, QStringLiteral("Tender bond guarantee not found."));
+}
+
+void TestWorkflowMoney::consignmentIntoMatchingProduct()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    InventoryItem basket;
+    basket.id = QStringLiteral("basket-1");
+    basket.tenant_id = kTenant;
+    basket.name = QStringLiteral("Kiondo Basket");
+    basket.unit_price = 0;
+    QString why;
+    QVERIFY2(fresh->saveInventoryItem(basket, false, &why), qPrintable(why));
+    const QString basketId = fresh->listInventoryItems(kTenant, false).front().id;
+    // Oversold before the goods came in.
+    QVERIFY(fresh->exec("UPDATE inventory_items SET stock_qty = -3"));
+
+    ConsignmentInBatch batch;
+    batch.supplier_name = QStringLiteral("Machakos Weavers");
+    batch.item_name = QStringLiteral("  kiondo basket ");
+    batch.qty_received = 12;
+    batch.supplier_payout_per_unit = 100;
+    QString error;
+    QVERIFY2(fresh->receiveConsignmentInBatch(kTenant, batch, &error), qPrintable(error));
+    QCOMPARE(batch.retail_selling_price, 130.0);
+    QCOMPARE(batch.item_id, basketId);
+    const InventoryItem stocked = fresh->listInventoryItems(kTenant, false).front();
+    QCOMPARE(stocked.stock_qty, 12.0);
+    QCOMPARE(stocked.unit_price, 130.0);
+    QCOMPARE(postingsOf(*fresh).journals, 0); // nothing is payable on receipt
+
+    ConsignmentInBatch other;
+    other.supplier_name = QStringLiteral("Lamu Carvers");
+    other.item_name = QStringLiteral("Dhow model");
+    other.qty_received = 12;
+    other.supplier_payout_per_unit = 800;
+    other.retail_selling_price = 1500;
+    QVERIFY(fresh->receiveConsignmentInBatch(kTenant, other, &error));
+    InventoryItem made;
+    for (const InventoryItem &p : fresh->listInventoryItems(kTenant, false))
+        if (p.id == other.item_id) made = p;
+    QCOMPARE(made.name, QStringLiteral("Dhow model"));
+    QCOMPARE(made.sku, QStringLiteral("CSG-IN-0002"));
+    QCOMPARE(made.stock_qty, 12.0);
+    QCOMPARE(made.cost_price, 0.0);
+    QCOMPARE(made.unit_price, 1500.0);
+}
+
+void TestWorkflowMoney::consignmentSettlement_data()
+{
+    QTest::addColumn<double>("sold");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("the five left close the batch") << 5.0 << true << "settled_closed";
+    QTest::newRow("a tenth of a unit-thousandth over is fine") << 5.00005 << true << "settled_closed";
+    QTest::newRow("beyond what is unsettled") << 5.0002 << false << "active";
+    QTest::newRow("part of it") << 2.0 << true << "active";
+}
+
+void TestWorkflowMoney::consignmentSettlement()
+{
+    QFETCH(double, sold);
+    QFETCH(bool, accepted);
+    QFETCH(QString, status);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    ConsignmentInBatch batch;
+    batch.supplier_name = QStringLiteral("Machakos Weavers");
+    batch.item_name = QStringLiteral("Kiondo basket");
+    batch.qty_received = 10;
+    batch.qty_sold_settled = 4;
+    batch.qty_returned_unsold = 1;
+    batch.supplier_payout_per_unit = 100;
+    QString error;
+    QVERIFY(fresh->receiveConsignmentInBatch(kTenant, batch, &error));
+    ExpenseBill payout;
+    QCOMPARE(fresh->settleConsignmentInBatch(kTenant, batch.id, QString(), sold, &payout, &error), accepted);
+    const ConsignmentInBatch stored = fresh->loadConsignmentInBatches(kTenant).front();
+    QCOMPARE(stored.status, status);
+    if (!accepted) {
+        QCOMPARE(error, QStringLiteral("Sold settlement quantity exceeds unsettled consigned stock."));
+        QCOMPARE(postingsOf(*fresh).expenses, 0);
+        return;
+    }
+    QCOMPARE(payout.payment_method, QStringLiteral("M-Pesa"));
+    QCOMPARE(payout.paid_from_account_code, QStringLiteral("1010"));
+    QCOMPARE(payout.expense_account_code, QStringLiteral("5000"));
+    QCOMPARE(payout.total_amount, std::round(sold * 100 * 100) / 100);
+    QCOMPARE(stored.last_settlement_bill_ref, payout.ref_number);
+    QCOMPARE(stored.qty_sold_settled, 4 + sold);
+}
+
+// ---- pay-as-you-go ----
+
+void TestWorkflowMoney::paygoEnrolment_data()
+{
+    QTest::addColumn<double>("deposit");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("days"); // -1: unlocked for good
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("receipts");
+    QTest::newRow("3000 at 100 a day") << 3000.0 << 100.0 << 30 << "active_unlocked" << 1;
+    QTest::newRow("no deposit: until tomorrow") << 0.0 << 100.0 << 1 << "active_unlocked" << 0;
+    QTest::newRow("paid in full") << 36000.0 << 100.0 << -1 << "fully_unlocked_owned" << 1;
+    QTest::newRow("a rate of 0.5 counts as 1") << 45.0 << 0.5 << 45 << "active_unlocked" << 1;
+}
+
+void TestWorkflowMoney::paygoEnrolment()
+{
+    QFETCH(double, deposit);
+    QFETCH(double, rate);
+    QFETCH(int, days);
+    QFETCH(QString, status);
+    QFETCH(int, receipts);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    PaygoAssetAccount a = paygo(36000, deposit, rate);
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(fresh->enrollPaygoAssetAccount(kTenant, a, QString(), &receipt, &error), qPrintable(error));
+    QCOMPARE(a.device_serial_number, QStringLiteral("SOL-9X44"));
+    QCOMPARE(a.daily_rate_for_unlock, std::max(rate, 1.0));
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.unlocked_until_date,
+             days < 0 ? QStringLiteral("9999-12-31") : isoDate(vaultToday(*fresh).addDays(days)));
+    const QRegularExpression form(days < 0 ? QStringLiteral("^PERM-\\d{4}-\\d{4}-\\d{4}$")
+                                           : QStringLiteral("^TOK-\\d{4}-\\d{4}-\\d{4}$"));
+    QVERIFY2(form.match(a.last_generated_unlock_token).hasMatch(), qPrintable(a.last_generated_unlock_token));
+    QCOMPARE(postingsOf(*fresh).documents, receipts);
+    if (receipts) {
+        QCOMPARE(receipt.grand_total, deposit);
+        QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+        QCOMPARE(receipt.customer_phone, QStringLiteral("0712000000"));
+        QCOMPARE(receipt.notes, QStringLiteral("PAYGO Downpayment PAYG-SOL-0001 (SOL-9X44 · Token %1)")
+                                    .arg(a.last_generated_unlock_token));
+    }
+}
+
+void TestWorkflowMoney::paygoInstallments()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QDate today = vaultToday(*fresh);
+    PaygoAssetAccount a = paygo(36000, 34000, 100);
+    QString error;
+    QVERIFY(fresh->enrollPaygoAssetAccount(kTenant, a, QStringLiteral("M-Pesa"), nullptr, &error));
+    QVERIFY(!fresh->mintPaygoToken(kTenant, a.id, QString(), 0.01, nullptr, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("PAYGO installment amount must be positive."));
+
+    // 250 at 100 a day on a date five days ahead: two more days from there.
+    QString token;
+    QVERIFY(fresh->mintPaygoToken(kTenant, a.id, QString(), 250, &token, nullptr, &error));
+    PaygoAssetAccount stored = fresh->loadPaygoAssetAccounts(kTenant).front();
+    QCOMPARE(stored.unlocked_until_date, isoDate(today.addDays(340 + 2)));
+    QCOMPARE(stored.last_generated_unlock_token, token);
+    // Less than a day's rate still buys a day.
+    QVERIFY(fresh->mintPaygoToken(kTenant, a.id, QString(), 50, &token, nullptr, &error));
+    QCOMPARE(fresh->loadPaygoAssetAccounts(kTenant).front().unlocked_until_date, isoDate(today.addDays(343)));
+
+    // 5000 on the 1700 left applies 1700 only and unlocks the kit for good.
+    FinancialDocument receipt;
+    QVERIFY2(fresh->mintPaygoToken(kTenant, a.id, QStringLiteral("Cash"), 5000, &token, &receipt, &error),
+             qPrintable(error));
+    stored = fresh->loadPaygoAssetAccounts(kTenant).front();
+    QCOMPARE(receipt.grand_total, 1700.0);
+    QCOMPARE(receipt.line_items.front().unit, QStringLiteral("token"));
+    QCOMPARE(stored.amount_paid_to_date, 36000.0);
+    QCOMPARE(stored.status, QStringLiteral("fully_unlocked_owned"));
+    QCOMPARE(stored.unlocked_until_date, QStringLiteral("9999-12-31"));
+    QVERIFY(token.startsWith(QStringLiteral("PERM-")));
+    QCOMPARE(token.size(), 19);
+    QVERIFY(!fresh->mintPaygoToken(kTenant, a.id, QString(), 100, nullptr, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("This PAYGO solar/irrigation kit is already 100% paid and permanently unlocked."));
+
+    // An account whose date has passed (or cannot be read) counts from today.
+    PaygoAssetAccount lapsed = paygo(36000, 100, 100);
+    QVERIFY(fresh->enrollPaygoAssetAccount(kTenant, lapsed, QString(), nullptr, &error));
+    QJsonArray list = storedList(*fresh, "paygo_asset_accounts_");
+    QJsonObject first = list.at(0).toObject();
+    first.insert(QStringLiteral("unlocked_until_date"), QStringLiteral("not a date"));
+    list.replace(0, first);
+    fresh->writeSecureValue(QStringLiteral("paygo_asset_accounts_") + kTenant,
+                            QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    QVERIFY(fresh->mintPaygoToken(kTenant, lapsed.id, QString(), 250, nullptr, nullptr, &error));
+    QCOMPARE(fresh->loadPaygoAssetAccounts(kTenant).front().unlocked_until_date, isoDate(today.addDays(2)));
+}
+
+void TestWorkflowMoney::paygoTokensAreKeyedPerBusiness()
+{
+    // The same kit, serial and payment give the same token in one business and
+    // another in the next: the token is keyed, not worked out from its inputs.
+    FreshVault<VaultDatabase> first, second;
+    QVERIFY2(first.open().isEmpty(), qPrintable(first.lastError));
+    QVERIFY2(second.open().isEmpty(), qPrintable(second.lastError));
+    QString error;
+    PaygoAssetAccount a = paygo(36000, 3000, 100), again = paygo(36000, 3000, 100), elsewhere = paygo(36000, 3000, 100);
+    QVERIFY(first->enrollPaygoAssetAccount(kTenant, a, QString(), nullptr, &error));
+    QVERIFY(first->enrollPaygoAssetAccount(kTenant, again, QString(), nullptr, &error));
+    QVERIFY(second->enrollPaygoAssetAccount(kTenant, elsewhere, QString(), nullptr, &error));
+    QCOMPARE(again.last_generated_unlock_token, a.last_generated_unlock_token);
+    QVERIFY(elsewhere.last_generated_unlock_token != a.last_generated_unlock_token);
+}
+
+// ---- fiscal queue ----
+
+void TestWorkflowMoney::fiscalQueueTellsTheTruth()
+{
+    FreshVault<VaultDatabase> fresh, other;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+    QString error;
+    StatutoryFiscalQueueEntry blank;
+    blank.invoice_doc_number = QStringLiteral("   ");
+    blank.taxable_amount = 100;
+    QVERIFY(!fresh->signStatutoryFiscalInvoice(kTenant, blank, true, &error));
+    QCOMPARE(error, QStringLiteral("Enter invoice reference number and positive invoice amount."));
+
+    QStringList signatures;
+    for (const bool offline : {true, false}) {
+        StatutoryFiscalQueueEntry e;
+        e.invoice_doc_number = QStringLiteral("INV-202612-0007");
+        e.taxable_amount = 1000;
+        e.vat_amount = 160;
+        QVERIFY2(fresh->signStatutoryFiscalInvoice(kTenant, e, offline, &error), qPrintable(error));
+        QCOMPARE(e.customer_name, QStringLiteral("Retail Tax Buyer"));
+        // Online or not, nothing has been confirmed by the fiscal service.
+        QCOMPARE(e.status, QStringLiteral("offline_queued"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^CU-SIG-[0-9A-F]{16}$")).match(e.control_unit_signature_hash).hasMatch(),
+                 qPrintable(e.control_unit_signature_hash));
+        QVERIFY(e.qr_verification_url.startsWith(QStringLiteral("https://")));
+        QVERIFY(e.qr_verification_url.endsWith(QStringLiteral("/solvanta/verify?cu=") + e.control_unit_signature_hash));
+        // Not the plain hash of the entry that anyone could work out.
+        const QString text = QStringLiteral("%1|%2|INV-202612-0007|1160.00|%3").arg(kTenant, e.fiscal_queue_number, e.created_at);
+        const QString plain = QString::fromLatin1(
+            QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(16).toUpper());
+        QVERIFY(e.control_unit_signature_hash != QStringLiteral("CU-SIG-") + plain);
+        signatures << e.control_unit_signature_hash;
+
+        // The same entry sealed by another business gets another signature.
+        StatutoryFiscalQueueEntry copy = e;
+        copy.id.clear();
+        QVERIFY(other->signStatutoryFiscalInvoice(kTenant, copy, offline, &error));
+        QCOMPARE(copy.fiscal_queue_number, e.fiscal_queue_number);
+        if (copy.created_at == e.created_at) QVERIFY(copy.control_unit_signature_hash != e.control_unit_signature_hash);
+    }
+    QCOMPARE(signatures.size(), 2);
+
+    // Retransmitting sends nothing, so it confirms nothing and writes nothing.
+    const QString before = fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant);
+    int confirmed = -1;
+    QVERIFY(fresh->retransmitStatutoryFiscalQueue(kTenant, &confirmed, &error));
+    QCOMPARE(confirmed, 0);
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("statutory_fiscal_queue_") + kTenant), before);
+    QCOMPARE(auditCount(*fresh, QStringLiteral("fiscal_offline_queue_retransmitted")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowMoney)

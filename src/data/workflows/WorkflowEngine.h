@@ -289,6 +289,30 @@ public:
     // Writes a product (new or changed), queued for sync, in the scope.
     bool writeProduct(WriteScope &scope, InventoryItem &item, QString *error);
     QString businessSeal(const QString &tenant, const QString &purpose, const QString &value);
+    // Registers one serial of a product in the scope (a serial the business
+    // already has is passed over).
+    void registerSerial(WriteScope &scope, const QString &tenant, const InventoryItem &item, const QString &serial);
+    // Stock received into the product the record names (by id, else by name
+    // ignoring case and blanks; the first in name order), or into a new
+    // product when none matches: a negative stock starts again from 0, the
+    // cost becomes the weighted average of what was held and what came in
+    // (when `unitCost` is 0 or more), and a product without a price takes
+    // `shelfPrice`. `product` receives the product as stored.
+    struct StockIntake {
+        QString itemId;
+        QString name;
+        QString sku;
+        QString currency;
+        double qty = 0;
+        double unitCost = -1;
+        double shelfPrice = 0;
+    };
+    bool stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake, InventoryItem *product,
+                          QString *error);
+    // Stock taken out of a listed product, relative to what is stored.
+    bool stockOutOfProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double qty,
+                           QString *error);
+    QString setting(const QString &key, const QString &fallback);
 
     ModuleStore &postings() { return m_postings; }
     VaultCore &core() { return m_core; }

@@ -131,6 +131,65 @@ bool WorkflowSteps::writeProduct(WriteScope &scope, InventoryItem &item, QString
     return true;
 }
 
+void WorkflowSteps::registerSerial(WriteScope &scope, const QString &tenant, const InventoryItem &item,
+                                   const QString &serial)
+{
+    m_tables.serials.insertNew(scope, tenant, item, QString(), QStringList{serial}, 1, m_core.nowIso());
+}
+
+bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake,
+                                     InventoryItem *product, QString *error)
+{
+    const QString wanted = intake.name.trimmed();
+    InventoryItem item;
+    bool matched = false;
+    for (const InventoryItem &p : products(tenant)) {
+        if ((!intake.itemId.isEmpty() && p.id == intake.itemId) ||
+            (!wanted.isEmpty() && p.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)) {
+            item = p;
+            matched = true;
+            break;
+        }
+    }
+    if (matched) {
+        if (!item.variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(item));
+        const double held = std::max(item.stock_qty, 0.0);
+        item.stock_qty = held + intake.qty;
+        if (intake.unitCost >= 0 && item.stock_qty > 0)
+            item.cost_price = centsOf((held * std::max(item.cost_price, 0.0) + intake.qty * intake.unitCost) /
+                                      item.stock_qty);
+        if (item.unit_price <= 0) item.unit_price = intake.shelfPrice;
+    } else {
+        item = InventoryItem{};
+        item.id = VaultCore::newUuid();
+        item.tenant_id = tenant;
+        item.sku = intake.sku;
+        item.name = wanted;
+        item.unit = QStringLiteral("pcs");
+        item.stock_qty = intake.qty;
+        item.unit_price = intake.shelfPrice;
+        item.cost_price = std::max(intake.unitCost, 0.0);
+        item.track_inventory = true;
+        if (!intake.currency.isEmpty()) item.currency = intake.currency;
+    }
+    if (!writeProduct(scope, item, error)) return false;
+    if (product) *product = item;
+    return true;
+}
+
+bool WorkflowSteps::stockOutOfProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double qty,
+                                      QString *error)
+{
+    InventoryItem item;
+    if (!m_postings.readStockProduct(tenant, itemId, &item, error)) return false;
+    return m_postings.moveModuleStock(scope, tenant, item, -qty, error);
+}
+
+QString WorkflowSteps::setting(const QString &key, const QString &fallback)
+{
+    return m_core.readSecureValue(key, fallback);
+}
+
 QString WorkflowSteps::businessSeal(const QString &tenant, const QString &purpose, const QString &value)
 {
     return m_core.businessSeal(tenant, purpose, value);

@@ -12,6 +12,12 @@
 #include "data/workflows/WorkflowEngine.h"
 #include "data/workflows/WorkflowFamilies.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
+#include "records/industry/CollateralPledgeTicket.h"
+#include "records/industry/ConsignmentInBatch.h"
+#include "records/industry/PaygoAssetAccount.h"
+#include "records/industry/StatutoryFiscalQueueEntry.h"
+
+#include <QCryptographicHash>
 
 #include <algorithm>
 
@@ -65,6 +71,127 @@ template <class T, class F> bool chamaPassbook(WorkflowHookContext<T> &c, F &f)
         entry.entry_type = QStringLiteral("share_contribution");
         f.savings += entry.amount;
     }
+    return true;
+}
+
+// ---- stock ----
+
+// A forfeited pledge becomes a sellable product at its appraised value, with
+// its serial or hallmark registered; a redemption moves no stock.
+// Reads f.forfeit.
+template <class T, class F> bool forfeitToStock(WorkflowHookContext<T> &c, F &f)
+{
+    if (!f.forfeit) return true;
+    CollateralPledgeTicket &ticket = c.record;
+    InventoryItem item;
+    item.id = VaultCore::newUuid();
+    item.tenant_id = c.tenant;
+    item.sku = ticket.ticket_number;
+    item.name = ticket.collateral_description.trimmed() + QStringLiteral(" [Forfeited Pledge]");
+    item.unit = QStringLiteral("pcs");
+    item.stock_qty = 1;
+    item.unit_price = ticket.appraised_market_value;
+    item.cost_price = 0;
+    item.currency = ticket.currency;
+    item.track_inventory = true;
+    const QString serial = ticket.serial_or_hallmark.trimmed();
+    item.track_serials = !serial.isEmpty();
+    QString why;
+    if (!c.steps.writeProduct(c.scope, item, &why))
+        return fail(c.error, QStringLiteral("The forfeited collateral could not be added to stock; nothing was saved."));
+    ticket.forfeited_inventory_item_id = item.id;
+    if (!serial.isEmpty()) c.steps.registerSerial(c.scope, c.tenant, item, serial);
+    return true;
+}
+
+// Goods received on consignment go into the product the batch names, or one
+// of the same name, or a new one; nothing is payable until they sell.
+template <class T, class F> bool consignmentIntake(WorkflowHookContext<T> &c, F &)
+{
+    ConsignmentInBatch &batch = c.record;
+    WorkflowSteps::StockIntake intake;
+    intake.itemId = batch.item_id;
+    intake.name = batch.item_name;
+    intake.sku = batch.batch_number;
+    intake.currency = batch.currency;
+    intake.qty = batch.qty_received;
+    intake.shelfPrice = batch.retail_selling_price;
+    InventoryItem product;
+    if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
+    batch.item_id = product.id;
+    return true;
+}
+
+// ---- pay-as-you-go ----
+
+// The unlock token of a kit: "TOK-" while a balance remains, "PERM-" once
+// paid, then twelve digits in three groups of four, worked from an
+// HMAC-SHA256 under the business's own key of the serial, the paid flag and
+// the amount paid to the cent. The same inputs give the same token; without
+// the key nobody can make one. Empty when the key cannot be read.
+inline QString paygoUnlockToken(WorkflowSteps &steps, const QString &tenant, const QString &serial, bool paid,
+                                double amountPaid)
+{
+    const QString seal = steps.businessSeal(tenant, QStringLiteral("paygo_unlock_token"),
+                                            QStringLiteral("%1|%2|%3").arg(serial, paid ? QStringLiteral("1") : QStringLiteral("0"),
+                                                                          wfNumber(amountPaid, 2)));
+    if (seal.size() < 16) return QString();
+    const quint64 value = seal.left(16).toULongLong(nullptr, 16) % 1000000000000ULL;
+    const QString digits = QStringLiteral("%1").arg(value, 12, 10, QLatin1Char('0'));
+    return (paid ? QStringLiteral("PERM-") : QStringLiteral("TOK-")) + digits.mid(0, 4) + u'-' + digits.mid(4, 4) +
+           u'-' + digits.mid(8, 4);
+}
+
+// A payment on a kit buys unlock days at its daily rate (at least one day),
+// counted from today at enrolment, or from the date already paid for when it
+// is still ahead; paid in full, the kit is owned and unlocked for good.
+// Reads f.applied when the row has it (an installment; the enrolment's own
+// deposit otherwise).
+template <class T, class F> bool paygoUnlock(WorkflowHookContext<T> &c, F &f)
+{
+    PaygoAssetAccount &account = c.record;
+    double bought = account.amount_paid_to_date;
+    QDate base = c.args.todayDate;
+    if constexpr (requires { f.applied; }) {
+        account.amount_paid_to_date += f.applied;
+        bought = f.applied;
+        base = wfDateFrom(account.unlocked_until_date, c.args.todayDate);
+    }
+    const double rate = std::max(account.daily_rate_for_unlock, 1.0);
+    const bool paid = std::max(0.0, account.total_contract_price - std::max(0.0, account.amount_paid_to_date)) <= 0.01;
+    account.unlocked_until_date =
+        paid ? QStringLiteral("9999-12-31")
+             : wfDaysAfter(base, std::max(1.0, std::floor(bought / rate)));
+    const QString token =
+        paygoUnlockToken(c.steps, c.tenant, account.device_serial_number, paid, account.amount_paid_to_date);
+    if (token.isEmpty())
+        return fail(c.error, QStringLiteral("The unlock token could not be made: the business key cannot be read."));
+    account.last_generated_unlock_token = token;
+    account.status = paid ? QStringLiteral("fully_unlocked_owned") : QStringLiteral("active_unlocked");
+    return true;
+}
+
+// ---- fiscal queue ----
+
+// The entry's control-unit signature: a seal under the business's own key of
+// the tenant, queue number, invoice number, total and creation time (the
+// first 16 hexadecimal digits, upper-cased, after "CU-SIG-"), and the address
+// of the product's verification page that carries it. Nothing is sent: an
+// entry stays "offline_queued" until the fiscal service confirms it.
+template <class T, class F> bool fiscalSeal(WorkflowHookContext<T> &c, F &)
+{
+    StatutoryFiscalQueueEntry &entry = c.record;
+    const QString text = QStringLiteral("%1|%2|%3|%4|%5")
+                             .arg(c.tenant, entry.fiscal_queue_number, entry.invoice_doc_number.trimmed(),
+                                  wfNumber(entry.taxable_amount + entry.vat_amount, 2), entry.created_at);
+    const QString seal = c.steps.businessSeal(c.tenant, QStringLiteral("fiscal_control_unit"), text);
+    if (seal.size() < 16)
+        return fail(c.error, QStringLiteral("The fiscal signature could not be made: the business key cannot be read."));
+    entry.control_unit_signature_hash = QStringLiteral("CU-SIG-") + seal.left(16).toUpper();
+    const QString host = c.steps.setting(QStringLiteral("fiscal_verification_host"), QStringLiteral("verify.solvantadesk.com"));
+    entry.qr_verification_url =
+        QStringLiteral("https://%1/solvanta/verify?cu=%2").arg(host.trimmed(), entry.control_unit_signature_hash);
+    entry.status = QStringLiteral("offline_queued");
     return true;
 }
 
