@@ -102,10 +102,12 @@ FORMS = {
 FUNCTIONS = {"max": "wfMax", "min": "wfMin", "clamp": "wfClamp", "blank": "wfBlank",
              "not_blank": "wfNotBlank", "trimmed": "wfTrimmed", "when": "wfWhen", "upper": "wfUpper",
              "floor": "wfFloor", "pow": "wfPow", "abs": "wfAbs", "method_code": "ledgerCodeForPaymentMethod",
-             "cents": "centsOf", "fixed": "wfNumber", "level_instalment": "wfLevelInstalment"}
+             "cents": "centsOf", "fixed": "wfNumber", "level_instalment": "wfLevelInstalment",
+             "valid_month": "wfValidMonth", "month_key": "wfMonthKey", "add_months": "wfAddMonths"}
 # Functions that read what the engine stamps into the arguments.
-STAMPED = {"today": "a.today", "base_currency": "a.baseCurrency"}
-DATED = {"days_after": "wfDaysAfter(a.todayDate, ", "days_after_date": "wfDaysAfterDate(a.todayDate, "}
+STAMPED = {"today": "a.today", "base_currency": "a.baseCurrency", "this_month": "a.today.left(7)", "now": "a.now"}
+DATED = {"days_after": "wfDaysAfter(a.todayDate, ", "days_after_date": "wfDaysAfterDate(a.todayDate, ",
+         "months_after": "wfMonthsAfter(a.todayDate, ", "date_plus": "wfDatePlus(a.todayDate, "}
 # The kinds of a row that declares its own arguments (`arg` and `out` lines).
 KINDS = ("create", "settle", "run")
 ARG_CTYPE = {"text": ("const QString &", "text"), "number": ("double", "number"),
@@ -795,7 +797,8 @@ def custom_members(row, names, T, F, fill_code):
     if row.checks:
         code = ["(void)r; (void)a; (void)f; (void)why;"]
         for cond, message, where in row.checks:
-            code.append(f"if (!({expression(cond, names, where)})) return fail(why, QStringLiteral({cx(message)}));")
+            text = template(message, names, where) if "{" in message else f"QStringLiteral({cx(message)})"
+            code.append(f"if (!({expression(cond, names, where)})) return fail(why, {text});")
         code.append("return true;")
         out += lambda_of(f".check = [](const {T} &r, const WorkflowArgs &a, const {F} &f, QString *why)", code)
     if row.afters:
@@ -899,8 +902,13 @@ def custom_operation_definition(row):
     out = [f"bool Workflows::{row.name}({params(row, False)})", "{", "    WorkflowArgs a;", "    WorkflowOuts o;"]
     for kind, name, _ in row.args:
         out.append(f"    a.{form['inputs'][name]} = {name};")
+    documents = 0
     for kind, name, _ in row.outs:
-        out.append(f"    o.{OUT_CTYPE[kind][1]} = {name};")
+        member = OUT_CTYPE[kind][1]
+        if kind == "document":
+            documents += 1
+            member = "document" if documents == 1 else "document2"
+        out.append(f"    o.{member} = {name};")
     if form["kind"] == "create":
         out.append(f"    return runWorkflowRow(m_steps, {K}, tenantId, &record, QString(), a, o, error);")
     elif form["kind"] == "settle":

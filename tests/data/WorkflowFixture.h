@@ -37,6 +37,7 @@ inline const char *prefixOf(const WorkflowEntry &entry)
     if (const IndustryFamily *f = findIndustryFamily(QString::fromLatin1(entry.record))) return f->collection;
     if (qstrcmp(entry.record, "DeferredRevenueSchedule") == 0) return "deferred_revenue_schedules_";
     if (qstrcmp(entry.record, "BusinessLoanFacility") == 0) return "business_loan_facilities_";
+    if (qstrcmp(entry.record, "InsuranceSplitClaim") == 0) return "insurance_split_claims_";
     return "outgrower_produce_deliveries_";
 }
 
@@ -131,6 +132,30 @@ inline QJsonObject sampleRecord(const QString &operation)
          json(R"({"customer_name":"Njeri","device_serial_number":"sol-44","total_contract_price":36000,"amount_paid_to_date":3000,"daily_rate_for_unlock":100})")},
         {QStringLiteral("signStatutoryFiscalInvoice"),
          json(R"({"invoice_doc_number":"INV-202601-0001","taxable_amount":1000,"vat_amount":160})")},
+        {QStringLiteral("recordInsuranceSplitClaim"),
+         json(R"({"patient_or_client_name":"Amina","insurer_panel_name":"Jubilee","gross_bill_amount":5000,"client_copay_amount":500})")},
+        {QStringLiteral("dispenseRegulatedPrescription"),
+         json(R"({"patient_or_buyer_name":"Otieno","medication_or_spec_summary":"Amoxicillin 500mg","prescriber_or_permit_ref":"KMPDC-1123","authorized_refills":3})")},
+        {QStringLiteral("recordVeterinaryVaccinationCard"),
+         json(R"({"owner_name":"Kiprop","animal_or_herd_id":"Herd 7","vaccine_or_treatment_name":"FMD","consultation_and_dose_fee":1500})")},
+        {QStringLiteral("sellPrepaidSessionPunchPass"),
+         json(R"({"client_name":"Zawadi","package_title":"6 massages","total_sessions":6,"package_price_paid":3000})")},
+        {QStringLiteral("createFuneralParlourCase"),
+         json(R"({"deceased_full_name":"Mzee Kamau","next_of_kin_name":"Grace Kamau"})")},
+        {QStringLiteral("createTailoringFittingCard"),
+         json(R"({"client_name":"Halima","garment_description":"Wedding gown","agreed_tailoring_price":8000})")},
+        {QStringLiteral("quoteSchoolBooklist"),
+         json(R"({"grade_or_class_title":"Grade 4","selected_payable_amount":3500})")},
+        {QStringLiteral("createLaundryGarmentTicket"),
+         json(R"({"customer_name":"Wafula","garment_summary":"2 suits","total_charge":1200,"deposit_paid":500})")},
+        {QStringLiteral("createCarWashBayTicket"),
+         json(R"({"vehicle_plate_number":"kda 123x","package_price":800})")},
+        {QStringLiteral("createPrintingPressEstimate"),
+         json(R"({"client_name":"Bidii Ltd","job_title":"Banners"})")},
+        {QStringLiteral("checkInHotelRoomFolio"),
+         json(R"({"room_number":"204","guest_full_name":"Ms Achieng"})")},
+        {QStringLiteral("enrollPropertyLeaseUnit"),
+         json(R"({"unit_label":"Shop 3","lessee_tenant_name":"Mama Mboga Ltd","monthly_base_rent":25000})")},
     };
     return samples.value(operation);
 }

@@ -54,6 +54,7 @@ struct WorkflowArgs {
     // and the business's base currency.
     QString today;
     QDate todayDate;
+    QString now; // the UTC timestamp of the action
     QString baseCurrency;
 };
 
@@ -68,6 +69,7 @@ struct WorkflowAccount {
 // The optional out-copies of an operation, filled only after its commit.
 struct WorkflowOuts {
     FinancialDocument *document = nullptr;
+    FinancialDocument *document2 = nullptr; // a second document a hook issues
     JournalEntry *journal = nullptr;
     ExpenseBill *expense = nullptr;
     QString *text = nullptr;
@@ -136,6 +138,8 @@ template <class T> struct WorkflowHookContext {
     QString *error;
     const WorkflowArgs &args;
     WorkflowSteps &steps;
+    // A second document the hook issues, handed to the caller after the commit.
+    FinancialDocument *secondDocument = nullptr;
 };
 
 // ---- the functions the rows' expressions and templates are written with ----
@@ -229,6 +233,26 @@ inline QString wfDaysAfterDate(const QDate &today, const QString &from, double d
 {
     return wfDaysAfter(wfDateFrom(from, today), days);
 }
+// Today plus `months` calendar months (the month end clipped).
+inline QString wfMonthsAfter(const QDate &today, double months)
+{
+    return today.addMonths(int(months)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+// The date a stored timestamp or date starts with (today when it does not
+// start with a valid "yyyy-MM-dd"), plus `days`.
+inline QString wfDatePlus(const QDate &today, const QString &stamp, double days)
+{
+    QDate d = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) d = today;
+    return d.addDays(qint64(days)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+// A billing month written exactly as "yyyy-MM".
+bool wfValidMonth(const QString &text);
+// A month as a number that orders months (year × 12 + month), from "yyyy-MM"
+// or the older "yyyy-M"; -1 when there is none.
+int wfMonthKey(const QString &text);
+// The "yyyy-MM-dd" date `months` after a stored date; empty when it is none.
+QString wfAddMonths(const QString &date, double months);
 // The level instalment of a loan of `principal` at `annualRatePercent` over
 // `months`: principal / months without interest, else the annuity payment.
 inline double wfLevelInstalment(double principal, double annualRatePercent, double months)
@@ -583,8 +607,9 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     f = F{};
     if (row.figures) row.figures(record, args, f);
     if (row.check && !row.check(record, args, f, error)) return false;
+    FinancialDocument second;
     if (row.hook) {
-        WorkflowHookContext<T> context{scope, list, tenant, record, steps.postings(), error, args, steps};
+        WorkflowHookContext<T> context{scope, list, tenant, record, steps.postings(), error, args, steps, &second};
         if (!row.hook(context, f)) return false;
     }
     if (row.update) row.update(record, args, f);
@@ -609,6 +634,7 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(record, args, f), error)) return false;
     if (created) *created = record;
     fillWorkflowOuts(outs, row, record, args, f, doc, journal, bill);
+    if (outs.document2 && !second.id.isEmpty()) *outs.document2 = second;
     return true;
 }
 
@@ -628,6 +654,7 @@ bool runWorkflowRun(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     if (!WorkflowSteps::argsUsable(args, error)) return false;
     F none;
     T blank;
+    if (row.figures) row.figures(blank, args, none);
     if (row.input && !row.input(blank, args, none, error)) return false;
 
     WriteScope scope(steps.core());

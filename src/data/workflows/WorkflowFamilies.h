@@ -3,6 +3,8 @@
 // retainers, business loans and outgrower deliveries. Each gets here what the
 // table families get from their declaration: where its list is kept and how a
 // new record is numbered, so the engine and the loaders treat them alike.
+// Insurance split claims (kept by the settlements domain) join them for the
+// clinic desk.
 #pragma once
 
 #include "records/FinanceModules.h"
@@ -27,5 +29,10 @@ inline constexpr IndustryCollection<OutgrowerProduceDelivery> industryCollection
     "outgrower_produce_deliveries_", "outgrower produce deliveries", "OUT-GRW-%1",
     &OutgrowerProduceDelivery::delivery_number, &OutgrowerProduceDelivery::currency,
     &OutgrowerProduceDelivery::created_at};
+
+template <>
+inline constexpr IndustryCollection<InsuranceSplitClaim> industryCollection<InsuranceSplitClaim>{
+    "insurance_split_claims_", "insurance split claims", "CLM-INS-%1", &InsuranceSplitClaim::claim_number,
+    &InsuranceSplitClaim::currency, &InsuranceSplitClaim::created_at};
 
 } // namespace solvanta

@@ -5,6 +5,7 @@
 #include "vault/WriteScope.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
@@ -31,6 +32,28 @@ WorkflowPaymentAccount wfPaymentAccount(const QString &method)
     return {code, QStringLiteral("Business Bank Account (Checking)")};
 }
 
+bool wfValidMonth(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-(0[1-9]|1[0-2])$"));
+    return form.match(text).hasMatch();
+}
+
+int wfMonthKey(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{1,2})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch()) return -1;
+    const int month = m.captured(2).toInt();
+    if (month < 1 || month > 12) return -1;
+    return m.captured(1).toInt() * 12 + month;
+}
+
+QString wfAddMonths(const QString &date, double months)
+{
+    const QDate d = QDate::fromString(date.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.addMonths(int(months)).toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
 QJsonObject wfJsonObject(std::initializer_list<std::pair<const char *, QString>> members)
 {
     QJsonObject object;
@@ -54,6 +77,7 @@ void WorkflowSteps::stamp(WorkflowArgs &args)
     args.todayDate = m_core.today();
     args.today = m_core.todayIso();
     args.baseCurrency = baseCurrency();
+    args.now = m_core.nowIso();
 }
 
 bool WorkflowSteps::argsUsable(const WorkflowArgs &args, QString *error)

@@ -11,6 +11,7 @@
 #include "data/industry/ChamaPassbook.h"
 #include "data/workflows/WorkflowEngine.h"
 #include "data/workflows/WorkflowFamilies.h"
+#include "records/FinanceModules.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "records/industry/CollateralPledgeTicket.h"
 #include "records/industry/ConsignmentInBatch.h"
@@ -71,6 +72,30 @@ template <class T, class F> bool chamaPassbook(WorkflowHookContext<T> &c, F &f)
         entry.entry_type = QStringLiteral("share_contribution");
         f.savings += entry.amount;
     }
+    return true;
+}
+
+// ---- clinics ----
+
+// The part of a split claim the insurer or scheme pays, invoiced to it beside
+// the member's co-pay receipt. Reads f.panel, f.service and f.member.
+template <class T, class F> bool panelInvoice(WorkflowHookContext<T> &c, F &f)
+{
+    InsuranceSplitClaim &claim = c.record;
+    if (f.panel <= 0.005) return true;
+    FinancialDocument doc = c.steps.newDocument(c.tenant, "invoice", "sent", claim.currency, QString());
+    doc.customer_name = QStringLiteral("%1 — %2 [%3]")
+                            .arg(claim.insurer_panel_name.trimmed(), claim.patient_or_client_name.trimmed(), f.member);
+    doc.notes = QStringLiteral("Panel Claim %1 · Gross Bill %2 %3 less Co-Pay %2 %4")
+                    .arg(claim.claim_number, claim.currency, wfNumber(claim.gross_bill_amount, 2),
+                         wfNumber(claim.client_copay_amount, 2));
+    doc.line_items.append(
+        untaxedLine(f.service + QStringLiteral(" (Insurer / Panel Claim Portion)"), QStringLiteral("claim"), 1, f.panel));
+    doc.subtotal = doc.grand_total = f.panel;
+    if (!c.steps.writeDocument(c.scope, doc, "Failed to issue the panel claim invoice.", c.error)) return false;
+    claim.panel_invoice_id = doc.id;
+    claim.panel_invoice_number = doc.doc_number;
+    if (c.secondDocument) *c.secondDocument = doc;
     return true;
 }
 
