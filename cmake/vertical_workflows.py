@@ -103,11 +103,12 @@ FUNCTIONS = {"max": "wfMax", "min": "wfMin", "clamp": "wfClamp", "blank": "wfBla
              "not_blank": "wfNotBlank", "trimmed": "wfTrimmed", "when": "wfWhen", "upper": "wfUpper",
              "floor": "wfFloor", "pow": "wfPow", "abs": "wfAbs", "method_code": "ledgerCodeForPaymentMethod",
              "cents": "centsOf", "fixed": "wfNumber", "level_instalment": "wfLevelInstalment",
-             "valid_month": "wfValidMonth", "month_key": "wfMonthKey", "add_months": "wfAddMonths"}
+             "valid_month": "wfValidMonth", "mid": "wfMid", "month_key": "wfMonthKey", "add_months": "wfAddMonths"}
 # Functions that read what the engine stamps into the arguments.
 STAMPED = {"today": "a.today", "base_currency": "a.baseCurrency", "this_month": "a.today.left(7)", "now": "a.now"}
 DATED = {"days_after": "wfDaysAfter(a.todayDate, ", "days_after_date": "wfDaysAfterDate(a.todayDate, ",
-         "months_after": "wfMonthsAfter(a.todayDate, ", "date_plus": "wfDatePlus(a.todayDate, "}
+         "months_after": "wfMonthsAfter(a.todayDate, ", "date_plus": "wfDatePlus(a.todayDate, ",
+         "expired": "wfExpired(a.todayDate, "}
 # The kinds of a row that declares its own arguments (`arg` and `out` lines).
 KINDS = ("create", "settle", "run")
 ARG_CTYPE = {"text": ("const QString &", "text"), "number": ("double", "number"),
@@ -742,8 +743,9 @@ def custom_document(row, names, T, F):
     if row.notes:
         code.append(f"doc.notes = {template(row.notes[0], names, row.notes[1])};")
     for name, unit, qty, price, cond, lw in row.lines:
+        # the unit may name a figure, as "{unit_label}"
         add = (f"doc.line_items.append(untaxedLine({template(name, names, lw)}, "
-               f"QStringLiteral({industry_records.cxx_text(unit)}), {expression(qty, names, lw)}, "
+               f"{template(unit, names, lw)}, {expression(qty, names, lw)}, "
                f"{expression(price, names, lw)}));")
         if cond:
             add = f"if ({expression(cond, names, lw)}) " + add

@@ -214,6 +214,10 @@ inline double wfPow(double a, double b)
 {
     return std::pow(a, b);
 }
+inline QString wfMid(const QString &text, double from)
+{
+    return text.mid(qsizetype(from));
+}
 inline double wfAbs(double x)
 {
     return std::abs(x);
@@ -245,6 +249,12 @@ inline QString wfDatePlus(const QDate &today, const QString &stamp, double days)
     QDate d = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid()) d = today;
     return d.addDays(qint64(days)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+// A stored "yyyy-MM-dd" date that is valid and before today.
+inline bool wfExpired(const QDate &today, const QString &date)
+{
+    const QDate d = QDate::fromString(date.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() && d < today;
 }
 // A billing month written exactly as "yyyy-MM".
 bool wfValidMonth(const QString &text);
@@ -327,15 +337,21 @@ public:
         QString name;
         QString sku;
         QString currency;
+        QString unit = QStringLiteral("pcs");
         double qty = 0;
         double unitCost = -1;
         double shelfPrice = 0;
+        bool priceWhenNone = true; // a matched product without a price takes shelfPrice
+        bool priceAlways = false;  // a matched product takes shelfPrice whatever it had
+        double newProductCost = -1; // a new product's cost when 0 or more (else unitCost)
     };
     bool stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake, InventoryItem *product,
                           QString *error);
-    // Stock taken out of a listed product, relative to what is stored.
-    bool stockOutOfProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double qty,
-                           QString *error);
+    // A listed product's stock taken down by `stockOut` (never below 0) and,
+    // when `price` is 0 or more, its selling price set. A product that is not
+    // listed is passed over.
+    bool reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double stockOut, double price,
+                       QString *error);
     QString setting(const QString &key, const QString &fallback);
 
     ModuleStore &postings() { return m_postings; }

@@ -182,17 +182,17 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
         if (intake.unitCost >= 0 && item.stock_qty > 0)
             item.cost_price = centsOf((held * std::max(item.cost_price, 0.0) + intake.qty * intake.unitCost) /
                                       item.stock_qty);
-        if (item.unit_price <= 0) item.unit_price = intake.shelfPrice;
+        if (intake.priceAlways || (intake.priceWhenNone && item.unit_price <= 0)) item.unit_price = intake.shelfPrice;
     } else {
         item = InventoryItem{};
         item.id = VaultCore::newUuid();
         item.tenant_id = tenant;
         item.sku = intake.sku;
         item.name = wanted;
-        item.unit = QStringLiteral("pcs");
+        item.unit = intake.unit;
         item.stock_qty = intake.qty;
         item.unit_price = intake.shelfPrice;
-        item.cost_price = std::max(intake.unitCost, 0.0);
+        item.cost_price = intake.newProductCost >= 0 ? intake.newProductCost : std::max(intake.unitCost, 0.0);
         item.track_inventory = true;
         if (!intake.currency.isEmpty()) item.currency = intake.currency;
     }
@@ -201,12 +201,15 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
     return true;
 }
 
-bool WorkflowSteps::stockOutOfProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double qty,
-                                      QString *error)
+bool WorkflowSteps::reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double stockOut,
+                                  double price, QString *error)
 {
     InventoryItem item;
-    if (!m_postings.readStockProduct(tenant, itemId, &item, error)) return false;
-    return m_postings.moveModuleStock(scope, tenant, item, -qty, error);
+    if (itemId.isEmpty() || !m_tables.inventory.readById(tenant, itemId, &item)) return true;
+    if (!item.variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(item));
+    item.stock_qty = std::max(item.stock_qty - std::max(stockOut, 0.0), 0.0);
+    if (price >= 0) item.unit_price = price;
+    return writeProduct(scope, item, error);
 }
 
 QString WorkflowSteps::setting(const QString &key, const QString &fallback)

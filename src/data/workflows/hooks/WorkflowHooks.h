@@ -14,7 +14,9 @@
 #include "records/FinanceModules.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "records/industry/CollateralPledgeTicket.h"
+#include "records/industry/BakeryKitchenYieldBatch.h"
 #include "records/industry/ConsignmentInBatch.h"
+#include "records/industry/DimensionalCutOrder.h"
 #include "records/industry/PaygoAssetAccount.h"
 #include "records/industry/StatutoryFiscalQueueEntry.h"
 
@@ -145,6 +147,65 @@ template <class T, class F> bool consignmentIntake(WorkflowHookContext<T> &c, F 
     if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
     batch.item_id = product.id;
     return true;
+}
+
+// A farmer's delivery into the commodity's product at the weighted cost of
+// what was held and what came in, or into a new product priced at a quarter
+// above cost. Reads f.payable.
+template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
+{
+    OutgrowerProduceDelivery &delivery = c.record;
+    WorkflowSteps::StockIntake intake;
+    intake.itemId = delivery.target_item_id;
+    intake.name = delivery.commodity_name;
+    intake.sku = delivery.delivery_number;
+    intake.currency = delivery.currency;
+    intake.unit = QStringLiteral("kg");
+    intake.qty = f.payable;
+    intake.unitCost = delivery.price_per_kg;
+    intake.shelfPrice = delivery.price_per_kg * 1.25;
+    intake.priceWhenNone = false;
+    InventoryItem product;
+    if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
+    delivery.target_item_id = product.id;
+    return true;
+}
+
+// A batch baked into its product's stock at the day's price, or into a new
+// product at its production cost.
+template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
+{
+    BakeryKitchenYieldBatch &batch = c.record;
+    WorkflowSteps::StockIntake intake;
+    intake.itemId = batch.item_id;
+    intake.name = batch.product_name;
+    intake.sku = batch.batch_number;
+    intake.currency = batch.currency;
+    intake.qty = batch.actual_produced_units;
+    intake.shelfPrice = batch.regular_selling_price;
+    intake.priceAlways = true;
+    intake.newProductCost = std::max(batch.unit_production_cost, 0.0);
+    InventoryItem product;
+    if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
+    batch.item_id = product.id;
+    return true;
+}
+
+// The evening markdown puts the marked-down price on the batch's product; the
+// day close takes the unsold units off its stock and restores the day price.
+// Reads f.closing, f.unsold and f.markdown_price.
+template <class T, class F> bool bakeryShelf(WorkflowHookContext<T> &c, F &f)
+{
+    const BakeryKitchenYieldBatch &batch = c.record;
+    return f.closing ? c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, f.unsold, batch.regular_selling_price, c.error)
+                     : c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, 0, f.markdown_price, c.error);
+}
+
+// The material a cut order uses, drawn from its product's stock.
+// Reads f.units.
+template <class T, class F> bool cutMaterialDraw(WorkflowHookContext<T> &c, F &f)
+{
+    return c.steps.reviseProduct(c.scope, c.tenant, c.record.material_item_id, f.units, -1, c.error);
 }
 
 // ---- pay-as-you-go ----
