@@ -47,6 +47,46 @@ and gate conditions keep their own order):
                               workflow engine run after the document, for what a table
                               cannot say; it posts only through the context's writers
 
+A row may instead declare its own arguments: `workflow NAME RecordType KIND`
+with KIND `create` (the record by reference), `settle` (the record's id) or
+`run` (every record of the family, in one transaction). Its arguments and
+out-copies follow the tenant and the record in the order they are declared,
+the error text last:
+    arg text|number|flag|integer NAME   an input, named in expressions as NAME
+    out document|journal|expense|count|total NAME
+                              an optional out-copy (a second `out document` is
+                              the one a hook issues); `out text NAME = EXPR` a text
+    fill F = EXPR             create: a field filled after id, reference, currency
+                              and created_at, before the figures (no figures yet)
+    check EXPR else "MSG"     after the record is filled or found; MSG may be a template
+    update F = EXPR           after the checks and the hook (creates too)
+    after NAME [text|flag|integer] = EXPR
+                              a figure worked out again after the updates
+    account "CODE" "NAME" "TYPE" "SUB-TYPE"
+                              an account made sure of before the journal or expense
+    journal when EXPR | date EXPR | memo "TEMPLATE" | memo EXPR | link F | failure "MSG"
+    journal debit|credit "CODE" "NAME"|method(EXPR) EXPR [when EXPR]
+                              the row's journal and its lines, in order; method(...)
+                              is the receiving or paying account of a payment method
+    expense when EXPR | amount EXPR | vendor EXPR | account "CODE" "NAME"
+    expense paid "CODE"|method(EXPR) | method EXPR | date EXPR | notes "TEMPLATE"
+    expense link F | failure "MSG"
+                              the row's expense
+    document receipt|invoice STATUS party EXPR [phone EXPR] [pay EXPR] [currency EXPR]
+             [link F] [when EXPR] [total EXPR]
+    meta KEY EXPR             a member of the document's metadata
+    eligible EXPR             run: the records it takes
+    amount EXPR               run: what each record adds to the reported total
+Such a row's postings run in the order document, journal, expense; any that
+fails stops the action and nothing of it is stored. Besides the functions
+below, these rows may use today(), this_month(), now(), base_currency(),
+days_after(n), months_after(n), date_plus(t, n), expired(t), upper(t),
+mid(t, n), floor(x), pow(a, b), abs(x), cents(x), fixed(x, n),
+method_code(t), level_instalment(p, rate, n), valid_month(t), month_key(t),
+add_months(t, n), true and false; a run's audit may name run_count and run_total.
+`family RecordType "header"` (outside a row) names a family declared in a
+hand-written header rather than in the record tables.
+
 EXPR is a small expression language written out as C++: record fields and the
 form's inputs by name, figures by name, numbers, "texts", + - * / ( ), the
 comparisons < <= > >= == !=, and, or, not, and the functions max(a, b),
@@ -684,13 +724,7 @@ def cxx_row(row, family):
         body.append(f"        doc.customer_name = {names.resolve(d['party'], d['where'])[0]};")
         if row.notes:
             body.append(f"        doc.notes = {template(row.notes[0], names, row.notes[1])};")
-        for name, unit, qty, price, cond, where in row.lines:
-            add = (f"doc.line_items.append(untaxedLine({template(name, names, where)}, "
-                   f"QStringLiteral({industry_records.cxx_text(unit)}), {expression(qty, names, where)}, "
-                   f"{expression(price, names, where)}));")
-            if cond:
-                add = f"if ({expression(cond, names, where)}) " + add
-            body.append("        " + add)
+        body += ["        " + add for add in document_lines(row, names)]
         total = d["total"] or "amount"
         body.append(f"        doc.subtotal = doc.grand_total = {expression(total, names, d['where'])};")
         body.append("    },")
@@ -723,6 +757,20 @@ def cxx_row(row, family):
     return out
 
 
+def document_lines(row, names):
+    """The statements that add a row's document lines, each under its condition."""
+    out = []
+    for name, unit, qty, price, cond, where in row.lines:
+        # the unit is a template too, so that it may name a figure ("{unit_label}")
+        add = (f"doc.line_items.append(untaxedLine({template(name, names, where)}, "
+               f"{template(unit, names, where)}, {expression(qty, names, where)}, "
+               f"{expression(price, names, where)}));")
+        if cond:
+            add = f"if ({expression(cond, names, where)}) " + add
+        out.append(add)
+    return out
+
+
 def lambda_of(signature, lines):
     return [f"    {signature} {{"] + ["        " + l for l in lines] + ["    },"]
 
@@ -742,14 +790,7 @@ def custom_document(row, names, T, F):
         code.append(f"doc.currency = {expression(d['currency'], names, where)};")
     if row.notes:
         code.append(f"doc.notes = {template(row.notes[0], names, row.notes[1])};")
-    for name, unit, qty, price, cond, lw in row.lines:
-        # the unit may name a figure, as "{unit_label}"
-        add = (f"doc.line_items.append(untaxedLine({template(name, names, lw)}, "
-               f"{template(unit, names, lw)}, {expression(qty, names, lw)}, "
-               f"{expression(price, names, lw)}));")
-        if cond:
-            add = f"if ({expression(cond, names, lw)}) " + add
-        code.append(add)
+    code += document_lines(row, names)
     if row.meta:
         members = ", ".join(f"std::pair<const char *, QString>{{{industry_records.cxx_text(k)}, "
                             f"{expression(e, names, mw)}}}" for k, e, mw in row.meta)

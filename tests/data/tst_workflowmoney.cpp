@@ -972,6 +972,13 @@ void TestWorkflowMoney::paygoInstallments()
     QVERIFY(!fresh->mintPaygoToken(kTenant, a.id, QString(), 100, nullptr, nullptr, &error));
     QCOMPARE(error, QStringLiteral("This PAYGO solar/irrigation kit is already 100% paid and permanently unlocked."));
 
+    // 5000 on a balance of 2000 takes 2000.
+    PaygoAssetAccount nearly = paygo(36000, 34000, 100);
+    QVERIFY(fresh->enrollPaygoAssetAccount(kTenant, nearly, QString(), nullptr, &error));
+    QVERIFY(fresh->mintPaygoToken(kTenant, nearly.id, QString(), 5000, &token, &receipt, &error));
+    QCOMPARE(receipt.grand_total, 2000.0);
+    QVERIFY(token.startsWith(QStringLiteral("PERM-")));
+
     // An account whose date has passed (or cannot be read) counts from today.
     PaygoAssetAccount lapsed = paygo(36000, 100, 100);
     QVERIFY(fresh->enrollPaygoAssetAccount(kTenant, lapsed, QString(), nullptr, &error));

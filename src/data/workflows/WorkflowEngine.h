@@ -377,6 +377,28 @@ template <class T> QString workflowCurrency(const T &record)
         return QStringLiteral("KES");
 }
 
+// The record written over its stored object at `at`, so that keys this build
+// does not know stay with it.
+template <class T> void replaceStoredRecord(QJsonArray &items, int at, const T &record)
+{
+    QJsonObject object = items.at(at).toObject();
+    const QJsonObject written = writeRecord(record);
+    for (auto it = written.begin(); it != written.end(); ++it) object.insert(it.key(), it.value());
+    items.replace(at, object);
+}
+
+// The checks made before anything is read: the figures, the input rules and,
+// unless the caller may switch it off and did, the gate.
+template <class T, class F>
+bool checkBeforeReading(const WorkflowRow<T, F> &row, const T &record, const WorkflowArgs &args, F &f, QString *error)
+{
+    if (row.figures) row.figures(record, args, f);
+    if (row.input && !row.input(record, args, f, error)) return false;
+    if (row.gate && (args.enforceGate || !row.gateSwitch) && !row.gate(record, args, f))
+        return fail(error, QString::fromUtf8(row.gateMessage));
+    return true;
+}
+
 template <class T, class F>
 bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QString &tenantId, T &record,
                        const WorkflowArgs &args, FinancialDocument *issuedDocument, QString *error)
@@ -385,10 +407,7 @@ bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
     const QString tenant = steps.resolveTenant(tenantId);
     F f;
     if (!WorkflowSteps::numbersUsable(&record, flatFields<T>, error)) return false;
-    if (row.figures) row.figures(record, args, f);
-    if (row.input && !row.input(record, args, f, error)) return false;
-    if (row.gate && (args.enforceGate || !row.gateSwitch) && !row.gate(record, args, f))
-        return fail(error, QString::fromUtf8(row.gateMessage));
+    if (!checkBeforeReading(row, record, args, f, error)) return false;
 
     WriteScope scope(steps.core());
     if (!scope.began(error, WorkflowSteps::busyText())) return false;
@@ -480,12 +499,7 @@ bool runWorkflowSettle(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
         if (!row.hook(context, f)) return false;
     }
     QJsonArray items = list.items;
-    // The record is rewritten over its stored object, so keys this build does
-    // not know stay with it.
-    QJsonObject object = items.at(at).toObject();
-    const QJsonObject written = writeRecord(found);
-    for (auto it = written.begin(); it != written.end(); ++it) object.insert(it.key(), it.value());
-    items.replace(at, object);
+    replaceStoredRecord(items, at, found);
     if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(found, args, f), error)) return false;
     if (issuedDocument && row.docType) *issuedDocument = doc;
     return true;
@@ -593,10 +607,7 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     F f;
     T record = created ? *created : T{};
     if (created && !workflowNumbersUsable(*created, error)) return false;
-    if (row.figures) row.figures(record, args, f);
-    if (row.input && !row.input(record, args, f, error)) return false;
-    if (row.gate && (args.enforceGate || !row.gateSwitch) && !row.gate(record, args, f))
-        return fail(error, QString::fromUtf8(row.gateMessage));
+    if (!checkBeforeReading(row, record, args, f, error)) return false;
 
     WriteScope scope(steps.core());
     if (!scope.began(error, WorkflowSteps::busyText())) return false;
@@ -641,11 +652,7 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     if (created) {
         items.prepend(writeRecord(record));
     } else {
-        // Over its stored object, so keys this build does not know stay.
-        QJsonObject object = items.at(at).toObject();
-        const QJsonObject written = writeRecord(record);
-        for (auto it = written.begin(); it != written.end(); ++it) object.insert(it.key(), it.value());
-        items.replace(at, object);
+        replaceStoredRecord(items, at, record);
     }
     if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(record, args, f), error)) return false;
     if (created) *created = record;
@@ -684,8 +691,7 @@ bool runWorkflowRun(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     F lastFigures;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (!items.at(i).isObject()) continue;
-        QJsonObject object = items.at(i).toObject();
-        T record = readRecord<T>(object);
+        T record = readRecord<T>(items.at(i).toObject());
         F f;
         if (row.figures) row.figures(record, args, f);
         if (row.eligible && !row.eligible(record, args, f)) continue;
@@ -696,9 +702,7 @@ bool runWorkflowRun(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
         JournalEntry journal;
         ExpenseBill bill;
         if (!postWorkflowRow(steps, scope, row, tenant, record, args, f, &doc, &journal, &bill, error)) return false;
-        const QJsonObject written = writeRecord(record);
-        for (auto it = written.begin(); it != written.end(); ++it) object.insert(it.key(), it.value());
-        items.replace(i, object);
+        replaceStoredRecord(items, int(i), record);
         ++count;
         if (row.runAmount) total += row.runAmount(record, args, f);
         last = record;

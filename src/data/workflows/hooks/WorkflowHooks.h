@@ -131,17 +131,26 @@ template <class T, class F> bool forfeitToStock(WorkflowHookContext<T> &c, F &f)
     return true;
 }
 
+// The intake of `qty` into the product `itemId` names, or one named `name`.
+inline WorkflowSteps::StockIntake stockIntake(const QString &itemId, const QString &name, const QString &sku,
+                                             const QString &currency, double qty)
+{
+    WorkflowSteps::StockIntake intake;
+    intake.itemId = itemId;
+    intake.name = name;
+    intake.sku = sku;
+    intake.currency = currency;
+    intake.qty = qty;
+    return intake;
+}
+
 // Goods received on consignment go into the product the batch names, or one
 // of the same name, or a new one; nothing is payable until they sell.
 template <class T, class F> bool consignmentIntake(WorkflowHookContext<T> &c, F &)
 {
     ConsignmentInBatch &batch = c.record;
-    WorkflowSteps::StockIntake intake;
-    intake.itemId = batch.item_id;
-    intake.name = batch.item_name;
-    intake.sku = batch.batch_number;
-    intake.currency = batch.currency;
-    intake.qty = batch.qty_received;
+    WorkflowSteps::StockIntake intake =
+        stockIntake(batch.item_id, batch.item_name, batch.batch_number, batch.currency, batch.qty_received);
     intake.shelfPrice = batch.retail_selling_price;
     InventoryItem product;
     if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
@@ -155,13 +164,9 @@ template <class T, class F> bool consignmentIntake(WorkflowHookContext<T> &c, F 
 template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
 {
     OutgrowerProduceDelivery &delivery = c.record;
-    WorkflowSteps::StockIntake intake;
-    intake.itemId = delivery.target_item_id;
-    intake.name = delivery.commodity_name;
-    intake.sku = delivery.delivery_number;
-    intake.currency = delivery.currency;
+    WorkflowSteps::StockIntake intake = stockIntake(delivery.target_item_id, delivery.commodity_name,
+                                                    delivery.delivery_number, delivery.currency, f.payable);
     intake.unit = QStringLiteral("kg");
-    intake.qty = f.payable;
     intake.unitCost = delivery.price_per_kg;
     intake.shelfPrice = delivery.price_per_kg * 1.25;
     intake.priceWhenNone = false;
@@ -176,12 +181,8 @@ template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
 template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
 {
     BakeryKitchenYieldBatch &batch = c.record;
-    WorkflowSteps::StockIntake intake;
-    intake.itemId = batch.item_id;
-    intake.name = batch.product_name;
-    intake.sku = batch.batch_number;
-    intake.currency = batch.currency;
-    intake.qty = batch.actual_produced_units;
+    WorkflowSteps::StockIntake intake = stockIntake(batch.item_id, batch.product_name, batch.batch_number,
+                                                    batch.currency, batch.actual_produced_units);
     intake.shelfPrice = batch.regular_selling_price;
     intake.priceAlways = true;
     intake.newProductCost = std::max(batch.unit_production_cost, 0.0);
