@@ -1,15 +1,19 @@
 // What one industry workflow action costs on a family that already holds
 // 5,000 records: the list read and decrypted, the record filled and numbered,
 // the document, audit row and whole list written, and the commit. The list
-// grows by one record per iteration.
+// grows by one record per iteration. The rent roll bills 2,000 units a month.
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
+#include "records/FinanceModules.h"
+#include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "records/industry/DiagnosticLabSpecimen.h"
+#include "records/industry/PropertyLeaseUnit.h"
 #include "records/industry/SignageLedFabOrder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -71,16 +75,59 @@ void BM_ListWriteOf5000(benchmark::State &state)
         if (!g_vault->writeSecureValue(key, text)) state.SkipWithError("the list was not written");
 }
 
+// An instalment of one loan among 5,000: the interest and principal worked
+// out, the principal journal and the interest expense posted, the list
+// written, all in one commit.
+void BM_LoanInstalmentOnFamilyOf5000(benchmark::State &state)
+{
+    const QString id = g_vault->loadBusinessLoanFacilities(kTenant).at(kFamilySize / 2).id;
+    for (auto _ : state) {
+        QString error;
+        if (!g_vault->repayBusinessLoanInstallment(kTenant, id, QStringLiteral("M-Pesa"), nullptr, nullptr, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+}
+
+// A passbook entry after 5,000 others: the whole passbook replayed for the
+// pool and the member's balances before the entry is stored.
+void BM_ChamaEntryOnPassbookOf5000(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ChamaWelfareLedgerEntry entry;
+        entry.member_name = QStringLiteral("Akinyi");
+        entry.amount = 500;
+        QString error;
+        if (!g_vault->recordChamaWelfareLedgerEntry(kTenant, entry, &error)) state.SkipWithError(qPrintable(error));
+    }
+}
+
+// The month's rent roll over 2,000 units: 2,000 invoices and the list in one
+// scope, one change signal. Each iteration bills the next month.
+void BM_RentRollOver2000Units(benchmark::State &state)
+{
+    int month = 0;
+    for (auto _ : state) {
+        const QString label = QDate(2030, 1, 1).addMonths(month++).toString(QStringLiteral("yyyy-MM"));
+        int invoices = 0;
+        QString error;
+        if (!g_vault->billPropertyRentRoll(kTenant, label, &invoices, nullptr, &error) || invoices != 2000)
+            state.SkipWithError(error.isEmpty() ? "not every unit was billed" : qPrintable(error));
+    }
+}
+
 BENCHMARK(BM_ListReadOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListWriteOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GatedJobOnFamilyOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabReleaseOnFamilyOf5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoanInstalmentOnFamilyOf5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChamaEntryOnPassbookOf5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RentRollOver2000Units)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 template <class T> bool storeFamily(VaultDatabase &vault, const char *prefix, T sample, QString T::*reference,
-                                    const char *format)
+                                    const char *format, int size = kFamilySize)
 {
     QJsonArray list;
-    for (int i = kFamilySize; i >= 1; --i) {
+    for (int i = size; i >= 1; --i) {
         sample.id = VaultDatabase::newUuid();
         sample.tenant_id = kTenant;
         sample.*reference = QString::fromLatin1(format).arg(i, 4, 10, QLatin1Char('0'));
@@ -111,6 +158,27 @@ int main(int argc, char **argv)
         !storeFamily(vault, "diagnostic_lab_specimens_", specimen, &DiagnosticLabSpecimen::specimen_barcode,
                      "LAB-SPC-%1")) {
         std::fprintf(stderr, "could not store the families\n");
+        return 1;
+    }
+    // Loans that never run out of instalments, a passbook with money in the
+    // pool, and the rent roll's units.
+    BusinessLoanFacility loan;
+    loan.lender_name = QStringLiteral("Equity Bank");
+    loan.principal_amount = 900000000;
+    loan.annual_interest_rate_percent = 14;
+    loan.tenor_months = 100000;
+    ChamaWelfareLedgerEntry saving;
+    saving.member_name = QStringLiteral("Member");
+    saving.amount = 1000;
+    PropertyLeaseUnit unit;
+    unit.unit_label = QStringLiteral("Shop");
+    unit.lessee_tenant_name = QStringLiteral("Lessee Ltd");
+    unit.monthly_base_rent = 25000;
+    unit.monthly_cam_service_charge = 3500;
+    if (!storeFamily(vault, "business_loan_facilities_", loan, &BusinessLoanFacility::loan_number, "FIN-LOAN-%1") ||
+        !storeFamily(vault, "chama_welfare_ledger_", saving, &ChamaWelfareLedgerEntry::entry_number, "CHM-SAV-%1") ||
+        !storeFamily(vault, "property_lease_units_", unit, &PropertyLeaseUnit::unit_code, "PRP-RNT-%1", 2000)) {
+        std::fprintf(stderr, "could not store the money families\n");
         return 1;
     }
     g_vault = &vault;

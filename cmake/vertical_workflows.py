@@ -47,6 +47,46 @@ and gate conditions keep their own order):
                               workflow engine run after the document, for what a table
                               cannot say; it posts only through the context's writers
 
+A row may instead declare its own arguments: `workflow NAME RecordType KIND`
+with KIND `create` (the record by reference), `settle` (the record's id) or
+`run` (every record of the family, in one transaction). Its arguments and
+out-copies follow the tenant and the record in the order they are declared,
+the error text last:
+    arg text|number|flag|integer NAME   an input, named in expressions as NAME
+    out document|journal|expense|count|total NAME
+                              an optional out-copy (a second `out document` is
+                              the one a hook issues); `out text NAME = EXPR` a text
+    fill F = EXPR             create: a field filled after id, reference, currency
+                              and created_at, before the figures (no figures yet)
+    check EXPR else "MSG"     after the record is filled or found; MSG may be a template
+    update F = EXPR           after the checks and the hook (creates too)
+    after NAME [text|flag|integer] = EXPR
+                              a figure worked out again after the updates
+    account "CODE" "NAME" "TYPE" "SUB-TYPE"
+                              an account made sure of before the journal or expense
+    journal when EXPR | date EXPR | memo "TEMPLATE" | memo EXPR | link F | failure "MSG"
+    journal debit|credit "CODE" "NAME"|method(EXPR) EXPR [when EXPR]
+                              the row's journal and its lines, in order; method(...)
+                              is the receiving or paying account of a payment method
+    expense when EXPR | amount EXPR | vendor EXPR | account "CODE" "NAME"
+    expense paid "CODE"|method(EXPR) | method EXPR | date EXPR | notes "TEMPLATE"
+    expense link F | failure "MSG"
+                              the row's expense
+    document receipt|invoice STATUS party EXPR [phone EXPR] [pay EXPR] [currency EXPR]
+             [link F] [when EXPR] [total EXPR]
+    meta KEY EXPR             a member of the document's metadata
+    eligible EXPR             run: the records it takes
+    amount EXPR               run: what each record adds to the reported total
+Such a row's postings run in the order document, journal, expense; any that
+fails stops the action and nothing of it is stored. Besides the functions
+below, these rows may use today(), this_month(), now(), base_currency(),
+days_after(n), months_after(n), date_plus(t, n), expired(t), upper(t),
+mid(t, n), floor(x), pow(a, b), abs(x), cents(x), fixed(x, n),
+method_code(t), level_instalment(p, rate, n), valid_month(t), month_key(t),
+add_months(t, n), true and false; a run's audit may name run_count and run_total.
+`family RecordType "header"` (outside a row) names a family declared in a
+hand-written header rather than in the record tables.
+
 EXPR is a small expression language written out as C++: record fields and the
 form's inputs by name, figures by name, numbers, "texts", + - * / ( ), the
 comparisons < <= > >= == !=, and, or, not, and the functions max(a, b),
@@ -100,11 +140,75 @@ FORMS = {
 }
 
 FUNCTIONS = {"max": "wfMax", "min": "wfMin", "clamp": "wfClamp", "blank": "wfBlank",
-             "not_blank": "wfNotBlank", "trimmed": "wfTrimmed", "when": "wfWhen"}
-WORDS = {"and": "&&", "or": "||", "not": "!"}
+             "not_blank": "wfNotBlank", "trimmed": "wfTrimmed", "when": "wfWhen", "upper": "wfUpper",
+             "floor": "wfFloor", "pow": "wfPow", "abs": "wfAbs", "method_code": "ledgerCodeForPaymentMethod",
+             "cents": "centsOf", "fixed": "wfNumber", "level_instalment": "wfLevelInstalment",
+             "valid_month": "wfValidMonth", "mid": "wfMid", "month_key": "wfMonthKey", "add_months": "wfAddMonths"}
+# Functions that read what the engine stamps into the arguments.
+STAMPED = {"today": "a.today", "base_currency": "a.baseCurrency", "this_month": "a.today.left(7)", "now": "a.now"}
+DATED = {"days_after": "wfDaysAfter(a.todayDate, ", "days_after_date": "wfDaysAfterDate(a.todayDate, ",
+         "months_after": "wfMonthsAfter(a.todayDate, ", "date_plus": "wfDatePlus(a.todayDate, ",
+         "expired": "wfExpired(a.todayDate, "}
+# The kinds of a row that declares its own arguments (`arg` and `out` lines).
+KINDS = ("create", "settle", "run")
+ARG_CTYPE = {"text": ("const QString &", "text"), "number": ("double", "number"),
+             "flag": ("bool", "flag"), "integer": ("int", "count")}
+OUT_CTYPE = {"document": ("FinancialDocument *", "document"), "journal": ("JournalEntry *", "journal"),
+             "expense": ("ExpenseBill *", "expense"), "text": ("QString *", "text"),
+             "count": ("int *", "count"), "total": ("double *", "total")}
+FIGURE_CTYPE = {"number": "double", "text": "QString", "flag": "bool", "integer": "int"}
+WORDS = {"and": "&&", "or": "||", "not": "!", "true": "true", "false": "false"}
 EXPR_TOKEN = re.compile(r'\s*(?:(?P<num>\d+(?:\.\d+)?)|(?P<name>[A-Za-z_][A-Za-z0-9_]*)|(?P<str>"(?:[^"\\]|\\.)*")'
                         r'|(?P<op><=|>=|==|!=|[-+*/(),<>]))')
 KIND_CTYPE = {"text": "QString", "number": "double", "integer": "int", "flag": "bool"}
+
+
+FAMILY_HEADERS = {}  # record type -> (header under src/, where): families kept outside the record tables
+MEMBER_KIND = {"QString": "text", "double": "number", "int": "integer", "bool": "flag"}
+
+
+def header_family(name, header, src_root, where):
+    """A family whose struct lives in a hand-written header: its members as the struct declares them."""
+    path = os.path.join(src_root, header)
+    if not os.path.isfile(path):
+        raise TableError(f"{where}: no header {header}")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    m = re.search(r"\nstruct " + re.escape(name) + r" \{(.*?)\n\};", text, re.S)
+    if not m:
+        raise TableError(f"{where}: {header} declares no struct {name}")
+    members = []
+    for line in m.group(1).splitlines():
+        mm = re.match(r"\s*(QString|double|int|bool)\s+([a-z_][a-z0-9_]*)\b", line)
+        if mm:
+            members.append({"key": mm.group(2), "kind": MEMBER_KIND[mm.group(1)]})
+    return {"name": name, "members": members, "header": header}
+
+
+def register_form(row):
+    """The arguments of a row that declares its own: a form of its own, named after the row."""
+    slots = {"text": 0, "number": 0, "flag": 0, "count": 0}
+    params, inputs, kinds = [], {}, {}
+    limit = 3 if row.form == "run" else 4
+    for kind, name, where in row.args:
+        ctype, slot = ARG_CTYPE[kind]
+        if slots[slot] >= limit:
+            raise TableError(f"{where}: a row takes at most {limit} arguments of one kind")
+        if name in inputs:
+            raise TableError(f"{where}: the argument {name} is declared twice")
+        inputs[name] = f"{slot}[{slots[slot]}]"
+        kinds[name] = kind
+        slots[slot] += 1
+        params.append((ctype, name, None))
+    for kind, name, where in row.outs:
+        params.append((OUT_CTYPE[kind][0], name, "nullptr"))
+    params.append(("QString *", "error", "nullptr"))
+    if row.form == "run":
+        inputs.update({"run_count": "count[3]", "run_total": "number[3]"})
+        kinds.update({"run_count": "integer", "run_total": "number"})
+    FORMS[row.name] = {"kind": row.form, "switch": False, "params": params, "inputs": inputs, "kinds": kinds,
+                       "custom": True, "outs": row.outs}
+    row.form = row.name
 
 
 class Row:
@@ -116,6 +220,11 @@ class Row:
         self.notes, self.lines, self.updates = None, [], []
         self.audit, self.failure, self.missing, self.hook = None, None, None, None
         self.comment = []
+        self.custom = form in KINDS
+        self.args, self.outs, self.out_text = [], [], None
+        self.fills, self.checks, self.afters, self.accounts = [], [], [], []
+        self.journal, self.expense, self.meta = None, None, []
+        self.eligible, self.run_amount = None, None
 
 
 def unquote(token):
@@ -140,7 +249,8 @@ class Names:
         if name in self.figures:
             return "f." + name, self.figures[name]
         if name in self.inputs:
-            kind = "number" if name == "reading" else "text"
+            kinds = FORMS[self.row.form].get("kinds", {})
+            kind = kinds.get(name, "number" if name == "reading" else "text")
             return "a." + self.inputs[name], kind
         if name in self.fields:
             return "r." + name, self.fields[name]
@@ -168,6 +278,12 @@ def expression(text, names, where):
             name = m.group("name")
             if name in WORDS:
                 out.append(WORDS[name])
+            elif name in STAMPED and text[pos:].lstrip().startswith("()"):
+                pos = text.index(")", pos) + 1
+                out.append(STAMPED[name])
+            elif name in DATED and text[pos:].lstrip().startswith("("):
+                pos = text.index("(", pos) + 1
+                out.append(DATED[name])
             elif name in FUNCTIONS:
                 rest = text[pos:].lstrip()
                 if not rest.startswith("("):
@@ -241,14 +357,114 @@ def strip_comment(text):
     return text
 
 
+ACCOUNT = r'(?:"(?P<code>[^"]*)"\s+"(?P<name>[^"]*)"|method\((?P<method>[^()]*)\))'
+
+
+def parse_custom(row, word, rest, where):
+    """The directives of a row that declares its own arguments."""
+    body = strip_comment(rest)
+    if word == "arg":
+        m = re.fullmatch(r"(text|number|flag|integer)\s+([a-z_][a-z0-9_]*)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'arg text|number|flag|integer NAME'")
+        row.args.append((m.group(1), m.group(2), where))
+    elif word == "out":
+        m = re.fullmatch(r"(document|journal|expense|text|count|total)\s+([a-z_][a-zA-Z0-9_]*)(?:\s*=\s*(.+))?", body)
+        if not m or (m.group(1) == "text") != (m.group(3) is not None):
+            raise TableError(f"{where}: expected 'out document|journal|expense|count|total NAME' or 'out text NAME = EXPR'")
+        row.outs.append((m.group(1), m.group(2), where))
+        if m.group(3):
+            row.out_text = (m.group(3), where)
+    elif word == "fill":
+        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s*=\s*(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'fill FIELD = EXPR'")
+        row.fills.append((m.group(1), m.group(2), where))
+    elif word == "check":
+        cond, message = split_else(rest, where)
+        row.checks.append((cond, message, where))
+    elif word == "after":
+        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(?:(text|flag|integer)\s+)?=\s*(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'after NAME [text|flag|integer] = EXPR'")
+        row.afters.append((m.group(1), m.group(2) or "number", m.group(3), where))
+    elif word == "account":
+        words = split_words(rest, where)
+        if len(words) != 4 or not all(w.startswith('"') for w in words):
+            raise TableError(f'{where}: expected \'account "CODE" "NAME" "TYPE" "SUB-TYPE"\'')
+        row.accounts.append(tuple(unquote(w) for w in words))
+    elif word == "meta":
+        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'meta KEY EXPR'")
+        row.meta.append((m.group(1), m.group(2), where))
+    elif word == "eligible":
+        row.eligible = (body, where)
+    elif word == "amount":
+        row.run_amount = (body, where)
+    elif word in ("journal", "expense"):
+        sub, _, value = body.partition(" ")
+        value = value.strip()
+        block = getattr(row, word)
+        if block is None:
+            block = {"where": where, "lines": [], "when": None, "link": None, "failure": None}
+            setattr(row, word, block)
+        if word == "journal" and sub in ("debit", "credit"):
+            m = re.fullmatch(ACCOUNT + r"\s+(?P<amount>.+?)(?:\s+when\s+(?P<cond>.+))?", value)
+            if not m:
+                raise TableError(f'{where}: expected \'journal {sub} "CODE" "NAME"|method(EXPR) EXPR [when EXPR]\'')
+            block["lines"].append((sub, m.groupdict(), where))
+        elif sub in ("memo", "notes") and not value.startswith('"'):
+            # an expression, for a memo that differs by case
+            block[sub] = (None, where)
+            block[sub + "_expr"] = value
+        elif sub in ("memo", "notes"):
+            block[sub] = (quoted_text(value, where, sub), where)
+        elif sub == "failure":
+            block["failure"] = quoted_text(value, where, "a failure message")
+        elif sub == "link":
+            if not re.fullmatch(r"[a-z_][a-z0-9_]*", value):
+                raise TableError(f"{where}: a link names a field")
+            block["link"] = (value, where)
+        elif word == "expense" and sub == "account":
+            words = split_words(value, where)
+            if len(words) != 2 or not all(w.startswith('"') for w in words):
+                raise TableError(f'{where}: expected \'expense account "CODE" "NAME"\'')
+            block["account"] = (unquote(words[0]), unquote(words[1]))
+        elif word == "expense" and sub == "paid":
+            m = re.fullmatch(r'"(?P<code>[^"]*)"|method\((?P<method>[^()]*)\)', value)
+            if not m:
+                raise TableError(f'{where}: expected \'expense paid "CODE"|method(EXPR)\'')
+            block["paid"] = (m.groupdict(), where)
+        elif sub in ("when", "date") or (word == "expense" and sub in ("amount", "vendor", "method")):
+            block[sub] = (value, where)
+        else:
+            raise TableError(f"{where}: unknown {word} directive '{sub}'")
+    elif word == "document":
+        parts = re.split(r"\s+(party|phone|link|pay|when|total|currency)\s+", " " + body + " ")
+        head = parts[0].split()
+        if len(head) != 2 or head[0] not in ("receipt", "invoice"):
+            raise TableError(f"{where}: expected 'document receipt|invoice STATUS [party F] [phone F] [link F] [pay EXPR] [when EXPR] [total EXPR]'")
+        d = {"kind": head[0], "status": head[1], "default": None, "method": None, "where": where,
+             "party": None, "phone": None, "link": None, "pay": None, "when": None, "total": None, "currency": None}
+        for key, value in zip(parts[1::2], parts[2::2]):
+            d[key] = value.strip()
+        row.document = d
+    else:
+        return False
+    return True
+
+
 def parse_directive(row, line, where):
     word, _, rest = line.partition(" ")
     rest = rest.strip()
+    if row.custom and parse_custom(row, word, rest, where):
+        return
     if word == "figure":
-        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(?:(text)\s+)?=\s*(.+)", strip_comment(rest))
+        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(?:(text|flag|integer)\s+)?=\s*(.+)", strip_comment(rest))
         if not m:
-            raise TableError(f"{where}: expected 'figure NAME [text] = EXPR'")
-        row.figures.append((m.group(1), "text" if m.group(2) else "number", m.group(3), where))
+            raise TableError(f"{where}: expected 'figure NAME [text|flag|integer] = EXPR'")
+        row.figures.append((m.group(1), m.group(2) or "number", m.group(3), where))
     elif word == "input":
         cond, message = split_else(rest, where)
         row.inputs.append((cond, message, where))
@@ -335,10 +551,13 @@ def parse_workflows(path):
                 continue
             if not line[0].isspace():
                 words = split_words(stripped, where)
+                if len(words) == 3 and words[0] == "family":
+                    FAMILY_HEADERS[words[1]] = (unquote(words[2]) if words[2].startswith('"') else words[2], where)
+                    continue
                 if len(words) != 4 or words[0] != "workflow":
                     raise TableError(f"{where}: expected 'workflow operationName RecordType form'")
-                if words[3] not in FORMS:
-                    raise TableError(f"{where}: unknown form '{words[3]}' (one of {', '.join(FORMS)})")
+                if words[3] not in FORMS and words[3] not in KINDS:
+                    raise TableError(f"{where}: unknown form '{words[3]}' (one of {', '.join(list(FORMS) + list(KINDS))})")
                 row = Row(words[1], words[2], words[3], where, table)
                 row.comment = comment
                 comment = []
@@ -357,8 +576,18 @@ def check_row(row, families):
     if row.record not in families:
         raise TableError(f"{where}: no record family {row.record} is declared")
     form = FORMS[row.form]
-    if row.status is None and form["kind"] == "create":
+    if row.status is None and form["kind"] == "create" and not form.get("custom"):
         raise TableError(f"{where}: a create sets the record's status")
+    if form.get("custom"):
+        fields = family_fields(families[row.record])
+        if row.status is not None and "status" not in fields:
+            raise TableError(f"{where}: {row.record} keeps no status")
+        if form["kind"] == "run" and not row.eligible:
+            raise TableError(f"{where}: a run says which records it takes ('eligible EXPR')")
+        if form["kind"] != "run" and (row.eligible or row.run_amount):
+            raise TableError(f"{where}: 'eligible' and 'amount' belong to a run")
+        if form["kind"] != "create" and row.fills:
+            raise TableError(f"{where}: fills belong to a create")
     if row.audit is None:
         raise TableError(f"{where}: every workflow writes an audit event")
     if row.document:
@@ -366,16 +595,20 @@ def check_row(row, families):
             raise TableError(f"{where}: a row that issues a document gives its failure message")
         if not row.lines:
             raise TableError(f"{where}: a document has at least one line")
-        if row.document["kind"] == "receipt" and "payment_method" in form["inputs"] \
+        if row.document["kind"] == "receipt" and "payment_method" in form["inputs"] and not form.get("custom") \
                 and not (row.document["default"] or row.document["method"]):
             raise TableError(f"{where}: a receipt names its default payment method")
         if not row.document["party"]:
             raise TableError(f"{where}: a document names its party")
+        if row.document["kind"] == "receipt" and form.get("custom") and not row.document["pay"]:
+            raise TableError(f"{where}: a receipt says how it was paid ('pay EXPR')")
     elif row.lines or row.notes:
         raise TableError(f"{where}: lines and notes belong to a document")
+    if form["kind"] != "settle" and row.missing:
+        raise TableError(f"{where}: only a settle looks a record up")
     if form["kind"] == "settle" and not row.missing:
         raise TableError(f"{where}: a settle gives its not-found message")
-    if form["kind"] == "create" and row.updates:
+    if form["kind"] == "create" and row.updates and not form.get("custom"):
         raise TableError(f"{where}: updates belong to a settle")
     if form["switch"] and not row.gate:
         raise TableError(f"{where}: the form {row.form} switches a gate the row does not have")
@@ -394,13 +627,31 @@ def cxx_row(row, family):
     out = []
     for line in row.comment:
         out.append(f"// {line}".rstrip())
+    fill_code = []
+    if row.custom:
+        # fills see the record and the arguments only: no figure is worked out yet
+        for field, expr, where in row.fills:
+            ref, _ = names.resolve(field, where)
+            if not ref.startswith("r."):
+                raise TableError(f"{where}: only a field of the record can be filled")
+            fill_code.append(f"{ref} = {expression(expr, names, where)};")
     out.append(f"struct {F} {{")
-    for name, kind, _, where in row.figures:
+    for name, kind, _, where in row.figures + row.afters:
         if name in fields or name in names.inputs:
             raise TableError(f"{where}: the figure {name} hides a field or an input")
-        out.append(f"    {'QString' if kind == 'text' else 'double'} {name}{'' if kind == 'text' else ' = 0'};")
+        ctype = FIGURE_CTYPE[kind]
+        out.append(f"    {ctype} {name}{'' if kind == 'text' else ' = {}'};")
     out.append("};")
     out.append("")
+    if row.custom:
+        for name, kind, _, _ in row.afters:
+            names.figures[name] = kind
+        if row.accounts:
+            out.append(f"constexpr WorkflowAccount k{F[:-7]}Accounts[] = {{")
+            for a in row.accounts:
+                out.append("    {" + ", ".join(industry_records.cxx_text(x) for x in a) + "},")
+            out.append("};")
+            out.append("")
     body = [f"const WorkflowRow<{T}, {F}> k{F[:-7]}{{"]
     body.append(f"    .operation = {industry_records.cxx_text(row.name)},")
     if row.status is not None:
@@ -463,7 +714,9 @@ def cxx_row(row, family):
         body.append("        (void)r; (void)a; (void)f;")
         body.append("        return " + "\n            && ".join(f"({c})" for c in conds) + ";")
         body.append("    },")
-    if row.document:
+    if row.document and row.custom:
+        body += custom_document(row, names, T, F)
+    elif row.document:
         d = row.document
         body.append("    .document = [](const " + T + " &r, const WorkflowArgs &a, const " + F +
                     " &f, FinancialDocument &doc) {")
@@ -471,13 +724,7 @@ def cxx_row(row, family):
         body.append(f"        doc.customer_name = {names.resolve(d['party'], d['where'])[0]};")
         if row.notes:
             body.append(f"        doc.notes = {template(row.notes[0], names, row.notes[1])};")
-        for name, unit, qty, price, cond, where in row.lines:
-            add = (f"doc.line_items.append(untaxedLine({template(name, names, where)}, "
-                   f"QStringLiteral({industry_records.cxx_text(unit)}), {expression(qty, names, where)}, "
-                   f"{expression(price, names, where)}));")
-            if cond:
-                add = f"if ({expression(cond, names, where)}) " + add
-            body.append("        " + add)
+        body += ["        " + add for add in document_lines(row, names)]
         total = d["total"] or "amount"
         body.append(f"        doc.subtotal = doc.grand_total = {expression(total, names, d['where'])};")
         body.append("    },")
@@ -502,17 +749,179 @@ def cxx_row(row, family):
     body.append("    },")
     if row.hook:
         body.append(f"    .hook = &{row.hook}<{T}, {F}>,")
+    if row.custom:
+        body += custom_members(row, names, T, F, fill_code)
     body.append("};")
     out += body
     out.append("")
     return out
 
 
+def document_lines(row, names):
+    """The statements that add a row's document lines, each under its condition."""
+    out = []
+    for name, unit, qty, price, cond, where in row.lines:
+        # the unit is a template too, so that it may name a figure ("{unit_label}")
+        add = (f"doc.line_items.append(untaxedLine({template(name, names, where)}, "
+               f"{template(unit, names, where)}, {expression(qty, names, where)}, "
+               f"{expression(price, names, where)}));")
+        if cond:
+            add = f"if ({expression(cond, names, where)}) " + add
+        out.append(add)
+    return out
+
+
+def lambda_of(signature, lines):
+    return [f"    {signature} {{"] + ["        " + l for l in lines] + ["    },"]
+
+
+def custom_document(row, names, T, F):
+    d = row.document
+    where = d["where"]
+    code = ["(void)a; (void)f;"]
+    if not d["party"]:
+        raise TableError(f"{where}: a document names its party")
+    code.append(f"doc.customer_name = {expression(d['party'], names, where)};")
+    if d["phone"]:
+        code.append(f"doc.customer_phone = {expression(d['phone'], names, where)};")
+    if d["pay"]:
+        code.append(f"doc.payment_method = {expression(d['pay'], names, where)};")
+    if d["currency"]:
+        code.append(f"doc.currency = {expression(d['currency'], names, where)};")
+    if row.notes:
+        code.append(f"doc.notes = {template(row.notes[0], names, row.notes[1])};")
+    code += document_lines(row, names)
+    if row.meta:
+        members = ", ".join(f"std::pair<const char *, QString>{{{industry_records.cxx_text(k)}, "
+                            f"{expression(e, names, mw)}}}" for k, e, mw in row.meta)
+        code.append("doc.metadata = QString::fromUtf8(QJsonDocument(wfJsonObject({" + members +
+                    "})).toJson(QJsonDocument::Compact));")
+    code.append(f"doc.subtotal = doc.grand_total = {expression(d['total'] or 'amount', names, where)};")
+    out = lambda_of(f".document = [](const {T} &r, const WorkflowArgs &a, const {F} &f, FinancialDocument &doc)", code)
+    if d["link"]:
+        ref, kind = names.resolve(d["link"], where)
+        if kind != "text" or not ref.startswith("r."):
+            raise TableError(f"{where}: the link {d['link']} is not a text field")
+        out.append(f"    .link = []({T} &r, const FinancialDocument &doc) {{ {ref} = doc.doc_number; }},")
+    return out
+
+
+def account_line(side, groups, names, where):
+    amount = expression(groups["amount"], names, where)
+    debit, credit = (amount, "0") if side == "debit" else ("0", amount)
+    if groups["method"] is not None:
+        account = f"wfPaymentAccount({expression(groups['method'], names, where)})"
+    else:
+        account = (f"QStringLiteral({industry_records.cxx_text(groups['code'])}), "
+                   f"QStringLiteral({industry_records.cxx_text(groups['name'])})")
+    add = f"e.lines.append(wfJournalLine({account}, {debit}, {credit}));"
+    if groups["cond"]:
+        add = f"if ({expression(groups['cond'], names, where)}) " + add
+    return add
+
+
+def link_member(block, member, T, record_type, attribute, names):
+    if not block["link"]:
+        return []
+    field, where = block["link"]
+    ref, kind = names.resolve(field, where)
+    if kind != "text" or not ref.startswith("r."):
+        raise TableError(f"{where}: the link {field} is not a text field")
+    return [f"    .{member} = []({T} &r, const {record_type} &x) {{ {ref} = x.{attribute}; }},"]
+
+
+def custom_members(row, names, T, F, fill_code):
+    """The members of a row that only rows with their own arguments have, in the row's declaration order."""
+    cx = industry_records.cxx_text
+    out = []
+    K = f"k{row.name[0].upper()}{row.name[1:]}"
+    if fill_code:
+        out += lambda_of(f".fill = []({T} &r, const WorkflowArgs &a)", ["(void)a;"] + fill_code)
+    if row.checks:
+        code = ["(void)r; (void)a; (void)f; (void)why;"]
+        for cond, message, where in row.checks:
+            text = template(message, names, where) if "{" in message else f"QStringLiteral({cx(message)})"
+            code.append(f"if (!({expression(cond, names, where)})) return fail(why, {text});")
+        code.append("return true;")
+        out += lambda_of(f".check = [](const {T} &r, const WorkflowArgs &a, const {F} &f, QString *why)", code)
+    if row.afters:
+        code = ["(void)r; (void)a; (void)f;"]
+        code += [f"f.{name} = {expression(expr, names, where)};" for name, _, expr, where in row.afters]
+        out += lambda_of(f".after = [](const {T} &r, const WorkflowArgs &a, {F} &f)", code)
+    if row.accounts:
+        out.append(f"    .accounts = {K}Accounts,")
+    if row.document and row.document["when"]:
+        d = row.document
+        out += lambda_of(f".documentDue = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                         ["(void)r; (void)a; (void)f;", f"return {expression(d['when'], names, d['where'])};"])
+    j = row.journal
+    if j:
+        where = j["where"]
+        if not j["lines"] or not j.get("memo") or not j["failure"]:
+            raise TableError(f"{where}: a journal has its memo, its lines and its failure message")
+        code = ["(void)r; (void)a; (void)f;"]
+        if j["when"]:
+            code.append(f"if (!({expression(j['when'][0], names, j['when'][1])})) return false;")
+        code.append("e = JournalEntry{};")
+        date = j.get("date")
+        code.append(f"e.entry_date = {expression(date[0], names, date[1]) if date else 'a.today'};")
+        code.append(f"e.memo = {template(j['memo'][0], names, j['memo'][1]) if j['memo'][0] is not None else expression(j['memo_expr'], names, j['memo'][1])};")
+        code += [account_line(side, groups, names, lw) for side, groups, lw in j["lines"]]
+        code.append("return true;")
+        out += lambda_of(f".journal = [](const {T} &r, const WorkflowArgs &a, const {F} &f, JournalEntry &e)", code)
+        out += link_member(j, "journalLink", T, "JournalEntry", "entry_number", names)
+        out.append(f"    .journalFailure = {cx(j['failure'])},")
+    x = row.expense
+    if x:
+        where = x["where"]
+        for need in ("amount", "vendor", "account", "paid", "notes"):
+            if not x.get(need):
+                raise TableError(f"{where}: an expense gives its {need}")
+        if not x["failure"]:
+            raise TableError(f"{where}: an expense gives its failure message")
+        code = ["(void)r; (void)a; (void)f;"]
+        if x["when"]:
+            code.append(f"if (!({expression(x['when'][0], names, x['when'][1])})) return false;")
+        code.append("b = ExpenseBill{};")
+        code.append(f"b.vendor_name = {expression(x['vendor'][0], names, x['vendor'][1])};")
+        code.append(f"b.expense_account_code = QStringLiteral({cx(x['account'][0])});")
+        code.append(f"b.expense_account_name = QStringLiteral({cx(x['account'][1])});")
+        paid, pw = x["paid"]
+        if paid["method"] is not None:
+            code.append(f"b.paid_from_account_code = ledgerCodeForPaymentMethod({expression(paid['method'], names, pw)});")
+        else:
+            code.append(f"b.paid_from_account_code = QStringLiteral({cx(paid['code'])});")
+        if x.get("method"):
+            code.append(f"b.payment_method = {expression(x['method'][0], names, x['method'][1])};")
+        code.append("b.status = QStringLiteral(\"paid\");")
+        code.append(f"b.currency = workflowCurrency(r);")
+        code.append(f"b.subtotal = b.total_amount = b.amount_paid = {expression(x['amount'][0], names, x['amount'][1])};")
+        date = x.get("date")
+        code.append(f"b.expense_date = {expression(date[0], names, date[1]) if date else 'a.today'};")
+        code.append(f"b.notes = {template(x['notes'][0], names, x['notes'][1])};")
+        code.append("return true;")
+        out += lambda_of(f".expense = [](const {T} &r, const WorkflowArgs &a, const {F} &f, ExpenseBill &b)", code)
+        out += link_member(x, "expenseLink", T, "ExpenseBill", "ref_number", names)
+        out.append(f"    .expenseFailure = {cx(x['failure'])},")
+    if row.out_text:
+        out += lambda_of(f".outText = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                         ["(void)r; (void)a; (void)f;", f"return QString({expression(row.out_text[0], names, row.out_text[1])});"])
+    if row.eligible:
+        out += lambda_of(f".eligible = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                         ["(void)r; (void)a; (void)f;", f"return bool({expression(row.eligible[0], names, row.eligible[1])});"])
+    if row.run_amount:
+        out += lambda_of(f".runAmount = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                         ["(void)r; (void)a; (void)f;", f"return double({expression(row.run_amount[0], names, row.run_amount[1])});"])
+    return out
+
+
 def params(row, with_defaults):
     form = FORMS[row.form]
     first = [("const QString &", "tenantId", None)]
-    first.append((f"{row.record} &", "record", None) if form["kind"] == "create"
-                 else ("const QString &", "recordId", None))
+    if form["kind"] == "create":
+        first.append((f"{row.record} &", "record", None))
+    elif form["kind"] == "settle":
+        first.append(("const QString &", "recordId", None))
     out = []
     for ctype, name, default in first + form["params"]:
         sep = "" if ctype.endswith(("&", "*")) else " "
@@ -525,12 +934,38 @@ def params(row, with_defaults):
 
 def call_args(row):
     form = FORMS[row.form]
-    names = ["tenantId", "record" if form["kind"] == "create" else "recordId"] + [p[1] for p in form["params"]]
+    second = {"create": ["record"], "settle": ["recordId"]}.get(form["kind"], [])
+    names = ["tenantId"] + second + [p[1] for p in form["params"]]
     return ", ".join(names)
+
+
+def custom_operation_definition(row):
+    form = FORMS[row.form]
+    K = f"k{row.name[0].upper()}{row.name[1:]}"
+    out = [f"bool Workflows::{row.name}({params(row, False)})", "{", "    WorkflowArgs a;", "    WorkflowOuts o;"]
+    for kind, name, _ in row.args:
+        out.append(f"    a.{form['inputs'][name]} = {name};")
+    documents = 0
+    for kind, name, _ in row.outs:
+        member = OUT_CTYPE[kind][1]
+        if kind == "document":
+            documents += 1
+            member = "document" if documents == 1 else "document2"
+        out.append(f"    o.{member} = {name};")
+    if form["kind"] == "create":
+        out.append(f"    return runWorkflowRow(m_steps, {K}, tenantId, &record, QString(), a, o, error);")
+    elif form["kind"] == "settle":
+        out.append(f"    return runWorkflowRow(m_steps, {K}, tenantId, static_cast<{row.record} *>(nullptr), recordId, a, o, error);")
+    else:
+        out.append(f"    return runWorkflowRun(m_steps, {K}, tenantId, a, o, error);")
+    out += ["}", ""]
+    return out
 
 
 def operation_definition(row):
     form = FORMS[row.form]
+    if form.get("custom"):
+        return custom_operation_definition(row)
     F = f"{row.name[0].upper()}{row.name[1:]}Figures"
     out = [f"bool Workflows::{row.name}({params(row, False)})", "{", "    WorkflowArgs a;"]
     for ctype, name, _ in form["params"]:
@@ -550,11 +985,27 @@ def operation_definition(row):
 GENERATED = "// Generated by cmake/vertical_workflows.py from src/data/workflows/{table}.workflows; edit the table."
 
 
+FAMILIES = {}
+
+
+def record_includes(rows, families):
+    out = []
+    if any(families[r.record].get("header") for r in rows):
+        out.append('#include "data/workflows/WorkflowFamilies.h"')
+    for record in sorted({r.record for r in rows}):
+        if not families[record].get("header"):
+            out.append(f'#include "records/industry/{record}.h"')
+    return out
+
+
 def table_source(table, rows, families):
     out = [GENERATED.format(table=table), '#include "data/workflows/Workflows.h"', ""]
     out.append('#include "data/workflows/WorkflowEngine.h"')
-    for record in sorted({r.record for r in rows}):
-        out.append(f'#include "records/industry/{record}.h"')
+    if any(r.hook for r in rows):
+        out.append('#include "data/workflows/hooks/WorkflowHooks.h"')
+    out += record_includes(rows, families)
+    out.append("")
+    out.append("#include <QJsonDocument>")
     out += ["", "namespace solvanta {", "", "namespace {", "", "// clang-format off"]
     for row in rows:
         out += cxx_row(row, families[row.record])
@@ -569,11 +1020,18 @@ def entry_call(row):
     """The create of an entry: the record read from JSON, the operation, the record written back."""
     form = FORMS[row.form]
     args = ["tenantId", "r"]
+    outs = {name: kind for kind, name, _ in form.get("outs", [])}
     for _, name, _ in form["params"]:
-        args.append({"enforceGate": "a.enforceGate", "paymentMethod": "a.paymentMethod",
-                     "issuedDocument": "issuedDocument", "error": "error"}[name])
+        if form.get("custom") and name in form["inputs"]:
+            args.append("a." + form["inputs"][name])
+        elif name in outs:
+            args.append("issuedDocument" if outs[name] == "document" else "nullptr")
+        else:
+            args.append({"enforceGate": "a.enforceGate", "paymentMethod": "a.paymentMethod",
+                         "issuedDocument": "issuedDocument", "error": "error"}[name])
     return ("[](VaultDatabase &vault, const QString &tenantId, QJsonObject &record, const WorkflowArgs &a, "
             "FinancialDocument *issuedDocument, QString *error) {\n"
+            "            (void)a; (void)issuedDocument;\n"
             f"            {row.record} r = {row.record}::fromJson(record);\n"
             f"            const bool ok = vault.{row.name}({', '.join(args)});\n"
             "            record = r.toJson();\n"
@@ -581,13 +1039,34 @@ def entry_call(row):
             "        }")
 
 
+def other_call(row):
+    """A settle or run of an entry: the arguments from their slots, no out-copies but a run's count."""
+    form = FORMS[row.form]
+    kind = form["kind"]
+    args = ["tenantId"] + (["recordId"] if kind == "settle" else [])
+    outs = {name: k for k, name, _ in form.get("outs", [])}
+    for _, name, _ in form["params"]:
+        if name in form["inputs"]:
+            args.append("a." + form["inputs"][name] if form.get("custom") else
+                        {"reading": "a.reading", "signer": "a.signer"}[name])
+        elif name in outs:
+            args.append("count" if outs[name] == "count" else "nullptr")
+        else:
+            args.append("error")
+    if kind == "settle":
+        head = "[](VaultDatabase &vault, const QString &tenantId, const QString &recordId, const WorkflowArgs &a, QString *error)"
+    else:
+        head = ("[](VaultDatabase &vault, const QString &tenantId, const WorkflowArgs &a, int *count, QString *error)")
+    unused = "" if kind == "settle" else " (void)count;"
+    return f"{head} {{{unused} (void)a; return vault.{row.name}({', '.join(args)}); }}"
+
+
 def facade_source(table, rows):
     cx = industry_records.cxx_text
     camel = "".join(w.capitalize() for w in table.split("_"))
     out = [GENERATED.format(table=table), '#include "data/VaultDatabase.h"', "",
            '#include "data/DataDomains.h"', '#include "data/workflows/WorkflowEntries.h"']
-    for record in sorted({r.record for r in rows}):
-        out.append(f'#include "records/industry/{record}.h"')
+    out += record_includes(rows, FAMILIES)
     out += ["", "namespace solvanta {", ""]
     for row in rows:
         out.append(f"bool VaultDatabase::{row.name}({params(row, False)})")
@@ -615,12 +1094,16 @@ def facade_source(table, rows):
         kind = FORMS[row.form]["kind"]
         opt = lambda v: cx(v) if v else "nullptr"
         out.append("    {")
-        out.append(f"        {cx(row.name)}, {cx(row.record)}, {cx(row.form)}, {cx(kind)},")
+        form_name = kind if FORMS[row.form].get("custom") else row.form
+        out.append(f"        {cx(row.name)}, {cx(row.record)}, {cx(form_name)}, {cx(kind)},")
         out.append(f"        {opt(d.get('party'))}, {opt(d.get('link'))}, {opt(d.get('kind'))}, {opt(d.get('status'))},")
         out.append(f"        {opt(d.get('default'))}, {opt(row.status)}, {opt(row.gate_message)}, {opt(row.failure)},")
         out.append(f"        {cx(row.audit[0])},")
         out.append(f"        {('k' + row.name + 'Gate') if row.gate else '{}'},")
         out.append(f"        {entry_call(row) if kind == 'create' else 'nullptr'},")
+        out.append(f"        {opt(row.missing)},")
+        out.append(f"        {other_call(row) if kind == 'settle' else 'nullptr'},")
+        out.append(f"        {other_call(row) if kind == 'run' else 'nullptr'},")
         out.append("    },")
     out.append("};")
     out += ["// clang-format on", "", "} // namespace", ""]
@@ -648,8 +1131,12 @@ def entries_source(tables):
 
 
 def operation_list(tables):
+    extra = sorted(FAMILY_HEADERS)
     out = ["// Generated by cmake/vertical_workflows.py: every workflow operation, table by table.",
-           "#pragma once", "",
+           "#pragma once", "", "namespace solvanta {",
+           "struct ExpenseBill;", "struct FinancialDocument;", "struct JournalEntry;"]
+    out += [f"struct {r};" for r in extra]
+    out += ["} // namespace solvanta", "",
            "// X(operation, RecordType, form) for each operation of one table, and all of them.", ""]
     for table, rows in tables.items():
         out.append(f"#define SOLVANTA_WORKFLOWS_{table.upper()}(X) \\")
@@ -686,11 +1173,19 @@ def main(argv):
             for f in industry_records.parse_table(t):
                 families[f["name"]] = f
         tables, seen = {}, {}
-        for t in workflows:
-            rows = parse_workflows(t)
+        parsed = [(t, parse_workflows(t)) for t in workflows]
+        for name, (header, where) in FAMILY_HEADERS.items():
+            if name in families:
+                raise TableError(f"{where}: {name} is already a family of the record tables")
+            src_root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(where.split(":")[0]))))
+            families[name] = header_family(name, header, src_root, where)
+        FAMILIES.update(families)
+        for t, rows in parsed:
             if not rows:
                 continue
             for row in rows:
+                if row.custom:
+                    register_form(row)
                 check_row(row, families)
                 if row.name in seen:
                     raise TableError(f"{row.where}: {row.name} is already declared at {seen[row.name]}")

@@ -230,7 +230,7 @@ inline DataDomains::DataDomains(VaultCore &core)
       supplierQcLots(context, chartOfAccounts, moduleStore), supplierRfqs(context, moduleStore),
       supplierStatements(context, expenseBills), tenantReset(context), tillSales(context, customers),
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
-      warehouseLocations(context, moduleStore), workflows(context, moduleStore),
+      warehouseLocations(context, moduleStore), workflows(context, moduleStore, chartOfAccounts, expenseBills),
       staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans),
       customerRemoval(context, customerAccounts, customerWallets, memberships)
 {

@@ -804,6 +804,11 @@ public:
     SOLVANTA_INDUSTRY_FAMILIES(SOLVANTA_DECLARE_INDUSTRY_LOADER)
 #undef SOLVANTA_DECLARE_INDUSTRY_LOADER
     void chamaWelfareTotals(const QString &tenantId, double *poolCash, double *outstandingAdvances);
+    // The three families kept beside the business modules (see
+    // data/workflows/WorkflowFamilies.h), read the same way.
+    std::vector<DeferredRevenueSchedule> loadDeferredRevenueSchedules(const QString &tenantId = QString());
+    std::vector<BusinessLoanFacility> loadBusinessLoanFacilities(const QString &tenantId = QString());
+    std::vector<OutgrowerProduceDelivery> loadOutgrowerProduceDeliveries(const QString &tenantId = QString());
 
     // ---- industry workflows ----
     // One operation per row of the tables in data/workflows/ (see

@@ -6,6 +6,8 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/FinanceModules.h"
 #include "records/industry/SignageLedFabOrder.h"
 #include "records/CartLine.h"
 #include "records/Parties.h"
@@ -18,6 +20,8 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+
+#include <cmath>
 
 using namespace solvanta;
 using solvanta::test::FreshVault;
@@ -100,6 +104,7 @@ private slots:
     void twoTillsCreditOneCustomer();
     void twoTillsTakeOneMpesaCode();
     void twoDesksRecordJobs();
+    void twoTillsRepayOneLoan();
 };
 
 void TestVaultRaces::twoPaymentsOnOneBalance()
@@ -279,6 +284,48 @@ void TestVaultRaces::twoDesksRecordJobs()
     for (const SignageLedFabOrder &job : jobs) stored.insert(job.sign_order_number);
     QCOMPARE(stored, references);
     QCOMPARE(int(fresh->listDocuments(tenant, QStringLiteral("receipt")).size()), recorded);
+}
+
+// Two tills repaying one loan at once: each instalment is taken once, its
+// principal and interest posted once, and no instalment is paid after the
+// loan is repaid, however the two interleave.
+void TestVaultRaces::twoTillsRepayOneLoan()
+{
+    constexpr int kInstalments = 12;
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString tenant = fresh->currentTenantId();
+    BusinessLoanFacility loan;
+    loan.lender_name = QStringLiteral("Race Bank");
+    loan.principal_amount = 120000;
+    loan.annual_interest_rate_percent = 12;
+    loan.tenor_months = kInstalments;
+    QString error;
+    QVERIFY2(fresh->disburseBusinessLoan(tenant, loan, nullptr, &error), qPrintable(error));
+    fresh->close();
+
+    const QList<QStringList> outputs = raceTwoWriters(
+        fresh.folder(), {QStringLiteral("loan"), loan.id, QString::number(kInstalments)}, kInstalments);
+    QCOMPARE(outputs.size(), 2);
+    QSet<QString> counts;
+    for (const QStringList &lines : outputs)
+        for (const QString &line : lines)
+            if (line.startsWith(QLatin1String("repaid "))) counts.insert(line);
+    const int repaid = countStarting(outputs, QStringLiteral("repaid "));
+    QCOMPARE(counts.size(), repaid); // no instalment number reported twice
+    QVERIFY(repaid > 0 && repaid <= kInstalments);
+
+    fresh.recreate();
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const BusinessLoanFacility stored = fresh->loadBusinessLoanFacilities(tenant).front();
+    QCOMPARE(stored.installments_paid, repaid);
+    // One principal journal and one interest expense per instalment taken.
+    QCOMPARE(int(fresh->listJournalEntries(tenant).size()), 1 + repaid);
+    QCOMPARE(int(fresh->listExpenseBills(tenant, QString()).size()), repaid);
+    double principal = 0;
+    for (const JournalEntry &j : fresh->listJournalEntries(tenant))
+        if (j.memo.startsWith(QLatin1String("Loan Principal"))) principal += j.total_debit;
+    QVERIFY(std::abs(principal - stored.principal_repaid_to_date) < 0.001);
 }
 
 QTEST_GUILESS_MAIN(TestVaultRaces)

@@ -609,8 +609,8 @@ void IndustryRecordsTest::modelHoldsEveryMember()
         }
     }
     QCOMPARE(families, 185);
-    QCOMPARE(members, 2601);
-    QCOMPARE(text, 1838);
+    QCOMPARE(members, 2602); // with the lease unit's date of its last rent rise
+    QCOMPARE(text, 1839);
     QCOMPARE(number, 579);
     QCOMPARE(integer, 110);
     QCOMPARE(flag, 74);

@@ -20,10 +20,13 @@
 //       code as the other copy's n-th sale): "sold <code>" or "refused <code>"
 //   vault_race_writer <folder> signage <jobs>
 //       records that many signage jobs: "recorded <reference>" or "refused <reason>"
+//   vault_race_writer <folder> loan <loan id> <rounds>
+//       repays one instalment of the loan each round: "repaid <instalments paid>" or "refused <reason>"
 #include "data/VaultDatabase.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "records/FinanceModules.h"
 #include "records/industry/SignageLedFabOrder.h"
 
 #include <QCoreApplication>
@@ -190,6 +193,19 @@ int main(int argc, char **argv)
             job.engineer_cert_ref = QStringLiteral("ENG-1");
             const bool recorded = vault.recordSignageLedFabOrder(tenant, job, true, QString(), nullptr, &error);
             say(recorded ? QStringLiteral("recorded ") + job.sign_order_number : QStringLiteral("refused ") + error);
+        }
+        return 0;
+    }
+    if (mode == QLatin1String("loan") && args.size() == 5) {
+        const QString loanId = args.at(3);
+        const int rounds = args.at(4).toInt();
+        for (int i = 0; i < rounds && nextRound(); ++i) {
+            const bool repaid =
+                vault.repayBusinessLoanInstallment(tenant, loanId, QStringLiteral("Bank Transfer"), nullptr, nullptr, &error);
+            int paid = -1;
+            for (const BusinessLoanFacility &l : vault.loadBusinessLoanFacilities(tenant))
+                if (l.id == loanId) paid = l.installments_paid;
+            say(repaid ? QStringLiteral("repaid %1").arg(paid) : QStringLiteral("refused ") + error);
         }
         return 0;
     }

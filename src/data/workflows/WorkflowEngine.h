@@ -20,12 +20,16 @@
 #pragma once
 
 #include "data/modules/ModuleStore.h"
+#include "data/ports/ExpensePort.h"
 #include "data/store/CollectionStore.h"
 #include "data/store/MoneyInput.h"
 #include "data/store/OperationErrors.h"
 #include "data/industry/IndustryCollections.h"
+#include "records/Accounting.h"
 #include "records/Documents.h"
+#include "records/LedgerAccounts.h"
 
+#include <QDate>
 #include <QString>
 
 #include <algorithm>
@@ -41,9 +45,40 @@ struct WorkflowArgs {
     QString paymentMethod;
     QString signer;
     double reading = 0;
+    // The inputs a row declares for itself, in the slots its table gives them.
+    QString text[4];
+    double number[4] = {};
+    bool flag[4] = {};
+    int count[4] = {};
+    // Filled by the engine before anything is worked out: the vault's today
+    // and the business's base currency.
+    QString today;
+    QDate todayDate;
+    QString now; // the UTC timestamp of the action
+    QString baseCurrency;
+};
+
+// An account a row makes sure of before it posts (code, name, type, sub-type).
+struct WorkflowAccount {
+    const char *code;
+    const char *name;
+    const char *type;
+    const char *subType;
+};
+
+// The optional out-copies of an operation, filled only after its commit.
+struct WorkflowOuts {
+    FinancialDocument *document = nullptr;
+    FinancialDocument *document2 = nullptr; // a second document a hook issues
+    JournalEntry *journal = nullptr;
+    ExpenseBill *expense = nullptr;
+    QString *text = nullptr;
+    int *count = nullptr;
+    double *total = nullptr;
 };
 
 template <class T> struct WorkflowHookContext;
+class WorkflowSteps;
 
 // One operation as its table row declares it. Null functions are steps the
 // row does not have.
@@ -68,6 +103,27 @@ template <class T, class F> struct WorkflowRow {
     void (*update)(T &, const WorkflowArgs &, const F &) = nullptr;
     QString (*audit)(const T &, const WorkflowArgs &, const F &) = nullptr;
     bool (*hook)(WorkflowHookContext<T> &, F &) = nullptr;
+
+    // ---- the steps of the rows that declare their own arguments ----
+    // create: fields filled after the frame's fill, before the figures
+    void (*fill)(T &, const WorkflowArgs &) = nullptr;
+    // after the lookup (or fill) and the figures: refusals with their texts
+    bool (*check)(const T &, const WorkflowArgs &, const F &, QString *why) = nullptr;
+    // figures worked out again after the update
+    void (*after)(const T &, const WorkflowArgs &, F &) = nullptr;
+    std::span<const WorkflowAccount> accounts = {};
+    bool (*documentDue)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    // A journal or expense of the row: filled and true when it is due.
+    bool (*journal)(const T &, const WorkflowArgs &, const F &, JournalEntry &) = nullptr;
+    void (*journalLink)(T &, const JournalEntry &) = nullptr;
+    const char *journalFailure = nullptr;
+    bool (*expense)(const T &, const WorkflowArgs &, const F &, ExpenseBill &) = nullptr;
+    void (*expenseLink)(T &, const ExpenseBill &) = nullptr;
+    const char *expenseFailure = nullptr;
+    QString (*outText)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    // a run: the records it bills
+    bool (*eligible)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    double (*runAmount)(const T &, const WorkflowArgs &, const F &) = nullptr;
 };
 
 // What a hook gets: the scope, the list as read, the record and the writers it
@@ -80,6 +136,10 @@ template <class T> struct WorkflowHookContext {
     T &record;
     ModuleStore &postings;
     QString *error;
+    const WorkflowArgs &args;
+    WorkflowSteps &steps;
+    // A second document the hook issues, handed to the caller after the commit.
+    FinancialDocument *secondDocument = nullptr;
 };
 
 // ---- the functions the rows' expressions and templates are written with ----
@@ -136,12 +196,94 @@ inline QString wfText(bool value)
     return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
+// The receiving or paying account of a payment method, named as the chart names it.
+struct WorkflowPaymentAccount {
+    QString code;
+    QString name;
+};
+WorkflowPaymentAccount wfPaymentAccount(const QString &method);
+inline QString wfUpper(const QString &text)
+{
+    return text.toUpper();
+}
+inline double wfFloor(double x)
+{
+    return std::floor(x);
+}
+inline double wfPow(double a, double b)
+{
+    return std::pow(a, b);
+}
+inline QString wfMid(const QString &text, double from)
+{
+    return text.mid(qsizetype(from));
+}
+inline double wfAbs(double x)
+{
+    return std::abs(x);
+}
+// The date `days` after `date` ("yyyy-MM-dd").
+inline QString wfDaysAfter(const QDate &date, double days)
+{
+    return date.addDays(qint64(days)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+// A stored "yyyy-MM-dd" date that is valid and not before `today`, else today.
+inline QDate wfDateFrom(const QString &text, const QDate &today)
+{
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() && d >= today ? d : today;
+}
+inline QString wfDaysAfterDate(const QDate &today, const QString &from, double days)
+{
+    return wfDaysAfter(wfDateFrom(from, today), days);
+}
+// Today plus `months` calendar months (the month end clipped).
+inline QString wfMonthsAfter(const QDate &today, double months)
+{
+    return today.addMonths(int(months)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+// The date a stored timestamp or date starts with (today when it does not
+// start with a valid "yyyy-MM-dd"), plus `days`.
+inline QString wfDatePlus(const QDate &today, const QString &stamp, double days)
+{
+    QDate d = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) d = today;
+    return d.addDays(qint64(days)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+// A stored "yyyy-MM-dd" date that is valid and before today.
+inline bool wfExpired(const QDate &today, const QString &date)
+{
+    const QDate d = QDate::fromString(date.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() && d < today;
+}
+// A billing month written exactly as "yyyy-MM".
+bool wfValidMonth(const QString &text);
+// A month as a number that orders months (year × 12 + month), from "yyyy-MM"
+// or the older "yyyy-M"; -1 when there is none.
+int wfMonthKey(const QString &text);
+// The "yyyy-MM-dd" date `months` after a stored date; empty when it is none.
+QString wfAddMonths(const QString &date, double months);
+// The level instalment of a loan of `principal` at `annualRatePercent` over
+// `months`: principal / months without interest, else the annuity payment.
+inline double wfLevelInstalment(double principal, double annualRatePercent, double months)
+{
+    const double r = std::max(0.0, annualRatePercent) / 100.0 / 12.0;
+    const double n = std::max(1.0, months);
+    if (r <= 0.0000001) return principal / n;
+    const double growth = std::pow(1.0 + r, n);
+    return principal * r * growth / std::max(growth - 1.0, 0.000000001);
+}
+QJsonObject wfJsonObject(std::initializer_list<std::pair<const char *, QString>> members);
+JournalLine wfJournalLine(const QString &code, const QString &name, double debit, double credit);
+JournalLine wfJournalLine(const WorkflowPaymentAccount &account, double debit, double credit);
+
 class Workflows;
+class ChartOfAccounts;
 
 // The engine's steps that do not depend on the record type.
 class WorkflowSteps {
 public:
-    WorkflowSteps(const DataContext &ctx, ModuleStore &postings);
+    WorkflowSteps(const DataContext &ctx, ModuleStore &postings, ChartOfAccounts &chart, ExpensePort &expenses);
 
     QString resolveTenant(const QString &tenantId);
     // The list read in `scope`. When the stored text cannot be read the
@@ -169,14 +311,61 @@ public:
     static QString duplicateText(const char *label, const QString &id);
     // Every number of the record finite and below the money ceiling.
     static bool numbersUsable(const void *record, std::span<const FlatField> fields, QString *error);
+    static bool argsUsable(const WorkflowArgs &args, QString *error);
+    // Today and the base currency into the arguments.
+    void stamp(WorkflowArgs &args);
+    // The default chart and the row's own accounts, in the record's currency.
+    void ensureAccounts(const QString &tenant, std::span<const WorkflowAccount> accounts, const QString &currency);
+    bool writeJournal(WriteScope &scope, const QString &tenant, JournalEntry &entry, const char *failure,
+                      QString *error);
+    bool writeExpense(WriteScope &scope, const QString &tenant, ExpenseBill &bill, const char *failure,
+                      QString *error);
+    // The tenant's products as the scope sees them, by name.
+    std::vector<InventoryItem> products(const QString &tenant);
+    // Writes a product (new or changed), queued for sync, in the scope.
+    bool writeProduct(WriteScope &scope, InventoryItem &item, QString *error);
+    QString businessSeal(const QString &tenant, const QString &purpose, const QString &value);
+    // Registers one serial of a product in the scope (a serial the business
+    // already has is passed over).
+    void registerSerial(WriteScope &scope, const QString &tenant, const InventoryItem &item, const QString &serial);
+    // Stock received into the product the record names (by id, else by name
+    // ignoring case and blanks; the first in name order), or into a new
+    // product when none matches: a negative stock starts again from 0, the
+    // cost becomes the weighted average of what was held and what came in
+    // (when `unitCost` is 0 or more), and a product without a price takes
+    // `shelfPrice`. `product` receives the product as stored.
+    struct StockIntake {
+        QString itemId;
+        QString name;
+        QString sku;
+        QString currency;
+        QString unit = QStringLiteral("pcs");
+        double qty = 0;
+        double unitCost = -1;
+        double shelfPrice = 0;
+        bool priceWhenNone = true; // a matched product without a price takes shelfPrice
+        bool priceAlways = false;  // a matched product takes shelfPrice whatever it had
+        double newProductCost = -1; // a new product's cost when 0 or more (else unitCost)
+    };
+    bool stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake, InventoryItem *product,
+                          QString *error);
+    // A listed product's stock taken down by `stockOut` (never below 0) and,
+    // when `price` is 0 or more, its selling price set. A product that is not
+    // listed is passed over.
+    bool reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double stockOut, double price,
+                       QString *error);
+    QString setting(const QString &key, const QString &fallback);
 
     ModuleStore &postings() { return m_postings; }
     VaultCore &core() { return m_core; }
 
 private:
     VaultCore &m_core;
+    DataTables &m_tables;
     CollectionStore &m_store;
     ModuleStore &m_postings;
+    ChartOfAccounts &m_chart;
+    ExpensePort &m_expenses;
 };
 
 // ---- the two flows ----
@@ -190,6 +379,28 @@ template <class T> QString workflowCurrency(const T &record)
         return QStringLiteral("KES");
 }
 
+// The record written over its stored object at `at`, so that keys this build
+// does not know stay with it.
+template <class T> void replaceStoredRecord(QJsonArray &items, int at, const T &record)
+{
+    QJsonObject object = items.at(at).toObject();
+    const QJsonObject written = writeRecord(record);
+    for (auto it = written.begin(); it != written.end(); ++it) object.insert(it.key(), it.value());
+    items.replace(at, object);
+}
+
+// The checks made before anything is read: the figures, the input rules and,
+// unless the caller may switch it off and did, the gate.
+template <class T, class F>
+bool checkBeforeReading(const WorkflowRow<T, F> &row, const T &record, const WorkflowArgs &args, F &f, QString *error)
+{
+    if (row.figures) row.figures(record, args, f);
+    if (row.input && !row.input(record, args, f, error)) return false;
+    if (row.gate && (args.enforceGate || !row.gateSwitch) && !row.gate(record, args, f))
+        return fail(error, QString::fromUtf8(row.gateMessage));
+    return true;
+}
+
 template <class T, class F>
 bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QString &tenantId, T &record,
                        const WorkflowArgs &args, FinancialDocument *issuedDocument, QString *error)
@@ -198,10 +409,7 @@ bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
     const QString tenant = steps.resolveTenant(tenantId);
     F f;
     if (!WorkflowSteps::numbersUsable(&record, flatFields<T>, error)) return false;
-    if (row.figures) row.figures(record, args, f);
-    if (row.input && !row.input(record, args, f, error)) return false;
-    if (row.gate && (args.enforceGate || !row.gateSwitch) && !row.gate(record, args, f))
-        return fail(error, QString::fromUtf8(row.gateMessage));
+    if (!checkBeforeReading(row, record, args, f, error)) return false;
 
     WriteScope scope(steps.core());
     if (!scope.began(error, WorkflowSteps::busyText())) return false;
@@ -238,7 +446,7 @@ bool runWorkflowCreate(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
         if (row.link) row.link(filled, doc);
     }
     if (row.hook) {
-        WorkflowHookContext<T> context{scope, list, tenant, filled, steps.postings(), error};
+        WorkflowHookContext<T> context{scope, list, tenant, filled, steps.postings(), error, args, steps};
         if (!row.hook(context, f)) return false;
     }
     QJsonArray items = list.items;
@@ -290,20 +498,231 @@ bool runWorkflowSettle(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const
         if (row.link) row.link(found, doc);
     }
     if (row.hook) {
-        WorkflowHookContext<T> context{scope, list, tenant, found, steps.postings(), error};
+        WorkflowHookContext<T> context{scope, list, tenant, found, steps.postings(), error, args, steps};
         if (!row.hook(context, f)) return false;
     }
     QJsonArray items = list.items;
-    // The record is rewritten over its stored object, so keys this build does
-    // not know stay with it.
-    QJsonObject object = items.at(at).toObject();
-    const QJsonObject written = writeRecord(found);
-    for (auto it = written.begin(); it != written.end(); ++it) object.insert(it.key(), it.value());
-    items.replace(at, object);
+    replaceStoredRecord(items, at, found);
     if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(found, args, f), error,
                       CollectionChange::replaced(at)))
         return false;
     if (issuedDocument && row.docType) *issuedDocument = doc;
+    return true;
+}
+
+// ---- the rows that declare their own arguments ----
+
+// The JSON key of a family's reference member (its third), for the families
+// of the record tables and those declared beside the business modules alike.
+template <class T> const char *workflowReferenceKey()
+{
+    if constexpr (flatFields<T>.size() > 2)
+        return flatFields<T>[2].key;
+    else
+        return std::get<2>(recordFields<T>).key;
+}
+
+// Every number of a new record finite and below the money ceiling.
+template <class T> bool workflowNumbersUsable(const T &record, QString *error)
+{
+    if constexpr (flatFields<T>.size() > 0) {
+        return WorkflowSteps::numbersUsable(&record, flatFields<T>, error);
+    } else {
+        bool usable = true;
+        std::apply(
+            [&](const auto &...field) {
+                const auto check = [&](const auto &f) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(record.*(f.member))>, double>) {
+                        if (!usable) return;
+                        QString what = QString::fromUtf8(f.key).replace(u'_', u' ');
+                        if (!what.isEmpty()) what[0] = what[0].toUpper();
+                        MoneyInput input;
+                        input.amount(std::abs(record.*(f.member)), what);
+                        usable = !input.refused(error);
+                    }
+                };
+                (check(field), ...);
+            },
+            recordFields<T>);
+        return usable;
+    }
+}
+
+template <class T> void setWorkflowStatus(T &record, const char *status)
+{
+    if constexpr (requires { record.status; })
+        if (status) record.status = QString::fromUtf8(status);
+}
+
+// The postings of a row after its record is ready: document, journal,
+// expense, in that order, each only when the row has it and it is due. Any
+// failure fails the whole action.
+template <class T, class F>
+bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<T, F> &row, const QString &tenant,
+                     T &record, const WorkflowArgs &args, const F &f, FinancialDocument *doc, JournalEntry *journal,
+                     ExpenseBill *bill, QString *error)
+{
+    if (row.journal || row.expense) steps.ensureAccounts(tenant, row.accounts, workflowCurrency(record));
+    if (row.docType && (!row.documentDue || row.documentDue(record, args, f))) {
+        *doc = steps.newDocument(tenant, row.docType, row.docStatus, workflowCurrency(record), QString());
+        row.document(record, args, f, *doc);
+        if (!steps.writeDocument(scope, *doc, row.failure, error)) return false;
+        if (row.link) row.link(record, *doc);
+    } else {
+        doc->id.clear();
+    }
+    if (row.journal && row.journal(record, args, f, *journal)) {
+        if (!steps.writeJournal(scope, tenant, *journal, row.journalFailure, error)) return false;
+        if (row.journalLink) row.journalLink(record, *journal);
+    } else {
+        journal->id.clear();
+    }
+    if (row.expense && row.expense(record, args, f, *bill)) {
+        if (!steps.writeExpense(scope, tenant, *bill, row.expenseFailure, error)) return false;
+        if (row.expenseLink) row.expenseLink(record, *bill);
+    } else {
+        bill->id.clear();
+    }
+    return true;
+}
+
+template <class T, class F>
+void fillWorkflowOuts(const WorkflowOuts &outs, const WorkflowRow<T, F> &row, const T &record,
+                      const WorkflowArgs &args, const F &f, const FinancialDocument &doc, const JournalEntry &journal,
+                      const ExpenseBill &bill)
+{
+    if (outs.document && !doc.id.isEmpty()) *outs.document = doc;
+    if (outs.journal && !journal.id.isEmpty()) *outs.journal = journal;
+    if (outs.expense && !bill.id.isEmpty()) *outs.expense = bill;
+    if (outs.text && row.outText) *outs.text = row.outText(record, args, f);
+}
+
+// A create (`created` set) or a settle of the record `recordId`:
+//   input check (nothing read yet) -> the list read in the scope -> fill or
+//   lookup -> figures -> checks -> hook -> updates -> status -> after-figures
+//   -> document, journal, expense -> audit row -> list write -> commit.
+template <class T, class F>
+bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QString &tenantId, T *created,
+                    const QString &recordId, WorkflowArgs args, const WorkflowOuts &outs, QString *error)
+{
+    constexpr CollectionRules<T> rules = industryCollectionRules<T>();
+    const QString tenant = steps.resolveTenant(tenantId);
+    steps.stamp(args);
+    if (!WorkflowSteps::argsUsable(args, error)) return false;
+    F f;
+    T record = created ? *created : T{};
+    if (created && !workflowNumbersUsable(*created, error)) return false;
+    if (!checkBeforeReading(row, record, args, f, error)) return false;
+
+    WriteScope scope(steps.core());
+    if (!scope.began(error, WorkflowSteps::busyText())) return false;
+    const ScopedCollection list = steps.readList(scope, rules.prefix, tenant, rules.label);
+    if (!WorkflowSteps::readable(list, error)) return false;
+    int at = -1;
+    if (created) {
+        if (record.id.isEmpty()) record.id = VaultCore::newUuid();
+        record.tenant_id = tenant;
+        if ((record.*rules.reference).isEmpty())
+            record.*rules.reference = steps.nextReference(list, workflowReferenceKey<T>(), rules.referenceFormat);
+        if constexpr (industryCollection<T>.currency != nullptr)
+            if ((record.*rules.currency).isEmpty()) record.*rules.currency = steps.baseCurrency();
+        if ((record.*rules.createdAt).isEmpty()) record.*rules.createdAt = steps.nowIso();
+        if (row.fill) row.fill(record, args);
+        *created = record;
+        if (WorkflowSteps::listsId(list, record.id))
+            return fail(error, WorkflowSteps::duplicateText(rules.label, record.id));
+    } else {
+        at = WorkflowSteps::indexOfId(list, recordId);
+        if (at < 0) return fail(error, QString::fromUtf8(row.notFound));
+        record = readRecord<T>(list.items.at(at).toObject());
+    }
+    f = F{};
+    if (row.figures) row.figures(record, args, f);
+    if (row.check && !row.check(record, args, f, error)) return false;
+    FinancialDocument second;
+    if (row.hook) {
+        WorkflowHookContext<T> context{scope, list, tenant, record, steps.postings(), error, args, steps, &second};
+        if (!row.hook(context, f)) return false;
+    }
+    if (row.update) row.update(record, args, f);
+    setWorkflowStatus(record, row.status);
+    if (row.after) row.after(record, args, f);
+
+    FinancialDocument doc;
+    JournalEntry journal;
+    ExpenseBill bill;
+    if (!postWorkflowRow(steps, scope, row, tenant, record, args, f, &doc, &journal, &bill, error)) return false;
+
+    QJsonArray items = list.items;
+    if (created) {
+        items.prepend(writeRecord(record));
+    } else {
+        replaceStoredRecord(items, at, record);
+    }
+    if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(record, args, f), error,
+                      created ? CollectionChange::prepended() : CollectionChange::replaced(at)))
+        return false;
+    if (created) *created = record;
+    fillWorkflowOuts(outs, row, record, args, f, doc, journal, bill);
+    if (outs.document2 && !second.id.isEmpty()) *outs.document2 = second;
+    return true;
+}
+
+// A run over a whole family (a monthly billing, a queue sent again): every
+// eligible record is updated and posted as its row says, all in one scope,
+// with one audit row for the run. Nothing eligible writes nothing. The count
+// and the total (of `runAmount`) go to the out-pointers.
+template <class T, class F>
+bool runWorkflowRun(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QString &tenantId, WorkflowArgs args,
+                    const WorkflowOuts &outs, QString *error)
+{
+    constexpr CollectionRules<T> rules = industryCollectionRules<T>();
+    const QString tenant = steps.resolveTenant(tenantId);
+    steps.stamp(args);
+    if (outs.count) *outs.count = 0;
+    if (outs.total) *outs.total = 0;
+    if (!WorkflowSteps::argsUsable(args, error)) return false;
+    F none;
+    T blank;
+    if (row.figures) row.figures(blank, args, none);
+    if (row.input && !row.input(blank, args, none, error)) return false;
+
+    WriteScope scope(steps.core());
+    if (!scope.began(error, WorkflowSteps::busyText())) return false;
+    const ScopedCollection list = steps.readList(scope, rules.prefix, tenant, rules.label);
+    if (!WorkflowSteps::readable(list, error)) return false;
+    QJsonArray items = list.items;
+    int count = 0;
+    double total = 0;
+    T last;
+    F lastFigures;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items.at(i).isObject()) continue;
+        T record = readRecord<T>(items.at(i).toObject());
+        F f;
+        if (row.figures) row.figures(record, args, f);
+        if (row.eligible && !row.eligible(record, args, f)) continue;
+        if (row.update) row.update(record, args, f);
+        setWorkflowStatus(record, row.status);
+        if (row.after) row.after(record, args, f);
+        FinancialDocument doc;
+        JournalEntry journal;
+        ExpenseBill bill;
+        if (!postWorkflowRow(steps, scope, row, tenant, record, args, f, &doc, &journal, &bill, error)) return false;
+        replaceStoredRecord(items, int(i), record);
+        ++count;
+        if (row.runAmount) total += row.runAmount(record, args, f);
+        last = record;
+        lastFigures = f;
+    }
+    if (count == 0) return true; // nothing due: nothing written, nothing broadcast
+    WorkflowArgs counted = args;
+    counted.count[3] = count;
+    counted.number[3] = total;
+    if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(last, counted, lastFigures), error))
+        return false;
+    if (outs.count) *outs.count = count;
+    if (outs.total) *outs.total = total;
     return true;
 }
 

@@ -42,6 +42,15 @@ struct WorkflowEntry {
     // for settles.
     bool (*create)(VaultDatabase &vault, const QString &tenantId, QJsonObject &record, const WorkflowArgs &args,
                    FinancialDocument *issuedDocument, QString *error) = nullptr;
+    // A settle's text for an id that is not listed, and the settle itself on
+    // the record `recordId` with the arguments in their slots and no
+    // out-copies. Null for creates and runs.
+    const char *notFound = nullptr;
+    bool (*settle)(VaultDatabase &vault, const QString &tenantId, const QString &recordId, const WorkflowArgs &args,
+                   QString *error) = nullptr;
+    // A run over the whole family: the records it billed.
+    bool (*run)(VaultDatabase &vault, const QString &tenantId, const WorkflowArgs &args, int *count,
+                QString *error) = nullptr;
 };
 
 // Every operation, table by table, in declaration order.

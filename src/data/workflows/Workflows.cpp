@@ -1,17 +1,225 @@
 #include "data/workflows/Workflows.h"
 
+#include "data/ledger/ChartOfAccounts.h"
+#include "data/tables/DataTables.h"
 #include "vault/WriteScope.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
 
 namespace solvanta {
 
-Workflows::Workflows(const DataContext &ctx, ModuleStore &postings) : m_steps(ctx, postings) {}
-
-WorkflowSteps::WorkflowSteps(const DataContext &ctx, ModuleStore &postings)
-    : m_core(ctx.core), m_store(ctx.collections), m_postings(postings)
+Workflows::Workflows(const DataContext &ctx, ModuleStore &postings, ChartOfAccounts &chart, ExpensePort &expenses)
+    : m_steps(ctx, postings, chart, expenses)
 {
+}
+
+WorkflowSteps::WorkflowSteps(const DataContext &ctx, ModuleStore &postings, ChartOfAccounts &chart,
+                             ExpensePort &expenses)
+    : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_postings(postings), m_chart(chart),
+      m_expenses(expenses)
+{
+}
+
+WorkflowPaymentAccount wfPaymentAccount(const QString &method)
+{
+    const QString code = ledgerCodeForPaymentMethod(method);
+    if (code == QLatin1String("1020")) return {code, QStringLiteral("M-Pesa / Mobile Money Till")};
+    if (code == QLatin1String("1000")) return {code, QStringLiteral("Cash Drawer & Petty Cash")};
+    return {code, QStringLiteral("Business Bank Account (Checking)")};
+}
+
+bool wfValidMonth(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-(0[1-9]|1[0-2])$"));
+    return form.match(text).hasMatch();
+}
+
+int wfMonthKey(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{1,2})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch()) return -1;
+    const int month = m.captured(2).toInt();
+    if (month < 1 || month > 12) return -1;
+    return m.captured(1).toInt() * 12 + month;
+}
+
+QString wfAddMonths(const QString &date, double months)
+{
+    const QDate d = QDate::fromString(date.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.addMonths(int(months)).toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QJsonObject wfJsonObject(std::initializer_list<std::pair<const char *, QString>> members)
+{
+    QJsonObject object;
+    for (const auto &[key, value] : members)
+        object.insert(QString::fromUtf8(key), value);
+    return object;
+}
+
+JournalLine wfJournalLine(const QString &code, const QString &name, double debit, double credit)
+{
+    return journalLine(code, name, debit, credit, QString());
+}
+
+JournalLine wfJournalLine(const WorkflowPaymentAccount &account, double debit, double credit)
+{
+    return journalLine(account.code, account.name, debit, credit, QString());
+}
+
+void WorkflowSteps::stamp(WorkflowArgs &args)
+{
+    args.todayDate = m_core.today();
+    args.today = m_core.todayIso();
+    args.baseCurrency = baseCurrency();
+    args.now = m_core.nowIso();
+}
+
+bool WorkflowSteps::argsUsable(const WorkflowArgs &args, QString *error)
+{
+    // An amount or quantity the keyboard got wrong (not finite, beyond any
+    // real business) is refused before anything is read.
+    for (const double value : args.number) {
+        MoneyInput check;
+        check.amount(std::abs(value), QStringLiteral("The amount"));
+        if (check.refused(error)) return false;
+    }
+    return true;
+}
+
+void WorkflowSteps::ensureAccounts(const QString &tenant, std::span<const WorkflowAccount> accounts,
+                                   const QString &currency)
+{
+    m_chart.ensureDefaultChartOfAccounts(tenant);
+    for (const WorkflowAccount &a : accounts)
+        m_chart.ensureLedgerAccount(tenant, QString::fromUtf8(a.code), QString::fromUtf8(a.name),
+                                    QString::fromUtf8(a.type), QString::fromUtf8(a.subType), currency);
+}
+
+bool WorkflowSteps::writeJournal(WriteScope &scope, const QString &tenant, JournalEntry &entry, const char *failure,
+                                 QString *error)
+{
+    entry.tenant_id = tenant;
+    if (entry.id.isEmpty()) entry.id = VaultCore::newUuid();
+    QString why;
+    if (m_postings.writeModuleJournal(scope, entry, &why)) return true;
+    scope.fail();
+    return fail(error, QString::fromUtf8(failure));
+}
+
+bool WorkflowSteps::writeExpense(WriteScope &scope, const QString &tenant, ExpenseBill &bill, const char *failure,
+                                 QString *error)
+{
+    bill.tenant_id = tenant;
+    m_expenses.prepareExpenseBill(bill);
+    QString why;
+    if (m_expenses.writeExpenseBillRow(scope, bill, true, &why)) {
+        scope.committed(QStringLiteral("Saved ") + bill.ref_number);
+        return true;
+    }
+    scope.fail();
+    return fail(error, QString::fromUtf8(failure));
+}
+
+std::vector<InventoryItem> WorkflowSteps::products(const QString &tenant)
+{
+    const auto snapshot = m_tables.inventory.snapshot(tenant);
+    QStringList ids;
+    if (snapshot)
+        for (const InventoryItem &item : snapshot->rows)
+            ids << item.id;
+    // Read again as the scope sees them, in the snapshot's name order.
+    std::vector<InventoryItem> read = m_tables.inventory.readByIds(tenant, ids);
+    std::vector<InventoryItem> ordered;
+    ordered.reserve(read.size());
+    for (const QString &id : std::as_const(ids))
+        for (InventoryItem &item : read)
+            if (item.id == id) {
+                ordered.push_back(std::move(item));
+                break;
+            }
+    return ordered;
+}
+
+bool WorkflowSteps::writeProduct(WriteScope &scope, InventoryItem &item, QString *error)
+{
+    if (item.id.isEmpty()) item.id = VaultCore::newUuid();
+    item.updated_at = m_core.nowIso();
+    if (!m_tables.inventory.upsert(scope, item, true, error)) return false;
+    scope.committed(QStringLiteral("Inventory item saved"));
+    return true;
+}
+
+void WorkflowSteps::registerSerial(WriteScope &scope, const QString &tenant, const InventoryItem &item,
+                                   const QString &serial)
+{
+    m_tables.serials.insertNew(scope, tenant, item, QString(), QStringList{serial}, 1, m_core.nowIso());
+}
+
+bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, const StockIntake &intake,
+                                     InventoryItem *product, QString *error)
+{
+    const QString wanted = intake.name.trimmed();
+    InventoryItem item;
+    bool matched = false;
+    for (const InventoryItem &p : products(tenant)) {
+        if ((!intake.itemId.isEmpty() && p.id == intake.itemId) ||
+            (!wanted.isEmpty() && p.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)) {
+            item = p;
+            matched = true;
+            break;
+        }
+    }
+    if (matched) {
+        if (!item.variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(item));
+        const double held = std::max(item.stock_qty, 0.0);
+        item.stock_qty = held + intake.qty;
+        if (intake.unitCost >= 0 && item.stock_qty > 0)
+            item.cost_price = centsOf((held * std::max(item.cost_price, 0.0) + intake.qty * intake.unitCost) /
+                                      item.stock_qty);
+        if (intake.priceAlways || (intake.priceWhenNone && item.unit_price <= 0)) item.unit_price = intake.shelfPrice;
+    } else {
+        item = InventoryItem{};
+        item.id = VaultCore::newUuid();
+        item.tenant_id = tenant;
+        item.sku = intake.sku;
+        item.name = wanted;
+        item.unit = intake.unit;
+        item.stock_qty = intake.qty;
+        item.unit_price = intake.shelfPrice;
+        item.cost_price = intake.newProductCost >= 0 ? intake.newProductCost : std::max(intake.unitCost, 0.0);
+        item.track_inventory = true;
+        if (!intake.currency.isEmpty()) item.currency = intake.currency;
+    }
+    if (!writeProduct(scope, item, error)) return false;
+    if (product) *product = item;
+    return true;
+}
+
+bool WorkflowSteps::reviseProduct(WriteScope &scope, const QString &tenant, const QString &itemId, double stockOut,
+                                  double price, QString *error)
+{
+    InventoryItem item;
+    if (itemId.isEmpty() || !m_tables.inventory.readById(tenant, itemId, &item)) return true;
+    if (!item.variants.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(item));
+    item.stock_qty = std::max(item.stock_qty - std::max(stockOut, 0.0), 0.0);
+    if (price >= 0) item.unit_price = price;
+    return writeProduct(scope, item, error);
+}
+
+QString WorkflowSteps::setting(const QString &key, const QString &fallback)
+{
+    return m_core.readSecureValue(key, fallback);
+}
+
+QString WorkflowSteps::businessSeal(const QString &tenant, const QString &purpose, const QString &value)
+{
+    return m_core.businessSeal(tenant, purpose, value);
 }
 
 QString WorkflowSteps::resolveTenant(const QString &tenantId)

@@ -15,7 +15,7 @@ struct FinancialDocument;
 
 class Workflows {
 public:
-    Workflows(const DataContext &ctx, ModuleStore &postings);
+    Workflows(const DataContext &ctx, ModuleStore &postings, ChartOfAccounts &chart, ExpensePort &expenses);
 
     SOLVANTA_WORKFLOWS(SOLVANTA_DECLARE_WORKFLOW)
 

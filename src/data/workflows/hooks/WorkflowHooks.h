@@ -1,0 +1,285 @@
+// What a workflow row cannot say in its table: money that depends on other
+// records or on time (a loan's schedule, a group's pool, a fiscal seal, a
+// pay-as-you-go token), stock moved into or out of an existing product, and
+// part payments held against a release. Each hook is named by its row
+// (`hook Name`), runs in the action's scope after the row's checks and before
+// its updates and postings, may refuse (false, with its reason), and writes
+// only through the engine's writers, so it stores everything or nothing with
+// the rest of the action. A hook fills the figures its row declares for it.
+#pragma once
+
+#include "data/industry/ChamaPassbook.h"
+#include "data/workflows/WorkflowEngine.h"
+#include "data/workflows/WorkflowFamilies.h"
+#include "records/FinanceModules.h"
+#include "records/industry/ChamaWelfareLedgerEntry.h"
+#include "records/industry/CollateralPledgeTicket.h"
+#include "records/industry/BakeryKitchenYieldBatch.h"
+#include "records/industry/ConsignmentInBatch.h"
+#include "records/industry/DimensionalCutOrder.h"
+#include "records/industry/PaygoAssetAccount.h"
+#include "records/industry/StatutoryFiscalQueueEntry.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace solvanta {
+
+// ---- loans ----
+
+// One instalment of a loan repaid on a reducing balance: interest on what is
+// still owed at the monthly rate, the principal part of the level instalment
+// (worked out on the full principal), and the last instalment taking all
+// that is left. Both parts to the cent, as they are posted.
+// Fills f.instalment, f.interest and f.principal_part.
+template <class T, class F> bool loanInstalment(WorkflowHookContext<T> &c, F &f)
+{
+    const BusinessLoanFacility &loan = c.record;
+    const double r = std::max(0.0, loan.annual_interest_rate_percent) / 100.0 / 12.0;
+    const int n = std::max(1, loan.tenor_months);
+    const double outstanding = std::max(0.0, loan.principal_amount - loan.principal_repaid_to_date);
+    f.instalment = wfLevelInstalment(loan.principal_amount, loan.annual_interest_rate_percent, n);
+    f.interest = centsOf(outstanding * r);
+    double part = outstanding;
+    if (loan.installments_paid + 1 < n) {
+        part = f.instalment - f.interest;
+        if (part <= 0) part = 0;
+        part = std::min(centsOf(part), outstanding);
+    }
+    f.principal_part = part;
+    return true;
+}
+
+// ---- group savings ----
+
+// The passbook replayed before a new entry: an advance the pool cannot cover
+// is refused; otherwise the member's savings and loan balance after the entry.
+// Fills f.pool, f.savings and f.loan_balance.
+template <class T, class F> bool chamaPassbook(WorkflowHookContext<T> &c, F &f)
+{
+    ChamaWelfareLedgerEntry &entry = c.record;
+    const ChamaPassbook book = replayChamaPassbook(CollectionStore::recordsOf<ChamaWelfareLedgerEntry>(c.list),
+                                                   chamaMemberKey(entry.member_name));
+    f.pool = book.pool;
+    f.savings = book.savings;
+    f.loan_balance = book.loanBalance;
+    if (entry.entry_type == QLatin1String("loan_disbursement")) {
+        if (entry.amount > book.pool + 0.01)
+            return fail(c.error, QStringLiteral("Revolving Chama / Welfare pool cash is insufficient for this advance."));
+        f.loan_balance += entry.amount + std::max(0.0, entry.interest_fee_amount);
+    } else if (entry.entry_type == QLatin1String("loan_repayment")) {
+        f.loan_balance = std::max(0.0, f.loan_balance - entry.amount);
+    } else {
+        entry.entry_type = QStringLiteral("share_contribution");
+        f.savings += entry.amount;
+    }
+    return true;
+}
+
+// ---- clinics ----
+
+// The part of a split claim the insurer or scheme pays, invoiced to it beside
+// the member's co-pay receipt. Reads f.panel, f.service and f.member.
+template <class T, class F> bool panelInvoice(WorkflowHookContext<T> &c, F &f)
+{
+    InsuranceSplitClaim &claim = c.record;
+    if (f.panel <= 0.005) return true;
+    FinancialDocument doc = c.steps.newDocument(c.tenant, "invoice", "sent", claim.currency, QString());
+    doc.customer_name = QStringLiteral("%1 — %2 [%3]")
+                            .arg(claim.insurer_panel_name.trimmed(), claim.patient_or_client_name.trimmed(), f.member);
+    doc.notes = QStringLiteral("Panel Claim %1 · Gross Bill %2 %3 less Co-Pay %2 %4")
+                    .arg(claim.claim_number, claim.currency, wfNumber(claim.gross_bill_amount, 2),
+                         wfNumber(claim.client_copay_amount, 2));
+    doc.line_items.append(
+        untaxedLine(f.service + QStringLiteral(" (Insurer / Panel Claim Portion)"), QStringLiteral("claim"), 1, f.panel));
+    doc.subtotal = doc.grand_total = f.panel;
+    if (!c.steps.writeDocument(c.scope, doc, "Failed to issue the panel claim invoice.", c.error)) return false;
+    claim.panel_invoice_id = doc.id;
+    claim.panel_invoice_number = doc.doc_number;
+    if (c.secondDocument) *c.secondDocument = doc;
+    return true;
+}
+
+// ---- stock ----
+
+// A forfeited pledge becomes a sellable product at its appraised value, with
+// its serial or hallmark registered; a redemption moves no stock.
+// Reads f.forfeit.
+template <class T, class F> bool forfeitToStock(WorkflowHookContext<T> &c, F &f)
+{
+    if (!f.forfeit) return true;
+    CollateralPledgeTicket &ticket = c.record;
+    InventoryItem item;
+    item.id = VaultCore::newUuid();
+    item.tenant_id = c.tenant;
+    item.sku = ticket.ticket_number;
+    item.name = ticket.collateral_description.trimmed() + QStringLiteral(" [Forfeited Pledge]");
+    item.unit = QStringLiteral("pcs");
+    item.stock_qty = 1;
+    item.unit_price = ticket.appraised_market_value;
+    item.cost_price = 0;
+    item.currency = ticket.currency;
+    item.track_inventory = true;
+    const QString serial = ticket.serial_or_hallmark.trimmed();
+    item.track_serials = !serial.isEmpty();
+    QString why;
+    if (!c.steps.writeProduct(c.scope, item, &why))
+        return fail(c.error, QStringLiteral("The forfeited collateral could not be added to stock; nothing was saved."));
+    ticket.forfeited_inventory_item_id = item.id;
+    if (!serial.isEmpty()) c.steps.registerSerial(c.scope, c.tenant, item, serial);
+    return true;
+}
+
+// The intake of `qty` into the product `itemId` names, or one named `name`.
+inline WorkflowSteps::StockIntake stockIntake(const QString &itemId, const QString &name, const QString &sku,
+                                             const QString &currency, double qty)
+{
+    WorkflowSteps::StockIntake intake;
+    intake.itemId = itemId;
+    intake.name = name;
+    intake.sku = sku;
+    intake.currency = currency;
+    intake.qty = qty;
+    return intake;
+}
+
+// Goods received on consignment go into the product the batch names, or one
+// of the same name, or a new one; nothing is payable until they sell.
+template <class T, class F> bool consignmentIntake(WorkflowHookContext<T> &c, F &)
+{
+    ConsignmentInBatch &batch = c.record;
+    WorkflowSteps::StockIntake intake =
+        stockIntake(batch.item_id, batch.item_name, batch.batch_number, batch.currency, batch.qty_received);
+    intake.shelfPrice = batch.retail_selling_price;
+    InventoryItem product;
+    if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
+    batch.item_id = product.id;
+    return true;
+}
+
+// A farmer's delivery into the commodity's product at the weighted cost of
+// what was held and what came in, or into a new product priced at a quarter
+// above cost. Reads f.payable.
+template <class T, class F> bool produceIntake(WorkflowHookContext<T> &c, F &f)
+{
+    OutgrowerProduceDelivery &delivery = c.record;
+    WorkflowSteps::StockIntake intake = stockIntake(delivery.target_item_id, delivery.commodity_name,
+                                                    delivery.delivery_number, delivery.currency, f.payable);
+    intake.unit = QStringLiteral("kg");
+    intake.unitCost = delivery.price_per_kg;
+    intake.shelfPrice = delivery.price_per_kg * 1.25;
+    intake.priceWhenNone = false;
+    InventoryItem product;
+    if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
+    delivery.target_item_id = product.id;
+    return true;
+}
+
+// A batch baked into its product's stock at the day's price, or into a new
+// product at its production cost.
+template <class T, class F> bool bakeryIntake(WorkflowHookContext<T> &c, F &)
+{
+    BakeryKitchenYieldBatch &batch = c.record;
+    WorkflowSteps::StockIntake intake = stockIntake(batch.item_id, batch.product_name, batch.batch_number,
+                                                    batch.currency, batch.actual_produced_units);
+    intake.shelfPrice = batch.regular_selling_price;
+    intake.priceAlways = true;
+    intake.newProductCost = std::max(batch.unit_production_cost, 0.0);
+    InventoryItem product;
+    if (!c.steps.stockIntoProduct(c.scope, c.tenant, intake, &product, c.error)) return false;
+    batch.item_id = product.id;
+    return true;
+}
+
+// The evening markdown puts the marked-down price on the batch's product; the
+// day close takes the unsold units off its stock and restores the day price.
+// Reads f.closing, f.unsold and f.markdown_price.
+template <class T, class F> bool bakeryShelf(WorkflowHookContext<T> &c, F &f)
+{
+    const BakeryKitchenYieldBatch &batch = c.record;
+    return f.closing ? c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, f.unsold, batch.regular_selling_price, c.error)
+                     : c.steps.reviseProduct(c.scope, c.tenant, batch.item_id, 0, f.markdown_price, c.error);
+}
+
+// The material a cut order uses, drawn from its product's stock.
+// Reads f.units.
+template <class T, class F> bool cutMaterialDraw(WorkflowHookContext<T> &c, F &f)
+{
+    return c.steps.reviseProduct(c.scope, c.tenant, c.record.material_item_id, f.units, -1, c.error);
+}
+
+// ---- pay-as-you-go ----
+
+// The unlock token of a kit: "TOK-" while a balance remains, "PERM-" once
+// paid, then twelve digits in three groups of four, worked from an
+// HMAC-SHA256 under the business's own key of the serial, the paid flag and
+// the amount paid to the cent. The same inputs give the same token; without
+// the key nobody can make one. Empty when the key cannot be read.
+inline QString paygoUnlockToken(WorkflowSteps &steps, const QString &tenant, const QString &serial, bool paid,
+                                double amountPaid)
+{
+    const QString seal = steps.businessSeal(tenant, QStringLiteral("paygo_unlock_token"),
+                                            QStringLiteral("%1|%2|%3").arg(serial, paid ? QStringLiteral("1") : QStringLiteral("0"),
+                                                                          wfNumber(amountPaid, 2)));
+    if (seal.size() < 16) return QString();
+    const quint64 value = seal.left(16).toULongLong(nullptr, 16) % 1000000000000ULL;
+    const QString digits = QStringLiteral("%1").arg(value, 12, 10, QLatin1Char('0'));
+    return (paid ? QStringLiteral("PERM-") : QStringLiteral("TOK-")) + digits.mid(0, 4) + u'-' + digits.mid(4, 4) +
+           u'-' + digits.mid(8, 4);
+}
+
+// A payment on a kit buys unlock days at its daily rate (at least one day),
+// counted from today at enrolment, or from the date already paid for when it
+// is still ahead; paid in full, the kit is owned and unlocked for good.
+// Reads f.applied when the row has it (an installment; the enrolment's own
+// deposit otherwise).
+template <class T, class F> bool paygoUnlock(WorkflowHookContext<T> &c, F &f)
+{
+    PaygoAssetAccount &account = c.record;
+    double bought = account.amount_paid_to_date;
+    QDate base = c.args.todayDate;
+    if constexpr (requires { f.applied; }) {
+        account.amount_paid_to_date += f.applied;
+        bought = f.applied;
+        base = wfDateFrom(account.unlocked_until_date, c.args.todayDate);
+    }
+    const double rate = std::max(account.daily_rate_for_unlock, 1.0);
+    const bool paid = std::max(0.0, account.total_contract_price - std::max(0.0, account.amount_paid_to_date)) <= 0.01;
+    account.unlocked_until_date =
+        paid ? QStringLiteral("9999-12-31")
+             : wfDaysAfter(base, std::max(1.0, std::floor(bought / rate)));
+    const QString token =
+        paygoUnlockToken(c.steps, c.tenant, account.device_serial_number, paid, account.amount_paid_to_date);
+    if (token.isEmpty())
+        return fail(c.error, QStringLiteral("The unlock token could not be made: the business key cannot be read."));
+    account.last_generated_unlock_token = token;
+    account.status = paid ? QStringLiteral("fully_unlocked_owned") : QStringLiteral("active_unlocked");
+    return true;
+}
+
+// ---- fiscal queue ----
+
+// The entry's control-unit signature: a seal under the business's own key of
+// the tenant, queue number, invoice number, total and creation time (the
+// first 16 hexadecimal digits, upper-cased, after "CU-SIG-"), and the address
+// of the product's verification page that carries it. Nothing is sent: an
+// entry stays "offline_queued" until the fiscal service confirms it.
+template <class T, class F> bool fiscalSeal(WorkflowHookContext<T> &c, F &)
+{
+    StatutoryFiscalQueueEntry &entry = c.record;
+    const QString text = QStringLiteral("%1|%2|%3|%4|%5")
+                             .arg(c.tenant, entry.fiscal_queue_number, entry.invoice_doc_number.trimmed(),
+                                  wfNumber(entry.taxable_amount + entry.vat_amount, 2), entry.created_at);
+    const QString seal = c.steps.businessSeal(c.tenant, QStringLiteral("fiscal_control_unit"), text);
+    if (seal.size() < 16)
+        return fail(c.error, QStringLiteral("The fiscal signature could not be made: the business key cannot be read."));
+    entry.control_unit_signature_hash = QStringLiteral("CU-SIG-") + seal.left(16).toUpper();
+    const QString host = c.steps.setting(QStringLiteral("fiscal_verification_host"), QStringLiteral("verify.solvantadesk.com"));
+    entry.qr_verification_url =
+        QStringLiteral("https://%1/solvanta/verify?cu=%2").arg(host.trimmed(), entry.control_unit_signature_hash);
+    entry.status = QStringLiteral("offline_queued");
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,193 @@
+// What the workflow tests share: the tenant, the stored lists and postings of
+// a vault, a vault whose writes to one table fail, and a sample record for
+// each create row that declares its own arguments (every such row must have
+// one: the table-driven tests fail for a row without).
+#pragma once
+
+#include "data/VaultDatabase.h"
+#include "data/workflows/WorkflowEntries.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/Products.h"
+#include "records/industry/IndustryFamily.h"
+#include "vault/SecurityAudit.h"
+#include "vault/SqlHelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <vector>
+
+namespace solvanta::test {
+
+inline const QString kTenant = QStringLiteral("tenant-work");
+
+inline QJsonArray storedList(VaultDatabase &vault, const char *prefix)
+{
+    const QString text = vault.readSecureValue(QString::fromUtf8(prefix) + kTenant);
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+// The list key of an entry's family, the three families kept beside the
+// business modules included.
+inline const char *prefixOf(const WorkflowEntry &entry)
+{
+    if (const IndustryFamily *f = findIndustryFamily(QString::fromLatin1(entry.record))) return f->collection;
+    if (qstrcmp(entry.record, "DeferredRevenueSchedule") == 0) return "deferred_revenue_schedules_";
+    if (qstrcmp(entry.record, "BusinessLoanFacility") == 0) return "business_loan_facilities_";
+    if (qstrcmp(entry.record, "InsuranceSplitClaim") == 0) return "insurance_split_claims_";
+    return "outgrower_produce_deliveries_";
+}
+
+inline QJsonArray storedListOf(VaultDatabase &vault, const WorkflowEntry &entry)
+{
+    return storedList(vault, prefixOf(entry));
+}
+
+inline int auditCount(VaultDatabase &vault, const QString &eventType)
+{
+    int n = 0;
+    for (const SecurityAuditEvent &e : vault.listSecurityAuditEvents(kTenant, 1000))
+        if (e.event_type == eventType) ++n;
+    return n;
+}
+
+inline SecurityAuditEvent newestAudit(VaultDatabase &vault)
+{
+    const auto events = vault.listSecurityAuditEvents(kTenant, 1);
+    return events.empty() ? SecurityAuditEvent() : events.front();
+}
+
+struct Postings {
+    int documents = 0;
+    int journals = 0;
+    int expenses = 0;
+    int products = 0;
+};
+
+inline Postings postingsOf(VaultDatabase &vault)
+{
+    Postings p;
+    p.documents = int(vault.listDocuments(kTenant, QStringLiteral("receipt")).size() +
+                      vault.listDocuments(kTenant, QStringLiteral("invoice")).size());
+    p.journals = int(vault.listJournalEntries(kTenant).size());
+    p.expenses = int(vault.listExpenseBills(kTenant, QString()).size());
+    p.products = int(vault.listInventoryItems(kTenant, false).size());
+    return p;
+}
+
+// A vault whose writes to `table` fail, as a full disk or a broken sector
+// would fail them: the fault lands inside the action's transaction.
+class FaultingVault : public VaultDatabase {
+public:
+    bool failWritesTo(const char *table)
+    {
+        QMutexLocker lock(&mutex());
+        const QByteArray sql = QByteArray("CREATE TEMP TRIGGER fault_insert BEFORE INSERT ON main.") + table +
+                               " BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"
+                               "CREATE TEMP TRIGGER fault_update BEFORE UPDATE ON main." +
+                               table + " BEGIN SELECT RAISE(ABORT, 'injected fault'); END;";
+        return execSql(connection(), sql.constData());
+    }
+    bool exec(const char *sql)
+    {
+        QMutexLocker lock(&mutex());
+        return execSql(connection(), sql);
+    }
+};
+
+// The rows that declare their own arguments (their form is their kind).
+inline std::vector<WorkflowEntry> customEntries()
+{
+    std::vector<WorkflowEntry> out;
+    for (const WorkflowEntry &e : workflowEntries())
+        if (qstrcmp(e.form, e.kind) == 0) out.push_back(e);
+    return out;
+}
+
+// A record each create row stores, with what its postings need.
+inline QJsonObject sampleRecord(const QString &operation)
+{
+    const auto json = [](const char *text) { return QJsonDocument::fromJson(text).object(); };
+    static const QHash<QString, QJsonObject> samples = {
+        {QStringLiteral("createDeferredRevenueSchedule"),
+         json(R"({"customer_name":"Acme","total_retainer_amount":1200,"term_months":12})")},
+        {QStringLiteral("disburseBusinessLoan"),
+         json(R"({"lender_name":"KCB","principal_amount":50000,"tenor_months":12})")},
+        {QStringLiteral("recordPartnerEquityDistribution"),
+         json(R"({"partner_name":"Wanjiru","gross_pool_or_call_amount":100000,"ownership_share_percent":30})")},
+        {QStringLiteral("recordChamaWelfareLedgerEntry"),
+         json(R"({"member_name":"Akinyi","amount":2500})")},
+        {QStringLiteral("issueCollateralPledge"),
+         json(R"({"pledgor_name":"Mwangi","collateral_description":"Gold ring","principal_disbursed":8000})")},
+        {QStringLiteral("recordFxBureauCounterDeal"),
+         json(R"({"foreign_amount":100,"counter_rate":131.5,"mid_reference_rate":129})")},
+        {QStringLiteral("registerTenderBondGuarantee"),
+         json(R"({"procuring_entity_name":"KeNHA","guarantee_amount":500000})")},
+        {QStringLiteral("receiveConsignmentInBatch"),
+         json(R"({"supplier_name":"Crafts Co","item_name":"Kiondo basket","qty_received":12,"supplier_payout_per_unit":100})")},
+        {QStringLiteral("enrollPaygoAssetAccount"),
+         json(R"({"customer_name":"Njeri","device_serial_number":"sol-44","total_contract_price":36000,"amount_paid_to_date":3000,"daily_rate_for_unlock":100})")},
+        {QStringLiteral("signStatutoryFiscalInvoice"),
+         json(R"({"invoice_doc_number":"INV-202601-0001","taxable_amount":1000,"vat_amount":160})")},
+        {QStringLiteral("recordInsuranceSplitClaim"),
+         json(R"({"patient_or_client_name":"Amina","insurer_panel_name":"Jubilee","gross_bill_amount":5000,"client_copay_amount":500})")},
+        {QStringLiteral("dispenseRegulatedPrescription"),
+         json(R"({"patient_or_buyer_name":"Otieno","medication_or_spec_summary":"Amoxicillin 500mg","prescriber_or_permit_ref":"KMPDC-1123","authorized_refills":3})")},
+        {QStringLiteral("recordVeterinaryVaccinationCard"),
+         json(R"({"owner_name":"Kiprop","animal_or_herd_id":"Herd 7","vaccine_or_treatment_name":"FMD","consultation_and_dose_fee":1500})")},
+        {QStringLiteral("sellPrepaidSessionPunchPass"),
+         json(R"({"client_name":"Zawadi","package_title":"6 massages","total_sessions":6,"package_price_paid":3000})")},
+        {QStringLiteral("createFuneralParlourCase"),
+         json(R"({"deceased_full_name":"Mzee Kamau","next_of_kin_name":"Grace Kamau"})")},
+        {QStringLiteral("createTailoringFittingCard"),
+         json(R"({"client_name":"Halima","garment_description":"Wedding gown","agreed_tailoring_price":8000})")},
+        {QStringLiteral("quoteSchoolBooklist"),
+         json(R"({"grade_or_class_title":"Grade 4","selected_payable_amount":3500})")},
+        {QStringLiteral("createLaundryGarmentTicket"),
+         json(R"({"customer_name":"Wafula","garment_summary":"2 suits","total_charge":1200,"deposit_paid":500})")},
+        {QStringLiteral("createCarWashBayTicket"),
+         json(R"({"vehicle_plate_number":"kda 123x","package_price":800})")},
+        {QStringLiteral("createPrintingPressEstimate"),
+         json(R"({"client_name":"Bidii Ltd","job_title":"Banners"})")},
+        {QStringLiteral("checkInHotelRoomFolio"),
+         json(R"({"room_number":"204","guest_full_name":"Ms Achieng"})")},
+        {QStringLiteral("dispatchCargoParcelWaybill"),
+         json(R"({"sender_name":"Mutua","receiver_name":"Achieng","actual_weight_kg":2,"rate_per_chargeable_kg":120})")},
+        {QStringLiteral("openClearingForwardingJob"),
+         json(R"({"importer_client_name":"Imara Traders","container_number":"msku 1234567"})")},
+        {QStringLiteral("recordOutgrowerProduceDelivery"),
+         json(R"({"farmer_name":"Wanjiku","commodity_name":"Maize","gross_weight_kg":1000,"tare_weight_kg":100,"price_per_kg":50})")},
+        {QStringLiteral("logCooperativeWeighment"),
+         json(R"({"farmer_name":"Chelimo","morning_kg":12,"evening_kg":9,"rate_per_kg":55})")},
+        {QStringLiteral("recordWeighbridgeTonnageTicket"),
+         json(R"({"tipper_plate_number":"kbx 123a","gross_weight_tonnes":28.4,"tare_weight_tonnes":10.2,"rate_per_tonne":1450})")},
+        {QStringLiteral("logBakeryKitchenYieldBatch"),
+         json(R"({"product_name":"Bread 400g","actual_produced_units":90,"expected_yield_units":100})")},
+        {QStringLiteral("recordDimensionalCutOrder"),
+         json(R"({"material_name":"Glass 6mm","width_meters":1.2,"height_or_length_meters":2.4,"rate_per_unit":1500})")},
+        {QStringLiteral("registerSerializedCylinder"),
+         json(R"({"stamped_serial_number":"ab-123"})")},
+        {QStringLiteral("recordEquipmentRuntimeMeterLog"),
+         json(R"({"equipment_asset_name":"Genset 60kVA","previous_hour_meter":1000,"current_hour_meter":1260,"maintenance_expense_amount":18000})")},
+        {QStringLiteral("enrollPropertyLeaseUnit"),
+         json(R"({"unit_label":"Shop 3","lessee_tenant_name":"Mama Mboga Ltd","monthly_base_rent":25000})")},
+    };
+    return samples.value(operation);
+}
+
+// The arguments a create row takes besides its record (a commission, a method).
+inline WorkflowArgs sampleArgs(const QString &operation)
+{
+    WorkflowArgs args;
+    args.text[0] = QStringLiteral("M-Pesa");
+    args.number[0] = operation == QLatin1String("registerTenderBondGuarantee") ? 500 : 0;
+    args.flag[0] = true;
+    return args;
+}
+
+inline void prepareFor(VaultDatabase &, const QString &) {}
+
+} // namespace solvanta::test

@@ -1,0 +1,513 @@
+// The intake workflows: parcels and containers, produce bought by weight into
+// stock at weighted cost, cooperative weighments, the weighbridge, bakery
+// yields and cut orders drawing on stock, cylinders and run-hour logs, with
+// their exact figures, and a fault at the second posting leaving neither.
+#include "FreshVault.h"
+#include "WorkflowFixture.h"
+
+#include "data/VaultDatabase.h"
+#include "data/workflows/WorkflowFamilies.h"
+#include "records/industry/BakeryKitchenYieldBatch.h"
+#include "records/industry/CargoParcelWaybill.h"
+#include "records/industry/ClearingForwardingJob.h"
+#include "records/industry/CooperativeWeighment.h"
+#include "records/industry/DimensionalCutOrder.h"
+#include "records/industry/EquipmentRuntimeMeterLog.h"
+#include "records/industry/SerializedCylinder.h"
+#include "records/industry/WeighbridgeTonnageTicket.h"
+
+#include <QDate>
+#include <QTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+QString isoDate(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A product of the tenant with this stock and cost, by a name of its own.
+QString stockedProduct(FaultingVault &vault, const QString &name, double stock, double cost, double price = 0)
+{
+    InventoryItem item;
+    item.id = VaultCore::newUuid();
+    item.tenant_id = kTenant;
+    item.name = name;
+    item.unit = QStringLiteral("kg");
+    item.cost_price = cost;
+    item.unit_price = price;
+    item.track_inventory = true;
+    vault.saveInventoryItem(item, false);
+    vault.exec(QStringLiteral("UPDATE inventory_items SET stock_qty = %1 WHERE id = '%2'")
+                   .arg(stock)
+                   .arg(item.id)
+                   .toUtf8()
+                   .constData());
+    return item.id;
+}
+
+InventoryItem productById(VaultDatabase &vault, const QString &id)
+{
+    for (const InventoryItem &p : vault.listInventoryItems(kTenant, false))
+        if (p.id == id) return p;
+    return InventoryItem();
+}
+
+OutgrowerProduceDelivery delivery(double gross, double tare, double moisture, double price, double advance)
+{
+    OutgrowerProduceDelivery d;
+    d.farmer_name = QStringLiteral("Wanjiku Mwangi");
+    d.farmer_member_code = QStringLiteral(" OG-17 ");
+    d.commodity_name = QStringLiteral(" maize");
+    d.gross_weight_kg = gross;
+    d.tare_weight_kg = tare;
+    d.moisture_deduction_percent = moisture;
+    d.price_per_kg = price;
+    d.input_advance_deducted = advance;
+    return d;
+}
+
+} // namespace
+
+class TestWorkflowIntake : public QObject {
+    Q_OBJECT
+
+private slots:
+    void waybillChargeableWeight_data();
+    void waybillChargeableWeight();
+    void clearingInvoice_data();
+    void clearingInvoice();
+
+    void outgrowerWeightedCost_data();
+    void outgrowerWeightedCost();
+    void outgrowerNewProductAndPayout();
+    void cooperativeWeighment();
+    void weighbridgeTicket();
+
+    void bakeryDay();
+    void cutOrder_data();
+    void cutOrder();
+
+    void cylinderCustody();
+    void runtimeLog_data();
+    void runtimeLog();
+
+    void faultAtSecondPostingLeavesNeither();
+};
+
+// ---- freight ----
+
+void TestWorkflowIntake::waybillChargeableWeight_data()
+{
+    QTest::addColumn<double>("weight");
+    QTest::addColumn<double>("chargeable");
+    QTest::addColumn<double>("freight");
+    QTest::newRow("charged on the volume") << 2.0 << 6.0 << 870.0;
+    QTest::newRow("charged on the weight") << 9.0 << 9.0 << 1230.0;
+}
+
+void TestWorkflowIntake::waybillChargeableWeight()
+{
+    QFETCH(double, weight);
+    QFETCH(double, chargeable);
+    QFETCH(double, freight);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CargoParcelWaybill w;
+    w.sender_name = QStringLiteral(" Mutua ");
+    w.receiver_name = QStringLiteral("Achieng");
+    w.actual_weight_kg = weight;
+    w.length_cm = 40;
+    w.width_cm = 30;
+    w.height_cm = 25;
+    w.rate_per_chargeable_kg = 120;
+    w.base_handling_fee = 150;
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(fresh->dispatchCargoParcelWaybill(kTenant, w, QString(), &receipt, &error), qPrintable(error));
+    QCOMPARE(w.status, QStringLiteral("dispatched"));
+    QCOMPARE(receipt.grand_total, freight);
+    QCOMPARE(receipt.customer_name, QStringLiteral("Mutua"));
+    QCOMPARE(receipt.line_items.front().name,
+             QStringLiteral("Cargo Waybill WB-CGO-0001 (Nairobi CBD → Mombasa · %1 kg chargeable)").arg(chargeable, 0, 'f', 2));
+    QVERIFY(fresh->updateCargoParcelWaybillStatus(kTenant, w.id, QStringLiteral("   "), &error));
+    QCOMPARE(fresh->loadCargoParcelWaybills(kTenant).front().status, QStringLiteral("collected"));
+
+    CargoParcelWaybill tiny = w;
+    tiny.id.clear();
+    tiny.length_cm = tiny.width_cm = tiny.height_cm = 0;
+    tiny.actual_weight_kg = 0.001;
+    QVERIFY(!fresh->dispatchCargoParcelWaybill(kTenant, tiny, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Parcel weight/dimensions and freight rate per kg must be positive."));
+}
+
+void TestWorkflowIntake::clearingInvoice_data()
+{
+    QTest::addColumn<int>("dwell");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("total");
+    QTest::newRow("within the free days") << 10 << 2 << 65000.0;
+    QTest::newRow("six days over") << 20 << 3 << 116000.0;
+    QTest::newRow("a negative dwell is none") << -4 << 2 << 65000.0;
+}
+
+void TestWorkflowIntake::clearingInvoice()
+{
+    QFETCH(int, dwell);
+    QFETCH(int, lines);
+    QFETCH(double, total);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    ClearingForwardingJob job;
+    job.importer_client_name = QStringLiteral("Imara Traders");
+    job.container_number = QStringLiteral("  msku 1234567 ");
+    job.free_port_days_allowed = 14;
+    job.demurrage_rate_per_day = 8500;
+    job.recoverable_port_disbursements = 40000;
+    job.agency_clearing_fee = 25000;
+    QString error;
+    QVERIFY(fresh->openClearingForwardingJob(kTenant, job, &error));
+    QCOMPARE(job.container_number, QStringLiteral("MSKU 1234567"));
+    FinancialDocument invoice;
+    QVERIFY2(fresh->billClearingForwardingJob(kTenant, job.id, dwell, &invoice, &error), qPrintable(error));
+    QCOMPARE(invoice.doc_type, QStringLiteral("invoice"));
+    QCOMPARE(invoice.line_items.size(), lines);
+    QCOMPARE(invoice.grand_total, total);
+    const ClearingForwardingJob stored = fresh->loadClearingForwardingJobs(kTenant).front();
+    QCOMPARE(stored.status, QStringLiteral("cleared_billed"));
+    QCOMPARE(stored.actual_port_dwell_days, std::max(dwell, 0));
+    QCOMPARE(stored.settlement_invoice_number, invoice.doc_number);
+    QVERIFY(!fresh->billClearingForwardingJob(kTenant, job.id, dwell, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("This container clearing file has already been billed."));
+}
+
+// ---- produce ----
+
+void TestWorkflowIntake::outgrowerWeightedCost_data()
+{
+    QTest::addColumn<double>("heldStock");
+    QTest::addColumn<double>("heldCost");
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<double>("cost");
+    // 100 kg at 40 and 50 kg more at 46: 150 kg at 42.
+    QTest::newRow("averaged with what was held") << 100.0 << 40.0 << 150.0 << 42.0;
+    // Oversold stock holds nothing: the delivery alone sets stock and cost.
+    QTest::newRow("a negative stock counts as none") << -20.0 << 40.0 << 50.0 << 46.0;
+}
+
+void TestWorkflowIntake::outgrowerWeightedCost()
+{
+    QFETCH(double, heldStock);
+    QFETCH(double, heldCost);
+    QFETCH(double, stock);
+    QFETCH(double, cost);
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString maize = stockedProduct(*fresh, QStringLiteral("Maize "), heldStock, heldCost, 60);
+    OutgrowerProduceDelivery d = delivery(60, 10, 0, 46, 0);
+    ExpenseBill payout;
+    QString error;
+    QVERIFY2(fresh->recordOutgrowerProduceDelivery(kTenant, d, &payout, &error), qPrintable(error));
+    QCOMPARE(d.target_item_id, maize);
+    const InventoryItem after = productById(*fresh, maize);
+    QCOMPARE(after.stock_qty, stock);
+    QCOMPARE(after.cost_price, cost);
+    QCOMPARE(after.unit_price, 60.0); // the shelf price is the shop's own
+    QCOMPARE(payout.total_amount, 2300.0);
+    QCOMPARE(int(fresh->listInventoryItems(kTenant, false).size()), 1);
+}
+
+void TestWorkflowIntake::outgrowerNewProductAndPayout()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    OutgrowerProduceDelivery d = delivery(1000, 100, 10, 40, 5000);
+    d.price_per_kg = 50;
+    ExpenseBill payout;
+    QString error;
+    QVERIFY2(fresh->recordOutgrowerProduceDelivery(kTenant, d, &payout, &error), qPrintable(error));
+    // 900 kg net less 10 % moisture: 810 kg at 50, less the 5000 advance.
+    QCOMPARE(payout.total_amount, 35500.0);
+    QCOMPARE(payout.vendor_name, QStringLiteral("Wanjiku Mwangi [OG-17]"));
+    QCOMPARE(payout.expense_account_code, QStringLiteral("5000"));
+    QCOMPARE(payout.paid_from_account_code, QStringLiteral("1020"));
+    QCOMPARE(d.expense_number, payout.ref_number);
+    const InventoryItem made = productById(*fresh, d.target_item_id);
+    QCOMPARE(made.name, QStringLiteral("maize"));
+    QCOMPARE(made.unit, QStringLiteral("kg"));
+    QCOMPARE(made.stock_qty, 810.0);
+    QCOMPARE(made.cost_price, 50.0);
+    QCOMPARE(made.unit_price, 62.5);
+
+    // An advance that covers the payout: no expense, the stock still comes in.
+    OutgrowerProduceDelivery covered = delivery(1000, 100, 95, 50, 50000);
+    QVERIFY(fresh->recordOutgrowerProduceDelivery(kTenant, covered, nullptr, &error));
+    QCOMPARE(covered.expense_number, QString());
+    QCOMPARE(postingsOf(*fresh).expenses, 1);
+    QCOMPARE(productById(*fresh, d.target_item_id).stock_qty, 810.0 + 90.0); // 95 % counts as 90 %
+
+    OutgrowerProduceDelivery empty = delivery(100, 120, 0, 50, 0);
+    QVERIFY(!fresh->recordOutgrowerProduceDelivery(kTenant, empty, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Net payable weight after tare & moisture and buying price per kg must be positive."));
+}
+
+void TestWorkflowIntake::cooperativeWeighment()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CooperativeWeighment w;
+    w.farmer_name = QStringLiteral("Chelimo");
+    w.morning_kg = 12.5;
+    w.evening_kg = 9;
+    w.rate_per_kg = 55;
+    w.agro_store_advance_deducted = 200;
+    QString error;
+    QVERIFY(fresh->logCooperativeWeighment(kTenant, w, &error));
+    QCOMPARE(w.cumulator_number, QStringLiteral("AG-CUM-0001"));
+    QCOMPARE(w.member_code, QStringLiteral("MBR-0001"));
+    QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Weighed AG-CUM-0001 (Chelimo · 21.5 kg Raw Milk · Net KES 982.50)"));
+    ExpenseBill payout;
+    QVERIFY(fresh->settleCooperativeWeighment(kTenant, w.id, QStringLiteral("Cash"), &payout, &error));
+    QCOMPARE(payout.total_amount, 982.5);
+    QCOMPARE(payout.vendor_name, QStringLiteral("Chelimo (MBR-0001)"));
+    QCOMPARE(payout.paid_from_account_code, QStringLiteral("1000"));
+    QCOMPARE(fresh->loadCooperativeWeighments(kTenant).front().settlement_bill_ref, payout.ref_number);
+    QVERIFY(!fresh->settleCooperativeWeighment(kTenant, w.id, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("This cooperative weighment record has already been settled."));
+
+    CooperativeWeighment light = w;
+    light.id.clear();
+    light.cumulator_number.clear();
+    light.morning_kg = 0;
+    light.evening_kg = 0.004;
+    QVERIFY(!fresh->logCooperativeWeighment(kTenant, light, &error));
+}
+
+void TestWorkflowIntake::weighbridgeTicket()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    WeighbridgeTonnageTicket t;
+    t.tipper_plate_number = QStringLiteral("  kbx 123a ");
+    t.gross_weight_tonnes = 28.4;
+    t.tare_weight_tonnes = 10.2;
+    t.rate_per_tonne = 1450;
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(fresh->recordWeighbridgeTonnageTicket(kTenant, t, QString(), &receipt, &error), qPrintable(error));
+    QCOMPARE(t.tipper_plate_number, QStringLiteral("KBX 123A"));
+    QCOMPARE(t.buyer_or_contractor_name, QStringLiteral("Tipper Buyer (KBX 123A)"));
+    QCOMPARE(receipt.grand_total, 26390.0);
+    QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Weighed WBR-TON-0001 (KBX 123A · Net 18.20 t · KES 26390.00)"));
+}
+
+// ---- production floor ----
+
+void TestWorkflowIntake::bakeryDay()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString bread = stockedProduct(*fresh, QStringLiteral("Bread 400g"), 5, 30, 55);
+    BakeryKitchenYieldBatch batch;
+    batch.product_name = QStringLiteral("bread 400G ");
+    batch.expected_yield_units = 100;
+    batch.actual_produced_units = 90;
+    batch.unit_production_cost = 32;
+    batch.regular_selling_price = 50;
+    batch.evening_markdown_percent = 60;
+    QString error;
+    QVERIFY2(fresh->logBakeryKitchenYieldBatch(kTenant, batch, &error), qPrintable(error));
+    QCOMPARE(batch.item_id, bread);
+    QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Baked BKR-YLD-0001 (bread 400G  · 90/100 units = 90.0% yield)"));
+    InventoryItem item = productById(*fresh, bread);
+    QCOMPARE(item.stock_qty, 95.0);
+    QCOMPARE(item.unit_price, 50.0);
+    QCOMPARE(item.cost_price, 30.0);
+
+    QVERIFY(fresh->updateBakeryMarkdownStatus(kTenant, batch.id, QStringLiteral("markdown"), 0, &error));
+    QCOMPARE(productById(*fresh, bread).unit_price, 20.0);
+    QVERIFY(fresh->updateBakeryMarkdownStatus(kTenant, batch.id, QStringLiteral("day_closed"), 120, &error));
+    item = productById(*fresh, bread);
+    QCOMPARE(item.stock_qty, 0.0);
+    QCOMPARE(item.unit_price, 50.0);
+    const BakeryKitchenYieldBatch stored = fresh->loadBakeryKitchenYieldBatches(kTenant).front();
+    QCOMPARE(stored.status, QStringLiteral("day_closed"));
+    QCOMPARE(stored.unsold_cleared_units, 120.0);
+
+    BakeryKitchenYieldBatch cake = batch;
+    cake.id.clear();
+    cake.batch_number.clear();
+    cake.item_id.clear();
+    cake.product_name = QStringLiteral("Queen cakes");
+    cake.expected_yield_units = 0;
+    QVERIFY(fresh->logBakeryKitchenYieldBatch(kTenant, cake, &error));
+    const InventoryItem made = productById(*fresh, cake.item_id);
+    QCOMPARE(made.unit, QStringLiteral("pcs"));
+    QCOMPARE(made.cost_price, 32.0);
+    QCOMPARE(made.stock_qty, 90.0);
+    QVERIFY(newestAudit(*fresh).summary.endsWith(QStringLiteral("= 100.0% yield)")));
+}
+
+void TestWorkflowIntake::cutOrder_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<double>("kerf");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("units");
+    QTest::addColumn<double>("total");
+    QTest::newRow("area: 1.2 x 2.4, 3 pieces, 10 % kerf")
+        << "area_sqm" << 1.2 << 2.4 << 3 << 10.0 << 0.0 << 9.504 << 14456.0;
+    QTest::newRow("linear: the minimum per piece, kerf capped at 50 %, 0 pieces as 1")
+        << "linear_meter" << 0.0 << 0.3 << 0 << 80.0 << 1.0 << 1.5 << 2450.0;
+}
+
+void TestWorkflowIntake::cutOrder()
+{
+    QFETCH(QString, mode);
+    QFETCH(double, width);
+    QFETCH(double, length);
+    QFETCH(int, pieces);
+    QFETCH(double, kerf);
+    QFETCH(double, minimum);
+    QFETCH(double, units);
+    QFETCH(double, total);
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString glass = stockedProduct(*fresh, QStringLiteral("Glass sheet"), 20, 900);
+    DimensionalCutOrder order;
+    order.material_item_id = glass;
+    order.material_name = QStringLiteral("Clear glass 6mm");
+    order.pricing_mode = mode;
+    order.width_meters = width;
+    order.height_or_length_meters = length;
+    order.pieces_count = pieces;
+    order.kerf_wastage_percent = kerf;
+    order.min_chargeable_units_per_piece = minimum;
+    order.rate_per_unit = 1500;
+    order.edging_or_cutting_fee = 200;
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(fresh->recordDimensionalCutOrder(kTenant, order, QString(), &receipt, &error), qPrintable(error));
+    QCOMPARE(order.pieces_count, std::max(pieces, 1));
+    QCOMPARE(receipt.grand_total, total);
+    QCOMPARE(receipt.customer_name, QStringLiteral("Walk-in Cut-to-Size Client"));
+    const QString label = mode == QLatin1String("linear_meter") ? QStringLiteral("lm") : QStringLiteral("sqm");
+    QCOMPARE(receipt.line_items.front().unit, label);
+    QCOMPARE(receipt.line_items.front().name,
+             QStringLiteral("Clear glass 6mm (%1 %2 incl. kerf)").arg(units, 0, 'f', 3).arg(label));
+    QVERIFY(std::abs(productById(*fresh, glass).stock_qty - (20.0 - units)) < 1e-9);
+}
+
+// ---- assets ----
+
+void TestWorkflowIntake::cylinderCustody()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QDate today = fresh->today();
+    SerializedCylinder fresh5;
+    fresh5.stamped_serial_number = QStringLiteral(" ab-123 ");
+    QString error;
+    QVERIFY(fresh->registerSerializedCylinder(kTenant, fresh5, &error));
+    QCOMPARE(fresh5.stamped_serial_number, QStringLiteral("AB-123"));
+    QCOMPARE(fresh5.next_hydro_test_date, isoDate(today.addYears(5)));
+    QCOMPARE(fresh5.status, QStringLiteral("at_depot_full"));
+    QVERIFY(fresh->updateSerializedCylinderCustody(kTenant, fresh5.id, QStringLiteral("dispatch_customer"), QString(), &error));
+    QCOMPARE(newestAudit(*fresh).summary,
+             QStringLiteral("Updated CYL-FLT-0001 (AB-123) -> with_customer (Commercial Account Client)"));
+
+    SerializedCylinder lapsed;
+    lapsed.stamped_serial_number = QStringLiteral("KEG-9");
+    lapsed.next_hydro_test_date = isoDate(today.addDays(-1));
+    QVERIFY(fresh->registerSerializedCylinder(kTenant, lapsed, &error));
+    QCOMPARE(lapsed.status, QStringLiteral("hydro_quarantine"));
+    const QString before = fresh->readSecureValue(QStringLiteral("serialized_cylinder_fleet_") + kTenant);
+    QVERIFY(!fresh->updateSerializedCylinderCustody(kTenant, lapsed.id, QStringLiteral("dispatch_customer"),
+                                                    QStringLiteral("Hotel Bahari"), &error));
+    QCOMPARE(error, QStringLiteral("Safety Block: Hydrostatic pressure test expired on %1 — quarantine for re-certification before dispatch!")
+                        .arg(isoDate(today.addDays(-1))));
+    QCOMPARE(fresh->readSecureValue(QStringLiteral("serialized_cylinder_fleet_") + kTenant), before);
+    QVERIFY(fresh->updateSerializedCylinderCustody(kTenant, lapsed.id, QStringLiteral("recertify_hydro"), QString(), &error));
+    QVERIFY(fresh->updateSerializedCylinderCustody(kTenant, lapsed.id, QStringLiteral("dispatch_customer"),
+                                                   QStringLiteral(" Hotel Bahari "), &error));
+    const SerializedCylinder stored = fresh->loadSerializedCylinderFleet(kTenant).front();
+    QCOMPARE(stored.current_custody_holder, QStringLiteral("Hotel Bahari"));
+    QCOMPARE(stored.next_hydro_test_date, isoDate(today.addYears(5)));
+    QVERIFY(fresh->updateSerializedCylinderCustody(kTenant, lapsed.id, QStringLiteral("return_depot"), QString(), &error));
+    QCOMPARE(fresh->loadSerializedCylinderFleet(kTenant).front().status, QStringLiteral("at_depot_full"));
+}
+
+void TestWorkflowIntake::runtimeLog_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("nextService");
+    QTest::addColumn<int>("expenses");
+    QTest::newRow("a service every 250 hours") << true << 250.0 << 18000.0 << 1510.0 << 1;
+    QTest::newRow("an interval of 30 counts as 50") << true << 30.0 << 0.01 << 1310.0 << 0;
+    QTest::newRow("no service") << false << 250.0 << 18000.0 << 1250.0 << 0;
+}
+
+void TestWorkflowIntake::runtimeLog()
+{
+    QFETCH(bool, service);
+    QFETCH(double, interval);
+    QFETCH(double, amount);
+    QFETCH(double, nextService);
+    QFETCH(int, expenses);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    EquipmentRuntimeMeterLog log;
+    log.equipment_asset_name = QStringLiteral("Genset 60kVA");
+    log.previous_hour_meter = 1000;
+    log.current_hour_meter = 1260;
+    log.fuel_liters_consumed = 520;
+    log.maintenance_expense_amount = amount;
+    ExpenseBill bill;
+    QString error;
+    QVERIFY2(fresh->recordEquipmentRuntimeMeterLog(kTenant, log, service, interval, &bill, &error), qPrintable(error));
+    QCOMPARE(log.next_service_due_hours, nextService);
+    QCOMPARE(postingsOf(*fresh).expenses, expenses);
+    if (expenses) {
+        QCOMPARE(bill.total_amount, amount);
+        QCOMPARE(bill.paid_from_account_code, QStringLiteral("1020"));
+        QCOMPARE(bill.vendor_name, QStringLiteral("Preventive Service — Genset 60kVA"));
+        QCOMPARE(log.expense_ref_number, bill.ref_number);
+    }
+    QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Logged GEN-HRS-0001 (Genset 60kVA · +260.0 hrs · 2.00 L/hr)"));
+    EquipmentRuntimeMeterLog backwards = log;
+    backwards.id.clear();
+    backwards.previous_hour_meter = 1300;
+    QVERIFY(!fresh->recordEquipmentRuntimeMeterLog(kTenant, backwards, false, 0, nullptr, &error));
+}
+
+// ---- one action, one transaction ----
+
+void TestWorkflowIntake::faultAtSecondPostingLeavesNeither()
+{
+    // An outgrower delivery moves stock, then books the payout: a payout that
+    // cannot be written leaves the stock as it was and no delivery.
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    const QString maize = stockedProduct(*fresh, QStringLiteral("Maize"), 100, 40);
+    QVERIFY(fresh->failWritesTo("expenses_bills"));
+    OutgrowerProduceDelivery d = delivery(60, 10, 0, 46, 0);
+    QString error;
+    QVERIFY(!fresh->recordOutgrowerProduceDelivery(kTenant, d, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Failed to record the farmer payout."));
+    const InventoryItem after = productById(*fresh, maize);
+    QCOMPARE(after.stock_qty, 100.0);
+    QCOMPARE(after.cost_price, 40.0);
+    QCOMPARE(storedList(*fresh, "outgrower_produce_deliveries_").size(), 0);
+    QCOMPARE(postingsOf(*fresh).expenses, 0);
+}
+
+QTEST_GUILESS_MAIN(TestWorkflowIntake)
+#include "tst_workflowintake.moc"
