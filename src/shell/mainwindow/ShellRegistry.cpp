@@ -189,6 +189,7 @@ PageEntry hubPage()
     entry.actions.insert(QString::fromLatin1(page_action::kQuickLauncher), [](QWidget *page, const QString &) {
         auto *hub = static_cast<IndustryHubPage *>(page);
         hub->openQuickLauncher(hub->window());
+    });
     return entry;
 }
 
