@@ -4,6 +4,7 @@
 // expenses search to the table repainted, the refresh after a bill is
 // recorded (balances recomputed), after a journal is posted, and when nothing
 // moved, and a journal page read.
+#include "BenchPageKit.h"
 #include "ReferenceShop.h"
 #include "records/Accounting.h"
 #include "records/Parties.h"
@@ -36,20 +37,6 @@ constexpr char kBooksMarker[] = "/accounting-books-1";
 ReferenceShop *g_shop = nullptr;
 AccountingPage *g_page = nullptr;
 
-class NoQuestions : public FlowQuestions {
-public:
-    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
-    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &,
-                                     bool) override
-    {
-        return std::nullopt;
-    }
-    int runDialog(QDialog *) override { return 0; }
-};
 
 QString supplierName(int i)
 {
@@ -120,13 +107,6 @@ void addBooks(ReferenceShop &shop)
     f.open(QIODevice::WriteOnly);
 }
 
-void typeKey(QWidget *target, Qt::Key key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
 
 void BM_AccountingPageOpen(benchmark::State &state)
 {

@@ -4,6 +4,7 @@
 // the table repainted, the refresh after a customer is saved (no document
 // moved) and after a sale (documents moved), a 200-document statement, the
 // "Deni" list and the wallet dialog's customer picker.
+#include "BenchPageKit.h"
 #include "ReferenceShop.h"
 #include "records/Documents.h"
 
@@ -53,13 +54,6 @@ public:
     }
 };
 
-void typeKey(QWidget *target, Qt::Key key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
 
 // A sale that moves the documents table, made outside the timing.
 void moveDocuments(benchmark::State &state, int &seed)

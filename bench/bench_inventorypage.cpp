@@ -3,6 +3,7 @@
 // keystroke in its search to the table repainted, the refresh after a sale,
 // opening the product editor, the category manager and the label studio, a
 // 5,000-row CSV import and the catalogue's CSV export.
+#include "BenchPageKit.h"
 #include "ReferenceShop.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
@@ -37,28 +38,7 @@ namespace {
 ReferenceShop *g_shop = nullptr;
 InventoryPage *g_page = nullptr;
 
-class NoQuestions : public FlowQuestions {
-public:
-    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
-    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &,
-                                     bool) override
-    {
-        return std::nullopt;
-    }
-    int runDialog(QDialog *) override { return 0; }
-};
 
-void typeKey(QWidget *target, Qt::Key key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
 
 void BM_InventoryPageOpen(benchmark::State &state)
 {

@@ -5,6 +5,7 @@
 // keystroke over its loaded rows and the filtered read behind it, the chart's
 // paint, the executive studio ready with its three analyses, and the board
 // pack PDF.
+#include "BenchPageKit.h"
 #include "ReferenceShop.h"
 #include "records/CartLine.h"
 #include "records/Documents.h"
@@ -56,13 +57,6 @@ public:
     }
 };
 
-void typeKey(QWidget *target, Qt::Key key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
 
 void BM_DashboardOpen(benchmark::State &state)
 {

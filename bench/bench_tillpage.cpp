@@ -6,6 +6,7 @@
 // fields, and one write of the cart draft.
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "BenchPageKit.h"
 #include "ReferenceShop.h"
 
 #include "pages/pos/CatalogueModel.h"
@@ -33,20 +34,6 @@ ReferenceShop *g_shop = nullptr;
 PosPage *g_page = nullptr;
 
 // Declines every question: a benchmark never waits on a dialog.
-class NoQuestions : public FlowQuestions {
-public:
-    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
-    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &,
-                                     bool) override
-    {
-        return std::nullopt;
-    }
-    int runDialog(QDialog *) override { return 0; }
-};
 
 template <class T> T *part(const char *name)
 {
@@ -61,13 +48,6 @@ QTableView *catalogueView()
 }
 
 // Sends one key press and release, as a keyboard would.
-void typeKey(QWidget *target, Qt::Key key, const QString &text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
 
 // Types `word` one key at a time and takes it back with Backspace, so every
 // key of the run narrows or widens the list; each key ends with the table

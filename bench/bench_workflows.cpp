@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 using namespace solvanta;
 
@@ -80,10 +81,15 @@ void BM_ListWriteOf5000(benchmark::State &state)
 // written, all in one commit.
 void BM_LoanInstalmentOnFamilyOf5000(benchmark::State &state)
 {
-    const QString id = g_vault->loadBusinessLoanFacilities(kTenant).at(kFamilySize / 2).id;
+    // A loan is repaid in a few instalments: each iteration repays the next loan of the family.
+    std::vector<QString> ids;
+    for (const auto &loan : g_vault->loadBusinessLoanFacilities(kTenant))
+        ids.push_back(loan.id);
+    std::size_t next = 0;
     for (auto _ : state) {
         QString error;
-        if (!g_vault->repayBusinessLoanInstallment(kTenant, id, QStringLiteral("M-Pesa"), nullptr, nullptr, &error))
+        if (!g_vault->repayBusinessLoanInstallment(kTenant, ids[next++ % ids.size()], QStringLiteral("M-Pesa"), nullptr,
+                                                   nullptr, &error))
             state.SkipWithError(qPrintable(error));
     }
 }
@@ -160,13 +166,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not store the families\n");
         return 1;
     }
-    // Loans that never run out of instalments, a passbook with money in the
-    // pool, and the rent roll's units.
+    // Loans of fifty years (each iteration repays the next one), a passbook
+    // with money in the pool, and the rent roll's units.
     BusinessLoanFacility loan;
     loan.lender_name = QStringLiteral("Equity Bank");
     loan.principal_amount = 900000000;
     loan.annual_interest_rate_percent = 14;
-    loan.tenor_months = 100000;
+    loan.tenor_months = 600;
     ChamaWelfareLedgerEntry saving;
     saving.member_name = QStringLiteral("Member");
     saving.amount = 1000;

@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -176,6 +177,8 @@ private slots:
     void changedRecordIsWrittenAsTheWholeList();
     void keptListFollowsEveryWriter();
     void rolledBackWriteIsNotKept();
+    void keptListReadsAsWritten_data();
+    void keptListReadsAsWritten();
     void numbersAfterDeletion_data();
     void numbersAfterDeletion();
 
@@ -618,6 +621,42 @@ void TestCollections::rolledBackWriteIsNotKept()
     TestContract second;
     QVERIFY(store.saveCollectionRecord(kContracts, kTenant, second));
     QCOMPARE(store.loadCollection(kContracts, kTenant).size(), std::size_t(2));
+}
+
+void TestCollections::keptListReadsAsWritten_data()
+{
+    QTest::addColumn<bool>("byRecord"); // written with the change named, or whole
+    QTest::addRow("one record changed") << true;
+    QTest::addRow("whole list") << false;
+}
+
+void TestCollections::keptListReadsAsWritten()
+{
+    // A number that is not finite is stored as null: the next read gives
+    // what the stored text says, not the number the writer held.
+    QFETCH(bool, byRecord);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    CollectionStore &store = fresh->collectionStore();
+    TestContract first;
+    QVERIFY(store.saveCollectionRecord(kContracts, kTenant, first));
+    {
+        WriteScope scope(*fresh);
+        QVERIFY(scope.began());
+        const ScopedCollection loaded = store.readCollectionList(scope, kContracts.prefix, kTenant, kContracts.label);
+        QJsonArray items = loaded.items;
+        QJsonObject record = items.at(0).toObject();
+        record.insert(QStringLiteral("amount"), std::numeric_limits<double>::quiet_NaN());
+        items.replace(0, record);
+        QVERIFY(byRecord ? store.writeCollectionList(scope, loaded, items, CollectionChange::replaced(0))
+                         : store.writeCollectionList(scope, loaded, items));
+        QVERIFY(scope.commit());
+    }
+    const QJsonValue amount =
+        store.readCollectionList(kContracts.prefix, kTenant, kContracts.label).items.at(0).toObject().value(
+            QStringLiteral("amount"));
+    QVERIFY(amount.isNull());
+    QCOMPARE(store.loadCollection(kContracts, kTenant).front().amount, 0.0);
 }
 
 void TestCollections::numbersAfterDeletion_data()

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace solvanta {
@@ -18,6 +19,10 @@ struct OpenedCollection {
     QByteArray mark;   // the mark of the stored text it was opened from, or written as
     QByteArray text;   // the clear UTF-8 text
     bool asMap = false;
+    // The parsed list or map, when known to be exactly what reading `text`
+    // gives; otherwise it is parsed from `text` when next read.
+    bool parsed = true;
+    bool keep = true; // kept after it is written
     QJsonArray items;
     QJsonObject map;
     // For lists: where each record's text starts and ends (one past its last
@@ -99,6 +104,22 @@ QByteArray compactText(const QJsonDocument &doc)
     return doc.toJson(QJsonDocument::Compact);
 }
 
+// Whether every number in the value is finite: a NaN or an infinity is
+// written as null, so a value holding one does not read back as itself.
+bool allFinite(const QJsonValue &value)
+{
+    if (value.isDouble()) return std::isfinite(value.toDouble());
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return allFinite(v); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::all_of(object.begin(), object.end(), [](const QJsonValue &v) { return allFinite(v); });
+    }
+    return true;
+}
+
 // The compact text of one record of a list; empty for a value that is neither
 // an object nor a list (written with the whole list instead).
 QByteArray elementText(const QJsonValue &value)
@@ -127,6 +148,7 @@ bool spliceList(OpenedCollection &opened, const QJsonArray &items, const Collect
     const qsizetype at = change.kind == CollectionChange::Prepended  ? 0
                          : change.kind == CollectionChange::Appended ? count
                                                                      : change.index;
+    if (!opened.parsed || !allFinite(items.at(at))) return false;
     const QByteArray record = elementText(items.at(at));
     if (record.isEmpty()) return false;
     const qsizetype length = record.size();
@@ -195,6 +217,14 @@ OpenedCollection *CollectionStore::openedFor(const QString &key, const QByteArra
     if (it == m_opened->byKey.end() || it->asMap != asMap || it->mark != mark) return nullptr;
     it->lastUse = ++m_opened->uses;
     return &*it;
+}
+
+void CollectionStore::forgetOpened(const QString &key)
+{
+    const auto it = m_opened->byKey.find(key);
+    if (it == m_opened->byKey.end()) return;
+    m_opened->bytes -= it->text.size();
+    m_opened->byKey.erase(it);
 }
 
 void CollectionStore::keepOpened(const QString &key, OpenedCollection opened)
@@ -289,7 +319,12 @@ void CollectionStore::readCollection(StoredCollection &c, const char *prefix, co
     c.stored = true;
     c.rowFound = true;
     c.storedMark = mark;
-    if (const OpenedCollection *kept = openedFor(c.key, mark, asMap)) {
+    if (OpenedCollection *kept = openedFor(c.key, mark, asMap)) {
+        if (!kept->parsed) {
+            // Written whole: what the text reads as is what is kept.
+            kept->items = QJsonDocument::fromJson(kept->text).array();
+            kept->parsed = true;
+        }
         c.items = kept->items;
         c.map = kept->map;
         return;
@@ -412,8 +447,10 @@ bool CollectionStore::writeCollectionText(WriteScope &scope, const ScopedCollect
     opened.mark = VaultCore::settingMark(sealed);
     // Kept as written: should the scope roll back, the stored text is the
     // older one again and this no longer matches it.
-    if (opened.asMap) opened.text.clear(); // a map is always written whole
-    keepOpened(loaded.key, std::move(opened));
+    if (opened.keep)
+        keepOpened(loaded.key, std::move(opened));
+    else
+        forgetOpened(loaded.key);
     return true;
 }
 
@@ -439,7 +476,7 @@ bool CollectionStore::writeCollectionList(WriteScope &scope, const ScopedCollect
         if (!kept) {
             opened = OpenedCollection();
             opened.text = compactText(QJsonDocument(items));
-            opened.items = items;
+            opened.parsed = false;
         }
     }
     return writeCollectionText(scope, loaded, std::move(opened), error);
@@ -452,6 +489,8 @@ bool CollectionStore::writeCollectionMap(WriteScope &scope, const ScopedCollecti
     opened.asMap = true;
     opened.map = map;
     opened.text = compactText(QJsonDocument(map));
+    // A map is written whole and not kept: the next read parses what was written.
+    opened.keep = false;
     return writeCollectionText(scope, loaded, std::move(opened), error);
 }
 

@@ -237,6 +237,7 @@ private:
     // names, when kept; nullptr otherwise.
     OpenedCollection *openedFor(const QString &key, const QByteArray &mark, bool asMap);
     void keepOpened(const QString &key, OpenedCollection opened);
+    void forgetOpened(const QString &key);
 
 private:
     VaultCore &m_core;
