@@ -557,9 +557,9 @@ void TestIndustryHub::screenshots()
         TestDesks all;
         for (const auto &[name, desks, width] :
              {std::tuple{"few", &few, 1200}, std::tuple{"all-2", &all, 800}, std::tuple{"all-3", &all, 1200},
-              std::tuple{"all-4", &all, 1500}}) {
+              std::tuple{"all-4", &all, 1500}, std::tuple{"all-1366x768", &all, 1366}}) {
             IndustryHubPage hub(fresh.get(), desks->lookup());
-            hub.resize(width, 900);
+            hub.resize(width, width == 1366 ? 768 : 900);
             hub.show();
             QVERIFY(QTest::qWaitForWindowExposed(&hub));
             QCoreApplication::processEvents();

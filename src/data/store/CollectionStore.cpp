@@ -413,7 +413,7 @@ bool CollectionStore::sameStoredText(const StoredCollection &a, const StoredColl
 
 bool CollectionStore::unchangedSince(const StoredCollection &loaded)
 {
-    // The sealed text is compared as stored: opening it again would only cost.
+    // The stored text is compared by its mark: opening it again would only cost.
     bool found = false;
     QByteArray mark;
     if (!m_core.readSettingMark(loaded.key, &found, &mark)) return false;
