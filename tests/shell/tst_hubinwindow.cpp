@@ -52,7 +52,10 @@ private slots:
         QStringList keys;
         for (const IndustryModule &m : hub()->modules())
             keys.append(m.key);
-        QCOMPARE(keys, (QStringList{QStringLiteral("pos_openCashDrawerSafeDropDialog"),
+        QCOMPARE(keys, (QStringList{QStringLiteral("pos_openAmcServiceContractsDialog"),
+                                    QStringLiteral("pos_openBanquetEventOrdersDialog"),
+                                    QStringLiteral("pos_openCashDrawerSafeDropDialog"),
+                                    QStringLiteral("pos_openReturnableContainersDialog"),
                                     QStringLiteral("pos_openPosReturnWizardDialog")}));
         QVERIFY(hub()->searchBox()->hasFocus());
     }
@@ -69,7 +72,7 @@ private slots:
             }
         QVERIFY(toggle);
         toggle->click();
-        QCOMPARE(hub()->activeModuleKeys(), QStringList{QStringLiteral("pos_openCashDrawerSafeDropDialog")});
+        QCOMPARE(hub()->activeModuleKeys(), QStringList{QStringLiteral("pos_openAmcServiceContractsDialog")});
         QCOMPARE(int(hub()->activeHubModules().size()), 1);
 
         // Opened from the hub: hosted in the window's module view while the desk is open.
@@ -79,8 +82,8 @@ private slots:
             m_window->closeEmbeddedModule();
             if (QWidget *modal = QApplication::activeModalWidget()) modal->close();
         });
-        QVERIFY(hub()->launchModuleByKey(QStringLiteral("pos_openCashDrawerSafeDropDialog")));
-        QTRY_COMPARE(hostedAs, QStringLiteral("hub:pos_openCashDrawerSafeDropDialog"));
+        QVERIFY(hub()->launchModuleByKey(QStringLiteral("pos_openAmcServiceContractsDialog")));
+        QTRY_COMPARE(hostedAs, QStringLiteral("hub:pos_openAmcServiceContractsDialog"));
     }
 };
 

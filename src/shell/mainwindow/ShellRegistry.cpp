@@ -338,12 +338,15 @@ std::vector<DeskEntry> businessDesks()
     const auto till = [](void (PosPage::*builder)()) {
         return [builder](QWidget *page) { (static_cast<PosPage *>(page)->*builder)(); };
     };
-    return {
+    std::vector<DeskEntry> desks = {
         {QStringLiteral("pos_openCashDrawerSafeDropDialog"), QStringLiteral("pos"),
          till(&PosPage::openCashDrawerSafeDropDialog)},
         {QStringLiteral("pos_openPosReturnWizardDialog"), QStringLiteral("pos"),
          till(&PosPage::openPosReturnWizardDialog)},
     };
+    for (DeskEntry &desk : industryDeskEntries())
+        desks.push_back(std::move(desk));
+    return desks;
 }
 
 ShiftCheckInRunner shellShiftCheckIn()

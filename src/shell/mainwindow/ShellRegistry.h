@@ -113,6 +113,8 @@ struct ShellSetup {
 std::vector<PageEntry> shellPages();
 // The industry desks this program has.
 std::vector<DeskEntry> businessDesks();
+// The hub and shortcut entries of the desks the desk tables declare.
+std::vector<DeskEntry> industryDeskEntries();
 // The check-in dialog of the staff side, or empty.
 ShiftCheckInRunner shellShiftCheckIn();
 ShellSetup defaultShellSetup();

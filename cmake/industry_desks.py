@@ -1,0 +1,808 @@
+#!/usr/bin/env python3
+"""Turns the desk tables (src/desks/<family>/*.desks) into C++.
+
+A table holds blocks, one per desk. A block starts with `desk <name>` and
+holds one statement a line (anything after an unquoted # is a comment):
+
+    hub KEY               the industry hub's module key (page prefix + builder name)
+    shortcut KEY          the business shortcut key (optional)
+    page KEY              the page that owns the desk: pos, inventory or documents
+    permission KEY        the permission key checked beside "modules.use"
+    code CODE             the desk's reference code
+    title "T"             the window title
+    size minimum|fixed W H
+    layout NAME           panel_grid, titled_grid, titled_strip, subtle_panel, bare_row,
+                          gate_row, gate_card, inventory_card, inventory_row, documents_row
+    heading "T"           the heading (or the info panel's title)
+    panel "BODY" "HOW" GLYPH "#ACCENT"   panel_grid: the info panel
+    record TYPE "HEADER"  the record type and the header that declares it
+    loader NAME           the VaultDatabase list loader (tenant id) -> vector of TYPE
+    refreshes SLOT...     slots of the owning page run after a successful action
+    input NAME KIND OPTION...      KIND: text, combo, choice, integer, number, payment
+          options: label "S", placeholder "S", initial "S", items "S"..., editable,
+          option "LABEL" VALUE (choice), range MIN MAX, value V, decimals N,
+          prefix "S", suffix "S" ("{currency}" is the desk currency), row R,
+          column C, span S, stretch N, feeds FIELD, clear, required (the
+          operation refuses it blank; a question's text the desk asks for again),
+          when FIELD "VALUE" (feeds the field only when FIELD holds VALUE)
+    button "CAPTION" glyph HEX SIZE [row R] [column C] [span S]
+    set FIELD VALUE       a literal default of the new record (desk_currency: the desk's)
+    call ACTION OP ARG... ACTION is intake or a row action's name; ARG is tenant,
+                          record, id, document, updated, error, true, false, a
+                          number, "text", input:NAME or answer:NAME, in the
+                          operation's order
+    ok ACTION "TITLE" "MESSAGE" ["MESSAGE WITHOUT DOCUMENT"]
+    refused ACTION "TITLE"
+    rowheight N
+    column "HEADER" "TEMPLATE" [bold] [stretch] [color {TEST} "#IF" "#ELSE"]
+    action NAME "CAPTION" OBJECTNAME when TEST
+    ask NAME "TITLE" "PROMPT"
+    answer NAME INPUT KIND OPTION...   an input of the action's question
+    done "TEXT"           what a row shows when no action is offered
+    actionheader "TEXT"   the action column's header ("Action" when not given)
+    hook NAME             code of its own in src/desks/<family>/hooks/
+
+Templates put {…} around a record field, a figure of the data layer written
+as a call (containerStillOut() is containerStillOut(record); with (today) the
+clock's today is passed too), document.FIELD, updated.FIELD, or one of
+money0(…), money2(…), upper(…), line(…) around those. A test compares fields,
+figures and literals with < <= > >= == != and joins them with && || !.
+
+Usage: industry_desks.py OUTPUT_DIR TABLE...
+Writes the bindings in units of a few dozen desks, the list of desks and the
+shell's desk entries. Files are written only when their text changes.
+"""
+
+import os
+import re
+import sys
+
+DESKS_PER_UNIT = 24
+LAYOUTS = {"panel_grid": "PanelGrid", "titled_grid": "TitledGrid", "titled_strip": "TitledStrip",
+           "subtle_panel": "SubtlePanel", "bare_row": "BareRow", "gate_row": "GateRow",
+           "gate_card": "GateCard", "inventory_card": "InventoryCard", "inventory_row": "InventoryRow",
+           "documents_row": "DocumentsRow"}
+KINDS = {"text": "Text", "combo": "Combo", "choice": "Choice", "integer": "Integer", "number": "Number",
+         "payment": "Payment"}
+PAYMENT_MODES = ["M-Pesa", "Cash", "Card", "Bank Transfer"]
+IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+NUMBER = re.compile(r"-?\d+(\.\d+)?")
+FORMATS = {"money0": "deskMoney({}, 0, s.locale)", "money2": "deskMoney({}, 2, s.locale)",
+           "upper": "deskUpper({})", "line": "deskLine({})"}
+
+
+class TableError(Exception):
+    pass
+
+
+def tokenize(text, where):
+    """Words and double-quoted strings (\\n is a line break) up to an unquoted #."""
+    tokens, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c.isspace():
+            i += 1
+        elif c == "#":
+            break
+        elif c == '"':
+            j, value = i + 1, []
+            while True:
+                if j >= len(text):
+                    raise TableError(f"{where}: unterminated text")
+                if text[j] == "\\" and j + 1 < len(text):
+                    value.append("\n" if text[j + 1] == "n" else text[j + 1])
+                    j += 2
+                elif text[j] == '"':
+                    break
+                else:
+                    value.append(text[j])
+                    j += 1
+            tokens.append(("str", "".join(value)))
+            i = j + 1
+        else:
+            j = i
+            while j < len(text) and not text[j].isspace() and text[j] != '"':
+                j += 1
+            tokens.append(("word", text[i:j]))
+            i = j
+    return tokens
+
+
+def cxx_string(text):
+    out = []
+    for ch in text:
+        if ch == "\\":
+            out.append("\\\\")
+        elif ch == '"':
+            out.append('\\"')
+        elif ch == "\n":
+            out.append("\\n")
+        else:
+            out.append(ch)
+    return 'QStringLiteral("' + "".join(out) + '")'
+
+
+def atom(text, where):
+    """One value inside a template or a test, as C++."""
+    text = text.strip()
+    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today)?\)", text)
+    if m:
+        return f"{m.group(1)}(r, s.today)" if m.group(2) else f"{m.group(1)}(r)"
+    m = re.fullmatch(r"(document|updated)\.([a-z_][a-z0-9_]*)", text)
+    if m:
+        return f"{m.group(1)}.{m.group(2)}"
+    if re.fullmatch(r"[a-z_][a-z0-9_]*", text):
+        return f"r.{text}"
+    raise TableError(f"{where}: '{text}' is neither a field nor a figure")
+
+
+def template(text, where):
+    """A text with {…} parts as one C++ QString expression."""
+    parts, i = [], 0
+    while i < len(text):
+        j = text.find("{", i)
+        if j < 0:
+            parts.append(cxx_string(text[i:]))
+            break
+        if j > i:
+            parts.append(cxx_string(text[i:j]))
+        k = text.find("}", j)
+        if k < 0:
+            raise TableError(f"{where}: '{{' without '}}' in \"{text}\"")
+        inner = text[j + 1:k].strip()
+        m = re.fullmatch(r"(money0|money2|upper|line)\((.*)\)", inner)
+        if m:
+            parts.append(FORMATS[m.group(1)].format(atom(m.group(2), where)))
+        else:
+            parts.append(f"deskText({atom(inner, where)})")
+        i = k + 1
+    if not parts:
+        return "QString()"
+    return "QString(" + " + ".join(parts) + ")"
+
+
+def test(tokens, where):
+    """A test over the record as one C++ bool expression."""
+    out = []
+    for kind, value in tokens:
+        if kind == "str":
+            out.append(cxx_string(value))
+            continue
+        for piece in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today)?\))?", value):
+            if piece in ("<", "<=", ">", ">=", "==", "!=", "&&", "||", "!", "(", ")"):
+                out.append(piece)
+            elif NUMBER.fullmatch(piece):
+                out.append(piece)
+            elif piece in ("true", "false"):
+                out.append(piece)
+            else:
+                out.append(atom(piece, where))
+    if not out:
+        raise TableError(f"{where}: an empty test")
+    return "(" + " ".join(out) + ")"
+
+
+def braced(token, where):
+    """A number option: a literal or {figure} over the record."""
+    kind, value = token
+    if kind == "word" and NUMBER.fullmatch(value):
+        return value
+    if kind == "word" and value.startswith("{") and value.endswith("}"):
+        return f"double({atom(value[1:-1], where)})"
+    raise TableError(f"{where}: '{value}' is not a number or a {{figure}}")
+
+
+def take(tokens, n, where, what):
+    if len(tokens) < n:
+        raise TableError(f"{where}: {what}")
+    return tokens[:n], tokens[n:]
+
+
+def word(token, where, what):
+    if token[0] != "word":
+        raise TableError(f"{where}: {what} must be a word, not \"{token[1]}\"")
+    return token[1]
+
+
+def text(token, where, what):
+    if token[0] != "str":
+        raise TableError(f"{where}: {what} must be a quoted text, not '{token[1]}'")
+    return token[1]
+
+
+def integer(token, where, what):
+    value = word(token, where, what)
+    if not re.fullmatch(r"\d+", value):
+        raise TableError(f"{where}: {what} must be a whole number, not '{value}'")
+    return int(value)
+
+
+def parse_input(tokens, where):
+    if len(tokens) < 2:
+        raise TableError(f"{where}: an input needs a name and a kind")
+    name = word(tokens[0], where, "the input's name")
+    kind = word(tokens[1], where, "the input's kind")
+    if not IDENT.fullmatch(name):
+        raise TableError(f"{where}: '{name}' cannot name an input")
+    if kind not in KINDS:
+        raise TableError(f"{where}: unknown input kind '{kind}' (one of {', '.join(KINDS)})")
+    i = {"name": name, "kind": kind, "label": "", "placeholder": "", "initial": "", "items": [],
+         "values": [], "editable": False, "minimum": None, "maximum": None, "value": None,
+         "decimals": None, "prefix": "", "suffix": "", "row": 0, "column": 0, "span": 1, "stretch": 0,
+         "feeds": None, "clear": False, "required": False, "when": None, "where": where}
+    if kind == "payment":
+        i["items"] = list(PAYMENT_MODES)
+    rest = tokens[2:]
+    while rest:
+        option = word(rest[0], where, "an input option")
+        rest = rest[1:]
+        if option in ("label", "placeholder", "initial", "prefix", "suffix"):
+            (v,), rest = take(rest, 1, where, f"'{option}' needs a text")
+            i[option] = text(v, where, option)
+        elif option == "items":
+            while rest and rest[0][0] == "str":
+                i["items"].append(rest[0][1])
+                rest = rest[1:]
+            if not i["items"]:
+                raise TableError(f"{where}: 'items' needs at least one text")
+        elif option == "option":
+            (label, value), rest = take(rest, 2, where, "'option' needs a label and a value")
+            i["items"].append(text(label, where, "an option's label"))
+            i["values"].append(value[1])
+        elif option in ("editable", "clear", "required"):
+            i[option] = True
+        elif option == "range":
+            (lo, hi), rest = take(rest, 2, where, "'range' needs a minimum and a maximum")
+            i["minimum"], i["maximum"] = braced(lo, where), braced(hi, where)
+        elif option == "value":
+            (v,), rest = take(rest, 1, where, "'value' needs a number")
+            i["value"] = braced(v, where)
+        elif option in ("decimals", "row", "column", "span", "stretch"):
+            (v,), rest = take(rest, 1, where, f"'{option}' needs a whole number")
+            i[option] = integer(v, where, option)
+        elif option == "feeds":
+            (v,), rest = take(rest, 1, where, "'feeds' needs a field")
+            i["feeds"] = word(v, where, "the field fed")
+        elif option == "when":
+            (f, v), rest = take(rest, 2, where, "'when' needs a field and a value")
+            i["when"] = (word(f, where, "the field tested"), text(v, where, "the value tested"))
+        else:
+            raise TableError(f"{where}: unknown input option '{option}'")
+    if kind == "choice" and not i["values"]:
+        raise TableError(f"{where}: a choice input needs 'option' lines")
+    if kind in ("integer", "number") and i["value"] is None:
+        raise TableError(f"{where}: a {kind} input needs a 'value'")
+    if i["when"] and not i["feeds"]:
+        raise TableError(f"{where}: 'when' without 'feeds'")
+    return i
+
+
+def new_action(name):
+    return {"name": name, "caption": None, "object": "AccentBtn", "when": None, "call": None, "ok": None,
+            "refused": None, "ask": None, "answers": [], "where": None}
+
+
+def parse_table(path):
+    desks, desk = [], None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    for number, line in enumerate(lines, 1):
+        where = f"{path}:{number}"
+        tokens = tokenize(line, where)
+        if not tokens:
+            continue
+        head = word(tokens[0], where, "a statement")
+        args = tokens[1:]
+        if head == "desk":
+            if len(args) != 1 or not re.fullmatch(r"[a-z][a-z0-9_]*", args[0][1]):
+                raise TableError(f"{where}: 'desk' needs one name in lower case")
+            desk = {"name": args[0][1], "where": where, "path": path, "hub": None, "shortcut": "",
+                    "page": None, "permission": None, "code": None, "title": None, "size": None,
+                    "layout": None, "heading": "", "panel": None, "record": None, "header": None,
+                    "loader": None, "refreshes": [], "inputs": [], "button": None, "sets": [],
+                    "rowheight": 42, "columns": [], "actions": [], "intake": new_action("intake"),
+                    "done": "", "hook": None, "actionheader": ""}
+            desks.append(desk)
+            continue
+        if desk is None:
+            raise TableError(f"{where}: '{head}' before the first 'desk'")
+        parse_statement(desk, head, args, where)
+    for d in desks:
+        check(d)
+    return desks
+
+
+def action_named(desk, name, where):
+    if name == "intake":
+        return desk["intake"]
+    for a in desk["actions"]:
+        if a["name"] == name:
+            return a
+    raise TableError(f"{where}: no action '{name}' declared above")
+
+
+def parse_statement(desk, head, args, where):
+    one = lambda what: take(args, 1, where, f"'{head}' needs {what}")[0][0]
+    if head in ("hub", "shortcut", "page", "permission", "code", "loader", "hook"):
+        if len(args) != 1:
+            raise TableError(f"{where}: '{head}' needs exactly one word")
+        desk[head] = word(args[0], where, head)
+    elif head in ("title", "heading"):
+        if len(args) != 1:
+            raise TableError(f"{where}: '{head}' needs exactly one quoted text")
+        desk[head] = text(args[0], where, head)
+    elif head == "size":
+        if len(args) != 3 or args[0][1] not in ("minimum", "fixed"):
+            raise TableError(f"{where}: 'size' needs minimum or fixed, a width and a height")
+        desk["size"] = (args[0][1] == "fixed", integer(args[1], where, "the width"),
+                        integer(args[2], where, "the height"))
+    elif head == "layout":
+        value = word(one("a layout"), where, "the layout")
+        if value not in LAYOUTS:
+            raise TableError(f"{where}: unknown layout '{value}' (one of {', '.join(LAYOUTS)})")
+        desk["layout"] = value
+    elif head == "panel":
+        if len(args) != 4:
+            raise TableError(f"{where}: 'panel' needs a body, a how-it-works line, a glyph and an accent")
+        desk["panel"] = (text(args[0], where, "the body"), text(args[1], where, "the how-it-works line"),
+                         int(word(args[2], where, "the glyph"), 16), text(args[3], where, "the accent"))
+    elif head == "record":
+        if len(args) != 2:
+            raise TableError(f"{where}: 'record' needs a type and its header")
+        desk["record"] = word(args[0], where, "the record type")
+        desk["header"] = text(args[1], where, "the header")
+    elif head == "refreshes":
+        desk["refreshes"] = [word(a, where, "a slot") for a in args]
+    elif head == "input":
+        desk["inputs"].append(parse_input(args, where))
+    elif head == "button":
+        if len(args) < 4 or word(args[1], where, "'glyph'") != "glyph":
+            raise TableError(f"{where}: 'button' needs a caption, 'glyph', a code point and a size")
+        b = {"caption": text(args[0], where, "the caption"), "glyph": int(word(args[2], where, "glyph"), 16),
+             "size": integer(args[3], where, "the glyph size"), "row": 0, "column": 0, "span": 1}
+        rest = args[4:]
+        while rest:
+            option = word(rest[0], where, "a button option")
+            if option not in ("row", "column", "span") or len(rest) < 2:
+                raise TableError(f"{where}: unknown button option '{option}'")
+            b[option] = integer(rest[1], where, option)
+            rest = rest[2:]
+        desk["button"] = b
+    elif head == "set":
+        if len(args) != 2:
+            raise TableError(f"{where}: 'set' needs a field and a value")
+        field = word(args[0], where, "the field")
+        kind, value = args[1]
+        if kind == "str":
+            cxx = cxx_string(value)
+        elif value == "desk_currency":
+            cxx = "s.currency"
+        elif value in ("true", "false") or NUMBER.fullmatch(value):
+            cxx = value
+        else:
+            raise TableError(f"{where}: '{value}' is not a literal")
+        desk["sets"].append((field, cxx))
+    elif head == "call":
+        if len(args) < 2:
+            raise TableError(f"{where}: 'call' needs an action and an operation")
+        a = action_named(desk, word(args[0], where, "the action"), where)
+        a["call"] = (word(args[1], where, "the operation"), args[2:], where)
+    elif head == "ok":
+        if len(args) not in (3, 4):
+            raise TableError(f"{where}: 'ok' needs an action, a title, a message and maybe a message without document")
+        a = action_named(desk, word(args[0], where, "the action"), where)
+        a["ok"] = [text(t, where, "a toast text") for t in args[1:]]
+    elif head == "refused":
+        if len(args) != 2:
+            raise TableError(f"{where}: 'refused' needs an action and a title")
+        action_named(desk, word(args[0], where, "the action"), where)["refused"] = text(args[1], where, "the title")
+    elif head == "rowheight":
+        desk["rowheight"] = integer(one("a height"), where, "the row height")
+    elif head == "column":
+        if len(args) < 2:
+            raise TableError(f"{where}: 'column' needs a header and a template")
+        c = {"header": text(args[0], where, "the header"), "template": text(args[1], where, "the template"),
+             "bold": False, "stretch": False, "color": None, "where": where}
+        rest = args[2:]
+        while rest:
+            option = word(rest[0], where, "a column option")
+            if option in ("bold", "stretch"):
+                c[option] = True
+                rest = rest[1:]
+            elif option == "color":
+                if len(rest) < 4 or not rest[1][1].startswith("{"):
+                    raise TableError(f"{where}: 'color' needs a {{test}} and two colours")
+                c["color"] = (test([("word", rest[1][1][1:-1])], where), text(rest[2], where, "a colour"),
+                              text(rest[3], where, "a colour"))
+                rest = rest[4:]
+            else:
+                raise TableError(f"{where}: unknown column option '{option}'")
+        desk["columns"].append(c)
+    elif head == "action":
+        if len(args) < 5 or word(args[3], where, "'when'") != "when":
+            raise TableError(f"{where}: 'action' needs a name, a caption, an object name, 'when' and a test")
+        a = new_action(word(args[0], where, "the action's name"))
+        if a["name"] == "intake" or any(x["name"] == a["name"] for x in desk["actions"]):
+            raise TableError(f"{where}: action '{a['name']}' is declared twice")
+        a["caption"] = text(args[1], where, "the caption")
+        a["object"] = word(args[2], where, "the object name")
+        a["when"] = test(args[4:], where)
+        a["where"] = where
+        desk["actions"].append(a)
+    elif head == "ask":
+        if len(args) != 3:
+            raise TableError(f"{where}: 'ask' needs an action, a title and a prompt")
+        a = action_named(desk, word(args[0], where, "the action"), where)
+        a["ask"] = (text(args[1], where, "the title"), text(args[2], where, "the prompt"))
+    elif head == "answer":
+        if not args:
+            raise TableError(f"{where}: 'answer' needs an action")
+        a = action_named(desk, word(args[0], where, "the action"), where)
+        a["answers"].append(parse_input(args[1:], where))
+    elif head == "actionheader":
+        desk["actionheader"] = text(one("a text"), where, "the header")
+    elif head == "done":
+        desk["done"] = text(one("a text"), where, "the text")
+    else:
+        raise TableError(f"{where}: unknown statement '{head}'")
+
+
+def check(d):
+    where = d["where"]
+    for key in ("hub", "page", "permission", "code", "title", "size", "layout", "record", "loader", "button"):
+        if not d[key]:
+            raise TableError(f"{where}: desk '{d['name']}' has no '{key}'")
+    if d["page"] not in ("pos", "inventory", "documents"):
+        raise TableError(f"{where}: page '{d['page']}' is not pos, inventory or documents")
+    if not d["hub"].startswith(d["page"] + "_"):
+        raise TableError(f"{where}: hub key '{d['hub']}' does not start with '{d['page']}_'")
+    if not d["columns"]:
+        raise TableError(f"{where}: desk '{d['name']}' has no columns")
+    if len(d["actions"]) > 8:
+        raise TableError(f"{where}: more than eight row actions")
+    names = set()
+    for i in d["inputs"]:
+        if i["name"] in names:
+            raise TableError(f"{i['where']}: input '{i['name']}' is declared twice")
+        names.add(i["name"])
+    for a in [d["intake"]] + d["actions"]:
+        label = f"action '{a['name']}'"
+        if not a["call"]:
+            raise TableError(f"{where}: {label} of desk '{d['name']}' has no 'call'")
+        if not a["ok"] or not a["refused"]:
+            raise TableError(f"{where}: {label} of desk '{d['name']}' needs 'ok' and 'refused' toasts")
+        _, call_args, cwhere = a["call"]
+        for kind, value in call_args:
+            if kind == "word" and value.startswith("input:") and value[6:] not in names:
+                raise TableError(f"{cwhere}: no input '{value[6:]}'")
+            if kind == "word" and value.startswith("answer:") and \
+                    value[7:] not in [x["name"] for x in a["answers"]]:
+                raise TableError(f"{cwhere}: no answer '{value[7:]}' of {label}")
+        if a["answers"] and not a["ask"]:
+            raise TableError(f"{where}: {label} has answers but no 'ask'")
+
+
+def input_code(i, var):
+    """C++ lines that fill a DeskInput named var."""
+    lines = [f"{var}.name = {cxx_string(i['name'])};", f"{var}.kind = DeskInputKind::{KINDS[i['kind']]};"]
+    for key in ("label", "placeholder", "initial", "prefix", "suffix"):
+        if i[key]:
+            lines.append(f"{var}.{key} = {cxx_string(i[key])};")
+    if i["items"]:
+        lines.append(f"{var}.items = {{{', '.join(cxx_string(x) for x in i['items'])}}};")
+    if i["values"]:
+        lines.append(f"{var}.values = {{{', '.join(cxx_string(x) for x in i['values'])}}};")
+    if i["editable"]:
+        lines.append(f"{var}.editable = true;")
+    for key, member in (("minimum", "minimum"), ("maximum", "maximum"), ("value", "value")):
+        if i[key] is not None:
+            lines.append(f"{var}.{member} = {i[key]};")
+    if i["decimals"] is not None:
+        lines.append(f"{var}.decimals = {i['decimals']};")
+    elif i["kind"] == "integer":
+        lines.append(f"{var}.decimals = 0;")
+    for key in ("row", "column", "span", "stretch"):
+        lines.append(f"{var}.{key} = {i[key]};")
+    if i["clear"]:
+        lines.append(f"{var}.clearedOnSuccess = true;")
+    if i["required"]:
+        lines.append(f"{var}.required = true;")
+    return lines
+
+
+def form_read(i, index, form):
+    if i["kind"] == "integer":
+        return f"{form}.integer({index})"
+    if i["kind"] == "number":
+        return f"{form}.number({index})"
+    return f"{form}.text({index})"
+
+
+def call_code(d, a, inputs, form):
+    op, call_args, where = a["call"]
+    uses = {"document": False, "updated": False}
+    args = []
+    for kind, value in call_args:
+        if kind == "str":
+            args.append(cxx_string(value))
+        elif value == "tenant":
+            args.append("s.tenantId")
+        elif value == "record":
+            args.append("r")
+        elif value == "id":
+            args.append("r.id")
+        elif value in ("document", "updated"):
+            uses[value] = True
+            args.append(f"&{value}")
+        elif value == "error":
+            args.append("&error")
+        elif value in ("true", "false") or NUMBER.fullmatch(value):
+            args.append(value)
+        elif value.startswith("input:") or value.startswith("answer:"):
+            name = value.split(":", 1)[1]
+            index = [x["name"] for x in inputs].index(name)
+            args.append(form_read(inputs[index], index, form))
+        else:
+            raise TableError(f"{where}: unknown argument '{value}'")
+    lines = ["QString error;"]
+    if uses["document"]:
+        lines.append("FinancialDocument document;")
+    if uses["updated"]:
+        lines.append(f"{d['record']} updated;")
+    lines.append("DeskReply reply;")
+    lines.append(f"reply.ok = v.{op}({', '.join(args)});")
+    where = a["call"][2]
+    ok = a["ok"]
+    lines.append("if (reply.ok) {")
+    lines.append(f"    reply.title = {template(ok[0], where)};")
+    if len(ok) == 3 and uses["document"]:
+        lines.append(f"    reply.message = document.doc_number.isEmpty() ? {template(ok[2], where)} : "
+                     f"{template(ok[1], where)};")
+    else:
+        lines.append(f"    reply.message = {template(ok[1], where)};")
+    lines.append("} else {")
+    lines.append(f"    reply.title = {cxx_string(a['refused'])};")
+    lines.append("    reply.message = error.isEmpty() ? QStringLiteral(\"Nothing was saved.\") : error;")
+    lines.append("}")
+    lines.append("return reply;")
+    return lines
+
+
+def binding_code(d):
+    cls = "Binding_" + d["name"]
+    rec = d["record"]
+    out = [f"class {cls} final : public DeskBindingOf<{rec}> {{", "protected:"]
+    out.append(f"    int columnCount() const override {{ return {len(d['columns'])}; }}")
+    out.append(f"    std::vector<{rec}> records(VaultDatabase &v, const DeskScope &s) const override")
+    out.append(f"    {{ return v.{d['loader']}(s.tenantId); }}")
+    out.append(f"    void cells(const {rec} &r, const DeskScope &s, DeskRowSink &out) const override")
+    out.append("    {")
+    out.append("        (void)s;")
+    for c in d["columns"]:
+        out.append(f"        out.text({template(c['template'], c['where'])});")
+        if c["color"]:
+            cond, yes, no = c["color"]
+            out.append(f"        out.colour({cond} ? \"{yes}\" : \"{no}\");")
+    for n, a in enumerate(d["actions"]):
+        out.append(f"        if {a['when']} out.offer({n});")
+    out.append(f"        out.done({cxx_string(d['done'])});")
+    out.append("    }")
+    out.append(f"    DeskQuestion ask(const {rec} &r, int action, const DeskScope &s) const override")
+    out.append("    {")
+    out.append("        (void)r; (void)s;")
+    out.append("        DeskQuestion q;")
+    out.append("        switch (action) {")
+    for n, a in enumerate(d["actions"]):
+        if not a["ask"]:
+            continue
+        out.append(f"        case {n}: {{")
+        out.append(f"            q.title = {template(a['ask'][0], a['where'])};")
+        out.append(f"            q.prompt = {template(a['ask'][1], a['where'])};")
+        for i in a["answers"]:
+            out.append("            {")
+            out.append("                DeskInput in;")
+            out += ["                " + line for line in input_code(i, "in")]
+            out.append("                q.inputs.push_back(in);")
+            out.append("            }")
+        out.append("            break;")
+        out.append("        }")
+    out.append("        default: break;")
+    out.append("        }")
+    out.append("        return q;")
+    out.append("    }")
+    out.append(f"    DeskReply run(VaultDatabase &v, const DeskScope &s, const {rec} &r, int action,")
+    out.append("                  const DeskForm &a) const override")
+    out.append("    {")
+    out.append("        (void)a;")
+    out.append("        switch (action) {")
+    for n, a in enumerate(d["actions"]):
+        out.append(f"        case {n}: {{")
+        out += ["            " + line for line in call_code(d, a, a["answers"], "a")]
+        out.append("        }")
+    out.append("        default: break;")
+    out.append("        }")
+    out.append("        return {};")
+    out.append("    }")
+    out.append("")
+    out.append("public:")
+    out.append("    DeskReply submit(VaultDatabase &v, const DeskScope &s, const DeskForm &f) const override")
+    out.append("    {")
+    out.append(f"        {rec} r;")
+    for field, value in d["sets"]:
+        out.append(f"        r.{field} = {value};")
+    for index, i in enumerate(d["inputs"]):
+        if not i["feeds"]:
+            continue
+        assign = f"r.{i['feeds']} = {form_read(i, index, 'f')};"
+        if i["when"]:
+            field, value = i["when"]
+            assign = f"if (r.{field} == {cxx_string(value)}) {assign}"
+        out.append("        " + assign)
+    out += ["        " + line for line in call_code(d, d["intake"], d["inputs"], "f")]
+    out.append("    }")
+    out.append("};")
+    return out
+
+
+def spec_code(d):
+    fixed, width, height = d["size"]
+    lines = [f"const DeskSpec &deskSpec_{d['name']}()", "{",
+             f"    static const Binding_{d['name']} binding;", "    static const DeskSpec spec = [] {",
+             "        DeskSpec d;"]
+    put = lambda line: lines.append("        " + line)
+    put(f"d.name = {cxx_string(d['name'])};")
+    put(f"d.hubKey = {cxx_string(d['hub'])};")
+    if d["shortcut"]:
+        put(f"d.shortcutKey = {cxx_string(d['shortcut'])};")
+    put(f"d.pageKey = {cxx_string(d['page'])};")
+    put(f"d.permissionKey = {cxx_string(d['permission'])};")
+    put(f"d.code = {cxx_string(d['code'])};")
+    put(f"d.title = {cxx_string(d['title'])};")
+    put(f"d.width = {width};")
+    put(f"d.height = {height};")
+    if fixed:
+        put("d.fixedSize = true;")
+    put(f"d.layout = DeskLayout::{LAYOUTS[d['layout']]};")
+    if d["heading"]:
+        put(f"d.heading = {cxx_string(d['heading'])};")
+    if d["panel"]:
+        body, how, glyph, accent = d["panel"]
+        put(f"d.panelBody = {cxx_string(body)};")
+        put(f"d.panelHowItWorks = {cxx_string(how)};")
+        put(f"d.panelGlyph = 0x{glyph:X};")
+        put(f"d.accent = {cxx_string(accent)};")
+    if d["refreshes"]:
+        put(f"d.refreshes = {{{', '.join(cxx_string(x) for x in d['refreshes'])}}};")
+    for i in d["inputs"]:
+        put("{")
+        put("    DeskInput in;")
+        for line in input_code(i, "in"):
+            put("    " + line)
+        put("    d.inputs.push_back(in);")
+        put("}")
+    b = d["button"]
+    put(f"d.buttonCaption = {cxx_string(b['caption'])};")
+    put(f"d.buttonGlyph = 0x{b['glyph']:X};")
+    put(f"d.buttonGlyphSize = {b['size']};")
+    put(f"d.buttonRow = {b['row']};")
+    put(f"d.buttonColumn = {b['column']};")
+    put(f"d.buttonSpan = {b['span']};")
+    for c in d["columns"]:
+        put(f"d.columns.push_back({{{cxx_string(c['header'])}, {str(c['bold']).lower()}, "
+            f"{str(c['stretch']).lower()}}});")
+    put(f"d.rowHeight = {d['rowheight']};")
+    if d["actionheader"]:
+        put(f"d.actionHeader = {cxx_string(d['actionheader'])};")
+    for a in d["actions"]:
+        put(f"d.actions.push_back({{{cxx_string(a['caption'])}, {cxx_string(a['object'])}}});")
+    put("d.binding = &binding;")
+    put("return d;")
+    lines.append("    }();")
+    lines.append("    return spec;")
+    lines.append("}")
+    return lines
+
+
+HEADER = "// Generated by cmake/industry_desks.py from {}. Do not edit.\n"
+
+
+def unit_source(desks, index):
+    headers = sorted({d["header"] for d in desks})
+    out = [HEADER.format(", ".join(sorted({os.path.basename(d["path"]) for d in desks}))).rstrip()]
+    out += ['#include "data/VaultDatabase.h"', '#include "data/desks/ServiceDeskFigures.h"',
+            '#include "desks/engine/DeskBinding.h"', '#include "records/Documents.h"']
+    out += [f'#include "{h}"' for h in headers]
+    out += ["", "namespace solvanta {", "", "namespace {", ""]
+    for d in desks:
+        out += binding_code(d)
+        out.append("")
+    out += ["} // namespace", ""]
+    for d in desks:
+        out += spec_code(d)
+        out.append("")
+    out.append("} // namespace solvanta")
+    return "\n".join(out) + "\n"
+
+
+def list_source(desks):
+    out = [HEADER.format("the desk tables").rstrip(), '#include "desks/engine/DeskSpec.h"', "",
+           "namespace solvanta {", ""]
+    for d in desks:
+        out.append(f"const DeskSpec &deskSpec_{d['name']}();")
+    out += ["", "const std::vector<const DeskSpec *> &declaredDesks()", "{",
+            "    static const std::vector<const DeskSpec *> desks = {"]
+    out += [f"        &deskSpec_{d['name']}()," for d in desks]
+    out += ["    };", "    return desks;", "}", "", "} // namespace solvanta"]
+    return "\n".join(out) + "\n"
+
+
+def entries_source(desks):
+    out = [HEADER.format("the desk tables").rstrip(), '#include "desks/engine/DeskDialog.h"',
+           '#include "shell/mainwindow/MainWindow.h"', '#include "shell/mainwindow/ShellRegistry.h"', "",
+           "namespace solvanta {", "", "namespace {", "",
+           "// Opens a declared desk on the page that owns it, with the window's vault.",
+           "std::function<void(QWidget *)> deskOpener(const QString &name)", "{",
+           "    return [name](QWidget *page) {",
+           "        const DeskSpec *spec = declaredDesk(name);",
+           "        auto *window = page ? qobject_cast<MainWindow *>(page->window()) : nullptr;",
+           "        if (spec && window) openDesk(page, window->vault(), *spec);",
+           "    };", "}", "", "} // namespace", "",
+           "std::vector<DeskEntry> industryDeskEntries()", "{", "    return {"]
+    for d in desks:
+        opener = f"deskOpener({cxx_string(d['name'])})"
+        out.append(f"        {{{cxx_string(d['hub'])}, {cxx_string(d['page'])}, {opener}}},")
+        if d["shortcut"]:
+            out.append(f"        {{{cxx_string(d['shortcut'])}, {cxx_string(d['page'])}, {opener}}},")
+    out += ["    };", "}", "", "} // namespace solvanta"]
+    return "\n".join(out) + "\n"
+
+
+def write(path, content, written):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    written.add(os.path.normpath(path))
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == content:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(content)
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    out_dir, tables = argv[1], sorted(argv[2:])
+    try:
+        desks = []
+        for t in tables:
+            desks += parse_table(t)
+        seen = {}
+        for d in desks:
+            for key in (d["name"], d["hub"], d["shortcut"]):
+                if key and key in seen:
+                    raise TableError(f"{d['where']}: '{key}' is already used at {seen[key]}")
+                if key:
+                    seen[key] = d["where"]
+    except TableError as e:
+        print(f"industry desks: {e}", file=sys.stderr)
+        return 1
+    written = set()
+    units = os.path.join(out_dir, "units")
+    for n in range(0, len(desks), DESKS_PER_UNIT):
+        write(os.path.join(units, f"DeskUnit{n // DESKS_PER_UNIT + 1:02d}.cpp"),
+              unit_source(desks[n:n + DESKS_PER_UNIT], n), written)
+    write(os.path.join(units, "DeclaredDesks.cpp"), list_source(desks), written)
+    write(os.path.join(out_dir, "shell", "DeskEntries.cpp"), entries_source(desks), written)
+    for folder in (units, os.path.join(out_dir, "shell")):
+        for name in os.listdir(folder):
+            path = os.path.normpath(os.path.join(folder, name))
+            if path not in written:
+                os.remove(path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,134 @@
+#include "desks/engine/DeskActionDelegate.h"
+
+#include "desks/engine/DeskTableModel.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+
+namespace solvanta {
+
+namespace {
+constexpr int kButtonHeight = 28;
+constexpr int kMargin = 4;
+constexpr int kGap = 6;
+} // namespace
+
+DeskActionDelegate::DeskActionDelegate(const DeskSpec &spec, QWidget *view, std::function<bool()> writable)
+    : QStyledItemDelegate(view), m_spec(spec), m_writable(std::move(writable))
+{
+    for (const DeskRowAction &action : spec.actions) {
+        auto *button = new QPushButton(action.caption, view);
+        button->setObjectName(action.objectName);
+        button->setFixedHeight(kButtonHeight);
+        button->hide();
+        m_templates.emplace_back(button);
+    }
+}
+
+QRect DeskActionDelegate::buttonRect(const QRect &cell, const QModelIndex &index, int action) const
+{
+    const quint32 mask = index.data(DeskTableModel::ActionMaskRole).toUInt();
+    if (!(mask & (1u << action))) return {};
+    int left = cell.left() + kMargin;
+    for (int i = 0; i < int(m_templates.size()); ++i) {
+        if (!(mask & (1u << i)) || !m_templates[size_t(i)]) continue;
+        QPushButton *t = m_templates[size_t(i)];
+        t->ensurePolished();
+        const int width = std::max(t->sizeHint().width(), 72);
+        if (i == action)
+            return QRect(left, cell.center().y() - kButtonHeight / 2 + 1, width, kButtonHeight);
+        left += width + kGap;
+    }
+    return {};
+}
+
+void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const quint32 mask = index.data(DeskTableModel::ActionMaskRole).toUInt();
+    if (!mask) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *viewStyle = widget ? widget->style() : QApplication::style();
+    viewStyle->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    const bool enabled = !m_writable || m_writable();
+    for (int i = 0; i < int(m_templates.size()); ++i) {
+        QPushButton *t = m_templates[size_t(i)];
+        if (!t || !(mask & (1u << i))) continue;
+        QStyleOptionButton button;
+        button.initFrom(t);
+        button.rect = buttonRect(option.rect, index, i);
+        button.text = t->text();
+        button.state = QStyle::State_Raised;
+        if (enabled) {
+            button.state |= QStyle::State_Enabled;
+            if (m_pressedIndex == index && m_pressedAction == i) button.state |= QStyle::State_Sunken;
+        } else {
+            button.state &= ~QStyle::State_Enabled;
+            button.palette.setCurrentColorGroup(QPalette::Disabled);
+        }
+        t->style()->drawControl(QStyle::CE_PushButton, &button, painter, t);
+    }
+}
+
+QSize DeskActionDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const quint32 mask = index.data(DeskTableModel::ActionMaskRole).toUInt();
+    if (!mask) return QStyledItemDelegate::sizeHint(option, index);
+    int width = kMargin * 2;
+    for (int i = 0; i < int(m_templates.size()); ++i) {
+        if (!(mask & (1u << i)) || !m_templates[size_t(i)]) continue;
+        m_templates[size_t(i)]->ensurePolished();
+        width += std::max(m_templates[size_t(i)]->sizeHint().width(), 72) + kGap;
+    }
+    return QSize(width, kButtonHeight + 8);
+}
+
+int DeskActionDelegate::actionAt(const QRect &cell, const QModelIndex &index, const QPoint &at) const
+{
+    for (int i = 0; i < int(m_templates.size()); ++i) {
+        if (buttonRect(cell, index, i).contains(at)) return i;
+    }
+    return -1;
+}
+
+bool DeskActionDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const int action = actionAt(option.rect, index, mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && action >= 0) {
+            m_pressedIndex = index;
+            m_pressedAction = action;
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const int action = actionAt(option.rect, index, mouse->position().toPoint());
+        const bool wasPressed = m_pressedIndex == index && m_pressedAction == action;
+        m_pressedIndex = QPersistentModelIndex();
+        m_pressedAction = -1;
+        if (mouse->button() == Qt::LeftButton && action >= 0) {
+            if (wasPressed) {
+                if (m_writable && !m_writable())
+                    emit refused();
+                else
+                    emit actionClicked(index.row(), action);
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+} // namespace solvanta

@@ -1,0 +1,51 @@
+// The row buttons of a desk's action column, painted rather than made one
+// widget per row (a family can hold thousands of records). Each button is
+// drawn as a hidden real button of its object name, so the theme's
+// "PrimaryBtn" and "AccentBtn" rules reach it; a view-only desk draws them
+// disabled and refuses their clicks.
+#pragma once
+
+#include "desks/engine/DeskSpec.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <vector>
+
+class QPushButton;
+
+namespace solvanta {
+
+class DeskActionDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // `writable` is asked at every paint and click.
+    DeskActionDelegate(const DeskSpec &spec, QWidget *view, std::function<bool()> writable);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+    // Where the button of `action` is drawn in a cell; empty when the row
+    // does not offer it.
+    QRect buttonRect(const QRect &cell, const QModelIndex &index, int action) const;
+
+signals:
+    void actionClicked(int visibleRow, int action);
+    // A click on a button the operator may not use.
+    void refused();
+
+private:
+    int actionAt(const QRect &cell, const QModelIndex &index, const QPoint &at) const;
+
+    const DeskSpec &m_spec;
+    std::function<bool()> m_writable;
+    std::vector<QPointer<QPushButton>> m_templates;
+    QPersistentModelIndex m_pressedIndex;
+    int m_pressedAction = -1;
+};
+
+} // namespace solvanta

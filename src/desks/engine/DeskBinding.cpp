@@ -1,0 +1,65 @@
+#include "desks/engine/DeskBinding.h"
+
+namespace solvanta {
+
+bool deskLayoutIsGrid(DeskLayout layout)
+{
+    switch (layout) {
+    case DeskLayout::PanelGrid:
+    case DeskLayout::TitledGrid:
+    case DeskLayout::GateCard:
+    case DeskLayout::InventoryCard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString deskWithCurrency(const QString &text, const QString &currency)
+{
+    QString out = text;
+    return out.replace(QStringLiteral("{currency}"), currency);
+}
+
+void DeskRowSink::begin()
+{
+    m_column = 0;
+    m_mask = 0;
+    m_done.clear();
+}
+
+void DeskRowSink::text(QString value)
+{
+    m_rows.cells.push_back(std::move(value));
+    m_rows.colours.push_back(0);
+    ++m_column;
+}
+
+void DeskRowSink::colour(const char *hex)
+{
+    if (!m_rows.colours.empty()) m_rows.colours.back() = QColor(QLatin1String(hex)).rgb();
+}
+
+void DeskRowSink::end()
+{
+    // The search text is every cell of the row, lowered once here.
+    QString haystack;
+    const size_t first = m_rows.cells.size() - size_t(m_column);
+    for (size_t i = first; i < m_rows.cells.size(); ++i) {
+        haystack += m_rows.cells[i];
+        haystack += QLatin1Char(' ');
+    }
+    m_rows.search.push_back(haystack.toLower());
+    m_rows.actionMask.push_back(m_mask);
+    m_rows.doneText.push_back(m_done);
+}
+
+const DeskSpec *declaredDesk(const QString &name)
+{
+    for (const DeskSpec *spec : declaredDesks()) {
+        if (spec->name == name) return spec;
+    }
+    return nullptr;
+}
+
+} // namespace solvanta

@@ -1,0 +1,98 @@
+// What the generated bindings are written against: a binding for one record
+// type keeps the loaded records beside the flat cell arrays, so a row action
+// works on the record as it was drawn.
+#pragma once
+
+#include "desks/engine/DeskSpec.h"
+
+#include <QString>
+
+#include <type_traits>
+
+namespace solvanta {
+
+// Cell and toast texts. Counts are plain integers; money goes through
+// deskMoney with the desk's English locale.
+inline QString deskText(const QString &text) { return text; }
+inline QString deskText(int value) { return QString::number(value); }
+inline QString deskText(double value) { return QString::number(value); }
+inline QString deskText(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
+inline QString deskMoney(double value, int decimals, const QLocale &locale)
+{
+    return locale.toString(value, 'f', decimals);
+}
+// A line break and the text, or nothing when the text is empty.
+inline QString deskLine(const QString &text) { return text.isEmpty() ? QString() : QStringLiteral("\n") + text; }
+inline QString deskUpper(const QString &text) { return text.toUpper(); }
+// "{currency}" in a prefix or placeholder is the desk currency.
+QString deskWithCurrency(const QString &text, const QString &currency);
+
+// The row being filled by a binding's cells().
+class DeskRowSink {
+public:
+    explicit DeskRowSink(DeskRows &rows) : m_rows(rows) {}
+    void begin();
+    void text(QString value);
+    void colour(const char *hex);
+    void offer(int action) { m_mask |= 1u << action; }
+    void done(const QString &text) { m_done = text; }
+    void end();
+
+private:
+    DeskRows &m_rows;
+    int m_column = 0;
+    quint32 m_mask = 0;
+    QString m_done;
+};
+
+template <class Record> struct DeskRowsOf final : DeskRows {
+    std::vector<Record> records;
+};
+
+template <class Record> class DeskBindingOf : public DeskBinding {
+public:
+    std::unique_ptr<DeskRows> load(VaultDatabase &vault, const DeskScope &scope) const final
+    {
+        auto rows = std::make_unique<DeskRowsOf<Record>>();
+        rows->records = records(vault, scope);
+        rows->columns = columnCount();
+        rows->count = int(rows->records.size());
+        rows->cells.reserve(size_t(rows->count * rows->columns));
+        rows->colours.reserve(size_t(rows->count * rows->columns));
+        rows->search.reserve(size_t(rows->count));
+        rows->actionMask.reserve(size_t(rows->count));
+        rows->doneText.reserve(size_t(rows->count));
+        DeskRowSink sink(*rows);
+        for (const Record &r : rows->records) {
+            sink.begin();
+            cells(r, scope, sink);
+            sink.end();
+        }
+        return rows;
+    }
+    DeskQuestion question(const DeskRows &rows, int row, int action, const DeskScope &scope) const final
+    {
+        return ask(recordAt(rows, row), action, scope);
+    }
+    DeskReply act(VaultDatabase &vault, const DeskScope &scope, const DeskRows &rows, int row, int action,
+                  const DeskForm &answers) const final
+    {
+        return run(vault, scope, recordAt(rows, row), action, answers);
+    }
+
+protected:
+    virtual int columnCount() const = 0;
+    virtual std::vector<Record> records(VaultDatabase &vault, const DeskScope &scope) const = 0;
+    virtual void cells(const Record &r, const DeskScope &scope, DeskRowSink &out) const = 0;
+    virtual DeskQuestion ask(const Record &r, int action, const DeskScope &scope) const = 0;
+    virtual DeskReply run(VaultDatabase &vault, const DeskScope &scope, const Record &r, int action,
+                          const DeskForm &answers) const = 0;
+
+private:
+    static const Record &recordAt(const DeskRows &rows, int row)
+    {
+        return static_cast<const DeskRowsOf<Record> &>(rows).records[size_t(row)];
+    }
+};
+
+} // namespace solvanta

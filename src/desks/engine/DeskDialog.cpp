@@ -1,0 +1,457 @@
+#include "desks/engine/DeskDialog.h"
+
+#include "data/VaultDatabase.h"
+#include "desks/engine/DeskActionDelegate.h"
+#include "desks/engine/DeskBinding.h"
+#include "desks/engine/DeskTableModel.h"
+#include "records/access/Permissions.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/Glyphs.h"
+#include "uikit/ModuleHost.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+namespace {
+
+struct Frame {
+    QMargins outer;
+    QMargins form;
+    int spacing = 8;
+};
+
+Frame frameOf(DeskLayout layout)
+{
+    switch (layout) {
+    case DeskLayout::PanelGrid:
+    case DeskLayout::GateCard:
+    case DeskLayout::InventoryCard:
+        return {{24, 20, 24, 20}, {16, 14, 16, 14}, 8};
+    case DeskLayout::TitledGrid:
+        return {{24, 22, 24, 20}, {16, 12, 16, 12}, 10};
+    case DeskLayout::SubtlePanel:
+        return {{24, 20, 24, 20}, {14, 12, 14, 12}, 8};
+    case DeskLayout::BareRow:
+        return {{20, 18, 20, 18}, {0, 0, 0, 0}, 12};
+    default:
+        return {{24, 22, 24, 20}, {16, 12, 16, 12}, 8};
+    }
+}
+
+QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *parent)
+{
+    QWidget *widget = nullptr;
+    switch (input.kind) {
+    case DeskInputKind::Text: {
+        auto *edit = new QLineEdit(input.initial, parent);
+        edit->setPlaceholderText(deskWithCurrency(input.placeholder, currency));
+        widget = edit;
+        break;
+    }
+    case DeskInputKind::Combo:
+    case DeskInputKind::Choice:
+    case DeskInputKind::Payment: {
+        auto *combo = new QComboBox(parent);
+        for (int i = 0; i < input.items.size(); ++i)
+            combo->addItem(input.items[i], i < input.values.size() ? input.values[i] : input.items[i]);
+        combo->setEditable(input.kind == DeskInputKind::Combo && input.editable);
+        combo->setCurrentIndex(0);
+        widget = combo;
+        break;
+    }
+    case DeskInputKind::Integer: {
+        auto *spin = new QSpinBox(parent);
+        spin->setRange(int(input.minimum), int(input.maximum));
+        spin->setValue(int(input.value));
+        spin->setPrefix(deskWithCurrency(input.prefix, currency));
+        spin->setSuffix(input.suffix);
+        widget = spin;
+        break;
+    }
+    case DeskInputKind::Number: {
+        auto *spin = new QDoubleSpinBox(parent);
+        spin->setDecimals(input.decimals);
+        spin->setRange(input.minimum, input.maximum);
+        spin->setValue(input.value);
+        spin->setPrefix(deskWithCurrency(input.prefix, currency));
+        spin->setSuffix(input.suffix);
+        widget = spin;
+        break;
+    }
+    }
+    widget->setObjectName(input.name);
+    widget->setProperty("deskInput", input.name);
+    return widget;
+}
+
+DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidget *> &widgets)
+{
+    DeskForm form;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        form.values.push_back(deskInputValue(inputs[i], widgets[i]));
+    return form;
+}
+
+} // namespace
+
+QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(widget)) return edit->text().trimmed();
+    if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
+        // An editable combo takes what is typed; a choice the value of its label.
+        if (input.kind == DeskInputKind::Choice) return combo->currentData().toString();
+        return combo->currentText().trimmed();
+    }
+    if (auto *spin = qobject_cast<const QSpinBox *>(widget)) return spin->value();
+    if (auto *spin = qobject_cast<const QDoubleSpinBox *>(widget)) return spin->value();
+    return {};
+}
+
+DeskAccess deskAccess(VaultDatabase *vault, const DeskSpec &spec)
+{
+    DeskAccess access;
+    if (!vault) return access;
+    const PermissionMap perms = vault->currentPermissions();
+    const int modules = permissionLevel(perms, QStringLiteral("modules.use"));
+    const int own = permissionLevel(perms, spec.permissionKey);
+    if (modules < 1) {
+        access.refusal = QStringLiteral("Business Modules are locked for your role.");
+        return access;
+    }
+    if (own < 1) {
+        access.refusal = QStringLiteral("Your role does not have permission to view ") + spec.title + QStringLiteral(".");
+        return access;
+    }
+    access.allowed = true;
+    access.writable = modules >= 2 && own >= 2;
+    return access;
+}
+
+DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spec, FlowQuestions *questions)
+    : QDialog(owner), m_owner(owner), m_vault(vault), m_spec(spec),
+      m_questions(questions ? questions : &dialogQuestions())
+{
+    m_scope.tenantId = vault->currentTenantId();
+    m_scope.currency = vault->loadTenantProfile().base_currency;
+    if (m_scope.currency.isEmpty()) m_scope.currency = QStringLiteral("KES");
+    m_scope.today = vault->today();
+
+    setObjectName(QStringLiteral("DeskDialog"));
+    setProperty("deskName", spec.name);
+    setWindowTitle(spec.title);
+    if (spec.fixedSize)
+        resize(spec.width, spec.height);
+    else
+        setMinimumSize(spec.width, spec.height);
+
+    const Frame frame = frameOf(spec.layout);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(frame.outer);
+    root->setSpacing(12);
+    buildHeader(root);
+    root->addWidget(buildForm());
+    buildTable(root);
+
+    auto *closeRow = new QHBoxLayout;
+    closeRow->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    setModuleActionRole(close, ModuleActionRole::Dismiss);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    closeRow->addWidget(close);
+    root->addLayout(closeRow);
+
+    reload();
+}
+
+DeskDialog::~DeskDialog() = default;
+
+void DeskDialog::buildHeader(QVBoxLayout *root)
+{
+    switch (m_spec.layout) {
+    case DeskLayout::PanelGrid:
+    case DeskLayout::GateCard:
+    case DeskLayout::InventoryCard:
+        root->addWidget(createInfoPanel(m_spec.heading, m_spec.panelBody, m_spec.panelHowItWorks,
+                                        m_spec.panelGlyph, m_spec.accent, this));
+        break;
+    case DeskLayout::SubtlePanel: {
+        auto *title = new QLabel(m_spec.heading, this);
+        title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+        title->setWordWrap(true);
+        root->addWidget(title);
+        break;
+    }
+    case DeskLayout::BareRow:
+        break;
+    default: {
+        auto *title = new QLabel(m_spec.heading, this);
+        title->setObjectName(QStringLiteral("CardTitle"));
+        title->setWordWrap(true);
+        root->addWidget(title);
+        break;
+    }
+    }
+}
+
+QWidget *DeskDialog::buildForm()
+{
+    const Frame frame = frameOf(m_spec.layout);
+    auto *box = new QFrame(this);
+    box->setObjectName(m_spec.layout == DeskLayout::SubtlePanel ? QStringLiteral("SubtlePanel")
+                                                                : QStringLiteral("Card"));
+    if (m_spec.layout == DeskLayout::BareRow) box->setObjectName(QStringLiteral("TransparentWrap"));
+
+    m_primary = new QPushButton(m_spec.buttonCaption, box);
+    m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
+    m_primary->setIcon(glyphIcon(m_spec.buttonGlyph, Qt::white, m_spec.buttonGlyphSize));
+    setModuleActionRole(m_primary, ModuleActionRole::Write);
+    connect(m_primary, &QPushButton::clicked, this, [this] { submit(); });
+
+    for (const DeskInput &input : m_spec.inputs)
+        m_inputs.push_back(makeInput(input, m_scope.currency, box));
+
+    if (deskLayoutIsGrid(m_spec.layout)) {
+        // Label and field pairs; widgets that share a cell sit side by side in it.
+        auto *grid = new QGridLayout(box);
+        grid->setContentsMargins(frame.form);
+        grid->setHorizontalSpacing(m_spec.layout == DeskLayout::TitledGrid ? 10 : 12);
+        grid->setVerticalSpacing(frame.spacing);
+        QMap<QPair<int, int>, QHBoxLayout *> cells;
+        const auto cellAt = [&](int row, int column, int span) {
+            QHBoxLayout *&cell = cells[{row, column}];
+            if (!cell) {
+                cell = new QHBoxLayout;
+                cell->setSpacing(8);
+                grid->addLayout(cell, row, column, 1, span);
+            }
+            return cell;
+        };
+        for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+            const DeskInput &input = m_spec.inputs[i];
+            int column = input.column;
+            if (!input.label.isEmpty()) {
+                grid->addWidget(new QLabel(input.label, box), input.row, column);
+                ++column;
+            }
+            cellAt(input.row, column, input.span)->addWidget(m_inputs[i], 1);
+        }
+        cellAt(m_spec.buttonRow, m_spec.buttonColumn, m_spec.buttonSpan)->addWidget(m_primary, 0, Qt::AlignRight);
+        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(3, 1);
+    } else {
+        auto *rows = new QVBoxLayout(box);
+        rows->setContentsMargins(frame.form);
+        rows->setSpacing(frame.spacing);
+        QMap<int, QHBoxLayout *> lines;
+        const auto lineAt = [&](int row) {
+            QHBoxLayout *&line = lines[row];
+            if (!line) {
+                line = new QHBoxLayout;
+                line->setSpacing(8);
+            }
+            return line;
+        };
+        for (size_t i = 0; i < m_spec.inputs.size(); ++i)
+            lineAt(m_spec.inputs[i].row)->addWidget(m_inputs[i], m_spec.inputs[i].stretch);
+        lineAt(m_spec.buttonRow)->addWidget(m_primary);
+        for (QHBoxLayout *line : std::as_const(lines))
+            rows->addLayout(line);
+    }
+    return box;
+}
+
+void DeskDialog::buildTable(QVBoxLayout *root)
+{
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("DeskSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search records…"));
+    m_search->setClearButtonEnabled(true);
+    root->addWidget(m_search);
+
+    m_model = new DeskTableModel(m_spec, this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("DeskTable"));
+    m_table->setModel(m_model);
+    styleDataTable(m_table, m_spec.rowHeight);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(true);
+    QHeaderView *header = m_table->horizontalHeader();
+    for (size_t c = 0; c < m_spec.columns.size(); ++c)
+        header->setSectionResizeMode(int(c), m_spec.columns[c].stretch ? QHeaderView::Stretch
+                                                                       : QHeaderView::ResizeToContents);
+    if (!m_spec.actions.empty()) {
+        m_delegate = new DeskActionDelegate(m_spec, m_table, [this] { return isWritable(); });
+        m_table->setItemDelegateForColumn(m_model->actionColumn(), m_delegate);
+        header->setSectionResizeMode(m_model->actionColumn(), QHeaderView::ResizeToContents);
+        connect(m_delegate, &DeskActionDelegate::actionClicked, this,
+                [this](int row, int action) { runRowAction(row, action); });
+        connect(m_delegate, &DeskActionDelegate::refused, this,
+                [this] { showToast(this, QStringLiteral("View-only access"), QString(), true); });
+    }
+    connect(m_search, &QLineEdit::textChanged, m_model, &DeskTableModel::setSearch);
+    root->addWidget(m_table, 1);
+}
+
+QWidget *DeskDialog::input(const QString &name) const
+{
+    for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+        if (m_spec.inputs[i].name == name) return m_inputs[i];
+    }
+    return nullptr;
+}
+
+void DeskDialog::makeViewOnly()
+{
+    enforceViewOnly(this);
+    if (m_table) m_table->viewport()->update();
+}
+
+bool DeskDialog::isWritable() const
+{
+    return !property("sd_view_only_enforced").toBool();
+}
+
+void DeskDialog::reload()
+{
+    m_model->setRows(m_spec.binding->load(*m_vault, m_scope));
+}
+
+DeskReply DeskDialog::submit()
+{
+    if (!isWritable()) {
+        showToast(this, QStringLiteral("View-only access"), QString(), true);
+        return {};
+    }
+    const DeskReply reply = m_spec.binding->submit(*m_vault, m_scope, readForm(m_spec.inputs, m_inputs));
+    if (reply.ok) {
+        // Only the identifying texts go; amounts, counts and choices stay for the next one.
+        for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+            if (!m_spec.inputs[i].clearedOnSuccess) continue;
+            if (auto *edit = qobject_cast<QLineEdit *>(m_inputs[i])) edit->clear();
+        }
+        reload();
+        runRefreshes();
+    }
+    announce(reply);
+    return reply;
+}
+
+DeskReply DeskDialog::runRowAction(int visibleRow, int action)
+{
+    DeskReply reply;
+    const int row = m_model->sourceRow(visibleRow);
+    const DeskRows *rows = m_model->rows();
+    if (row < 0 || !rows || action < 0 || action >= int(m_spec.actions.size()) ||
+        !(rows->actionMask[size_t(row)] & (1u << action)))
+        return reply;
+    if (!isWritable()) {
+        showToast(this, QStringLiteral("View-only access"), QString(), true);
+        return reply;
+    }
+    const DeskQuestion question = m_spec.binding->question(*rows, row, action, m_scope);
+    DeskForm answers;
+    if (!question.inputs.empty()) {
+        // One small form per action, run through the flow's questions.
+        QDialog ask(this);
+        ask.setObjectName(QStringLiteral("DeskQuestion"));
+        ask.setWindowTitle(question.title);
+        auto *layout = new QVBoxLayout(&ask);
+        layout->setContentsMargins(20, 18, 20, 18);
+        layout->setSpacing(10);
+        auto *prompt = new QLabel(question.prompt, &ask);
+        prompt->setWordWrap(true);
+        layout->addWidget(prompt);
+        std::vector<QWidget *> widgets;
+        for (const DeskInput &input : question.inputs) {
+            if (!input.label.isEmpty()) layout->addWidget(new QLabel(input.label, &ask));
+            widgets.push_back(makeInput(input, m_scope.currency, &ask));
+            layout->addWidget(widgets.back());
+        }
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), &ask);
+        cancel->setObjectName(QStringLiteral("DeskQuestionCancel"));
+        setModuleActionRole(cancel, ModuleActionRole::Dismiss);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &ask);
+        ok->setObjectName(QStringLiteral("PrimaryBtn"));
+        ok->setDefault(true);
+        connect(cancel, &QPushButton::clicked, &ask, &QDialog::reject);
+        connect(ok, &QPushButton::clicked, &ask, &QDialog::accept);
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        layout->addLayout(buttons);
+        if (m_questions->runDialog(&ask) != QDialog::Accepted) {
+            reply.cancelled = true;
+            return reply;
+        }
+        answers = readForm(question.inputs, widgets);
+        for (size_t i = 0; i < question.inputs.size(); ++i) {
+            if (question.inputs[i].required && answers.text(int(i)).isEmpty()) {
+                reply.title = m_spec.actions[size_t(action)].caption.trimmed();
+                reply.message = QStringLiteral("Enter ") + question.inputs[i].placeholder.toLower() +
+                                QStringLiteral(" first; nothing was saved.");
+                announce(reply);
+                return reply;
+            }
+        }
+    }
+    reply = m_spec.binding->act(*m_vault, m_scope, *rows, row, action, answers);
+    if (reply.ok) {
+        // The table shows the record as the operation stored it.
+        reload();
+        runRefreshes();
+    }
+    announce(reply);
+    return reply;
+}
+
+void DeskDialog::announce(const DeskReply &reply)
+{
+    if (reply.cancelled || reply.title.isEmpty()) return;
+    showToast(this, reply.title, reply.message, !reply.ok);
+}
+
+void DeskDialog::runRefreshes()
+{
+    if (!m_owner) return;
+    const QMetaObject *meta = m_owner->metaObject();
+    for (const QString &slot : m_spec.refreshes) {
+        const QByteArray signature = slot.toLatin1() + "()";
+        if (meta->indexOfMethod(signature.constData()) >= 0)
+            QMetaObject::invokeMethod(m_owner, slot.toLatin1().constData(), Qt::DirectConnection);
+    }
+}
+
+bool openDesk(QWidget *owner, VaultDatabase *vault, const DeskSpec &spec, FlowQuestions *questions)
+{
+    if (!vault || !vault->isOpen() || !spec.binding) return false;
+    const DeskAccess access = deskAccess(vault, spec);
+    if (!access.allowed) {
+        // Every way in ends here, so the hub, the shortcuts and the page buttons refuse alike.
+        if (isModuleDialogHostArmed()) disarmModuleDialogHost();
+        showToast(owner, QStringLiteral("Access restricted"), access.refusal, true);
+        return false;
+    }
+    DeskDialog dialog(owner, vault, spec, questions);
+    if (!access.writable) dialog.makeViewOnly();
+    execModuleDialog(&dialog);
+    return true;
+}
+
+} // namespace solvanta

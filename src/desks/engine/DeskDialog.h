@@ -1,0 +1,93 @@
+// The one dialog every declared desk runs in: the frame's header and form,
+// a search box over the table, the painted row buttons and the Close button,
+// all built from the desk's spec. Actions read the form, call the desk's
+// operation through its binding, reload the table and show the outcome in a
+// toast; a refused action shows the operation's own words.
+#pragma once
+
+#include "desks/engine/DeskSpec.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+
+namespace solvanta {
+
+class DeskActionDelegate;
+class DeskTableModel;
+class FlowQuestions;
+class VaultDatabase;
+
+// What the operator may do with a desk: open it at all, and write from it.
+struct DeskAccess {
+    bool allowed = false;
+    bool writable = false;
+    QString refusal; // the toast's message when not allowed
+};
+DeskAccess deskAccess(VaultDatabase *vault, const DeskSpec &spec);
+
+class DeskDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `owner` is the page the desk belongs to; its slots named in the spec's
+    // refreshes run after each successful action. Questions go to
+    // `questions`, the real dialogs when null.
+    DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spec, FlowQuestions *questions = nullptr);
+    ~DeskDialog() override;
+
+    const DeskSpec &spec() const { return m_spec; }
+    const DeskScope &scope() const { return m_scope; }
+    DeskTableModel *model() const { return m_model; }
+    QTableView *table() const { return m_table; }
+    DeskActionDelegate *actionDelegate() const { return m_delegate; }
+    QLineEdit *searchField() const { return m_search; }
+    QPushButton *primaryButton() const { return m_primary; }
+    // The form's widget of a declared input, by its name.
+    QWidget *input(const QString &name) const;
+
+    // Keeps every write action of the desk refused from now on.
+    void makeViewOnly();
+    bool isWritable() const;
+
+    // What the primary button and the row buttons run.
+    DeskReply submit();
+    DeskReply runRowAction(int visibleRow, int action);
+    // Reads the family again.
+    void reload();
+
+private:
+    void buildHeader(QVBoxLayout *root);
+    QWidget *buildForm();
+    void buildTable(QVBoxLayout *root);
+    void announce(const DeskReply &reply);
+    void runRefreshes();
+
+    QWidget *m_owner = nullptr;
+    VaultDatabase *m_vault = nullptr;
+    const DeskSpec &m_spec;
+    FlowQuestions *m_questions = nullptr;
+    DeskScope m_scope;
+    std::vector<QWidget *> m_inputs;
+    DeskTableModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
+    DeskActionDelegate *m_delegate = nullptr;
+    QLineEdit *m_search = nullptr;
+    QPushButton *m_primary = nullptr;
+};
+
+// Checks the operator's rights and runs the desk (embedded in the main
+// window when its host is armed, else modally); refused below View Only
+// with a toast on `owner`, view-only below Full Access. True when it ran.
+bool openDesk(QWidget *owner, VaultDatabase *vault, const DeskSpec &spec, FlowQuestions *questions = nullptr);
+
+// The form's value of an input as an action reads it: texts trimmed,
+// choices as their record values, numbers as they stand.
+QVariant deskInputValue(const DeskInput &input, const QWidget *widget);
+
+} // namespace solvanta

@@ -1,0 +1,187 @@
+// A desk as data. Every industry desk is a form, an action, a table of one
+// record family and row buttons; a desk's block in a table file under
+// src/desks/<family>/ says which, and the generator turns the block into a
+// DeskSpec plus a typed binding (the record type, its loader and the
+// operations with their arguments in order), so a wrong field or argument
+// fails the build instead of a sale.
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace solvanta {
+
+class VaultDatabase;
+
+// The frames a desk can sit in: the five of the till's service desks, the
+// gate desks' row and card, the inventory page's card and row and the
+// documents page's row. They differ in margins, header and form container.
+enum class DeskLayout {
+    PanelGrid,    // info panel over a labelled grid
+    TitledGrid,   // heading over a labelled grid, the button on its own row
+    TitledStrip,  // heading over one row of unlabelled inputs
+    SubtlePanel,  // bold title over rows of unlabelled inputs in a subtle panel
+    BareRow,      // one row of inputs straight in the dialog
+    GateRow,
+    GateCard,
+    InventoryCard,
+    InventoryRow,
+    DocumentsRow,
+};
+
+// Whether the form is a labelled grid or rows of unlabelled inputs.
+bool deskLayoutIsGrid(DeskLayout layout);
+
+enum class DeskInputKind {
+    Text,     // line edit, trimmed when read
+    Combo,    // a list of suggestions; editable when the block says so
+    Choice,   // a list of labels, each with the value the record gets
+    Integer,  // spin box
+    Number,   // decimal spin box
+    Payment,  // the tender: "M-Pesa", "Cash", "Card", "Bank Transfer", the first current
+};
+
+// One input of the form or of a row action's question.
+struct DeskInput {
+    QString name;
+    DeskInputKind kind = DeskInputKind::Text;
+    QString label;       // grid layouts: "Client:"
+    QString placeholder; // "{currency}" is the desk currency
+    QString initial;     // text inputs
+    QStringList items;   // combo and choice labels
+    QStringList values;  // choice: what the record gets for each label
+    bool editable = false;
+    double minimum = 0;
+    double maximum = 99999999;
+    double value = 0;
+    int decimals = 2;
+    QString prefix; // "{currency}" is the desk currency
+    QString suffix;
+    int row = 0;
+    int column = 0;
+    int span = 1;
+    int stretch = 0;
+    bool clearedOnSuccess = false;
+    bool required = false; // the operation refuses it blank; in a question the desk does
+};
+
+struct DeskColumn {
+    QString header;
+    bool bold = false;
+    bool stretch = false;
+};
+
+// A row button: which rows get it is the binding's test.
+struct DeskRowAction {
+    QString caption;
+    QString objectName = QStringLiteral("AccentBtn");
+};
+
+// What an action works with: the business, the currency every new record and
+// prefix takes, English number formatting and the clock's today.
+struct DeskScope {
+    QString tenantId;
+    QString currency;
+    QLocale locale{QLocale::English, QLocale::AnyScript, QLocale::AnyTerritory};
+    QDate today;
+};
+
+// The form's values at the moment of the action, in input order: texts
+// trimmed, choices as their record values, numbers as they stand.
+struct DeskForm {
+    std::vector<QVariant> values;
+    QString text(int i) const { return i < int(values.size()) ? values[size_t(i)].toString() : QString(); }
+    int integer(int i) const { return i < int(values.size()) ? values[size_t(i)].toInt() : 0; }
+    double number(int i) const { return i < int(values.size()) ? values[size_t(i)].toDouble() : 0.0; }
+};
+
+// How an action ended. A cancelled question ends it with nothing done.
+struct DeskReply {
+    bool ok = false;
+    bool cancelled = false;
+    QString title;
+    QString message;
+};
+
+// A row action's question: a small form of its own.
+struct DeskQuestion {
+    QString title;
+    QString prompt;
+    std::vector<DeskInput> inputs;
+};
+
+// The table as loaded: one read of the family, every cell's text, colour and
+// the lowered search text worked out once into flat arrays, so painting and
+// searching never go back to the records.
+struct DeskRows {
+    virtual ~DeskRows() = default;
+    int columns = 0;
+    int count = 0;
+    std::vector<QString> cells;      // count × columns
+    std::vector<QRgb> colours;       // count × columns; 0 = the theme's text colour
+    std::vector<QString> search;     // count
+    std::vector<quint32> actionMask; // count: bit i = action i is offered
+    std::vector<QString> doneText;   // count: shown when no action is offered
+
+    const QString &cell(int row, int column) const { return cells[size_t(row * columns + column)]; }
+    QRgb colour(int row, int column) const { return colours[size_t(row * columns + column)]; }
+};
+
+// The typed part of a desk, written by the generator.
+class DeskBinding {
+public:
+    virtual ~DeskBinding() = default;
+    virtual std::unique_ptr<DeskRows> load(VaultDatabase &vault, const DeskScope &scope) const = 0;
+    virtual DeskReply submit(VaultDatabase &vault, const DeskScope &scope, const DeskForm &form) const = 0;
+    // The question asked before a row action; no inputs: none is asked.
+    virtual DeskQuestion question(const DeskRows &rows, int row, int action, const DeskScope &scope) const = 0;
+    virtual DeskReply act(VaultDatabase &vault, const DeskScope &scope, const DeskRows &rows, int row,
+                          int action, const DeskForm &answers) const = 0;
+};
+
+struct DeskSpec {
+    QString name;        // the block's name, unique over every table
+    QString hubKey;      // the industry hub's module key
+    QString shortcutKey; // the business shortcut key; empty: none
+    QString pageKey;     // the page that owns the desk ("pos", "inventory", "documents")
+    QString permissionKey;
+    QString code;
+    QString title;
+    int width = 880;
+    int height = 560;
+    bool fixedSize = false; // resize instead of a minimum size
+    DeskLayout layout = DeskLayout::TitledStrip;
+    QString heading;
+    // PanelGrid: the info panel.
+    QString panelBody;
+    QString panelHowItWorks;
+    int panelGlyph = 0;
+    QString accent = QStringLiteral("#2563EB");
+    // Slots of the owning page run after a successful action ("reloadCatalog").
+    QStringList refreshes;
+    std::vector<DeskInput> inputs;
+    QString buttonCaption;
+    int buttonGlyph = 0xF067;
+    int buttonGlyphSize = 12;
+    int buttonRow = 0;
+    int buttonColumn = 0;
+    int buttonSpan = 1;
+    std::vector<DeskColumn> columns; // the action column follows them
+    int rowHeight = 42;
+    std::vector<DeskRowAction> actions;
+    QString actionHeader = QStringLiteral("Action");
+    const DeskBinding *binding = nullptr;
+};
+
+// Every desk the table files declare, in table order.
+const std::vector<const DeskSpec *> &declaredDesks();
+const DeskSpec *declaredDesk(const QString &name);
+
+} // namespace solvanta

@@ -1,0 +1,111 @@
+#include "desks/engine/DeskTableModel.h"
+
+#include <QFont>
+
+namespace solvanta {
+
+DeskTableModel::DeskTableModel(const DeskSpec &spec, QObject *parent) : QAbstractTableModel(parent), m_spec(spec) {}
+
+DeskTableModel::~DeskTableModel() = default;
+
+void DeskTableModel::setRows(std::unique_ptr<DeskRows> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    applySearch();
+    endResetModel();
+}
+
+void DeskTableModel::setSearch(const QString &text)
+{
+    const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words == m_words) return;
+    beginResetModel();
+    m_words = words;
+    applySearch();
+    endResetModel();
+}
+
+void DeskTableModel::applySearch()
+{
+    m_visible.clear();
+    m_filtered = !m_words.isEmpty();
+    if (!m_rows || !m_filtered) return;
+    for (int row = 0; row < m_rows->count; ++row) {
+        const QString &haystack = m_rows->search[size_t(row)];
+        bool all = true;
+        for (const QString &word : m_words) {
+            if (!haystack.contains(word)) {
+                all = false;
+                break;
+            }
+        }
+        if (all) m_visible.push_back(row);
+    }
+}
+
+int DeskTableModel::sourceRow(int visibleRow) const
+{
+    if (!m_rows || visibleRow < 0 || visibleRow >= rowCount()) return -1;
+    return m_filtered ? m_visible[size_t(visibleRow)] : visibleRow;
+}
+
+int DeskTableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_rows) return 0;
+    return m_filtered ? int(m_visible.size()) : m_rows->count;
+}
+
+int DeskTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_spec.columns.size()) + (m_spec.actions.empty() ? 0 : 1);
+}
+
+QVariant DeskTableModel::data(const QModelIndex &index, int role) const
+{
+    const int row = sourceRow(index.row());
+    if (row < 0) return {};
+    const int column = index.column();
+    if (column == actionColumn()) {
+        const quint32 mask = m_rows->actionMask[size_t(row)];
+        switch (role) {
+        case Qt::DisplayRole:
+            // A finished record shows its text; an open one its painted buttons.
+            return mask ? QVariant() : QVariant(m_rows->doneText[size_t(row)]);
+        case ActionMaskRole:
+            return mask;
+        case SourceRowRole:
+            return row;
+        default:
+            return {};
+        }
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return m_rows->cell(row, column);
+    case Qt::FontRole:
+        if (m_spec.columns[size_t(column)].bold) {
+            QFont font;
+            font.setWeight(QFont::Bold);
+            return font;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (const QRgb colour = m_rows->colour(row, column)) return QColor::fromRgb(colour);
+        return {};
+    case SourceRowRole:
+        return row;
+    default:
+        return {};
+    }
+}
+
+QVariant DeskTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section < int(m_spec.columns.size())) return m_spec.columns[size_t(section)].header;
+    return m_spec.actionHeader;
+}
+
+} // namespace solvanta

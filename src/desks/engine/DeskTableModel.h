@@ -1,0 +1,50 @@
+// The table of a desk: the loaded rows of one record family, one column per
+// declared column and the action column last. Every text was worked out at
+// load time, so painting and searching never go back to the records; a
+// search keeps the stored order and shows the rows holding every word.
+#pragma once
+
+#include "desks/engine/DeskSpec.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+
+namespace solvanta {
+
+class DeskTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        ActionMaskRole = Qt::UserRole + 1, // bit i: row action i is offered
+        SourceRowRole,                     // the row in the loaded list
+    };
+
+    explicit DeskTableModel(const DeskSpec &spec, QObject *parent = nullptr);
+    ~DeskTableModel() override;
+
+    // Takes a fresh load and keeps the search that is typed.
+    void setRows(std::unique_ptr<DeskRows> rows);
+    const DeskRows *rows() const { return m_rows.get(); }
+    // Words separated by spaces, compared without case; empty shows all.
+    void setSearch(const QString &text);
+    int actionColumn() const { return int(m_spec.columns.size()); }
+    // The loaded row a visible row shows.
+    int sourceRow(int visibleRow) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void applySearch();
+
+    const DeskSpec &m_spec;
+    std::unique_ptr<DeskRows> m_rows;
+    QStringList m_words;
+    std::vector<int> m_visible; // loaded rows in stored order; empty search: all
+    bool m_filtered = false;
+};
+
+} // namespace solvanta

@@ -1,0 +1,188 @@
+// What the desk tests share: a fresh vault, a page to own the desk, the
+// desk's dialog shown offscreen, answers to its questions and the toast it
+// showed last.
+#pragma once
+
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "desks/engine/DeskActionDelegate.h"
+#include "desks/engine/DeskDialog.h"
+#include "desks/engine/DeskTableModel.h"
+#include "records/access/RoleTemplates.h"
+#include "records/access/StaffRole.h"
+#include "uikit/FlowQuestions.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace solvanta::test {
+
+// Drives the small form a row action asks with, as a person would; declines
+// when no answer is set. Every question is noted by its title and prompt.
+class DeskAnswers : public FlowQuestions {
+public:
+    std::function<int(QDialog *)> answer;
+    QStringList titles;
+    QStringList prompts;
+
+    bool askYesNo(QWidget *, const QString &title, const QString &) override
+    {
+        titles << title;
+        return false;
+    }
+    std::optional<QString> askText(QWidget *, const QString &title, const QString &, const QString &) override
+    {
+        titles << title;
+        return std::nullopt;
+    }
+    std::optional<QString> askChoice(QWidget *, const QString &title, const QString &, const QStringList &,
+                                     bool) override
+    {
+        titles << title;
+        return std::nullopt;
+    }
+    int runDialog(QDialog *dialog) override
+    {
+        titles << dialog->windowTitle();
+        if (auto *label = dialog->findChild<QLabel *>()) prompts << label->text();
+        if (!answer) return QDialog::Rejected;
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog)) return QDialog::Rejected;
+        const int result = answer(dialog);
+        dialog->hide();
+        return result;
+    }
+};
+
+// Clicks the question's OK button, after `fill` has typed into its form.
+inline std::function<int(QDialog *)> answerWith(std::function<void(QDialog *)> fill)
+{
+    return [fill](QDialog *dialog) {
+        if (fill) fill(dialog);
+        QPushButton *ok = nullptr;
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("OK")) ok = b;
+        if (!ok) return int(QDialog::Rejected);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return dialog->result();
+    };
+}
+
+// The texts of the dialog's newest toast: title, message.
+inline QStringList deskToast(QWidget *anyWidget)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto cards = anyWidget->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"));
+    if (cards.isEmpty()) return {};
+    QStringList texts;
+    for (QLabel *label : cards.last()->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty() && label->pixmap().isNull()) texts << label->text();
+    }
+    return texts;
+}
+
+inline void dropDeskToasts(QWidget *anyWidget)
+{
+    for (QFrame *card : anyWidget->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard")))
+        delete card;
+}
+
+class DeskFixture {
+public:
+    DeskFixture()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        opened = m_fresh->open().isEmpty();
+        if (opened) vault()->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+    }
+    ~DeskFixture() { close(); }
+
+    VaultDatabase *vault() const { return m_fresh->get(); }
+    DeskDialog *dialog() const { return m_dialog.get(); }
+    bool opened = false;
+    DeskAnswers answers;
+
+    // Shows the desk as its own window, the rights of the operator applied
+    // as openDesk applies them.
+    DeskDialog *open(const QString &name)
+    {
+        close();
+        const DeskSpec *spec = declaredDesk(name);
+        if (!spec) return nullptr;
+        m_owner = std::make_unique<QWidget>();
+        m_owner->resize(1280, 800);
+        m_dialog = std::make_unique<DeskDialog>(m_owner.get(), vault(), *spec, &answers);
+        if (!deskAccess(vault(), *spec).writable) m_dialog->makeViewOnly();
+        m_dialog->resize(std::max(spec->width, 1000), std::max(spec->height, 640));
+        m_dialog->show();
+        if (!QTest::qWaitForWindowExposed(m_dialog.get())) return nullptr;
+        return m_dialog.get();
+    }
+    void close()
+    {
+        m_dialog.reset();
+        m_owner.reset();
+    }
+
+    // Takes on a role with these rights (a preview of it, as a manager would switch).
+    bool becomeRole(const QString &id, const PermissionMap &map) const
+    {
+        StaffRole role;
+        role.id = id;
+        role.tenant_id = vault()->currentTenantId();
+        role.name = id;
+        role.permissions_json = permissionMapToJson(map);
+        if (!vault()->saveRole(role, false)) return false;
+        vault()->setActiveRoleOverride(role.id);
+        return true;
+    }
+
+    int rows() const { return m_dialog->model()->rowCount(); }
+    QString cell(int row, int column) const
+    {
+        return m_dialog->model()->index(row, column).data().toString();
+    }
+    QString actionText(int row) const { return cell(row, m_dialog->model()->actionColumn()); }
+
+    template <class T> T *input(const QString &name) const { return qobject_cast<T *>(m_dialog->input(name)); }
+    void type(const QString &inputName, const QString &text) const
+    {
+        auto *edit = input<QLineEdit>(inputName);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    void clickPrimary() const { QTest::mouseClick(m_dialog->primaryButton(), Qt::LeftButton); }
+
+    // Clicks the painted button of `action` on a visible row, where a person would.
+    bool clickRowButton(int row, int action) const
+    {
+        QTableView *view = m_dialog->table();
+        const QModelIndex index = m_dialog->model()->index(row, m_dialog->model()->actionColumn());
+        view->scrollTo(index);
+        const QRect cell = view->visualRect(index);
+        const QRect button = m_dialog->actionDelegate()->buttonRect(cell, index, action);
+        if (button.isEmpty()) return false;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+        return true;
+    }
+
+private:
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<QWidget> m_owner;
+    std::unique_ptr<DeskDialog> m_dialog;
+};
+
+} // namespace solvanta::test

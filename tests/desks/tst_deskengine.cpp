@@ -1,0 +1,212 @@
+// The desk engine over every desk the tables declare: each opens on a fresh
+// vault, lists what is stored, saves its form with the required texts typed,
+// refuses a blank required text with the operation's words and stores
+// nothing, and lists but writes nothing for a view-only operator. A desk
+// joins these checks by being declared.
+#include "DeskFixture.h"
+
+#include "records/access/Permissions.h"
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+std::vector<const DeskInput *> requiredInputs(const DeskSpec &spec)
+{
+    std::vector<const DeskInput *> required;
+    for (const DeskInput &input : spec.inputs)
+        if (input.required) required.push_back(&input);
+    return required;
+}
+
+// Types a text into a required input, line edit or editable combo alike.
+void fill(DeskFixture &f, const DeskInput &input, const QString &text)
+{
+    if (auto *edit = f.input<QLineEdit>(input.name)) {
+        edit->clear();
+        if (!text.isEmpty()) QTest::keyClicks(edit, text);
+    } else if (auto *combo = f.input<QComboBox>(input.name)) {
+        QVERIFY(combo->isEditable());
+        combo->lineEdit()->clear();
+        if (!text.isEmpty()) QTest::keyClicks(combo->lineEdit(), text);
+    }
+}
+
+void fillRequired(DeskFixture &f, const DeskSpec &spec, const QString &tag)
+{
+    for (const DeskInput *input : requiredInputs(spec))
+        fill(f, *input, tag + QLatin1Char(' ') + input->name);
+}
+
+} // namespace
+
+class TestDeskEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyDesk_data();
+    void everyDesk();
+    void blankRequiredInput_data();
+    void blankRequiredInput();
+    void viewOnlyOperator_data();
+    void viewOnlyOperator();
+    void searchKeepsStoredOrder();
+};
+
+void TestDeskEngine::everyDesk_data()
+{
+    QTest::addColumn<QString>("desk");
+    for (const DeskSpec *spec : declaredDesks())
+        QTest::newRow(qPrintable(spec->name)) << spec->name;
+}
+
+void TestDeskEngine::everyDesk()
+{
+    QFETCH(QString, desk);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    QCOMPARE(f.dialog()->windowTitle(), spec.title);
+    QCOMPARE(f.rows(), 0);
+    QVERIFY2(!requiredInputs(spec).empty(), "a desk names the texts its operation needs");
+
+    // A record stored before the desk opens is listed when it opens.
+    fillRequired(f, spec, QStringLiteral("Seeded"));
+    f.clickPrimary();
+    QVERIFY2(!deskToast(f.dialog()).isEmpty(), "the save shows a toast");
+    QVERIFY(f.open(desk));
+    QCOMPARE(f.rows(), 1);
+    QVERIFY(f.cell(0, 0).startsWith(spec.code + QLatin1Char('-')));
+
+    // The form's own defaults with the required texts typed: saved, listed
+    // first, named in the toast; only the listed inputs are cleared.
+    fillRequired(f, spec, QStringLiteral("Second"));
+    f.clickPrimary();
+    const QStringList toast = deskToast(f.dialog());
+    QCOMPARE(f.rows(), 2);
+    const QString reference = f.cell(0, 0);
+    QVERIFY2(reference != f.cell(1, 0), qPrintable(reference));
+    QVERIFY2(toast.value(0).endsWith(reference), qPrintable(toast.join(QLatin1Char('|'))));
+    bool listed = false;
+    for (int c = 0; c < int(spec.columns.size()); ++c)
+        listed = listed || f.cell(0, c).contains(QStringLiteral("Second"));
+    QVERIFY2(listed, "the new record's typed text is in its row");
+    for (const DeskInput &input : spec.inputs) {
+        auto *edit = f.input<QLineEdit>(input.name);
+        if (!edit) continue;
+        if (input.clearedOnSuccess)
+            QVERIFY2(edit->text().isEmpty(), qPrintable(input.name));
+        else
+            QVERIFY2(!edit->text().isEmpty() || (!input.required && input.initial.isEmpty()),
+                     qPrintable(input.name));
+    }
+}
+
+void TestDeskEngine::blankRequiredInput_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("input");
+    for (const DeskSpec *spec : declaredDesks())
+        for (const DeskInput *input : requiredInputs(*spec))
+            QTest::addRow("%s %s", qPrintable(spec->name), qPrintable(input->name)) << spec->name << input->name;
+}
+
+void TestDeskEngine::blankRequiredInput()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, input);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    fillRequired(f, spec, QStringLiteral("Typed"));
+    for (const DeskInput &each : spec.inputs)
+        if (each.name == input) fill(f, each, QStringLiteral("   "));
+    f.clickPrimary();
+    const QStringList toast = deskToast(f.dialog());
+    QCOMPARE(toast.size(), 2);
+    QVERIFY2(toast.value(0).contains(QStringLiteral("Blocked")), qPrintable(toast.value(0)));
+    // The operation's own words, not a stand-in of the desk's.
+    QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")), qPrintable(toast.value(1)));
+    QCOMPARE(f.rows(), 0);
+    f.dialog()->reload();
+    QCOMPARE(f.rows(), 0);
+    // Nothing typed is lost.
+    for (const DeskInput &each : spec.inputs) {
+        if (each.name == input || !each.required) continue;
+        if (auto *edit = f.input<QLineEdit>(each.name)) QVERIFY(edit->text().startsWith(QStringLiteral("Typed")));
+    }
+}
+
+void TestDeskEngine::viewOnlyOperator_data()
+{
+    QTest::addColumn<QString>("desk");
+    for (const DeskSpec *spec : declaredDesks())
+        QTest::newRow(qPrintable(spec->name)) << spec->name;
+}
+
+void TestDeskEngine::viewOnlyOperator()
+{
+    QFETCH(QString, desk);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    fillRequired(f, spec, QStringLiteral("Stored"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+
+    PermissionMap rights = fullAccessPermissionMap();
+    setPermissionLevel(rights, spec.permissionKey, ViewOnly, true);
+    QVERIFY(f.becomeRole(QStringLiteral("desk-viewer"), rights));
+    QVERIFY(f.open(desk));
+    QCOMPARE(f.rows(), 1);
+    QVERIFY(!f.dialog()->primaryButton()->isEnabled());
+    fillRequired(f, spec, QStringLiteral("Refused"));
+    f.clickPrimary();
+    f.dialog()->reload();
+    QCOMPARE(f.rows(), 1);
+    if (!spec.actions.empty() && f.dialog()->model()->index(0, f.dialog()->model()->actionColumn())
+                                     .data(DeskTableModel::ActionMaskRole)
+                                     .toUInt()) {
+        dropDeskToasts(f.dialog());
+        int action = 0;
+        while (!f.clickRowButton(0, action))
+            ++action;
+        QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("View-only access"));
+        QVERIFY2(f.answers.titles.isEmpty(), "no question is asked of a view-only operator");
+    }
+}
+
+void TestDeskEngine::searchKeepsStoredOrder()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("returnable_containers")));
+    for (const char *name : {"Amina Gas Point", "Baraka Hardware", "Amina Kiosk"}) {
+        f.type(QStringLiteral("customer"), QString::fromUtf8(name));
+        f.clickPrimary();
+    }
+    QCOMPARE(f.rows(), 3);
+    QTest::keyClicks(f.dialog()->searchField(), QStringLiteral("AMINA 13kg"));
+    QCOMPARE(f.rows(), 2);
+    // Newest first, as stored.
+    QCOMPARE(f.cell(0, 1), QStringLiteral("Amina Kiosk"));
+    QCOMPARE(f.cell(1, 1), QStringLiteral("Amina Gas Point"));
+    QTest::keyClicks(f.dialog()->searchField(), QStringLiteral(" point"));
+    QCOMPARE(f.rows(), 1);
+    // A row action on a filtered table works on the row it shows.
+    f.answers.answer = answerWith({});
+    QVERIFY(f.clickRowButton(0, 0));
+    QCOMPARE(f.answers.prompts.value(0),
+             QStringLiteral("How many empty 13kg LPG Gas Cylinder Shell returned by Amina Gas Point? (Outstanding: 1)"));
+    f.dialog()->searchField()->clear();
+    QCOMPARE(f.rows(), 3);
+    QCOMPARE(f.actionText(2), QStringLiteral("Settled"));
+    QCOMPARE(f.actionText(0), QString());
+}
+
+QTEST_MAIN(TestDeskEngine)
+#include "tst_deskengine.moc"
