@@ -10,6 +10,9 @@
 #include "records/SalesSideModules.h"
 #include "records/industry/BanquetEventOrder.h"
 
+#include "uikit/Theme.h"
+
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +78,8 @@ private slots:
     void contractVisits_data();
     void contractVisits();
     void contractWithoutFee();
+    void screens_data();
+    void screens();
 };
 
 void TestDeskFigures::containerReturns_data()
@@ -298,6 +303,69 @@ void TestDeskFigures::contractWithoutFee()
     QVERIFY(f.open(kContracts));
     QCOMPARE(f.dialog()->model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>().name(),
              QStringLiteral("#059669"));
+}
+
+void TestDeskFigures::screens_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<bool>("dark");
+    for (const QString &desk : {kContainers, kBanquets, kContracts}) {
+        QTest::addRow("%s light", qPrintable(desk)) << desk << false;
+        QTest::addRow("%s dark", qPrintable(desk)) << desk << true;
+    }
+}
+
+// Each desk with a few records, one of them finished, in both themes; the
+// pictures are saved beside the test program (screenshots/) to be looked at.
+void TestDeskFigures::screens()
+{
+    QFETCH(QString, desk);
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    f.answers.answer = answerWith({});
+    if (desk == kContainers) {
+        f.type(QStringLiteral("customer"), QStringLiteral("Wanjiru Gas Point"));
+        typeNumber(f.dialog()->input(QStringLiteral("quantity")), 2);
+        f.clickPrimary();
+        QVERIFY(f.clickRowButton(0, 0));
+        f.type(QStringLiteral("customer"), QStringLiteral("Baraka Hardware"));
+        choose(f.dialog()->input(QStringLiteral("type")), QStringLiteral("24-Bottle Beverage Crate"));
+        typeNumber(f.dialog()->input(QStringLiteral("quantity")), 12);
+        typeNumber(f.dialog()->input(QStringLiteral("deposit")), 300, 2);
+        f.clickPrimary();
+    } else if (desk == kBanquets) {
+        f.type(QStringLiteral("client"), QStringLiteral("Rift Valley Bankers"));
+        f.clickPrimary();
+        QVERIFY(f.clickRowButton(0, 0));
+        f.type(QStringLiteral("client"), QStringLiteral("Kisumu Lakeside Rotary"));
+        f.clickPrimary();
+    } else {
+        f.type(QStringLiteral("client"), QStringLiteral("Rift Valley Hospital"));
+        f.type(QStringLiteral("assets"), QStringLiteral("150kVA Perkins Generator + Cold Room Chiller"));
+        f.clickPrimary();
+        f.vault()->setFixedNow(QDateTime(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC));
+        f.type(QStringLiteral("assets"), QStringLiteral("Theatre HVAC"));
+        f.clickPrimary();
+        QVERIFY(f.open(desk));
+        f.type(QStringLiteral("client"), QStringLiteral("Nakuru Mills"));
+    }
+    QCOMPARE(f.rows(), 2);
+    dropDeskToasts(f.dialog());
+    QTest::qWait(50);
+    const QImage shot = f.dialog()->grab().toImage();
+    // The theme reaches the desk: its corner is dark in the dark theme.
+    QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
+    const QString name = QStringLiteral("desk-%1-%2.png").arg(desk, dark ? "dark" : "light");
+    for (const QString &folder : {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")),
+                                  QStringLiteral("/tmp/shots-57")}) {
+        QDir().mkpath(folder);
+        QVERIFY(shot.save(QDir(folder).filePath(name)));
+    }
+    f.close();
+    applyTheme(qApp, false);
 }
 
 QTEST_MAIN(TestDeskFigures)

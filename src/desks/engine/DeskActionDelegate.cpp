@@ -25,6 +25,9 @@ DeskActionDelegate::DeskActionDelegate(const DeskSpec &spec, QWidget *view, std:
         auto *button = new QPushButton(action.caption, view);
         button->setObjectName(action.objectName);
         button->setFixedHeight(kButtonHeight);
+        // The theme's button padding is for full-height buttons; in a row the
+        // caption needs the room.
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 12px; font-size: 12px; }"));
         button->hide();
         m_templates.emplace_back(button);
     }

@@ -266,11 +266,27 @@ QWidget *DeskDialog::buildForm()
             }
             return line;
         };
-        for (size_t i = 0; i < m_spec.inputs.size(); ++i)
-            lineAt(m_spec.inputs[i].row)->addWidget(m_inputs[i], m_spec.inputs[i].stretch);
+        QMap<int, int> stretch;
+        for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
+            const DeskInput &input = m_spec.inputs[i];
+            // Texts and lists take the spare width; numbers keep their own.
+            if (input.kind == DeskInputKind::Text) {
+                m_inputs[i]->setMinimumWidth(140);
+            } else if (input.kind == DeskInputKind::Integer || input.kind == DeskInputKind::Number) {
+                // The style sheet's padding and bold digits are wider than the box reckons.
+                m_inputs[i]->ensurePolished();
+                m_inputs[i]->setMinimumWidth(m_inputs[i]->sizeHint().width() + 24);
+                m_inputs[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            }
+            lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
+            stretch[input.row] += input.stretch;
+        }
         lineAt(m_spec.buttonRow)->addWidget(m_primary);
-        for (QHBoxLayout *line : std::as_const(lines))
-            rows->addLayout(line);
+        for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+            // A row of fixed widths sits at the right, under the button's column.
+            if (stretch.value(it.key()) == 0) it.value()->insertStretch(0, 1);
+            rows->addLayout(it.value());
+        }
     }
     return box;
 }
