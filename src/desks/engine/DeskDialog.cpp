@@ -307,7 +307,13 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(true);
+    // A family can hold thousands of records: rows keep the desk's height
+    // (no measuring every row on a reload or a keystroke) and columns size to
+    // the rows in view.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_spec.rowHeight);
     QHeaderView *header = m_table->horizontalHeader();
+    header->setResizeContentsPrecision(40);
     for (size_t c = 0; c < m_spec.columns.size(); ++c)
         header->setSectionResizeMode(int(c), m_spec.columns[c].stretch ? QHeaderView::Stretch
                                                                        : QHeaderView::ResizeToContents);

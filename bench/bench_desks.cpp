@@ -1,0 +1,222 @@
+// The declared desks with a family of 5,000 records each, built offscreen
+// with their real widgets: opening a desk to its table painted, a keystroke
+// in its search to the table repainted, and an action to the table back
+// (the intake's write, the reload and the repaint; the reload alone too).
+// A vault of its own: the reference shop keeps none of these families.
+#include "BenchPageKit.h"
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "data/store/CollectionStore.h"
+#include "desks/engine/DeskDialog.h"
+#include "desks/engine/DeskTableModel.h"
+#include "records/SalesModules.h"
+#include "records/SalesSideModules.h"
+#include "records/industry/BanquetEventOrder.h"
+#include "vault/WriteScope.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTableView>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+constexpr int kRecords = 5000;
+VaultDatabase *g_vault = nullptr;
+QWidget *g_owner = nullptr;
+NoQuestions g_questions;
+
+const char *const kDesks[] = {"returnable_containers", "banquet_event_orders", "amc_service_contracts"};
+
+template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
+{
+    QJsonArray items;
+    for (const Record &r : records)
+        items.append(r.toJson());
+    WriteScope scope(vault);
+    if (!scope.began()) return false;
+    CollectionStore &collections = vault.collectionStore();
+    const ScopedCollection loaded = collections.readCollectionList(scope, prefix, vault.currentTenantId(), "bench");
+    if (!collections.writeCollectionList(scope, loaded, items)) return false;
+    return scope.commit();
+}
+
+bool seed(VaultDatabase &vault)
+{
+    const QString tenant = vault.currentTenantId();
+    const QStringList names = {QStringLiteral("Wanjiru Gas Point"), QStringLiteral("Baraka Hardware"),
+                               QStringLiteral("Otieno Crates"), QStringLiteral("Amina Kiosk")};
+    std::vector<ReturnableContainer> containers;
+    std::vector<BanquetEventOrder> banquets;
+    std::vector<AmcServiceContract> contracts;
+    for (int i = kRecords; i >= 1; --i) {
+        const QString number = QString::number(i).rightJustified(4, QLatin1Char('0'));
+        ReturnableContainer c;
+        c.id = QStringLiteral("c-%1").arg(i);
+        c.tenant_id = tenant;
+        c.record_number = QStringLiteral("DEP-") + number;
+        c.customer_name = names[i % names.size()] + QStringLiteral(" %1").arg(i);
+        c.container_type = QStringLiteral("13kg LPG Gas Cylinder Shell");
+        c.qty_issued = 1 + i % 5;
+        c.qty_returned = i % 3 == 0 ? c.qty_issued : 0;
+        c.deposit_per_unit = 2500;
+        c.total_deposit_held = c.qty_issued * 2500.0;
+        containers.push_back(c);
+        BanquetEventOrder b;
+        b.id = QStringLiteral("b-%1").arg(i);
+        b.tenant_id = tenant;
+        b.beo_number = QStringLiteral("EVT-BEO-") + number;
+        b.client_or_org_name = names[i % names.size()] + QStringLiteral(" %1").arg(i);
+        b.event_title = QStringLiteral("Annual Leadership Summit Banquet");
+        b.pax_headcount = 120;
+        b.rate_per_plate_or_pax = 2200;
+        b.deposit_paid = 100000;
+        b.invoice_doc_number = QStringLiteral("INV-202603-") + number;
+        b.status = i % 4 == 0 ? QStringLiteral("completed") : QStringLiteral("booked");
+        banquets.push_back(b);
+        AmcServiceContract a;
+        a.id = QStringLiteral("a-%1").arg(i);
+        a.tenant_id = tenant;
+        a.contract_number = QStringLiteral("AMC-") + number;
+        a.client_name = names[i % names.size()] + QStringLiteral(" %1").arg(i);
+        a.covered_equipment = QStringLiteral("150kVA Perkins Generator");
+        a.annual_fee = 96000;
+        a.visits_completed = i % 5;
+        a.next_service_due_date = QDate(2026, 1, 1).addDays(i % 365).toString(Qt::ISODate);
+        a.invoice_doc_number = QStringLiteral("INV-202603-") + number;
+        contracts.push_back(a);
+    }
+    return store(vault, "returnable_containers_", containers) && store(vault, "banquet_event_orders_", banquets) &&
+           store(vault, "amc_service_contracts_", contracts);
+}
+
+const DeskSpec &deskOf(const benchmark::State &state) { return *declaredDesk(QLatin1String(kDesks[state.range(0)])); }
+
+void BM_DeskOpen(benchmark::State &state)
+{
+    const DeskSpec &spec = deskOf(state);
+    for (auto _ : state) {
+        DeskDialog desk(g_owner, g_vault, spec, &g_questions);
+        desk.resize(1100, 720);
+        desk.show();
+        desk.table()->viewport()->repaint();
+        benchmark::DoNotOptimize(desk.model()->rowCount());
+    }
+    state.SetLabel(kDesks[state.range(0)]);
+}
+
+void BM_DeskSearchKeystroke(benchmark::State &state)
+{
+    DeskDialog desk(g_owner, g_vault, deskOf(state), &g_questions);
+    desk.resize(1100, 720);
+    desk.show();
+    QApplication::processEvents();
+    QLineEdit *field = desk.searchField();
+    QWidget *view = desk.table()->viewport();
+    const QString word = QStringLiteral("baraka 12");
+    const int n = int(word.size());
+    int step = 0;
+    for (auto _ : state) {
+        const int at = step % (2 * n);
+        if (at < n)
+            typeKey(field, Qt::Key_unknown, word.mid(at, 1));
+        else
+            typeKey(field, Qt::Key_Backspace, QString());
+        view->repaint();
+        ++step;
+    }
+    state.SetLabel(kDesks[state.range(0)]);
+}
+
+// The intake with the required texts typed: the operation writes the family
+// list, the table is read again and painted.
+void BM_DeskIntakeToTable(benchmark::State &state)
+{
+    DeskDialog desk(g_owner, g_vault, deskOf(state), &g_questions);
+    desk.resize(1100, 720);
+    desk.show();
+    QApplication::processEvents();
+    for (const DeskInput &input : desk.spec().inputs) {
+        if (auto *edit = qobject_cast<QLineEdit *>(desk.input(input.name)); edit && input.required)
+            edit->setText(QStringLiteral("Bench ") + input.name);
+    }
+    int i = 0;
+    for (auto _ : state) {
+        for (const DeskInput &input : desk.spec().inputs) {
+            if (auto *edit = qobject_cast<QLineEdit *>(desk.input(input.name)); edit && input.clearedOnSuccess)
+                edit->setText(QStringLiteral("Bench %1").arg(++i));
+        }
+        const DeskReply reply = desk.submit();
+        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
+        desk.table()->viewport()->repaint();
+    }
+    state.SetLabel(kDesks[state.range(0)]);
+}
+
+void BM_DeskReload(benchmark::State &state)
+{
+    DeskDialog desk(g_owner, g_vault, deskOf(state), &g_questions);
+    desk.resize(1100, 720);
+    desk.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        desk.reload();
+        desk.table()->viewport()->repaint();
+    }
+    state.SetLabel(kDesks[state.range(0)]);
+}
+
+// The family read and every cell worked out, without a view: what a reload
+// costs before anything is painted.
+void BM_DeskRowsLoad(benchmark::State &state)
+{
+    const DeskSpec &spec = deskOf(state);
+    DeskScope scope;
+    scope.tenantId = g_vault->currentTenantId();
+    scope.currency = QStringLiteral("KES");
+    scope.today = g_vault->today();
+    for (auto _ : state) {
+        std::unique_ptr<DeskRows> rows = spec.binding->load(*g_vault, scope);
+        benchmark::DoNotOptimize(rows->count);
+    }
+    state.SetLabel(kDesks[state.range(0)]);
+}
+
+} // namespace
+
+BENCHMARK(BM_DeskRowsLoad)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskOpen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskSearchKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskReload)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskIntakeToTable)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    args.push_back(platform);
+    args.push_back(offscreen);
+    int qtArgc = int(args.size());
+    QApplication app(qtArgc, args.data());
+    benchmark::Initialize(&argc, argv);
+    test::FreshVault<VaultDatabase> fresh;
+    if (!fresh.open().isEmpty() || !seed(*fresh)) {
+        std::fprintf(stderr, "bench_desks: the vault could not be seeded: %s\n", qPrintable(fresh.lastError));
+        return 1;
+    }
+    QWidget owner;
+    g_vault = fresh.get();
+    g_owner = &owner;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_owner = nullptr;
+    g_vault = nullptr;
+    return 0;
+}
