@@ -98,6 +98,17 @@ bool seed(VaultDatabase &vault)
 
 const DeskSpec &deskOf(const benchmark::State &state) { return *declaredDesk(QLatin1String(kDesks[state.range(0)])); }
 
+// The desk of the run, shown and settled.
+std::unique_ptr<DeskDialog> shownDesk(benchmark::State &state)
+{
+    auto desk = std::make_unique<DeskDialog>(g_owner, g_vault, deskOf(state), &g_questions);
+    desk->resize(1100, 720);
+    desk->show();
+    QApplication::processEvents();
+    state.SetLabel(kDesks[state.range(0)]);
+    return desk;
+}
+
 void BM_DeskOpen(benchmark::State &state)
 {
     const DeskSpec &spec = deskOf(state);
@@ -113,12 +124,9 @@ void BM_DeskOpen(benchmark::State &state)
 
 void BM_DeskSearchKeystroke(benchmark::State &state)
 {
-    DeskDialog desk(g_owner, g_vault, deskOf(state), &g_questions);
-    desk.resize(1100, 720);
-    desk.show();
-    QApplication::processEvents();
-    QLineEdit *field = desk.searchField();
-    QWidget *view = desk.table()->viewport();
+    const auto desk = shownDesk(state);
+    QLineEdit *field = desk->searchField();
+    QWidget *view = desk->table()->viewport();
     const QString word = QStringLiteral("baraka 12");
     const int n = int(word.size());
     int step = 0;
@@ -131,45 +139,36 @@ void BM_DeskSearchKeystroke(benchmark::State &state)
         view->repaint();
         ++step;
     }
-    state.SetLabel(kDesks[state.range(0)]);
 }
 
 // The intake with the required texts typed: the operation writes the family
 // list, the table is read again and painted.
 void BM_DeskIntakeToTable(benchmark::State &state)
 {
-    DeskDialog desk(g_owner, g_vault, deskOf(state), &g_questions);
-    desk.resize(1100, 720);
-    desk.show();
-    QApplication::processEvents();
-    for (const DeskInput &input : desk.spec().inputs) {
-        if (auto *edit = qobject_cast<QLineEdit *>(desk.input(input.name)); edit && input.required)
+    const auto desk = shownDesk(state);
+    for (const DeskInput &input : desk->spec().inputs) {
+        if (auto *edit = qobject_cast<QLineEdit *>(desk->input(input.name)); edit && input.required)
             edit->setText(QStringLiteral("Bench ") + input.name);
     }
     int i = 0;
     for (auto _ : state) {
-        for (const DeskInput &input : desk.spec().inputs) {
-            if (auto *edit = qobject_cast<QLineEdit *>(desk.input(input.name)); edit && input.clearedOnSuccess)
+        for (const DeskInput &input : desk->spec().inputs) {
+            if (auto *edit = qobject_cast<QLineEdit *>(desk->input(input.name)); edit && input.clearedOnSuccess)
                 edit->setText(QStringLiteral("Bench %1").arg(++i));
         }
-        const DeskReply reply = desk.submit();
+        const DeskReply reply = desk->submit();
         if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
-        desk.table()->viewport()->repaint();
+        desk->table()->viewport()->repaint();
     }
-    state.SetLabel(kDesks[state.range(0)]);
 }
 
 void BM_DeskReload(benchmark::State &state)
 {
-    DeskDialog desk(g_owner, g_vault, deskOf(state), &g_questions);
-    desk.resize(1100, 720);
-    desk.show();
-    QApplication::processEvents();
+    const auto desk = shownDesk(state);
     for (auto _ : state) {
-        desk.reload();
-        desk.table()->viewport()->repaint();
+        desk->reload();
+        desk->table()->viewport()->repaint();
     }
-    state.SetLabel(kDesks[state.range(0)]);
 }
 
 // The family read and every cell worked out, without a view: what a reload

@@ -40,16 +40,15 @@ holds one statement a line (anything after an unquoted # is a comment):
     answer NAME INPUT KIND OPTION...   an input of the action's question
     done "TEXT"           what a row shows when no action is offered
     actionheader "TEXT"   the action column's header ("Action" when not given)
-    hook NAME             code of its own in src/desks/<family>/hooks/
 
-Templates put {…} around a record field, a figure of the data layer written
+Templates put {…} around a record field ({br} is a line break), a figure of the data layer written
 as a call (containerStillOut() is containerStillOut(record); with (today) the
 clock's today is passed too), document.FIELD, updated.FIELD, or one of
 money0(…), money2(…), upper(…), line(…) around those. A test compares fields,
 figures and literals with < <= > >= == != and joins them with && || !.
 
 Usage: industry_desks.py OUTPUT_DIR TABLE...
-Writes the bindings in units of a few dozen desks, the list of desks and the
+Writes the bindings in units of a dozen desks, the list of desks and the
 shell's desk entries. Files are written only when their text changes.
 """
 
@@ -57,7 +56,12 @@ import os
 import re
 import sys
 
-DESKS_PER_UNIT = 24
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import industry_records  # noqa: E402  (the record tables' tokenizer and writer)
+
+# About 50 MB and a third of a second more to compile per desk (sanitizer
+# build) over a 450 MB base: a dozen keeps a unit near 1 GB.
+DESKS_PER_UNIT = 12
 LAYOUTS = {"panel_grid": "PanelGrid", "titled_grid": "TitledGrid", "titled_strip": "TitledStrip",
            "subtle_panel": "SubtlePanel", "bare_row": "BareRow", "gate_row": "GateRow",
            "gate_card": "GateCard", "inventory_card": "InventoryCard", "inventory_row": "InventoryRow",
@@ -71,41 +75,9 @@ FORMATS = {"money0": "deskMoney({}, 0, s.locale)", "money2": "deskMoney({}, 2, s
            "upper": "deskUpper({})", "line": "deskLine({})"}
 
 
-class TableError(Exception):
-    pass
-
-
-def tokenize(text, where):
-    """Words and double-quoted strings (\\n is a line break) up to an unquoted #."""
-    tokens, i = [], 0
-    while i < len(text):
-        c = text[i]
-        if c.isspace():
-            i += 1
-        elif c == "#":
-            break
-        elif c == '"':
-            j, value = i + 1, []
-            while True:
-                if j >= len(text):
-                    raise TableError(f"{where}: unterminated text")
-                if text[j] == "\\" and j + 1 < len(text):
-                    value.append("\n" if text[j + 1] == "n" else text[j + 1])
-                    j += 2
-                elif text[j] == '"':
-                    break
-                else:
-                    value.append(text[j])
-                    j += 1
-            tokens.append(("str", "".join(value)))
-            i = j + 1
-        else:
-            j = i
-            while j < len(text) and not text[j].isspace() and text[j] != '"':
-                j += 1
-            tokens.append(("word", text[i:j]))
-            i = j
-    return tokens
+TableError = industry_records.TableError
+tokenize = industry_records.tokenize  # words and quoted texts up to an unquoted #
+write = industry_records.write  # only when the text changes
 
 
 def cxx_string(text):
@@ -150,6 +122,10 @@ def template(text, where):
         if k < 0:
             raise TableError(f"{where}: '{{' without '}}' in \"{text}\"")
         inner = text[j + 1:k].strip()
+        if inner == "br":
+            parts.append(cxx_string("\n"))
+            i = k + 1
+            continue
         m = re.fullmatch(r"(money0|money2|upper|line)\((.*)\)", inner)
         if m:
             parts.append(FORMATS[m.group(1)].format(atom(m.group(2), where)))
@@ -168,15 +144,15 @@ def test(tokens, where):
         if kind == "str":
             out.append(cxx_string(value))
             continue
-        for piece in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today)?\))?", value):
-            if piece in ("<", "<=", ">", ">=", "==", "!=", "&&", "||", "!", "(", ")"):
-                out.append(piece)
-            elif NUMBER.fullmatch(piece):
-                out.append(piece)
-            elif piece in ("true", "false"):
-                out.append(piece)
+        for token in re.findall(r"<=|>=|==|!=|&&|\|\||[<>!()]|[^\s<>=!&|()]+(?:\((?:today)?\))?", value):
+            if token in ("<", "<=", ">", ">=", "==", "!=", "&&", "||", "!", "(", ")"):
+                out.append(token)
+            elif NUMBER.fullmatch(token):
+                out.append(token)
+            elif token in ("true", "false"):
+                out.append(token)
             else:
-                out.append(atom(piece, where))
+                out.append(atom(token, where))
     if not out:
         raise TableError(f"{where}: an empty test")
     return "(" + " ".join(out) + ")"
@@ -301,7 +277,7 @@ def parse_table(path):
                     "layout": None, "heading": "", "panel": None, "record": None, "header": None,
                     "loader": None, "refreshes": [], "inputs": [], "button": None, "sets": [],
                     "rowheight": 42, "columns": [], "actions": [], "intake": new_action("intake"),
-                    "done": "", "hook": None, "actionheader": ""}
+                    "done": "", "actionheader": ""}
             desks.append(desk)
             continue
         if desk is None:
@@ -323,7 +299,7 @@ def action_named(desk, name, where):
 
 def parse_statement(desk, head, args, where):
     one = lambda what: take(args, 1, where, f"'{head}' needs {what}")[0][0]
-    if head in ("hub", "shortcut", "page", "permission", "code", "loader", "hook"):
+    if head in ("hub", "shortcut", "page", "permission", "code", "loader"):
         if len(args) != 1:
             raise TableError(f"{where}: '{head}' needs exactly one word")
         desk[head] = word(args[0], where, head)
@@ -755,19 +731,6 @@ def entries_source(desks):
             out.append(f"        {{{cxx_string(d['shortcut'])}, {cxx_string(d['page'])}, {opener}}},")
     out += ["    };", "}", "", "} // namespace solvanta"]
     return "\n".join(out) + "\n"
-
-
-def write(path, content, written):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    written.add(os.path.normpath(path))
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == content:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(content)
 
 
 def main(argv):

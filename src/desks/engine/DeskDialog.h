@@ -1,6 +1,6 @@
 // The one dialog every declared desk runs in: the frame's header and form,
 // a search box over the table, the painted row buttons and the Close button,
-// all built from the desk's spec. Actions read the form, call the desk's
+// all built from the desk's declaration. Actions read the form, call the desk's
 // operation through its binding, reload the table and show the outcome in a
 // toast; a refused action shows the operation's own words.
 #pragma once
@@ -35,8 +35,8 @@ DeskAccess deskAccess(VaultDatabase *vault, const DeskSpec &spec);
 class DeskDialog : public QDialog {
     Q_OBJECT
 public:
-    // `owner` is the page the desk belongs to; its slots named in the spec's
-    // refreshes run after each successful action. Questions go to
+    // `owner` is the page the desk belongs to; the slots its declaration
+    // names under refreshes run after each successful action. Questions go to
     // `questions`, the real dialogs when null.
     DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spec, FlowQuestions *questions = nullptr);
     ~DeskDialog() override;
