@@ -424,9 +424,13 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         }
         answers = readForm(question.inputs, widgets);
         for (size_t i = 0; i < question.inputs.size(); ++i) {
-            if (question.inputs[i].required && answers.text(int(i)).isEmpty()) {
+            const DeskInput &input = question.inputs[i];
+            if (input.required && answers.text(int(i)).isEmpty()) {
+                // Evidence is typed by the person who has it, never assumed.
+                QString what = !input.label.isEmpty() ? input.label : input.placeholder;
+                what.remove(QLatin1Char('*')).remove(QLatin1Char(':'));
                 reply.title = m_spec.actions[size_t(action)].caption.trimmed();
-                reply.message = QStringLiteral("Enter ") + question.inputs[i].placeholder.toLower() +
+                reply.message = QStringLiteral("Enter ") + (what.trimmed().isEmpty() ? input.name : what.trimmed()) +
                                 QStringLiteral(" first; nothing was saved.");
                 announce(reply);
                 return reply;
