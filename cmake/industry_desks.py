@@ -721,7 +721,12 @@ def entries_source(desks):
            "    return [name](QWidget *page) {",
            "        const DeskSpec *spec = declaredDesk(name);",
            "        auto *window = page ? qobject_cast<MainWindow *>(page->window()) : nullptr;",
-           "        if (spec && window) openDesk(page, window->vault(), *spec);",
+           "        if (!spec || !window || openDesk(page, window->vault(), *spec)) return;",
+           "        // Refused after the window made room for it: back to the hub, not an empty view.",
+           "        if (window->currentPageKey() == QLatin1String(\"module_view\") && !window->embeddedDialog()) {",
+           "            window->closeEmbeddedModule();",
+           "            window->navigateTo(QStringLiteral(\"modules\"));",
+           "        }",
            "    };", "}", "", "} // namespace", "",
            "std::vector<DeskEntry> industryDeskEntries()", "{", "    return {"]
     for d in desks:

@@ -225,6 +225,8 @@ void TestDeskRoutes::routesByRole()
         QVERIFY(!seen.saved);
         const QString toast = toastText(m_window.get());
         QVERIFY2(toast.startsWith(QStringLiteral("Access restricted|") + outcome), qPrintable(toast));
+        // Refused from the hub after the window made room for the desk: back on the hub.
+        if (route == QLatin1String("hub")) QCOMPARE(m_window->currentPageKey(), QStringLiteral("modules"));
     }
 }
 
