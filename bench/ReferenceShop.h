@@ -30,7 +30,20 @@ namespace solvanta::bench {
 
 inline constexpr int kProducts = 20000;
 inline constexpr int kCustomers = 5000;
-inline constexpr int kDocuments = 200000;
+inline constexpr int kDefaultDocuments = 200000;
+
+// How many documents the shop holds: 200,000 unless SOLVANTA_BENCH_DOCUMENTS
+// names another count (e.g. 400000 to see a list's cost grow with the file);
+// each count is kept in a folder of its own.
+inline int referenceDocumentCount()
+{
+    static const int count = [] {
+        bool ok = false;
+        const int wanted = qEnvironmentVariableIntValue("SOLVANTA_BENCH_DOCUMENTS", &ok);
+        return ok && wanted >= 1000 ? wanted : kDefaultDocuments;
+    }();
+    return count;
+}
 
 // The vault with the core's raw helpers in reach, for the bulk writer and the
 // floor case.
@@ -139,6 +152,7 @@ inline void generate(BenchVault &v, const QString &tenant)
                          "VALUES(?, ?, ?, ?, ?, 'KES', ?, ?, 0, ?, ?, ?, '', ?, '', ?, ?, ?, 1, ?, ?, ?);");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     qint64 rcpSeq = 0, invSeq = 0;
+    const int kDocuments = referenceDocumentCount();
     for (int i = 0; i < kDocuments; ++i) {
         // Oldest first, spread evenly over twelve months.
         const QDateTime at = now.addSecs(-qint64(365.0 * 86400.0 * (kDocuments - i) / kDocuments));
@@ -189,7 +203,9 @@ inline constexpr char kReferenceShopMarker[] = "/complete-2";
 inline ReferenceShop openReferenceShop()
 {
     ReferenceShop shop;
-    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop");
+    const int documents = referenceDocumentCount();
+    const QString folder = QStringLiteral(SOLVANTA_BENCH_DATA "/reference-shop")
+                           + (documents == kDefaultDocuments ? QString() : QStringLiteral("-%1").arg(documents));
     const QString marker = folder + QLatin1String(kReferenceShopMarker);
     const bool cached = QFile::exists(marker);
     if (!cached) QDir(folder).removeRecursively();
@@ -227,7 +243,8 @@ inline ReferenceShop openReferenceShop()
         c.phone = customerPhone(i);
         shop.customers.push_back(c);
     }
-    shop.sampleInvoiceId = QStringLiteral("doc-196000"); // every seventh document is an invoice
+    // Every seventh document is an invoice; this one is among the newest.
+    shop.sampleInvoiceId = QStringLiteral("doc-%1").arg((documents - 4000) / 7 * 7, 6, 10, QLatin1Char('0'));
     // The cases measure a program past its first seconds: the full check the
     // open started in the background has finished.
     shop.vault->waitForBackgroundCheck();

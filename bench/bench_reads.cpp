@@ -20,7 +20,7 @@ ReferenceShop *g_shop = nullptr;
 // The index of a document paid by M-Pesa, spread over the whole year.
 int mpesaDocument(int pick)
 {
-    int i = (pick * 7919 % (kDocuments / 3)) * 3;
+    int i = (pick * 7919 % (referenceDocumentCount() / 3)) * 3;
     if (i % 7 == 0) i += 3; // every seventh document is an invoice
     return i;
 }

@@ -139,6 +139,7 @@ private slots:
     void switchesNeedTheRightAndReportFailure();
     void gridSearchAndEnter();
     void compactViewAndResize();
+    void refilledCardsMeasureTheirOwnTexts();
     void pinningAndBadges();
     void quickLauncher();
     void launchPath();
@@ -433,6 +434,36 @@ void TestIndustryHub::compactViewAndResize()
     QVERIFY(hub.gridRebuilds() > rebuilds);
     QVERIFY(hub.gridColumnCount() != columns);
     QCOMPARE(hub.gridColumnCount(), 4);
+}
+
+// Cards are filled again with other modules on every chip; what each label
+// reports for its size must be what its own text measures, not a size kept
+// from an earlier text or width.
+void TestIndustryHub::refilledCardsMeasureTheirOwnTexts()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TestDesks desks;
+    IndustryHubPage hub(fresh.get(), desks.lookup());
+    hub.resize(1000, 800);
+    hub.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hub));
+    for (const QString &filter : {QStringLiteral("Agro, Mills & Export"), QStringLiteral("All"),
+                                  QStringLiteral("Agro, Mills & Export")}) {
+        QTest::mouseClick(chip(hub, filter), Qt::LeftButton);
+        hub.resize(filter == QLatin1String("All") ? 1500 : 900, 800);
+        QVERIFY(!shownTitles(hub).isEmpty());
+        int measured = 0;
+        for (QLabel *label : hub.gridContainer()->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(hub.gridContainer()) || label->text().isEmpty()) continue;
+            QCOMPARE(label->sizeHint(), label->QLabel::sizeHint());
+            QCOMPARE(label->minimumSizeHint(), label->QLabel::minimumSizeHint());
+            for (int width : {90, 160, 240, 320, label->width()})
+                QCOMPARE(label->heightForWidth(width), label->QLabel::heightForWidth(width));
+            ++measured;
+        }
+        QVERIFY(measured > 0);
+    }
 }
 
 void TestIndustryHub::pinningAndBadges()

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -150,6 +151,52 @@ QString cardStyleSheet(bool dark)
     return css;
 }
 
+// A card's label remembers the sizes its texts measured to. The cards are
+// filled again with other modules on every chip, search and resize, and each
+// new text made the label shape it again for every size the layout asked
+// (a word-wrapped title several times per width); the hub has a few hundred
+// texts, so after a first pass every size is a lookup. Sizes are those QLabel
+// itself gives, keyed by everything they depend on here.
+class CardLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override { return remembered(kHint, 0, [this] { return QLabel::sizeHint(); }); }
+    QSize minimumSizeHint() const override
+    {
+        return remembered(kMinimum, 0, [this] { return QLabel::minimumSizeHint(); });
+    }
+    int heightForWidth(int width) const override
+    {
+        return remembered(kHeight, width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
+    }
+
+private:
+    enum Kind : char { kHint = 'h', kMinimum = 'm', kHeight = 'w' };
+
+    template <class Measure> QSize remembered(Kind kind, int width, Measure measure) const
+    {
+        static QHash<QString, QSize> sizes;
+        const QMargins m = contentsMargins();
+        QString key;
+        key.reserve(text().size() + 64);
+        key.append(QLatin1Char(kind)).append(QString::number(width)).append(QLatin1Char('|'));
+        key.append(QString::number(m.left())).append(QLatin1Char(',')).append(QString::number(m.top()));
+        key.append(QLatin1Char(',')).append(QString::number(m.right())).append(QLatin1Char(','));
+        key.append(QString::number(m.bottom())).append(QLatin1Char('|'));
+        key.append(QString::number(wordWrap())).append(QString::number(margin())).append(QLatin1Char(','));
+        key.append(QString::number(indent())).append(QLatin1Char(',')).append(QString::number(int(alignment())));
+        key.append(QLatin1Char(',')).append(QString::number(maximumWidth()));
+        key.append(QLatin1Char('|')).append(font().key()).append(QLatin1Char('|')).append(text());
+        const auto found = sizes.constFind(key);
+        if (found != sizes.constEnd()) return *found;
+        if (sizes.size() > 8192) sizes.clear(); // texts come from the module list; this only bounds a long session
+        const QSize size = measure();
+        sizes.insert(key, size);
+        return size;
+    }
+};
+
 } // namespace
 
 // One card of the grid: filled again for whichever module it shows.
@@ -165,9 +212,9 @@ public:
         layout->setSpacing(8);
         auto *top = new QHBoxLayout;
         top->setSpacing(6);
-        code = new QLabel(this);
+        code = new CardLabel(this);
         code->setObjectName(QStringLiteral("HubCode"));
-        sector = new QLabel(this);
+        sector = new CardLabel(this);
         sector->setObjectName(QStringLiteral("HubSector"));
         sector->setWordWrap(false);
         star = new QPushButton(this);
@@ -178,16 +225,16 @@ public:
         top->addWidget(sector, 1);
         top->addWidget(star);
         layout->addLayout(top);
-        title = new QLabel(this);
+        title = new CardLabel(this);
         title->setObjectName(QStringLiteral("HubTitle"));
         title->setWordWrap(true);
         title->setMinimumHeight(38);
         layout->addWidget(title, 1);
         auto *bottom = new QHBoxLayout;
         bottom->setSpacing(8);
-        area = new QLabel(this);
+        area = new CardLabel(this);
         area->setObjectName(QStringLiteral("HubArea"));
-        status = new QLabel(this);
+        status = new CardLabel(this);
         status->setObjectName(QStringLiteral("HubStatus"));
         toggle = new ModernToggle(QString(), this);
         bottom->addWidget(area, 1);
