@@ -24,7 +24,7 @@ LanClusterBeacon::LanClusterBeacon(VaultCore *vault, quint16 serverPort, QObject
 {
     qRegisterMetaType<DiscoveredLanHost>();
     m_timer->setInterval(8000);
-    connect(m_timer, &QTimer::timeout, this, &LanClusterBeacon::onTick);
+    connect(m_timer, &QTimer::timeout, this, &LanClusterBeacon::announceIfEnabled);
     m_timer->start();
 }
 
@@ -56,7 +56,7 @@ bool LanClusterBeacon::isListening() const
     return m_receiver && m_receiver->state() == QAbstractSocket::BoundState;
 }
 
-void LanClusterBeacon::onTick()
+void LanClusterBeacon::announceIfEnabled()
 {
     if (!m_vault || !isLanHostServerEnabled(m_vault)) return;
     broadcastNow();

@@ -38,6 +38,8 @@ public:
     void setAnnouncedAddresses(const QStringList &addresses);
 
     void startListening();
+    // What the 8 s timer does: announce unless the host server is switched off.
+    void announceIfEnabled();
     void broadcastNow();
     void stop();
     QList<DiscoveredLanHost> discoveredHosts() const { return m_hosts; }
@@ -50,7 +52,6 @@ signals:
     void hostDiscovered(const solvanta::DiscoveredLanHost &host);
 
 private:
-    void onTick();
     void onReadyRead();
 
     VaultCore *m_vault = nullptr;
