@@ -46,6 +46,7 @@ QFrame *panel(int glyph, const QString &color, const QString &title, const QStri
     row->addWidget(createInlineGlyphIcon(glyph, color, 15, frame));
     auto *label = new QLabel(title, frame);
     label->setStyleSheet(titleStyle);
+    label->setWordWrap(true);
     row->addWidget(label, 1);
     layout->addLayout(row);
     *layoutOut = layout;
@@ -58,6 +59,8 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
 {
     setWindowTitle(QStringLiteral("Pair Phone — Live Business Monitoring (LAN + Internet)"));
     setMinimumWidth(690);
+    // Wide enough for the button texts whole; the minimum stays the same.
+    resize(880, 540);
     setModal(true);
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(26, 24, 26, 22);
@@ -102,6 +105,7 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     auto *caption = new QLabel(QStringLiteral("Scan with Solvanta Desk App or Phone Camera"), card);
     caption->setObjectName(QStringLiteral("Caption"));
     caption->setAlignment(Qt::AlignCenter);
+    caption->setWordWrap(true);
     caption->setStyleSheet(QStringLiteral("background: transparent;"));
     cardLayout->addWidget(m_qrLabel, 0, Qt::AlignCenter);
     cardLayout->addWidget(m_channelIdLabel);
