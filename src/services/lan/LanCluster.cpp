@@ -205,8 +205,10 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
         !saveEdgeArray(scope, terminalsKey(vault), toArray(terminals)))
         return refusal(error, failed, failed);
     QString commitError;
+    // The commit is durable in the write-ahead log once it returns; folding
+    // the log into the file after every commit would add two flushes and no
+    // safety, so the vault's own checkpoints do it.
     if (!scope.commit(&commitError, failed)) return refusal(error, failed, commitError);
-    vault->checkpoint();
     return QJsonObject{{QStringLiteral("ok"), true},          {QStringLiteral("duplicate_ignored"), false},
                        {QStringLiteral("applied"), applied},  {QStringLiteral("cluster_seq"), seq},
                        {QStringLiteral("op_id"), op},         {QStringLiteral("tenant_id"), vault->currentTenantId()}};

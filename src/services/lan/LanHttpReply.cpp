@@ -40,34 +40,30 @@ static QByteArray statusLine(int status, const QByteArray &reason)
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
 }
 
+// The status line, the given header lines, the length and the body.
+static QByteArray replyBytes(int status, const QByteArray &reason, const char *headers, const QByteArray &body)
+{
+    return statusLine(status, reason) + headers + "Connection: close\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 QByteArray lanJsonReplyBytes(int status, const QByteArray &reason, const QJsonObject &json)
 {
     const QByteArray body = status == 204 ? QByteArray() : QJsonDocument(json).toJson(QJsonDocument::Compact);
-    QByteArray out = statusLine(status, reason);
-    out += "Content-Type: application/json; charset=utf-8\r\n"
-           "Access-Control-Allow-Origin: *\r\n"
-           "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-           "Access-Control-Allow-Headers: Authorization, Content-Type, X-Monitor-Key\r\n"
-           "Access-Control-Allow-Private-Network: true\r\n"
-           "Cache-Control: no-store\r\n"
-           "Connection: close\r\n"
-           "Content-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n";
-    out += body;
-    return out;
+    return replyBytes(status, reason,
+                      "Content-Type: application/json; charset=utf-8\r\n"
+                      "Access-Control-Allow-Origin: *\r\n"
+                      "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+                      "Access-Control-Allow-Headers: Authorization, Content-Type, X-Monitor-Key\r\n"
+                      "Access-Control-Allow-Private-Network: true\r\n"
+                      "Cache-Control: no-store\r\n",
+                      body);
 }
 
 QByteArray lanHtmlReplyBytes(int status, const QByteArray &reason, const QString &html)
 {
-    const QByteArray body = html.toUtf8();
-    QByteArray out = statusLine(status, reason);
-    out += "Content-Type: text/html; charset=utf-8\r\n"
-           "Cache-Control: no-store\r\n"
-           "Connection: close\r\n"
-           "Content-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n";
-    out += body;
-    return out;
+    return replyBytes(status, reason, "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n",
+                      html.toUtf8());
 }
 
 QByteArray lanReplyBytes(const LanReply &reply)
