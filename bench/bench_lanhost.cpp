@@ -9,10 +9,11 @@
 #include "services/lan/LanCluster.h"
 #include "services/lan/LanHttpReply.h"
 #include "services/lan/LanSyncServer.h"
+#include "shell/mainwindow/LiveMonitorDialog.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -237,17 +238,51 @@ void BM_HalfHeadFlood(benchmark::State &state)
     state.counters["closed_after_s"] = closeS;
 }
 
+// The pairing dialog open while a phone polls many times a second: how often
+// it redraws.
+void BM_PairingDialogUnderPolling(benchmark::State &state)
+{
+    test::FreshVault<VaultDatabase> fresh;
+    fresh.open();
+    LanSyncServer server(fresh.get());
+    server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
+    const QByteArray head = "GET /api/lan/queue HTTP/1.1\r\nX-Monitor-Key: " + fresh->monitorPairingToken().toUtf8() + "\r\n\r\n";
+    double perSecond = 0, requests = 0;
+    for (auto _ : state) {
+        LiveMonitorDialog dialog(fresh.get(), &server);
+        dialog.setLanAddresses(kLoopback);
+        dialog.show();
+        const int before = dialog.refreshCount();
+        const int answeredBefore = server.lanRequestCount();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, server.port());
+            spinUntil([&]() { return s.state() == QAbstractSocket::ConnectedState; }, 1000);
+            s.write(head);
+            spinUntil([&]() { return s.state() == QAbstractSocket::UnconnectedState; }, 1000);
+        }
+        spin(300);
+        perSecond = (dialog.refreshCount() - before) / (t.elapsed() / 1000.0);
+        requests = (server.lanRequestCount() - answeredBefore) / (t.elapsed() / 1000.0);
+    }
+    state.counters["redraws_per_s"] = perSecond;
+    state.counters["requests_per_s"] = requests;
+}
+
 BENCHMARK(BM_Snapshot_Rebuilt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Snapshot_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusterCommit)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_PingVersusNginx)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_HalfHeadFlood)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PairingDialogUnderPolling)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     ReferenceShop shop = openReferenceShop();
     g_shop = &shop;
