@@ -39,7 +39,8 @@ void spin(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 template <class Done> bool spinUntil(Done done, int ms)
@@ -84,7 +85,8 @@ void BM_Snapshot_Rebuilt(benchmark::State &state)
 void BM_Snapshot_Unchanged(benchmark::State &state)
 {
     LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback);
-    for (auto _ : state) benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback));
 }
 
 // One accepted commit (an attendance row) from an approved terminal, with
@@ -117,15 +119,21 @@ void BM_ClusterCommit(benchmark::State &state)
 double wrkRate(const QString &url, int seconds, double *bad)
 {
     QProcess wrk;
-    wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t1"), QStringLiteral("-c8"), QStringLiteral("-d%1s").arg(seconds),
-                                      QStringLiteral("-H"), QStringLiteral("Connection: close"), url});
+    wrk.start(QStringLiteral("wrk"),
+              {QStringLiteral("-t1"), QStringLiteral("-c8"), QStringLiteral("-d%1s").arg(seconds),
+               QStringLiteral("-H"), QStringLiteral("Connection: close"), url});
     if (!wrk.waitForStarted(3000)) return 0;
     spinUntil([&]() { return wrk.state() == QProcess::NotRunning; }, (seconds + 10) * 1000);
     const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
-    *bad = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)")).match(out).captured(1).toDouble();
+    *bad = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)"))
+               .match(out)
+               .captured(1)
+               .toDouble();
     const QRegularExpressionMatch errors =
-        QRegularExpression(QStringLiteral("connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)")).match(out);
-    for (int i = 1; i <= 4; ++i) *bad += errors.captured(i).toDouble();
+        QRegularExpression(QStringLiteral("connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)"))
+            .match(out);
+    for (int i = 1; i <= 4; ++i)
+        *bad += errors.captured(i).toDouble();
     return QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out).captured(1).toDouble();
 }
 
@@ -148,7 +156,9 @@ void BM_PingVersusNginx(benchmark::State &state)
     probe.connectToHost(QHostAddress::LocalHost, server.port());
     probe.waitForConnected(1000);
     probe.write("GET /ping HTTP/1.1\r\n\r\n");
-    spinUntil([&]() { return probe.state() == QAbstractSocket::UnconnectedState || probe.bytesAvailable() > 0; }, 2000);
+    spinUntil(
+        [&]() { return probe.state() == QAbstractSocket::UnconnectedState || probe.bytesAvailable() > 0; },
+        2000);
     spin(50);
     const QByteArray raw = probe.readAll();
     const QByteArray body = raw.mid(raw.indexOf("\r\n\r\n") + 4);
@@ -157,23 +167,26 @@ void BM_PingVersusNginx(benchmark::State &state)
         f.open(QIODevice::WriteOnly);
         f.write(body);
     }
-    const QString conf = QStringLiteral(
-        "worker_processes 1; daemon off; pid %1/nginx.pid; error_log %1/error.log;\n"
-        "events { worker_connections 1024; }\n"
-        "http { access_log off; keepalive_timeout 0; client_body_temp_path %1; proxy_temp_path %1;\n"
-        " fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;\n"
-        " server { listen 127.0.0.1:%2; location /ping { default_type application/json;\n"
-        "  add_header Access-Control-Allow-Origin *; add_header Cache-Control no-store; alias %1/ping.json; } } }\n")
-                             .arg(dir.path())
-                             .arg(nginxPort);
+    const QString conf =
+        QStringLiteral(
+            "worker_processes 1; daemon off; pid %1/nginx.pid; error_log %1/error.log;\n"
+            "events { worker_connections 1024; }\n"
+            "http { access_log off; keepalive_timeout 0; client_body_temp_path %1; proxy_temp_path %1;\n"
+            " fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;\n"
+            " server { listen 127.0.0.1:%2; location /ping { default_type application/json;\n"
+            "  add_header Access-Control-Allow-Origin *; add_header Cache-Control no-store; alias "
+            "%1/ping.json; } } }\n")
+            .arg(dir.path())
+            .arg(nginxPort);
     {
         QFile f(dir.filePath(QStringLiteral("nginx.conf")));
         f.open(QIODevice::WriteOnly);
         f.write(conf.toUtf8());
     }
     QProcess nginx;
-    nginx.start(QStringLiteral("/usr/sbin/nginx"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("nginx.conf")),
-                                                    QStringLiteral("-p"), dir.path()});
+    nginx.start(
+        QStringLiteral("/usr/sbin/nginx"),
+        {QStringLiteral("-c"), dir.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-p"), dir.path()});
     nginx.waitForStarted(3000);
     spin(300);
     double desk = 0, reference = 0, deskBad = 0, referenceBad = 0;
@@ -198,14 +211,14 @@ void BM_HalfHeadFlood(benchmark::State &state)
     fresh.open();
     LanSyncServer server(fresh.get());
     server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
-    const QString script = QStringLiteral(
-        "import socket,sys,time\n"
-        "s=[]\n"
-        "for i in range(1000):\n"
-        "  try:\n"
-        "    c=socket.create_connection(('127.0.0.1',%1)); c.send(b'GET /api/lan/queue HTTP/1.1\\r\\nHost: x'); s.append(c)\n"
-        "  except OSError: pass\n"
-        "print(len(s)); sys.stdout.flush(); time.sleep(15)\n")
+    const QString script = QStringLiteral("import socket,sys,time\n"
+                                          "s=[]\n"
+                                          "for i in range(1000):\n"
+                                          "  try:\n"
+                                          "    c=socket.create_connection(('127.0.0.1',%1)); c.send(b'GET "
+                                          "/api/lan/queue HTTP/1.1\\r\\nHost: x'); s.append(c)\n"
+                                          "  except OSError: pass\n"
+                                          "print(len(s)); sys.stdout.flush(); time.sleep(15)\n")
                                .arg(server.port());
     double pingMs = 0, closeS = 0, addedMb = 0, held = 0;
     for (auto _ : state) {
@@ -246,7 +259,8 @@ void BM_PairingDialogUnderPolling(benchmark::State &state)
     fresh.open();
     LanSyncServer server(fresh.get());
     server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
-    const QByteArray head = "GET /api/lan/queue HTTP/1.1\r\nX-Monitor-Key: " + fresh->monitorPairingToken().toUtf8() + "\r\n\r\n";
+    const QByteArray head =
+        "GET /api/lan/queue HTTP/1.1\r\nX-Monitor-Key: " + fresh->monitorPairingToken().toUtf8() + "\r\n\r\n";
     double perSecond = 0, requests = 0;
     for (auto _ : state) {
         LiveMonitorDialog dialog(fresh.get(), &server);

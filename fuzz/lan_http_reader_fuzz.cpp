@@ -25,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (before == LanHttpReader::State::Complete || before == LanHttpReader::State::Refused) {
             if (reader.state() != before) std::abort();
         }
-        if (reader.state() == LanHttpReader::State::ReadingHead && fed > size_t(LanHttpReader::kMaxHeadBytes) + 64)
+        if (reader.state() == LanHttpReader::State::ReadingHead &&
+            fed > size_t(LanHttpReader::kMaxHeadBytes) + 64)
             std::abort();
         if (reader.state() == LanHttpReader::State::HeadReady) {
             if (reader.contentLength() < 0 || reader.contentLength() > 4096) std::abort();
-            if (reader.request().method.isEmpty() || !reader.request().path.startsWith(QLatin1Char('/'))) std::abort();
+            if (reader.request().method.isEmpty() || !reader.request().path.startsWith(QLatin1Char('/')))
+                std::abort();
             reader.acceptBody();
         }
         if (reader.state() == LanHttpReader::State::Complete &&

@@ -40,7 +40,9 @@ inline RawReply parseReply(const QByteArray &raw)
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0) r.headers.insert(QString::fromLatin1(line.left(colon)).toLower(), QString::fromLatin1(line.mid(colon + 1)).trimmed());
+        if (colon > 0)
+            r.headers.insert(QString::fromLatin1(line.left(colon)).toLower(),
+                             QString::fromLatin1(line.mid(colon + 1)).trimmed());
     }
     r.body = raw.mid(end + 4);
     return r;
@@ -54,7 +56,8 @@ inline RawReply exchange(quint16 port, const QList<QByteArray> &pieces, int wait
     QTcpSocket socket;
     if (from != QHostAddress(QHostAddress::LocalHost)) socket.bind(from, 0);
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    if (!QTest::qWaitFor([&]() { return socket.state() == QAbstractSocket::ConnectedState; }, 2000)) return {};
+    if (!QTest::qWaitFor([&]() { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
+        return {};
     for (const QByteArray &piece : pieces) {
         socket.write(piece);
         socket.flush();
@@ -75,8 +78,10 @@ inline QByteArray request(const QByteArray &method, const QByteArray &target, co
                           const QList<QByteArray> &headers = {})
 {
     QByteArray out = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    for (const QByteArray &h : headers) out += h + "\r\n";
-    if (!body.isEmpty() || method == "POST") out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    for (const QByteArray &h : headers)
+        out += h + "\r\n";
+    if (!body.isEmpty() || method == "POST")
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "\r\n" + body;
     return out;
 }
@@ -107,12 +112,16 @@ struct LanHost {
     quint16 port() const { return server->port(); }
     QString token() const { return fresh->monitorPairingToken(); }
     QString key(LanKeyScope scope) const { return lanScopedKey(token(), scope); }
-    RawReply send(const QByteArray &bytes, int waitMs = 3000) const { return exchange(port(), {bytes}, waitMs); }
+    RawReply send(const QByteArray &bytes, int waitMs = 3000) const
+    {
+        return exchange(port(), {bytes}, waitMs);
+    }
     // A request with the key in the X-Monitor-Key header.
     RawReply call(const QByteArray &method, const QByteArray &path, const QJsonObject &body = {},
                   LanKeyScope scope = LanKeyScope::Owner) const
     {
-        const QByteArray payload = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const QByteArray payload =
+            body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
         QList<QByteArray> headers;
         if (scope != LanKeyScope::None) headers << "X-Monitor-Key: " + key(scope).toUtf8();
         return send(request(method, path, payload, headers));

@@ -52,7 +52,8 @@ QByteArray announcement(const QJsonObject &extra)
                   {QStringLiteral("host_name"), QStringLiteral("till-2")},
                   {QStringLiteral("company_name"), QStringLiteral("Acme")},
                   {QStringLiteral("version"), QStringLiteral("1.7.9")}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -82,13 +83,16 @@ private slots:
         Beacon b;
         QSignalSpy heard(b.beacon.get(), &LanClusterBeacon::hostDiscovered);
         // The address a datagram claims is not taken: it is filed under its sender.
-        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")), announcement({{QStringLiteral("ip"), QStringLiteral("10.9.9.9")}}));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")),
+                   announcement({{QStringLiteral("ip"), QStringLiteral("10.9.9.9")}}));
         QTRY_COMPARE(heard.count(), 1);
         QCOMPARE(b.beacon->discoveredHosts().first().ip, QStringLiteral("127.0.0.2"));
         QCOMPARE(b.beacon->discoveredHosts().first().port, quint16(8945));
-        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")), announcement({{QStringLiteral("host_name"), QStringLiteral("renamed")}}));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")),
+                   announcement({{QStringLiteral("host_name"), QStringLiteral("renamed")}}));
         b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")), announcement({{QStringLiteral("port"), 8950}}));
-        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.3")), announcement({{QStringLiteral("magic"), QStringLiteral("solvanta_server_v1")}}));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.3")),
+                   announcement({{QStringLiteral("magic"), QStringLiteral("solvanta_server_v1")}}));
         b.sendFrom(QHostAddress(QStringLiteral("127.0.0.3")), "not json");
         QTRY_COMPARE(heard.count(), 3);
         QTest::qWait(100);
@@ -109,7 +113,8 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(b.beacon->discoveredHosts().size(), LanClusterBeacon::kMaxHosts);
         // A known host still refreshes once the list is full.
-        b.sendFrom(QHostAddress(QStringLiteral("127.0.1.1")), announcement({{QStringLiteral("host_name"), QStringLiteral("again")}}));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.1.1")),
+                   announcement({{QStringLiteral("host_name"), QStringLiteral("again")}}));
         QTRY_COMPARE(b.beacon->discoveredHosts().first().host_name, QStringLiteral("again"));
     }
 

@@ -26,7 +26,8 @@ private slots:
     {
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
-        registerLanTerminal(fresh.get(), QStringLiteral("till-2"), {}, {}, {}, {}, QStringLiteral("127.0.0.1"));
+        registerLanTerminal(fresh.get(), QStringLiteral("till-2"), {}, {}, {}, {},
+                            QStringLiteral("127.0.0.1"));
         QVERIFY(setLanTerminalStatus(fresh.get(), QStringLiteral("till-2"), QStringLiteral("approved")));
         const QString tenant = fresh->currentTenantId();
         fresh->close();
@@ -43,22 +44,28 @@ private slots:
             writer.kill();
             QVERIFY(writer.waitForFinished(5000));
             const QList<QByteArray> lines = writer.readAllStandardOutput().split('\n');
-            for (int i = 0; i + 1 < lines.size(); ++i) printed << QString::fromUtf8(lines.at(i));
+            for (int i = 0; i + 1 < lines.size(); ++i)
+                printed << QString::fromUtf8(lines.at(i));
 
             fresh.recreate();
             QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
             QSet<QString> rows;
-            for (const AttendanceRecord &r : fresh->listAttendances(tenant)) rows.insert(r.id);
-            const QJsonArray log = clusterEventsSince(fresh.get(), 0).value(QStringLiteral("events")).toArray();
+            for (const AttendanceRecord &r : fresh->listAttendances(tenant))
+                rows.insert(r.id);
+            const QJsonArray log =
+                clusterEventsSince(fresh.get(), 0).value(QStringLiteral("events")).toArray();
             QSet<QString> logged;
-            for (const QJsonValue &e : log) logged.insert(e.toObject().value(QStringLiteral("op_id")).toString());
+            for (const QJsonValue &e : log)
+                logged.insert(e.toObject().value(QStringLiteral("op_id")).toString());
             const qint64 seq = edgeClusterSeq(fresh.get());
             // Every accepted commit is there whole, and nothing else.
-            for (const QString &op : std::as_const(printed)) QVERIFY2(rows.contains(op), qPrintable(op));
+            for (const QString &op : std::as_const(printed))
+                QVERIFY2(rows.contains(op), qPrintable(op));
             QCOMPARE(qint64(rows.size()), seq);
             QCOMPARE(loadLanTerminals(fresh.get()).front().commits_count, int(seq));
             QCOMPARE(log.last().toObject().value(QStringLiteral("seq")).toInteger(), seq);
-            for (const QString &id : std::as_const(rows)) QVERIFY2(logged.contains(id) || seq > kClusterLogLimit, qPrintable(id));
+            for (const QString &id : std::as_const(rows))
+                QVERIFY2(logged.contains(id) || seq > kClusterLogLimit, qPrintable(id));
             fresh->close();
         }
         QVERIFY(!printed.isEmpty());

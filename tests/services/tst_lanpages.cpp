@@ -46,22 +46,28 @@ public:
             *problem = m_process.errorString();
             return false;
         }
-        if (!QTest::qWaitFor([this]() { return call("GET", QStringLiteral("/status")).value(QStringLiteral("ready")).toBool(); }, 10000)) {
+        if (!QTest::qWaitFor(
+                [this]() {
+                    return call("GET", QStringLiteral("/status")).value(QStringLiteral("ready")).toBool();
+                },
+                10000)) {
             *problem = QStringLiteral("chromedriver did not get ready");
             return false;
         }
-        const QJsonObject caps{{QStringLiteral("capabilities"),
-                                QJsonObject{{QStringLiteral("alwaysMatch"),
-                                             QJsonObject{{QStringLiteral("browserName"), QStringLiteral("chrome")},
-                                                         {QStringLiteral("goog:chromeOptions"),
-                                                          QJsonObject{{QStringLiteral("binary"), browser},
-                                                                      {QStringLiteral("args"),
-                                                                       QJsonArray{QStringLiteral("--headless=new"),
-                                                                                  QStringLiteral("--no-sandbox"),
-                                                                                  QStringLiteral("--disable-gpu"),
-                                                                                  QStringLiteral("--no-proxy-server"),
-                                                                                  QStringLiteral("--user-data-dir=") + m_profile.path(),
-                                                                                  QStringLiteral("--window-size=1280,800")}}}}}}}}};
+        const QJsonObject caps{
+            {QStringLiteral("capabilities"),
+             QJsonObject{
+                 {QStringLiteral("alwaysMatch"),
+                  QJsonObject{
+                      {QStringLiteral("browserName"), QStringLiteral("chrome")},
+                      {QStringLiteral("goog:chromeOptions"),
+                       QJsonObject{
+                           {QStringLiteral("binary"), browser},
+                           {QStringLiteral("args"),
+                            QJsonArray{QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                                       QStringLiteral("--disable-gpu"), QStringLiteral("--no-proxy-server"),
+                                       QStringLiteral("--user-data-dir=") + m_profile.path(),
+                                       QStringLiteral("--window-size=1280,800")}}}}}}}}};
         const QJsonObject session = call("POST", QStringLiteral("/session"), caps);
         m_session = session.value(QStringLiteral("sessionId")).toString();
         if (m_session.isEmpty()) {
@@ -77,32 +83,41 @@ public:
         m_process.waitForFinished(3000);
     }
 
-    void open(const QString &url) { call("POST", path(QStringLiteral("/url")), {{QStringLiteral("url"), url}}); }
+    void open(const QString &url)
+    {
+        call("POST", path(QStringLiteral("/url")), {{QStringLiteral("url"), url}});
+    }
     QString find(const QString &css)
     {
-        const QJsonObject r = call("POST", path(QStringLiteral("/element")),
-                                   {{QStringLiteral("using"), QStringLiteral("css selector")}, {QStringLiteral("value"), css}});
+        const QJsonObject r =
+            call("POST", path(QStringLiteral("/element")),
+                 {{QStringLiteral("using"), QStringLiteral("css selector")}, {QStringLiteral("value"), css}});
         return r.value(QLatin1String(kElement)).toString();
     }
     void type(const QString &css, const QString &text)
     {
-        call("POST", path(QStringLiteral("/element/%1/value").arg(find(css))), {{QStringLiteral("text"), text}});
+        call("POST", path(QStringLiteral("/element/%1/value").arg(find(css))),
+             {{QStringLiteral("text"), text}});
     }
     void click(const QString &css)
     {
-        const QJsonObject r = call("POST", path(QStringLiteral("/element/%1/click").arg(find(css))), QJsonObject());
+        const QJsonObject r =
+            call("POST", path(QStringLiteral("/element/%1/click").arg(find(css))), QJsonObject());
         if (r.contains(QStringLiteral("error"))) qWarning() << r;
     }
     QString text(const QString &css)
     {
         const QString id = find(css);
         if (id.isEmpty()) return {};
-        return call("GET", path(QStringLiteral("/element/%1/text").arg(id))).value(QStringLiteral("value")).toString();
+        return call("GET", path(QStringLiteral("/element/%1/text").arg(id)))
+            .value(QStringLiteral("value"))
+            .toString();
     }
     QString run(const QString &script)
     {
-        const QJsonObject r = call("POST", path(QStringLiteral("/execute/sync")),
-                                   {{QStringLiteral("script"), script}, {QStringLiteral("args"), QJsonArray()}});
+        const QJsonObject r =
+            call("POST", path(QStringLiteral("/execute/sync")),
+                 {{QStringLiteral("script"), script}, {QStringLiteral("args"), QJsonArray()}});
         return QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
     }
     QString title()
@@ -115,8 +130,10 @@ public:
     }
     bool screenshot(const QString &file)
     {
-        const QByteArray png = QByteArray::fromBase64(
-            call("GET", path(QStringLiteral("/screenshot"))).value(QStringLiteral("value")).toString().toLatin1());
+        const QByteArray png = QByteArray::fromBase64(call("GET", path(QStringLiteral("/screenshot")))
+                                                          .value(QStringLiteral("value"))
+                                                          .toString()
+                                                          .toLatin1());
         QDir().mkpath(QStringLiteral("/tmp/shots-49"));
         QFile f(QStringLiteral("/tmp/shots-49/") + file);
         return !png.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(png) == png.size();
@@ -173,8 +190,11 @@ private slots:
         QCOMPARE(browser.title(), QStringLiteral("Acme Traders — Phone Capture Companion"));
         browser.type(QStringLiteral("#plate"), QStringLiteral("kba123c"));
         browser.click(QStringLiteral("#send"));
-        QVERIFY2(browser.waitForText(QStringLiteral("#status"), QStringLiteral("Sent to Desktop! Extracted: ")),
-                 qPrintable(browser.run(QStringLiteral("return [typeof lanUrl, typeof KEY, document.getElementById('status').textContent, document.getElementById('plate').value]"))));
+        QVERIFY2(
+            browser.waitForText(QStringLiteral("#status"), QStringLiteral("Sent to Desktop! Extracted: ")),
+            qPrintable(browser.run(QStringLiteral(
+                "return [typeof lanUrl, typeof KEY, document.getElementById('status').textContent, "
+                "document.getElementById('plate').value]"))));
         // The phone's own plate field (the text upper-cased) wins over the desk's reading.
         QVERIFY(browser.text(QStringLiteral("#status")).contains(QLatin1String("\"plate\":\"KBA123C\"")));
         QCOMPARE(captured.count(), 1);
@@ -183,7 +203,8 @@ private slots:
         QVERIFY(browser.screenshot(QStringLiteral("page-companion.png")));
         // Nothing to send: said so, nothing sent.
         browser.click(QStringLiteral("#send"));
-        QVERIFY(browser.waitForText(QStringLiteral("#status"), QStringLiteral("Enter text or snap a photo first.")));
+        QVERIFY(browser.waitForText(QStringLiteral("#status"),
+                                    QStringLiteral("Enter text or snap a photo first.")));
         QCOMPARE(captured.count(), 1);
 
         // The kiosk issues a ticket and shows it.
@@ -224,7 +245,8 @@ private slots:
         v->regenerateMonitorPairingToken();
         browser.type(QStringLiteral("#plate"), QStringLiteral("kcc 111a"));
         browser.click(QStringLiteral("#send"));
-        QVERIFY(browser.waitForText(QStringLiteral("#status"), QStringLiteral("Invalid or expired pairing key.")));
+        QVERIFY(browser.waitForText(QStringLiteral("#status"),
+                                    QStringLiteral("Invalid or expired pairing key.")));
         QCOMPARE(captured.count(), 1);
     }
 
@@ -243,7 +265,8 @@ private slots:
         QVERIFY(html.contains(QLatin1String("src=\"data:image/png;base64,")));
         TenantProfile unnamed;
         unnamed.name.clear();
-        QVERIFY(kioskPageHtml(unnamed, QString()).contains(QStringLiteral("<title>Solvanta Desk — Self-Service Kiosk</title>")));
+        QVERIFY(kioskPageHtml(unnamed, QString())
+                    .contains(QStringLiteral("<title>Solvanta Desk — Self-Service Kiosk</title>")));
     }
 };
 

@@ -28,35 +28,45 @@ private slots:
         QTest::addRow("one piece") << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"}
                                    << int(S::Complete) << QByteArray("abc");
         QTest::addRow("split across the blank line and body")
-            << QList<QByteArray>{"POST /x HTTP/1.1\r\nConte", "nt-Length: 3\r\n\r", "\na", "bc"} << int(S::Complete)
-            << QByteArray("abc");
-        QTest::addRow("length in any case") << QList<QByteArray>{"POST /x HTTP/1.1\r\ncOnTeNt-LeNgTh: 2\r\n\r\nhi"}
-                                            << int(S::Complete) << QByteArray("hi");
-        QTest::addRow("body still coming") << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"}
-                                           << int(S::ReadingBody) << QByteArray();
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nConte", "nt-Length: 3\r\n\r", "\na", "bc"}
+            << int(S::Complete) << QByteArray("abc");
+        QTest::addRow("length in any case")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\ncOnTeNt-LeNgTh: 2\r\n\r\nhi"} << int(S::Complete)
+            << QByteArray("hi");
+        QTest::addRow("body still coming")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"} << int(S::ReadingBody)
+            << QByteArray();
         QTest::addRow("a second request is not read")
             << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 1\r\n\r\naGET /y HTTP/1.1\r\n\r\n"}
             << int(S::Complete) << QByteArray("a");
-        QTest::addRow("chunked") << QList<QByteArray>{"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc"}
-                                 << int(S::Refused) << QByteArray();
+        QTest::addRow("chunked")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc"}
+            << int(S::Refused) << QByteArray();
         QTest::addRow("length given twice")
             << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\na"}
             << int(S::Refused) << QByteArray();
-        QTest::addRow("negative length") << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\n"}
-                                         << int(S::Refused) << QByteArray();
-        QTest::addRow("length with a sign") << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: +5\r\n\r\n"}
-                                            << int(S::Refused) << QByteArray();
-        QTest::addRow("length not a number") << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 1a\r\n\r\n"}
-                                             << int(S::Refused) << QByteArray();
-        QTest::addRow("body over 6 MiB") << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 6291457\r\n\r\n"}
-                                         << int(S::Refused) << QByteArray();
+        QTest::addRow("negative length")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\n"} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("length with a sign")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: +5\r\n\r\n"} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("length not a number")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 1a\r\n\r\n"} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("body over 6 MiB")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 6291457\r\n\r\n"} << int(S::Refused)
+            << QByteArray();
         QTest::addRow("head over 16 KiB")
-            << QList<QByteArray>{"GET /x HTTP/1.1\r\nX-Pad: " + QByteArray(17000, 'a')} << int(S::Refused) << QByteArray();
-        QTest::addRow("empty request line") << QList<QByteArray>{"\r\n\r\n"} << int(S::Refused) << QByteArray();
-        QTest::addRow("target that names another host") << QList<QByteArray>{"GET //evil.example/x HTTP/1.1\r\n\r\n"}
-                                                        << int(S::Refused) << QByteArray();
-        QTest::addRow("control byte in the head") << QList<QByteArray>{QByteArray("GET /x HTTP/1.1\r\nX-A: a\0b\r\n\r\n", 29)}
-                                                  << int(S::Refused) << QByteArray();
+            << QList<QByteArray>{"GET /x HTTP/1.1\r\nX-Pad: " + QByteArray(17000, 'a')} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("empty request line")
+            << QList<QByteArray>{"\r\n\r\n"} << int(S::Refused) << QByteArray();
+        QTest::addRow("target that names another host")
+            << QList<QByteArray>{"GET //evil.example/x HTTP/1.1\r\n\r\n"} << int(S::Refused) << QByteArray();
+        QTest::addRow("control byte in the head")
+            << QList<QByteArray>{QByteArray("GET /x HTTP/1.1\r\nX-A: a\0b\r\n\r\n", 29)} << int(S::Refused)
+            << QByteArray();
     }
     void framing()
     {
@@ -75,7 +85,8 @@ private slots:
     void requestParts()
     {
         LanHttpReader reader;
-        reader.feed("get /api/lan/%71ueue?key=a%20b&x=1 HTTP/1.1\r\nX-Monitor-Key:  k1 \r\nAUTHORIZATION: Bearer z\r\n\r\n");
+        reader.feed("get /api/lan/%71ueue?key=a%20b&x=1 HTTP/1.1\r\nX-Monitor-Key:  k1 \r\nAUTHORIZATION: "
+                    "Bearer z\r\n\r\n");
         QCOMPARE(reader.state(), LanHttpReader::State::HeadReady);
         const LanHttpRequest &r = reader.request();
         QCOMPARE(r.method, QStringLiteral("GET"));
@@ -92,17 +103,22 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("headers");
         QTest::addColumn<bool>("authenticated");
         QTest::addRow("header") << QByteArray("/ping") << QList<QByteArray>{"X-Monitor-Key: {T}"} << true;
-        QTest::addRow("header with spaces") << QByteArray("/ping") << QList<QByteArray>{"x-monitor-key:   {T}  "} << true;
-        QTest::addRow("bearer") << QByteArray("/ping") << QList<QByteArray>{"Authorization: Bearer {T}"} << true;
-        QTest::addRow("bearer lower case") << QByteArray("/ping") << QList<QByteArray>{"authorization: bearer {T}"} << true;
-        QTest::addRow("authorization without bearer") << QByteArray("/ping") << QList<QByteArray>{"Authorization: {T}"} << false;
+        QTest::addRow("header with spaces")
+            << QByteArray("/ping") << QList<QByteArray>{"x-monitor-key:   {T}  "} << true;
+        QTest::addRow("bearer") << QByteArray("/ping") << QList<QByteArray>{"Authorization: Bearer {T}"}
+                                << true;
+        QTest::addRow("bearer lower case")
+            << QByteArray("/ping") << QList<QByteArray>{"authorization: bearer {T}"} << true;
+        QTest::addRow("authorization without bearer")
+            << QByteArray("/ping") << QList<QByteArray>{"Authorization: {T}"} << false;
         QTest::addRow("query key") << QByteArray("/ping?key={T}") << QList<QByteArray>{} << true;
         QTest::addRow("query token") << QByteArray("/ping?token={T}") << QList<QByteArray>{} << true;
         QTest::addRow("empty header, key in query")
             << QByteArray("/ping?key={T}") << QList<QByteArray>{"X-Monitor-Key:"} << true;
         QTest::addRow("wrong header beats right query")
             << QByteArray("/ping?key={T}") << QList<QByteArray>{"X-Monitor-Key: nope"} << false;
-        QTest::addRow("token in capitals") << QByteArray("/ping") << QList<QByteArray>{"X-Monitor-Key: {U}"} << false;
+        QTest::addRow("token in capitals")
+            << QByteArray("/ping") << QList<QByteArray>{"X-Monitor-Key: {U}"} << false;
         QTest::addRow("no key") << QByteArray("/ping") << QList<QByteArray>{} << false;
     }
     void keyPlaces()
@@ -114,7 +130,8 @@ private slots:
         QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
         const QByteArray token = host.token().toUtf8();
         target.replace("{T}", token);
-        for (QByteArray &h : headers) h.replace("{T}", token).replace("{U}", token.toUpper());
+        for (QByteArray &h : headers)
+            h.replace("{T}", token).replace("{U}", token.toUpper());
         const RawReply reply = host.send(request("GET", target, {}, headers));
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.json().value(QStringLiteral("authenticated")).toBool(), authenticated);
@@ -132,14 +149,17 @@ private slots:
         const auto O = LanKeyScope::Owner, D = LanKeyScope::Display, C = LanKeyScope::Capture,
                    V = LanKeyScope::Device, N = LanKeyScope::None;
         QTest::addRow("snapshot, owner") << QByteArray("GET") << QByteArray("/api/lan/snapshot") << O << 200;
-        QTest::addRow("snapshot, display") << QByteArray("GET") << QByteArray("/api/lan/snapshot") << D << 401;
-        QTest::addRow("snapshot, capture") << QByteArray("GET") << QByteArray("/api/lan/snapshot") << C << 401;
+        QTest::addRow("snapshot, display")
+            << QByteArray("GET") << QByteArray("/api/lan/snapshot") << D << 401;
+        QTest::addRow("snapshot, capture")
+            << QByteArray("GET") << QByteArray("/api/lan/snapshot") << C << 401;
         QTest::addRow("snapshot, no key") << QByteArray("GET") << QByteArray("/api/lan/snapshot") << N << 401;
         QTest::addRow("queue page, display") << QByteArray("GET") << QByteArray("/display/queue") << D << 200;
         QTest::addRow("short queue page, display") << QByteArray("GET") << QByteArray("/queue") << D << 200;
         QTest::addRow("kiosk page, capture") << QByteArray("GET") << QByteArray("/kiosk") << C << 401;
         QTest::addRow("queue, display") << QByteArray("GET") << QByteArray("/api/lan/queue") << D << 200;
-        QTest::addRow("ticket, display") << QByteArray("POST") << QByteArray("/api/lan/queue/ticket") << D << 200;
+        QTest::addRow("ticket, display")
+            << QByteArray("POST") << QByteArray("/api/lan/queue/ticket") << D << 200;
         QTest::addRow("call, display") << QByteArray("POST") << QByteArray("/api/lan/queue/call") << D << 401;
         QTest::addRow("call, owner") << QByteArray("POST") << QByteArray("/api/lan/queue/call") << O << 200;
         QTest::addRow("board, display") << QByteArray("GET") << QByteArray("/api/lan/board") << D << 200;
@@ -147,19 +167,28 @@ private slots:
         QTest::addRow("companion, display") << QByteArray("GET") << QByteArray("/companion") << D << 401;
         QTest::addRow("capture, capture") << QByteArray("POST") << QByteArray("/api/lan/capture") << C << 200;
         QTest::addRow("capture, device") << QByteArray("POST") << QByteArray("/api/lan/capture") << V << 401;
-        QTest::addRow("reading, device") << QByteArray("POST") << QByteArray("/api/lan/iot/reading") << V << 200;
+        QTest::addRow("reading, device")
+            << QByteArray("POST") << QByteArray("/api/lan/iot/reading") << V << 200;
         QTest::addRow("anpr, device") << QByteArray("POST") << QByteArray("/api/lan/iot/anpr") << V << 200;
-        QTest::addRow("reading, display") << QByteArray("POST") << QByteArray("/api/lan/iot/reading") << D << 401;
+        QTest::addRow("reading, display")
+            << QByteArray("POST") << QByteArray("/api/lan/iot/reading") << D << 401;
         QTest::addRow("sync, capture") << QByteArray("POST") << QByteArray("/api/lan/sync") << C << 401;
         QTest::addRow("sync, owner") << QByteArray("POST") << QByteArray("/api/lan/sync") << O << 200;
-        QTest::addRow("register, device") << QByteArray("POST") << QByteArray("/api/lan/cluster/register") << V << 401;
-        QTest::addRow("commit, display") << QByteArray("POST") << QByteArray("/api/lan/cluster/commit") << D << 401;
+        QTest::addRow("register, device")
+            << QByteArray("POST") << QByteArray("/api/lan/cluster/register") << V << 401;
+        QTest::addRow("commit, display")
+            << QByteArray("POST") << QByteArray("/api/lan/cluster/commit") << D << 401;
         QTest::addRow("pull, owner") << QByteArray("GET") << QByteArray("/api/lan/cluster/pull") << O << 200;
-        QTest::addRow("unknown path, owner") << QByteArray("GET") << QByteArray("/api/lan/nothing") << O << 404;
-        QTest::addRow("unknown path, display") << QByteArray("GET") << QByteArray("/api/lan/nothing") << D << 401;
-        QTest::addRow("get-only route posted, owner") << QByteArray("POST") << QByteArray("/api/lan/queue") << O << 404;
-        QTest::addRow("path in capitals, owner") << QByteArray("GET") << QByteArray("/API/LAN/QUEUE") << O << 404;
-        QTest::addRow("method in lower case") << QByteArray("get") << QByteArray("/api/lan/queue") << O << 200;
+        QTest::addRow("unknown path, owner")
+            << QByteArray("GET") << QByteArray("/api/lan/nothing") << O << 404;
+        QTest::addRow("unknown path, display")
+            << QByteArray("GET") << QByteArray("/api/lan/nothing") << D << 401;
+        QTest::addRow("get-only route posted, owner")
+            << QByteArray("POST") << QByteArray("/api/lan/queue") << O << 404;
+        QTest::addRow("path in capitals, owner")
+            << QByteArray("GET") << QByteArray("/API/LAN/QUEUE") << O << 404;
+        QTest::addRow("method in lower case")
+            << QByteArray("get") << QByteArray("/api/lan/queue") << O << 200;
         QTest::addRow("ping, any method") << QByteArray("DELETE") << QByteArray("/api/lan/ping") << N << 200;
     }
     void gate()
@@ -197,12 +226,14 @@ private slots:
         const RawReply reply = host.send(request("GET", path));
         QCOMPARE(reply.status, 401);
         if (html) {
-            QVERIFY(reply.headers.value(QStringLiteral("content-type")).startsWith(QLatin1String("text/html")));
+            QVERIFY(
+                reply.headers.value(QStringLiteral("content-type")).startsWith(QLatin1String("text/html")));
             QVERIFY(reply.body.contains("Pairing Key Required"));
             QVERIFY(!reply.headers.contains(QStringLiteral("access-control-allow-origin")));
         } else {
             QCOMPARE(reply.json().value(QStringLiteral("error")).toString(),
-                     QStringLiteral("Invalid or expired pairing key. Re-scan the QR code in Solvanta Desk Desktop."));
+                     QStringLiteral(
+                         "Invalid or expired pairing key. Re-scan the QR code in Solvanta Desk Desktop."));
         }
     }
 
@@ -215,13 +246,15 @@ private slots:
         QVERIFY(pre.body.isEmpty());
         QCOMPARE(pre.headers.value(QStringLiteral("access-control-allow-headers")),
                  QStringLiteral("Authorization, Content-Type, X-Monitor-Key"));
-        QCOMPARE(pre.headers.value(QStringLiteral("access-control-allow-private-network")), QStringLiteral("true"));
+        QCOMPARE(pre.headers.value(QStringLiteral("access-control-allow-private-network")),
+                 QStringLiteral("true"));
         const RawReply json = host.call("GET", "/api/lan/queue");
         QCOMPARE(json.headers.value(QStringLiteral("connection")), QStringLiteral("close"));
         QCOMPARE(json.headers.value(QStringLiteral("cache-control")), QStringLiteral("no-store"));
         QCOMPARE(json.headers.value(QStringLiteral("content-length")).toInt(), json.body.size());
         const RawReply page = host.call("GET", "/display/board", {}, LanKeyScope::Display);
-        QCOMPARE(page.headers.value(QStringLiteral("content-type")), QStringLiteral("text/html; charset=utf-8"));
+        QCOMPARE(page.headers.value(QStringLiteral("content-type")),
+                 QStringLiteral("text/html; charset=utf-8"));
         QVERIFY(!page.headers.contains(QStringLiteral("access-control-allow-origin")));
     }
 
@@ -244,17 +277,23 @@ private slots:
         QVERIFY(clock.elapsed() < 2500);
 
         // A body announced but not sent in time: closed unanswered.
-        RawReply lying = exchange(host.port(), {request("POST", "/api/lan/capture", {}, {key, "Content-Length: 50"}).replace("Content-Length: 0\r\n", "")}, 3000);
+        RawReply lying = exchange(host.port(),
+                                  {request("POST", "/api/lan/capture", {}, {key, "Content-Length: 50"})
+                                       .replace("Content-Length: 0\r\n", "")},
+                                  3000);
         QVERIFY(!lying.answered);
 
         // A wrong key is answered at once from the head: its body is never waited for.
         clock.restart();
-        RawReply refused = exchange(host.port(), {"POST /api/lan/capture HTTP/1.1\r\nX-Monitor-Key: nope\r\nContent-Length: 4000\r\n\r\n"});
+        RawReply refused = exchange(
+            host.port(),
+            {"POST /api/lan/capture HTTP/1.1\r\nX-Monitor-Key: nope\r\nContent-Length: 4000\r\n\r\n"});
         QCOMPARE(refused.status, 401);
         QVERIFY(clock.elapsed() < 350);
 
         // Two requests on one connection: the first is answered, then it closes.
-        RawReply twice = host.send(request("GET", "/api/lan/queue", {}, {key}) + request("GET", "/api/lan/board", {}, {key}));
+        RawReply twice = host.send(request("GET", "/api/lan/queue", {}, {key}) +
+                                   request("GET", "/api/lan/board", {}, {key}));
         QCOMPARE(twice.status, 200);
         QCOMPARE(twice.raw.count("HTTP/1.1"), 1);
         QVERIFY(twice.json().contains(QStringLiteral("waiting")));
@@ -270,7 +309,8 @@ private slots:
         QTRY_COMPARE(host.server->openConnections(), 3);
         RawReply over = host.send(request("GET", "/ping"), 1000);
         QVERIFY(!over.answered);
-        RawReply other = exchange(host.port(), {request("GET", "/ping")}, 2000, QHostAddress(QStringLiteral("127.0.0.2")));
+        RawReply other =
+            exchange(host.port(), {request("GET", "/ping")}, 2000, QHostAddress(QStringLiteral("127.0.0.2")));
         QCOMPARE(other.status, 200);
         QTRY_COMPARE_WITH_TIMEOUT(host.server->openConnections(), 0, 3000);
     }
@@ -294,7 +334,8 @@ private slots:
         const QJsonObject anonymous = host.call("GET", "/ping", {}, LanKeyScope::None).json();
         QCOMPARE(anonymous.keys().size(), 7);
         QCOMPARE(anonymous.value(QStringLiteral("port")).toInt(), host.port());
-        QCOMPARE(anonymous.value(QStringLiteral("service")).toString(), QStringLiteral("solvanta-desk-desktop"));
+        QCOMPARE(anonymous.value(QStringLiteral("service")).toString(),
+                 QStringLiteral("solvanta-desk-desktop"));
         const QJsonObject owner = host.call("GET", "/api/lan/ping").json();
         QCOMPARE(owner.value(QStringLiteral("company_name")).toString(), QStringLiteral("Acme Traders"));
         QCOMPARE(owner.value(QStringLiteral("tenant_id")).toString(), QStringLiteral("acme"));
@@ -312,8 +353,12 @@ private slots:
         const QString oldOwner = host.token();
         QCOMPARE(host.call("GET", "/api/lan/queue", {}, LanKeyScope::Display).status, 200);
         host.vault()->regenerateMonitorPairingToken();
-        QCOMPARE(host.send(request("GET", "/api/lan/queue", {}, {"X-Monitor-Key: " + oldDisplay.toUtf8()})).status, 401);
-        QCOMPARE(host.send(request("GET", "/api/lan/queue", {}, {"X-Monitor-Key: " + oldOwner.toUtf8()})).status, 401);
+        QCOMPARE(
+            host.send(request("GET", "/api/lan/queue", {}, {"X-Monitor-Key: " + oldDisplay.toUtf8()})).status,
+            401);
+        QCOMPARE(
+            host.send(request("GET", "/api/lan/queue", {}, {"X-Monitor-Key: " + oldOwner.toUtf8()})).status,
+            401);
         QCOMPARE(host.call("GET", "/api/lan/queue", {}, LanKeyScope::Display).status, 200);
     }
 
@@ -321,17 +366,23 @@ private slots:
     {
         LanHost host;
         QSignalSpy captured(host.server.get(), &LanSyncServer::captureReceived);
-        const RawReply reply = host.call("POST", "/api/lan/capture",
-                                         QJsonObject{{QStringLiteral("capture_type"), QStringLiteral("plate")},
-                                                     {QStringLiteral("raw_text"), QStringLiteral("kba123c")}},
-                                         LanKeyScope::Capture);
+        const RawReply reply =
+            host.call("POST", "/api/lan/capture",
+                      QJsonObject{{QStringLiteral("capture_type"), QStringLiteral("plate")},
+                                  {QStringLiteral("raw_text"), QStringLiteral("kba123c")}},
+                      LanKeyScope::Capture);
         QCOMPARE(reply.status, 200);
-        QCOMPARE(reply.json().value(QStringLiteral("parsed_fields")).toObject().value(QStringLiteral("plate")).toString(),
+        QCOMPARE(reply.json()
+                     .value(QStringLiteral("parsed_fields"))
+                     .toObject()
+                     .value(QStringLiteral("plate"))
+                     .toString(),
                  QStringLiteral("KBA 123C"));
         QCOMPARE(captured.count(), 1);
         const auto event = captured.first().first().value<CaptureEventRecord>();
         QCOMPARE(event.source_device, QStringLiteral("Phone Companion (127.0.0.1)"));
-        const QJsonArray stored = host.call("GET", "/api/lan/captures").json().value(QStringLiteral("captures")).toArray();
+        const QJsonArray stored =
+            host.call("GET", "/api/lan/captures").json().value(QStringLiteral("captures")).toArray();
         QCOMPARE(stored.size(), 1);
         QVERIFY(!stored.first().toObject().contains(QStringLiteral("image_base64")));
     }
@@ -367,16 +418,21 @@ private slots:
     {
         LanHost host;
         QSignalSpy changed(host.server.get(), &LanSyncServer::queueUpdated);
-        const QJsonObject ticket = host.call("POST", "/api/lan/queue/ticket",
-                                             QJsonObject{{QStringLiteral("department"), QStringLiteral("Cashier & Payments")},
-                                                         {QStringLiteral("customer_name"), QStringLiteral(" Amina ")}},
-                                             LanKeyScope::Display)
-                                       .json();
+        const QJsonObject ticket =
+            host.call("POST", "/api/lan/queue/ticket",
+                      QJsonObject{{QStringLiteral("department"), QStringLiteral("Cashier & Payments")},
+                                  {QStringLiteral("customer_name"), QStringLiteral(" Amina ")}},
+                      LanKeyScope::Display)
+                .json();
         QCOMPARE(ticket.value(QStringLiteral("waiting_count")).toInt(), 1);
-        QCOMPARE(ticket.value(QStringLiteral("ticket")).toObject().value(QStringLiteral("ticket_number")).toString(),
+        QCOMPARE(ticket.value(QStringLiteral("ticket"))
+                     .toObject()
+                     .value(QStringLiteral("ticket_number"))
+                     .toString(),
                  QStringLiteral("C-001"));
         const QJsonObject called =
-            host.call("POST", "/api/lan/queue/call", QJsonObject{{QStringLiteral("service_point"), QStringLiteral("Counter 2")}})
+            host.call("POST", "/api/lan/queue/call",
+                      QJsonObject{{QStringLiteral("service_point"), QStringLiteral("Counter 2")}})
                 .json();
         QVERIFY(called.value(QStringLiteral("ok")).toBool());
         QCOMPARE(called.value(QStringLiteral("service_point")).toString(), QStringLiteral("Counter 2"));
@@ -385,7 +441,10 @@ private slots:
         QCOMPARE(empty.value(QStringLiteral("ticket_number")).toString(), QString());
         QCOMPARE(changed.count(), 3);
         const QJsonObject queue = host.call("GET", "/api/lan/queue", {}, LanKeyScope::Display).json();
-        QCOMPARE(queue.value(QStringLiteral("now_serving")).toObject().value(QStringLiteral("customer_name")).toString(),
+        QCOMPARE(queue.value(QStringLiteral("now_serving"))
+                     .toObject()
+                     .value(QStringLiteral("customer_name"))
+                     .toString(),
                  QStringLiteral("Amina"));
     }
 
@@ -395,7 +454,10 @@ private slots:
         host.vault()->writeSecureValue(QStringLiteral("lan_host_server_enabled"), QStringLiteral("false"));
         const RawReply reg = host.call("POST", "/api/lan/cluster/register");
         QCOMPARE(reg.status, 403);
-        QVERIFY(reg.json().value(QStringLiteral("error")).toString().startsWith(QLatin1String("Host Server Mode is currently disabled")));
+        QVERIFY(reg.json()
+                    .value(QStringLiteral("error"))
+                    .toString()
+                    .startsWith(QLatin1String("Host Server Mode is currently disabled")));
         const RawReply commit = host.call("POST", "/api/lan/cluster/commit");
         QCOMPARE(commit.status, 403);
         QCOMPARE(commit.json().value(QStringLiteral("error")).toString(),
@@ -408,15 +470,17 @@ private slots:
     {
         LanHost host;
         QSignalSpy cluster(host.server.get(), &LanSyncServer::clusterUpdated);
-        const QJsonObject reg = host.call("POST", "/api/lan/cluster/register",
-                                          QJsonObject{{QStringLiteral("terminal_id"), QStringLiteral("till-2")}})
-                                    .json();
+        const QJsonObject reg =
+            host.call("POST", "/api/lan/cluster/register",
+                      QJsonObject{{QStringLiteral("terminal_id"), QStringLiteral("till-2")}})
+                .json();
         QCOMPARE(reg.value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
         QCOMPARE(reg.value(QStringLiteral("approved")).toBool(true), false);
-        const QJsonObject commitBody{{QStringLiteral("terminal_id"), QStringLiteral("till-2")},
-                                     {QStringLiteral("op_id"), QStringLiteral("op-1")},
-                                     {QStringLiteral("entity_type"), QStringLiteral("queue_issue")},
-                                     {QStringLiteral("payload"), QJsonObject{{QStringLiteral("department"), QStringLiteral("VIP")}}}};
+        const QJsonObject commitBody{
+            {QStringLiteral("terminal_id"), QStringLiteral("till-2")},
+            {QStringLiteral("op_id"), QStringLiteral("op-1")},
+            {QStringLiteral("entity_type"), QStringLiteral("queue_issue")},
+            {QStringLiteral("payload"), QJsonObject{{QStringLiteral("department"), QStringLiteral("VIP")}}}};
         const RawReply pending = host.call("POST", "/api/lan/cluster/commit", commitBody);
         QCOMPARE(pending.status, 403);
         QVERIFY(setLanTerminalStatusForTest(host, QStringLiteral("till-2")));
@@ -435,10 +499,11 @@ private slots:
     void syncRoute()
     {
         LanHost host;
-        const QJsonArray mutations{QJsonObject{
-            {QStringLiteral("entity_type"), QStringLiteral("attendance")},
-            {QStringLiteral("operation"), QStringLiteral("check_in")},
-            {QStringLiteral("payload"), QJsonObject{{QStringLiteral("staff_name"), QStringLiteral("Otieno")}}}}};
+        const QJsonArray mutations{
+            QJsonObject{{QStringLiteral("entity_type"), QStringLiteral("attendance")},
+                        {QStringLiteral("operation"), QStringLiteral("check_in")},
+                        {QStringLiteral("payload"),
+                         QJsonObject{{QStringLiteral("staff_name"), QStringLiteral("Otieno")}}}}};
         const QJsonObject reply =
             host.call("POST", "/api/lan/sync", QJsonObject{{QStringLiteral("mutations"), mutations}}).json();
         QCOMPARE(reply.value(QStringLiteral("applied_mutations")).toInt(), 1);

@@ -29,15 +29,18 @@ private slots:
 
         const QByteArray display = "X-Monitor-Key: " + lanScopedKey(token, LanKeyScope::Display).toUtf8();
         QCOMPARE(exchange(server->port(), {request("GET", "/api/lan/queue", {}, {display})}).status, 200);
-        QCOMPARE(toastText(&w), QStringLiteral("Device Connected via LAN|Syncing live business data directly with "
-                                               "127.0.0.1 over local Wi-Fi."));
+        QCOMPARE(toastText(&w),
+                 QStringLiteral("Device Connected via LAN|Syncing live business data directly with "
+                                "127.0.0.1 over local Wi-Fi."));
 
         const QByteArray capture = "X-Monitor-Key: " + lanScopedKey(token, LanKeyScope::Capture).toUtf8();
         const RawReply sent = exchange(
-            server->port(), {request("POST", "/api/lan/capture", R"({"capture_type":"plate","raw_text":"kba 123c"})", {capture})});
+            server->port(), {request("POST", "/api/lan/capture",
+                                     R"({"capture_type":"plate","raw_text":"kba 123c"})", {capture})});
         QCOMPARE(sent.status, 200);
-        QCOMPARE(toastText(&w), QStringLiteral("Smart Capture Received (PLATE)|KBA 123C — copied to clipboard & ready "
-                                               "to autofill."));
+        QCOMPARE(toastText(&w),
+                 QStringLiteral("Smart Capture Received (PLATE)|KBA 123C — copied to clipboard & ready "
+                                "to autofill."));
         // The notice comes once a session.
         QCOMPARE(exchange(server->port(), {request("GET", "/api/lan/queue", {}, {display})}).status, 200);
         QVERIFY(!toastText(&w).startsWith(QLatin1String("Device Connected")));

@@ -64,14 +64,18 @@ private slots:
         const QString listening = QStringLiteral("Listening on http://127.0.0.1:%1").arg(host.port());
         QVERIFY(labelWithText(&dialog, listening));
         QVERIFY(labelWithText(&dialog, QStringLiteral("Waiting for phone on same Wi-Fi")));
-        QVERIFY(labelWithText(&dialog, QStringLiteral("CHANNEL ID: ") + lanPairId(host.token()).left(12).toUpper()));
+        QVERIFY(labelWithText(&dialog,
+                              QStringLiteral("CHANNEL ID: ") + lanPairId(host.token()).left(12).toUpper()));
 
         // A burst of requests redraws the dialog a few times, not once per request.
         const int before = dialog.refreshCount();
-        for (int i = 0; i < 25; ++i) QCOMPARE(host.call("GET", "/api/lan/queue").status, 200);
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(host.call("GET", "/api/lan/queue").status, 200);
         QTest::qWait(300);
-        QVERIFY2(dialog.refreshCount() - before <= 12, qPrintable(QString::number(dialog.refreshCount() - before)));
-        QVERIFY(labelWithText(&dialog, QStringLiteral("Connected over LAN: 25 syncs (last phone 127.0.0.1 at ")));
+        QVERIFY2(dialog.refreshCount() - before <= 12,
+                 qPrintable(QString::number(dialog.refreshCount() - before)));
+        QVERIFY(
+            labelWithText(&dialog, QStringLiteral("Connected over LAN: 25 syncs (last phone 127.0.0.1 at ")));
 
         saveShots(&dialog, QStringLiteral("live-monitor"));
 
@@ -91,9 +95,15 @@ private slots:
         QVERIFY(host.token() != oldToken);
         const zbartest::Decoded after = zbartest::zbarDecode(qrOf(&dialog), QStringLiteral("qrcode"));
         QCOMPARE(QString::fromUtf8(after.data), dialog.pairingUrl());
-        QCOMPARE(host.send(request("GET", "/api/lan/queue", {}, {"X-Monitor-Key: " + oldToken.toUtf8()})).status, 401);
-        QCOMPARE(host.send(request("GET", "/display/queue", {}, {"X-Monitor-Key: " + oldDisplay.toUtf8()})).status, 401);
-        QCOMPARE(toastText(&dialog), QStringLiteral("New QR security key generated|Previous mobile monitor links have been revoked."));
+        QCOMPARE(
+            host.send(request("GET", "/api/lan/queue", {}, {"X-Monitor-Key: " + oldToken.toUtf8()})).status,
+            401);
+        QCOMPARE(
+            host.send(request("GET", "/display/queue", {}, {"X-Monitor-Key: " + oldDisplay.toUtf8()})).status,
+            401);
+        QCOMPARE(
+            toastText(&dialog),
+            QStringLiteral("New QR security key generated|Previous mobile monitor links have been revoked."));
 
         // Saying no changes nothing.
         const QString kept = dialog.pairingUrl();
@@ -119,7 +129,8 @@ private:
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
             QApplication::processEvents();
-            QVERIFY(w->grab().save(QStringLiteral("/tmp/shots-49/%1-%2.png").arg(name, dark ? "dark" : "light")));
+            QVERIFY(
+                w->grab().save(QStringLiteral("/tmp/shots-49/%1-%2.png").arg(name, dark ? "dark" : "light")));
         }
         applyTheme(qApp, false);
     }

@@ -29,10 +29,11 @@ int main(int argc, char **argv)
     const QString prefix = QString::fromLocal8Bit(argv[3]);
     for (int i = 0;; ++i) {
         const QString op = prefix + QString::number(i);
-        const QJsonObject reply = commitClusterOperation(
-            &vault, terminal, op, QStringLiteral("attendance"),
-            QJsonObject{{QStringLiteral("id"), op}, {QStringLiteral("staff_name"), QStringLiteral("Till shift")}},
-            QStringLiteral("127.0.0.1"), &error);
+        const QJsonObject reply =
+            commitClusterOperation(&vault, terminal, op, QStringLiteral("attendance"),
+                                   QJsonObject{{QStringLiteral("id"), op},
+                                               {QStringLiteral("staff_name"), QStringLiteral("Till shift")}},
+                                   QStringLiteral("127.0.0.1"), &error);
         if (!reply.value(QStringLiteral("ok")).toBool()) {
             std::fprintf(stderr, "commit refused: %s\n", qPrintable(error));
             return 1;

@@ -67,7 +67,8 @@ QJsonObject parseReceiptText(const QString &text)
     if (!lines.isEmpty()) out.insert(QStringLiteral("vendor"), lines.first().simplified().left(80));
     const QString upper = t.toUpper();
     const QRegularExpressionMatch ref = re(R"(\b([A-Z]{2}[A-Z0-9]{8})\b)").match(upper);
-    if (ref.hasMatch() && ref.captured(1).contains(re(R"(\d)"))) out.insert(QStringLiteral("mpesa_ref"), ref.captured(1));
+    if (ref.hasMatch() && ref.captured(1).contains(re(R"(\d)")))
+        out.insert(QStringLiteral("mpesa_ref"), ref.captured(1));
     const QRegularExpressionMatch pin = re(R"(\b([PA]\d{9}[A-Z])\b)").match(upper);
     if (pin.hasMatch()) out.insert(QStringLiteral("kra_pin"), pin.captured(1));
     double best = 0;
@@ -107,7 +108,8 @@ QJsonObject parseIdDocument(const QString &text)
             out.insert(QStringLiteral("date_of_birth"), pick("date_of_birth", "dob"));
             out.insert(QStringLiteral("gender"), pick("gender", "sex"));
             out.insert(QStringLiteral("phone"), pick("phone", nullptr));
-            out.insert(QStringLiteral("document_type"), pick("document_type", nullptr, QStringLiteral("National ID")));
+            out.insert(QStringLiteral("document_type"),
+                       pick("document_type", nullptr, QStringLiteral("National ID")));
             return out;
         }
     }
@@ -118,22 +120,27 @@ QJsonObject parseIdDocument(const QString &text)
               line.startsWith(QLatin1String("I<"))) ||
             !line.contains(QLatin1String("<<")))
             continue;
-        out.insert(QStringLiteral("document_type"), line.startsWith(QLatin1Char('P')) ? QStringLiteral("Passport (MRZ)")
-                                                                                      : QStringLiteral("National ID (MRZ)"));
+        out.insert(QStringLiteral("document_type"), line.startsWith(QLatin1Char('P'))
+                                                        ? QStringLiteral("Passport (MRZ)")
+                                                        : QStringLiteral("National ID (MRZ)"));
         if (line.size() > 4) {
             out.insert(QStringLiteral("nationality"), line.mid(2, 3));
             const QStringList parts = line.mid(5).split(QStringLiteral("<<"), Qt::SkipEmptyParts);
             if (!parts.isEmpty()) {
-                const QString surname = QString(parts.at(0)).replace(QLatin1Char('<'), QLatin1Char(' ')).trimmed();
+                const QString surname =
+                    QString(parts.at(0)).replace(QLatin1Char('<'), QLatin1Char(' ')).trimmed();
                 const QString given =
-                    parts.size() > 1 ? QString(parts.at(1)).replace(QLatin1Char('<'), QLatin1Char(' ')).simplified()
-                                     : QString();
-                out.insert(QStringLiteral("full_name"), given.isEmpty() ? surname : given + QLatin1Char(' ') + surname);
+                    parts.size() > 1
+                        ? QString(parts.at(1)).replace(QLatin1Char('<'), QLatin1Char(' ')).simplified()
+                        : QString();
+                out.insert(QStringLiteral("full_name"),
+                           given.isEmpty() ? surname : given + QLatin1Char(' ') + surname);
             }
         }
         if (i + 1 < lines.size()) {
             const QString next = lines.at(i + 1).trimmed().toUpper();
-            if (next.size() > 8) out.insert(QStringLiteral("id_number"), next.left(9).remove(QLatin1Char('<')).trimmed());
+            if (next.size() > 8)
+                out.insert(QStringLiteral("id_number"), next.left(9).remove(QLatin1Char('<')).trimmed());
             if (next.size() > 20) {
                 const QString dob = next.mid(13, 6);
                 if (re(R"(^\d{6}$)").match(dob).hasMatch()) {
@@ -166,7 +173,8 @@ QJsonObject parseIdDocument(const QString &text)
     } else {
         for (const QString &line : lines) {
             const QString s = line.simplified();
-            if (s.size() > 4 && s.contains(QLatin1Char(' ')) && re(R"(^[A-Za-z\s'.-]+$)").match(s).hasMatch() &&
+            if (s.size() > 4 && s.contains(QLatin1Char(' ')) &&
+                re(R"(^[A-Za-z\s'.-]+$)").match(s).hasMatch() &&
                 !s.contains(QLatin1String("REPUBLIC"), Qt::CaseInsensitive) &&
                 !s.contains(QLatin1String("KENYA"), Qt::CaseInsensitive) &&
                 !s.contains(QLatin1String("IDENTITY"), Qt::CaseInsensitive)) {
@@ -212,7 +220,8 @@ CaptureEventRecord buildCaptureEvent(VaultCore *vault, const QString &captureTyp
     }
     for (auto it = extraFields.begin(); it != extraFields.end(); ++it) {
         const QJsonValue v = it.value();
-        if ((v.isString() && !v.toString().trimmed().isEmpty()) || v.isDouble()) r.parsed_fields.insert(it.key(), v);
+        if ((v.isString() && !v.toString().trimmed().isEmpty()) || v.isDouble())
+            r.parsed_fields.insert(it.key(), v);
     }
     return r;
 }

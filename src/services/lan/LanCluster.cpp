@@ -25,7 +25,8 @@ QString opIdsKey(VaultCore *vault)
 QJsonArray toArray(const std::vector<LanTerminalRecord> &terminals)
 {
     QJsonArray array;
-    for (const LanTerminalRecord &t : terminals) array.append(t.toJson());
+    for (const LanTerminalRecord &t : terminals)
+        array.append(t.toJson());
     return array;
 }
 
@@ -75,9 +76,10 @@ bool isLanTerminalAllowed(VaultCore *vault, const QString &terminalId)
     return false;
 }
 
-LanTerminalRecord registerLanTerminal(VaultCore *vault, const QString &terminalId, const QString &terminalName,
-                                      const QString &servicePoint, const QString &operatorName,
-                                      const QString &roleSlug, const QString &ipAddress)
+LanTerminalRecord registerLanTerminal(VaultCore *vault, const QString &terminalId,
+                                      const QString &terminalName, const QString &servicePoint,
+                                      const QString &operatorName, const QString &roleSlug,
+                                      const QString &ipAddress)
 {
     std::unique_ptr<WriteScope> scope;
     if (vault && vault->isOpen()) scope = std::make_unique<WriteScope>(*vault);
@@ -100,7 +102,8 @@ LanTerminalRecord registerLanTerminal(VaultCore *vault, const QString &terminalI
     }
     if (!found) {
         result.terminal_id = id;
-        result.terminal_name = terminalName.isEmpty() ? QStringLiteral("Terminal ") + id.left(6) : terminalName;
+        result.terminal_name =
+            terminalName.isEmpty() ? QStringLiteral("Terminal ") + id.left(6) : terminalName;
         result.service_point = servicePoint.isEmpty() ? QStringLiteral("Service Point") : servicePoint;
         result.operator_name = operatorName;
         result.role_slug = roleSlug;
@@ -110,7 +113,8 @@ LanTerminalRecord registerLanTerminal(VaultCore *vault, const QString &terminalI
         result.last_seen = edgeTimestamp(vault);
         terminals.push_back(result);
     }
-    if (scope && scope->began() && saveEdgeArray(*scope, terminalsKey(vault), toArray(terminals))) scope->commit();
+    if (scope && scope->began() && saveEdgeArray(*scope, terminalsKey(vault), toArray(terminals)))
+        scope->commit();
     return result;
 }
 
@@ -119,11 +123,13 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
                                    QString *error)
 {
     if (!vault || !vault->isOpen())
-        return refusal(error, QStringLiteral("Host vault closed"), QStringLiteral("Host vault database is closed"));
+        return refusal(error, QStringLiteral("Host vault closed"),
+                       QStringLiteral("Host vault database is closed"));
     const QString terminal = terminalId.trimmed();
     if (!isLanTerminalAllowed(vault, terminal)) {
         bool known = false;
-        for (const LanTerminalRecord &t : loadLanTerminals(vault)) known = known || t.terminal_id == terminal;
+        for (const LanTerminalRecord &t : loadLanTerminals(vault))
+            known = known || t.terminal_id == terminal;
         if (!known)
             return refusal(error, QStringLiteral("Terminal not registered"),
                            QStringLiteral("Register this terminal with the host before it commits"));
@@ -155,21 +161,23 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
     int applied = 0;
     if (entityType == QLatin1String("queue_issue")) {
         bool ok = false;
-        const ServiceQueueTicket t =
-            issueQueueTicket(vault, payload.value(QStringLiteral("department")).toString(QStringLiteral("General")),
-                             payload.value(QStringLiteral("customer_name")).toString(), &ok);
+        const ServiceQueueTicket t = issueQueueTicket(
+            vault, payload.value(QStringLiteral("department")).toString(QStringLiteral("General")),
+            payload.value(QStringLiteral("customer_name")).toString(), &ok);
         applied = ok && !t.id.isEmpty() ? 1 : 0;
     } else if (entityType == QLatin1String("queue_call")) {
-        applied = callNextQueueTicket(vault,
-                                      payload.value(QStringLiteral("service_point")).toString(QStringLiteral("Counter 1")),
-                                      payload.value(QStringLiteral("department")).toString())
-                      ? 1
-                      : 0;
+        applied =
+            callNextQueueTicket(
+                vault, payload.value(QStringLiteral("service_point")).toString(QStringLiteral("Counter 1")),
+                payload.value(QStringLiteral("department")).toString())
+                ? 1
+                : 0;
     } else {
         applied = LanSyncServer::applyMutations(
-            vault, QJsonArray{QJsonObject{{QStringLiteral("entity_type"), entityType},
-                                          {QStringLiteral("operation"), payload.value(QStringLiteral("operation"))},
-                                          {QStringLiteral("payload"), payload}}},
+            vault,
+            QJsonArray{QJsonObject{{QStringLiteral("entity_type"), entityType},
+                                   {QStringLiteral("operation"), payload.value(QStringLiteral("operation"))},
+                                   {QStringLiteral("payload"), payload}}},
             peer);
     }
     if (scope.failed()) return refusal(error, failed, failed);
@@ -186,7 +194,8 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
                            {QStringLiteral("entity_type"), entityType},
                            {QStringLiteral("payload"), payload},
                            {QStringLiteral("committed_at"), edgeTimestamp(now)}});
-    while (log.size() > kClusterLogLimit) log.removeFirst();
+    while (log.size() > kClusterLogLimit)
+        log.removeFirst();
     opIds.append(QJsonObject{{QStringLiteral("op_id"), op},
                              {QStringLiteral("seq"), seq},
                              {QStringLiteral("at"), now.toString(Qt::ISODateWithMs)}});
@@ -209,9 +218,10 @@ QJsonObject commitClusterOperation(VaultDatabase *vault, const QString &terminal
     // the log into the file after every commit would add two flushes and no
     // safety, so the vault's own checkpoints do it.
     if (!scope.commit(&commitError, failed)) return refusal(error, failed, commitError);
-    return QJsonObject{{QStringLiteral("ok"), true},          {QStringLiteral("duplicate_ignored"), false},
-                       {QStringLiteral("applied"), applied},  {QStringLiteral("cluster_seq"), seq},
-                       {QStringLiteral("op_id"), op},         {QStringLiteral("tenant_id"), vault->currentTenantId()}};
+    return QJsonObject{
+        {QStringLiteral("ok"), true},         {QStringLiteral("duplicate_ignored"), false},
+        {QStringLiteral("applied"), applied}, {QStringLiteral("cluster_seq"), seq},
+        {QStringLiteral("op_id"), op},        {QStringLiteral("tenant_id"), vault->currentTenantId()}};
 }
 
 } // namespace solvanta

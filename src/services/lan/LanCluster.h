@@ -27,9 +27,10 @@ bool saveLanTerminals(VaultCore *vault, const std::vector<LanTerminalRecord> &te
 bool setLanTerminalStatus(VaultCore *vault, const QString &terminalId, const QString &status);
 // A registered terminal of the current business whose status is "approved".
 bool isLanTerminalAllowed(VaultCore *vault, const QString &terminalId);
-LanTerminalRecord registerLanTerminal(VaultCore *vault, const QString &terminalId, const QString &terminalName,
-                                      const QString &servicePoint, const QString &operatorName,
-                                      const QString &roleSlug, const QString &ipAddress);
+LanTerminalRecord registerLanTerminal(VaultCore *vault, const QString &terminalId,
+                                      const QString &terminalName, const QString &servicePoint,
+                                      const QString &operatorName, const QString &roleSlug,
+                                      const QString &ipAddress);
 // The reply object: "ok" false with "error" when refused or when nothing
 // could be stored, else "duplicate_ignored", "cluster_seq", "op_id" and,
 // for a new commit, "applied" and "tenant_id".

@@ -67,12 +67,13 @@ QByteArray LanClusterBeacon::announcement() const
     const QStringList addresses = m_fixedAddresses ? m_addresses : lanIpv4Addresses();
     QString company = m_vault ? m_vault->loadTenantProfile().name : QString();
     if (company.trimmed().isEmpty()) company = QStringLiteral("My Business");
-    const QJsonObject o{{QStringLiteral("magic"), QLatin1String(kMagic)},
-                        {QStringLiteral("host_name"), QHostInfo::localHostName()},
-                        {QStringLiteral("company_name"), company},
-                        {QStringLiteral("ip"), addresses.isEmpty() ? QStringLiteral("127.0.0.1") : addresses.first()},
-                        {QStringLiteral("port"), int(m_serverPort)},
-                        {QStringLiteral("version"), QStringLiteral("1.7.9")}};
+    const QJsonObject o{
+        {QStringLiteral("magic"), QLatin1String(kMagic)},
+        {QStringLiteral("host_name"), QHostInfo::localHostName()},
+        {QStringLiteral("company_name"), company},
+        {QStringLiteral("ip"), addresses.isEmpty() ? QStringLiteral("127.0.0.1") : addresses.first()},
+        {QStringLiteral("port"), int(m_serverPort)},
+        {QStringLiteral("version"), QStringLiteral("1.7.9")}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

@@ -15,7 +15,8 @@ namespace {
 template <class R> QJsonArray toArray(const std::vector<R> &list)
 {
     QJsonArray array;
-    for (const R &r : list) array.append(r.toJson());
+    for (const R &r : list)
+        array.append(r.toJson());
     return array;
 }
 
@@ -37,8 +38,9 @@ std::vector<IotSensorRecord> loadIotSensors(VaultCore *vault)
 }
 
 IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, const QString &name,
-                                 const QString &sensorType, const QString &unit, double value, double minThreshold,
-                                 double maxThreshold, const QString &sourceIp, bool thresholdsGiven)
+                                 const QString &sensorType, const QString &unit, double value,
+                                 double minThreshold, double maxThreshold, const QString &sourceIp,
+                                 bool thresholdsGiven)
 {
     std::unique_ptr<WriteScope> scope;
     if (vault && vault->isOpen()) scope = std::make_unique<WriteScope>(*vault);
@@ -60,10 +62,12 @@ IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, cons
         s.last_seen = edgeTimestamp(vault);
         if (value > s.max_threshold) {
             s.alert_active = true;
-            s.alert_message = QStringLiteral("HIGH ALERT: %1 %2 exceeds max %3 %2").arg(one(value), s.unit, one(s.max_threshold));
+            s.alert_message = QStringLiteral("HIGH ALERT: %1 %2 exceeds max %3 %2")
+                                  .arg(one(value), s.unit, one(s.max_threshold));
         } else if (value < s.min_threshold) {
             s.alert_active = true;
-            s.alert_message = QStringLiteral("LOW ALERT: %1 %2 below min %3 %2").arg(one(value), s.unit, one(s.min_threshold));
+            s.alert_message = QStringLiteral("LOW ALERT: %1 %2 below min %3 %2")
+                                  .arg(one(value), s.unit, one(s.min_threshold));
         } else {
             s.alert_active = false;
             s.alert_message = QStringLiteral("Normal");

@@ -13,8 +13,9 @@ class VaultCore;
 
 std::vector<IotSensorRecord> loadIotSensors(VaultCore *vault);
 IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, const QString &name,
-                                 const QString &sensorType, const QString &unit, double value, double minThreshold,
-                                 double maxThreshold, const QString &sourceIp, bool thresholdsGiven);
+                                 const QString &sensorType, const QString &unit, double value,
+                                 double minThreshold, double maxThreshold, const QString &sourceIp,
+                                 bool thresholdsGiven);
 void removeIotSensor(VaultCore *vault, const QString &deviceId);
 
 std::vector<EdgeCameraRecord> loadCameras(VaultCore *vault);

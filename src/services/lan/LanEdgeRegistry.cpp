@@ -68,7 +68,8 @@ QString lanClientHostUrl(VaultCore *vault)
 QString lanServicePointLabel(VaultCore *vault)
 {
     QString label;
-    if (vault && vault->isOpen()) label = vault->readSecureValue(QLatin1String(kLanServicePointKey)).trimmed();
+    if (vault && vault->isOpen())
+        label = vault->readSecureValue(QLatin1String(kLanServicePointKey)).trimmed();
     return label.isEmpty() ? QStringLiteral("Counter 1 (Main)") : label;
 }
 
@@ -87,8 +88,9 @@ qint64 edgeClusterSeq(VaultCore *vault)
 {
     if (!vault || !vault->isOpen()) return 0;
     bool ok = false;
-    const qint64 seq =
-        vault->readSecureValue(tenantEdgeKey(vault, kEdgeClusterSeqKey), QStringLiteral("0")).trimmed().toLongLong(&ok, 10);
+    const qint64 seq = vault->readSecureValue(tenantEdgeKey(vault, kEdgeClusterSeqKey), QStringLiteral("0"))
+                           .trimmed()
+                           .toLongLong(&ok, 10);
     return ok ? seq : 0;
 }
 

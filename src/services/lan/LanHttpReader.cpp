@@ -86,7 +86,8 @@ LanHttpReader::State LanHttpReader::parseHead(const QByteArray &head)
 {
     for (char c : head) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\r' && c != '\n' && c != '\t') || u == 0x7F) return refuse("control byte in head");
+        if ((u < 0x20 && c != '\r' && c != '\n' && c != '\t') || u == 0x7F)
+            return refuse("control byte in head");
     }
     const QList<QByteArray> lines = head.split('\n');
     const QByteArray requestLine = lines.value(0).trimmed();

@@ -23,7 +23,8 @@ LanReply LanReply::page(const QString &html, int status, const QByteArray &reaso
 
 LanReply LanReply::failure(int status, const QByteArray &reason, const QString &message)
 {
-    return failure(status, reason, QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), message}});
+    return failure(status, reason,
+                   QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), message}});
 }
 
 LanReply LanReply::failure(int status, const QByteArray &reason, const QJsonObject &json)
@@ -41,10 +42,11 @@ static QByteArray statusLine(int status, const QByteArray &reason)
 }
 
 // The status line, the given header lines, the length and the body.
-static QByteArray replyBytes(int status, const QByteArray &reason, const char *headers, const QByteArray &body)
+static QByteArray replyBytes(int status, const QByteArray &reason, const char *headers,
+                             const QByteArray &body)
 {
-    return statusLine(status, reason) + headers + "Connection: close\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return statusLine(status, reason) + headers +
+           "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 QByteArray lanJsonReplyBytes(int status, const QByteArray &reason, const QJsonObject &json)

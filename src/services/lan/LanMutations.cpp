@@ -107,9 +107,10 @@ bool applyAttendance(VaultDatabase *vault, const QString &tenant, const QString 
         if (openingFloat > 0 && !vault->setOpeningFloat(openingFloat)) return false;
     }
     if (!vault->saveAttendance(record, true)) return false;
-    if (!scope.appendAudit(tenant, QStringLiteral("lan_attendance"), QStringLiteral("info"),
-                           QStringLiteral("Attendance %1 of %2 received over the LAN").arg(operation, record.staff_name),
-                           actor(peer)))
+    if (!scope.appendAudit(
+            tenant, QStringLiteral("lan_attendance"), QStringLiteral("info"),
+            QStringLiteral("Attendance %1 of %2 received over the LAN").arg(operation, record.staff_name),
+            actor(peer)))
         return false;
     return scope.commit();
 }

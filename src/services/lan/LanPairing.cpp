@@ -50,11 +50,16 @@ QString pageUrl(const QString &base, const QString &path, const QString &key)
 QString lanScopeName(LanKeyScope scope)
 {
     switch (scope) {
-    case LanKeyScope::Display: return QStringLiteral("display");
-    case LanKeyScope::Capture: return QStringLiteral("capture");
-    case LanKeyScope::Device: return QStringLiteral("device");
-    case LanKeyScope::Owner: return QStringLiteral("owner");
-    case LanKeyScope::None: break;
+    case LanKeyScope::Display:
+        return QStringLiteral("display");
+    case LanKeyScope::Capture:
+        return QStringLiteral("capture");
+    case LanKeyScope::Device:
+        return QStringLiteral("device");
+    case LanKeyScope::Owner:
+        return QStringLiteral("owner");
+    case LanKeyScope::None:
+        break;
     }
     return {};
 }
@@ -64,8 +69,8 @@ QString lanScopedKey(const QString &token, LanKeyScope scope)
     const QString trimmed = token.trimmed();
     if (trimmed.isEmpty() || scope == LanKeyScope::None) return {};
     if (scope == LanKeyScope::Owner) return trimmed;
-    return QString::fromLatin1(QMessageAuthenticationCode::hash(lanScopeName(scope).toUtf8(), trimmed.toUtf8(),
-                                                                QCryptographicHash::Sha256)
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(lanScopeName(scope).toUtf8(),
+                                                                trimmed.toUtf8(), QCryptographicHash::Sha256)
                                    .toHex());
 }
 
@@ -76,8 +81,10 @@ LanKeyScope lanKeyScopeForToken(const QString &token, const QString &presentedKe
     // Every candidate is compared whatever matched before, so the time taken
     // does not tell which scope a guess came close to.
     LanKeyScope found = LanKeyScope::None;
-    for (LanKeyScope scope : {LanKeyScope::Owner, LanKeyScope::Display, LanKeyScope::Capture, LanKeyScope::Device}) {
-        if (sameBytes(lanScopedKey(token, scope).toUtf8(), given) && found == LanKeyScope::None) found = scope;
+    for (LanKeyScope scope :
+         {LanKeyScope::Owner, LanKeyScope::Display, LanKeyScope::Capture, LanKeyScope::Device}) {
+        if (sameBytes(lanScopedKey(token, scope).toUtf8(), given) && found == LanKeyScope::None)
+            found = scope;
     }
     return found;
 }
@@ -91,7 +98,8 @@ LanKeyScope lanKeyScope(VaultCore *vault, const QString &presentedKey)
 QString lanAuthHash(const QString &token)
 {
     return QString::fromLatin1(
-        QCryptographicHash::hash((QLatin1String(kAuthPrefix) + token.trimmed()).toUtf8(), QCryptographicHash::Sha256)
+        QCryptographicHash::hash((QLatin1String(kAuthPrefix) + token.trimmed()).toUtf8(),
+                                 QCryptographicHash::Sha256)
             .toHex());
 }
 
@@ -106,8 +114,8 @@ QString lanPairId(const QString &token)
 
 bool isVirtualInterfaceName(const QString &name)
 {
-    static const char *const prefixes[] = {"docker", "br-", "veth", "virbr", "vmnet",
-                                           "vboxnet", "tailscale", "tun", "tap", "wg"};
+    static const char *const prefixes[] = {"docker",  "br-",       "veth", "virbr", "vmnet",
+                                           "vboxnet", "tailscale", "tun",  "tap",   "wg"};
     const QString lower = name.toLower();
     for (const char *prefix : prefixes)
         if (lower.startsWith(QLatin1String(prefix))) return true;
@@ -217,7 +225,8 @@ QString remoteMonitorUrl(VaultCore *vault, quint16 port, const QStringList &addr
     const QString token = readToken(vault);
     if (token.isEmpty()) return {};
     QString base = serviceBaseUrl(vault, ServiceParty::Cloud);
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     if (base.endsWith(QLatin1String("/api"))) base.chop(4);
     QUrl url(base + QStringLiteral("/monitor"));
     QUrlQuery query;
@@ -226,12 +235,13 @@ QString remoteMonitorUrl(VaultCore *vault, quint16 port, const QStringList &addr
     };
     add(QStringLiteral("pair"), lanPairId(token));
     add(QStringLiteral("lan"), primaryLanUrl(port, addresses));
-    if (addresses.size() >= 2) add(QStringLiteral("lan2"), QStringLiteral("http://%1:%2").arg(addresses.at(1)).arg(port));
+    if (addresses.size() >= 2)
+        add(QStringLiteral("lan2"), QStringLiteral("http://%1:%2").arg(addresses.at(1)).arg(port));
     add(QStringLiteral("shop"), vault->loadTenantProfile().name);
-    add(QStringLiteral("theme"), vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) ==
-                                         QLatin1String("true")
-                                     ? QStringLiteral("dark")
-                                     : QStringLiteral("light"));
+    add(QStringLiteral("theme"),
+        vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) == QLatin1String("true")
+            ? QStringLiteral("dark")
+            : QStringLiteral("light"));
     url.setQuery(query);
     url.setFragment(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(token)),
                     QUrl::StrictMode);

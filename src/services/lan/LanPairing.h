@@ -46,10 +46,10 @@ QString lanPairId(const QString &token);
 
 // One IPv4 address of one interface, as the ranking sees it.
 struct LanInterfaceAddress {
-    QString systemName;   // e.g. "eth0"
-    QString humanName;    // the friendly name, when the system has one
-    QString address;      // dotted IPv4 text
-    bool up = true;       // up and running
+    QString systemName; // e.g. "eth0"
+    QString humanName;  // the friendly name, when the system has one
+    QString address;    // dotted IPv4 text
+    bool up = true;     // up and running
     bool loopback = false;
 };
 

@@ -18,7 +18,8 @@ QString queueKey(VaultCore *vault)
 QJsonArray toArray(const std::vector<ServiceQueueTicket> &tickets)
 {
     QJsonArray array;
-    for (const ServiceQueueTicket &t : tickets) array.append(t.toJson());
+    for (const ServiceQueueTicket &t : tickets)
+        array.append(t.toJson());
     return array;
 }
 
@@ -43,9 +44,9 @@ std::vector<ServiceQueueTicket> loadServiceQueue(VaultCore *vault)
 QString queueTicketLetter(const QString &department)
 {
     static const std::pair<const char *, const char *> rules[] = {
-        {"pharm", "P"}, {"clinic", "P"}, {"wash", "S"}, {"bay", "S"},  {"garage", "S"},
-        {"service", "S"}, {"cash", "C"}, {"pay", "C"},  {"pos", "C"},  {"vip", "V"},
-        {"corp", "V"},  {"recep", "R"},  {"hotel", "R"}, {"front", "R"}};
+        {"pharm", "P"},   {"clinic", "P"}, {"wash", "S"},  {"bay", "S"},  {"garage", "S"},
+        {"service", "S"}, {"cash", "C"},   {"pay", "C"},   {"pos", "C"},  {"vip", "V"},
+        {"corp", "V"},    {"recep", "R"},  {"hotel", "R"}, {"front", "R"}};
     const QString lower = department.toLower();
     for (const auto &[text, letter] : rules)
         if (lower.contains(QLatin1String(text))) return QLatin1String(letter);
@@ -93,9 +94,11 @@ bool callNextQueueTicket(VaultCore *vault, const QString &servicePoint, const QS
     if (!scope.began()) return false;
     std::vector<ServiceQueueTicket> queue = loadServiceQueue(vault);
     if (queue.empty()) return false;
-    const QString point = servicePoint.trimmed().isEmpty() ? QStringLiteral("Counter 1") : servicePoint.trimmed();
+    const QString point =
+        servicePoint.trimmed().isEmpty() ? QStringLiteral("Counter 1") : servicePoint.trimmed();
     for (ServiceQueueTicket &t : queue)
-        if (t.status == QLatin1String("calling") && t.service_point == point) t.status = QStringLiteral("serving");
+        if (t.status == QLatin1String("calling") && t.service_point == point)
+            t.status = QStringLiteral("serving");
     const bool any = department.trimmed().isEmpty() || department == QLatin1String("All");
     for (ServiceQueueTicket &t : queue) {
         if (t.status != QLatin1String("waiting")) continue;

@@ -30,7 +30,8 @@ SOLVANTA_RECORD_FIELDS(LanTerminalRecord, field("terminal_id", &LanTerminalRecor
                        field("operator_name", &LanTerminalRecord::operator_name),
                        field("role_slug", &LanTerminalRecord::role_slug),
                        field("ip_address", &LanTerminalRecord::ip_address),
-                       field("status", &LanTerminalRecord::status), field("last_seen", &LanTerminalRecord::last_seen),
+                       field("status", &LanTerminalRecord::status),
+                       field("last_seen", &LanTerminalRecord::last_seen),
                        field("commits_count", &LanTerminalRecord::commits_count))
 
 struct ServiceQueueTicket {
@@ -88,8 +89,8 @@ struct IotSensorRecord {
 };
 SOLVANTA_RECORD_FIELDS(IotSensorRecord, field("id", &IotSensorRecord::id),
                        field("device_id", &IotSensorRecord::device_id), field("name", &IotSensorRecord::name),
-                       field("sensor_type", &IotSensorRecord::sensor_type), field("value", &IotSensorRecord::value),
-                       field("unit", &IotSensorRecord::unit),
+                       field("sensor_type", &IotSensorRecord::sensor_type),
+                       field("value", &IotSensorRecord::value), field("unit", &IotSensorRecord::unit),
                        field("min_threshold", &IotSensorRecord::min_threshold),
                        field("max_threshold", &IotSensorRecord::max_threshold),
                        field("alert_active", &IotSensorRecord::alert_active),
@@ -108,9 +109,10 @@ struct EdgeCameraRecord {
     QString last_seen;
     bool is_online = true;
 };
-SOLVANTA_RECORD_FIELDS(EdgeCameraRecord, field("id", &EdgeCameraRecord::id), field("name", &EdgeCameraRecord::name),
-                       field("role", &EdgeCameraRecord::role), field("protocol", &EdgeCameraRecord::protocol),
-                       field("url", &EdgeCameraRecord::url), field("last_plate", &EdgeCameraRecord::last_plate),
+SOLVANTA_RECORD_FIELDS(EdgeCameraRecord, field("id", &EdgeCameraRecord::id),
+                       field("name", &EdgeCameraRecord::name), field("role", &EdgeCameraRecord::role),
+                       field("protocol", &EdgeCameraRecord::protocol), field("url", &EdgeCameraRecord::url),
+                       field("last_plate", &EdgeCameraRecord::last_plate),
                        field("last_seen", &EdgeCameraRecord::last_seen),
                        field("is_online", &EdgeCameraRecord::is_online))
 

@@ -65,7 +65,8 @@ SnapshotKey currentKey(VaultDatabase *vault, quint16 port, const QStringList &ad
     if (!db || !sqlite3_get_autocommit(db)) return SnapshotKey{}; // inside a transaction: never kept
     key.changes = sqlite3_total_changes64(db);
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version;", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version;", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
         key.dataVersion = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
     return key;
@@ -111,19 +112,19 @@ QJsonObject saleJson(const FinancialDocument &d, const QString &baseCurrency)
                                  {QStringLiteral("unit_price"), l.unit_price},
                                  {QStringLiteral("total"), f.total}});
     }
-    return QJsonObject{
-        {QStringLiteral("id"), d.id},
-        {QStringLiteral("local_uuid"), d.local_uuid},
-        {QStringLiteral("doc_number"), d.doc_number},
-        {QStringLiteral("doc_type"), d.doc_type},
-        {QStringLiteral("customer_name"), d.customer_name.isEmpty() ? QStringLiteral("Walk-in Customer") : d.customer_name},
-        {QStringLiteral("payment_method"), d.payment_method},
-        {QStringLiteral("total"), d.grand_total},
-        {QStringLiteral("tax_amount"), d.tax_total},
-        {QStringLiteral("currency"), d.currency.isEmpty() ? baseCurrency : d.currency},
-        {QStringLiteral("status"), d.status},
-        {QStringLiteral("created_at"), d.created_at},
-        {QStringLiteral("line_items"), lines}};
+    return QJsonObject{{QStringLiteral("id"), d.id},
+                       {QStringLiteral("local_uuid"), d.local_uuid},
+                       {QStringLiteral("doc_number"), d.doc_number},
+                       {QStringLiteral("doc_type"), d.doc_type},
+                       {QStringLiteral("customer_name"),
+                        d.customer_name.isEmpty() ? QStringLiteral("Walk-in Customer") : d.customer_name},
+                       {QStringLiteral("payment_method"), d.payment_method},
+                       {QStringLiteral("total"), d.grand_total},
+                       {QStringLiteral("tax_amount"), d.tax_total},
+                       {QStringLiteral("currency"), d.currency.isEmpty() ? baseCurrency : d.currency},
+                       {QStringLiteral("status"), d.status},
+                       {QStringLiteral("created_at"), d.created_at},
+                       {QStringLiteral("line_items"), lines}};
 }
 
 QJsonObject itemJson(const InventoryItem &i, bool bundle)
@@ -171,16 +172,19 @@ QJsonObject buildDocument(VaultDatabase *vault, quint16 port, const QStringList 
     QJsonObject doc;
     doc.insert(QStringLiteral("ok"), true);
     doc.insert(QStringLiteral("app_version"), QStringLiteral("1.7.9"));
-    doc.insert(QStringLiteral("theme"), vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) ==
-                                                QLatin1String("true")
-                                            ? QStringLiteral("dark")
-                                            : QStringLiteral("light"));
+    doc.insert(QStringLiteral("theme"),
+               vault->readSecureValue(QStringLiteral("dark_mode"), QStringLiteral("false")) ==
+                       QLatin1String("true")
+                   ? QStringLiteral("dark")
+                   : QStringLiteral("light"));
     doc.insert(QStringLiteral("tenant_id"), tenant);
     doc.insert(QStringLiteral("company_name"), profile.name);
     doc.insert(QStringLiteral("country"), profile.country_code);
-    doc.insert(QStringLiteral("currency"), profile.base_currency.isEmpty() ? QStringLiteral("KES") : profile.base_currency);
+    doc.insert(QStringLiteral("currency"),
+               profile.base_currency.isEmpty() ? QStringLiteral("KES") : profile.base_currency);
     QJsonArray endpoints;
-    for (const QString &a : addresses) endpoints.append(QStringLiteral("http://%1:%2").arg(a).arg(port));
+    for (const QString &a : addresses)
+        endpoints.append(QStringLiteral("http://%1:%2").arg(a).arg(port));
     doc.insert(QStringLiteral("lan_endpoints"), endpoints);
     // The companion link carries the capture key only: the snapshot leaves
     // the shop with every heartbeat.
@@ -207,18 +211,19 @@ QJsonObject buildDocument(VaultDatabase *vault, quint16 port, const QStringList 
         if (s.toObject().value(QStringLiteral("alert_active")).toBool(false)) ++alerts;
     const QJsonObject queue = serviceQueueJson(vault);
 
-    QJsonObject kpis{{QStringLiteral("today_revenue"), dash.today_revenue},
-                     {QStringLiteral("month_revenue"), dash.month_revenue},
-                     {QStringLiteral("month_invoice_count"), dash.month_invoice_count},
-                     {QStringLiteral("month_doc_count"), monthDocCount},
-                     {QStringLiteral("outstanding_amount"), dash.outstanding_amount},
-                     {QStringLiteral("low_stock_count"), dash.low_stock_count},
-                     {QStringLiteral("active_shifts_count"), activeShifts.size()},
-                     {QStringLiteral("total_staff_count"), qMax(qsizetype(staff.size()), activeShifts.size())},
-                     {QStringLiteral("z_closures_count"), int(closures.size())},
-                     {QStringLiteral("pending_sync_count"), dash.pending_sync_count},
-                     {QStringLiteral("iot_alerts_count"), alerts},
-                     {QStringLiteral("queue_waiting_count"), queue.value(QStringLiteral("waiting_count")).toInt(0)}};
+    QJsonObject kpis{
+        {QStringLiteral("today_revenue"), dash.today_revenue},
+        {QStringLiteral("month_revenue"), dash.month_revenue},
+        {QStringLiteral("month_invoice_count"), dash.month_invoice_count},
+        {QStringLiteral("month_doc_count"), monthDocCount},
+        {QStringLiteral("outstanding_amount"), dash.outstanding_amount},
+        {QStringLiteral("low_stock_count"), dash.low_stock_count},
+        {QStringLiteral("active_shifts_count"), activeShifts.size()},
+        {QStringLiteral("total_staff_count"), qMax(qsizetype(staff.size()), activeShifts.size())},
+        {QStringLiteral("z_closures_count"), int(closures.size())},
+        {QStringLiteral("pending_sync_count"), dash.pending_sync_count},
+        {QStringLiteral("iot_alerts_count"), alerts},
+        {QStringLiteral("queue_waiting_count"), queue.value(QStringLiteral("waiting_count")).toInt(0)}};
     doc.insert(QStringLiteral("kpis"), kpis);
 
     QJsonArray days;
@@ -263,7 +268,8 @@ QJsonObject buildDocument(VaultDatabase *vault, quint16 port, const QStringList 
     doc.insert(QStringLiteral("today_attendances"), todayAttendances);
 
     QJsonArray recentSales;
-    for (const FinancialDocument &d : sales) recentSales.append(saleJson(d, profile.base_currency));
+    for (const FinancialDocument &d : sales)
+        recentSales.append(saleJson(d, profile.base_currency));
     doc.insert(QStringLiteral("recent_sales"), recentSales);
 
     QJsonArray low;
@@ -328,7 +334,8 @@ QJsonObject LanSyncServer::buildSnapshot(VaultDatabase *vault, quint16 port)
 QJsonObject LanSyncServer::buildSnapshot(VaultDatabase *vault, quint16 port, const QStringList &addresses)
 {
     if (!vault || !vault->isOpen())
-        return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Vault closed")}};
+        return QJsonObject{{QStringLiteral("ok"), false},
+                           {QStringLiteral("error"), QStringLiteral("Vault closed")}};
     // The pairing token is made on first use, which is a write: make it
     // before the key of the kept document is read.
     vault->monitorPairingToken();

@@ -25,7 +25,8 @@ struct LanSyncServer::Connection {
 };
 
 namespace {
-const QString kInvalidKey = QStringLiteral("Invalid or expired pairing key. Re-scan the QR code in Solvanta Desk Desktop.");
+const QString kInvalidKey =
+    QStringLiteral("Invalid or expired pairing key. Re-scan the QR code in Solvanta Desk Desktop.");
 
 bool wantsPairingPage(const QString &path)
 {

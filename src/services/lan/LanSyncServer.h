@@ -49,7 +49,8 @@ public:
 
     // Listens on the first free port of firstPort … firstPort + 11. The
     // program listens on every IPv4 interface; tests pass the loopback address.
-    bool start(quint16 firstPort = kFirstPort, const QHostAddress &address = QHostAddress(QHostAddress::AnyIPv4));
+    bool start(quint16 firstPort = kFirstPort,
+               const QHostAddress &address = QHostAddress(QHostAddress::AnyIPv4));
     // Closes the listener and every open connection.
     void stop();
     bool isListening() const;
@@ -71,10 +72,15 @@ public:
     static QJsonObject buildSnapshot(VaultDatabase *vault, quint16 port, const QStringList &addresses);
     // Applies attendance and stock changes sent with the owner's key and
     // returns how many took effect; each applied change is audited with `peer`.
-    static int applyMutations(VaultDatabase *vault, const QJsonArray &mutations, const QString &peer = QString());
+    static int applyMutations(VaultDatabase *vault, const QJsonArray &mutations,
+                              const QString &peer = QString());
 
     // Overrides the interface list the snapshot and pages rank (tests).
-    void setLanAddresses(const QStringList &addresses) { m_addresses = addresses; m_fixedAddresses = true; }
+    void setLanAddresses(const QStringList &addresses)
+    {
+        m_addresses = addresses;
+        m_fixedAddresses = true;
+    }
     QStringList lanAddresses() const;
 
 signals:

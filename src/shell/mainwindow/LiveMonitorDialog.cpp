@@ -34,8 +34,8 @@ QPushButton *actionButton(const QString &text, int glyph, const QColor &color, Q
     return b;
 }
 
-QFrame *panel(int glyph, const QString &color, const QString &title, const QString &titleStyle, QWidget *parent,
-              QVBoxLayout **layoutOut)
+QFrame *panel(int glyph, const QString &color, const QString &title, const QString &titleStyle,
+              QWidget *parent, QVBoxLayout **layoutOut)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("SubtlePanel"));
@@ -74,8 +74,9 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     auto *title = new QLabel(QStringLiteral("Real-Time Shop Monitoring on Your Phone"), this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     auto *subtitle = new QLabel(
-        QStringLiteral("Scan this QR code from the Solvanta Desk Mobile App or your phone's camera. Syncs directly over "
-                       "shop Wi-Fi/LAN first, and switches seamlessly to Internet when you travel."),
+        QStringLiteral(
+            "Scan this QR code from the Solvanta Desk Mobile App or your phone's camera. Syncs directly over "
+            "shop Wi-Fi/LAN first, and switches seamlessly to Internet when you travel."),
         this);
     subtitle->setObjectName(QStringLiteral("Muted"));
     subtitle->setWordWrap(true);
@@ -115,13 +116,15 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     auto *column = new QVBoxLayout;
     column->setSpacing(12);
     QVBoxLayout *lanLayout = nullptr;
-    column->addWidget(panel(61931, QStringLiteral("#059669"), QStringLiteral("1. Instant Local Wi-Fi / LAN Sync (Priority 1)"),
-                            QStringLiteral("QLabel { font-size: 13px; font-weight: 800; background: transparent; }"),
-                            this, &lanLayout));
+    column->addWidget(panel(
+        61931, QStringLiteral("#059669"), QStringLiteral("1. Instant Local Wi-Fi / LAN Sync (Priority 1)"),
+        QStringLiteral("QLabel { font-size: 13px; font-weight: 800; background: transparent; }"), this,
+        &lanLayout));
     m_lanStatusLabel = new QLabel(this);
     m_lanStatusLabel->setWordWrap(true);
     m_lanStatusLabel->setTextFormat(Qt::PlainText);
-    m_lanStatusLabel->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; font-weight: 600; background: transparent; }"));
+    m_lanStatusLabel->setStyleSheet(
+        QStringLiteral("QLabel { font-size: 12px; font-weight: 600; background: transparent; }"));
     m_lanActivityLabel = new QLabel(this);
     m_lanActivityLabel->setObjectName(QStringLiteral("Caption"));
     m_lanActivityLabel->setTextFormat(Qt::PlainText);
@@ -130,15 +133,17 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     lanLayout->addWidget(m_lanStatusLabel);
     lanLayout->addWidget(m_lanActivityLabel);
     QVBoxLayout *relayLayout = nullptr;
-    column->addWidget(panel(62745, QStringLiteral("#1D4ED8"), QStringLiteral("2. Worldwide Internet Relay (Automatic Failover)"),
-                            QStringLiteral("font-size: 13px; font-weight: 800; background: transparent;"), this,
-                            &relayLayout));
+    column->addWidget(panel(
+        62745, QStringLiteral("#1D4ED8"), QStringLiteral("2. Worldwide Internet Relay (Automatic Failover)"),
+        QStringLiteral("font-size: 13px; font-weight: 800; background: transparent;"), this, &relayLayout));
     m_relayStatusLabel = new QLabel(this);
     m_relayStatusLabel->setWordWrap(true);
-    m_relayStatusLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; background: transparent;"));
-    auto *relayCaption = new QLabel(QStringLiteral("Streams live register sales, X & Z report totals, low-stock alerts, "
-                                                   "and real-time Staff Check-In / Check-Out."),
-                                    this);
+    m_relayStatusLabel->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 600; background: transparent;"));
+    auto *relayCaption =
+        new QLabel(QStringLiteral("Streams live register sales, X & Z report totals, low-stock alerts, "
+                                  "and real-time Staff Check-In / Check-Out."),
+                   this);
     relayCaption->setObjectName(QStringLiteral("Caption"));
     relayCaption->setWordWrap(true);
     relayCaption->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -149,13 +154,16 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     rowOne->setSpacing(8);
     auto *copy = actionButton(QStringLiteral("  Copy Monitor Link"), 61637, Qt::white, this);
     copy->setObjectName(QStringLiteral("PrimaryBtn"));
-    auto *open = actionButton(QStringLiteral("  Open Web Dashboard"), 61582, QColor(QStringLiteral("#4F46E5")), this);
+    auto *open =
+        actionButton(QStringLiteral("  Open Web Dashboard"), 61582, QColor(QStringLiteral("#4F46E5")), this);
     rowOne->addWidget(copy, 1);
     rowOne->addWidget(open, 1);
     auto *rowTwo = new QHBoxLayout;
     rowTwo->setSpacing(8);
-    auto *relay = actionButton(QStringLiteral("  Refresh Cloud Relay Now"), 61473, QColor(QStringLiteral("#10B981")), this);
-    m_rotateKeyButton = actionButton(QStringLiteral("  Rotate QR Security Key"), 61572, QColor(QStringLiteral("#D97706")), this);
+    auto *relay = actionButton(QStringLiteral("  Refresh Cloud Relay Now"), 61473,
+                               QColor(QStringLiteral("#10B981")), this);
+    m_rotateKeyButton = actionButton(QStringLiteral("  Rotate QR Security Key"), 61572,
+                                     QColor(QStringLiteral("#D97706")), this);
     rowTwo->addWidget(relay, 1);
     rowTwo->addWidget(m_rotateKeyButton, 1);
     column->addLayout(rowOne);
@@ -181,14 +189,16 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(kRefreshGapMs);
     connect(m_refreshTimer, &QTimer::timeout, this, &LiveMonitorDialog::refreshPairingView);
-    if (m_lanServer) connect(m_lanServer, &LanSyncServer::clientConnected, this, &LiveMonitorDialog::scheduleRefresh);
+    if (m_lanServer)
+        connect(m_lanServer, &LanSyncServer::clientConnected, this, &LiveMonitorDialog::scheduleRefresh);
 
     m_askRotation = [this]() {
-        return QMessageBox::question(this, QStringLiteral("Rotate Mobile Pairing QR Key?"),
-                                     QStringLiteral("Rotating the security key immediately disconnects any previously "
-                                                    "paired phones. You will need to scan the new QR code to "
-                                                    "reconnect.\n\nContinue?"),
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        return QMessageBox::question(
+                   this, QStringLiteral("Rotate Mobile Pairing QR Key?"),
+                   QStringLiteral("Rotating the security key immediately disconnects any previously "
+                                  "paired phones. You will need to scan the new QR code to "
+                                  "reconnect.\n\nContinue?"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     refreshPairingView();
 }
@@ -221,15 +231,18 @@ void LiveMonitorDialog::refreshPairingView()
     const QStringList list = addresses();
     m_pairingUrl = remoteMonitorUrl(m_vault, port, list);
     if (m_pairingUrl != m_drawnUrl) {
-        const QImage image =
-            renderQrImage(encodeQrText(m_pairingUrl, 0), 460, QColor(QStringLiteral("#0F172A")), Qt::white, 3);
-        m_qrLabel->setPixmap(QPixmap::fromImage(image).scaled(236, 236, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const QImage image = renderQrImage(encodeQrText(m_pairingUrl, 0), 460,
+                                           QColor(QStringLiteral("#0F172A")), Qt::white, 3);
+        m_qrLabel->setPixmap(
+            QPixmap::fromImage(image).scaled(236, 236, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_drawnUrl = m_pairingUrl;
     }
-    m_channelIdLabel->setText(QStringLiteral("CHANNEL ID: ") + lanPairId(m_vault->monitorPairingToken()).left(12).toUpper());
+    m_channelIdLabel->setText(QStringLiteral("CHANNEL ID: ") +
+                              lanPairId(m_vault->monitorPairingToken()).left(12).toUpper());
     if (listening && !list.isEmpty()) {
         QStringList urls;
-        for (const QString &a : list) urls << QStringLiteral("http://%1:%2").arg(a).arg(port);
+        for (const QString &a : list)
+            urls << QStringLiteral("http://%1:%2").arg(a).arg(port);
         m_lanStatusLabel->setText(QStringLiteral("Listening on ") + urls.join(QStringLiteral("  ·  ")));
     } else if (listening) {
         m_lanStatusLabel->setText(
@@ -242,23 +255,25 @@ void LiveMonitorDialog::refreshPairingView()
                                         .arg(m_lanServer->lanRequestCount())
                                         .arg(m_lanServer->lastClientIp(), m_lanServer->lastRequestTime()));
     else
-        m_lanActivityLabel->setText(QStringLiteral("Waiting for phone on same Wi-Fi — zero internet needed on LAN."));
+        m_lanActivityLabel->setText(
+            QStringLiteral("Waiting for phone on same Wi-Fi — zero internet needed on LAN."));
     m_relayStatusLabel->setText(
         QStringLiteral("Ready — automatically streams over internet whenever this computer is online."));
-    const bool mayRotate = permissionLevel(m_vault->currentPermissions(), QStringLiteral("sync.monitor")) >= 2;
+    const bool mayRotate =
+        permissionLevel(m_vault->currentPermissions(), QStringLiteral("sync.monitor")) >= 2;
     m_rotateKeyButton->setEnabled(mayRotate);
-    m_rotateKeyButton->setToolTip(mayRotate
-                                      ? QStringLiteral("Disconnect all previously paired phones and issue a new QR code")
-                                      : QStringLiteral("Only administrators with Mobile Pairing write access can rotate "
-                                                       "the QR key"));
+    m_rotateKeyButton->setToolTip(
+        mayRotate ? QStringLiteral("Disconnect all previously paired phones and issue a new QR code")
+                  : QStringLiteral("Only administrators with Mobile Pairing write access can rotate "
+                                   "the QR key"));
 }
 
 void LiveMonitorDialog::onCopyLink()
 {
     if (m_pairingUrl.isEmpty()) return;
     QApplication::clipboard()->setText(m_pairingUrl);
-    showToast(this, QStringLiteral("Monitor link copied"), QStringLiteral("Send securely to your phone or open in any browser."),
-              false);
+    showToast(this, QStringLiteral("Monitor link copied"),
+              QStringLiteral("Send securely to your phone or open in any browser."), false);
 }
 
 void LiveMonitorDialog::onOpenBrowserPreview()

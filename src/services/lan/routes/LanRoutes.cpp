@@ -66,8 +66,8 @@ LanReply snapshot(const LanRouteCall &c)
 
 LanReply sync(const LanRouteCall &c)
 {
-    const int applied =
-        LanSyncServer::applyMutations(c.vault, c.body().value(QStringLiteral("mutations")).toArray(), c.request.peer);
+    const int applied = LanSyncServer::applyMutations(
+        c.vault, c.body().value(QStringLiteral("mutations")).toArray(), c.request.peer);
     QJsonObject reply = snapshotOf(c);
     reply.insert(QStringLiteral("applied_mutations"), applied);
     reply.insert(QStringLiteral("transport"), QStringLiteral("lan"));
@@ -77,10 +77,10 @@ LanReply sync(const LanRouteCall &c)
 LanReply capture(const LanRouteCall &c)
 {
     const QJsonObject body = c.body();
-    const CaptureEventRecord record =
-        buildCaptureEvent(c.vault, text(body, "capture_type", QStringLiteral("plate")), text(body, "raw_text"),
-                          body.value(QStringLiteral("fields")).toObject(), text(body, "image_base64"),
-                          text(body, "source_device", QStringLiteral("Phone Companion (%1)").arg(c.request.peer)));
+    const CaptureEventRecord record = buildCaptureEvent(
+        c.vault, text(body, "capture_type", QStringLiteral("plate")), text(body, "raw_text"),
+        body.value(QStringLiteral("fields")).toObject(), text(body, "image_base64"),
+        text(body, "source_device", QStringLiteral("Phone Companion (%1)").arg(c.request.peer)));
     if (!appendCapture(c.vault, record))
         return LanReply::failure(200, "OK", QStringLiteral("The capture could not be stored on the desk."));
     LanReply reply = LanReply::ok(QJsonObject{{QStringLiteral("ok"), true},
@@ -106,7 +106,8 @@ LanReply captures(const LanRouteCall &c)
 
 LanReply iotDevices(const LanRouteCall &c)
 {
-    return LanReply::ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("sensors"), loadIotSensorsJson(c.vault)}});
+    return LanReply::ok(
+        QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("sensors"), loadIotSensorsJson(c.vault)}});
 }
 
 LanReply iotReading(const LanRouteCall &c)
@@ -118,8 +119,9 @@ LanReply iotReading(const LanRouteCall &c)
     const double minimum = hasMin ? b.value(QStringLiteral("min_threshold")).toDouble(-999999) : -999999;
     const double maximum = hasMax ? b.value(QStringLiteral("max_threshold")).toDouble(999999) : 999999;
     const IotSensorRecord s = ingestIotReading(
-        c.vault, deviceId, text(b, "name", deviceId), text(b, "sensor_type", text(b, "type", QStringLiteral("temperature"))),
-        text(b, "unit"), b.value(QStringLiteral("value")).toDouble(0), minimum, maximum, c.request.peer, hasMin || hasMax);
+        c.vault, deviceId, text(b, "name", deviceId),
+        text(b, "sensor_type", text(b, "type", QStringLiteral("temperature"))), text(b, "unit"),
+        b.value(QStringLiteral("value")).toDouble(0), minimum, maximum, c.request.peer, hasMin || hasMax);
     LanReply reply = LanReply::ok(QJsonObject{{QStringLiteral("ok"), true},
                                               {QStringLiteral("device_id"), s.device_id},
                                               {QStringLiteral("name"), s.name},
@@ -144,13 +146,14 @@ LanReply anpr(const LanRouteCall &c)
     }
     const QString camera =
         text(b, "camera_name", text(b, "camera_id", QStringLiteral("ANPR Camera (%1)").arg(c.request.peer)));
-    const CaptureEventRecord record =
-        buildCaptureEvent(c.vault, QStringLiteral("plate"), plateText, QJsonObject(), text(b, "image_base64"), camera);
+    const CaptureEventRecord record = buildCaptureEvent(c.vault, QStringLiteral("plate"), plateText,
+                                                        QJsonObject(), text(b, "image_base64"), camera);
     appendCapture(c.vault, record);
     const QString plate = record.parsed_fields.value(QStringLiteral("plate")).toString();
     if (!plate.isEmpty()) {
         for (EdgeCameraRecord cam : loadCameras(c.vault)) {
-            if (cam.name.compare(camera, Qt::CaseInsensitive) != 0 && !cam.url.contains(c.request.peer)) continue;
+            if (cam.name.compare(camera, Qt::CaseInsensitive) != 0 && !cam.url.contains(c.request.peer))
+                continue;
             cam.last_plate = plate;
             cam.last_seen = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             cam.is_online = true;
@@ -158,8 +161,9 @@ LanReply anpr(const LanRouteCall &c)
             break;
         }
     }
-    LanReply reply = LanReply::ok(QJsonObject{
-        {QStringLiteral("ok"), true}, {QStringLiteral("plate"), plate}, {QStringLiteral("capture_id"), record.id}});
+    LanReply reply = LanReply::ok(QJsonObject{{QStringLiteral("ok"), true},
+                                              {QStringLiteral("plate"), plate},
+                                              {QStringLiteral("capture_id"), record.id}});
     reply.capture = record;
     return reply;
 }
@@ -173,18 +177,19 @@ LanReply queueTicket(const LanRouteCall &c)
 {
     const QJsonObject b = c.body();
     bool stored = false;
-    const ServiceQueueTicket t =
-        issueQueueTicket(c.vault, text(b, "department", QStringLiteral("General")), text(b, "customer_name"), &stored);
-    if (!stored) return LanReply::failure(200, "OK", QStringLiteral("The ticket could not be issued on the desk."));
+    const ServiceQueueTicket t = issueQueueTicket(c.vault, text(b, "department", QStringLiteral("General")),
+                                                  text(b, "customer_name"), &stored);
+    if (!stored)
+        return LanReply::failure(200, "OK", QStringLiteral("The ticket could not be issued on the desk."));
     const QJsonObject q = serviceQueueJson(c.vault);
-    LanReply reply = LanReply::ok(QJsonObject{
-        {QStringLiteral("ok"), true},
-        {QStringLiteral("waiting_count"), q.value(QStringLiteral("waiting_count")).toInt(0)},
-        {QStringLiteral("ticket"), QJsonObject{{QStringLiteral("id"), t.id},
-                                               {QStringLiteral("ticket_number"), t.ticket_number},
-                                               {QStringLiteral("department"), t.department},
-                                               {QStringLiteral("customer_name"), t.customer_name},
-                                               {QStringLiteral("status"), t.status}}}});
+    LanReply reply = LanReply::ok(
+        QJsonObject{{QStringLiteral("ok"), true},
+                    {QStringLiteral("waiting_count"), q.value(QStringLiteral("waiting_count")).toInt(0)},
+                    {QStringLiteral("ticket"), QJsonObject{{QStringLiteral("id"), t.id},
+                                                           {QStringLiteral("ticket_number"), t.ticket_number},
+                                                           {QStringLiteral("department"), t.department},
+                                                           {QStringLiteral("customer_name"), t.customer_name},
+                                                           {QStringLiteral("status"), t.status}}}});
     reply.queueChanged = true;
     return reply;
 }
@@ -193,12 +198,13 @@ LanReply queueCall(const LanRouteCall &c)
 {
     const QJsonObject b = c.body();
     ServiceQueueTicket t;
-    const bool called =
-        callNextQueueTicket(c.vault, text(b, "service_point", QStringLiteral("Counter 1")), text(b, "department"), &t);
-    LanReply reply = LanReply::ok(QJsonObject{{QStringLiteral("ok"), called},
-                                              {QStringLiteral("ticket_number"), called ? t.ticket_number : QString()},
-                                              {QStringLiteral("service_point"), called ? t.service_point : QString()},
-                                              {QStringLiteral("queue"), serviceQueueJson(c.vault)}});
+    const bool called = callNextQueueTicket(c.vault, text(b, "service_point", QStringLiteral("Counter 1")),
+                                            text(b, "department"), &t);
+    LanReply reply =
+        LanReply::ok(QJsonObject{{QStringLiteral("ok"), called},
+                                 {QStringLiteral("ticket_number"), called ? t.ticket_number : QString()},
+                                 {QStringLiteral("service_point"), called ? t.service_point : QString()},
+                                 {QStringLiteral("queue"), serviceQueueJson(c.vault)}});
     reply.queueChanged = true;
     return reply;
 }
@@ -228,27 +234,30 @@ LanReply board(const LanRouteCall &c)
                                     {QStringLiteral("status"), t.status}});
         }
     }
-    return LanReply::ok(QJsonObject{
-        {QStringLiteral("ok"), true}, {QStringLiteral("job_cards"), jobs}, {QStringLiteral("car_wash"), wash}});
+    return LanReply::ok(QJsonObject{{QStringLiteral("ok"), true},
+                                    {QStringLiteral("job_cards"), jobs},
+                                    {QStringLiteral("car_wash"), wash}});
 }
 
 LanReply clusterRegister(const LanRouteCall &c)
 {
     if (!isLanHostServerEnabled(c.vault))
-        return LanReply::failure(403, "Forbidden",
-                                 QStringLiteral("Host Server Mode is currently disabled on this computer. Enable it "
-                                                "in Devices -> Multi-Terminal Server."));
+        return LanReply::failure(
+            403, "Forbidden",
+            QStringLiteral("Host Server Mode is currently disabled on this computer. Enable it "
+                           "in Devices -> Multi-Terminal Server."));
     const QJsonObject b = c.body();
     const LanTerminalRecord t = registerLanTerminal(
         c.vault, text(b, "terminal_id"), text(b, "terminal_name", QStringLiteral("Service Point")),
         text(b, "service_point", QStringLiteral("Counter")), text(b, "operator_name"),
         text(b, "role_slug", QStringLiteral("cashier")), c.request.peer);
-    LanReply reply = LanReply::ok(QJsonObject{{QStringLiteral("ok"), true},
-                                              {QStringLiteral("terminal_id"), t.terminal_id},
-                                              {QStringLiteral("status"), t.status},
-                                              {QStringLiteral("approved"), t.status == QLatin1String("approved")},
-                                              {QStringLiteral("cluster_seq"), edgeClusterSeq(c.vault)},
-                                              {QStringLiteral("company_name"), profileOf(c.vault).name}});
+    LanReply reply =
+        LanReply::ok(QJsonObject{{QStringLiteral("ok"), true},
+                                 {QStringLiteral("terminal_id"), t.terminal_id},
+                                 {QStringLiteral("status"), t.status},
+                                 {QStringLiteral("approved"), t.status == QLatin1String("approved")},
+                                 {QStringLiteral("cluster_seq"), edgeClusterSeq(c.vault)},
+                                 {QStringLiteral("company_name"), profileOf(c.vault).name}});
     reply.clusterChanged = true;
     return reply;
 }
@@ -266,15 +275,19 @@ LanReply clusterPull(const LanRouteCall &c)
 LanReply clusterCommit(const LanRouteCall &c)
 {
     if (!isLanHostServerEnabled(c.vault))
-        return LanReply::failure(403, "Forbidden", QStringLiteral("Host Server Mode is disabled on this computer."));
+        return LanReply::failure(403, "Forbidden",
+                                 QStringLiteral("Host Server Mode is disabled on this computer."));
     const QJsonObject b = c.body();
     const QString entity = text(b, "entity_type");
-    const QJsonObject result = commitClusterOperation(c.vault, text(b, "terminal_id"), text(b, "op_id"), entity,
-                                                      b.value(QStringLiteral("payload")).toObject(), c.request.peer);
-    if (result.value(QStringLiteral("ok")).toBool(false) != true) return LanReply::failure(403, "Forbidden", result);
+    const QJsonObject result =
+        commitClusterOperation(c.vault, text(b, "terminal_id"), text(b, "op_id"), entity,
+                               b.value(QStringLiteral("payload")).toObject(), c.request.peer);
+    if (result.value(QStringLiteral("ok")).toBool(false) != true)
+        return LanReply::failure(403, "Forbidden", result);
     LanReply reply = LanReply::ok(result);
     reply.clusterChanged = true;
-    reply.queueChanged = entity == QLatin1String("queue_ticket") || entity.startsWith(QLatin1String("queue_"));
+    reply.queueChanged =
+        entity == QLatin1String("queue_ticket") || entity.startsWith(QLatin1String("queue_"));
     return reply;
 }
 
@@ -322,11 +335,20 @@ bool lanRouteAllows(const LanRoute &route, LanKeyScope scope)
 {
     unsigned bit = 0;
     switch (scope) {
-    case LanKeyScope::Owner: bit = kOwnerKey; break;
-    case LanKeyScope::Display: bit = kDisplayKey; break;
-    case LanKeyScope::Capture: bit = kCaptureKey; break;
-    case LanKeyScope::Device: bit = kDeviceKey; break;
-    case LanKeyScope::None: return false;
+    case LanKeyScope::Owner:
+        bit = kOwnerKey;
+        break;
+    case LanKeyScope::Display:
+        bit = kDisplayKey;
+        break;
+    case LanKeyScope::Capture:
+        bit = kCaptureKey;
+        break;
+    case LanKeyScope::Device:
+        bit = kDeviceKey;
+        break;
+    case LanKeyScope::None:
+        return false;
     }
     return (route.scopes & bit) != 0;
 }
@@ -359,7 +381,8 @@ QString lanPairingRequiredPage()
     return QStringLiteral(
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Pairing Key Required</title></head>"
         "<body style=\"font-family:sans-serif;background:#0B1220;color:#fff;padding:40px;text-align:center\">"
-        "<h2>Pairing Key Required</h2><p>Please re-scan the QR code in Solvanta Desk Desktop &rarr; Devices, IoT "
+        "<h2>Pairing Key Required</h2><p>Please re-scan the QR code in Solvanta Desk Desktop &rarr; Devices, "
+        "IoT "
         "&amp; Displays.</p></body></html>");
 }
 
