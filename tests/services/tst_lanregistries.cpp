@@ -4,6 +4,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Documents.h"
 #include "records/Products.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
@@ -674,6 +675,51 @@ private slots:
                      .toArray()
                      .size(),
                  3);
+    }
+
+    // The newest 18 documents with their first 12 lines; the month's settled
+    // documents counted over all of them.
+    void snapshotSales()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        for (int i = 0; i < 20; ++i) {
+            FinancialDocument d;
+            d.id = QStringLiteral("doc-%1").arg(i, 2, 10, QLatin1Char('0'));
+            d.tenant_id = QStringLiteral("acme");
+            d.doc_type = i % 2 ? QStringLiteral("receipt") : QStringLiteral("invoice");
+            d.status = i % 2 ? QStringLiteral("draft") : QStringLiteral("sent");
+            d.doc_number = QStringLiteral("N-%1").arg(i);
+            d.currency.clear();
+            d.created_at =
+                QDateTime(QDate(2026, 3, 1), QTime(8, 0)).addSecs(i * 60).toUTC().toString(Qt::ISODateWithMs);
+            const int lines = i == 19 ? 15 : 1;
+            for (int l = 0; l < lines; ++l) {
+                DocumentLineItem line;
+                line.name = QStringLiteral("Line %1").arg(l);
+                line.qty = 2;
+                line.unit_price = 50;
+                line.discount_percent = 10;
+                line.tax_rate = 16;
+                d.line_items.append(line);
+            }
+            QString error;
+            QVERIFY2(v->saveDocument(d, false, &error), qPrintable(error));
+        }
+        const QJsonObject s = LanSyncServer::buildSnapshot(v, 8945, {});
+        const QJsonArray sales = s.value(QStringLiteral("recent_sales")).toArray();
+        QCOMPARE(sales.size(), 18);
+        const QJsonObject newest = sales.first().toObject();
+        QCOMPARE(newest.value(QStringLiteral("doc_number")).toString(), QStringLiteral("N-19"));
+        QCOMPARE(newest.value(QStringLiteral("customer_name")).toString(),
+                 QStringLiteral("Walk-in Customer"));
+        QCOMPARE(newest.value(QStringLiteral("currency")).toString(), QStringLiteral("KES"));
+        const QJsonArray lines = newest.value(QStringLiteral("line_items")).toArray();
+        QCOMPARE(lines.size(), 12);
+        QCOMPARE(lines.first().toObject().value(QStringLiteral("total")).toDouble(), 104.4);
+        // Ten receipts this month; the invoices are not settled.
+        QCOMPARE(s.value(QStringLiteral("kpis")).toObject().value(QStringLiteral("month_doc_count")).toInt(),
+                 10);
     }
 
 private:

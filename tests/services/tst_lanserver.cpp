@@ -315,6 +315,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(host.server->openConnections(), 0, 3000);
     }
 
+    // Past the bound of all connections together, any peer is closed unanswered.
+    void totalBound()
+    {
+        LanServerLimits limits;
+        limits.maxConnections = 2;
+        LanHost host(QStringLiteral("acme"), limits);
+        QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (const char *from : {"127.0.0.3", "127.0.0.4"}) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->bind(QHostAddress(QLatin1String(from)), 0);
+            held.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), host.port());
+            QVERIFY(held.back()->waitForConnected(2000));
+        }
+        QTRY_COMPARE(host.server->openConnections(), 2);
+        QVERIFY(
+            !exchange(host.port(), {request("GET", "/ping")}, 1000, QHostAddress(QStringLiteral("127.0.0.5")))
+                 .answered);
+        held.clear();
+        QTRY_COMPARE(host.server->openConnections(), 0);
+        QCOMPARE(host.send(request("GET", "/ping")).status, 200);
+    }
+
     void portRange()
     {
         LanHost first;
