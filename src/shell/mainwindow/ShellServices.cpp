@@ -56,7 +56,7 @@ void ShellServices::connectToWindow(MainWindow *window)
     // The cloud client outlives the window; the connection goes with the window.
     if (m_api) connect(m_api, &ApiClient::unauthorized, window, &MainWindow::onCloudSessionRefused);
     if (m_lanServer) {
-        connect(m_lanServer, &LanSyncServer::clientConnected, window, [this, window](const QString &clientIp) {
+        connect(m_lanServer, &LanSyncServer::clientConnected, this, [this, window](const QString &clientIp) {
             if (m_lanNoticeShown) return;
             m_lanNoticeShown = true;
             showToast(window, QStringLiteral("Device Connected via LAN"),
