@@ -41,6 +41,7 @@ ShellSetup benchSetup()
     ShellSetup setup = defaultShellSetup();
     setup.startupChecks = false;
     setup.backgroundStart = false; // no update check: benchmarks stay on this computer
+    setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
     const char *const groups[] = {kGroupDailySales, kGroupDailySales, kGroupDailySales, kGroupDailySales,
                                   kGroupDailySales, kGroupManagement, kGroupManagement, kGroupManagement,
                                   kGroupManagement, kGroupManagement, kGroupWorkspace,  kGroupWorkspace,

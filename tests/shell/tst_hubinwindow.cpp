@@ -32,6 +32,7 @@ private slots:
         QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
         setEnterpriseVerticalsEnabled(m_fresh->get(), true);
         ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
         m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);

@@ -76,6 +76,7 @@ private slots:
             QVERIFY(m_fresh->get()->saveInventoryItem(p, false));
         }
         ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
         m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);

@@ -25,6 +25,7 @@ private slots:
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         seedScreenshotWorkspace(fresh.get());
         ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
         setup.fitToScreen = false;
@@ -81,6 +82,8 @@ private slots:
         QVERIFY(!cashierId.isEmpty());
 
         ShellSetup setup = defaultShellSetup();
+
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
         MainWindow window(fresh.get(), nullptr, setup);

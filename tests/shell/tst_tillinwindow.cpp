@@ -49,6 +49,7 @@ private slots:
         bread.unit_price = 60;
         QVERIFY(m_fresh->get()->saveInventoryItem(bread, false));
         ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
         m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);

@@ -122,6 +122,7 @@ class TestTillOnScreens : public QObject {
     bool openOn(QScreen *screen)
     {
         ShellSetup setup = defaultShellSetup();
+        setup.lanListenAddress = setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
         setup.startupChecks = false;
         setup.backgroundStart = false;
         m_window = std::make_unique<MainWindow>(m_fresh->get(), nullptr, setup);

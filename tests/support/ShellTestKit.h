@@ -62,6 +62,9 @@ inline ShellSetup testShellSetup(const std::shared_ptr<PageLog> &log, const QStr
     ShellSetup setup;
     setup.startupChecks = false;
     setup.backgroundStart = false;
+    // The LAN host of a test window stays on this computer.
+    setup.lanListenAddress = QHostAddress(QHostAddress::LocalHost);
+    setup.lanBeaconTarget = QHostAddress(QHostAddress::LocalHost);
     for (const auto &row : kAllPages) {
         const QString key = QLatin1String(row[0]);
         if (!pages.isEmpty() && !pages.contains(key)) continue;

@@ -61,6 +61,7 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     menuBar()->show();
 
     m_services = new ShellServices(m_vault, m_api, this);
+    m_services->startLanHost(m_setup.lanListenAddress, m_setup.lanBeaconTarget);
     buildFrame();
 
     connect(m_exitPreviewButton, &QPushButton::clicked, this, [this]() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QString>
 #include <QWidget>
 
@@ -107,6 +108,10 @@ struct ShellSetup {
     bool startupChecks = true;       // the 380 ms wizard or check-in
     bool backgroundStart = true;     // the 450 ms update check and the other start-up single shots
     bool fitToScreen = true;         // kept inside the screen; the picture modes take their own size
+    // Where the LAN host listens and its beacon announces: every IPv4
+    // interface and the broadcast address; tests give loopback.
+    QHostAddress lanListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    QHostAddress lanBeaconTarget = QHostAddress(QHostAddress::Broadcast);
 };
 
 // The pages this program has, in sidebar order.

@@ -1,10 +1,16 @@
 #include "shell/mainwindow/ShellServices.h"
 
 #include "data/VaultDatabase.h"
+#include "records/access/Permissions.h"
 #include "services/cloud/ApiClient.h"
 #include "services/hardware/HardwareManager.h"
+#include "services/lan/LanClusterBeacon.h"
+#include "services/lan/LanHostSettings.h"
+#include "services/lan/LanSyncServer.h"
 #include "services/updates/UpdateCheck.h"
+#include "shell/mainwindow/LiveMonitorDialog.h"
 #include "shell/mainwindow/MainWindow.h"
+#include "uikit/SharedWidgets.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,8 +27,24 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     m_hardware = new HardwareManager(vault, window);
     qApp->installEventFilter(m_hardware);
     m_updates = new UpdateChecker(vault, window);
-    // The LAN host, when it is built, listens and announces itself only when
-    // lanHostMayListen(vault) says so: a disabled host opens no port at all.
+}
+
+void ShellServices::startLanHost(const QHostAddress &listenAddress, const QHostAddress &beaconTarget)
+{
+    // The LAN host listens and announces itself only when lanHostMayListen
+    // says so: a disabled host opens no port at all.
+    if (m_lanServer || !lanHostMayListen(m_vault)) return;
+    auto *window = qobject_cast<QWidget *>(parent());
+    m_lanServer = new LanSyncServer(m_vault, window);
+    m_lanServer->start(LanSyncServer::kFirstPort, listenAddress);
+    m_beacon = new LanClusterBeacon(m_vault, m_lanServer->port(), window);
+    m_beacon->setTarget(beaconTarget, LanClusterBeacon::kBeaconPort);
+    m_beacon->setListenAddress(listenAddress.protocol() == QAbstractSocket::IPv4Protocol && listenAddress.isLoopback()
+                                   ? listenAddress
+                                   : QHostAddress(QHostAddress::AnyIPv4),
+                               LanClusterBeacon::kBeaconPort);
+    m_beacon->startListening();
+    m_beacon->broadcastNow();
 }
 
 void ShellServices::connectToWindow(MainWindow *window)
@@ -33,6 +55,30 @@ void ShellServices::connectToWindow(MainWindow *window)
         connect(m_updates, &UpdateChecker::statusChanged, window, &MainWindow::refreshUpdateBanner);
     // The cloud client outlives the window; the connection goes with the window.
     if (m_api) connect(m_api, &ApiClient::unauthorized, window, &MainWindow::onCloudSessionRefused);
+    if (m_lanServer) {
+        connect(m_lanServer, &LanSyncServer::clientConnected, this, [this, window](const QString &clientIp) {
+            if (m_lanNoticeShown) return;
+            m_lanNoticeShown = true;
+            showToast(window, QStringLiteral("Device Connected via LAN"),
+                      QStringLiteral("Syncing live business data directly with %1 over local Wi-Fi.").arg(clientIp),
+                      false);
+        });
+        connect(m_lanServer, &LanSyncServer::captureReceived, window, [window](const CaptureEventRecord &event) {
+            window->routeSmartCapture(makeSmartCapture(event.capture_type, event.raw_text, event.parsed_fields));
+        });
+    }
+}
+
+void ShellServices::openLiveMonitor(MainWindow *window)
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    if (permissionLevel(m_vault->currentPermissions(), QStringLiteral("sync.monitor")) == 0) {
+        showToast(window, QStringLiteral("Access restricted"),
+                  QStringLiteral("Mobile monitoring QR pairing is locked for your role."), true);
+        return;
+    }
+    LiveMonitorDialog dialog(m_vault, m_lanServer, window);
+    dialog.exec();
 }
 
 void ShellServices::scheduleStartup(MainWindow *window)
@@ -53,8 +99,15 @@ void ShellServices::scheduleStartup(MainWindow *window)
     }
 }
 
-void ShellServices::stopForSignOut() {}
+void ShellServices::stopForSignOut()
+{
+    if (m_beacon) m_beacon->stop();
+    if (m_lanServer) m_lanServer->stop();
+}
 
-void ShellServices::stopForClose() {}
+void ShellServices::stopForClose()
+{
+    if (m_beacon) m_beacon->stop();
+}
 
 } // namespace solvanta

@@ -3,12 +3,15 @@
 // everything the window would show or do for it is left out.
 #pragma once
 
+#include <QHostAddress>
 #include <QObject>
 
 namespace solvanta {
 
 class ApiClient;
 class HardwareManager;
+class LanClusterBeacon;
+class LanSyncServer;
 class MainWindow;
 class UpdateChecker;
 class VaultDatabase;
@@ -20,8 +23,17 @@ public:
     // relies on.
     ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window);
 
+    // Starts the LAN server on `listenAddress` and the beacon announcing to
+    // `beaconTarget`, when the host is switched on.
+    void startLanHost(const QHostAddress &listenAddress, const QHostAddress &beaconTarget);
+
     UpdateChecker *updateChecker() const { return m_updates; }
     HardwareManager *hardware() const { return m_hardware; }
+    // The LAN host and its beacon; null when the host is switched off.
+    LanSyncServer *lanServer() const { return m_lanServer; }
+    LanClusterBeacon *lanBeacon() const { return m_beacon; }
+    // The phone pairing for live monitoring, for an operator who may view it.
+    void openLiveMonitor(MainWindow *window);
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
@@ -37,6 +49,9 @@ private:
     ApiClient *m_api = nullptr;
     UpdateChecker *m_updates = nullptr;
     HardwareManager *m_hardware = nullptr;
+    LanSyncServer *m_lanServer = nullptr;
+    LanClusterBeacon *m_beacon = nullptr;
+    bool m_lanNoticeShown = false;
 };
 
 } // namespace solvanta

@@ -1,0 +1,308 @@
+// The LAN host's costs: the shop snapshot at the reference shop (rebuilt,
+// and kept while nothing changed), a cluster commit, ping throughput against
+// one-worker nginx serving the same JSON (both "Connection: close", wrk on
+// loopback), and 1,000 connections holding half a head while another peer
+// pings. Everything stays on 127.0.0.0/8.
+#include "ReferenceShop.h"
+
+#include "FreshVault.h"
+#include "services/lan/LanCluster.h"
+#include "services/lan/LanHttpReply.h"
+#include "services/lan/LanSyncServer.h"
+#include "shell/mainwindow/LiveMonitorDialog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+ReferenceShop *g_shop = nullptr;
+const QStringList kLoopback{QStringLiteral("127.0.0.1")};
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+template <class Done> bool spinUntil(Done done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+qint64 rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QRegularExpression re(QStringLiteral("VmRSS:\\s+(\\d+)"));
+    return re.match(QString::fromLatin1(f.readAll())).captured(1).toLongLong();
+}
+
+// The snapshot rebuilt every time: a setting written between iterations
+// makes the kept one stale.
+void BM_Snapshot_Rebuilt(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_shop->vault->writeSecureValue(QStringLiteral("bench_lan_touch"), QString::number(++i));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback));
+    }
+}
+
+void BM_Snapshot_Unchanged(benchmark::State &state)
+{
+    LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LanSyncServer::buildSnapshot(g_shop->vault.get(), 8945, kLoopback));
+}
+
+// One accepted commit (an attendance row) from an approved terminal, with
+// its p95 over the run.
+void BM_ClusterCommit(benchmark::State &state)
+{
+    test::FreshVault<VaultDatabase> fresh;
+    fresh.open();
+    registerLanTerminal(fresh.get(), QStringLiteral("till-2"), {}, {}, {}, {}, QStringLiteral("127.0.0.1"));
+    setLanTerminalStatus(fresh.get(), QStringLiteral("till-2"), QStringLiteral("approved"));
+    std::vector<double> ms;
+    int i = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const QString op = QStringLiteral("op-%1").arg(++i);
+        benchmark::DoNotOptimize(commitClusterOperation(
+            fresh.get(), QStringLiteral("till-2"), op, QStringLiteral("attendance"),
+            QJsonObject{{QStringLiteral("id"), op}, {QStringLiteral("staff_name"), QStringLiteral("Bench")}},
+            QStringLiteral("127.0.0.1")));
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p95_ms"] = ms.empty() ? 0 : ms[size_t(ms.size() * 0.95)];
+}
+
+// wrk's requests per second against a URL, run while this thread's event
+// loop serves it; *bad counts the answers that were not 2xx and the socket
+// errors, so a rate of refusals is never taken for a rate of answers.
+double wrkRate(const QString &url, int seconds, double *bad)
+{
+    QProcess wrk;
+    wrk.start(QStringLiteral("wrk"),
+              {QStringLiteral("-t1"), QStringLiteral("-c8"), QStringLiteral("-d%1s").arg(seconds),
+               QStringLiteral("-H"), QStringLiteral("Connection: close"), url});
+    if (!wrk.waitForStarted(3000)) return 0;
+    spinUntil([&]() { return wrk.state() == QProcess::NotRunning; }, (seconds + 10) * 1000);
+    const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
+    *bad = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)"))
+               .match(out)
+               .captured(1)
+               .toDouble();
+    const QRegularExpressionMatch errors =
+        QRegularExpression(QStringLiteral("connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)"))
+            .match(out);
+    for (int i = 1; i <= 4; ++i)
+        *bad += errors.captured(i).toDouble();
+    return QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out).captured(1).toDouble();
+}
+
+void BM_PingVersusNginx(benchmark::State &state)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty() ||
+        !QFile::exists(QStringLiteral("/usr/sbin/nginx"))) {
+        state.SkipWithError("wrk and nginx are needed (Debian packages wrk, nginx-light)");
+        return;
+    }
+    test::FreshVault<VaultDatabase> fresh;
+    fresh.open();
+    LanSyncServer server(fresh.get());
+    server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
+
+    // nginx, one worker, answering the same bytes the desk answers to /ping.
+    QTemporaryDir dir;
+    const quint16 nginxPort = freePort();
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, server.port());
+    probe.waitForConnected(1000);
+    probe.write("GET /ping HTTP/1.1\r\n\r\n");
+    spinUntil(
+        [&]() { return probe.state() == QAbstractSocket::UnconnectedState || probe.bytesAvailable() > 0; },
+        2000);
+    spin(50);
+    const QByteArray raw = probe.readAll();
+    const QByteArray body = raw.mid(raw.indexOf("\r\n\r\n") + 4);
+    {
+        QFile f(dir.filePath(QStringLiteral("ping.json")));
+        f.open(QIODevice::WriteOnly);
+        f.write(body);
+    }
+    const QString conf =
+        QStringLiteral(
+            "worker_processes 1; daemon off; pid %1/nginx.pid; error_log %1/error.log;\n"
+            "events { worker_connections 1024; }\n"
+            "http { access_log off; keepalive_timeout 0; client_body_temp_path %1; proxy_temp_path %1;\n"
+            " fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;\n"
+            " server { listen 127.0.0.1:%2; location /ping { default_type application/json;\n"
+            "  add_header Access-Control-Allow-Origin *; add_header Cache-Control no-store; alias "
+            "%1/ping.json; } } }\n")
+            .arg(dir.path())
+            .arg(nginxPort);
+    {
+        QFile f(dir.filePath(QStringLiteral("nginx.conf")));
+        f.open(QIODevice::WriteOnly);
+        f.write(conf.toUtf8());
+    }
+    QProcess nginx;
+    nginx.start(
+        QStringLiteral("/usr/sbin/nginx"),
+        {QStringLiteral("-c"), dir.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-p"), dir.path()});
+    nginx.waitForStarted(3000);
+    spin(300);
+    double desk = 0, reference = 0, deskBad = 0, referenceBad = 0;
+    for (auto _ : state) {
+        desk = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.port()), 5, &deskBad);
+        reference = wrkRate(QStringLiteral("http://127.0.0.1:%1/ping").arg(nginxPort), 5, &referenceBad);
+    }
+    state.counters["desk_bad"] = deskBad;
+    state.counters["nginx_bad"] = referenceBad;
+    nginx.terminate();
+    nginx.waitForFinished(3000);
+    state.counters["desk_rps"] = desk;
+    state.counters["nginx_rps"] = reference;
+    state.counters["ratio"] = reference > 0 ? desk / reference : 0;
+}
+
+// 1,000 connections from 127.0.0.1 each holding half a head (a child
+// process opens them), while 127.0.0.2 pings.
+void BM_HalfHeadFlood(benchmark::State &state)
+{
+    test::FreshVault<VaultDatabase> fresh;
+    fresh.open();
+    LanSyncServer server(fresh.get());
+    server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
+    const QString script = QStringLiteral("import socket,sys,time\n"
+                                          "s=[]\n"
+                                          "for i in range(1000):\n"
+                                          "  try:\n"
+                                          "    c=socket.create_connection(('127.0.0.1',%1)); c.send(b'GET "
+                                          "/api/lan/queue HTTP/1.1\\r\\nHost: x'); s.append(c)\n"
+                                          "  except OSError: pass\n"
+                                          "print(len(s)); sys.stdout.flush(); time.sleep(15)\n")
+                               .arg(server.port());
+    double pingMs = 0, closeS = 0, addedMb = 0, held = 0;
+    for (auto _ : state) {
+        const qint64 before = rssKb();
+        QProcess flood;
+        flood.start(QStringLiteral("python3"), {QStringLiteral("-c"), script});
+        spinUntil([&]() { return flood.canReadLine(); }, 20000);
+        spin(200);
+        held = server.openConnections();
+        addedMb = (rssKb() - before) / 1024.0;
+        QTcpSocket ping;
+        ping.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+        QElapsedTimer t;
+        t.start();
+        ping.connectToHost(QHostAddress::LocalHost, server.port());
+        spinUntil([&]() { return ping.state() == QAbstractSocket::ConnectedState; }, 2000);
+        ping.write("GET /ping HTTP/1.1\r\n\r\n");
+        spinUntil([&]() { return ping.bytesAvailable() > 0; }, 5000);
+        pingMs = t.nsecsElapsed() / 1e6;
+        QElapsedTimer closing;
+        closing.start();
+        spinUntil([&]() { return server.openConnections() == 0; }, 20000);
+        closeS = closing.elapsed() / 1000.0;
+        flood.kill();
+        flood.waitForFinished(3000);
+    }
+    state.counters["held"] = held;
+    state.counters["added_MB"] = addedMb;
+    state.counters["ping_ms"] = pingMs;
+    state.counters["closed_after_s"] = closeS;
+}
+
+// The pairing dialog open while a phone polls many times a second: how often
+// it redraws.
+void BM_PairingDialogUnderPolling(benchmark::State &state)
+{
+    test::FreshVault<VaultDatabase> fresh;
+    fresh.open();
+    LanSyncServer server(fresh.get());
+    server.start(freePort(), QHostAddress(QHostAddress::LocalHost));
+    const QByteArray head =
+        "GET /api/lan/queue HTTP/1.1\r\nX-Monitor-Key: " + fresh->monitorPairingToken().toUtf8() + "\r\n\r\n";
+    double perSecond = 0, requests = 0;
+    for (auto _ : state) {
+        LiveMonitorDialog dialog(fresh.get(), &server);
+        dialog.setLanAddresses(kLoopback);
+        dialog.show();
+        const int before = dialog.refreshCount();
+        const int answeredBefore = server.lanRequestCount();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, server.port());
+            spinUntil([&]() { return s.state() == QAbstractSocket::ConnectedState; }, 1000);
+            s.write(head);
+            spinUntil([&]() { return s.state() == QAbstractSocket::UnconnectedState; }, 1000);
+        }
+        spin(300);
+        perSecond = (dialog.refreshCount() - before) / (t.elapsed() / 1000.0);
+        requests = (server.lanRequestCount() - answeredBefore) / (t.elapsed() / 1000.0);
+    }
+    state.counters["redraws_per_s"] = perSecond;
+    state.counters["requests_per_s"] = requests;
+}
+
+BENCHMARK(BM_Snapshot_Rebuilt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Snapshot_Unchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClusterCommit)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_PingVersusNginx)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_HalfHeadFlood)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PairingDialogUnderPolling)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    g_shop = &shop;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_shop = nullptr;
+    shop.vault->close();
+    return 0;
+}

@@ -1,0 +1,135 @@
+#include "services/lan/LanClusterBeacon.h"
+
+#include "services/lan/LanEdgeRegistry.h"
+#include "services/lan/LanHostSettings.h"
+#include "services/lan/LanPairing.h"
+#include "vault/VaultCore.h"
+
+#include <QHostInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace solvanta {
+
+namespace {
+constexpr int kMaxDatagram = 2048;
+}
+
+LanClusterBeacon::LanClusterBeacon(VaultCore *vault, quint16 serverPort, QObject *parent)
+    : QObject(parent), m_vault(vault), m_serverPort(serverPort), m_sender(new QUdpSocket(this)),
+      m_timer(new QTimer(this))
+{
+    qRegisterMetaType<DiscoveredLanHost>();
+    m_timer->setInterval(8000);
+    connect(m_timer, &QTimer::timeout, this, &LanClusterBeacon::announceIfEnabled);
+    m_timer->start();
+}
+
+LanClusterBeacon::~LanClusterBeacon()
+{
+    if (m_receiver) m_receiver->close();
+}
+
+void LanClusterBeacon::setTarget(const QHostAddress &address, quint16 port)
+{
+    m_target = address;
+    m_targetPort = port;
+}
+
+void LanClusterBeacon::setListenAddress(const QHostAddress &address, quint16 port)
+{
+    m_listenAddress = address;
+    m_listenPort = port;
+}
+
+void LanClusterBeacon::setAnnouncedAddresses(const QStringList &addresses)
+{
+    m_addresses = addresses;
+    m_fixedAddresses = true;
+}
+
+bool LanClusterBeacon::isListening() const
+{
+    return m_receiver && m_receiver->state() == QAbstractSocket::BoundState;
+}
+
+void LanClusterBeacon::announceIfEnabled()
+{
+    if (!m_vault || !isLanHostServerEnabled(m_vault)) return;
+    broadcastNow();
+}
+
+QByteArray LanClusterBeacon::announcement() const
+{
+    const QStringList addresses = m_fixedAddresses ? m_addresses : lanIpv4Addresses();
+    QString company = m_vault ? m_vault->loadTenantProfile().name : QString();
+    if (company.trimmed().isEmpty()) company = QStringLiteral("My Business");
+    const QJsonObject o{
+        {QStringLiteral("magic"), QLatin1String(kMagic)},
+        {QStringLiteral("host_name"), QHostInfo::localHostName()},
+        {QStringLiteral("company_name"), company},
+        {QStringLiteral("ip"), addresses.isEmpty() ? QStringLiteral("127.0.0.1") : addresses.first()},
+        {QStringLiteral("port"), int(m_serverPort)},
+        {QStringLiteral("version"), QStringLiteral("1.7.9")}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void LanClusterBeacon::broadcastNow()
+{
+    if (!m_vault || !m_vault->isOpen() || !m_sender) return;
+    m_sender->writeDatagram(announcement(), m_target, m_targetPort);
+}
+
+void LanClusterBeacon::startListening()
+{
+    if (m_receiver) return;
+    m_receiver = new QUdpSocket(this);
+    if (m_receiver->bind(m_listenAddress, m_listenPort,
+                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        connect(m_receiver, &QUdpSocket::readyRead, this, &LanClusterBeacon::onReadyRead);
+}
+
+void LanClusterBeacon::stop()
+{
+    if (m_receiver) m_receiver->close();
+}
+
+void LanClusterBeacon::onReadyRead()
+{
+    while (m_receiver && m_receiver->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_receiver->receiveDatagram(kMaxDatagram);
+        const QJsonObject o = QJsonDocument::fromJson(datagram.data()).object();
+        if (o.value(QStringLiteral("magic")).toString() != QLatin1String(kMagic)) continue;
+        QHostAddress sender = datagram.senderAddress();
+        bool mapped = false;
+        const quint32 v4 = sender.toIPv4Address(&mapped);
+        if (mapped) sender = QHostAddress(v4);
+        DiscoveredLanHost host;
+        host.host_name = o.value(QStringLiteral("host_name")).toString();
+        host.company_name = o.value(QStringLiteral("company_name")).toString();
+        host.version = o.value(QStringLiteral("version")).toString();
+        // Filed under the address the datagram came from, whatever it claims.
+        host.ip = sender.toString();
+        const QJsonValue port = o.value(QStringLiteral("port"));
+        const int p = port.isDouble() ? port.toInt(8945) : 8945;
+        host.port = (p > 0 && p <= 65535) ? quint16(p) : quint16(8945);
+        host.last_seen = edgeTimestamp(m_vault);
+        bool updated = false;
+        for (DiscoveredLanHost &known : m_hosts)
+            if (known.ip == host.ip && known.port == host.port) {
+                known = host;
+                updated = true;
+                break;
+            }
+        if (!updated) {
+            if (m_hosts.size() >= kMaxHosts) continue;
+            m_hosts.append(host);
+        }
+        emit hostDiscovered(host);
+    }
+}
+
+} // namespace solvanta

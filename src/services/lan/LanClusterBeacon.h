@@ -1,0 +1,71 @@
+// The discovery beacon: while the host server is on, it announces this desk
+// every 8 s with one UDP datagram, and it lists the hosts it hears.
+//
+// Where it sends is the caller's choice (the program passes the broadcast
+// address; tests pass loopback), and so is the port it listens on. It keeps
+// at most 64 hosts, each filed under the address the datagram came from, so
+// a datagram cannot name another machine's address and a flood cannot grow
+// the list without bound.
+#pragma once
+
+#include "services/lan/LanRecords.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+class QUdpSocket;
+class QTimer;
+
+namespace solvanta {
+
+class VaultCore;
+
+class LanClusterBeacon : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 kBeaconPort = 8946;
+    static constexpr int kMaxHosts = 64;
+    static constexpr char kMagic[] = "SOLVANTA_SERVER_V1";
+
+    LanClusterBeacon(VaultCore *vault, quint16 serverPort, QObject *parent = nullptr);
+    ~LanClusterBeacon() override;
+
+    // Where announcements go and which port is listened on.
+    void setTarget(const QHostAddress &address, quint16 port);
+    void setListenAddress(const QHostAddress &address, quint16 port);
+    // The address the datagram names as this host (tests give loopback).
+    void setAnnouncedAddresses(const QStringList &addresses);
+
+    void startListening();
+    // What the 8 s timer does: announce unless the host server is switched off.
+    void announceIfEnabled();
+    void broadcastNow();
+    void stop();
+    QList<DiscoveredLanHost> discoveredHosts() const { return m_hosts; }
+    bool isListening() const;
+
+    // The announcement as it is sent.
+    QByteArray announcement() const;
+
+signals:
+    void hostDiscovered(const solvanta::DiscoveredLanHost &host);
+
+private:
+    void onReadyRead();
+
+    VaultCore *m_vault = nullptr;
+    quint16 m_serverPort = 8945;
+    QUdpSocket *m_receiver = nullptr;
+    QUdpSocket *m_sender = nullptr;
+    QTimer *m_timer = nullptr;
+    QHostAddress m_target = QHostAddress(QHostAddress::Broadcast);
+    quint16 m_targetPort = kBeaconPort;
+    QHostAddress m_listenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    quint16 m_listenPort = kBeaconPort;
+    QStringList m_addresses;
+    bool m_fixedAddresses = false;
+    QList<DiscoveredLanHost> m_hosts;
+};
+
+} // namespace solvanta

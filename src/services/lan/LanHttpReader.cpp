@@ -1,0 +1,137 @@
+#include "services/lan/LanHttpReader.h"
+
+#include <QUrl>
+
+namespace solvanta {
+
+QString LanHttpRequest::queryValue(const QString &name) const
+{
+    return query.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+QString LanHttpRequest::pairingKey() const
+{
+    const QString header = headers.value(QStringLiteral("x-monitor-key")).trimmed();
+    if (!header.isEmpty()) return header;
+    const QString auth = headers.value(QStringLiteral("authorization"));
+    if (auth.left(7).compare(QLatin1String("Bearer "), Qt::CaseInsensitive) == 0) {
+        const QString bearer = auth.mid(7).trimmed();
+        if (!bearer.isEmpty()) return bearer;
+    }
+    const QString key = queryValue(QStringLiteral("key")).trimmed();
+    if (!key.isEmpty()) return key;
+    return queryValue(QStringLiteral("token")).trimmed();
+}
+
+LanHttpReader::State LanHttpReader::refuse(const char *why)
+{
+    m_refusal = QString::fromLatin1(why);
+    m_buffer.clear();
+    m_state = State::Refused;
+    return m_state;
+}
+
+LanHttpReader::State LanHttpReader::feed(const QByteArray &bytes)
+{
+    switch (m_state) {
+    case State::ReadingHead: {
+        // Only as much as can still belong to the head is kept before its end is found.
+        m_buffer.append(bytes);
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_buffer.size() > kMaxHeadBytes) return refuse("head too large");
+            return m_state;
+        }
+        if (end + 4 > kMaxHeadBytes) return refuse("head too large");
+        const QByteArray head = m_buffer.left(end);
+        m_buffer.remove(0, end + 4);
+        return parseHead(head);
+    }
+    case State::HeadReady:
+        // Bytes of a body not yet accepted wait, within the body's bound.
+        if (m_buffer.size() + bytes.size() > m_contentLength) {
+            m_buffer.append(bytes.left(qMax<qsizetype>(0, m_contentLength - m_buffer.size())));
+        } else {
+            m_buffer.append(bytes);
+        }
+        return m_state;
+    case State::ReadingBody:
+        m_buffer.append(bytes);
+        takeBody();
+        return m_state;
+    case State::Complete:
+    case State::Refused:
+        return m_state; // one request per connection
+    }
+    return m_state;
+}
+
+LanHttpReader::State LanHttpReader::acceptBody()
+{
+    if (m_state != State::HeadReady) return m_state;
+    m_state = State::ReadingBody;
+    takeBody();
+    return m_state;
+}
+
+void LanHttpReader::takeBody()
+{
+    if (m_buffer.size() < m_contentLength) return;
+    m_request.body = m_buffer.left(m_contentLength);
+    m_buffer.clear();
+    m_state = State::Complete;
+}
+
+LanHttpReader::State LanHttpReader::parseHead(const QByteArray &head)
+{
+    for (char c : head) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\r' && c != '\n' && c != '\t') || u == 0x7F)
+            return refuse("control byte in head");
+    }
+    const QList<QByteArray> lines = head.split('\n');
+    const QByteArray requestLine = lines.value(0).trimmed();
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (parts.size() < 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty()) return refuse("bad request line");
+    m_request.method = QString::fromLatin1(parts.at(0)).toUpper();
+    m_request.target = QString::fromUtf8(parts.at(1));
+
+    bool sawLength = false;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.isEmpty()) continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QString name = QString::fromUtf8(line.left(colon)).trimmed().toLower();
+        const QString value = QString::fromUtf8(line.mid(colon + 1)).trimmed();
+        if (name == QLatin1String("content-length")) {
+            // Two lengths, or one that is not plain digits, would let a proxy
+            // and this server frame the bytes differently.
+            if (sawLength) return refuse("content-length given twice");
+            sawLength = true;
+            if (value.isEmpty() || value.size() > 12) return refuse("bad content-length");
+            for (QChar ch : value)
+                if (!ch.isDigit() || ch.unicode() > '9') return refuse("bad content-length");
+            m_contentLength = value.toLongLong();
+            if (m_contentLength > m_maxBody) return refuse("body too large");
+        } else if (name == QLatin1String("transfer-encoding")) {
+            return refuse("transfer-encoding not supported");
+        }
+        m_request.headers.insert(name, value);
+    }
+
+    QUrl url(QStringLiteral("http://127.0.0.1"), QUrl::StrictMode);
+    const QUrl relative(m_request.target, QUrl::TolerantMode);
+    if (!m_request.target.startsWith(QLatin1Char('/')) || m_request.target.startsWith(QLatin1String("//")) ||
+        !relative.isValid())
+        return refuse("bad target");
+    url = url.resolved(relative);
+    m_request.path = url.path(QUrl::FullyDecoded);
+    m_request.query = QUrlQuery(url);
+    m_state = State::HeadReady;
+    // Body bytes that came with the head wait until the caller accepts them.
+    if (m_buffer.size() > m_contentLength) m_buffer.truncate(m_contentLength);
+    return m_state;
+}
+
+} // namespace solvanta

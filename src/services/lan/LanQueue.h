@@ -1,0 +1,37 @@
+// The customer service queue of the current business: tickets issued at a
+// kiosk or a counter, called to a service point, shown on the queue TV.
+// Every change is one read-modify-write of the list (and the day's counter)
+// in one WriteScope.
+#pragma once
+
+#include "services/lan/LanRecords.h"
+
+#include <QJsonObject>
+#include <vector>
+
+namespace solvanta {
+
+class VaultCore;
+
+std::vector<ServiceQueueTicket> loadServiceQueue(VaultCore *vault);
+// The ticket letter of a department ("S" for anything with "service", "bay", …).
+QString queueTicketLetter(const QString &department);
+// Issues a waiting ticket numbered per letter and local day (A-001, S-042);
+// *ok false when it could not be stored.
+ServiceQueueTicket issueQueueTicket(VaultCore *vault, const QString &department, const QString &customerName,
+                                    bool *ok = nullptr);
+// Calls the oldest waiting ticket of the department ("" or "All": any) to the
+// service point; that point's earlier "calling" ticket becomes "serving".
+bool callNextQueueTicket(VaultCore *vault, const QString &servicePoint, const QString &department,
+                         ServiceQueueTicket *called = nullptr);
+bool setQueueTicketStatus(VaultCore *vault, const QString &ticketId, const QString &status,
+                          const QString &servicePoint);
+void clearCompletedQueueTickets(VaultCore *vault);
+// {"ok", "now_serving", "now_serving_list", "waiting" (with "position"),
+//  "waiting_count", "serving_count"}.
+QJsonObject serviceQueueJson(VaultCore *vault);
+// What a terminal pulling since `since` gets: the newer commit-log entries,
+// the latest sequence, the queue and the sensors.
+QJsonObject clusterEventsSince(VaultCore *vault, qint64 since);
+
+} // namespace solvanta

@@ -1,0 +1,226 @@
+#include "services/lan/LanSyncServer.h"
+
+#include "data/VaultDatabase.h"
+#include "services/lan/LanHttpReader.h"
+#include "services/lan/LanHttpReply.h"
+#include "services/lan/routes/LanRoutes.h"
+
+#include <QDateTime>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace solvanta {
+
+struct LanSyncServer::Connection {
+    QPointer<QTcpSocket> socket;
+    QString peer;
+    LanHttpReader reader;
+    QTimer *deadline = nullptr;
+    LanKeyScope scope = LanKeyScope::None;
+    const LanRoute *route = nullptr;
+    bool answered = false;
+
+    explicit Connection(qint64 maxBody) : reader(maxBody) {}
+};
+
+namespace {
+const QString kInvalidKey =
+    QStringLiteral("Invalid or expired pairing key. Re-scan the QR code in Solvanta Desk Desktop.");
+
+bool wantsPairingPage(const QString &path)
+{
+    return path == QLatin1String("/companion") || path.startsWith(QLatin1String("/display/"));
+}
+} // namespace
+
+LanSyncServer::LanSyncServer(VaultDatabase *vault, QObject *parent)
+    : QObject(parent), m_vault(vault), m_listener(new QTcpServer(this))
+{
+    qRegisterMetaType<CaptureEventRecord>();
+    connect(m_listener, &QTcpServer::newConnection, this, &LanSyncServer::onNewConnection);
+}
+
+LanSyncServer::~LanSyncServer()
+{
+    stop();
+}
+
+bool LanSyncServer::start(quint16 firstPort, const QHostAddress &address)
+{
+    if (m_listener->isListening()) return true;
+    for (int i = 0; i < 12; ++i) {
+        if (m_listener->listen(address, quint16(firstPort + i))) return true;
+    }
+    return false;
+}
+
+void LanSyncServer::stop()
+{
+    if (m_listener->isListening()) m_listener->close();
+    const auto sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->abort();
+        dropConnection(socket);
+    }
+}
+
+bool LanSyncServer::isListening() const
+{
+    return m_listener && m_listener->isListening();
+}
+
+quint16 LanSyncServer::port() const
+{
+    return isListening() ? m_listener->serverPort() : kFirstPort;
+}
+
+QStringList LanSyncServer::lanAddresses() const
+{
+    return m_fixedAddresses ? m_addresses : lanIpv4Addresses();
+}
+
+void LanSyncServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+        const QString peer = socket->peerAddress().toString();
+        if (m_connections.size() >= m_limits.maxConnections ||
+            m_perPeer.value(peer) >= m_limits.maxConnectionsPerPeer) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto c = std::make_shared<Connection>(m_limits.maxBodyBytes);
+        c->socket = socket;
+        c->peer = peer;
+        c->deadline = new QTimer(socket);
+        c->deadline->setSingleShot(true);
+        connect(c->deadline, &QTimer::timeout, this, [this, socket]() { onDeadline(socket); });
+        c->deadline->start(m_limits.headTimeoutMs);
+        m_connections.insert(socket, c);
+        m_perPeer[peer] += 1;
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { dropConnection(socket); });
+        if (socket->bytesAvailable() > 0) onReadyRead(socket);
+    }
+}
+
+void LanSyncServer::dropConnection(QTcpSocket *socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    const QString peer = it.value()->peer;
+    m_connections.erase(it);
+    if (--m_perPeer[peer] <= 0) m_perPeer.remove(peer);
+    socket->deleteLater();
+}
+
+void LanSyncServer::onDeadline(QTcpSocket *socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end() || it.value()->answered) return;
+    socket->abort();
+    dropConnection(socket);
+}
+
+void LanSyncServer::onReadyRead(QTcpSocket *socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    std::shared_ptr<Connection> c = it.value();
+    const QByteArray bytes = socket->readAll();
+    if (c->answered) return; // one request per connection
+    const LanHttpReader::State before = c->reader.state();
+    const LanHttpReader::State state = c->reader.feed(bytes);
+    if (state == LanHttpReader::State::Refused) {
+        socket->abort();
+        dropConnection(socket);
+        return;
+    }
+    if (state == LanHttpReader::State::HeadReady && before == LanHttpReader::State::ReadingHead) {
+        handleHead(*c);
+        return;
+    }
+    if (state == LanHttpReader::State::Complete && !c->answered) dispatch(*c);
+}
+
+void LanSyncServer::noteActivity(const LanHttpRequest &request)
+{
+    m_requestCount += 1;
+    m_lastClientIp = request.peer;
+    m_lastRequestTime = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+    emit clientConnected(request.peer, request.path);
+}
+
+void LanSyncServer::handleHead(Connection &c)
+{
+    LanHttpRequest &request = c.reader.request();
+    request.peer = c.peer;
+    if (request.method == QLatin1String("OPTIONS")) {
+        sendReply(c, LanReply::failure(204, "No Content", QJsonObject()));
+        return;
+    }
+    c.scope = lanKeyScope(m_vault, request.pairingKey());
+    if (isLanPingPath(request.path)) {
+        sendReply(c, lanPingReply(LanRouteCall{*this, m_vault, request, c.scope}));
+        return;
+    }
+    const auto refuse = [&]() {
+        if (wantsPairingPage(request.path))
+            sendReply(c, LanReply::page(lanPairingRequiredPage(), 401, "Unauthorized"));
+        else
+            sendReply(c, LanReply::failure(401, "Unauthorized", kInvalidKey));
+    };
+    if (c.scope == LanKeyScope::None) {
+        refuse();
+        return;
+    }
+    c.route = findLanRoute(request.method, request.path);
+    if (!c.route) {
+        // The owner learns the route is unknown; a derived key learns nothing
+        // beyond its own rows.
+        if (c.scope != LanKeyScope::Owner) {
+            refuse();
+            return;
+        }
+        noteActivity(request);
+        sendReply(c, LanReply::failure(404, "Not Found", QStringLiteral("Unknown LAN endpoint")));
+        return;
+    }
+    if (!lanRouteAllows(*c.route, c.scope)) {
+        refuse();
+        return;
+    }
+    noteActivity(request);
+    if (c.reader.contentLength() > 0) c.deadline->start(m_limits.bodyTimeoutMs);
+    if (c.reader.acceptBody() == LanHttpReader::State::Complete) dispatch(c);
+}
+
+void LanSyncServer::dispatch(Connection &c)
+{
+    if (!c.route || c.answered) return;
+    const LanRouteCall call{*this, m_vault, c.reader.request(), c.scope};
+    sendReply(c, c.route->handler(call));
+}
+
+void LanSyncServer::sendReply(Connection &c, const LanReply &reply)
+{
+    if (c.answered || !c.socket) return;
+    c.answered = true;
+    c.deadline->stop();
+    QPointer<QTcpSocket> socket = c.socket;
+    socket->write(lanReplyBytes(reply));
+    socket->flush();
+    socket->disconnectFromHost();
+    // A peer that never reads its reply is not kept beyond the body's bound.
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+        QTimer::singleShot(m_limits.bodyTimeoutMs, socket, [socket]() {
+            if (socket) socket->abort();
+        });
+    if (reply.capture) emit captureReceived(*reply.capture);
+    if (reply.iotChanged) emit iotUpdated();
+    if (reply.queueChanged) emit queueUpdated();
+    if (reply.clusterChanged) emit clusterUpdated();
+}
+
+} // namespace solvanta

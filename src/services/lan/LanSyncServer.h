@@ -1,0 +1,116 @@
+// The LAN host: a small HTTP/1.1 server on plain TCP that answers the shop's
+// phones, screens, terminals, sensors and cameras.
+//
+// It runs on the GUI thread, event-driven, so every route's vault call stays
+// on the thread that owns the vault. Every connection carries one request
+// and is closed after the reply. What a peer can hold is bounded: the head
+// within 10 s and 16 KiB, then the key is checked, and only a request whose
+// key opens its route may send a body, at most 6 MiB within 30 s. At most 64
+// connections per peer address and 256 in all; a connection over a bound is
+// closed without a reply.
+#pragma once
+
+#include "services/lan/LanPairing.h"
+#include "services/lan/LanRecords.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace solvanta {
+
+class VaultDatabase;
+struct LanHttpRequest;
+struct LanReply;
+
+struct LanServerLimits {
+    int headTimeoutMs = 10000;
+    int bodyTimeoutMs = 30000;
+    int maxConnectionsPerPeer = 64;
+    int maxConnections = 256;
+    qint64 maxBodyBytes = 6 * 1024 * 1024;
+};
+
+class LanSyncServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 kFirstPort = 8945;
+
+    explicit LanSyncServer(VaultDatabase *vault, QObject *parent = nullptr);
+    ~LanSyncServer() override;
+
+    // Listens on the first free port of firstPort … firstPort + 11. The
+    // program listens on every IPv4 interface; tests pass the loopback address.
+    bool start(quint16 firstPort = kFirstPort,
+               const QHostAddress &address = QHostAddress(QHostAddress::AnyIPv4));
+    // Closes the listener and every open connection.
+    void stop();
+    bool isListening() const;
+    // The bound port while listening, else 8945.
+    quint16 port() const;
+
+    void setLimits(const LanServerLimits &limits) { m_limits = limits; }
+    int openConnections() const { return int(m_connections.size()); }
+
+    // Requests that carried a valid key (ping apart), and the last one's peer and time.
+    int lanRequestCount() const { return m_requestCount; }
+    QString lastClientIp() const { return m_lastClientIp; }
+    QString lastRequestTime() const { return m_lastRequestTime; }
+
+    VaultDatabase *vault() const { return m_vault; }
+
+    // The shop snapshot, and the LAN mutation apply; both run on the caller's thread.
+    static QJsonObject buildSnapshot(VaultDatabase *vault, quint16 port);
+    static QJsonObject buildSnapshot(VaultDatabase *vault, quint16 port, const QStringList &addresses);
+    // Applies attendance and stock changes sent with the owner's key and
+    // returns how many took effect; each applied change is audited with `peer`.
+    static int applyMutations(VaultDatabase *vault, const QJsonArray &mutations,
+                              const QString &peer = QString());
+
+    // Overrides the interface list the snapshot and pages rank (tests).
+    void setLanAddresses(const QStringList &addresses)
+    {
+        m_addresses = addresses;
+        m_fixedAddresses = true;
+    }
+    QStringList lanAddresses() const;
+
+signals:
+    void clientConnected(const QString &clientIp, const QString &endpoint);
+    void captureReceived(const solvanta::CaptureEventRecord &event);
+    void iotUpdated();
+    void queueUpdated();
+    void clusterUpdated();
+
+private:
+    struct Connection;
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void onDeadline(QTcpSocket *socket);
+    void dropConnection(QTcpSocket *socket);
+    void handleHead(Connection &c);
+    void dispatch(Connection &c);
+    void sendReply(Connection &c, const LanReply &reply);
+    void noteActivity(const LanHttpRequest &request);
+
+    VaultDatabase *m_vault = nullptr;
+    QTcpServer *m_listener = nullptr;
+    LanServerLimits m_limits;
+    QHash<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
+    QHash<QString, int> m_perPeer;
+    int m_requestCount = 0;
+    QString m_lastClientIp;
+    QString m_lastRequestTime;
+    QStringList m_addresses;
+    bool m_fixedAddresses = false;
+};
+
+} // namespace solvanta

@@ -1,0 +1,131 @@
+// A signed-in business with its LAN host listening on 127.0.0.1, and a raw
+// client that speaks bytes to it, so framing, gate and routes are tested as a
+// phone or a hostile peer would meet them.
+#pragma once
+
+#include "FreshVault.h"
+#include "data/VaultDatabase.h"
+#include "services/lan/LanPairing.h"
+#include "services/lan/LanSyncServer.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace solvanta::test {
+
+struct RawReply {
+    bool answered = false; // any bytes came back
+    int status = 0;
+    QHash<QString, QString> headers; // lower-case names
+    QByteArray body;
+    QByteArray raw;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+inline RawReply parseReply(const QByteArray &raw)
+{
+    RawReply r;
+    r.raw = raw;
+    r.answered = !raw.isEmpty();
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0) return r;
+    const QList<QByteArray> lines = raw.left(end).split('\n');
+    r.status = lines.value(0).split(' ').value(1).toInt();
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            r.headers.insert(QString::fromLatin1(line.left(colon)).toLower(),
+                             QString::fromLatin1(line.mid(colon + 1)).trimmed());
+    }
+    r.body = raw.mid(end + 4);
+    return r;
+}
+
+// Sends the pieces one after another (letting the event loop run between
+// them) and reads until the server closes or `waitMs` passes.
+inline RawReply exchange(quint16 port, const QList<QByteArray> &pieces, int waitMs = 3000,
+                         const QHostAddress &from = QHostAddress(QHostAddress::LocalHost))
+{
+    QTcpSocket socket;
+    if (from != QHostAddress(QHostAddress::LocalHost)) socket.bind(from, 0);
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!QTest::qWaitFor([&]() { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
+        return {};
+    for (const QByteArray &piece : pieces) {
+        socket.write(piece);
+        socket.flush();
+        QTest::qWait(5);
+    }
+    QByteArray raw;
+    QTest::qWaitFor(
+        [&]() {
+            raw += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        waitMs);
+    raw += socket.readAll();
+    return parseReply(raw);
+}
+
+inline QByteArray request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
+                          const QList<QByteArray> &headers = {})
+{
+    QByteArray out = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (const QByteArray &h : headers)
+        out += h + "\r\n";
+    if (!body.isEmpty() || method == "POST")
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "\r\n" + body;
+    return out;
+}
+
+struct LanHost {
+    FreshVault<VaultDatabase> fresh;
+    std::unique_ptr<LanSyncServer> server;
+    QString error;
+
+    explicit LanHost(const QString &business = QStringLiteral("acme"), const LanServerLimits &limits = {})
+    {
+        error = fresh.open();
+        if (!error.isEmpty()) return;
+        useBusiness(business, QStringLiteral("Acme Traders"));
+        server = std::make_unique<LanSyncServer>(fresh.get());
+        server->setLimits(limits);
+        server->setLanAddresses({QStringLiteral("127.0.0.1")});
+        if (!server->start(0, QHostAddress(QHostAddress::LocalHost))) error = QStringLiteral("no port");
+    }
+    void useBusiness(const QString &id, const QString &name)
+    {
+        TenantProfile p = fresh->loadTenantProfile();
+        p.id = id;
+        p.name = name;
+        fresh->saveTenantProfile(p);
+    }
+    VaultDatabase *vault() const { return fresh.get(); }
+    quint16 port() const { return server->port(); }
+    QString token() const { return fresh->monitorPairingToken(); }
+    QString key(LanKeyScope scope) const { return lanScopedKey(token(), scope); }
+    RawReply send(const QByteArray &bytes, int waitMs = 3000) const
+    {
+        return exchange(port(), {bytes}, waitMs);
+    }
+    // A request with the key in the X-Monitor-Key header.
+    RawReply call(const QByteArray &method, const QByteArray &path, const QJsonObject &body = {},
+                  LanKeyScope scope = LanKeyScope::Owner) const
+    {
+        const QByteArray payload =
+            body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        QList<QByteArray> headers;
+        if (scope != LanKeyScope::None) headers << "X-Monitor-Key: " + key(scope).toUtf8();
+        return send(request(method, path, payload, headers));
+    }
+};
+
+} // namespace solvanta::test

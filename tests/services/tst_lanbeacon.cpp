@@ -1,0 +1,148 @@
+// The discovery beacon on loopback only: what it announces, what it lists,
+// and what it ignores.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "services/lan/LanClusterBeacon.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+const QHostAddress kLoopback(QHostAddress::LocalHost);
+
+// A beacon listening on a free loopback port, announcing to `target`.
+struct Beacon {
+    FreshVault<VaultDatabase> fresh;
+    std::unique_ptr<LanClusterBeacon> beacon;
+    quint16 port = 0;
+    explicit Beacon(quint16 target = 9)
+    {
+        fresh.open();
+        QUdpSocket probe;
+        probe.bind(kLoopback, 0);
+        port = probe.localPort();
+        probe.close();
+        beacon = std::make_unique<LanClusterBeacon>(fresh.get(), 8947);
+        beacon->setListenAddress(kLoopback, port);
+        beacon->setTarget(kLoopback, target);
+        beacon->setAnnouncedAddresses({QStringLiteral("127.0.0.1")});
+        beacon->startListening();
+    }
+    void sendFrom(const QHostAddress &from, const QByteArray &payload) const
+    {
+        QUdpSocket s;
+        s.bind(from, 0);
+        s.writeDatagram(payload, kLoopback, port);
+        s.waitForBytesWritten(500);
+    }
+};
+
+QByteArray announcement(const QJsonObject &extra)
+{
+    QJsonObject o{{QStringLiteral("magic"), QStringLiteral("SOLVANTA_SERVER_V1")},
+                  {QStringLiteral("host_name"), QStringLiteral("till-2")},
+                  {QStringLiteral("company_name"), QStringLiteral("Acme")},
+                  {QStringLiteral("version"), QStringLiteral("1.7.9")}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestLanBeacon : public QObject {
+    Q_OBJECT
+
+private slots:
+    void announces()
+    {
+        QUdpSocket sink;
+        QVERIFY(sink.bind(kLoopback, 0));
+        Beacon b(sink.localPort());
+        QVERIFY(b.beacon->isListening());
+        b.beacon->broadcastNow();
+        QTRY_VERIFY(sink.hasPendingDatagrams());
+        const QJsonObject o = QJsonDocument::fromJson(sink.receiveDatagram().data()).object();
+        QCOMPARE(o.value(QStringLiteral("magic")).toString(), QStringLiteral("SOLVANTA_SERVER_V1"));
+        QCOMPARE(o.value(QStringLiteral("port")).toInt(), 8947);
+        QCOMPARE(o.value(QStringLiteral("ip")).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(o.keys().size(), 6);
+    }
+
+    void listsHosts()
+    {
+        Beacon b;
+        QSignalSpy heard(b.beacon.get(), &LanClusterBeacon::hostDiscovered);
+        // The address a datagram claims is not taken: it is filed under its sender.
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")),
+                   announcement({{QStringLiteral("ip"), QStringLiteral("10.9.9.9")}}));
+        QTRY_COMPARE(heard.count(), 1);
+        QCOMPARE(b.beacon->discoveredHosts().first().ip, QStringLiteral("127.0.0.2"));
+        QCOMPARE(b.beacon->discoveredHosts().first().port, quint16(8945));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")),
+                   announcement({{QStringLiteral("host_name"), QStringLiteral("renamed")}}));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")), announcement({{QStringLiteral("port"), 8950}}));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.3")),
+                   announcement({{QStringLiteral("magic"), QStringLiteral("solvanta_server_v1")}}));
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.3")), "not json");
+        QTRY_COMPARE(heard.count(), 3);
+        QTest::qWait(100);
+        QCOMPARE(heard.count(), 3);
+        const auto hosts = b.beacon->discoveredHosts();
+        QCOMPARE(hosts.size(), 2);
+        QCOMPARE(hosts.at(0).host_name, QStringLiteral("renamed"));
+        QCOMPARE(hosts.at(1).port, quint16(8950));
+    }
+
+    void keepsAtMost64()
+    {
+        Beacon b;
+        QSignalSpy heard(b.beacon.get(), &LanClusterBeacon::hostDiscovered);
+        for (int i = 0; i < 70; ++i)
+            b.sendFrom(QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1)), announcement({}));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.count(), LanClusterBeacon::kMaxHosts, 5000);
+        QTest::qWait(200);
+        QCOMPARE(b.beacon->discoveredHosts().size(), LanClusterBeacon::kMaxHosts);
+        // A known host still refreshes once the list is full.
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.1.1")),
+                   announcement({{QStringLiteral("host_name"), QStringLiteral("again")}}));
+        QTRY_COMPARE(b.beacon->discoveredHosts().first().host_name, QStringLiteral("again"));
+    }
+
+    void stopsListening()
+    {
+        Beacon b;
+        QSignalSpy heard(b.beacon.get(), &LanClusterBeacon::hostDiscovered);
+        b.beacon->stop();
+        b.beacon->startListening();
+        b.sendFrom(QHostAddress(QStringLiteral("127.0.0.2")), announcement({}));
+        QTest::qWait(200);
+        QCOMPARE(heard.count(), 0);
+    }
+
+    void silentWhileSwitchedOff()
+    {
+        QUdpSocket sink;
+        QVERIFY(sink.bind(kLoopback, 0));
+        Beacon b(sink.localPort());
+        b.fresh->writeSecureValue(QStringLiteral("lan_host_server_enabled"), QStringLiteral("false"));
+        b.beacon->announceIfEnabled();
+        QTest::qWait(100);
+        QVERIFY(!sink.hasPendingDatagrams());
+        b.fresh->writeSecureValue(QStringLiteral("lan_host_server_enabled"), QStringLiteral("true"));
+        b.beacon->announceIfEnabled();
+        QTRY_VERIFY(sink.hasPendingDatagrams());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLanBeacon)
+#include "tst_lanbeacon.moc"

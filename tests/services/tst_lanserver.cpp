@@ -1,0 +1,548 @@
+// The LAN host as peers meet it on 127.0.0.1: framing, bounds, the key gate
+// with its scoped keys, the reply headers, and the routes' replies.
+#include "LanTestKit.h"
+
+#include "services/lan/LanHttpReader.h"
+#include "services/lan/LanQueue.h"
+
+#include <QSignalSpy>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+Q_DECLARE_METATYPE(solvanta::LanKeyScope)
+
+class TestLanServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<LanKeyScope>(); }
+
+    // The reader alone: what it frames and what it refuses.
+    void framing_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<int>("state"); // LanHttpReader::State after accepting the body
+        QTest::addColumn<QByteArray>("body");
+        using S = LanHttpReader::State;
+        QTest::addRow("one piece") << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"}
+                                   << int(S::Complete) << QByteArray("abc");
+        QTest::addRow("split across the blank line and body")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nConte", "nt-Length: 3\r\n\r", "\na", "bc"}
+            << int(S::Complete) << QByteArray("abc");
+        QTest::addRow("length in any case")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\ncOnTeNt-LeNgTh: 2\r\n\r\nhi"} << int(S::Complete)
+            << QByteArray("hi");
+        QTest::addRow("body still coming")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nab"} << int(S::ReadingBody)
+            << QByteArray();
+        QTest::addRow("a second request is not read")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 1\r\n\r\naGET /y HTTP/1.1\r\n\r\n"}
+            << int(S::Complete) << QByteArray("a");
+        QTest::addRow("chunked")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc"}
+            << int(S::Refused) << QByteArray();
+        QTest::addRow("length given twice")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\na"}
+            << int(S::Refused) << QByteArray();
+        QTest::addRow("negative length")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\n"} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("length with a sign")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: +5\r\n\r\n"} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("length not a number")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 1a\r\n\r\n"} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("body over 6 MiB")
+            << QList<QByteArray>{"POST /x HTTP/1.1\r\nContent-Length: 6291457\r\n\r\n"} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("head over 16 KiB")
+            << QList<QByteArray>{"GET /x HTTP/1.1\r\nX-Pad: " + QByteArray(17000, 'a')} << int(S::Refused)
+            << QByteArray();
+        QTest::addRow("empty request line")
+            << QList<QByteArray>{"\r\n\r\n"} << int(S::Refused) << QByteArray();
+        QTest::addRow("target that names another host")
+            << QList<QByteArray>{"GET //evil.example/x HTTP/1.1\r\n\r\n"} << int(S::Refused) << QByteArray();
+        QTest::addRow("control byte in the head")
+            << QList<QByteArray>{QByteArray("GET /x HTTP/1.1\r\nX-A: a\0b\r\n\r\n", 29)} << int(S::Refused)
+            << QByteArray();
+    }
+    void framing()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(int, state);
+        QFETCH(QByteArray, body);
+        LanHttpReader reader;
+        for (const QByteArray &p : pieces) {
+            reader.feed(p);
+            if (reader.state() == LanHttpReader::State::HeadReady) reader.acceptBody();
+        }
+        QCOMPARE(int(reader.state()), state);
+        if (state == int(LanHttpReader::State::Complete)) QCOMPARE(reader.request().body, body);
+    }
+
+    void requestParts()
+    {
+        LanHttpReader reader;
+        reader.feed("get /api/lan/%71ueue?key=a%20b&x=1 HTTP/1.1\r\nX-Monitor-Key:  k1 \r\nAUTHORIZATION: "
+                    "Bearer z\r\n\r\n");
+        QCOMPARE(reader.state(), LanHttpReader::State::HeadReady);
+        const LanHttpRequest &r = reader.request();
+        QCOMPARE(r.method, QStringLiteral("GET"));
+        QCOMPARE(r.path, QStringLiteral("/api/lan/queue"));
+        QCOMPARE(r.queryValue(QStringLiteral("key")), QStringLiteral("a b"));
+        QCOMPARE(r.headers.value(QStringLiteral("x-monitor-key")), QStringLiteral("k1"));
+        QCOMPARE(r.pairingKey(), QStringLiteral("k1"));
+    }
+
+    // Where the key may travel; the first non-empty place decides.
+    void keyPlaces_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QList<QByteArray>>("headers");
+        QTest::addColumn<bool>("authenticated");
+        QTest::addRow("header") << QByteArray("/ping") << QList<QByteArray>{"X-Monitor-Key: {T}"} << true;
+        QTest::addRow("header with spaces")
+            << QByteArray("/ping") << QList<QByteArray>{"x-monitor-key:   {T}  "} << true;
+        QTest::addRow("bearer") << QByteArray("/ping") << QList<QByteArray>{"Authorization: Bearer {T}"}
+                                << true;
+        QTest::addRow("bearer lower case")
+            << QByteArray("/ping") << QList<QByteArray>{"authorization: bearer {T}"} << true;
+        QTest::addRow("authorization without bearer")
+            << QByteArray("/ping") << QList<QByteArray>{"Authorization: {T}"} << false;
+        QTest::addRow("query key") << QByteArray("/ping?key={T}") << QList<QByteArray>{} << true;
+        QTest::addRow("query token") << QByteArray("/ping?token={T}") << QList<QByteArray>{} << true;
+        QTest::addRow("empty header, key in query")
+            << QByteArray("/ping?key={T}") << QList<QByteArray>{"X-Monitor-Key:"} << true;
+        QTest::addRow("wrong header beats right query")
+            << QByteArray("/ping?key={T}") << QList<QByteArray>{"X-Monitor-Key: nope"} << false;
+        QTest::addRow("token in capitals")
+            << QByteArray("/ping") << QList<QByteArray>{"X-Monitor-Key: {U}"} << false;
+        QTest::addRow("no key") << QByteArray("/ping") << QList<QByteArray>{} << false;
+    }
+    void keyPlaces()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QList<QByteArray>, headers);
+        QFETCH(bool, authenticated);
+        LanHost host;
+        QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        const QByteArray token = host.token().toUtf8();
+        target.replace("{T}", token);
+        for (QByteArray &h : headers)
+            h.replace("{T}", token).replace("{U}", token.toUpper());
+        const RawReply reply = host.send(request("GET", target, {}, headers));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.json().value(QStringLiteral("authenticated")).toBool(), authenticated);
+        QCOMPARE(reply.json().contains(QStringLiteral("tenant_id")), authenticated);
+    }
+
+    // Which key opens which route. A derived key is refused off its routes,
+    // even where the owner's key would get a 404.
+    void gate_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<LanKeyScope>("scope");
+        QTest::addColumn<int>("status");
+        const auto O = LanKeyScope::Owner, D = LanKeyScope::Display, C = LanKeyScope::Capture,
+                   V = LanKeyScope::Device, N = LanKeyScope::None;
+        QTest::addRow("snapshot, owner") << QByteArray("GET") << QByteArray("/api/lan/snapshot") << O << 200;
+        QTest::addRow("snapshot, display")
+            << QByteArray("GET") << QByteArray("/api/lan/snapshot") << D << 401;
+        QTest::addRow("snapshot, capture")
+            << QByteArray("GET") << QByteArray("/api/lan/snapshot") << C << 401;
+        QTest::addRow("snapshot, no key") << QByteArray("GET") << QByteArray("/api/lan/snapshot") << N << 401;
+        QTest::addRow("queue page, display") << QByteArray("GET") << QByteArray("/display/queue") << D << 200;
+        QTest::addRow("short queue page, display") << QByteArray("GET") << QByteArray("/queue") << D << 200;
+        QTest::addRow("kiosk page, capture") << QByteArray("GET") << QByteArray("/kiosk") << C << 401;
+        QTest::addRow("queue, display") << QByteArray("GET") << QByteArray("/api/lan/queue") << D << 200;
+        QTest::addRow("ticket, display")
+            << QByteArray("POST") << QByteArray("/api/lan/queue/ticket") << D << 200;
+        QTest::addRow("call, display") << QByteArray("POST") << QByteArray("/api/lan/queue/call") << D << 401;
+        QTest::addRow("call, owner") << QByteArray("POST") << QByteArray("/api/lan/queue/call") << O << 200;
+        QTest::addRow("board, display") << QByteArray("GET") << QByteArray("/api/lan/board") << D << 200;
+        QTest::addRow("companion, capture") << QByteArray("GET") << QByteArray("/companion") << C << 200;
+        QTest::addRow("companion, display") << QByteArray("GET") << QByteArray("/companion") << D << 401;
+        QTest::addRow("capture, capture") << QByteArray("POST") << QByteArray("/api/lan/capture") << C << 200;
+        QTest::addRow("capture, device") << QByteArray("POST") << QByteArray("/api/lan/capture") << V << 401;
+        QTest::addRow("reading, device")
+            << QByteArray("POST") << QByteArray("/api/lan/iot/reading") << V << 200;
+        QTest::addRow("anpr, device") << QByteArray("POST") << QByteArray("/api/lan/iot/anpr") << V << 200;
+        QTest::addRow("reading, display")
+            << QByteArray("POST") << QByteArray("/api/lan/iot/reading") << D << 401;
+        QTest::addRow("sync, capture") << QByteArray("POST") << QByteArray("/api/lan/sync") << C << 401;
+        QTest::addRow("sync, owner") << QByteArray("POST") << QByteArray("/api/lan/sync") << O << 200;
+        QTest::addRow("register, device")
+            << QByteArray("POST") << QByteArray("/api/lan/cluster/register") << V << 401;
+        QTest::addRow("commit, display")
+            << QByteArray("POST") << QByteArray("/api/lan/cluster/commit") << D << 401;
+        QTest::addRow("pull, owner") << QByteArray("GET") << QByteArray("/api/lan/cluster/pull") << O << 200;
+        QTest::addRow("unknown path, owner")
+            << QByteArray("GET") << QByteArray("/api/lan/nothing") << O << 404;
+        QTest::addRow("unknown path, display")
+            << QByteArray("GET") << QByteArray("/api/lan/nothing") << D << 401;
+        QTest::addRow("get-only route posted, owner")
+            << QByteArray("POST") << QByteArray("/api/lan/queue") << O << 404;
+        QTest::addRow("path in capitals, owner")
+            << QByteArray("GET") << QByteArray("/API/LAN/QUEUE") << O << 404;
+        QTest::addRow("method in lower case")
+            << QByteArray("get") << QByteArray("/api/lan/queue") << O << 200;
+        QTest::addRow("ping, any method") << QByteArray("DELETE") << QByteArray("/api/lan/ping") << N << 200;
+    }
+    void gate()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(LanKeyScope, scope);
+        QFETCH(int, status);
+        LanHost host;
+        QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        QSignalSpy connected(host.server.get(), &LanSyncServer::clientConnected);
+        const RawReply reply = host.call(method, path, {}, scope);
+        QCOMPARE(reply.status, status);
+        // Only a key that opened something counts as a LAN client.
+        const bool counted = status != 401 && !path.endsWith("ping");
+        QCOMPARE(connected.count(), counted ? 1 : 0);
+        QCOMPARE(host.server->lanRequestCount(), counted ? 1 : 0);
+    }
+
+    void refusalsByPath_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("html");
+        QTest::addRow("companion") << QByteArray("/companion") << true;
+        QTest::addRow("display page") << QByteArray("/display/queue") << true;
+        QTest::addRow("short queue page") << QByteArray("/queue") << false;
+        QTest::addRow("kiosk") << QByteArray("/kiosk") << false;
+        QTest::addRow("api") << QByteArray("/api/lan/snapshot") << false;
+    }
+    void refusalsByPath()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, html);
+        LanHost host;
+        const RawReply reply = host.send(request("GET", path));
+        QCOMPARE(reply.status, 401);
+        if (html) {
+            QVERIFY(
+                reply.headers.value(QStringLiteral("content-type")).startsWith(QLatin1String("text/html")));
+            QVERIFY(reply.body.contains("Pairing Key Required"));
+            QVERIFY(!reply.headers.contains(QStringLiteral("access-control-allow-origin")));
+        } else {
+            QCOMPARE(reply.json().value(QStringLiteral("error")).toString(),
+                     QStringLiteral(
+                         "Invalid or expired pairing key. Re-scan the QR code in Solvanta Desk Desktop."));
+        }
+    }
+
+    void headers()
+    {
+        LanHost host;
+        const RawReply pre = host.send(request("OPTIONS", "/anything"));
+        QCOMPARE(pre.status, 204);
+        QCOMPARE(pre.headers.value(QStringLiteral("content-length")), QStringLiteral("0"));
+        QVERIFY(pre.body.isEmpty());
+        QCOMPARE(pre.headers.value(QStringLiteral("access-control-allow-headers")),
+                 QStringLiteral("Authorization, Content-Type, X-Monitor-Key"));
+        QCOMPARE(pre.headers.value(QStringLiteral("access-control-allow-private-network")),
+                 QStringLiteral("true"));
+        const RawReply json = host.call("GET", "/api/lan/queue");
+        QCOMPARE(json.headers.value(QStringLiteral("connection")), QStringLiteral("close"));
+        QCOMPARE(json.headers.value(QStringLiteral("cache-control")), QStringLiteral("no-store"));
+        QCOMPARE(json.headers.value(QStringLiteral("content-length")).toInt(), json.body.size());
+        const RawReply page = host.call("GET", "/display/board", {}, LanKeyScope::Display);
+        QCOMPARE(page.headers.value(QStringLiteral("content-type")),
+                 QStringLiteral("text/html; charset=utf-8"));
+        QVERIFY(!page.headers.contains(QStringLiteral("access-control-allow-origin")));
+    }
+
+    // Raw connections: what is answered once, what is closed without a word.
+    void connectionBounds()
+    {
+        LanServerLimits limits;
+        limits.headTimeoutMs = 300;
+        limits.bodyTimeoutMs = 400;
+        limits.maxConnectionsPerPeer = 3;
+        LanHost host(QStringLiteral("acme"), limits);
+        QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        const QByteArray key = "X-Monitor-Key: " + host.token().toUtf8();
+
+        // A head that never ends is closed at its deadline, unanswered.
+        QElapsedTimer clock;
+        clock.start();
+        RawReply slow = exchange(host.port(), {"GET /api/lan/queue HTTP/1.1\r\nX-Pad: a"}, 3000);
+        QVERIFY(!slow.answered);
+        QVERIFY(clock.elapsed() < 2500);
+
+        // A body announced but not sent in time: closed unanswered.
+        RawReply lying = exchange(host.port(),
+                                  {request("POST", "/api/lan/capture", {}, {key, "Content-Length: 50"})
+                                       .replace("Content-Length: 0\r\n", "")},
+                                  3000);
+        QVERIFY(!lying.answered);
+
+        // A wrong key is answered at once from the head: its body is never waited for.
+        clock.restart();
+        RawReply refused = exchange(
+            host.port(),
+            {"POST /api/lan/capture HTTP/1.1\r\nX-Monitor-Key: nope\r\nContent-Length: 4000\r\n\r\n"});
+        QCOMPARE(refused.status, 401);
+        QVERIFY(clock.elapsed() < 350);
+
+        // Two requests on one connection: the first is answered, then it closes.
+        RawReply twice = host.send(request("GET", "/api/lan/queue", {}, {key}) +
+                                   request("GET", "/api/lan/board", {}, {key}));
+        QCOMPARE(twice.status, 200);
+        QCOMPARE(twice.raw.count("HTTP/1.1"), 1);
+        QVERIFY(twice.json().contains(QStringLiteral("waiting")));
+
+        // Past the per-peer bound a connection is closed; another peer still gets in.
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), host.port());
+            QVERIFY(held.back()->waitForConnected(2000));
+            held.back()->write("GET /ping HTTP/1.1\r\n");
+        }
+        QTRY_COMPARE(host.server->openConnections(), 3);
+        RawReply over = host.send(request("GET", "/ping"), 1000);
+        QVERIFY(!over.answered);
+        RawReply other =
+            exchange(host.port(), {request("GET", "/ping")}, 2000, QHostAddress(QStringLiteral("127.0.0.2")));
+        QCOMPARE(other.status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(host.server->openConnections(), 0, 3000);
+    }
+
+    // Past the bound of all connections together, any peer is closed unanswered.
+    void totalBound()
+    {
+        LanServerLimits limits;
+        limits.maxConnections = 2;
+        LanHost host(QStringLiteral("acme"), limits);
+        QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (const char *from : {"127.0.0.3", "127.0.0.4"}) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->bind(QHostAddress(QLatin1String(from)), 0);
+            held.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), host.port());
+            QVERIFY(held.back()->waitForConnected(2000));
+        }
+        QTRY_COMPARE(host.server->openConnections(), 2);
+        QVERIFY(
+            !exchange(host.port(), {request("GET", "/ping")}, 1000, QHostAddress(QStringLiteral("127.0.0.5")))
+                 .answered);
+        held.clear();
+        QTRY_COMPARE(host.server->openConnections(), 0);
+        QCOMPARE(host.send(request("GET", "/ping")).status, 200);
+    }
+
+    void portRange()
+    {
+        LanHost first;
+        QVERIFY2(first.error.isEmpty(), qPrintable(first.error));
+        LanSyncServer second(first.vault());
+        // The first port is taken by `first`: the next one of the range is used.
+        QVERIFY(second.start(first.port(), QHostAddress(QHostAddress::LocalHost)));
+        QVERIFY(second.port() > first.port() && second.port() <= first.port() + 11);
+        QVERIFY(second.start(first.port(), QHostAddress(QHostAddress::LocalHost)));
+        second.stop();
+        QCOMPARE(second.port(), quint16(8945));
+    }
+
+    void pingReply()
+    {
+        LanHost host;
+        const QJsonObject anonymous = host.call("GET", "/ping", {}, LanKeyScope::None).json();
+        QCOMPARE(anonymous.keys().size(), 7);
+        QCOMPARE(anonymous.value(QStringLiteral("port")).toInt(), host.port());
+        QCOMPARE(anonymous.value(QStringLiteral("service")).toString(),
+                 QStringLiteral("solvanta-desk-desktop"));
+        const QJsonObject owner = host.call("GET", "/api/lan/ping").json();
+        QCOMPARE(owner.value(QStringLiteral("company_name")).toString(), QStringLiteral("Acme Traders"));
+        QCOMPARE(owner.value(QStringLiteral("tenant_id")).toString(), QStringLiteral("acme"));
+        // A screen's key is recognised but learns nothing of the business.
+        const QJsonObject display = host.call("GET", "/ping", {}, LanKeyScope::Display).json();
+        QVERIFY(display.value(QStringLiteral("authenticated")).toBool());
+        QVERIFY(!display.contains(QStringLiteral("tenant_id")));
+    }
+
+    // A rotation cuts off every key made from the old token.
+    void rotation()
+    {
+        LanHost host;
+        const QString oldDisplay = host.key(LanKeyScope::Display);
+        const QString oldOwner = host.token();
+        QCOMPARE(host.call("GET", "/api/lan/queue", {}, LanKeyScope::Display).status, 200);
+        host.vault()->regenerateMonitorPairingToken();
+        QCOMPARE(
+            host.send(request("GET", "/api/lan/queue", {}, {"X-Monitor-Key: " + oldDisplay.toUtf8()})).status,
+            401);
+        QCOMPARE(
+            host.send(request("GET", "/api/lan/queue", {}, {"X-Monitor-Key: " + oldOwner.toUtf8()})).status,
+            401);
+        QCOMPARE(host.call("GET", "/api/lan/queue", {}, LanKeyScope::Display).status, 200);
+    }
+
+    void captureRoute()
+    {
+        LanHost host;
+        QSignalSpy captured(host.server.get(), &LanSyncServer::captureReceived);
+        const RawReply reply =
+            host.call("POST", "/api/lan/capture",
+                      QJsonObject{{QStringLiteral("capture_type"), QStringLiteral("plate")},
+                                  {QStringLiteral("raw_text"), QStringLiteral("kba123c")}},
+                      LanKeyScope::Capture);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.json()
+                     .value(QStringLiteral("parsed_fields"))
+                     .toObject()
+                     .value(QStringLiteral("plate"))
+                     .toString(),
+                 QStringLiteral("KBA 123C"));
+        QCOMPARE(captured.count(), 1);
+        const auto event = captured.first().first().value<CaptureEventRecord>();
+        QCOMPARE(event.source_device, QStringLiteral("Phone Companion (127.0.0.1)"));
+        const QJsonArray stored =
+            host.call("GET", "/api/lan/captures").json().value(QStringLiteral("captures")).toArray();
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(!stored.first().toObject().contains(QStringLiteral("image_base64")));
+    }
+
+    void anprPlainText()
+    {
+        LanHost host;
+        const QByteArray key = "X-Monitor-Key: " + host.key(LanKeyScope::Device).toUtf8();
+        const RawReply reply = host.send(request("POST", "/api/lan/iot/anpr", "kdb 456x", {key}));
+        QCOMPARE(reply.json().value(QStringLiteral("plate")).toString(), QStringLiteral("KDB 456X"));
+        const RawReply numeric = host.send(
+            request("POST", "/api/lan/iot/anpr", R"({"plate":123,"licensePlate":"kcc 111a"})", {key}));
+        QCOMPARE(numeric.json().value(QStringLiteral("plate")).toString(), QStringLiteral("KCC 111A"));
+    }
+
+    void iotReading()
+    {
+        LanHost host;
+        QSignalSpy updated(host.server.get(), &LanSyncServer::iotUpdated);
+        const QJsonObject reply = host.call("POST", "/api/lan/iot/reading",
+                                            QJsonObject{{QStringLiteral("id"), QStringLiteral("t1")},
+                                                        {QStringLiteral("value"), 4.5}},
+                                            LanKeyScope::Device)
+                                      .json();
+        QCOMPARE(reply.value(QStringLiteral("device_id")).toString(), QStringLiteral("t1"));
+        QCOMPARE(reply.value(QStringLiteral("name")).toString(), QStringLiteral("t1"));
+        QCOMPARE(reply.value(QStringLiteral("alert_message")).toString(), QStringLiteral("Normal"));
+        QCOMPARE(updated.count(), 1);
+    }
+
+    // A kiosk takes a ticket, a counter calls it, the TV sees it served.
+    void queueFlow()
+    {
+        LanHost host;
+        QSignalSpy changed(host.server.get(), &LanSyncServer::queueUpdated);
+        const QJsonObject ticket =
+            host.call("POST", "/api/lan/queue/ticket",
+                      QJsonObject{{QStringLiteral("department"), QStringLiteral("Cashier & Payments")},
+                                  {QStringLiteral("customer_name"), QStringLiteral(" Amina ")}},
+                      LanKeyScope::Display)
+                .json();
+        QCOMPARE(ticket.value(QStringLiteral("waiting_count")).toInt(), 1);
+        QCOMPARE(ticket.value(QStringLiteral("ticket"))
+                     .toObject()
+                     .value(QStringLiteral("ticket_number"))
+                     .toString(),
+                 QStringLiteral("C-001"));
+        const QJsonObject called =
+            host.call("POST", "/api/lan/queue/call",
+                      QJsonObject{{QStringLiteral("service_point"), QStringLiteral("Counter 2")}})
+                .json();
+        QVERIFY(called.value(QStringLiteral("ok")).toBool());
+        QCOMPARE(called.value(QStringLiteral("service_point")).toString(), QStringLiteral("Counter 2"));
+        const QJsonObject empty = host.call("POST", "/api/lan/queue/call").json();
+        QCOMPARE(empty.value(QStringLiteral("ok")).toBool(true), false);
+        QCOMPARE(empty.value(QStringLiteral("ticket_number")).toString(), QString());
+        QCOMPARE(changed.count(), 3);
+        const QJsonObject queue = host.call("GET", "/api/lan/queue", {}, LanKeyScope::Display).json();
+        QCOMPARE(queue.value(QStringLiteral("now_serving"))
+                     .toObject()
+                     .value(QStringLiteral("customer_name"))
+                     .toString(),
+                 QStringLiteral("Amina"));
+    }
+
+    void hostSwitchOff()
+    {
+        LanHost host;
+        host.vault()->writeSecureValue(QStringLiteral("lan_host_server_enabled"), QStringLiteral("false"));
+        const RawReply reg = host.call("POST", "/api/lan/cluster/register");
+        QCOMPARE(reg.status, 403);
+        QVERIFY(reg.json()
+                    .value(QStringLiteral("error"))
+                    .toString()
+                    .startsWith(QLatin1String("Host Server Mode is currently disabled")));
+        const RawReply commit = host.call("POST", "/api/lan/cluster/commit");
+        QCOMPARE(commit.status, 403);
+        QCOMPARE(commit.json().value(QStringLiteral("error")).toString(),
+                 QStringLiteral("Host Server Mode is disabled on this computer."));
+        QCOMPARE(host.call("GET", "/api/lan/cluster/pull?since_seq=abc").status, 200);
+        QCOMPARE(host.call("POST", "/api/lan/cluster/register", {}, LanKeyScope::None).status, 401);
+    }
+
+    void clusterOverHttp()
+    {
+        LanHost host;
+        QSignalSpy cluster(host.server.get(), &LanSyncServer::clusterUpdated);
+        const QJsonObject reg =
+            host.call("POST", "/api/lan/cluster/register",
+                      QJsonObject{{QStringLiteral("terminal_id"), QStringLiteral("till-2")}})
+                .json();
+        QCOMPARE(reg.value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
+        QCOMPARE(reg.value(QStringLiteral("approved")).toBool(true), false);
+        const QJsonObject commitBody{
+            {QStringLiteral("terminal_id"), QStringLiteral("till-2")},
+            {QStringLiteral("op_id"), QStringLiteral("op-1")},
+            {QStringLiteral("entity_type"), QStringLiteral("queue_issue")},
+            {QStringLiteral("payload"), QJsonObject{{QStringLiteral("department"), QStringLiteral("VIP")}}}};
+        const RawReply pending = host.call("POST", "/api/lan/cluster/commit", commitBody);
+        QCOMPARE(pending.status, 403);
+        QVERIFY(setLanTerminalStatusForTest(host, QStringLiteral("till-2")));
+        QSignalSpy queue(host.server.get(), &LanSyncServer::queueUpdated);
+        const RawReply accepted = host.call("POST", "/api/lan/cluster/commit", commitBody);
+        QCOMPARE(accepted.status, 200);
+        QCOMPARE(accepted.json().value(QStringLiteral("cluster_seq")).toInteger(), 1);
+        QCOMPARE(queue.count(), 1);
+        const QJsonObject pull = host.call("GET", "/api/lan/cluster/pull?since_seq=0").json();
+        QCOMPARE(pull.value(QStringLiteral("events")).toArray().size(), 1);
+        QCOMPARE(pull.value(QStringLiteral("latest_seq")).toInteger(), 1);
+        QVERIFY(pull.value(QStringLiteral("snapshot")).toObject().value(QStringLiteral("ok")).toBool());
+        QCOMPARE(cluster.count(), 2);
+    }
+
+    void syncRoute()
+    {
+        LanHost host;
+        const QJsonArray mutations{
+            QJsonObject{{QStringLiteral("entity_type"), QStringLiteral("attendance")},
+                        {QStringLiteral("operation"), QStringLiteral("check_in")},
+                        {QStringLiteral("payload"),
+                         QJsonObject{{QStringLiteral("staff_name"), QStringLiteral("Otieno")}}}}};
+        const QJsonObject reply =
+            host.call("POST", "/api/lan/sync", QJsonObject{{QStringLiteral("mutations"), mutations}}).json();
+        QCOMPARE(reply.value(QStringLiteral("applied_mutations")).toInt(), 1);
+        QCOMPARE(reply.value(QStringLiteral("transport")).toString(), QStringLiteral("lan"));
+        QCOMPARE(reply.value(QStringLiteral("active_shifts")).toArray().size(), 1);
+    }
+
+private:
+    static bool setLanTerminalStatusForTest(LanHost &host, const QString &id);
+};
+
+#include "services/lan/LanCluster.h"
+bool TestLanServer::setLanTerminalStatusForTest(LanHost &host, const QString &id)
+{
+    return setLanTerminalStatus(host.vault(), id, QStringLiteral("approved"));
+}
+
+QTEST_GUILESS_MAIN(TestLanServer)
+#include "tst_lanserver.moc"
