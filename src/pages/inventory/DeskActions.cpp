@@ -1,6 +1,7 @@
 #include "pages/inventory/DeskActions.h"
 
 #include "data/VaultDatabase.h"
+#include "data/industry/OutgrowerProduce.h"
 #include "pages/inventory/OperationWidgets.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
@@ -26,15 +27,6 @@ bool mayWrite(VaultDatabase &vault, const QString &blockedTitle, DeskOutcome *ou
 DeskOutcome refused(const QString &title, const QString &error, const QString &fallback)
 {
     return {false, title, error.isEmpty() ? fallback : error};
-}
-
-// The weight a stored delivery put into stock, as the intake books it: gross
-// less tare, less the moisture share (held between 0 and 90 %).
-double payableKg(const OutgrowerProduceDelivery &d)
-{
-    const double net = std::max(d.gross_weight_kg - d.tare_weight_kg, 0.0);
-    const double applied = std::clamp(d.moisture_deduction_percent, 0.0, 90.0);
-    return std::max(net - net * applied / 100, 0.0);
 }
 
 } // namespace
@@ -161,7 +153,7 @@ DeskOutcome deskIntakeOutgrowerProduce(VaultDatabase &vault, const QString &tena
     const bool paid = !delivery.expense_number.isEmpty();
     return {true, QStringLiteral("Outgrower Delivery Intaken — ") + delivery.delivery_number,
             QStringLiteral("%1 kg added to stock · Paid %2 (%3)")
-                .arg(QString::number(payableKg(delivery), 'f', 2),
+                .arg(QString::number(outgrowerPayableKg(delivery), 'f', 2),
                      englishMoney(delivery.currency, paid ? payout.total_amount : 0.0),
                      paid ? payout.ref_number : QString())};
 }
