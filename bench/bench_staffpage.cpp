@@ -9,6 +9,7 @@
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "pages/staff/StaffModels.h"
 #include "pages/staff/StaffPage.h"
+#include "records/P9TaxCard.h"
 #include "records/StaffActivity.h"
 #include "records/StaffRecords.h"
 #include "uikit/FlowQuestions.h"
@@ -262,6 +263,21 @@ void BM_QuotaDialogOpen(benchmark::State &state)
         g_page->openSalesQuotasDialog();
 }
 
+// The studio reads the month's summary over every payment and the vouchers.
+void BM_RemittanceStudioOpen(benchmark::State &state)
+{
+    g_questions.drive = {};
+    for (auto _ : state)
+        g_page->openStatutoryRemittanceDialog();
+}
+
+void BM_P9TaxCardOfAYear(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            g_shop->vault->computeP9TaxCard(g_shop->tenant, QStringLiteral("bench-staff-7"), QStringLiteral("2024")));
+}
+
 } // namespace
 
 BENCHMARK(BM_StaffPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -276,6 +292,8 @@ BENCHMARK(BM_CurrentPermissions)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CashCountChangeRedrawn)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_MatrixChangeRedrawn)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_QuotaDialogOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RemittanceStudioOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_P9TaxCardOfAYear)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {

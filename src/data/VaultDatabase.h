@@ -118,6 +118,7 @@ struct StatementLine;
 struct StatutoryPayrollBreakdown;
 struct StatutoryRemittance;
 struct StatutoryRemittanceSummary;
+struct P9TaxCard;
 struct StockCountLine;
 struct StockTransfer;
 struct StockWastageEntry;
@@ -513,6 +514,7 @@ public:
                                   StatutoryPayrollBreakdown *breakdown = nullptr);
     StatutoryRemittanceSummary computeStatutoryRemittanceSummary(const QString &tenantId,
                                                                  const QString &month);
+    P9TaxCard computeP9TaxCard(const QString &tenantId, const QString &staffMemberId, const QString &year);
     std::vector<StatutoryRemittance> loadStatutoryRemittances(const QString &tenantId);
     bool recordStatutoryRemittance(const QString &tenantId, StatutoryRemittance &remittance,
                                    ExpenseBill *employerBill = nullptr, QString *error = nullptr);

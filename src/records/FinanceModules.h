@@ -289,6 +289,11 @@ struct StatutoryRemittanceSummary {
     double shif_total = 0;
     double housing_levy_employee_total = 0;
     double housing_levy_employer_total = 0;
+    // What a remittance of the month books, each to the cent: withheld from
+    // staff, the employer's match, and the two together (the total due).
+    double employee_withheld_total = 0;
+    double employer_contribution_total = 0;
+    double total_due = 0;
     QString currency = QStringLiteral("KES");
 };
 

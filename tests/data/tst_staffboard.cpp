@@ -10,6 +10,7 @@
 #include "data/staff/StaffBoard.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
+#include "records/P9TaxCard.h"
 #include "vault/SecurityAudit.h"
 #include "vault/SyncOutbox.h"
 #include "records/Documents.h"
@@ -61,6 +62,9 @@ private slots:
     void shiftPages();
     void shiftSales();
     void salaryStatutoryExampleAndRemittance();
+    void remittanceDueIsWhatIsPosted_data();
+    void remittanceDueIsWhatIsPosted();
+    void p9CardOfTheYear();
     void salaryMonths_data();
     void salaryMonths();
     void salaryFailureStoresNothing_data();
@@ -80,6 +84,9 @@ private:
     VaultDatabase &v() { return **m_fresh; }
     QString dbPath() const { return m_fresh->path(QString::fromLatin1(kVaultDatabaseFileName)); }
     double balance(const QString &code);
+    // One salary of the member "m-1" for `month` under `regime`, or, with an
+    // empty regime, stored as a payment from before breakdowns were kept.
+    void pay(const QString &month, const QString &regime, double basic, double allowances = 0);
     void storeAdvance(double principal, double instalment);
     // Makes a member of the built-in role `slug` and hands them the till.
     void becomeMemberOfRole(const QString &slug);
@@ -320,6 +327,124 @@ void TestStaffBoard::salaryStatutoryExampleAndRemittance()
     // Paying the authorities clears the liability, still leaving 2100 alone.
     QVERIFY(qAbs(balance(QStringLiteral("2200"))) < 0.005);
     QVERIFY(qAbs(balance(QStringLiteral("2100"))) < 0.005);
+}
+
+void TestStaffBoard::pay(const QString &month, const QString &regime, double basic, double allowances)
+{
+    PayrollPayment p;
+    p.tenant_id = kTenant;
+    p.staff_member_id = QStringLiteral("m-1");
+    p.staff_name = QStringLiteral("Amina Otieno");
+    p.pay_period = month;
+    p.basic_salary = basic;
+    p.allowances = allowances;
+    QString error;
+    if (regime.isEmpty()) {
+        p.id = QStringLiteral("legacy-") + month;
+        p.net_pay = basic + allowances;
+        QVERIFY2(v().savePayrollPayment(p, false, &error), qPrintable(error));
+        return;
+    }
+    const SalaryPreview preview =
+        v().previewSalaryPayment(kTenant, QStringLiteral("m-1"), regime, basic, allowances, 0);
+    p.deductions = preview.breakdown.total_deductions;
+    QVERIFY2(v().recordSalaryPayment(kTenant, p, regime, nullptr, nullptr, &error), qPrintable(error));
+}
+
+void TestStaffBoard::remittanceDueIsWhatIsPosted_data()
+{
+    QTest::addColumn<QStringList>("regimes"); // one 50,000 salary each; "" = stored without a breakdown
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("paye");
+    QTest::addColumn<double>("withheld");
+    QTest::addColumn<double>("employer");
+    QTest::addColumn<double>("due");
+    QTest::newRow("two under the Kenyan regime")
+        << QStringList{QStringLiteral("KE_STATUTORY"), QStringLiteral("KE_STATUTORY")} << 2 << 11691.70 << 21941.70
+        << 7500.0 << 29441.70;
+    QTest::newRow("nothing statutory") << QStringList{QStringLiteral("NONE")} << 1 << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("flat ten per cent") << QStringList{QStringLiteral("FLAT_10")} << 1 << 5000.0 << 5000.0 << 0.0
+                                       << 5000.0;
+    QTest::newRow("paid before breakdowns were kept")
+        << QStringList{QString()} << 1 << 5845.85 << 10970.85 << 3750.0 << 14720.85;
+    QTest::newRow("mixed") << QStringList{QStringLiteral("FLAT_10"), QStringLiteral("KE_STATUTORY"),
+                                          QStringLiteral("NONE")}
+                           << 3 << 10845.85 << 15970.85 << 3750.0 << 19720.85;
+}
+
+void TestStaffBoard::remittanceDueIsWhatIsPosted()
+{
+    QFETCH(QStringList, regimes);
+    QFETCH(int, count);
+    QFETCH(double, paye);
+    QFETCH(double, withheld);
+    QFETCH(double, employer);
+    QFETCH(double, due);
+    QVERIFY(v().saveStaffMember(member(QStringLiteral("m-1"), QStringLiteral("Amina Otieno")), false));
+    for (const QString &regime : regimes)
+        pay(QStringLiteral("2026-03"), regime, 50000);
+    pay(QStringLiteral("2026-02"), QStringLiteral("KE_STATUTORY"), 80000); // another month stays out
+
+    const StatutoryRemittanceSummary s = v().computeStatutoryRemittanceSummary(kTenant, QStringLiteral("2026-03"));
+    QCOMPARE(s.staff_count, count);
+    QCOMPARE(s.gross_total, 50000.0 * count);
+    QCOMPARE(s.paye_total, paye);
+    QCOMPARE(s.employee_withheld_total, withheld);
+    QCOMPARE(s.employer_contribution_total, employer);
+    QCOMPARE(s.total_due, due);
+
+    StatutoryRemittance r;
+    r.year_month = QStringLiteral("2026-03");
+    QString error;
+    if (due < 0.005) {
+        QVERIFY(!v().recordStatutoryRemittance(kTenant, r, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("No statutory payroll deductions found for 2026-03."));
+        QVERIFY(v().loadStatutoryRemittances(kTenant).empty());
+        return;
+    }
+    QVERIFY2(v().recordStatutoryRemittance(kTenant, r, nullptr, &error), qPrintable(error));
+    QCOMPARE(r.total_employee_withheld, s.employee_withheld_total);
+    QCOMPARE(r.total_employer_contribution, s.employer_contribution_total);
+    QCOMPARE(r.total_remitted, s.total_due);
+}
+
+void TestStaffBoard::p9CardOfTheYear()
+{
+    QVERIFY(v().saveStaffMember(member(QStringLiteral("m-1"), QStringLiteral("Amina Otieno")), false));
+    QVERIFY(v().saveStaffMember(member(QStringLiteral("m-2"), QStringLiteral("Baraka Mwangi")), false));
+    pay(QStringLiteral("2025-12"), QStringLiteral("KE_STATUTORY"), 50000);
+    pay(QStringLiteral("2026-01"), QStringLiteral("KE_STATUTORY"), 50000);
+    pay(QStringLiteral("2026-02"), QStringLiteral("FLAT_10"), 40000, 10000);
+    pay(QStringLiteral("2026-03"), QString(), 50000);
+    PayrollPayment other;
+    other.tenant_id = kTenant;
+    other.staff_member_id = QStringLiteral("m-2");
+    other.staff_name = QStringLiteral("Baraka Mwangi");
+    other.pay_period = QStringLiteral("2026-01");
+    other.basic_salary = 90000;
+    QVERIFY(v().recordSalaryPayment(kTenant, other, QStringLiteral("KE_STATUTORY")));
+
+    const P9TaxCard card = v().computeP9TaxCard(kTenant, QStringLiteral("m-1"), QStringLiteral("2026"));
+    QStringList months;
+    for (const P9TaxCardLine &m : card.months)
+        months << m.pay_period;
+    QCOMPARE(months, (QStringList{QStringLiteral("2026-03"), QStringLiteral("2026-02"), QStringLiteral("2026-01")}));
+    // The flat regime withholds only its tenth; the payment kept without a
+    // breakdown counts as the Kenyan figures of its salary.
+    QCOMPARE(card.months[1].gross_pay, 50000.0);
+    QCOMPARE(card.months[1].paye_net, 5000.0);
+    QCOMPARE(card.months[1].nssf_employee, 0.0);
+    QCOMPARE(card.months[0].paye_net, 5845.85);
+    QCOMPARE(card.totals.gross_pay, 150000.0);
+    QCOMPARE(card.totals.nssf_employee, 6000.0);
+    QCOMPARE(card.totals.shif_employee, 2750.0);
+    QCOMPARE(card.totals.housing_levy_employee, 1500.0);
+    QCOMPARE(card.totals.paye_net, 16691.70);
+
+    QCOMPARE(int(v().computeP9TaxCard(kTenant, QStringLiteral("m-1"), QString()).months.size()), 4);
+    const P9TaxCard empty = v().computeP9TaxCard(kTenant, QStringLiteral("m-2"), QStringLiteral("2025"));
+    QVERIFY(empty.months.empty());
+    QCOMPARE(empty.totals.gross_pay, 0.0);
 }
 
 void TestStaffBoard::salaryMonths_data()

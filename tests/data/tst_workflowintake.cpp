@@ -6,6 +6,7 @@
 #include "WorkflowFixture.h"
 
 #include "data/VaultDatabase.h"
+#include "data/industry/OutgrowerProduce.h"
 #include "data/workflows/WorkflowFamilies.h"
 #include "records/industry/BakeryKitchenYieldBatch.h"
 #include "records/industry/CargoParcelWaybill.h"
@@ -84,6 +85,8 @@ private slots:
     void outgrowerWeightedCost_data();
     void outgrowerWeightedCost();
     void outgrowerNewProductAndPayout();
+    void outgrowerPayableKgIsWhatIsBooked_data();
+    void outgrowerPayableKgIsWhatIsBooked();
     void cooperativeWeighment();
     void weighbridgeTicket();
 
@@ -252,6 +255,34 @@ void TestWorkflowIntake::outgrowerNewProductAndPayout()
     OutgrowerProduceDelivery empty = delivery(100, 120, 0, 50, 0);
     QVERIFY(!fresh->recordOutgrowerProduceDelivery(kTenant, empty, nullptr, &error));
     QCOMPARE(error, QStringLiteral("Net payable weight after tare & moisture and buying price per kg must be positive."));
+}
+
+void TestWorkflowIntake::outgrowerPayableKgIsWhatIsBooked_data()
+{
+    QTest::addColumn<double>("gross");
+    QTest::addColumn<double>("tare");
+    QTest::addColumn<double>("moisture");
+    QTest::addColumn<double>("kg");
+    QTest::newRow("2 % moisture") << 1000.0 << 20.0 << 2.0 << 960.40;
+    QTest::newRow("the desk's defaults") << 105.0 << 5.0 << 4.0 << 96.0;
+    QTest::newRow("above 90 % counts as 90") << 1000.0 << 0.0 << 95.0 << 100.0;
+    QTest::newRow("a negative share counts as none") << 100.0 << 10.0 << -5.0 << 90.0;
+}
+
+void TestWorkflowIntake::outgrowerPayableKgIsWhatIsBooked()
+{
+    QFETCH(double, gross);
+    QFETCH(double, tare);
+    QFETCH(double, moisture);
+    QFETCH(double, kg);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    OutgrowerProduceDelivery d = delivery(gross, tare, moisture, 50, 0);
+    QString error;
+    QVERIFY2(fresh->recordOutgrowerProduceDelivery(kTenant, d, nullptr, &error), qPrintable(error));
+    const OutgrowerProduceDelivery stored = fresh->loadOutgrowerProduceDeliveries(kTenant).front();
+    QVERIFY(qAbs(outgrowerPayableKg(stored) - kg) < 1e-9);
+    QCOMPARE(productById(*fresh, stored.target_item_id).stock_qty, outgrowerPayableKg(stored));
 }
 
 void TestWorkflowIntake::cooperativeWeighment()

@@ -5,7 +5,9 @@
 #include "InventoryPageFixture.h"
 
 #include "pages/inventory/DeskActions.h"
+#include "records/Accounting.h"
 #include "records/Documents.h"
+#include "records/PurchasingModules.h"
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -22,8 +24,43 @@ private slots:
     void tradeInTopUp();
     void qcRelease_data();
     void qcRelease();
+    void outgrowerIntake_data();
+    void outgrowerIntake();
+    void outgrowerRefusal_data();
+    void outgrowerRefusal();
+    void consignmentInIntake();
+    void consignmentInRefusal();
     void withoutTheStockRight();
 };
+
+namespace {
+
+OutgrowerProduceDelivery delivery(double gross, double tare, double moisture, double price, double inputs)
+{
+    OutgrowerProduceDelivery d;
+    d.farmer_name = QStringLiteral("  Wanjiku Mwangi ");
+    d.farmer_member_code = QStringLiteral(" FMR-104 ");
+    d.commodity_name = QStringLiteral(" Maize Grain ");
+    d.gross_weight_kg = gross;
+    d.tare_weight_kg = tare;
+    d.moisture_deduction_percent = moisture;
+    d.price_per_kg = price;
+    d.input_advance_deducted = inputs;
+    return d;
+}
+
+ConsignmentInBatch consignment(const QString &product, double qty, double payout, double price)
+{
+    ConsignmentInBatch b;
+    b.supplier_name = QStringLiteral(" Kazuri Crafts ");
+    b.item_name = product;
+    b.qty_received = qty;
+    b.supplier_payout_per_unit = payout;
+    b.retail_selling_price = price;
+    return b;
+}
+
+} // namespace
 
 void TestDeskActions::rentalOutAndBack_data()
 {
@@ -179,6 +216,118 @@ void TestDeskActions::qcRelease()
     QCOMPARE(again.message, QStringLiteral("This QC Quarantine lot has already been inspected."));
 }
 
+void TestDeskActions::outgrowerIntake_data()
+{
+    QTest::addColumn<double>("gross");
+    QTest::addColumn<double>("tare");
+    QTest::addColumn<double>("moisture");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("inputs");
+    QTest::addColumn<double>("kg");
+    QTest::addColumn<double>("payout"); // 0: no expense booked
+    QTest::newRow("the desk's defaults") << 105.0 << 5.0 << 4.0 << 95.0 << 0.0 << 96.0 << 9120.0;
+    QTest::newRow("inputs set off") << 1000.0 << 20.0 << 2.0 << 50.0 << 4000.0 << 960.40 << 44020.0;
+    QTest::newRow("inputs above the payout") << 1000.0 << 20.0 << 2.0 << 50.0 << 50000.0 << 960.40 << 0.0;
+    QTest::newRow("moisture above 90 counts as 90") << 1000.0 << 0.0 << 95.0 << 10.0 << 0.0 << 100.0 << 1000.0;
+}
+
+void TestDeskActions::outgrowerIntake()
+{
+    QFETCH(double, gross);
+    QFETCH(double, tare);
+    QFETCH(double, moisture);
+    QFETCH(double, price);
+    QFETCH(double, inputs);
+    QFETCH(double, kg);
+    QFETCH(double, payout);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    const DeskOutcome out =
+        deskIntakeOutgrowerProduce(*f.vault(), kTillTenant, delivery(gross, tare, moisture, price, inputs));
+    QVERIFY2(out.ok, qPrintable(out.message));
+    QCOMPARE(out.title, QStringLiteral("Outgrower Delivery Intaken — OUT-GRW-0001"));
+    const auto stored = f.vault()->loadOutgrowerProduceDeliveries(kTillTenant);
+    QCOMPARE(int(stored.size()), 1);
+    const OutgrowerProduceDelivery &d = stored.front();
+    QCOMPARE(d.farmer_name, QStringLiteral("Wanjiku Mwangi"));
+    QCOMPARE(d.farmer_member_code, QStringLiteral("FMR-104"));
+    // The weight the toast names is the weight that went into stock.
+    const InventoryItem maize = f.stored(d.target_item_id);
+    QCOMPARE(maize.name, QStringLiteral("Maize Grain"));
+    QVERIFY2(qAbs(maize.stock_qty - kg) < 1e-9, qPrintable(QString::number(maize.stock_qty, 'f', 6)));
+    const auto bills = f.vault()->listExpenseBills(kTillTenant, QStringLiteral("expense"));
+    QCOMPARE(int(bills.size()), payout > 0 ? 1 : 0);
+    QCOMPARE(d.expense_number, payout > 0 ? bills.front().ref_number : QString());
+    QCOMPARE(out.message, QStringLiteral("%1 kg added to stock · Paid KES %2 (%3)")
+                              .arg(QString::number(kg, 'f', 2), QLocale(QLocale::English).toString(payout, 'f', 2),
+                                   d.expense_number));
+    if (payout > 0) QCOMPARE(bills.front().total_amount, payout);
+}
+
+void TestDeskActions::outgrowerRefusal_data()
+{
+    QTest::addColumn<QString>("farmer");
+    QTest::addColumn<double>("tare");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no farmer") << "  " << 5.0 << "Enter farmer name and commodity produce name.";
+    QTest::newRow("tare above gross")
+        << "Wanjiku" << 120.0 << "Net payable weight after tare & moisture and buying price per kg must be positive.";
+}
+
+void TestDeskActions::outgrowerRefusal()
+{
+    QFETCH(QString, farmer);
+    QFETCH(double, tare);
+    QFETCH(QString, message);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    OutgrowerProduceDelivery d = delivery(105, tare, 4, 95, 0);
+    d.farmer_name = farmer;
+    const DeskOutcome out = deskIntakeOutgrowerProduce(*f.vault(), kTillTenant, d);
+    QVERIFY(!out.ok);
+    QCOMPARE(out.title, QStringLiteral("Produce Intake Blocked"));
+    QCOMPARE(out.message, message);
+    QVERIFY(f.vault()->loadOutgrowerProduceDeliveries(kTillTenant).empty());
+    QVERIFY(f.vault()->listInventoryItems(kTillTenant, false).empty());
+    QVERIFY(f.vault()->listExpenseBills(kTillTenant, QStringLiteral("expense")).empty());
+}
+
+void TestDeskActions::consignmentInIntake()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    const DeskOutcome out =
+        deskReceiveConsignmentIn(*f.vault(), kTillTenant, consignment(QStringLiteral(" Kiondo Basket "), 50, 750, 1050));
+    QVERIFY2(out.ok, qPrintable(out.message));
+    QCOMPARE(out.title, QStringLiteral("Consignment-In Intaken — CSG-IN-0001"));
+    QCOMPARE(out.message, QStringLiteral("Added to catalog stock with zero upfront payable"));
+    const ConsignmentInBatch batch = f.vault()->loadConsignmentInBatches(kTillTenant).front();
+    QCOMPARE(batch.supplier_name, QStringLiteral("Kazuri Crafts"));
+    QCOMPARE(batch.item_name, QStringLiteral("Kiondo Basket"));
+    QCOMPARE(batch.status, QStringLiteral("active"));
+    const InventoryItem basket = f.stored(batch.item_id);
+    QCOMPARE(basket.stock_qty, 50.0);
+    QCOMPARE(basket.unit_price, 1050.0);
+    // A second batch of the same goods joins the product it made; nothing is owed yet.
+    QVERIFY(deskReceiveConsignmentIn(*f.vault(), kTillTenant, consignment(QStringLiteral("kiondo basket"), 12, 750, 0)).ok);
+    QCOMPARE(f.stored(batch.item_id).stock_qty, 62.0);
+    QCOMPARE(int(f.vault()->listInventoryItems(kTillTenant, false).size()), 1);
+    QVERIFY(f.vault()->listExpenseBills(kTillTenant, QStringLiteral("expense")).empty());
+}
+
+void TestDeskActions::consignmentInRefusal()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    const DeskOutcome out =
+        deskReceiveConsignmentIn(*f.vault(), kTillTenant, consignment(QStringLiteral("Kiondo Basket"), 50, 0, 1050));
+    QVERIFY(!out.ok);
+    QCOMPARE(out.title, QStringLiteral("Consignment-In Blocked"));
+    QCOMPARE(out.message, QStringLiteral("Agreed consignor payout per unit sold must be greater than zero."));
+    QVERIFY(f.vault()->loadConsignmentInBatches(kTillTenant).empty());
+    QVERIFY(f.vault()->listInventoryItems(kTillTenant, false).empty());
+}
+
 void TestDeskActions::withoutTheStockRight()
 {
     InventoryPageFixture f;
@@ -193,14 +342,20 @@ void TestDeskActions::withoutTheStockRight()
     CustomerTradeIn t;
     t.traded_item_name = QStringLiteral("Phone X");
     t.agreed_trade_in_credit = 100;
-    for (const DeskOutcome &out : {deskCheckOutRental(*f.vault(), kTillTenant, r, QStringLiteral("Cash")),
-                                   deskCompleteTradeIn(*f.vault(), kTillTenant, t)}) {
+    for (const DeskOutcome &out :
+         {deskCheckOutRental(*f.vault(), kTillTenant, r, QStringLiteral("Cash")),
+          deskCompleteTradeIn(*f.vault(), kTillTenant, t),
+          deskIntakeOutgrowerProduce(*f.vault(), kTillTenant, delivery(105, 5, 4, 95, 0)),
+          deskReceiveConsignmentIn(*f.vault(), kTillTenant, consignment(QStringLiteral("Kiondo Basket"), 5, 750, 0))}) {
         QVERIFY(!out.ok);
         QCOMPARE(out.message,
                  QStringLiteral("Your current role can view stock registers, but cannot adjust stock."));
     }
     QVERIFY(f.vault()->loadEquipmentRentals(kTillTenant).empty());
     QVERIFY(f.vault()->loadCustomerTradeIns(kTillTenant).empty());
+    QVERIFY(f.vault()->loadOutgrowerProduceDeliveries(kTillTenant).empty());
+    QVERIFY(f.vault()->loadConsignmentInBatches(kTillTenant).empty());
+    QCOMPARE(int(f.vault()->listInventoryItems(kTillTenant, false).size()), 1);
     QCOMPARE(f.stored(QStringLiteral("p-drill")).stock_qty, 5.0);
 }
 

@@ -10,6 +10,7 @@
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "records/Documents.h"
 #include "records/FinanceModules.h"
+#include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "uikit/Navigation.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace solvanta;
@@ -70,6 +72,9 @@ private slots:
     void refusedSalaryStoresNothing();
     void pdfsReadBack();
     void shortPinIsRefusedInTheEditor();
+    void welfarePoolRefusesWhatItCannotCover();
+    void welfarePostingFollowsPayrollRights();
+    void remittanceStudioShowsTheDueItPosts();
 };
 
 void TestStaffPage::directoryAndFigures()
@@ -496,6 +501,115 @@ void TestStaffPage::shortPinIsRefusedInTheEditor()
     QTest::mouseClick(f.page()->headerButton(2), Qt::LeftButton);
     QCOMPARE(toasts.value(0), QStringLiteral("PIN too short"));
     QVERIFY(f.vault()->listStaffMembers(kTillTenant).empty());
+}
+
+namespace {
+
+// Types one passbook entry into the open passbook and posts it.
+void postChamaEntry(QDialog *d, const QString &member, const QString &type, double amount, double fee = 250)
+{
+    auto *name = d->findChild<QComboBox *>(QStringLiteral("ChamaMember"));
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), member);
+    auto *types = d->findChild<QComboBox *>(QStringLiteral("ChamaType"));
+    types->setCurrentIndex(types->findText(type));
+    d->findChild<QDoubleSpinBox *>(QStringLiteral("ChamaAmount"))->setValue(amount);
+    d->findChild<QDoubleSpinBox *>(QStringLiteral("ChamaFee"))->setValue(fee);
+    QTest::mouseClick(buttonIn(d, QStringLiteral("  Post Chama Entry (CHM)")), Qt::LeftButton);
+}
+
+const QString kShare = QStringLiteral("Monthly Share Contribution (+Savings)");
+const QString kAdvance = QStringLiteral("Table-Banking Revolving Advance");
+
+} // namespace
+
+void TestStaffPage::welfarePoolRefusesWhatItCannotCover()
+{
+    StaffPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.save(teamMember(QStringLiteral("m-1"), QStringLiteral("Akinyi Wambui"))));
+    QVERIFY(f.openPage());
+    QStringList refusal, accepted;
+    QString totals;
+    int rowsAfterRefusal = -1;
+    f.questions.dialogs = [&](QDialog *d) {
+        postChamaEntry(d, QStringLiteral("Akinyi Wambui"), kShare, 3000);
+        postChamaEntry(d, QStringLiteral("  baraka MWANGI "), kShare, 2000);
+        // The pool holds 5,000: an advance a cent above it is refused whole.
+        postChamaEntry(d, QStringLiteral("Chebet Koech"), kAdvance, 5000.02);
+        refusal = toastOf(d);
+        rowsAfterRefusal = d->findChild<QTableWidget *>()->rowCount();
+        postChamaEntry(d, QStringLiteral("Chebet Koech"), kAdvance, 5000);
+        accepted = toastOf(d);
+        totals = d->findChild<QLabel *>(QStringLiteral("ChamaTotals"))->text();
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.page()->findButton(QStringLiteral("  Welfare && Chama Shares (CHM)")), Qt::LeftButton);
+    QCOMPARE(refusal, (QStringList{QStringLiteral("Chama Transaction Blocked"),
+                                   QStringLiteral("Revolving Chama / Welfare pool cash is insufficient for this advance.")}));
+    QCOMPARE(rowsAfterRefusal, 2);
+    QCOMPARE(accepted, (QStringList{QStringLiteral("Chama Passbook Updated — CHM-SAV-0003"), QStringLiteral("Chebet Koech")}));
+    QCOMPARE(totals, QStringLiteral("Liquid Revolving Pool Cash: KES 0.00   |   Active Member Table-Banking Advances: KES "
+                                    "5,250.00"));
+    const auto ledger = f.vault()->loadChamaWelfareLedger(kTillTenant);
+    QCOMPARE(int(ledger.size()), 3);
+    QCOMPARE(ledger.front().entry_type, QStringLiteral("loan_disbursement"));
+    QCOMPARE(ledger.front().member_loan_balance_after, 5250.0);
+    QCOMPARE(ledger.front().amount, 5000.0);
+}
+
+void TestStaffPage::welfarePostingFollowsPayrollRights()
+{
+    StaffPageFixture f;
+    QVERIFY(f.opened);
+    PermissionMap map = defaultPermissionsForRole(QStringLiteral("manager"));
+    setPermissionLevel(map, QStringLiteral("staff.tasks"), FullAccess, true);
+    setPermissionLevel(map, QStringLiteral("staff.payroll"), ViewOnly, true);
+    QVERIFY(!f.becomeMemberOf(QStringLiteral("Shift Lead"), map).isEmpty());
+    QVERIFY(f.openPage());
+    bool enabled = true;
+    f.questions.dialogs = [&](QDialog *d) {
+        QPushButton *post = buttonIn(d, QStringLiteral("  Post Chama Entry (CHM)"));
+        enabled = post->isEnabled();
+        post->setEnabled(true); // even a click that gets through is checked when it runs
+        postChamaEntry(d, QStringLiteral("Akinyi Wambui"), kShare, 3000);
+        return int(QDialog::Accepted);
+    };
+    f.page()->openChamaPassbookDialog();
+    QVERIFY(!enabled);
+    QVERIFY(f.vault()->loadChamaWelfareLedger(kTillTenant).empty());
+    QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("View-only access"));
+}
+
+void TestStaffPage::remittanceStudioShowsTheDueItPosts()
+{
+    StaffPageFixture f;
+    QVERIFY(f.opened);
+    for (const QString &id : {QStringLiteral("m-1"), QStringLiteral("m-2")}) {
+        QVERIFY(f.save(teamMember(id, QStringLiteral("Officer ") + id, 50000)));
+        PayrollPayment p;
+        p.staff_member_id = id;
+        p.staff_name = QStringLiteral("Officer ") + id;
+        p.pay_period = QStringLiteral("2026-03");
+        p.basic_salary = 50000;
+        QVERIFY(f.vault()->recordSalaryPayment(kTillTenant, p, QStringLiteral("KE_STATUTORY")));
+    }
+    QVERIFY(f.openPage());
+    QString summary;
+    QStringList posted;
+    f.questions.dialogs = [&](QDialog *d) {
+        summary = d->findChild<QLabel *>(QStringLiteral("RemittanceSummary"))->text();
+        QTest::mouseClick(buttonIn(d, QStringLiteral("  Record Statutory Remittance (PAY-REM)")), Qt::LeftButton);
+        posted = toastOf(d);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(f.page()->findButton(QStringLiteral("  Statutory Remittance && P9 Cards (PAY-REM)")),
+                      Qt::LeftButton);
+    QCOMPARE(summary, QStringLiteral("2026-03 (2 staff) — Gross: KES 100,000.00  |  PAYE: 11,691.70  |  NSSF (Emp+Er): "
+                                     "12,000.00  |  SHIF: 2,750.00  |  Housing Levy (Emp+Er): 3,000.00  |  TOTAL "
+                                     "REMITTANCE DUE: KES 29,441.70"));
+    QCOMPARE(posted.value(0), QStringLiteral("Statutory Remittance Posted — PAY-REM-0001"));
+    QVERIFY2(posted.value(1).startsWith(QStringLiteral("KES 29,441.70 · GL ")), qPrintable(posted.value(1)));
 }
 
 QTEST_MAIN(TestStaffPage)

@@ -3,6 +3,7 @@
 #include "StaffPageFixture.h"
 
 #include "pages/staff/ShiftCheckInDialog.h"
+#include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "uikit/Navigation.h"
 #include "uikit/Theme.h"
 
@@ -65,6 +66,20 @@ void seed(StaffPageFixture &f)
     p.basic_salary = 85000;
     p.deductions = 20000;
     f.vault()->recordSalaryPayment(kTillTenant, p, QStringLiteral("NONE"));
+    const struct {
+        const char *member, *type;
+        double amount, fee;
+    } passbook[] = {{"Amina Otieno", "share_contribution", 5000, 0},
+                    {"Brian Kiprotich", "share_contribution", 3000, 0},
+                    {"Grace Njeri", "loan_disbursement", 4000, 250}};
+    for (const auto &e : passbook) {
+        ChamaWelfareLedgerEntry entry;
+        entry.member_name = QString::fromLatin1(e.member);
+        entry.entry_type = QString::fromLatin1(e.type);
+        entry.amount = e.amount;
+        entry.interest_fee_amount = e.fee;
+        f.vault()->recordChamaWelfareLedgerEntry(kTillTenant, entry);
+    }
 }
 
 } // namespace

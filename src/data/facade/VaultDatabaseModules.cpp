@@ -425,6 +425,11 @@ StatutoryRemittanceSummary VaultDatabase::computeStatutoryRemittanceSummary(cons
     return m_domains->statutoryRemittances.computeStatutoryRemittanceSummary(tenantId, month);
 }
 
+P9TaxCard VaultDatabase::computeP9TaxCard(const QString &tenantId, const QString &staffMemberId, const QString &year)
+{
+    return m_domains->statutoryRemittances.computeP9TaxCard(tenantId, staffMemberId, year);
+}
+
 std::vector<StatutoryRemittance> VaultDatabase::loadStatutoryRemittances(const QString &tenantId)
 {
     return m_domains->statutoryRemittances.loadStatutoryRemittances(tenantId);

@@ -25,7 +25,7 @@ constexpr CollectionRules<StatutoryRemittance> kRemittances{.prefix = kStatutory
                                                             .createdAt = &StatutoryRemittance::paid_at,
                                                             .createOnly = true};
 
-constexpr char kMetaLabel[] = "payroll statutory records";
+constexpr const char *kMetaLabel = kPayrollStatutoryMetaLabel;
 
 } // namespace
 
@@ -68,11 +68,7 @@ StatutoryRemittanceSummary StatutoryRemittances::computeStatutoryRemittanceSumma
     const StoredCollection meta = m_store.readCollectionMap(kPayrollStatutoryMetaPrefix, tenant, kMetaLabel);
     for (const PayrollPayment &p : m_payroll.listPayrollPayments(tenant)) {
         if (!s.period.isEmpty() && p.pay_period != s.period) continue;
-        const auto it = meta.map.constFind(p.id);
-        const StatutoryPayrollBreakdown b =
-            it != meta.map.constEnd() && !p.id.isEmpty()
-                ? readRecord<StatutoryPayrollBreakdown>(it->toObject())
-                : computeStatutoryPayroll(QStringLiteral("KE_STATUTORY"), p.basic_salary, p.allowances, 0);
+        const StatutoryPayrollBreakdown b = storedBreakdown(meta, p);
         ++s.staff_count;
         s.gross_total += b.gross_pay;
         s.paye_total += b.paye_net;
@@ -82,7 +78,19 @@ StatutoryRemittanceSummary StatutoryRemittances::computeStatutoryRemittanceSumma
         s.housing_levy_employee_total += b.housing_levy_employee;
         s.housing_levy_employer_total += b.housing_levy_employee;
     }
+    s.employee_withheld_total =
+        centsOf(s.paye_total + s.nssf_employee_total + s.shif_total + s.housing_levy_employee_total);
+    s.employer_contribution_total = centsOf(s.nssf_employer_total + s.housing_levy_employer_total);
+    s.total_due = s.employee_withheld_total + s.employer_contribution_total;
     return s;
+}
+
+StatutoryPayrollBreakdown StatutoryRemittances::storedBreakdown(const StoredCollection &meta,
+                                                                const PayrollPayment &payment)
+{
+    const auto it = payment.id.isEmpty() ? meta.map.constEnd() : meta.map.constFind(payment.id);
+    if (it != meta.map.constEnd()) return readRecord<StatutoryPayrollBreakdown>(it->toObject());
+    return computeStatutoryPayroll(QStringLiteral("KE_STATUTORY"), payment.basic_salary, payment.allowances, 0);
 }
 
 std::vector<StatutoryRemittance> StatutoryRemittances::loadStatutoryRemittances(const QString &tenantId)
@@ -112,10 +120,9 @@ bool StatutoryRemittances::recordStatutoryRemittance(const QString &tenantId, St
         }
     } else {
         const StatutoryRemittanceSummary s = computeStatutoryRemittanceSummary(tenant, r.year_month);
-        r.total_employee_withheld =
-            centsOf(s.paye_total + s.nssf_employee_total + s.shif_total + s.housing_levy_employee_total);
-        r.total_employer_contribution = centsOf(s.nssf_employer_total + s.housing_levy_employer_total);
-        r.total_remitted = r.total_employee_withheld + r.total_employer_contribution;
+        r.total_employee_withheld = s.employee_withheld_total;
+        r.total_employer_contribution = s.employer_contribution_total;
+        r.total_remitted = s.total_due;
         if (r.currency.isEmpty()) r.currency = s.currency;
     }
     if (r.total_remitted <= 0.005) {

@@ -14,6 +14,7 @@
 #include "data/store/DataContext.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
+#include "records/P9TaxCard.h"
 
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace solvanta {
 
 inline constexpr char kPayrollStatutoryMetaPrefix[] = "payroll_statutory_meta_";
 inline constexpr char kStatutoryRemittancesPrefix[] = "statutory_remittances_";
+inline constexpr char kPayrollStatutoryMetaLabel[] = "payroll statutory records";
 
 class StatutoryRemittances {
 public:
@@ -35,6 +37,10 @@ public:
     // breakdown or one computed under KE_STATUTORY.
     StatutoryRemittanceSummary computeStatutoryRemittanceSummary(const QString &tenantId,
                                                                  const QString &month);
+    // A member's annual P9A card: each of the member's payments whose pay
+    // month starts with `year` (all when empty), newest first, with its
+    // breakdown as the month's summary reads it, and the year's totals.
+    P9TaxCard computeP9TaxCard(const QString &tenantId, const QString &staffMemberId, const QString &year);
 
     std::vector<StatutoryRemittance> loadStatutoryRemittances(const QString &tenantId);
     // Records the month's remittance (PAY-REM-nnnn). Totals left at 0 come
@@ -44,6 +50,10 @@ public:
                                    ExpenseBill *employerBill = nullptr, QString *error = nullptr);
 
 private:
+    // The breakdown stored with a payment, or its Kenyan statutory figures
+    // with no manual deductions when none was stored.
+    static StatutoryPayrollBreakdown storedBreakdown(const StoredCollection &meta, const PayrollPayment &payment);
+
     VaultCore &m_core;
     CollectionStore &m_store;
     ChartOfAccounts &m_chartOfAccounts;

@@ -1,7 +1,9 @@
 #include "pages/inventory/DeskActions.h"
 
 #include "data/VaultDatabase.h"
+#include "data/industry/OutgrowerProduce.h"
 #include "pages/inventory/OperationWidgets.h"
+#include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/access/Permissions.h"
 
@@ -132,6 +134,42 @@ DeskOutcome deskCompleteTradeIn(VaultDatabase &vault, const QString &tenantId, C
                 (tradeIn.receipt_doc_number.isEmpty()
                      ? QString()
                      : QStringLiteral(" · Top-Up Receipt ") + tradeIn.receipt_doc_number)};
+}
+
+DeskOutcome deskIntakeOutgrowerProduce(VaultDatabase &vault, const QString &tenantId,
+                                       OutgrowerProduceDelivery delivery)
+{
+    const QString blocked = QStringLiteral("Produce Intake Blocked");
+    DeskOutcome out;
+    if (!mayWrite(vault, blocked, &out)) return out;
+    delivery.farmer_name = delivery.farmer_name.trimmed();
+    delivery.farmer_member_code = delivery.farmer_member_code.trimmed();
+    delivery.commodity_name = delivery.commodity_name.trimmed();
+    ExpenseBill payout;
+    QString error;
+    if (!vault.recordOutgrowerProduceDelivery(tenantId, delivery, &payout, &error))
+        return refused(blocked, error, QStringLiteral("The delivery could not be recorded."));
+    // What was paid is the expense booked; a payout the advance used up books none.
+    const bool paid = !delivery.expense_number.isEmpty();
+    return {true, QStringLiteral("Outgrower Delivery Intaken — ") + delivery.delivery_number,
+            QStringLiteral("%1 kg added to stock · Paid %2 (%3)")
+                .arg(QString::number(outgrowerPayableKg(delivery), 'f', 2),
+                     englishMoney(delivery.currency, paid ? payout.total_amount : 0.0),
+                     paid ? payout.ref_number : QString())};
+}
+
+DeskOutcome deskReceiveConsignmentIn(VaultDatabase &vault, const QString &tenantId, ConsignmentInBatch batch)
+{
+    const QString blocked = QStringLiteral("Consignment-In Blocked");
+    DeskOutcome out;
+    if (!mayWrite(vault, blocked, &out)) return out;
+    batch.supplier_name = batch.supplier_name.trimmed();
+    batch.item_name = batch.item_name.trimmed();
+    QString error;
+    if (!vault.receiveConsignmentInBatch(tenantId, batch, &error))
+        return refused(blocked, error, QStringLiteral("The consignment could not be received."));
+    return {true, QStringLiteral("Consignment-In Intaken — ") + batch.batch_number,
+            QStringLiteral("Added to catalog stock with zero upfront payable")};
 }
 
 } // namespace solvanta

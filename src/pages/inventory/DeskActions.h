@@ -1,13 +1,15 @@
 // The writing actions of the inventory industry desks, as functions over the
 // record a desk's form (or the row it was pressed on) fills in: equipment hire
-// out and back, a landed-cost receipt, a kit sale, a QC release and a
-// customer trade-in. Each checks the stock right when it acts, calls one vault
+// out and back, a landed-cost receipt, a kit sale, a QC release, a
+// customer trade-in, a farmer's produce weighed in and goods received on
+// consignment. Each checks the stock right when it acts, calls one vault
 // workflow and says what the desk's toast shows, from the stored record's
 // figures. The desks call them; nothing here builds a widget.
 #pragma once
 
 #include "records/PurchasingModules.h"
 #include "records/SalesSideModules.h"
+#include "records/industry/ConsignmentInBatch.h"
 
 #include <QString>
 
@@ -31,5 +33,11 @@ DeskOutcome deskSellKit(VaultDatabase &vault, const QString &tenantId, const Pro
 DeskOutcome deskInspectQcLot(VaultDatabase &vault, const QString &tenantId, const SupplierQcLot &lot,
                              double passed, const QString &defectReason);
 DeskOutcome deskCompleteTradeIn(VaultDatabase &vault, const QString &tenantId, CustomerTradeIn tradeIn);
+// A farmer's delivery: the net weight into the commodity's stock, the payout
+// less the input advance as a paid expense.
+DeskOutcome deskIntakeOutgrowerProduce(VaultDatabase &vault, const QString &tenantId,
+                                       OutgrowerProduceDelivery delivery);
+// A consignor's goods into stock with nothing payable until they sell.
+DeskOutcome deskReceiveConsignmentIn(VaultDatabase &vault, const QString &tenantId, ConsignmentInBatch batch);
 
 } // namespace solvanta

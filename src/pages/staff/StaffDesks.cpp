@@ -355,29 +355,88 @@ void StaffPage::openChamaPassbookDialog()
     totals->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800; color: #7C3AED; padding: 8px 12px; border: 1px "
                                          "solid #DDD6FE; border-radius: 8px; background: rgba(124,58,237,0.08);"));
     layout->addWidget(totals);
-    // Posting entries is the welfare workflow's own operation, which joins
-    // this passbook when it lands; until then the passbook shows the ledger.
+    auto *card = new QFrame(dialog.get());
+    card->setObjectName(QStringLiteral("Card"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(8);
+    // A member is the name alone: the box offers the team but takes any name.
+    auto *member = new QComboBox(card);
+    member->setObjectName(QStringLiteral("ChamaMember"));
+    member->setEditable(true);
+    for (const StaffMember &m : m_vault->listStaffMembers(tenant))
+        member->addItem(m.name);
+    if (member->count() == 0) member->setEditText(QStringLiteral("Group Member"));
+    auto *type = new QComboBox(card);
+    type->setObjectName(QStringLiteral("ChamaType"));
+    type->addItem(QStringLiteral("Monthly Share Contribution (+Savings)"), QStringLiteral("share_contribution"));
+    type->addItem(QStringLiteral("Table-Banking Revolving Advance"), QStringLiteral("loan_disbursement"));
+    type->addItem(QStringLiteral("Table-Banking Advance Repayment"), QStringLiteral("loan_repayment"));
+    auto *amount = new QDoubleSpinBox(card);
+    amount->setObjectName(QStringLiteral("ChamaAmount"));
+    amount->setRange(1, 99999999);
+    amount->setDecimals(2);
+    amount->setValue(5000);
+    amount->setPrefix(currency + QLatin1Char(' '));
+    auto *fee = new QDoubleSpinBox(card);
+    fee->setObjectName(QStringLiteral("ChamaFee"));
+    fee->setRange(0, 9999999);
+    fee->setDecimals(2);
+    fee->setValue(250);
+    fee->setPrefix(QStringLiteral("Loan Fee ") + currency + QLatin1Char(' '));
+    auto *post = new QPushButton(QStringLiteral("  Post Chama Entry (CHM)"), card);
+    post->setObjectName(QStringLiteral("PrimaryBtn"));
+    post->setIcon(glyphIcon(0xF067, Qt::white, 12));
+    // Entries move the group's money: they follow payroll rights.
+    post->setEnabled(level(QStringLiteral("staff.payroll")) == FullAccess);
+    row->addWidget(member, 1);
+    row->addWidget(type);
+    row->addWidget(amount);
+    row->addWidget(fee);
+    row->addWidget(post);
+    layout->addWidget(card);
     auto *table = staff_desk::table({QStringLiteral("Passbook #"), QStringLiteral("Member Name"),
                              QStringLiteral("Transaction Type"), QStringLiteral("Amount"),
                              QStringLiteral("Member Shares & Loan Balance After")}, 1, 46, dialog.get());
     layout->addWidget(table, 1);
     addCloseButton(dialog.get(), layout);
-    double pool = 0, advances = 0;
-    m_vault->chamaWelfareTotals(tenant, &pool, &advances);
-    totals->setText(QStringLiteral("Liquid Revolving Pool Cash: %1 %2   |   Active Member Table-Banking Advances: %1 %3")
-                        .arg(currency, number(std::max(0.0, pool)), number(advances)));
-    const auto ledger = m_vault->loadChamaWelfareLedger(tenant);
-    table->setRowCount(int(ledger.size()));
-    for (int r = 0; r < int(ledger.size()); ++r) {
-        const ChamaWelfareLedgerEntry &e = ledger[std::size_t(r)];
-        table->setItem(r, 0, staff_desk::item(e.entry_number, true));
-        table->setItem(r, 1, staff_desk::item(e.member_name));
-        table->setItem(r, 2, staff_desk::item(e.entry_type));
-        table->setItem(r, 3, staff_desk::item(money(e.currency, e.amount)));
-        table->setItem(r, 4, staff_desk::item(QStringLiteral("Shares: %1 %2 · Loan Bal: %1 %3")
-                                          .arg(e.currency, number(e.member_savings_after, 0),
-                                               number(e.member_loan_balance_after, 0))));
-    }
+    const auto fill = [&] {
+        double pool = 0, advances = 0;
+        m_vault->chamaWelfareTotals(tenant, &pool, &advances);
+        totals->setText(QStringLiteral("Liquid Revolving Pool Cash: %1 %2   |   Active Member Table-Banking Advances: %1 %3")
+                            .arg(currency, number(std::max(0.0, pool)), number(advances)));
+        const auto ledger = m_vault->loadChamaWelfareLedger(tenant);
+        table->setRowCount(int(ledger.size()));
+        for (int r = 0; r < int(ledger.size()); ++r) {
+            const ChamaWelfareLedgerEntry &e = ledger[std::size_t(r)];
+            table->setItem(r, 0, staff_desk::item(e.entry_number, true));
+            table->setItem(r, 1, staff_desk::item(e.member_name));
+            table->setItem(r, 2, staff_desk::item(e.entry_type));
+            table->setItem(r, 3, staff_desk::item(money(e.currency, e.amount)));
+            table->setItem(r, 4, staff_desk::item(QStringLiteral("Shares: %1 %2 · Loan Bal: %1 %3")
+                                              .arg(e.currency, number(e.member_savings_after, 0),
+                                                   number(e.member_loan_balance_after, 0))));
+        }
+    };
+    connect(post, &QPushButton::clicked, dialog.get(), [&] {
+        if (!mayWrite(QStringLiteral("staff.payroll"))) return;
+        ChamaWelfareLedgerEntry entry;
+        entry.member_name = member->currentText().trimmed();
+        entry.entry_type = type->currentData().toString();
+        entry.amount = amount->value();
+        entry.interest_fee_amount = entry.entry_type == QLatin1String("loan_disbursement") ? fee->value() : 0;
+        entry.payment_method = QStringLiteral("M-Pesa");
+        entry.currency = currency;
+        QString error;
+        if (!m_vault->recordChamaWelfareLedgerEntry(tenant, entry, &error)) {
+            showToast(dialog.get(), QStringLiteral("Chama Transaction Blocked"), error, true);
+            return;
+        }
+        fill();
+        showToast(dialog.get(), QStringLiteral("Chama Passbook Updated — ") + entry.entry_number, entry.member_name,
+                  false);
+    });
+    fill();
     questions().runDialog(dialog.get());
 }
 

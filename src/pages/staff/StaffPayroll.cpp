@@ -9,6 +9,7 @@
 #include "pages/staff/StaffFormat.h"
 #include "records/CashModules.h"
 #include "records/FinanceModules.h"
+#include "records/P9TaxCard.h"
 #include "records/PayMonth.h"
 #include "data/staff/StatutoryPayroll.h"
 #include "uikit/FlowQuestions.h"
@@ -272,15 +273,13 @@ void StaffPage::openStatutoryRemittanceDialog()
     const auto refreshStudio = [&] {
         const QString m = monthText();
         const StatutoryRemittanceSummary s = m_vault->computeStatutoryRemittanceSummary(tenant, m);
-        const double due = s.paye_total + s.nssf_employee_total + s.shif_total + s.housing_levy_employee_total +
-                           s.nssf_employer_total + s.housing_levy_employer_total;
         summary->setText(QStringLiteral("%1 (%2 staff) — Gross: %3 %4  |  PAYE: %5  |  NSSF (Emp+Er): %6  |  SHIF: %7  |  "
                                         "Housing Levy (Emp+Er): %8  |  TOTAL REMITTANCE DUE: %3 %9")
                              .arg(m)
                              .arg(s.staff_count)
                              .arg(currency, number(s.gross_total), number(s.paye_total),
                                   number(s.nssf_employee_total + s.nssf_employer_total), number(s.shif_total),
-                                  number(s.housing_levy_employee_total + s.housing_levy_employer_total), number(due)));
+                                  number(s.housing_levy_employee_total + s.housing_levy_employer_total), number(s.total_due)));
         const auto vouchers = m_vault->loadStatutoryRemittances(tenant);
         table->setRowCount(int(vouchers.size()));
         for (int r = 0; r < int(vouchers.size()); ++r) {
@@ -332,15 +331,13 @@ void StaffPage::openStatutoryRemittanceDialog()
 
 namespace {
 
-// The breakdown stored with a payment, or the one its figures give.
-StatutoryPayrollBreakdown breakdownOf(VaultDatabase *vault, const QString &tenant, const PayrollPayment &p,
-                                      const QString &fallbackRegime)
+// The breakdown stored with a payment, or, for one paid before breakdowns were
+// kept, its own figures with nothing statutory worked out.
+StatutoryPayrollBreakdown breakdownOf(VaultDatabase *vault, const QString &tenant, const PayrollPayment &p)
 {
     StatutoryPayrollBreakdown b;
     if (vault->loadPayrollStatutoryMeta(tenant, p.id, &b)) return b;
-    return fallbackRegime == QLatin1String("NONE")
-               ? computeStatutoryPayroll(fallbackRegime, p.basic_salary, p.allowances, p.deductions)
-               : computeStatutoryPayroll(fallbackRegime, p.basic_salary, p.allowances, 0);
+    return computeStatutoryPayroll(QStringLiteral("NONE"), p.basic_salary, p.allowances, p.deductions);
 }
 
 bool writePdf(QWidget *parent, const QString &path, const QString &html)
@@ -367,7 +364,7 @@ void StaffPage::exportPayslipPdf(const PayrollPayment &payment)
                                         QStringLiteral("PDF Documents (*.pdf)"));
     if (path.isEmpty()) return;
     const QString tenant = tenantId();
-    const StatutoryPayrollBreakdown b = breakdownOf(m_vault, tenant, payment, QStringLiteral("NONE"));
+    const StatutoryPayrollBreakdown b = breakdownOf(m_vault, tenant, payment);
     QString staffId = QStringLiteral("—"), position = QStringLiteral("Team Member"), department = QStringLiteral("General");
     for (const StaffMember &m : m_vault->listStaffMembers(tenant)) {
         if (m.id != payment.staff_member_id) continue;
@@ -421,22 +418,13 @@ void StaffPage::exportP9TaxCardPdf(const QString &memberId, const QString &membe
                                             .arg(QString(memberName).replace(QLatin1Char(' '), QLatin1Char('_')), year),
                                         QStringLiteral("PDF Document (*.pdf)"));
     if (path.isEmpty()) return;
-    const QString tenant = tenantId();
+    const P9TaxCard card = m_vault->computeP9TaxCard(tenantId(), memberId, year);
     QString rows;
-    double gross = 0, nssf = 0, shif = 0, levy = 0, paye = 0;
-    for (const PayrollPayment &p : m_vault->listPayrollPayments(tenant)) {
-        if (p.staff_member_id != memberId || !p.pay_period.startsWith(year)) continue;
-        const StatutoryPayrollBreakdown b = breakdownOf(m_vault, tenant, p, QStringLiteral("KE_STATUTORY"));
+    for (const P9TaxCardLine &m : card.months)
         rows += QStringLiteral("<tr><td>%1</td><td align='right'>%2</td><td align='right'>%3</td><td align='right'>%4</td>"
                                "<td align='right'>%5</td><td align='right'><b>%6</b></td></tr>")
-                    .arg(escaped(p.pay_period), number(b.gross_pay), number(b.nssf_employee), number(b.shif_employee),
-                         number(b.housing_levy_employee), number(b.paye_net));
-        gross += b.gross_pay;
-        nssf += b.nssf_employee;
-        shif += b.shif_employee;
-        levy += b.housing_levy_employee;
-        paye += b.paye_net;
-    }
+                    .arg(escaped(m.pay_period), number(m.gross_pay), number(m.nssf_employee), number(m.shif_employee),
+                         number(m.housing_levy_employee), number(m.paye_net));
     const QString business = m_vault->loadTenantProfile().name;
     QString html = QStringLiteral("<html><body style='font-family:sans-serif; padding:22px;'>");
     html += QStringLiteral("<h2>%1 — ANNUAL TAX DEDUCTION CARD (P9A) — %2</h2>").arg(escaped(business), escaped(year));
@@ -448,7 +436,8 @@ void StaffPage::exportP9TaxCardPdf(const QString &memberId, const QString &membe
     html += QStringLiteral("<tr style='background:#ECFDF5;'><td><b>ANNUAL TOTALS</b></td><td align='right'><b>%1</b></td>"
                            "<td align='right'><b>%2</b></td><td align='right'><b>%3</b></td><td align='right'><b>%4</b></td>"
                            "<td align='right'><b>%5</b></td></tr></table></body></html>")
-                .arg(number(gross), number(nssf), number(shif), number(levy), number(paye));
+                .arg(number(card.totals.gross_pay), number(card.totals.nssf_employee), number(card.totals.shif_employee),
+                     number(card.totals.housing_levy_employee), number(card.totals.paye_net));
     if (!writePdf(parent, path, html)) return;
     if (!m_questions) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     showToast(parent, QStringLiteral("Annual P9 Tax Card Exported"), path, false);
