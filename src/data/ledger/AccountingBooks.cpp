@@ -71,9 +71,11 @@ std::vector<double> AccountingBooks::supplierPayables(const QString &tenantId, c
     // status other than exactly "paid" or "void" still owes its balance.
     QHash<QString, double> owed;
     {
-        ReadQuery q(m_tables.reads, "SELECT vendor_name, total_amount - amount_paid FROM expenses_bills "
+        // Summed per name as stored first: the case is folded on the few
+        // names, not on every open record.
+        ReadQuery q(m_tables.reads, "SELECT vendor_name, TOTAL(total_amount - amount_paid) FROM expenses_bills "
                                     "WHERE tenant_id = ? AND status NOT IN ('paid', 'void') "
-                                    "AND total_amount - amount_paid > 0.005;");
+                                    "AND total_amount - amount_paid > 0.005 GROUP BY vendor_name;");
         q.bind(1, tenant);
         while (q.next())
             owed[q.text(0).toLower()] += q.real(1);

@@ -3,6 +3,7 @@
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QMutexLocker>
 
@@ -29,11 +30,67 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
     if (!recordType.trimmed().isEmpty()) return m_tables.expenseBills.list(tenantId, recordType);
     QMutexLocker lock(&m_core.mutex());
     const TableStamp stamp = m_tables.versions.tableStamp("expenses_bills");
-    if (stamp.valid && stamp == m_cache.stamp && m_cache.tenantId == tenantId) return m_cache.rows;
-    std::vector<ExpenseBill> rows = m_tables.expenseBills.list(tenantId, QString());
-    // Read inside an open transaction, the rows may yet roll back.
-    if (stamp.valid) m_cache = {tenantId, stamp, rows};
-    return rows;
+    // Read inside an open transaction, the rows may yet roll back: nothing
+    // read there is kept.
+    if (!stamp.valid) return m_tables.expenseBills.list(tenantId, QString());
+    if (stamp == m_cache.stamp && m_cache.tenantId == tenantId) return m_cache.rows;
+    // On the same connection, with no other writer since, the kept list is
+    // brought up to date by reading only the rows whose stored text changed:
+    // a new bill does not open every other bill's notes again.
+    const bool sameWriter = m_cache.tenantId == tenantId && m_cache.stamp.valid &&
+                            m_cache.stamp.generation == stamp.generation &&
+                            m_cache.stamp.dataVersion == stamp.dataVersion;
+    if (!sameWriter || !updateKeptList(tenantId)) {
+        m_cache.rows = m_tables.expenseBills.list(tenantId, QString());
+        m_cache.signatures.clear();
+        for (auto &[id, text] : m_tables.expenseBills.rowSignatures(tenantId))
+            m_cache.signatures.insert(id, text);
+    }
+    m_cache.tenantId = tenantId;
+    m_cache.stamp = stamp;
+    return m_cache.rows;
+}
+
+bool ExpenseBills::updateKeptList(const QString &tenantId)
+{
+    QHash<QString, int> kept;
+    kept.reserve(int(m_cache.rows.size()));
+    for (int i = 0; i < int(m_cache.rows.size()); ++i)
+        kept.insert(m_cache.rows[std::size_t(i)].id, i);
+    std::vector<ExpenseBill> rows;
+    QHash<QString, QString> signatures;
+    const std::vector<std::pair<QString, QString>> stored = m_tables.expenseBills.rowSignatures(tenantId);
+    rows.reserve(stored.size());
+    signatures.reserve(int(stored.size()));
+    std::vector<std::size_t> changed;
+    for (const auto &[id, text] : stored) {
+        signatures.insert(id, text);
+        const auto at = kept.constFind(id);
+        if (at != kept.constEnd() && m_cache.signatures.value(id) == text) {
+            rows.push_back(m_cache.rows[std::size_t(*at)]);
+        } else {
+            changed.push_back(rows.size());
+            rows.emplace_back();
+            rows.back().id = id;
+        }
+    }
+    // Most of the table rewritten (an import, a restore): one read of it all
+    // is quicker than a lookup per row.
+    if (changed.size() > 64 && changed.size() * 4 > stored.size()) return false;
+    for (std::size_t at : changed)
+        if (!m_tables.expenseBills.findRow(tenantId, rows[at].id, &rows[at])) return false;
+    const bool moved = !changed.empty() || stored.size() != m_cache.rows.size();
+    if (moved) {
+        // The order of a full read: newest expense date first, then the most
+        // recently saved; rows equal in both keep the order they were stored in.
+        std::stable_sort(rows.begin(), rows.end(), [](const ExpenseBill &a, const ExpenseBill &b) {
+            if (a.expense_date != b.expense_date) return a.expense_date > b.expense_date;
+            return a.updated_at > b.updated_at;
+        });
+    }
+    m_cache.rows = std::move(rows);
+    m_cache.signatures = std::move(signatures);
+    return true;
 }
 
 void ExpenseBills::prepareExpenseBill(ExpenseBill &b)

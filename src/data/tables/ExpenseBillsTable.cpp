@@ -25,6 +25,26 @@ std::vector<ExpenseBill> ExpenseBillsTable::list(const QString &tenantId, const 
     return out;
 }
 
+std::vector<std::pair<QString, QString>> ExpenseBillsTable::rowSignatures(const QString &tenantId)
+{
+    // quote() keeps a NULL and an empty text apart and writes numbers exactly.
+    static const QString sql = [] {
+        QStringList parts;
+        for (const QString &column : columnList().split(QStringLiteral(", ")))
+            parts << QStringLiteral("quote(%1)").arg(column);
+        return QStringLiteral("SELECT id, %1 FROM expenses_bills WHERE tenant_id = ?;")
+            .arg(parts.join(QStringLiteral(" || ',' || ")));
+    }();
+    std::vector<std::pair<QString, QString>> out;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return out;
+    CachedStatement q = prepared(sql);
+    q->bind(1, tenantId);
+    while (q->next())
+        out.emplace_back(q->text(0), q->text(1));
+    return out;
+}
+
 qint64 ExpenseBillsTable::highestReference(const QString &tenantId, const QString &stem)
 {
     QMutexLocker lock(&mutex());
