@@ -315,7 +315,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     };
     // Bills with payments on record or a set-off mark are posted one by one;
     // every other bill posts the same way from its figures alone, so those
-    // are summed by their accounts and method in one aggregate read.
+    // are summed by their accounts and method in one aggregate read. The
+    // sums over every row of a table read it in its own order ("NOT
+    // INDEXED"): quicker than a lookup per row through the tenant's index.
     std::vector<Bill> bills;
     struct BillGroup {
         QString expenseCode, paidFromCode, method;
@@ -325,7 +327,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
-            ReadQuery q(m_tables.reads, "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items WHERE tenant_id = ? "
+            ReadQuery q(m_tables.reads, "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items NOT INDEXED WHERE tenant_id = ? "
                            "AND is_active = 1 AND track_inventory = 1 AND stock_qty > 0 "
                            "AND cost_price > 0;");
             q.bind(1, tenantId);
@@ -351,7 +353,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                         "TOTAL(CASE WHEN total_amount - paid > 0.001 THEN total_amount - paid END) "
                         "FROM (SELECT expense_account_code, paid_from_account_code, payment_method, tax_amount, "
                         "total_amount, CASE WHEN status = 'paid' THEN total_amount "
-                        "ELSE MIN(total_amount, MAX(amount_paid, 0)) END AS paid FROM expenses_bills "
+                        "ELSE MIN(total_amount, MAX(amount_paid, 0)) END AS paid FROM expenses_bills NOT INDEXED "
                         "WHERE tenant_id = ?1 AND status <> 'void' AND id NOT IN (SELECT bill_id FROM "
                         "bill_payments WHERE tenant_id = ?1) AND id NOT IN (SELECT value FROM json_each(?2))) "
                         "GROUP BY expense_account_code, paid_from_account_code, payment_method;");

@@ -5,9 +5,11 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <iterator>
 
 namespace solvanta {
 
@@ -53,41 +55,44 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
 
 bool ExpenseBills::updateKeptList(const QString &tenantId)
 {
-    QHash<QString, int> kept;
-    kept.reserve(int(m_cache.rows.size()));
-    for (int i = 0; i < int(m_cache.rows.size()); ++i)
-        kept.insert(m_cache.rows[std::size_t(i)].id, i);
-    std::vector<ExpenseBill> rows;
     QHash<QString, QString> signatures;
     const std::vector<std::pair<QString, QString>> stored = m_tables.expenseBills.rowSignatures(tenantId);
-    rows.reserve(stored.size());
     signatures.reserve(int(stored.size()));
-    std::vector<std::size_t> changed;
-    for (const auto &[id, text] : stored) {
+    for (const auto &[id, text] : stored)
         signatures.insert(id, text);
-        const auto at = kept.constFind(id);
-        if (at != kept.constEnd() && m_cache.signatures.value(id) == text) {
-            rows.push_back(m_cache.rows[std::size_t(*at)]);
-        } else {
-            changed.push_back(rows.size());
-            rows.emplace_back();
-            rows.back().id = id;
-        }
+    // The kept rows stay in their order; what changed or is new is read and
+    // put in its place by date, so a new bill does not sort the whole list.
+    const auto newerFirst = [](const ExpenseBill &a, const ExpenseBill &b) {
+        if (a.expense_date != b.expense_date) return a.expense_date > b.expense_date;
+        return a.updated_at > b.updated_at;
+    };
+    std::vector<ExpenseBill> kept;
+    std::vector<QString> reread;
+    kept.reserve(stored.size());
+    QSet<QString> seen;
+    seen.reserve(int(m_cache.rows.size()));
+    for (ExpenseBill &b : m_cache.rows) {
+        seen.insert(b.id);
+        const auto now = signatures.constFind(b.id);
+        if (now == signatures.constEnd()) continue; // deleted
+        if (*now == m_cache.signatures.value(b.id)) kept.push_back(std::move(b));
+        else reread.push_back(b.id);
     }
+    for (const auto &[id, text] : stored)
+        if (!seen.contains(id)) reread.push_back(id);
     // Most of the table rewritten (an import, a restore): one read of it all
     // is quicker than a lookup per row.
-    if (changed.size() > 64 && changed.size() * 4 > stored.size()) return false;
-    for (std::size_t at : changed)
-        if (!m_tables.expenseBills.findRow(tenantId, rows[at].id, &rows[at])) return false;
-    const bool moved = !changed.empty() || stored.size() != m_cache.rows.size();
-    if (moved) {
-        // The order of a full read: newest expense date first, then the most
-        // recently saved; rows equal in both keep the order they were stored in.
-        std::stable_sort(rows.begin(), rows.end(), [](const ExpenseBill &a, const ExpenseBill &b) {
-            if (a.expense_date != b.expense_date) return a.expense_date > b.expense_date;
-            return a.updated_at > b.updated_at;
-        });
-    }
+    if (reread.size() > 64 && reread.size() * 4 > stored.size()) return false;
+    std::vector<ExpenseBill> fresh(reread.size());
+    for (std::size_t i = 0; i < reread.size(); ++i)
+        if (!m_tables.expenseBills.findRow(tenantId, reread[i], &fresh[i])) return false;
+    std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
+    std::vector<ExpenseBill> rows;
+    rows.reserve(kept.size() + fresh.size());
+    // Equal keys: the kept row first, as a full read lists the older row first.
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()), std::back_inserter(rows),
+               newerFirst);
     m_cache.rows = std::move(rows);
     m_cache.signatures = std::move(signatures);
     return true;

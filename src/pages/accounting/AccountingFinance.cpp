@@ -91,11 +91,42 @@ QLabel *gridLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// The two entry rows of a register: a label and a field on each side, the
+// lower right holding several fields, then the action button at the end.
+void layEntryRows(QGridLayout *grid, const QString (&labels)[4], QWidget *topLeft, QWidget *topRight,
+                  QWidget *bottomLeft, std::initializer_list<QWidget *> bottomRight, QPushButton *action)
+{
+    QWidget *panel = grid->parentWidget();
+    QWidget *fields[] = {topLeft, topRight, bottomLeft};
+    for (int i = 0; i < 4; ++i) {
+        grid->addWidget(gridLabel(labels[i], panel), i / 2, (i % 2) * 2);
+        if (i < 3) grid->addWidget(fields[i], i / 2, (i % 2) * 2 + 1);
+    }
+    auto *row = new QHBoxLayout;
+    for (QWidget *w : bottomRight)
+        row->addWidget(w);
+    row->addStretch(1);
+    row->addWidget(action);
+    grid->addLayout(row, 1, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(3, 3);
+}
+
+// A name, then its detail on a second line when there is one.
+QString withDetail(const QString &name, const QString &detail)
+{
+    return detail.isEmpty() ? name : name + QLatin1Char('\n') + detail;
+}
+
 // The row-button column of a register: one painted button, or the given
 // text once nothing is left to do.
 AccountingRowButtonsDelegate *actionColumn(QTableView *table, int column, int action, const QString &label, int glyph,
                                            const QString &tooltip)
 {
+    // The registers' cells hold two lines (a name and its purpose, an amount
+    // and its progress); their rows are a little taller than the page's so
+    // both lines show.
+    table->setWordWrap(true);
     auto *buttons =
         new AccountingRowButtonsDelegate({{action, label, glyph, QColor("#4F46E5"), tooltip, false}}, table);
     table->setItemDelegateForColumn(column, buttons);
@@ -136,27 +167,16 @@ void AccountingPage::openDeferredRevenueDialog()
     channel->setObjectName(QStringLiteral("RetainerChannel"));
     channel->addItems({QStringLiteral("Bank Transfer"), QStringLiteral("M-Pesa"), QStringLiteral("Cash")});
     QPushButton *record = primaryButton(QStringLiteral("  Record Upfront Retainer (DEF)"), panel);
-    grid->addWidget(gridLabel(QStringLiteral("Client:"), panel), 0, 0);
-    grid->addWidget(client, 0, 1);
-    grid->addWidget(gridLabel(QStringLiteral("Retainer Scope:"), panel), 0, 2);
-    grid->addWidget(scope, 0, 3);
-    grid->addWidget(gridLabel(QStringLiteral("Upfront Amount:"), panel), 1, 0);
-    grid->addWidget(upfront, 1, 1);
-    grid->addWidget(gridLabel(QStringLiteral("Term & Channel:"), panel), 1, 2);
-    auto *termRow = new QHBoxLayout;
-    termRow->addWidget(term);
-    termRow->addWidget(channel);
-    termRow->addStretch(1);
-    termRow->addWidget(record);
-    grid->addLayout(termRow, 1, 3);
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(3, 3);
+    layEntryRows(grid,
+                 {QStringLiteral("Client:"), QStringLiteral("Retainer Scope:"), QStringLiteral("Upfront Amount:"),
+                  QStringLiteral("Term & Channel:")},
+                 client, scope, upfront, {term, channel}, record);
 
     auto *model = new AccountingTableModel({QStringLiteral("Schedule #"), QStringLiteral("Client & Scope"),
                                             QStringLiteral("Upfront Collected"), QStringLiteral("Monthly Slice"),
                                             QStringLiteral("Unearned Liability (2400)"), QStringLiteral("Action")},
                                            &dialog);
-    QTableView *table = registerTable(&dialog, model, "RetainersTable", 48, {110, 0, 200, 160, 200, 0}, 1);
+    QTableView *table = registerTable(&dialog, model, "RetainersTable", 52, {120, 0, 200, 170, 240, 0}, 1);
     AccountingRowButtonsDelegate *buttons =
         actionColumn(table, 5, RecognizeSliceAction, QStringLiteral(" Recognize 1m Slice"), 0xF274,
                      QStringLiteral("Move one month of this retainer from GL 2400 into service income (GL 4100)"));
@@ -177,9 +197,7 @@ void AccountingPage::openDeferredRevenueDialog()
             AccountingCell unearned = textCell(cur + QLatin1Char(' ') + amount2(figures.unearned), true);
             unearned.color = QColor(open ? "#D97706" : "#059669");
             row.cells = {textCell(s.schedule_number, true),
-                         textCell(s.customer_name + (s.retainer_description.isEmpty()
-                                                         ? QString()
-                                                         : QLatin1Char('\n') + s.retainer_description)),
+                         textCell(withDetail(s.customer_name, s.retainer_description)),
                          textCell(cur + QLatin1Char(' ') + amount2(s.total_retainer_amount) +
                                   QStringLiteral("\n(%1/%2m recognized)").arg(s.recognized_months).arg(s.term_months)),
                          textCell(cur + QLatin1Char(' ') + amount2(figures.monthlySlice) + QStringLiteral("/mo")),
@@ -268,28 +286,16 @@ void AccountingPage::openBusinessLoansDialog()
     method->setObjectName(QStringLiteral("LoanMethod"));
     method->addItems({QStringLiteral("Bank Transfer"), QStringLiteral("M-Pesa")});
     QPushButton *registerButton = primaryButton(QStringLiteral("  Register Disbursed Loan (FIN-LOAN)"), panel);
-    grid->addWidget(gridLabel(QStringLiteral("Lender:"), panel), 0, 0);
-    grid->addWidget(lender, 0, 1);
-    grid->addWidget(gridLabel(QStringLiteral("Purpose:"), panel), 0, 2);
-    grid->addWidget(purpose, 0, 3);
-    grid->addWidget(gridLabel(QStringLiteral("Principal:"), panel), 1, 0);
-    grid->addWidget(principal, 1, 1);
-    grid->addWidget(gridLabel(QStringLiteral("Rate & Tenor:"), panel), 1, 2);
-    auto *terms = new QHBoxLayout;
-    terms->addWidget(rate);
-    terms->addWidget(tenor);
-    terms->addWidget(method);
-    terms->addStretch(1);
-    terms->addWidget(registerButton);
-    grid->addLayout(terms, 1, 3);
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(3, 3);
+    layEntryRows(grid,
+                 {QStringLiteral("Lender:"), QStringLiteral("Purpose:"), QStringLiteral("Principal:"),
+                  QStringLiteral("Rate & Tenor:")},
+                 lender, purpose, principal, {rate, tenor, method}, registerButton);
 
     auto *model = new AccountingTableModel({QStringLiteral("Loan #"), QStringLiteral("Lender & Purpose"),
                                             QStringLiteral("Principal & Rate"), QStringLiteral("Monthly EMI"),
                                             QStringLiteral("Remaining Principal (2500)"), QStringLiteral("Action")},
                                            &dialog);
-    QTableView *table = registerTable(&dialog, model, "LoansTable", 50, {130, 0, 170, 230, 210, 0}, 1);
+    QTableView *table = registerTable(&dialog, model, "LoansTable", 52, {150, 0, 180, 240, 250, 0}, 1);
     AccountingRowButtonsDelegate *buttons =
         actionColumn(table, 5, PayInstalmentAction, QStringLiteral(" Pay Monthly EMI"), 0xF19C,
                      QStringLiteral("Repay this month's instalment: principal to GL 2500, interest as a GL 6900 "
@@ -312,8 +318,7 @@ void AccountingPage::openBusinessLoansDialog()
             remaining.color = QColor(open ? "#E11D48" : "#059669");
             row.cells = {
                 textCell(l.loan_number, true),
-                textCell(l.lender_name +
-                         (l.facility_purpose.isEmpty() ? QString() : QLatin1Char('\n') + l.facility_purpose)),
+                textCell(withDetail(l.lender_name, l.facility_purpose)),
                 textCell(QStringLiteral("%1 %2\n%3% p.a. · %4/%5m")
                              .arg(cur, amount0(l.principal_amount), QString::number(l.annual_interest_rate_percent, 'f', 1))
                              .arg(l.installments_paid)
@@ -414,6 +419,7 @@ void AccountingPage::openPartnerEquityDividendsDialog()
     type->addItem(QStringLiteral("Partner Capital Injection"), QStringLiteral("capital_injection"));
     QDoubleSpinBox *pool = moneyBox(panel, "EquityPool", 100, 999999999, 2, 500000);
     pool->setPrefix(QStringLiteral("Pool ") + cur + QLatin1Char(' '));
+    pool->setMaximumWidth(210);
     QDoubleSpinBox *withholding = moneyBox(panel, "EquityWithholding", 0, 35, 1, 5);
     withholding->setSuffix(QStringLiteral("% WHT"));
     auto *method = new QComboBox(panel);
@@ -433,7 +439,8 @@ void AccountingPage::openPartnerEquityDividendsDialog()
                                             QStringLiteral("Entry Type"), QStringLiteral("Gross Share & WHT"),
                                             QStringLiteral("Net Cash Flow & GL Ref")},
                                            &dialog);
-    QTableView *table = registerTable(&dialog, model, "EquityTable", 46, {130, 0, 200, 220, 280}, 1);
+    QTableView *table = registerTable(&dialog, model, "EquityTable", 52, {140, 0, 200, 220, 300}, 1);
+    table->setWordWrap(true);
     layout->addWidget(table, 1);
     addCloseRow(dialog, layout);
 
