@@ -481,6 +481,11 @@ void TestAnalyticsPage::screens()
     referral.client_or_invoice_ref = QStringLiteral("INV-0042");
     referral.referred_sale_amount = 150000;
     QVERIFY(f.vault()->saveExternalReferralPayout(kTillTenant, referral));
+    FxBureauCounterDeal deal;
+    deal.customer_name = QStringLiteral("Amina Yusuf");
+    deal.customer_kyc_doc = QStringLiteral("A1234567");
+    deal.foreign_amount = 500;
+    QVERIFY(f.vault()->recordFxBureauCounterDeal(kTillTenant, deal));
     auto page = openPage(f);
     QVERIFY(page);
     page->refresh();

@@ -296,9 +296,17 @@ void AnalyticsFxPage::openFxBureauCounterDeskDialog()
                        {QStringLiteral("Deal #"), QStringLiteral("Client & KYC"), QStringLiteral("Side & Currency"),
                         QStringLiteral("Counter vs Mid Rate"), QStringLiteral("Local Settlement"), QStringLiteral("Realized Spread Profit")},
                        42);
-    auto *row = new QHBoxLayout(d.entry);
-    row->setContentsMargins(14, 12, 14, 12);
+    // Two rows: the client and the deal, then the amounts and the button, so
+    // every field keeps a readable width in the desk's size.
+    auto *rows = new QVBoxLayout(d.entry);
+    rows->setContentsMargins(14, 12, 14, 12);
+    rows->setSpacing(8);
+    auto *row = new QHBoxLayout;
     row->setSpacing(8);
+    auto *amounts = new QHBoxLayout;
+    amounts->setSpacing(8);
+    rows->addLayout(row);
+    rows->addLayout(amounts);
     auto *client = new QLineEdit(d.entry);
     client->setObjectName(QStringLiteral("FxClient"));
     client->setPlaceholderText(QStringLiteral("Walk-in Client Name"));
@@ -327,10 +335,12 @@ void AnalyticsFxPage::openFxBureauCounterDeskDialog()
     row->addWidget(kyc, 1);
     row->addWidget(side);
     row->addWidget(currency);
-    row->addWidget(amount);
-    row->addWidget(counter);
-    row->addWidget(mid);
-    row->addWidget(execute);
+    for (QDoubleSpinBox *box : {amount, counter, mid}) {
+        box->setMinimumWidth(150);
+        amounts->addWidget(box);
+    }
+    amounts->addStretch(1);
+    amounts->addWidget(execute);
 
     QDialog *dialog = d.dialog;
     QTableWidget *table = d.table;
