@@ -194,13 +194,13 @@ void AccountingPage::openDeferredRevenueDialog()
             const bool open = figures.unearned > 0.01;
             AccountingRow row;
             row.source = i;
-            AccountingCell unearned = textCell(cur + QLatin1Char(' ') + amount2(figures.unearned), true);
+            AccountingCell unearned = textCell(accountingMoney(cur, figures.unearned), true);
             unearned.color = QColor(open ? "#D97706" : "#059669");
             row.cells = {textCell(s.schedule_number, true),
                          textCell(withDetail(s.customer_name, s.retainer_description)),
-                         textCell(cur + QLatin1Char(' ') + amount2(s.total_retainer_amount) +
+                         textCell(accountingMoney(cur, s.total_retainer_amount) +
                                   QStringLiteral("\n(%1/%2m recognized)").arg(s.recognized_months).arg(s.term_months)),
-                         textCell(cur + QLatin1Char(' ') + amount2(figures.monthlySlice) + QStringLiteral("/mo")),
+                         textCell(accountingMoney(cur, figures.monthlySlice) + QStringLiteral("/mo")),
                          unearned,
                          textCell(open ? QString() : QStringLiteral("✓ Fully Earned"))};
             if (open && canEdit) row.actions << RecognizeSliceAction;
@@ -314,7 +314,7 @@ void AccountingPage::openBusinessLoansDialog()
             const bool open = next.outstanding > 0.05;
             AccountingRow row;
             row.source = i;
-            AccountingCell remaining = textCell(cur + QLatin1Char(' ') + amount2(next.outstanding), true);
+            AccountingCell remaining = textCell(accountingMoney(cur, next.outstanding), true);
             remaining.color = QColor(open ? "#E11D48" : "#059669");
             row.cells = {
                 textCell(l.loan_number, true),
@@ -453,14 +453,14 @@ void AccountingPage::openPartnerEquityDividendsDialog()
             const EquityFigures figures = partnerEquityFigures(e);
             AccountingRow r;
             r.source = i;
-            QString gross = e.currency + QLatin1Char(' ') + amount2(figures.gross);
+            QString gross = accountingMoney(e.currency, figures.gross);
             if (e.entry_type == QLatin1String("dividend_distribution") && figures.withholding > 0.01)
                 gross += QStringLiteral("\nWHT -") + amount0(figures.withholding);
             r.cells = {textCell(e.record_number, true),
                        textCell(e.partner_name + QStringLiteral(" (") +
                                 QString::number(e.ownership_share_percent, 'f', 1) + QStringLiteral("% share)")),
                        textCell(e.entry_type), textCell(gross),
-                       textCell(e.currency + QLatin1Char(' ') + amount2(figures.net) + QStringLiteral(" · ") +
+                       textCell(accountingMoney(e.currency, figures.net) + QStringLiteral(" · ") +
                                 e.journal_number)};
             rows.push_back(std::move(r));
         }
