@@ -102,6 +102,7 @@ private slots:
     void journalReadByPages();
     void stampsMoveWithTheirTables();
     void balancesFollowJournalEditsAndDeletes();
+    void keptBillListFollowsEachChange();
 };
 
 // 5,800 paid 1,000 from the cash drawer and 4,800 from the bank: each part
@@ -539,6 +540,71 @@ void TestAccountingBooks::balancesFollowJournalEditsAndDeletes()
     now = balances(*fresh);
     QCOMPARE(moved(before, now, "1020"), 0.0);
     QCOMPARE(moved(before, now, "1000"), 50.0);
+}
+
+// The whole list is kept between reads and only changed rows are read again.
+// With the clock pinned, an edit leaves updated_at as it was: the list must
+// still show the edit, a payment, a reconciliation mark, a deletion and a new
+// record, in the order a full read gives.
+void TestAccountingBooks::keptBillListFollowsEachChange()
+{
+    Vault fresh;
+    QVERIFY(openVault(fresh));
+    const QString tenant = fresh->currentTenantId();
+    const auto shown = [&](const std::vector<ExpenseBill> &rows) {
+        QStringList out;
+        for (const ExpenseBill &b : rows)
+            out << QStringLiteral("%1 %2 %3/%4 %5 %6 %7")
+                       .arg(b.vendor_name, b.expense_date)
+                       .arg(b.amount_paid)
+                       .arg(b.total_amount)
+                       .arg(b.status, b.notes)
+                       .arg(int(b.is_reconciled));
+        return out;
+    };
+    // Every record here is a bill, so the read by kind (never kept) is the
+    // full read to compare with.
+    const auto agrees = [&] {
+        const QStringList kept = shown(fresh->listExpenseBills(tenant, QString()));
+        const QStringList whole = shown(fresh->listExpenseBills(tenant, QStringLiteral("bill")));
+        if (kept != whole) qWarning().noquote() << "kept:" << kept << "whole:" << whole;
+        return kept == whole;
+    };
+    ExpenseBill older = makeBill(QStringLiteral("Bidco"), 1000, 160, QStringLiteral("2026-12-01"));
+    ExpenseBill middle = makeBill(QStringLiteral("KPLC"), 2000, 320, QStringLiteral("2026-12-05"));
+    middle.paid_from_account_code = QStringLiteral("1010");
+    ExpenseBill newer = makeBill(QStringLiteral("Unga Ltd"), 3000, 480, QStringLiteral("2026-12-09"));
+    for (const ExpenseBill &b : {older, middle, newer})
+        QVERIFY(fresh->saveExpenseBill(b, false));
+    QVERIFY(agrees());
+    QCOMPARE(fresh->listExpenseBills(tenant, QString()).front().vendor_name, QStringLiteral("Unga Ltd"));
+
+    middle = fresh->listExpenseBills(tenant, QString()).at(1);
+    middle.notes = QStringLiteral("Meter 0042 corrected");
+    middle.subtotal = 2500;
+    middle.total_amount = 2900;
+    QVERIFY(fresh->saveExpenseBill(middle, false));
+    QVERIFY(agrees());
+    QCOMPARE(fresh->listExpenseBills(tenant, QString()).at(1).total_amount, 2900.0);
+
+    QVERIFY(fresh->applyBillPayment(tenant, middle.id, QStringLiteral("Bank Transfer"), QStringLiteral("1010"), 900));
+    QVERIFY(agrees());
+    QCOMPARE(fresh->listExpenseBills(tenant, QString()).at(1).status, QStringLiteral("partial"));
+
+    QString error;
+    QVERIFY2(fresh->reconcileLedgerAccount(tenant, QStringLiteral("1010"), QStringLiteral("2026-12-15"), {middle.id}, {},
+                                           -900, &error),
+             qPrintable(error));
+    QVERIFY(agrees());
+    QVERIFY(fresh->listExpenseBills(tenant, QString()).at(1).is_reconciled);
+
+    QVERIFY(fresh->deleteExpenseBill(tenant, newer.id));
+    ExpenseBill latest = makeBill(QStringLiteral("Brookside"), 400, 64, QStringLiteral("2026-12-14"));
+    QVERIFY(fresh->saveExpenseBill(latest, false));
+    QVERIFY(agrees());
+    const std::vector<ExpenseBill> now = fresh->listExpenseBills(tenant, QString());
+    QCOMPARE(now.size(), std::size_t(3));
+    QCOMPARE(now.front().vendor_name, QStringLiteral("Brookside"));
 }
 
 QTEST_GUILESS_MAIN(TestAccountingBooks)

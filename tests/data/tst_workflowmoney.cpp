@@ -110,6 +110,7 @@ private slots:
 
     void retainerRecognisedTwelveTimes();
     void retainerReceiptAndLiability();
+    void retainerInThirdsClearsItsLiability();
     void recognitionIsCutToTheRemainder();
 
     void loanInstalments_data();
@@ -285,6 +286,33 @@ void TestWorkflowMoney::retainerReceiptAndLiability()
              QStringLiteral("Recorded Upfront Retainer DEF-0001 (Kilimo Consultants · KES 1200.00 over 1m)"));
 }
 
+// 100,000 over three months does not divide into cents: the slices are
+// 33,333.33, 33,333.33 and the 33,333.34 left, so the journals move the whole
+// amount and nothing stays on the unearned account.
+void TestWorkflowMoney::retainerInThirdsClearsItsLiability()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    DeferredRevenueSchedule s = retainer(100000, 3);
+    QString error;
+    QVERIFY2(fresh->createDeferredRevenueSchedule(kTenant, s, nullptr, &error), qPrintable(error));
+    QList<double> slices;
+    for (int i = 0; i < 3; ++i) {
+        JournalEntry j;
+        QVERIFY2(fresh->recognizeDeferredRevenue(kTenant, s.id, 0, &j, &error), qPrintable(error));
+        slices << j.total_debit;
+    }
+    QCOMPARE(slices, (QList<double>{33333.33, 33333.33, 33333.34}));
+    QVERIFY(!fresh->recognizeDeferredRevenue(kTenant, s.id, 0, nullptr, &error));
+    double unearned = -1, earned = -1;
+    for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant)) {
+        if (a.code == QLatin1String("2400")) unearned = a.balance;
+        if (a.code == QLatin1String("4100")) earned = a.balance;
+    }
+    QCOMPARE(unearned + 1.0, 1.0);
+    QCOMPARE(earned, 100000.0);
+}
+
 void TestWorkflowMoney::recognitionIsCutToTheRemainder()
 {
     FreshVault<VaultDatabase> fresh;
@@ -439,10 +467,10 @@ void TestWorkflowMoney::partnerEquity_data()
 
     QTest::newRow("a quarter of the pool, 5 % withheld")
         << "dividend_distribution" << 100000.0 << 25.0 << 5.0 << 25000.0
-        << QStringList{"3100:25000:0", "2100:0:1250", "1010:0:23750"} << "dividend_distribution";
+        << QStringList{"3100:25000:0", "2150:0:1250", "1010:0:23750"} << "dividend_distribution";
     QTest::newRow("withholding above 50 % holds back half")
         << "dividend_distribution" << 1000.0 << 100.0 << 60.0 << 1000.0
-        << QStringList{"3100:1000:0", "2100:0:500", "1010:0:500"} << "dividend_distribution";
+        << QStringList{"3100:1000:0", "2150:0:500", "1010:0:500"} << "dividend_distribution";
     QTest::newRow("no withholding: two lines")
         << "bonus" << 1000.0 << 150.0 << 0.0 << 1000.0 << QStringList{"3100:1000:0", "1010:0:1000"}
         << "dividend_distribution";
@@ -482,6 +510,20 @@ void TestWorkflowMoney::partnerEquity()
         posted << QStringLiteral("%1:%2:%3").arg(l.account_code).arg(l.debit).arg(l.credit);
     QCOMPARE(posted, lines);
     if (storedType == QLatin1String("capital_injection")) QCOMPARE(d.withholding_tax_percent, 0.0);
+    // Withholding is owed as withholding tax, on its own liability; VAT payable keeps only VAT.
+    double vat = 0, withheld = 0;
+    QString withholdingType;
+    for (const LedgerAccount &a : fresh->computeAccountBalances(kTenant)) {
+        if (a.code == QLatin1String("2100")) vat = a.balance;
+        if (a.code == QLatin1String("2150")) {
+            withheld = a.balance;
+            withholdingType = a.account_type;
+        }
+    }
+    QCOMPARE(vat, 0.0);
+    const bool withholds = lines.filter(QStringLiteral("2150:")).size() == 1;
+    QCOMPARE(withheld, withholds ? pool * std::min(100.0, std::max(0.01, ownership)) / 100 * std::min(50.0, withholding) / 100 : 0.0);
+    if (withholds) QCOMPARE(withholdingType, QStringLiteral("Liability"));
 }
 
 void TestWorkflowMoney::tinyDividendIsRefusedWhole()

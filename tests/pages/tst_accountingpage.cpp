@@ -92,6 +92,7 @@ private slots:
     void chequeBouncedReopensDebt();
     void depositSlipVoucherReadsBack();
     void hiddenPageCatchesUpWhenShown();
+    void changedBillShowsItsNewText();
 };
 
 void TestAccountingPage::newBusinessShowsDefaultChart()
@@ -773,6 +774,38 @@ void TestAccountingPage::hiddenPageCatchesUpWhenShown()
     QVERIFY(QTest::qWaitForWindowExposed(f.page()));
     QCOMPARE(f.page()->expensesModel()->rowCount(), 1);
     QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES 700.00")));
+}
+
+// The page keeps the rows of bills that did not change; an edited bill is
+// searched by its new text and shows its new figures, a deleted one leaves.
+void TestAccountingPage::changedBillShowsItsNewText()
+{
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    ExpenseBill power = paidBill(QStringLiteral("BILL-202612-0001"), QStringLiteral("1010"), 900, "unpaid", 0);
+    power.notes = QStringLiteral("Token meter 0421");
+    ExpenseBill stock = paidBill(QStringLiteral("BILL-202612-0002"), QStringLiteral("1010"), 5000, "unpaid", 0);
+    QVERIFY(f.vault()->saveExpenseBill(power, false));
+    QVERIFY(f.vault()->saveExpenseBill(stock, false));
+    QVERIFY(f.openPage());
+    AccountingTableModel *bills = f.page()->expensesModel();
+    QLineEdit *search = f.find<QLineEdit>(QStringLiteral("ExpenseSearch"));
+    power = f.storedBill(power.ref_number);
+    power.notes = QStringLiteral("Token meter 0999");
+    power.subtotal = 1200;
+    power.total_amount = 1200;
+    QVERIFY(f.vault()->saveExpenseBill(power, false));
+    QTest::keyClicks(search, QStringLiteral("0421"));
+    QCOMPARE(bills->rowCount(), 0);
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("0999"));
+    QCOMPARE(bills->rowCount(), 1);
+    QCOMPARE(bills->index(0, 5).data().toString(), QStringLiteral("KES 1,200.00"));
+    search->clear();
+    QVERIFY(f.vault()->deleteExpenseBill(kTillTenant, f.storedBill(stock.ref_number).id));
+    QCOMPARE(bills->rowCount(), 1);
+    QCOMPARE(bills->index(0, 0).data().toString(), power.ref_number);
+    QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES 1,200.00")));
 }
 
 QTEST_MAIN(TestAccountingPage)

@@ -4,6 +4,8 @@
 #include "AccountingPageFixture.h"
 
 #include "records/CashModules.h"
+#include "records/FinanceModules.h"
+#include "records/industry/PartnerEquityDistribution.h"
 #include "records/PurchasingModules.h"
 #include "records/StockModules.h"
 #include "uikit/Theme.h"
@@ -23,7 +25,8 @@ private slots:
         QTest::addColumn<bool>("dark");
         for (const char *name : {"expenses", "suppliers", "ledger", "reconciliation", "expense-dialog", "pay-dialog",
                                  "supplier-dialog", "statement", "account-dialog", "journal-dialog", "budgets",
-                                 "assets", "petty-cash", "fleet", "returns", "cheques", "deposits"}) {
+                                 "assets", "petty-cash", "fleet", "returns", "cheques", "deposits", "retainers",
+                                 "loans", "equity"}) {
             QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
         }
@@ -144,6 +147,47 @@ private slots:
             c.amount = 25000;
             QVERIFY(f.vault()->savePostDatedCheque(kTillTenant, c));
             f.page()->openPostDatedChequesDialog();
+        } else if (screen == QLatin1String("retainers")) {
+            DeferredRevenueSchedule sla;
+            sla.customer_name = QStringLiteral("Kamau & Co Advocates");
+            sla.retainer_description = QStringLiteral("Annual Legal Advisory Retainer");
+            sla.total_retainer_amount = 120000;
+            QVERIFY(f.vault()->createDeferredRevenueSchedule(kTillTenant, sla));
+            QVERIFY(f.vault()->recognizeDeferredRevenue(kTillTenant, sla.id, 0));
+            DeferredRevenueSchedule gym;
+            gym.customer_name = QStringLiteral("Otieno Fitness Membership");
+            gym.total_retainer_amount = 9000;
+            gym.term_months = 1;
+            QVERIFY(f.vault()->createDeferredRevenueSchedule(kTillTenant, gym));
+            QVERIFY(f.vault()->recognizeDeferredRevenue(kTillTenant, gym.id, 0));
+            f.page()->openDeferredRevenueDialog();
+        } else if (screen == QLatin1String("loans")) {
+            BusinessLoanFacility van;
+            van.lender_name = QStringLiteral("KCB Asset Finance");
+            van.facility_purpose = QStringLiteral("Delivery Van Chattel Mortgage");
+            van.principal_amount = 600000;
+            QVERIFY(f.vault()->disburseBusinessLoan(kTillTenant, van));
+            QVERIFY(f.vault()->repayBusinessLoanInstallment(kTillTenant, van.id, QStringLiteral("Bank Transfer")));
+            BusinessLoanFacility shortTerm;
+            shortTerm.lender_name = QStringLiteral("Equity Bank SME");
+            shortTerm.principal_amount = 50000;
+            shortTerm.tenor_months = 1;
+            QVERIFY(f.vault()->disburseBusinessLoan(kTillTenant, shortTerm));
+            QVERIFY(f.vault()->repayBusinessLoanInstallment(kTillTenant, shortTerm.id, QStringLiteral("Cash")));
+            f.page()->openBusinessLoansDialog();
+        } else if (screen == QLatin1String("equity")) {
+            PartnerEquityDistribution dividend;
+            dividend.partner_name = QStringLiteral("Wanjiru Kamau");
+            dividend.ownership_share_percent = 40;
+            dividend.gross_pool_or_call_amount = 500000;
+            QVERIFY(f.vault()->recordPartnerEquityDistribution(kTillTenant, dividend));
+            PartnerEquityDistribution capital;
+            capital.partner_name = QStringLiteral("Otieno Holdings Ltd");
+            capital.entry_type = QStringLiteral("capital_injection");
+            capital.ownership_share_percent = 60;
+            capital.gross_pool_or_call_amount = 1000000;
+            QVERIFY(f.vault()->recordPartnerEquityDistribution(kTillTenant, capital));
+            f.page()->openPartnerEquityDividendsDialog();
         } else if (screen == QLatin1String("returns")) {
             InventoryItem oil = stockItem(QStringLiteral("oil"), QStringLiteral("Cooking Oil 20L"), 3200, 40);
             oil.cost_price = 2650;

@@ -8,6 +8,7 @@
 #include "records/Accounting.h"
 #include "records/FinanceModules.h"
 #include "records/SalesSideModules.h"
+#include "records/industry/FxBureauCounterDeal.h"
 #include "uikit/Theme.h"
 
 #include <QComboBox>
@@ -72,6 +73,8 @@ private slots:
     void desksNeedFullAccess();
     void referralLoggedAndPaid();
     void bureauListsItsDeals();
+    void bureauExecutesDeals_data();
+    void bureauExecutesDeals();
     void boardPackPdf();
     void screens_data();
     void screens();
@@ -252,6 +255,18 @@ void TestAnalyticsPage::desksNeedFullAccess()
     };
     page->openExternalReferralAgentsDialog();
     QVERIFY(!logEnabled);
+    bool executeEnabled = true;
+    f.questions.dialogs = [&](QDialog *d) {
+        QPushButton *execute = buttonIn(d, QStringLiteral("  Execute FX Deal"));
+        executeEnabled = execute->isEnabled();
+        // Even when the button is reached, the desk checks the right again.
+        execute->setEnabled(true);
+        execute->click();
+        return int(QDialog::Accepted);
+    };
+    page->openFxBureauCounterDeskDialog();
+    QVERIFY(!executeEnabled);
+    QVERIFY(f.vault()->loadFxBureauCounterDeals(kTillTenant).empty());
     QCOMPARE(f.vault()->loadForeignVendorBills(kTillTenant).front().status, QStringLiteral("open_payable"));
 }
 
@@ -308,6 +323,10 @@ void TestAnalyticsPage::bureauListsItsDeals()
     // The bill desk closes first, then the bureau opens.
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("ForeignBillsBtn")), Qt::LeftButton);
     QCOMPARE(f.questions.asked.value(1), QStringLiteral("Multi-Currency Petty FX Bureau & Money-Changer Spread Desk (FX-BUR)"));
+    FxBureauCounterDeal earlier;
+    earlier.customer_name = QStringLiteral("Amina Yusuf");
+    earlier.foreign_amount = 200;
+    QVERIFY(f.vault()->recordFxBureauCounterDeal(kTillTenant, earlier));
     f.questions.dialogs = [&](QDialog *d) {
         title = d->windowTitle();
         entryShown = d->findChild<QFrame *>(QStringLiteral("Card"))->isVisible();
@@ -315,8 +334,89 @@ void TestAnalyticsPage::bureauListsItsDeals()
         return int(QDialog::Accepted);
     };
     page->openFxBureauCounterDeskDialog();
-    QVERIFY(!entryShown);
-    QCOMPARE(rows, 0);
+    QVERIFY(entryShown);
+    QCOMPARE(rows, 1);
+}
+
+void TestAnalyticsPage::bureauExecutesDeals_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<double>("counter");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("sideCell");
+    QTest::addColumn<QString>("clientCell");
+    QTest::addColumn<QString>("settlement");
+    QTest::addColumn<QString>("spreadStart");
+    QTest::addColumn<bool>("receipted");
+
+    QTest::newRow("selling USD 500 at 131.5 against 129")
+        << "Amina Yusuf" << "sell_foreign" << 131.5 << "FX Deal Settled — FX-BUR-0001|Spread Margin: KES 1,250.00"
+        << "SELL USD 500.00" << "Amina Yusuf (A1234567)" << "KES 65,750.00" << "+KES 1,250.00 (RCP-" << true;
+    QTest::newRow("buying USD 500 at 127 against 129")
+        << "Amina Yusuf" << "buy_foreign" << 127.0 << "FX Deal Settled — FX-BUR-0001|Spread Margin: KES 1,000.00"
+        << "BUY USD 500.00" << "Amina Yusuf (A1234567)" << "KES 63,500.00" << "+KES 1,000.00 (RCP-" << true;
+    // A counter rate on the wrong side of the mid earns nothing: the deal is
+    // kept, with no receipt.
+    QTest::newRow("selling below the mid rate, blank client")
+        << "" << "sell_foreign" << 128.0 << "FX Deal Settled — FX-BUR-0001|Spread Margin: KES 0.00"
+        << "SELL USD 500.00" << "Walk-in FX Client (A1234567)" << "KES 64,000.00" << "+KES 0.00" << false;
+}
+
+void TestAnalyticsPage::bureauExecutesDeals()
+{
+    QFETCH(QString, client);
+    QFETCH(QString, side);
+    QFETCH(double, counter);
+    QFETCH(QString, toast);
+    QFETCH(QString, sideCell);
+    QFETCH(QString, clientCell);
+    QFETCH(QString, settlement);
+    QFETCH(QString, spreadStart);
+    QFETCH(bool, receipted);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    auto page = openPage(f);
+    QVERIFY(page);
+    QString settled, row, clientAfter;
+    double amountShown = 0;
+    f.questions.dialogs = [&](QDialog *d) {
+        amountShown = d->findChild<QDoubleSpinBox *>(QStringLiteral("FxAmount"))->value();
+        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("FxClient")), client);
+        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("FxKyc")), QStringLiteral("  A1234567 "));
+        auto *sides = d->findChild<QComboBox *>(QStringLiteral("FxSide"));
+        sides->setCurrentIndex(sides->findData(side));
+        d->findChild<QDoubleSpinBox *>(QStringLiteral("FxCounterRate"))->setValue(counter);
+        QTest::mouseClick(buttonIn(d, QStringLiteral("  Execute FX Deal")), Qt::LeftButton);
+        settled = toastOf(d).join(QLatin1Char('|'));
+        auto *table = d->findChild<QTableWidget *>(QStringLiteral("DeskTable"));
+        row = QStringList{cellText(table, 0, 0), cellText(table, 0, 1), cellText(table, 0, 2), cellText(table, 0, 3),
+                          cellText(table, 0, 4), cellText(table, 0, 5)}
+                  .join(QLatin1Char('|'));
+        clientAfter = d->findChild<QLineEdit *>(QStringLiteral("FxClient"))->text() +
+                      d->findChild<QLineEdit *>(QStringLiteral("FxKyc"))->text();
+        return int(QDialog::Accepted);
+    };
+    page->openFxBureauCounterDeskDialog();
+    QCOMPARE(amountShown, 500.0);
+    QCOMPARE(settled, toast);
+    const QStringList cells = row.split(QLatin1Char('|'));
+    QCOMPARE(cells.value(0), QStringLiteral("FX-BUR-0001"));
+    QCOMPARE(cells.value(1), clientCell);
+    QCOMPARE(cells.value(2), sideCell);
+    QCOMPARE(cells.value(3), QStringLiteral("%1 vs 129.00").arg(counter, 0, 'f', 2));
+    QCOMPARE(cells.value(4), settlement);
+    QVERIFY2(cells.value(5).startsWith(spreadStart), qPrintable(cells.value(5)));
+    QCOMPARE(clientAfter, QString());
+    const FxBureauCounterDeal stored = f.vault()->loadFxBureauCounterDeals(kTillTenant).front();
+    QCOMPARE(stored.customer_kyc_doc, QStringLiteral("A1234567"));
+    QCOMPARE(stored.deal_side, side);
+    const std::vector<FinancialDocument> receipts = f.vault()->listDocuments(kTillTenant, QStringLiteral("receipt"));
+    QCOMPARE(receipts.size(), std::size_t(receipted ? 1 : 0));
+    if (receipted) {
+        QCOMPARE(stored.spread_receipt_number, receipts.front().doc_number);
+        QVERIFY(cells.value(5).endsWith(QStringLiteral("(%1)").arg(receipts.front().doc_number)));
+    }
 }
 
 void TestAnalyticsPage::boardPackPdf()
@@ -381,6 +481,11 @@ void TestAnalyticsPage::screens()
     referral.client_or_invoice_ref = QStringLiteral("INV-0042");
     referral.referred_sale_amount = 150000;
     QVERIFY(f.vault()->saveExternalReferralPayout(kTillTenant, referral));
+    FxBureauCounterDeal deal;
+    deal.customer_name = QStringLiteral("Amina Yusuf");
+    deal.customer_kyc_doc = QStringLiteral("A1234567");
+    deal.foreign_amount = 500;
+    QVERIFY(f.vault()->recordFxBureauCounterDeal(kTillTenant, deal));
     auto page = openPage(f);
     QVERIFY(page);
     page->refresh();

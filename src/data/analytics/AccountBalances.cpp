@@ -21,6 +21,7 @@
 #include "records/StockModules.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -296,6 +297,14 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         book.postEvent(QStringLiteral("1100"), offset);
     }
 
+    // What supplier returns set off on each bill: the return's journal takes
+    // it off payables, so the bill's paid part does not take it from cash.
+    const QHash<QString, double> offsets = billOffsets(tenantId, journalNumbers);
+    QJsonArray offsetIds;
+    for (auto it = offsets.cbegin(); it != offsets.cend(); ++it)
+        offsetIds.append(it.key());
+    const QString offsetIdList = QString::fromUtf8(QJsonDocument(offsetIds).toJson(QJsonDocument::Compact));
+
     // Stock on hand, the inventory account's one source.
     double stock = 0;
     double supplierOpenings = 0;
@@ -304,11 +313,21 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         double tax = 0, total = 0, paid = 0;
         QString id;
     };
+    // Bills with payments on record or a set-off mark are posted one by one;
+    // every other bill posts the same way from its figures alone, so those
+    // are summed by their accounts and method in one aggregate read. The
+    // sums over every row of a table read it in its own order ("NOT
+    // INDEXED"): quicker than a lookup per row through the tenant's index.
     std::vector<Bill> bills;
+    struct BillGroup {
+        QString expenseCode, paidFromCode, method;
+        double net = 0, tax = 0, paid = 0, unpaid = 0;
+    };
+    std::vector<BillGroup> billGroups;
     {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
-            ReadQuery q(m_tables.reads, "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items WHERE tenant_id = ? "
+            ReadQuery q(m_tables.reads, "SELECT TOTAL(stock_qty * cost_price) FROM inventory_items NOT INDEXED WHERE tenant_id = ? "
                            "AND is_active = 1 AND track_inventory = 1 AND stock_qty > 0 "
                            "AND cost_price > 0;");
             q.bind(1, tenantId);
@@ -319,11 +338,28 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
             if (v.next()) supplierOpenings = v.real(0);
             ReadQuery b(m_tables.reads, "SELECT status, expense_account_code, paid_from_account_code, "
                            "payment_method, tax_amount, total_amount, amount_paid, id FROM expenses_bills "
-                           "WHERE tenant_id = ? AND status <> 'void';");
-            b.bind(1, tenantId);
+                           "WHERE tenant_id = ?1 AND status <> 'void' AND (id IN (SELECT bill_id FROM "
+                           "bill_payments WHERE tenant_id = ?1) OR id IN (SELECT value FROM json_each(?2)));");
+            b.bind(1, tenantId).bind(2, offsetIdList);
             while (b.next())
                 bills.push_back(
                     {b.text(0), b.text(1), b.text(2), b.text(3), b.real(4), b.real(5), b.real(6), b.text(7)});
+            // The same rules as the loop below, each bill's part taken only
+            // above 0.001 as there.
+            ReadQuery g(m_tables.reads,
+                        "SELECT expense_account_code, paid_from_account_code, payment_method, "
+                        "TOTAL(total_amount - tax_amount), TOTAL(CASE WHEN ABS(tax_amount) > 0.001 THEN tax_amount END), "
+                        "TOTAL(CASE WHEN paid > 0.001 THEN paid END), "
+                        "TOTAL(CASE WHEN total_amount - paid > 0.001 THEN total_amount - paid END) "
+                        "FROM (SELECT expense_account_code, paid_from_account_code, payment_method, tax_amount, "
+                        "total_amount, CASE WHEN status = 'paid' THEN total_amount "
+                        "ELSE MIN(total_amount, MAX(amount_paid, 0)) END AS paid FROM expenses_bills NOT INDEXED "
+                        "WHERE tenant_id = ?1 AND status <> 'void' AND id NOT IN (SELECT bill_id FROM "
+                        "bill_payments WHERE tenant_id = ?1) AND id NOT IN (SELECT value FROM json_each(?2))) "
+                        "GROUP BY expense_account_code, paid_from_account_code, payment_method;");
+            g.bind(1, tenantId).bind(2, offsetIdList);
+            while (g.next())
+                billGroups.push_back({g.text(0), g.text(1), g.text(2), g.real(3), g.real(4), g.real(5), g.real(6)});
         }
     }
     if (stock > 0.001) {
@@ -335,9 +371,12 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     book.post(QStringLiteral("2000"), supplierOpenings);
     book.post(equity, -supplierOpenings);
 
-    // What supplier returns set off on each bill: the return's journal takes
-    // it off payables, so the bill's paid part does not take it from cash.
-    const QHash<QString, double> offsets = billOffsets(tenantId, journalNumbers);
+    for (const BillGroup &g : billGroups) {
+        book.postEvent(book.has(g.expenseCode) ? g.expenseCode : QStringLiteral("6000"), g.net);
+        book.postEvent(QStringLiteral("2100"), -g.tax);
+        book.postEvent(book.has(g.paidFromCode) ? g.paidFromCode : paidInto(g.method), -g.paid);
+        book.postEvent(QStringLiteral("2000"), g.unpaid);
+    }
 
     // Expenses and bills. A bill's payments on record each leave their own
     // account (a return's set-off leaves payables, 2000); what the bill

@@ -37,7 +37,9 @@ AccountingFigures AccountingBooks::accountingFigures(const QString &tenantId)
     const QString first = QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
     const QString next = QDate(today.year(), today.month(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
     {
-        // One aggregate over the plain figure columns: nothing is opened.
+        // One aggregate over the plain figure columns: nothing is opened,
+        // and the table is read in its own order, not row by row through
+        // the tenant's index.
         // A record counts in the month's expenses only when its date falls
         // in the month; a paid record owes nothing.
         ReadQuery q(m_tables.reads,
@@ -45,7 +47,7 @@ AccountingFigures AccountingBooks::accountingFigures(const QString &tenantId)
                     "TOTAL(tax_amount), "
                     "TOTAL(CASE WHEN status <> 'paid' AND total_amount - amount_paid > 0.005 "
                     "THEN total_amount - MAX(amount_paid, 0) END) "
-                    "FROM expenses_bills WHERE tenant_id = ?1 AND status <> 'void';");
+                    "FROM expenses_bills NOT INDEXED WHERE tenant_id = ?1 AND status <> 'void';");
         q.bind(1, tenant).bind(2, first).bind(3, next);
         if (q.next()) {
             f.monthlyExpenses = q.real(0);
@@ -71,9 +73,11 @@ std::vector<double> AccountingBooks::supplierPayables(const QString &tenantId, c
     // status other than exactly "paid" or "void" still owes its balance.
     QHash<QString, double> owed;
     {
-        ReadQuery q(m_tables.reads, "SELECT vendor_name, total_amount - amount_paid FROM expenses_bills "
+        // Summed per name as stored first: the case is folded on the few
+        // names, not on every open record.
+        ReadQuery q(m_tables.reads, "SELECT vendor_name, TOTAL(total_amount - amount_paid) FROM expenses_bills NOT INDEXED "
                                     "WHERE tenant_id = ? AND status NOT IN ('paid', 'void') "
-                                    "AND total_amount - amount_paid > 0.005;");
+                                    "AND total_amount - amount_paid > 0.005 GROUP BY vendor_name;");
         q.bind(1, tenant);
         while (q.next())
             owed[q.text(0).toLower()] += q.real(1);

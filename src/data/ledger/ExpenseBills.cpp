@@ -3,10 +3,13 @@
 #include "data/store/OperationErrors.h"
 #include "data/tables/DataTables.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <iterator>
 
 namespace solvanta {
 
@@ -29,11 +32,70 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
     if (!recordType.trimmed().isEmpty()) return m_tables.expenseBills.list(tenantId, recordType);
     QMutexLocker lock(&m_core.mutex());
     const TableStamp stamp = m_tables.versions.tableStamp("expenses_bills");
-    if (stamp.valid && stamp == m_cache.stamp && m_cache.tenantId == tenantId) return m_cache.rows;
-    std::vector<ExpenseBill> rows = m_tables.expenseBills.list(tenantId, QString());
-    // Read inside an open transaction, the rows may yet roll back.
-    if (stamp.valid) m_cache = {tenantId, stamp, rows};
-    return rows;
+    // Read inside an open transaction, the rows may yet roll back: nothing
+    // read there is kept.
+    if (!stamp.valid) return m_tables.expenseBills.list(tenantId, QString());
+    if (stamp == m_cache.stamp && m_cache.tenantId == tenantId) return m_cache.rows;
+    // On the same connection, with no other writer since, the kept list is
+    // brought up to date by reading only the rows whose stored text changed:
+    // a new bill does not open every other bill's notes again.
+    const bool sameWriter = m_cache.tenantId == tenantId && m_cache.stamp.valid &&
+                            m_cache.stamp.generation == stamp.generation &&
+                            m_cache.stamp.dataVersion == stamp.dataVersion;
+    if (!sameWriter || !updateKeptList(tenantId)) {
+        m_cache.rows = m_tables.expenseBills.list(tenantId, QString());
+        m_cache.signatures.clear();
+        for (auto &[id, text] : m_tables.expenseBills.rowSignatures(tenantId))
+            m_cache.signatures.insert(id, text);
+    }
+    m_cache.tenantId = tenantId;
+    m_cache.stamp = stamp;
+    return m_cache.rows;
+}
+
+bool ExpenseBills::updateKeptList(const QString &tenantId)
+{
+    QHash<QString, QString> signatures;
+    const std::vector<std::pair<QString, QString>> stored = m_tables.expenseBills.rowSignatures(tenantId);
+    signatures.reserve(int(stored.size()));
+    for (const auto &[id, text] : stored)
+        signatures.insert(id, text);
+    // The kept rows stay in their order; what changed or is new is read and
+    // put in its place by date, so a new bill does not sort the whole list.
+    const auto newerFirst = [](const ExpenseBill &a, const ExpenseBill &b) {
+        if (a.expense_date != b.expense_date) return a.expense_date > b.expense_date;
+        return a.updated_at > b.updated_at;
+    };
+    std::vector<ExpenseBill> kept;
+    std::vector<QString> reread;
+    kept.reserve(stored.size());
+    QSet<QString> seen;
+    seen.reserve(int(m_cache.rows.size()));
+    for (ExpenseBill &b : m_cache.rows) {
+        seen.insert(b.id);
+        const auto now = signatures.constFind(b.id);
+        if (now == signatures.constEnd()) continue; // deleted
+        if (*now == m_cache.signatures.value(b.id)) kept.push_back(std::move(b));
+        else reread.push_back(b.id);
+    }
+    for (const auto &[id, text] : stored)
+        if (!seen.contains(id)) reread.push_back(id);
+    // Most of the table rewritten (an import, a restore): one read of it all
+    // is quicker than a lookup per row.
+    if (reread.size() > 64 && reread.size() * 4 > stored.size()) return false;
+    std::vector<ExpenseBill> fresh(reread.size());
+    for (std::size_t i = 0; i < reread.size(); ++i)
+        if (!m_tables.expenseBills.findRow(tenantId, reread[i], &fresh[i])) return false;
+    std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
+    std::vector<ExpenseBill> rows;
+    rows.reserve(kept.size() + fresh.size());
+    // Equal keys: the kept row first, as a full read lists the older row first.
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()), std::back_inserter(rows),
+               newerFirst);
+    m_cache.rows = std::move(rows);
+    m_cache.signatures = std::move(signatures);
+    return true;
 }
 
 void ExpenseBills::prepareExpenseBill(ExpenseBill &b)

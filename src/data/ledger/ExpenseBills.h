@@ -11,6 +11,7 @@
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
 
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -57,12 +58,17 @@ private:
     BillPaymentsTable m_payments;
     // The tenant's whole list, kept while the table's change stamp holds:
     // the accounting page and the figures read it on every refresh, and each
-    // read opens every record's sealed notes.
+    // read opens every record's sealed notes. When the stamp moves, only the
+    // rows whose stored text changed are read again.
     struct ListCache {
         QString tenantId;
         TableStamp stamp;
         std::vector<ExpenseBill> rows;
+        QHash<QString, QString> signatures; // by id, as rowSignatures() gives them
     };
+    // Brings the kept rows in line with the table; false when a changed row
+    // could not be read (the caller reads the list whole).
+    bool updateKeptList(const QString &tenantId);
     ListCache m_cache;
 };
 

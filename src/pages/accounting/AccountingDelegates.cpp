@@ -159,6 +159,11 @@ int AccountingRowButtonsDelegate::actionAt(const QRect &cell, const QModelIndex 
 
 void AccountingRowButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // A row with nothing left to do shows its cell's text ("Cleared").
+    if (index.data(AccountingTableModel::ActionsRole).toList().isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
     drawCellBase(painter, base, index, this);

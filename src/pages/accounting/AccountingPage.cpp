@@ -19,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -347,6 +348,12 @@ QWidget *AccountingPage::buildLedgerTab()
                                      card, 12);
     connect(m_pettyCashButton, &QPushButton::clicked, this, &AccountingPage::openPettyCashImprestDialog);
     chartRow->addWidget(m_pettyCashButton);
+    m_equityButton = actionButton(QStringLiteral("  Partner Equity && Dividends (EQT)"), 0xF200, QColor("#7C3AED"),
+                                  QStringLiteral("Multi-Partner Equity Capital Calls (GL 3000) & Dividend / Profit-Share "
+                                                 "Distributions with WHT (GL 3100)"),
+                                  card, 12);
+    connect(m_equityButton, &QPushButton::clicked, this, &AccountingPage::openPartnerEquityDividendsDialog);
+    chartRow->addWidget(m_equityButton);
     m_accountButton =
         actionButton(QStringLiteral("  + New Ledger Account"), 0xF067, QColor("#4F46E5"), QString(), card, 12);
     connect(m_accountButton, &QPushButton::clicked, this, [this] { openAccountDialog(); });
@@ -370,6 +377,18 @@ QWidget *AccountingPage::buildLedgerTab()
     setModuleActionRole(m_moreJournalButton, ModuleActionRole::Read);
     connect(m_moreJournalButton, &QPushButton::clicked, this, &AccountingPage::loadMoreJournalEntries);
     journalRow->addWidget(m_moreJournalButton);
+    m_deferredButton = actionButton(QStringLiteral("  Deferred Revenue (DEF)"), 0xF274, QColor("#7C3AED"),
+                                    QStringLiteral("Upfront Customer Retainers & Unearned Revenue Liability (GL 2400 → "
+                                                   "Monthly Recognition)"),
+                                    card, 12);
+    connect(m_deferredButton, &QPushButton::clicked, this, &AccountingPage::openDeferredRevenueDialog);
+    journalRow->addWidget(m_deferredButton);
+    m_loansButton = actionButton(QStringLiteral("  Loans && Amortization (FIN)"), 0xF19C, QColor("#0284C7"),
+                                 QStringLiteral("Business Loans, Chattel Mortgages & Reducing-Balance EMI Amortization "
+                                                "(GL 2500 / 6900)"),
+                                 card, 12);
+    connect(m_loansButton, &QPushButton::clicked, this, &AccountingPage::openBusinessLoansDialog);
+    journalRow->addWidget(m_loansButton);
     m_journalButton = actionButton(QStringLiteral("  + Journal"), 0xF0AE, QColor("#4F46E5"), QString(), card, 12);
     connect(m_journalButton, &QPushButton::clicked, this, &AccountingPage::openJournalEntryDialog);
     journalRow->addWidget(m_journalButton);
@@ -438,6 +457,11 @@ QWidget *AccountingPage::buildReconciliationTab()
         {QStringLiteral("DATE"), QStringLiteral("REF #"), QStringLiteral("PAYEE / DESCRIPTION"),
          QStringLiteral("TYPE"), QStringLiteral("STATUS"), QStringLiteral("AMOUNT")},
         this);
+    m_reconciliationModel->setCellMaker([this](int source, int column) {
+        return source >= 0 && source < int(m_bills.size())
+                   ? reconciliationCell(m_bills[std::size_t(source)], column, m_currency)
+                   : AccountingCell();
+    });
     m_reconciliationTable = dataTable(m_reconciliationModel, card, "ReconciliationTable");
     sizeColumns(m_reconciliationTable, {110, 150, 0, 120, 140, 170}, {2});
     layout->addWidget(m_reconciliationTable, 1);
@@ -503,6 +527,9 @@ void AccountingPage::applyPermissions()
     m_fleetButton->setVisible(expenses != AccessLevel::Locked);
     m_returnsButton->setVisible(vendors != AccessLevel::Locked);
     m_pettyCashButton->setVisible(expenses != AccessLevel::Locked || coa != AccessLevel::Locked);
+    m_equityButton->setVisible(coa != AccessLevel::Locked);
+    m_deferredButton->setVisible(coa != AccessLevel::Locked);
+    m_loansButton->setVisible(coa != AccessLevel::Locked);
     // A locked section is not shown at all: its tab and the cards that open it.
     const int tabLevels[] = {expenses, vendors, coa, reconcile};
     for (int i = 0; i < 4; ++i)
@@ -554,10 +581,12 @@ void AccountingPage::refresh()
     m_expensesLevel = expenses;
     m_vendorsLevel = vendors;
 
+    bool reconciliation = false;
     const QString bills = m_vault->accountingSourcesStamp(0);
     if (redo || rights || bills.isEmpty() || bills != m_billsStamp) {
         m_billsStamp = bills;
-        reloadBills();
+        reloadBills(redo || rights);
+        reconciliation = true;
     }
     const QString suppliers = m_vault->accountingSourcesStamp(1);
     if (redo || rights || suppliers.isEmpty() || suppliers != m_suppliersStamp) {
@@ -573,21 +602,43 @@ void AccountingPage::refresh()
     if (redo || balances.isEmpty() || balances != m_balancesStamp) {
         m_balancesStamp = balances;
         reloadBalances();
+        reconciliation = true;
     }
+    if (reconciliation) refreshReconciliationView();
 }
 
-void AccountingPage::reloadBills()
+void AccountingPage::reloadBills(bool whole)
 {
-    m_bills = m_vault->listExpenseBills(tenantId(), QString());
+    std::vector<ExpenseBill> bills = m_vault->listExpenseBills(tenantId(), QString());
     const bool canEdit = m_expensesLevel == AccessLevel::FullAccess;
+    // A new or changed bill is one row among thousands: the rows of records
+    // that did not change are kept, with their new places.
+    std::vector<AccountingRow> kept;
+    QHash<QString, int> placeOf;
+    if (!whole) {
+        kept = m_expensesModel->takeRows();
+        placeOf.reserve(int(m_bills.size()));
+        for (int i = 0; i < int(m_bills.size()); ++i)
+            placeOf.insert(m_bills[std::size_t(i)].id, i);
+    }
     std::vector<AccountingRow> rows;
-    rows.reserve(m_bills.size());
-    for (int i = 0; i < int(m_bills.size()); ++i)
-        rows.push_back(expenseBillRow(m_bills[std::size_t(i)], i, canEdit));
+    rows.reserve(bills.size());
+    for (int i = 0; i < int(bills.size()); ++i) {
+        const ExpenseBill &b = bills[std::size_t(i)];
+        const auto at = placeOf.constFind(b.id);
+        if (at != placeOf.constEnd() && std::size_t(*at) < kept.size() && kept[std::size_t(*at)].source == *at &&
+            expenseBillRowHolds(m_bills[std::size_t(*at)], b)) {
+            AccountingRow row = std::move(kept[std::size_t(*at)]);
+            row.source = i;
+            rows.push_back(std::move(row));
+        } else {
+            rows.push_back(expenseBillRow(b, i, canEdit));
+        }
+    }
+    m_bills = std::move(bills);
     m_expensesModel->setRows(std::move(rows));
     m_expensesTable->setColumnHidden(7, !canEdit);
     refreshExpensesTable();
-    refreshReconciliationView();
 }
 
 void AccountingPage::refreshExpensesTable()
@@ -659,7 +710,6 @@ void AccountingPage::reloadBalances()
     for (int i = 0; i < int(m_balances.size()); ++i)
         rows.push_back(chartRow(m_balances[std::size_t(i)], i, m_currency));
     m_chartModel->setRows(std::move(rows));
-    refreshReconciliationView();
 }
 
 void AccountingPage::refreshReconciliationView()
@@ -687,7 +737,9 @@ void AccountingPage::refreshReconciliationView()
         const ExpenseBill &b = m_bills[std::size_t(i)];
         if (b.status == QLatin1String("void") || !(b.amount_paid > 0.005) || b.paid_from_account_code != code)
             continue;
-        rows.push_back(reconciliationRow(b, i, m_currency));
+        AccountingRow row;
+        row.source = i;
+        rows.push_back(std::move(row));
     }
     m_reconciliationModel->setRows(std::move(rows));
 }

@@ -88,6 +88,9 @@ public:
     void openPurchaseReturnsDialog();
     void openPostDatedChequesDialog();
     void openBankDepositSlipsDialog();
+    void openDeferredRevenueDialog();
+    void openBusinessLoansDialog();
+    void openPartnerEquityDividendsDialog();
     bool exportBankDepositSlipPdf(const BankDepositSlipRecord &slip, const QString &filePath);
     bool exportPurchaseReturnPdf(const SupplierPurchaseReturn &prn, const QString &filePath);
     bool exportBudgetVariancePdf(const QString &month, const QString &filePath);
@@ -115,7 +118,8 @@ private:
     void onDataChanged();
     void showTab(int index);
 
-    void reloadBills();
+    // `whole`: every row made again (the rights or the currency changed).
+    void reloadBills(bool whole);
     void reloadSuppliers();
     void reloadJournal();
     void reloadBalances();
@@ -168,6 +172,9 @@ private:
     QPushButton *m_pettyCashButton = nullptr;
     QPushButton *m_fleetButton = nullptr;
     QPushButton *m_returnsButton = nullptr;
+    QPushButton *m_equityButton = nullptr;
+    QPushButton *m_deferredButton = nullptr;
+    QPushButton *m_loansButton = nullptr;
     QPushButton *m_finishButton = nullptr;
     QPushButton *m_moreJournalButton = nullptr;
 

@@ -109,6 +109,14 @@ AccountingRow expenseBillRow(const ExpenseBill &b, int source, bool canEdit)
     return row;
 }
 
+bool expenseBillRowHolds(const ExpenseBill &was, const ExpenseBill &now)
+{
+    return was.id == now.id && was.record_type == now.record_type && was.status == now.status &&
+           was.total_amount == now.total_amount && was.amount_paid == now.amount_paid &&
+           was.ref_number == now.ref_number && was.vendor_name == now.vendor_name &&
+           was.expense_account_name == now.expense_account_name && was.notes == now.notes;
+}
+
 AccountingCell expenseBillCell(const ExpenseBill &b, int column, const QString &currency)
 {
     switch (column) {
@@ -184,20 +192,18 @@ AccountingRow journalRow(const JournalEntry &e, int source, const QString &curre
     return row;
 }
 
-AccountingRow reconciliationRow(const ExpenseBill &b, int source, const QString &currency)
+AccountingCell reconciliationCell(const ExpenseBill &b, int column, const QString &currency)
 {
-    AccountingRow row;
-    row.source = source;
-    QString payee = b.vendor_name;
-    if (!b.notes.isEmpty()) payee += QStringLiteral(" — ") + b.notes;
-    row.cells = {text(b.expense_date),
-                 text(b.ref_number),
-                 text(payee),
-                 pill(QStringLiteral("OUTFLOW"), "#E11D48", rgba(225, 29, 72, 0.14)),
-                 b.is_reconciled ? pill(QStringLiteral("Reconciled"), "#10B981", rgba(16, 185, 129, 0.14), 0xF00C)
-                                 : pill(QStringLiteral("Cleared"), "#4F46E5", rgba(79, 70, 229, 0.14), 0xF00C),
-                 amount(QStringLiteral("- ") + accountingMoney(currency, b.amount_paid), false)};
-    return row;
+    switch (column) {
+    case 0: return text(b.expense_date);
+    case 1: return text(b.ref_number);
+    case 2: return text(b.notes.isEmpty() ? b.vendor_name : b.vendor_name + QStringLiteral(" — ") + b.notes);
+    case 3: return pill(QStringLiteral("OUTFLOW"), "#E11D48", rgba(225, 29, 72, 0.14));
+    case 4:
+        return b.is_reconciled ? pill(QStringLiteral("Reconciled"), "#10B981", rgba(16, 185, 129, 0.14), 0xF00C)
+                               : pill(QStringLiteral("Cleared"), "#4F46E5", rgba(79, 70, 229, 0.14), 0xF00C);
+    default: return amount(QStringLiteral("- ") + accountingMoney(currency, b.amount_paid), false);
+    }
 }
 
 } // namespace solvanta

@@ -18,11 +18,15 @@ double billBalanceDue(const ExpenseBill &bill);
 
 // The long lists' rows carry their keys only; their cells are made when shown.
 AccountingRow expenseBillRow(const ExpenseBill &bill, int source, bool canEdit);
+// Whether the row made from `was` still holds for `now`: its search text,
+// filter keys and buttons come out the same.
+bool expenseBillRowHolds(const ExpenseBill &was, const ExpenseBill &now);
 AccountingCell expenseBillCell(const ExpenseBill &bill, int column, const QString &currency);
 AccountingRow supplierRow(const Vendor &supplier, int source, bool canBill, bool canEdit);
 AccountingCell supplierCell(const Vendor &supplier, double payable, int column, const QString &currency);
 AccountingRow chartRow(const LedgerAccount &account, int source, const QString &currency);
 AccountingRow journalRow(const JournalEntry &entry, int source, const QString &currency);
-AccountingRow reconciliationRow(const ExpenseBill &bill, int source, const QString &currency);
+// The reconciliation table's rows carry only their record's place.
+AccountingCell reconciliationCell(const ExpenseBill &bill, int column, const QString &currency);
 
 } // namespace solvanta

@@ -90,6 +90,16 @@ void AccountingTableModel::setRows(std::vector<AccountingRow> rows)
     endResetModel();
 }
 
+std::vector<AccountingRow> AccountingTableModel::takeRows()
+{
+    beginResetModel();
+    std::vector<AccountingRow> rows = std::move(m_rows);
+    m_rows.clear();
+    m_shown.clear();
+    endResetModel();
+    return rows;
+}
+
 void AccountingTableModel::setFilter(const QString &search, const QString &kind, const QString &status)
 {
     if (search == m_search && kind == m_kind && status == m_status) return;

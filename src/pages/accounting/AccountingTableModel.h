@@ -53,6 +53,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void setRows(std::vector<AccountingRow> rows);
+    // Hands the rows back (the model is left empty), so a reload can keep
+    // those whose records did not change instead of making them again.
+    std::vector<AccountingRow> takeRows();
     // Rows made without cells take theirs from `maker` (the record's place
     // and the column) when shown, so a long list formats only what is seen.
     using CellMaker = std::function<AccountingCell(int source, int column)>;

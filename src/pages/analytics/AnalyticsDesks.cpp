@@ -6,6 +6,7 @@
 #include "pages/analytics/AnalyticsFxPage.h"
 
 #include "data/VaultDatabase.h"
+#include "data/industry/FxBureauFigures.h"
 #include "pages/dashboard/OverviewFormat.h"
 #include "records/FinanceModules.h"
 #include "records/Accounting.h"
@@ -287,35 +288,104 @@ void AnalyticsFxPage::openFxBureauCounterDeskDialog()
 {
     if (!m_vault || !m_vault->isOpen()) return;
     const QString tenant = m_vault->currentTenantId();
+    const QString base = baseCurrency();
+    const bool allowed = canRunDesks();
     Desk d = buildDesk(this, QStringLiteral("FxBureauDesk"),
                        QStringLiteral("Multi-Currency Petty FX Bureau & Money-Changer Spread Desk (FX-BUR)"), QSize(980, 640),
                        QStringLiteral("Petty FX Counter Buy/Sell Deals (USD / EUR / GBP / UGX / TZS) & Realized Spread Margin"),
                        {QStringLiteral("Deal #"), QStringLiteral("Client & KYC"), QStringLiteral("Side & Currency"),
                         QStringLiteral("Counter vs Mid Rate"), QStringLiteral("Local Settlement"), QStringLiteral("Realized Spread Profit")},
                        42);
-    // Deals are listed from the store; recording one belongs to the bureau's
-    // workflow, which this program does not carry yet, so the desk offers no
-    // entry of its own rather than one that cannot record.
-    d.entry->hide();
-    const std::vector<FxBureauCounterDeal> deals = m_vault->loadFxBureauCounterDeals(tenant);
-    d.table->setRowCount(int(deals.size()));
-    for (int r = 0; r < int(deals.size()); ++r) {
-        const FxBureauCounterDeal &deal = deals[std::size_t(r)];
-        const double spread = std::max(0.0, (deal.deal_side == QLatin1String("buy_foreign") ? deal.mid_reference_rate - deal.counter_rate
-                                                                                             : deal.counter_rate - deal.mid_reference_rate) *
-                                                 deal.foreign_amount);
-        d.table->setItem(r, 0, cell(deal.deal_number, 700));
-        d.table->setItem(r, 1, cell(deal.customer_name + (deal.customer_kyc_doc.isEmpty() ? QString() : QStringLiteral(" (") + deal.customer_kyc_doc + QLatin1Char(')'))));
-        d.table->setItem(r, 2, cell(QStringLiteral("%1 %2 %3").arg(deal.deal_side == QLatin1String("buy_foreign") ? QStringLiteral("BUY") : QStringLiteral("SELL"),
-                                                               deal.foreign_currency, money(deal.foreign_amount))));
-        d.table->setItem(r, 3, cell(QStringLiteral("%1 vs %2").arg(plain2(deal.counter_rate), plain2(deal.mid_reference_rate))));
-        d.table->setItem(r, 4, cell(deal.base_currency + QLatin1Char(' ') + money(deal.foreign_amount * deal.counter_rate)));
-        d.table->setItem(r, 5, cell(QStringLiteral("+%1 %2%3").arg(deal.base_currency, money(spread),
-                                                              deal.spread_receipt_number.isEmpty() ? QString() : QStringLiteral(" (") + deal.spread_receipt_number + QLatin1Char(')')),
-                                    700, QStringLiteral("#059669")));
+    // Two rows: the client and the deal, then the amounts and the button, so
+    // every field keeps a readable width in the desk's size.
+    auto *rows = new QVBoxLayout(d.entry);
+    rows->setContentsMargins(14, 12, 14, 12);
+    rows->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *amounts = new QHBoxLayout;
+    amounts->setSpacing(8);
+    rows->addLayout(row);
+    rows->addLayout(amounts);
+    auto *client = new QLineEdit(d.entry);
+    client->setObjectName(QStringLiteral("FxClient"));
+    client->setPlaceholderText(QStringLiteral("Walk-in Client Name"));
+    auto *kyc = new QLineEdit(d.entry);
+    kyc->setObjectName(QStringLiteral("FxKyc"));
+    kyc->setPlaceholderText(QStringLiteral("Passport / KYC ID"));
+    auto *side = new QComboBox(d.entry);
+    side->setObjectName(QStringLiteral("FxSide"));
+    side->addItem(QStringLiteral("Sell Foreign -> Client"), QStringLiteral("sell_foreign"));
+    side->addItem(QStringLiteral("Buy Foreign <- Client"), QStringLiteral("buy_foreign"));
+    auto *currency = new QComboBox(d.entry);
+    currency->setObjectName(QStringLiteral("FxCurrency"));
+    currency->addItems({QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("GBP"), QStringLiteral("UGX"), QStringLiteral("TZS")});
+    QDoubleSpinBox *amount = spin(d.entry, 1, 99999999, 2, 500);
+    amount->setObjectName(QStringLiteral("FxAmount"));
+    QDoubleSpinBox *counter = spin(d.entry, 0.0001, 999999, 2, 131.5, QStringLiteral("Desk: "));
+    counter->setObjectName(QStringLiteral("FxCounterRate"));
+    QDoubleSpinBox *mid = spin(d.entry, 0.0001, 999999, 2, 129, QStringLiteral("Mid: "));
+    mid->setObjectName(QStringLiteral("FxMidRate"));
+    auto *execute = new QPushButton(glyphIcon(0xF362, Qt::white, 12), QStringLiteral("  Execute FX Deal"), d.entry);
+    execute->setObjectName(QStringLiteral("PrimaryBtn"));
+    execute->setCursor(Qt::PointingHandCursor);
+    execute->setEnabled(allowed);
+    if (!allowed) execute->setToolTip(QString::fromLatin1(kViewOnlyTip));
+    row->addWidget(client, 2);
+    row->addWidget(kyc, 1);
+    row->addWidget(side);
+    row->addWidget(currency);
+    for (QDoubleSpinBox *box : {amount, counter, mid}) {
+        box->setMinimumWidth(150);
+        amounts->addWidget(box);
     }
-    questions().runDialog(d.dialog);
-    delete d.dialog;
+    amounts->addStretch(1);
+    amounts->addWidget(execute);
+
+    QDialog *dialog = d.dialog;
+    QTableWidget *table = d.table;
+    const auto fill = [this, table, tenant]() {
+        const std::vector<FxBureauCounterDeal> deals = m_vault->loadFxBureauCounterDeals(tenant);
+        table->setRowCount(int(deals.size()));
+        for (int r = 0; r < int(deals.size()); ++r) {
+            const FxBureauCounterDeal &deal = deals[std::size_t(r)];
+            table->setItem(r, 0, cell(deal.deal_number, 700));
+            table->setItem(r, 1, cell(deal.customer_name + (deal.customer_kyc_doc.isEmpty() ? QString() : QStringLiteral(" (") + deal.customer_kyc_doc + QLatin1Char(')'))));
+            table->setItem(r, 2, cell(QStringLiteral("%1 %2 %3").arg(deal.deal_side == QLatin1String("buy_foreign") ? QStringLiteral("BUY") : QStringLiteral("SELL"),
+                                                                   deal.foreign_currency, money(deal.foreign_amount))));
+            table->setItem(r, 3, cell(QStringLiteral("%1 vs %2").arg(plain2(deal.counter_rate), plain2(deal.mid_reference_rate))));
+            table->setItem(r, 4, cell(deal.base_currency + QLatin1Char(' ') + money(fxBureauSettlement(deal))));
+            table->setItem(r, 5, cell(QStringLiteral("+%1 %2%3").arg(deal.base_currency, money(fxBureauSpread(deal)),
+                                                                  deal.spread_receipt_number.isEmpty() ? QString() : QStringLiteral(" (") + deal.spread_receipt_number + QLatin1Char(')')),
+                                        700, QStringLiteral("#059669")));
+        }
+    };
+    connect(execute, &QPushButton::clicked, dialog, [=, this]() {
+        if (!canRunDesks()) return;
+        FxBureauCounterDeal deal;
+        deal.customer_name = client->text().trimmed();
+        deal.customer_kyc_doc = kyc->text().trimmed();
+        deal.deal_side = side->currentData().toString();
+        deal.foreign_currency = currency->currentText();
+        deal.foreign_amount = amount->value();
+        deal.counter_rate = counter->value();
+        deal.mid_reference_rate = mid->value();
+        deal.base_currency = base;
+        QString error;
+        if (!m_vault->recordFxBureauCounterDeal(tenant, deal, nullptr, &error)) {
+            showToast(dialog, QStringLiteral("FX Deal Blocked"), error, true);
+            return;
+        }
+        client->clear();
+        kyc->clear();
+        fill();
+        refresh();
+        showToast(dialog, QStringLiteral("FX Deal Settled — ") + deal.deal_number,
+                  QStringLiteral("Spread Margin: ") + deal.base_currency + QLatin1Char(' ') + money(fxBureauSpread(deal)), false);
+    });
+    fill();
+    questions().runDialog(dialog);
+    delete dialog;
 }
 
 void AnalyticsFxPage::openExternalReferralAgentsDialog()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/industry/ChamaPassbook.h"
+#include "data/ledger/FinanceSchedules.h"
 #include "data/workflows/WorkflowEngine.h"
 #include "data/workflows/WorkflowFamilies.h"
 #include "records/FinanceModules.h"
@@ -28,26 +29,15 @@ namespace solvanta {
 
 // ---- loans ----
 
-// One instalment of a loan repaid on a reducing balance: interest on what is
-// still owed at the monthly rate, the principal part of the level instalment
-// (worked out on the full principal), and the last instalment taking all
-// that is left. Both parts to the cent, as they are posted.
+// One instalment of a loan repaid on a reducing balance, as the loans desk
+// shows it (data/ledger/FinanceSchedules.h).
 // Fills f.instalment, f.interest and f.principal_part.
 template <class T, class F> bool loanInstalment(WorkflowHookContext<T> &c, F &f)
 {
-    const BusinessLoanFacility &loan = c.record;
-    const double r = std::max(0.0, loan.annual_interest_rate_percent) / 100.0 / 12.0;
-    const int n = std::max(1, loan.tenor_months);
-    const double outstanding = std::max(0.0, loan.principal_amount - loan.principal_repaid_to_date);
-    f.instalment = wfLevelInstalment(loan.principal_amount, loan.annual_interest_rate_percent, n);
-    f.interest = centsOf(outstanding * r);
-    double part = outstanding;
-    if (loan.installments_paid + 1 < n) {
-        part = f.instalment - f.interest;
-        if (part <= 0) part = 0;
-        part = std::min(centsOf(part), outstanding);
-    }
-    f.principal_part = part;
+    const LoanInstalment next = nextLoanInstalment(c.record);
+    f.instalment = next.emi;
+    f.interest = next.interest;
+    f.principal_part = next.principalPart;
     return true;
 }
 
