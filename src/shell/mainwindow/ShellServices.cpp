@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "services/cloud/ApiClient.h"
+#include "services/cloud/SyncEngine.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -21,6 +22,9 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     m_hardware = new HardwareManager(vault, window);
     qApp->installEventFilter(m_hardware);
     m_updates = new UpdateChecker(vault, window);
+    // The sync engine answers only through the window's own connections;
+    // replies that arrive after the window is gone find no engine.
+    if (vault && api) m_sync = new SyncEngine(vault, api, window);
     // The LAN host, when it is built, listens and announces itself only when
     // lanHostMayListen(vault) says so: a disabled host opens no port at all.
 }
@@ -33,10 +37,12 @@ void ShellServices::connectToWindow(MainWindow *window)
         connect(m_updates, &UpdateChecker::statusChanged, window, &MainWindow::refreshUpdateBanner);
     // The cloud client outlives the window; the connection goes with the window.
     if (m_api) connect(m_api, &ApiClient::unauthorized, window, &MainWindow::onCloudSessionRefused);
+    if (m_sync) connect(m_sync, &SyncEngine::syncStateChanged, window, &MainWindow::onSyncStateChanged);
 }
 
 void ShellServices::scheduleStartup(MainWindow *window)
 {
+    if (m_sync) m_sync->start();
     if (m_updates) {
         QPointer<UpdateChecker> updates(m_updates);
         QTimer::singleShot(450, window, [updates]() {
@@ -53,8 +59,14 @@ void ShellServices::scheduleStartup(MainWindow *window)
     }
 }
 
-void ShellServices::stopForSignOut() {}
+void ShellServices::stopForSignOut()
+{
+    if (m_sync) m_sync->stop();
+}
 
-void ShellServices::stopForClose() {}
+void ShellServices::stopForClose()
+{
+    if (m_sync) m_sync->stop();
+}
 
 } // namespace solvanta

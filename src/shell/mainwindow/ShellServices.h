@@ -10,6 +10,7 @@ namespace solvanta {
 class ApiClient;
 class HardwareManager;
 class MainWindow;
+class SyncEngine;
 class UpdateChecker;
 class VaultDatabase;
 
@@ -22,11 +23,14 @@ public:
 
     UpdateChecker *updateChecker() const { return m_updates; }
     HardwareManager *hardware() const { return m_hardware; }
+    // Null without a vault or a cloud client.
+    SyncEngine *syncEngine() const { return m_sync; }
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
     // The start-up work of the services (after the window is shown): the
-    // update check at 450 ms, the device scan at 650 ms.
+    // update check at 450 ms, the device scan at 650 ms; the cloud sync at
+    // once (its first cycle, then every 30 s).
     void scheduleStartup(MainWindow *window);
     // Stops what a sign-out or the window's close stops.
     void stopForSignOut();
@@ -37,6 +41,7 @@ private:
     ApiClient *m_api = nullptr;
     UpdateChecker *m_updates = nullptr;
     HardwareManager *m_hardware = nullptr;
+    SyncEngine *m_sync = nullptr;
 };
 
 } // namespace solvanta
