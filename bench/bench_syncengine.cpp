@@ -14,6 +14,7 @@
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
+#include "records/Products.h"
 #include "services/cloud/SyncEngine.h"
 
 #include <benchmark/benchmark.h>

@@ -54,10 +54,6 @@ public:
     // The server time of the last applied pull of the current business.
     QString lastSyncAt() const;
 
-    // The port the LAN host listens on; the window stores it once it listens.
-    void setLanPort(quint16 port) { m_lanPort = port; }
-    quint16 lanPort() const { return m_lanPort; }
-
 signals:
     void syncStateChanged(solvanta::SyncEngine::State state, const QString &message, int pendingCount);
 
@@ -81,7 +77,6 @@ private:
     QTimer m_syncTimer;
     State m_state = Ready;
     QString m_stateMessage = QStringLiteral("All changes saved");
-    quint16 m_lanPort = 8945;
 
     bool m_chainActive = false;
     bool m_pushRequested = false; // asked for while a chain was out
