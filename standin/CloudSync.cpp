@@ -68,7 +68,12 @@ Reply handshake(Store &store, const Call &call)
         store.rows("SELECT flush_once, handshake_once FROM tenants WHERE id = ?", {session->tenantId});
     QJsonObject reply;
     if (!flags.empty()) {
-        if (flags.front()[0].toLongLong() != 0) reply.insert(QStringLiteral("flush_local"), true);
+        if (flags.front()[0].toLongLong() != 0) {
+            reply.insert(QStringLiteral("flush_local"), true);
+            // The desk clears what it pulled and pulls afresh: that one full
+            // pull brings back its own rows too, or they would be lost to it.
+            store.exec("INSERT OR IGNORE INTO refill_pulls (token_hash) VALUES (?)", {session->tokenHash});
+        }
         if (flags.front()[1].toLongLong() != 0)
             reply.insert(QStringLiteral("handshake"),
                          QJsonObject{{QStringLiteral("tenant"), tenantProfile(store, session->tenantId)}});
@@ -170,7 +175,12 @@ Reply pull(Store &store, const Call &call)
     }
     // Taking a stamp makes every later push land strictly after this pull.
     const QString now = store.nextStamp();
-    const QString device = session->deviceId;
+    QString device = session->deviceId;
+    if (cursor.isEmpty() &&
+        store.value("SELECT 1 FROM refill_pulls WHERE token_hash = ?", {session->tokenHash}).isValid()) {
+        device.clear();
+        store.exec("DELETE FROM refill_pulls WHERE token_hash = ?", {session->tokenHash});
+    }
 
     QJsonObject reply;
     for (const auto &[type, key] : kPulledTypes) {

@@ -11,7 +11,7 @@ bool FaultRule::matches(const QString &requestMethod, const QString &requestPath
 
 QJsonObject FaultRule::toJson() const
 {
-    static const char *const names[] = {"delay", "hang", "drop"};
+    static const char *const names[] = {"delay", "hang", "drop", "reply"};
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("method"), method},
                        {QStringLiteral("path"), path},
@@ -37,9 +37,25 @@ std::optional<FaultRule> FaultBook::parse(const QJsonObject &body, QString *erro
         rule.mode = FaultRule::Mode::Hang;
     else if (mode == QLatin1String("drop"))
         rule.mode = FaultRule::Mode::Drop;
+    else if (mode == QLatin1String("reply"))
+        rule.mode = FaultRule::Mode::Reply;
     else {
-        *error = QStringLiteral("\"mode\" must be \"delay\", \"hang\" or \"drop\".");
+        *error = QStringLiteral("\"mode\" must be \"delay\", \"hang\", \"drop\" or \"reply\".");
         return std::nullopt;
+    }
+    if (rule.mode == FaultRule::Mode::Reply) {
+        const double status = body.value(QStringLiteral("status")).toDouble(200);
+        if (status < 100 || status > 599) {
+            *error = QStringLiteral("\"status\" must be an HTTP status for a reply.");
+            return std::nullopt;
+        }
+        if (!body.value(QStringLiteral("body")).isString()) {
+            *error = QStringLiteral("\"body\" must be the reply's text.");
+            return std::nullopt;
+        }
+        rule.replyStatus = int(status);
+        rule.replyType = body.value(QStringLiteral("content_type")).toString(QStringLiteral("application/json")).toUtf8();
+        rule.replyBody = body.value(QStringLiteral("body")).toString().toUtf8();
     }
     rule.method = body.value(QStringLiteral("method")).toString().trimmed().toUpper();
     const double delay = body.value(QStringLiteral("delay_ms")).toDouble(0);

@@ -1,7 +1,10 @@
 // Per-route fault injection: a rule makes matching requests wait, hang with
-// no answer, or lose their connection. Rules live in memory only.
+// no answer, lose their connection, or get a fixed answer in place of the
+// route's own (an odd reply a real server might send). Rules live in memory
+// only.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -16,12 +19,15 @@
 namespace standin {
 
 struct FaultRule {
-    enum class Mode { Delay, Hang, Drop };
+    enum class Mode { Delay, Hang, Drop, Reply };
     int id = 0;
     QString method; // empty: every method
     QString path;   // exact path, or a prefix when it ends in "*"
     Mode mode = Mode::Delay;
     int delayMs = 0;    // Delay only
+    int replyStatus = 200;    // Reply only: the answer's status,
+    QByteArray replyType;     // its content type
+    QByteArray replyBody;     // and its body, sent as they are
     int remaining = -1; // how many more requests it applies to; -1: until cleared
     int hits = 0;
 
@@ -31,7 +37,8 @@ struct FaultRule {
 
 class FaultBook {
 public:
-    // Parses {"path", "mode", "method"?, "delay_ms"?, "times"?}; an error text when invalid.
+    // Parses {"path", "mode", "method"?, "delay_ms"?, "times"?} and, for the
+    // mode "reply", {"status"?, "content_type"?, "body"}; an error text when invalid.
     std::optional<FaultRule> parse(const QJsonObject &body, QString *error) const;
     int add(FaultRule rule);
     void clear();

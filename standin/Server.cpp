@@ -85,6 +85,8 @@ Reply Server::dispatch(Call &call, int socket)
                 Store::say(
                     QStringLiteral("[stand-in] %1 %2 -> connection dropped").arg(call.method, call.path));
                 return Reply::dropped();
+            case FaultRule::Mode::Reply:
+                return Reply::raw(fault->replyStatus, fault->replyBody, fault->replyType);
             }
         }
     }

@@ -29,6 +29,7 @@ CREATE TABLE IF NOT EXISTS accounts (
 CREATE TABLE IF NOT EXISTS tokens (
   token_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL, tenant_id TEXT NOT NULL,
   device_id TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS refill_pulls (token_hash TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS reset_codes (
   email TEXT PRIMARY KEY, code TEXT NOT NULL, expires_at TEXT NOT NULL, tries_left INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS verification_codes (

@@ -87,6 +87,7 @@
 #include "data/store/CollectionStore.h"
 #include "data/store/DataContext.h"
 #include "data/store/TenantReset.h"
+#include "data/sync/SyncApply.h"
 #include "data/tables/DataTables.h"
 #include "data/workflows/Workflows.h"
 
@@ -183,6 +184,7 @@ struct DataDomains {
     StaffBoard staffBoard;
     SalaryPayments salaryPayments;
     CustomerRemoval customerRemoval;
+    SyncApply syncApply;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -232,7 +234,9 @@ inline DataDomains::DataDomains(VaultCore &core)
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
       warehouseLocations(context, moduleStore), workflows(context, moduleStore, chartOfAccounts, expenseBills),
       staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans),
-      customerRemoval(context, customerAccounts, customerWallets, memberships)
+      customerRemoval(context, customerAccounts, customerWallets, memberships),
+      syncApply(context, accessRoles, staffDirectory, attendance, staffTasks, payroll, chartOfAccounts, suppliers,
+                expenseBills, journals, inventoryCategories)
 {
 }
 

@@ -114,6 +114,7 @@ struct StaffQuotaProgress;
 struct StaffRole;
 struct StaffSalesRank;
 struct StaffTask;
+struct SyncPullOutcome;
 struct StatementLine;
 struct StatutoryPayrollBreakdown;
 struct StatutoryRemittance;
@@ -798,6 +799,13 @@ public:
     // TenantReset
     bool resetTenantData(const QString &tenantId, const QString &scope, QString *error = nullptr);
     bool wipeTenantTables(const QString &tenantId);
+    // SyncApply: what the cloud sync writes (see data/sync/SyncApply.h)
+    bool applyPulledChanges(const QString &tenantId, const QJsonObject &reply, const QString &cursor,
+                            SyncPullOutcome *outcome = nullptr, QString *error = nullptr);
+    bool flushPulledTables(const QString &tenantId, QString *error = nullptr);
+    bool mergeDocumentMetadata(const QString &tenantId, const QString &key, const QJsonObject &serverMetadata);
+    bool markOutboxRowsSynced(const std::vector<qint64> &rowIds);
+    bool saveFxRates(const std::vector<FxRate> &rates);
 
     // ---- industry records ----
     // One loader per family, named after its collection (see

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 using namespace solvanta;
@@ -651,6 +652,45 @@ private slots:
         QVERIFY(result.finished);
         QVERIFY2(result.response.ok, qPrintable(result.response.error));
         QCOMPARE(result.response.json.value(QStringLiteral("items")).toString().size(), 3000);
+    }
+
+    void largeAnswerArrivesWholeOnTheGuiThread_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        const QByteArray filler(3 * 1024 * 1024, 'x');
+        QTest::addRow("a large object") << QByteArray("{\"items\":\"" + filler + "\",\"server_time\":\"t\"}") << true;
+        QTest::addRow("a large page that is no JSON") << QByteArray("<html>" + filler + "</html>") << false;
+    }
+    void largeAnswerArrivesWholeOnTheGuiThread()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        HostileServer cloud(
+            HostileServer::fixed("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 QByteArray::number(body.size()) + "\r\n\r\n" + body));
+        QThread *calledOn = nullptr;
+        const ApiResult result = waitForApi([&](ApiCallback done) {
+            m_client->get(
+                cloud.root() + QStringLiteral("/solvanta/api/sync/pull"), Query(),
+                [&calledOn, done](const ApiResponse &response) {
+                    calledOn = QThread::currentThread();
+                    done(response);
+                },
+                8 * 1024 * 1024);
+        });
+        QVERIFY(result.finished);
+        QCOMPARE(calledOn, QCoreApplication::instance()->thread());
+        QCOMPARE(result.response.ok, ok);
+        QCOMPARE(result.response.httpStatus, 200);
+        if (ok) {
+            QCOMPARE(result.response.json.value(QStringLiteral("items")).toString().size(), 3 * 1024 * 1024);
+            QCOMPARE(result.response.json.value(QStringLiteral("server_time")).toString(), QStringLiteral("t"));
+        } else {
+            QVERIFY(result.response.json.isEmpty());
+            QCOMPARE(result.response.error,
+                     QStringLiteral("127.0.0.1:%1 answered with something other than JSON.").arg(cloud.port()));
+        }
     }
 
     void drippedAnswerMeetsTheCallDeadline_data()

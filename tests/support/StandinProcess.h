@@ -169,6 +169,18 @@ public:
         if (times > 0) rule.insert(QStringLiteral("times"), times);
         return call("POST", QStringLiteral("/_standin/faults"), rule).status == 201;
     }
+    // Answers `path` with this status, content type and body in place of its route.
+    bool addReply(const QString &path, int status, const QByteArray &body,
+                  const QString &contentType = QStringLiteral("application/json"), int times = -1) const
+    {
+        QJsonObject rule{{QStringLiteral("path"), path},
+                         {QStringLiteral("mode"), QStringLiteral("reply")},
+                         {QStringLiteral("status"), status},
+                         {QStringLiteral("content_type"), contentType},
+                         {QStringLiteral("body"), QString::fromUtf8(body)}};
+        if (times > 0) rule.insert(QStringLiteral("times"), times);
+        return call("POST", QStringLiteral("/_standin/faults"), rule).status == 201;
+    }
     void clearFaults() const { call("DELETE", QStringLiteral("/_standin/faults")); }
 
     QString lastError;

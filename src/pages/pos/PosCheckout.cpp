@@ -325,6 +325,7 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     }
 
     // After the posting: each step stands on its own and none undoes the sale.
+    emit saleCompleted();
     if (!m_appliedVoucherCode.isEmpty()) {
         m_appliedVoucherCode.clear();
         const QSignalBlocker block(m_voucherEdit);

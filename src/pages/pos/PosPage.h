@@ -77,6 +77,10 @@ public:
     double loyaltyRedemption(int *points = nullptr) const;
     double amountDue() const;
 
+signals:
+    // A sale was posted: its changes are in the outbox, ready to go up.
+    void saleCompleted();
+
 public slots:
     // The registry's refresh: the catalogue, categories, reps and chips, and
     // the cart drawn again (its icons follow the theme).

@@ -5,8 +5,11 @@
 #include "services/ServiceAddress.h"
 #include "uikit/MakerContacts.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -302,10 +305,35 @@ void ApiClient::complete(const std::shared_ptr<Call> &call, const HttpAnswer &an
         if (call->callback) call->callback(response);
         return;
     }
-    response.httpStatus = answer.status;
+    if (answer.body.size() >= kParseOnWorkerBytes) {
+        // A large answer (the first pull of a whole catalogue) is parsed on a
+        // worker thread so the window keeps painting; the callback still runs
+        // on the GUI thread, and not at all once the client is gone.
+        QPointer<ApiClient> self(this);
+        QThreadPool::globalInstance()->start([self, call, answer]() {
+            QJsonParseError parseError;
+            const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parseError);
+            const bool bodyIsJson = parseError.error == QJsonParseError::NoError;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, call, answer, document, bodyIsJson]() {
+                    if (self) self->finish(call, answer, document, bodyIsJson);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parseError);
-    const bool bodyIsJson = parseError.error == QJsonParseError::NoError;
+    finish(call, answer, document, parseError.error == QJsonParseError::NoError);
+}
+
+void ApiClient::finish(const std::shared_ptr<Call> &call, const HttpAnswer &answer, const QJsonDocument &document,
+                       bool bodyIsJson)
+{
+    const QUrl url = call->request.url();
+    ApiResponse response;
+    response.httpStatus = answer.status;
     if (bodyIsJson && document.isObject()) response.json = document.object();
 
     if (response.httpStatus >= 200 && response.httpStatus <= 299) {

@@ -11,6 +11,7 @@
 // session token never leaves for it.
 #pragma once
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QNetworkRequest>
@@ -43,6 +44,8 @@ public:
     static constexpr qint64 kReplyLimitBytes = 4 * 1024 * 1024; // the JSON routes' answer size
     static constexpr qint64 kReplyHeadLimitBytes = 64 * 1024;
     static constexpr int kMaxRedirects = 5;
+    // Answers from this size on are parsed on a worker thread.
+    static constexpr qint64 kParseOnWorkerBytes = 1024 * 1024;
 
     explicit ApiClient(VaultDatabase *vault, QObject *parent = nullptr);
     ~ApiClient() override;
@@ -87,6 +90,8 @@ private:
     void sendStep(const std::shared_ptr<Call> &call);
     void handleAnswer(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
     void complete(const std::shared_ptr<Call> &call, const HttpAnswer &answer);
+    void finish(const std::shared_ptr<Call> &call, const HttpAnswer &answer, const QJsonDocument &document,
+                bool bodyIsJson);
     bool tokenMayGoTo(const QUrl &url) const;
 
     VaultDatabase *m_vault = nullptr;

@@ -8,6 +8,7 @@
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/ElidingLabel.h"
 #include "shell/mainwindow/ShellServices.h"
+#include "services/cloud/SyncEngine.h"
 #include "uikit/Navigation.h"
 #include "uikit/NumericFilter.h"
 #include "uikit/SharedWidgets.h"
@@ -72,6 +73,8 @@ MainWindow::MainWindow(VaultDatabase *vault, ApiClient *api, ShellSetup setup, Q
     });
     connect(m_shiftButton, &QPushButton::clicked, this, [this]() { openShiftCheckIn(false); });
     connect(m_modulesButton, &QPushButton::clicked, this, &MainWindow::openQuickLauncher);
+    if (m_cloudSyncButton)
+        connect(m_cloudSyncButton, &QPushButton::clicked, m_services->syncEngine(), &SyncEngine::synchronizeNow);
     connect(m_aboutButton, &QPushButton::clicked, this, [this]() { AboutOverlay::showOverlay(this, 0); });
     connect(m_newSaleButton, &QPushButton::clicked, this, [this]() { navigateTo(QStringLiteral("pos")); });
 

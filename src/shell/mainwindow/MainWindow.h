@@ -88,6 +88,8 @@ public:
     // it has ended there (expired or revoked): a banner asks the owner to sign
     // in again. Nothing else changes: the desk keeps working offline.
     void onCloudSessionRefused();
+    // The Cloud Sync button follows the sync engine.
+    void onSyncStateChanged(int state, const QString &message, int pendingCount);
     void createTrayIcon();
     void refreshShiftButton();
 
@@ -177,6 +179,7 @@ private:
     QWidget *m_viewOnlyPill = nullptr;
     QPushButton *m_exitPreviewButton = nullptr;
     QPushButton *m_shiftButton = nullptr;
+    QPushButton *m_cloudSyncButton = nullptr; // null without a sync engine
     QPushButton *m_modulesButton = nullptr;
     QPushButton *m_newSaleButton = nullptr;
     QPushButton *m_aboutButton = nullptr;

@@ -6,6 +6,7 @@
 #include "shell/mainwindow/ElidingLabel.h"
 
 #include "data/VaultDatabase.h"
+#include "shell/mainwindow/ShellServices.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
 
@@ -176,6 +177,13 @@ void MainWindow::buildTopBar(QVBoxLayout *contentLayout)
                                  QStringLiteral("Daily Staff Shift Check-In & Check-Out"), bar);
     m_shiftButton->setObjectName(QStringLiteral("ShiftButton"));
     layout->addWidget(m_shiftButton);
+
+    if (m_services && m_services->syncEngine()) {
+        m_cloudSyncButton = topBarButton(QStringLiteral(" Cloud Sync"), 0xF021, QStringLiteral("#6366F1"),
+                                         QStringLiteral("Sync changes with your Solvanta Desk cloud account"), bar);
+        m_cloudSyncButton->setObjectName(QStringLiteral("CloudSyncButton"));
+        layout->addWidget(m_cloudSyncButton);
+    }
 
     m_modulesButton =
         topBarButton(QStringLiteral(" Modules"), 0xF5FD, QStringLiteral("#4F46E5"),

@@ -7,7 +7,9 @@
 #include "platform/access/Permissions.h"
 #include "platform/business/BusinessTypes.h"
 #include "platform/localisation/UiTranslation.h"
+#include "services/cloud/SyncEngine.h"
 #include "shell/LockOverlay.h"
+#include "shell/mainwindow/ShellServices.h"
 #include "uikit/Glyphs.h"
 #include "uikit/MakerContacts.h"
 #include "uikit/Theme.h"
@@ -18,6 +20,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QUrl>
 
 namespace solvanta {
@@ -128,6 +131,15 @@ void MainWindow::rebuildMenuBar()
         addMenuAction(file, tr("New Invoice / Document..."), 0xF571, QColor(QStringLiteral("#2563EB")),
                       QKeySequence::New, goThen("documents", page_action::kNewDocument, QString()));
     file->addSeparator();
+    if (SyncEngine *sync = m_services ? m_services->syncEngine() : nullptr;
+        sync && (lvl("sync") >= 1 || lvl("sync.cloud") >= 1)) {
+        QPointer<SyncEngine> engine(sync);
+        addMenuAction(file, tr("Sync Now"), 0xF021, QColor(QStringLiteral("#6366F1")), QKeySequence::Save,
+                      [engine]() {
+                          if (engine) engine->synchronizeNow();
+                      },
+                      lvl("sync.cloud") == FullAccess);
+    }
     if (page("sync") && (lvl("sync") >= 1 || lvl("sync.cloud") >= 1))
         addMenuAction(file, tr("Cloud & Backups"), 0xF0EE, QColor(QStringLiteral("#0EA5E9")), {}, go("sync"));
     if (has("sync", page_action::kExportBackup) && lvl("sync.backups") > 0)

@@ -114,6 +114,10 @@ void MainWindow::applyShellPermissions()
         pageHasAction(QStringLiteral("settings"), QLatin1String(page_action::kSection)));
     m_newSaleButton->setVisible(hasPage(QStringLiteral("pos")) && lvl(QStringLiteral("pos")) > 0);
     m_shiftButton->setVisible(bool(m_setup.shiftCheckIn));
+    if (m_cloudSyncButton) {
+        m_cloudSyncButton->setVisible(lvl(QStringLiteral("sync.cloud")) >= 1 || lvl(QStringLiteral("sync")) >= 1);
+        m_cloudSyncButton->setEnabled(lvl(QStringLiteral("sync.cloud")) == FullAccess);
+    }
 
     // Stay where the operator may stay; otherwise the first page open to them.
     const QString current = m_currentPageKey;

@@ -12,6 +12,7 @@
 #include "shell/mainwindow/LaunchArguments.h"
 #include "shell/mainwindow/RoleSwitcherDialog.h"
 #include "shell/mainwindow/ShellServices.h"
+#include "services/cloud/SyncEngine.h"
 #include "shell/updater/SoftwareUpdaterDialog.h"
 #include "shell/wizards/FirstLaunchWizardDialog.h"
 #include "uikit/ModuleHost.h"
@@ -218,9 +219,7 @@ void MainWindow::handleLaunchArgument(const QString &argument)
         }
         return;
     case LaunchRequest::Sync:
-        // Nothing to run until the sync engine is built.
-        qCInfo(lcShell) << "Launch argument" << launchArgumentForLog(argument)
-                        << "asks for a cloud sync, which this build does not run";
+        if (SyncEngine *sync = m_services ? m_services->syncEngine() : nullptr) sync->synchronizeNow();
         return;
     case LaunchRequest::RestoreBackup:
         if (m_vault && level(QStringLiteral("sync.backups")) == FullAccess) {

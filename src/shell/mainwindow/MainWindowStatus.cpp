@@ -9,6 +9,7 @@
 #include "services/cloud/ApiClient.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/ShellServices.h"
+#include "services/cloud/SyncEngine.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Retranslation.h"
 #include "uikit/SharedWidgets.h"
@@ -62,6 +63,23 @@ void MainWindow::onCloudSessionRefused()
     m_cloudSessionBanner->show();
 }
 
+void MainWindow::onSyncStateChanged(int state, const QString &message, int pendingCount)
+{
+    if (!m_cloudSyncButton) return;
+    const QString colour = state == SyncEngine::Paused   ? QStringLiteral("#F59E0B")
+                           : state == SyncEngine::Synced ? QStringLiteral("#10B981")
+                                                         : QStringLiteral("#6366F1");
+    m_cloudSyncButton->setIcon(glyphIcon(0xF021, QColor(colour), 13));
+    const QString text =
+        pendingCount < 1 || state == SyncEngine::Syncing
+            ? QStringLiteral(" ") + message
+            : QStringLiteral(" %1 (%2)")
+                  .arg(state == SyncEngine::Offline ? QStringLiteral("Offline") : message)
+                  .arg(pendingCount);
+    m_cloudSyncButton->setText(text);
+    m_cloudSyncButton->setProperty("sd_orig_text", text);
+}
+
 void MainWindow::createTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
@@ -81,6 +99,9 @@ void MainWindow::createTrayIcon()
                             bringUp();
                             navigateTo(QStringLiteral("pos"));
                         });
+    if (SyncEngine *sync = m_services ? m_services->syncEngine() : nullptr)
+        menu->addAction(glyphIcon(0xF021, QColor(QStringLiteral("#6366F1")), 14), QStringLiteral("Sync Now"), sync,
+                        &SyncEngine::synchronizeNow);
     menu->addAction(glyphIcon(0xF05A, QColor(QStringLiteral("#6366F1")), 14), QStringLiteral("About Solvanta Desk"),
                     this, [this, bringUp]() {
                         bringUp();

@@ -12,6 +12,7 @@
 #include "pages/reports/engine/ReportPaperCanvas.h"
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "pages/staff/StaffPage.h"
+#include "services/cloud/SyncEngine.h"
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
@@ -73,6 +74,9 @@ PageEntry tillPage()
         auto *page =
             new PosPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("PosPage"));
+        // A sale goes up to the cloud at once, not at the next cycle.
+        if (SyncEngine *sync = context.services ? context.services->syncEngine() : nullptr)
+            QObject::connect(page, &PosPage::saleCompleted, sync, &SyncEngine::pushPendingChangesNow);
         return page;
     };
     entry.connectToWindow = [](QWidget *page, MainWindow *window) {

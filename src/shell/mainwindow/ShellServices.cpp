@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "records/access/Permissions.h"
 #include "services/cloud/ApiClient.h"
+#include "services/cloud/SyncEngine.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/lan/LanClusterBeacon.h"
 #include "services/lan/LanHostSettings.h"
@@ -27,6 +28,9 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     m_hardware = new HardwareManager(vault, window);
     qApp->installEventFilter(m_hardware);
     m_updates = new UpdateChecker(vault, window);
+    // The sync engine answers only through the window's own connections;
+    // replies that arrive after the window is gone find no engine.
+    if (vault && api) m_sync = new SyncEngine(vault, api, window);
 }
 
 void ShellServices::startLanHost(const QHostAddress &listenAddress, const QHostAddress &beaconTarget)
@@ -55,6 +59,7 @@ void ShellServices::connectToWindow(MainWindow *window)
         connect(m_updates, &UpdateChecker::statusChanged, window, &MainWindow::refreshUpdateBanner);
     // The cloud client outlives the window; the connection goes with the window.
     if (m_api) connect(m_api, &ApiClient::unauthorized, window, &MainWindow::onCloudSessionRefused);
+    if (m_sync) connect(m_sync, &SyncEngine::syncStateChanged, window, &MainWindow::onSyncStateChanged);
     if (m_lanServer) {
         connect(m_lanServer, &LanSyncServer::clientConnected, this, [this, window](const QString &clientIp) {
             if (m_lanNoticeShown) return;
@@ -83,6 +88,7 @@ void ShellServices::openLiveMonitor(MainWindow *window)
 
 void ShellServices::scheduleStartup(MainWindow *window)
 {
+    if (m_sync) m_sync->start();
     if (m_updates) {
         QPointer<UpdateChecker> updates(m_updates);
         QTimer::singleShot(450, window, [updates]() {
@@ -103,11 +109,13 @@ void ShellServices::stopForSignOut()
 {
     if (m_beacon) m_beacon->stop();
     if (m_lanServer) m_lanServer->stop();
+    if (m_sync) m_sync->stop();
 }
 
 void ShellServices::stopForClose()
 {
     if (m_beacon) m_beacon->stop();
+    if (m_sync) m_sync->stop();
 }
 
 } // namespace solvanta

@@ -13,6 +13,7 @@ class HardwareManager;
 class LanClusterBeacon;
 class LanSyncServer;
 class MainWindow;
+class SyncEngine;
 class UpdateChecker;
 class VaultDatabase;
 
@@ -34,11 +35,14 @@ public:
     LanClusterBeacon *lanBeacon() const { return m_beacon; }
     // The phone pairing for live monitoring, for an operator who may view it.
     void openLiveMonitor(MainWindow *window);
+    // Null without a vault or a cloud client.
+    SyncEngine *syncEngine() const { return m_sync; }
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
     // The start-up work of the services (after the window is shown): the
-    // update check at 450 ms, the device scan at 650 ms.
+    // update check at 450 ms, the device scan at 650 ms; the cloud sync at
+    // once (its first cycle, then every 30 s).
     void scheduleStartup(MainWindow *window);
     // Stops what a sign-out or the window's close stops.
     void stopForSignOut();
@@ -52,6 +56,7 @@ private:
     LanSyncServer *m_lanServer = nullptr;
     LanClusterBeacon *m_beacon = nullptr;
     bool m_lanNoticeShown = false;
+    SyncEngine *m_sync = nullptr;
 };
 
 } // namespace solvanta

@@ -1,0 +1,283 @@
+// The sync engine against the local stand-in on loopback, as a signed-in
+// desk runs it: an idle cycle, the push draining a long outbox, a first pull
+// of a whole catalogue and its books, and a pull of a hundred rows.
+//
+// CPU time is the benchmark thread's, which is the desk's GUI thread (the
+// stand-in is another process): it is what the sync costs the cashier. Real
+// time includes the waits on the stand-in.
+//
+// The catalogue here is the bench's own (20,000 products, 200 staff, 5,000
+// journals, pushed to the stand-in by another desk of the business), not the
+// reference shop: the pull fills a fresh vault, which is the case that matters.
+#include "ApiCalls.h"
+#include "FreshVault.h"
+#include "StandinOwners.h"
+#include "StandinProcess.h"
+#include "data/VaultDatabase.h"
+#include "records/Products.h"
+#include "services/cloud/SyncEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+struct Desk {
+    FreshVault<VaultDatabase> vault;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<SyncEngine> engine;
+};
+
+StandinProcess *g_standin = nullptr;
+int g_accounts = 0;
+
+using Account = StandinOwner;
+
+Account signUp()
+{
+    return signUpStandinOwner(*g_standin, QStringLiteral("bench.sync%1@shop.example").arg(++g_accounts));
+}
+
+QString login(const Account &account)
+{
+    return loginStandinOwner(*g_standin, account);
+}
+
+std::unique_ptr<Desk> signedInDesk(const Account &account, const QString &token)
+{
+    auto d = std::make_unique<Desk>();
+    if (!d->vault.open().isEmpty()) return nullptr;
+    g_standin->seedVault(d->vault.get());
+    signInToStandinBusiness(d->vault.get(), account, token);
+    d->api = std::make_unique<ApiClient>(d->vault.get());
+    d->engine = std::make_unique<SyncEngine>(d->vault.get(), d->api.get());
+    return d;
+}
+
+bool settle(SyncEngine &engine, int timeoutMs = 120000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (engine.isBusy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return !engine.isBusy();
+}
+
+QJsonObject mutation(const QString &type, const QString &id, const QJsonObject &payload)
+{
+    return QJsonObject{{QStringLiteral("entity_type"), type},
+                       {QStringLiteral("entity_id"), id},
+                       {QStringLiteral("local_uuid"), id},
+                       {QStringLiteral("operation"), QStringLiteral("update")},
+                       {QStringLiteral("payload"), payload},
+                       {QStringLiteral("created_at"), QStringLiteral("2026-03-01T08:00:00.000Z")}};
+}
+
+QJsonObject productPayload(int i, double price)
+{
+    return QJsonObject{{QStringLiteral("name"), QStringLiteral("Product %1").arg(i)},
+                       {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i, 6, 10, QLatin1Char('0'))},
+                       {QStringLiteral("barcode"), QStringLiteral("6001%1").arg(i, 8, 10, QLatin1Char('0'))},
+                       {QStringLiteral("unit_price"), price},
+                       {QStringLiteral("cost_price"), price * 0.7},
+                       {QStringLiteral("stock_qty"), 40.0},
+                       {QStringLiteral("tax_rate"), 16.0},
+                       {QStringLiteral("unit"), QStringLiteral("pcs")}};
+}
+
+// Sends mutations to the cloud as another desk of the business, in large batches.
+bool pushAsPeer(ApiClient &client, const QJsonArray &all)
+{
+    for (qsizetype from = 0; from < all.size(); from += 500) {
+        QJsonArray batch;
+        for (qsizetype i = from; i < std::min(all.size(), from + 500); ++i)
+            batch.append(all.at(i));
+        const ApiResult r = apiPost(client, QStringLiteral("/sync/push"),
+                                    QJsonObject{{QStringLiteral("device_id"), QStringLiteral("desktop-peer")},
+                                                {QStringLiteral("mutations"), batch}},
+                                    120000);
+        if (!r.response.ok) return false;
+    }
+    return true;
+}
+
+struct PeerClient {
+    FreshVault<VaultDatabase> vault;
+    std::unique_ptr<ApiClient> client;
+};
+
+std::unique_ptr<PeerClient> peerClient(const QString &token)
+{
+    auto p = std::make_unique<PeerClient>();
+    if (!p->vault.open().isEmpty()) return nullptr;
+    g_standin->seedVault(p->vault.get());
+    p->vault->setAuthToken(token);
+    p->client = std::make_unique<ApiClient>(p->vault.get());
+    p->client->setTransferTimeout(120000);
+    p->client->setCallDeadline(300000);
+    return p;
+}
+
+void BM_IdleCycle(benchmark::State &state)
+{
+    const Account account = signUp();
+    auto d = signedInDesk(account, account.token);
+    if (!d || !(d->engine->synchronizeNow(), settle(*d->engine))) {
+        state.SkipWithError("no signed-in desk");
+        return;
+    }
+    for (auto _ : state) {
+        d->engine->synchronizeNow();
+        if (!settle(*d->engine) || d->engine->state() != SyncEngine::Synced) {
+            state.SkipWithError("the cycle did not end synced");
+            break;
+        }
+    }
+}
+
+void BM_PushDrains10000Rows(benchmark::State &state)
+{
+    const Account account = signUp();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = signedInDesk(account, login(account));
+        bool queued = d != nullptr;
+        if (queued) {
+            WriteScope scope(*d->vault);
+            for (int i = 0; queued && i < 10000; ++i)
+                queued =
+                    scope.enqueueOutbox(account.tenantId, QStringLiteral("inventory_item"),
+                                        QStringLiteral("item-%1").arg(i), QStringLiteral("item-%1").arg(i),
+                                        QStringLiteral("upsert"), productPayload(i, 100 + i % 50));
+            queued = queued && scope.commit();
+        }
+        if (!queued) {
+            state.SkipWithError("the outbox could not be filled");
+            break;
+        }
+        state.ResumeTiming();
+        d->engine->pushPendingChangesNow();
+        if (!settle(*d->engine, 300000) || d->vault->pendingOutboxCount(account.tenantId) != 0) {
+            state.SkipWithError("the outbox did not drain");
+            break;
+        }
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.counters["batches"] = 10000 / SyncEngine::kPushBatchSize;
+}
+
+void BM_FirstPullOfCatalogueAndBooks(benchmark::State &state)
+{
+    const Account account = signUp();
+    {
+        auto peer = peerClient(login(account));
+        QJsonArray all;
+        for (int i = 0; i < 20000; ++i)
+            all.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
+                                productPayload(i, 50 + i % 400)));
+        for (int i = 0; i < 200; ++i)
+            all.append(mutation(QStringLiteral("staff_member"), QStringLiteral("staff-%1").arg(i),
+                                QJsonObject{{QStringLiteral("name"), QStringLiteral("Staff %1").arg(i)},
+                                            {QStringLiteral("employee_id"), QStringLiteral("EMP-%1").arg(i)},
+                                            {QStringLiteral("basic_salary"), 32000.0}}));
+        for (int i = 0; i < 5000; ++i)
+            all.append(mutation(
+                QStringLiteral("journal_entry"), QStringLiteral("jrn-%1").arg(i),
+                QJsonObject{{QStringLiteral("entry_number"),
+                             QStringLiteral("JRN-%1").arg(i + 1, 6, 10, QLatin1Char('0'))},
+                            {QStringLiteral("entry_date"), QStringLiteral("2026-02-14")},
+                            {QStringLiteral("memo"), QStringLiteral("Cash sales")},
+                            {QStringLiteral("lines"),
+                             QJsonArray{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                                    {QStringLiteral("debit"), 500.0}},
+                                        QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                                    {QStringLiteral("credit"), 500.0}}}}}));
+        if (!peer || !pushAsPeer(*peer->client, all)) {
+            state.SkipWithError("the catalogue could not be pushed to the stand-in");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = signedInDesk(account, login(account));
+        if (!d) {
+            state.SkipWithError("no desk");
+            break;
+        }
+        d->api->setTransferTimeout(120000);
+        d->api->setCallDeadline(300000);
+        state.ResumeTiming();
+        d->engine->pushPendingChangesNow();
+        const bool done = settle(*d->engine, 300000);
+        state.PauseTiming();
+        const auto items = d->vault->listInventoryItems(account.tenantId, false).size();
+        if (!done || d->engine->state() != SyncEngine::Synced || items != 20000) {
+            state.SkipWithError(
+                qPrintable(QStringLiteral("the pull did not fill the vault (%1 products)").arg(items)));
+            break;
+        }
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_PullOf100Rows(benchmark::State &state)
+{
+    const Account account = signUp();
+    auto peer = peerClient(login(account));
+    auto d = signedInDesk(account, account.token);
+    if (!peer || !d || !(d->engine->synchronizeNow(), settle(*d->engine))) {
+        state.SkipWithError("no signed-in desks");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QJsonArray edits;
+        ++round;
+        for (int i = 0; i < 100; ++i)
+            edits.append(mutation(QStringLiteral("inventory_item"), QStringLiteral("item-%1").arg(i),
+                                  productPayload(i, 100 + round)));
+        const bool pushed = pushAsPeer(*peer->client, edits);
+        state.ResumeTiming();
+        if (!pushed) {
+            state.SkipWithError("the edits could not be pushed");
+            break;
+        }
+        d->engine->pushPendingChangesNow(); // nothing to send: straight to the pull
+        if (!settle(*d->engine) || d->engine->state() != SyncEngine::Synced) {
+            state.SkipWithError("the pull did not end synced");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_IdleCycle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushDrains10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PullOf100Rows)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);
+    StandinProcess standin;
+    if (!standin.start()) {
+        std::fprintf(stderr, "the stand-in did not start: %s\n", qPrintable(standin.lastError));
+        return 1;
+    }
+    g_standin = &standin;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_standin = nullptr;
+    return 0;
+}

@@ -1,0 +1,340 @@
+#include "services/cloud/SyncEngine.h"
+
+#include "data/VaultDatabase.h"
+#include "data/sync/SyncApply.h"
+#include "data/sync/SyncRowReading.h"
+#include "records/Accounting.h"
+#include "services/cloud/ApiClient.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSet>
+
+#include <iterator>
+
+namespace solvanta {
+
+namespace {
+
+// A pull of a whole catalogue and its books is far larger than the other
+// JSON answers of the cloud.
+constexpr qint64 kPullReplyLimitBytes = 128LL * 1024 * 1024;
+
+// The profile fields that describe a business; the handshake may change only these.
+const char *const kDescriptiveProfileKeys[] = {
+    "name",  "business_type", "country_code",  "base_currency",   "timezone",     "language",
+    "phone", "email",         "primary_color", "secondary_color", "accent_color",
+};
+
+QString normalisedOperation(const QString &operation)
+{
+    const QString op = operation.trimmed().toLower();
+    if (op == QLatin1String("create") || op == QLatin1String("update") || op == QLatin1String("delete"))
+        return op;
+    return QStringLiteral("update");
+}
+
+} // namespace
+
+SyncEngine::SyncEngine(VaultDatabase *vault, ApiClient *api, QObject *parent)
+    : QObject(parent), m_vault(vault), m_api(api)
+{
+    m_syncTimer.setInterval(kSyncIntervalMs);
+    connect(&m_syncTimer, &QTimer::timeout, this, &SyncEngine::synchronizeNow);
+}
+
+void SyncEngine::start()
+{
+    m_syncTimer.start(kSyncIntervalMs);
+    synchronizeNow();
+}
+
+void SyncEngine::stop()
+{
+    m_syncTimer.stop();
+}
+
+QString SyncEngine::lastSyncAt() const
+{
+    if (!m_vault || !m_vault->isOpen()) return QString();
+    return m_vault->readSecureValue(QLatin1String(kSyncCursorKeyPrefix) + m_vault->currentTenantId());
+}
+
+void SyncEngine::setState(State state, const QString &message)
+{
+    m_state = state;
+    m_stateMessage = message;
+    const int pending =
+        m_vault && m_vault->isOpen() ? m_vault->pendingOutboxCount(m_vault->currentTenantId()) : 0;
+    emit syncStateChanged(state, message, pending);
+}
+
+void SyncEngine::endChain(State state, const QString &message)
+{
+    m_chainActive = false;
+    setState(state, message);
+    if (!m_pushRequested) return;
+    m_pushRequested = false;
+    // The push asked for meanwhile: only when the chain left something to send.
+    if (m_vault && m_vault->isOpen() && m_vault->pendingOutboxCount(m_vault->currentTenantId()) > 0)
+        pushPendingChangesNow();
+}
+
+void SyncEngine::synchronizeNow()
+{
+    if (!m_vault || !m_api || !m_vault->isOpen()) return;
+    // No cycle starts while another chain's requests are out.
+    if (m_chainActive || m_state == Syncing) return;
+    if (!ApiClient::isCloudSessionToken(m_vault->authToken())) {
+        setState(Offline, QStringLiteral("Working offline"));
+        return;
+    }
+    const TenantProfile profile = m_vault->loadTenantProfile();
+    if (profile.id.isEmpty()) {
+        setState(Ready, QStringLiteral("Ready"));
+        return;
+    }
+    m_chainActive = true;
+    setState(Syncing, QStringLiteral("Syncing..."));
+    QJsonObject body;
+    if (!profile.demo_epoch_timestamp.isEmpty())
+        body.insert(QStringLiteral("demo_epoch_timestamp"), profile.demo_epoch_timestamp);
+    const QString tenantId = profile.id;
+    QPointer<SyncEngine> self(this);
+    m_api->post(QStringLiteral("/sync/handshake"), body, [self, tenantId](const ApiResponse &response) {
+        if (self) self->handleHandshakeReply(tenantId, response);
+    });
+}
+
+void SyncEngine::pushPendingChangesNow()
+{
+    if (!m_vault || !m_api || !m_vault->isOpen()) return;
+    if (!ApiClient::isCloudSessionToken(m_vault->authToken())) return;
+    if (m_chainActive) {
+        // Joins the running chain: sent when it ends, unless its push took it.
+        m_pushRequested = true;
+        return;
+    }
+    m_chainActive = true;
+    runPushStep(m_vault->currentTenantId());
+}
+
+void SyncEngine::handleHandshakeReply(const QString &tenantId, const ApiResponse &response)
+{
+    if (!response.ok || !m_vault->isOpen()) {
+        endChain(Offline, QStringLiteral("Working offline"));
+        return;
+    }
+    const QJsonValue flush = response.json.value(QStringLiteral("flush_local"));
+    if (flush.isBool() && flush.toBool()) m_flushTenant = tenantId;
+    const QJsonValue handshake = response.json.value(QStringLiteral("handshake"));
+    if (handshake.isObject()) adoptHandshakeProfile(tenantId, handshake.toObject());
+    runPushStep(tenantId);
+}
+
+void SyncEngine::adoptHandshakeProfile(const QString &tenantId, const QJsonObject &handshake)
+{
+    // The cloud describes the business it knows; it never chooses which
+    // business this is, nor who signs in or what they may do.
+    const QJsonObject tenant = handshake.value(QStringLiteral("tenant")).isObject()
+                                   ? handshake.value(QStringLiteral("tenant")).toObject()
+                                   : handshake;
+    if (jsonIdText(tenant.value(QStringLiteral("id"))) != tenantId) {
+        qWarning().noquote() << "Sync: a handshake naming another business was ignored";
+        return;
+    }
+    TenantProfile profile = m_vault->loadTenantProfile();
+    if (profile.id != tenantId) return; // signed in to another business meanwhile
+    TenantProfile described = profile;
+    QString *const fields[] = {&described.name,          &described.business_type,
+                               &described.country_code,  &described.base_currency,
+                               &described.timezone,      &described.language,
+                               &described.phone,         &described.email,
+                               &described.primary_color, &described.secondary_color,
+                               &described.accent_color};
+    bool changed = false;
+    for (std::size_t i = 0; i < std::size(kDescriptiveProfileKeys); ++i) {
+        const QJsonValue v = tenant.value(QLatin1String(kDescriptiveProfileKeys[i]));
+        if (!v.isString()) continue;
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty() || text == *fields[i]) continue;
+        *fields[i] = text;
+        changed = true;
+    }
+    if (changed) m_vault->saveTenantProfile(described);
+}
+
+void SyncEngine::runPushStep(const QString &tenantId)
+{
+    if (!m_vault->isOpen()) {
+        endChain(Paused, QStringLiteral("Sync paused"));
+        return;
+    }
+    std::vector<SyncOutboxEntry> rows = m_vault->listOutbox(tenantId, true);
+    if (rows.size() > std::size_t(kPushBatchSize)) rows.resize(kPushBatchSize);
+    if (rows.empty()) {
+        runPullStep(tenantId);
+        return;
+    }
+    QJsonArray mutations;
+    for (const SyncOutboxEntry &row : rows) {
+        mutations.append(
+            QJsonObject{{QStringLiteral("entity_type"), row.entity_type},
+                        {QStringLiteral("entity_id"), row.entity_id},
+                        {QStringLiteral("local_uuid"), row.local_uuid},
+                        {QStringLiteral("operation"), normalisedOperation(row.operation)},
+                        {QStringLiteral("payload"), QJsonDocument::fromJson(row.payload.toUtf8()).object()},
+                        {QStringLiteral("created_at"), row.created_at}});
+    }
+    const QJsonObject body{{QStringLiteral("device_id"), m_vault->deviceId()},
+                           {QStringLiteral("mutations"), mutations}};
+    QPointer<SyncEngine> self(this);
+    m_api->post(QStringLiteral("/sync/push"), body,
+                [self, tenantId, sent = std::move(rows)](const ApiResponse &response) {
+                    if (self) self->handlePushReply(tenantId, sent, response);
+                });
+}
+
+void SyncEngine::handlePushReply(const QString &tenantId, const std::vector<SyncOutboxEntry> &sent,
+                                 const ApiResponse &response)
+{
+    if (!m_vault->isOpen()) {
+        endChain(Paused, QStringLiteral("Sync paused"));
+        return;
+    }
+    std::vector<qint64> confirmed;
+    QList<QPair<QString, QJsonObject>> metadata;
+    if (response.ok) {
+        const QJsonArray results = response.json.value(QStringLiteral("results")).toArray();
+        if (results.isEmpty()) {
+            const QJsonValue synced = response.json.value(QStringLiteral("synced"));
+            const double count = synced.isDouble() ? synced.toDouble() : 0;
+            for (std::size_t i = 0; i < sent.size() && double(i) < count; ++i)
+                confirmed.push_back(sent[i].id);
+        } else {
+            // Every row sent under a confirmed key is marked, so an older
+            // payload of the same record never goes up after a newer one.
+            QHash<QString, std::vector<qint64>> byKey;
+            for (const SyncOutboxEntry &row : sent) {
+                const QString key = row.local_uuid.isEmpty() ? row.entity_id : row.local_uuid;
+                if (!key.isEmpty()) byKey[key].push_back(row.id);
+            }
+            QSet<qint64> marked;
+            for (const QJsonValue &element : results) {
+                const QJsonObject result = element.toObject();
+                const QJsonValue status = result.value(QStringLiteral("status"));
+                const QString key = result.value(QStringLiteral("local_uuid")).toString();
+                if (!status.isString() || status.toString() != QLatin1String("synced")) continue;
+                const auto it = byKey.constFind(key);
+                if (key.isEmpty() || it == byKey.constEnd()) continue;
+                for (const qint64 id : *it)
+                    if (!marked.contains(id)) {
+                        marked.insert(id);
+                        confirmed.push_back(id);
+                    }
+                const QJsonValue meta = result.value(QStringLiteral("metadata"));
+                if (meta.isObject()) metadata.append({key, meta.toObject()});
+            }
+        }
+    }
+    const bool markedAll = m_vault->markOutboxRowsSynced(confirmed);
+    if (markedAll)
+        for (const auto &[key, meta] : std::as_const(metadata))
+            m_vault->mergeDocumentMetadata(tenantId, key, meta);
+    // The outbox drains batch after batch while the server keeps confirming.
+    if (markedAll && !confirmed.empty() && m_vault->pendingOutboxCount(tenantId) > 0) {
+        runPushStep(tenantId);
+        return;
+    }
+    runPullStep(tenantId);
+}
+
+void SyncEngine::runPullStep(const QString &tenantId)
+{
+    if (!m_vault->isOpen()) {
+        endChain(Paused, QStringLiteral("Sync paused"));
+        return;
+    }
+    if (m_flushTenant == tenantId && m_vault->pendingOutboxCount(tenantId) == 0) {
+        // The cloud asked for a fresh copy. Nothing unsent is lost (the push
+        // has emptied the outbox), a recovery snapshot comes first, and only
+        // what this pull brings back again is cleared.
+        QString error;
+        if (!m_vault->createRecoverySnapshot()) {
+            qWarning().noquote() << "Sync: no recovery snapshot could be made; the flush waits";
+        } else if (!m_vault->flushPulledTables(tenantId, &error)) {
+            qWarning().noquote() << "Sync: the flush did not run:" << error;
+        } else {
+            m_flushTenant.clear();
+        }
+    }
+    QMap<QString, QString> query;
+    const QString since = m_vault->readSecureValue(QLatin1String(kSyncCursorKeyPrefix) + tenantId);
+    if (!since.isEmpty()) query.insert(QStringLiteral("last_synced_at"), since);
+    QPointer<SyncEngine> self(this);
+    m_api->get(
+        QStringLiteral("/sync/pull"), query,
+        [self, tenantId](const ApiResponse &response) {
+            if (self) self->applyPullReply(tenantId, response);
+        },
+        kPullReplyLimitBytes);
+}
+
+void SyncEngine::applyPullReply(const QString &tenantId, const ApiResponse &response)
+{
+    const QJsonValue serverTime = response.json.value(QStringLiteral("server_time"));
+    if (!response.ok || !m_vault->isOpen() || !serverTime.isString() ||
+        serverTime.toString().trimmed().isEmpty()) {
+        endChain(Paused, QStringLiteral("Sync paused"));
+        return;
+    }
+    SyncPullOutcome outcome;
+    QString error;
+    if (!m_vault->applyPulledChanges(tenantId, response.json, serverTime.toString().trimmed(), &outcome,
+                                     &error)) {
+        qWarning().noquote() << "Sync: the pull was not applied:" << error;
+        endChain(Paused, QStringLiteral("Sync paused"));
+        return;
+    }
+    runFxStep(tenantId, m_vault->loadTenantProfile().base_currency);
+}
+
+void SyncEngine::runFxStep(const QString &tenantId, const QString &baseCurrency)
+{
+    Q_UNUSED(tenantId);
+    QPointer<SyncEngine> self(this);
+    m_api->get(QStringLiteral("/sync/fx-rates"), {{QStringLiteral("base"), baseCurrency}},
+               [self, baseCurrency](const ApiResponse &response) {
+                   if (self) self->handleFxReply(baseCurrency, response);
+               });
+}
+
+void SyncEngine::handleFxReply(const QString &baseCurrency, const ApiResponse &response)
+{
+    if (response.ok && m_vault->isOpen()) {
+        std::vector<FxRate> rates;
+        const QString cachedAt = m_vault->clock().currentUtc().toString(Qt::ISODate);
+        for (const QJsonValue &element : response.json.value(QStringLiteral("rates")).toArray()) {
+            const QJsonObject object = element.toObject();
+            FxRate rate;
+            rate.base_currency = baseCurrency;
+            rate.target_currency = object.value(QStringLiteral("target_currency")).toString().trimmed();
+            double value = 0;
+            // A rate that is not a positive number is no rate: converting with 1 would be wrong.
+            if (rate.target_currency.isEmpty() ||
+                !tryReadJsonDouble(object.value(QStringLiteral("rate")), &value) || value <= 0)
+                continue;
+            rate.rate = value;
+            rate.cached_at = cachedAt;
+            rates.push_back(rate);
+        }
+        m_vault->saveFxRates(rates);
+    }
+    const QString time = m_vault->clock().currentUtc().toLocalTime().toString(QStringLiteral("HH:mm"));
+    endChain(Synced, QStringLiteral("Synced ") + time);
+}
+
+} // namespace solvanta

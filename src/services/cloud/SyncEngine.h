@@ -1,0 +1,86 @@
+// Keeps the signed-in business in step with the maker's cloud: every 30 s
+// and whenever asked, one cycle of handshake, push, pull and exchange rates;
+// a push right after a page's local change; and the sync state for the
+// window's indicator.
+//
+// Everything runs on the GUI thread and never waits on the network: each
+// step is started from the previous step's reply. Only one chain of requests
+// is out at a time, so an older pull can never land after a newer one; a push
+// asked for while a chain runs joins it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <vector>
+
+class QJsonObject;
+
+namespace solvanta {
+
+class ApiClient;
+struct ApiResponse;
+struct SyncOutboxEntry;
+class VaultDatabase;
+
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    enum State { Ready = 0, Syncing = 1, Synced = 2, Offline = 3, Paused = 4 };
+    Q_ENUM(State)
+
+    static constexpr int kSyncIntervalMs = 30000;
+    static constexpr int kPushBatchSize = 50;
+
+    SyncEngine(VaultDatabase *vault, ApiClient *api, QObject *parent = nullptr);
+
+    // Starts the 30 s timer and runs a cycle at once (after a sign-in).
+    void start();
+    // Stops the timer (sign-out, close). Requests already out still complete.
+    void stop();
+    bool isRunning() const { return m_syncTimer.isActive(); }
+
+    // One cycle: handshake, push, pull, exchange rates.
+    void synchronizeNow();
+    // Pushes the business's pending changes at once (then pulls and fetches
+    // rates), without the handshake. Pages call it after their local writes.
+    void pushPendingChangesNow();
+
+    State state() const { return m_state; }
+    QString stateMessage() const { return m_stateMessage; }
+    // Whether a chain of sync requests is out.
+    bool isBusy() const { return m_chainActive; }
+    // The server time of the last applied pull of the current business.
+    QString lastSyncAt() const;
+
+signals:
+    void syncStateChanged(solvanta::SyncEngine::State state, const QString &message, int pendingCount);
+
+private:
+    void setState(State state, const QString &message);
+    // A chain ends: the state is set and any push asked for meanwhile starts.
+    void endChain(State state, const QString &message);
+
+    void handleHandshakeReply(const QString &tenantId, const ApiResponse &response);
+    void adoptHandshakeProfile(const QString &tenantId, const QJsonObject &handshake);
+    void runPushStep(const QString &tenantId);
+    void handlePushReply(const QString &tenantId, const std::vector<SyncOutboxEntry> &sent,
+                         const ApiResponse &response);
+    void runPullStep(const QString &tenantId);
+    void applyPullReply(const QString &tenantId, const ApiResponse &response);
+    void runFxStep(const QString &tenantId, const QString &baseCurrency);
+    void handleFxReply(const QString &baseCurrency, const ApiResponse &response);
+
+    VaultDatabase *m_vault = nullptr;
+    ApiClient *m_api = nullptr;
+    QTimer m_syncTimer;
+    State m_state = Ready;
+    QString m_stateMessage = QStringLiteral("All changes saved");
+
+    bool m_chainActive = false;
+    bool m_pushRequested = false; // asked for while a chain was out
+    QString m_flushTenant;        // the cloud asked this business to be flushed, not done yet
+};
+
+} // namespace solvanta

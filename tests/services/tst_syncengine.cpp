@@ -1,0 +1,1019 @@
+// The sync engine against the local stand-in: the states a cycle ends in,
+// the push with its confirmations, the pull with its reading and merge rules,
+// the flush and the handshake, the exchange rates, and two desks of one
+// business seeing each other's edits.
+#include "ApiCalls.h"
+#include "FaultVfs.h"
+#include "FreshVault.h"
+#include "StandinOwners.h"
+#include "StandinProcess.h"
+#include "data/VaultDatabase.h"
+#include "data/sync/SyncApply.h"
+#include "data/sync/SyncRowReading.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "records/StaffRecords.h"
+#include "records/access/RoleTemplates.h"
+#include "records/access/StaffRole.h"
+#include "services/cloud/ApiClient.h"
+#include "services/cloud/SyncEngine.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+constexpr char kCloud[] = "/solvanta/api";
+
+QString path(const char *route)
+{
+    return QLatin1String(kCloud) + QLatin1String(route);
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+using Owner = StandinOwner;
+
+// One desk: its vault, its cloud client and its sync engine.
+struct Desk {
+    FreshVault<VaultDatabase> vault;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<SyncEngine> engine;
+
+    VaultDatabase *db() const { return vault.get(); }
+    QString tenant() const { return vault->currentTenantId(); }
+    int pending() const { return vault->pendingOutboxCount(vault->currentTenantId()); }
+    // A product of this business, saved as the inventory page saves it.
+    bool save(InventoryItem item, bool enqueue) const
+    {
+        if (item.tenant_id.isEmpty()) item.tenant_id = tenant();
+        QString error;
+        const bool saved = vault->saveInventoryItem(item, enqueue, &error);
+        if (!saved) qWarning().noquote() << "product not saved:" << error;
+        return saved;
+    }
+};
+
+struct StateSeen {
+    int state;
+    QString message;
+};
+
+} // namespace
+
+class TestSyncEngine : public QObject {
+    Q_OBJECT
+
+    StandinProcess m_standin;
+    int m_owners = 0;
+
+    Owner signUp()
+    {
+        return signUpStandinOwner(m_standin, QStringLiteral("sync.owner%1@shop.example").arg(++m_owners));
+    }
+    QString login(const Owner &owner) { return loginStandinOwner(m_standin, owner); }
+
+    // A desk signed in to the owner's business with `token`.
+    std::unique_ptr<Desk> desk(const Owner &owner, const QString &token)
+    {
+        auto d = std::make_unique<Desk>();
+        if (!d->vault.open().isEmpty()) return nullptr;
+        m_standin.seedVault(d->db());
+        signInToStandinBusiness(d->db(), owner, token);
+        d->api = std::make_unique<ApiClient>(d->db());
+        d->engine = std::make_unique<SyncEngine>(d->db(), d->api.get());
+        return d;
+    }
+
+    std::unique_ptr<Desk> signedInDesk(Owner *ownerOut = nullptr)
+    {
+        const Owner owner = signUp();
+        if (ownerOut) *ownerOut = owner;
+        if (owner.token.isEmpty()) return nullptr;
+        return desk(owner, owner.token);
+    }
+
+    static bool settle(SyncEngine &engine, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor([&engine] { return !engine.isBusy(); }, timeoutMs);
+    }
+    static bool cycle(Desk &d)
+    {
+        d.engine->synchronizeNow();
+        return settle(*d.engine);
+    }
+
+    static Vendor vendor(const QString &id, const QString &name)
+    {
+        Vendor v;
+        v.id = id;
+        v.name = name;
+        return v;
+    }
+
+    static InventoryItem product(const QString &id, const QString &name, double price)
+    {
+        InventoryItem item;
+        item.id = id;
+        item.name = name;
+        item.sku = id.toUpper();
+        item.unit_price = price;
+        item.stock_qty = 12;
+        return item;
+    }
+
+    static bool findItem(Desk &d, const QString &id, InventoryItem *out)
+    {
+        for (const InventoryItem &item : d.db()->listInventoryItems(d.tenant(), false))
+            if (item.id == id) {
+                if (out) *out = item;
+                return true;
+            }
+        return false;
+    }
+
+    // Queues an outbox row of its own, as a writer would.
+    static bool queue(Desk &d, const QString &type, const QString &id, const QString &uuid,
+                      const QString &operation, const QJsonObject &payload)
+    {
+        WriteScope scope(*d.db());
+        if (!scope.began()) return false;
+        if (!scope.enqueueOutbox(d.tenant(), type, id, uuid, operation, payload)) return false;
+        return scope.commit();
+    }
+
+    // What another desk of the business pulls from the cloud.
+    QJsonObject pullAs(const QString &token)
+    {
+        return m_standin
+            .call("GET", path("/sync/pull"), QJsonObject(), {{"Authorization", "Bearer " + token.toUtf8()}})
+            .json;
+    }
+    static QStringList ids(const QJsonObject &pull, const char *key)
+    {
+        QStringList out;
+        for (const QJsonValue &row : pull.value(QLatin1String(key)).toArray())
+            out << row.toObject().value(QStringLiteral("id")).toString();
+        out.sort();
+        return out;
+    }
+
+    // A pull that answers with exactly these arrays once.
+    bool answerPull(const QJsonObject &arrays,
+                    const QString &serverTime = QStringLiteral("2030-01-01T00:00:00.000Z"))
+    {
+        QJsonObject reply = arrays;
+        if (!serverTime.isEmpty()) reply.insert(QStringLiteral("server_time"), serverTime);
+        return m_standin.addReply(path("/sync/pull"), 200, compact(reply), QStringLiteral("application/json"),
+                                  1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Installed before any vault opens, so every connection passes through it.
+        FaultVfs::install();
+        QVERIFY2(m_standin.start(), qPrintable(m_standin.lastError));
+    }
+
+    void cleanup()
+    {
+        m_standin.clearFaults();
+        FaultVfs::install().disarm();
+    }
+
+    // ---- states ----
+
+    void cycleEndsInItsState_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<QString>("lastMessage");
+        QTest::addRow("demo token") << QStringLiteral("demo") << QList<int>{SyncEngine::Offline}
+                                    << QStringLiteral("Working offline");
+        QTest::addRow("no session") << QStringLiteral("signed out") << QList<int>{SyncEngine::Offline}
+                                    << QStringLiteral("Working offline");
+        QTest::addRow("no tenant id")
+            << QStringLiteral("no tenant") << QList<int>{SyncEngine::Ready} << QStringLiteral("Ready");
+        QTest::addRow("handshake refused")
+            << QStringLiteral("handshake 500") << QList<int>{SyncEngine::Syncing, SyncEngine::Offline}
+            << QStringLiteral("Working offline");
+        QTest::addRow("pull failed") << QStringLiteral("pull 500")
+                                     << QList<int>{SyncEngine::Syncing, SyncEngine::Paused}
+                                     << QStringLiteral("Sync paused");
+        QTest::addRow("hung pull") << QStringLiteral("pull hangs")
+                                   << QList<int>{SyncEngine::Syncing, SyncEngine::Paused}
+                                   << QStringLiteral("Sync paused");
+        QTest::addRow("synced") << QString() << QList<int>{SyncEngine::Syncing, SyncEngine::Synced}
+                                << QStringLiteral("Synced ");
+    }
+    void cycleEndsInItsState()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QList<int>, states);
+        QFETCH(QString, lastMessage);
+        auto d = signedInDesk();
+        QVERIFY(d);
+        if (setup == QLatin1String("demo")) d->db()->setAuthToken(QStringLiteral("offline-demo-session-42"));
+        if (setup == QLatin1String("signed out")) d->db()->setAuthToken(QString());
+        if (setup == QLatin1String("no tenant")) d->db()->saveTenantProfile(TenantProfile());
+        if (setup == QLatin1String("handshake 500"))
+            QVERIFY(m_standin.addReply(path("/sync/handshake"), 500, "{\"message\":\"down\"}"));
+        if (setup == QLatin1String("pull 500"))
+            QVERIFY(m_standin.addReply(path("/sync/pull"), 500, "{\"message\":\"down\"}"));
+        if (setup == QLatin1String("pull hangs")) {
+            d->api->setTransferTimeout(800);
+            QVERIFY(m_standin.addFault(path("/sync/pull"), QStringLiteral("hang")));
+        }
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v1"), QStringLiteral("Mombasa Supplies")), true));
+        QSignalSpy spy(d->engine.get(), &SyncEngine::syncStateChanged);
+        QVERIFY(cycle(*d));
+        QList<int> seen;
+        for (const QList<QVariant> &args : spy)
+            seen << args.at(0).toInt();
+        QCOMPARE(seen, states);
+        QVERIFY2(spy.last().at(1).toString().startsWith(lastMessage),
+                 qPrintable(spy.last().at(1).toString()));
+        QCOMPARE(d->engine->stateMessage(), spy.last().at(1).toString());
+        // Each emission carries the business's pending rows at that moment.
+        const bool pushed = setup.isEmpty() || setup.startsWith(QLatin1String("pull"));
+        QCOMPARE(spy.last().at(2).toInt(), pushed ? 0 : 1);
+        QCOMPARE(d->pending(), pushed ? 0 : 1);
+        // A failed pull keeps the cursor for the next try.
+        QCOMPARE(d->engine->lastSyncAt().isEmpty(), !setup.isEmpty());
+    }
+
+    void demoSessionPushesNothing()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v1"), QStringLiteral("Kisumu Fresh")), true));
+        d->db()->setAuthToken(QStringLiteral("offline-demo-session-7"));
+        QSignalSpy spy(d->engine.get(), &SyncEngine::syncStateChanged);
+        d->engine->pushPendingChangesNow();
+        QVERIFY(!d->engine->isBusy());
+        QTest::qWait(200);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(d->pending(), 1);
+    }
+
+    void stopDuringCycleStillEnds()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(m_standin.addFault(path("/sync/handshake"), QStringLiteral("delay"), 400, 1));
+        QSignalSpy spy(d->engine.get(), &SyncEngine::syncStateChanged);
+        d->engine->start();
+        QVERIFY(d->engine->isRunning());
+        d->engine->stop();
+        QVERIFY(!d->engine->isRunning());
+        QVERIFY(settle(*d->engine));
+        QCOMPARE(spy.last().at(0).toInt(), int(SyncEngine::Synced));
+        // No further cycle starts by itself.
+        QTest::qWait(300);
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void pushAskedDuringCycleJoinsIt()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(m_standin.addFault(path("/sync/pull"), QStringLiteral("delay"), 400, 1));
+        QSignalSpy spy(d->engine.get(), &SyncEngine::syncStateChanged);
+        d->engine->synchronizeNow();
+        QTRY_VERIFY(d->engine->isBusy());
+        // A sale lands while the cycle's pull is out.
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v9"), QStringLiteral("Late Sale Co")), true));
+        d->engine->pushPendingChangesNow();
+        d->engine->synchronizeNow(); // no second cycle while the first one's requests are out
+        QVERIFY(QTest::qWaitFor([&] { return d->pending() == 0 && !d->engine->isBusy(); }, 20000));
+        int syncing = 0;
+        for (const QList<QVariant> &args : spy)
+            syncing += args.at(0).toInt() == SyncEngine::Syncing;
+        QCOMPARE(syncing, 1);
+        QCOMPARE(spy.last().at(0).toInt(), int(SyncEngine::Synced));
+    }
+
+    // ---- push ----
+
+    void pushDrainsEveryBatch()
+    {
+        Owner owner;
+        auto d = signedInDesk(&owner);
+        QVERIFY(d);
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v%1").arg(i, 3, 10, QLatin1Char('0')),
+                                               QStringLiteral("Supplier %1").arg(i)),
+                                        true));
+        QCOMPARE(d->pending(), 120);
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QCOMPARE(d->pending(), 0);
+        // Another desk of the business finds all of them in the cloud.
+        const QJsonObject other = pullAs(login(owner));
+        QCOMPARE(ids(other, "vendors").size(), 120);
+    }
+
+    void operationIsNormalised_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("served");
+        QTest::addRow("upsert as update") << QStringLiteral("upsert") << true;
+        QTest::addRow("capital Create") << QStringLiteral("Create") << true;
+        QTest::addRow("spaced Delete") << QStringLiteral("  Delete ") << false;
+        QTest::addRow("unknown word") << QStringLiteral("merge") << true;
+    }
+    void operationIsNormalised()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, served);
+        Owner owner;
+        auto d = signedInDesk(&owner);
+        QVERIFY(d);
+        QVERIFY(queue(*d, QStringLiteral("vendor"), QStringLiteral("v-op"), QStringLiteral("v-op"), operation,
+                      QJsonObject{{QStringLiteral("name"), QStringLiteral("Op Supplies")}}));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->pending(), 0);
+        // The cloud deletes only on "delete"; every other word is an update.
+        QCOMPARE(ids(pullAs(login(owner)), "vendors").contains(QStringLiteral("v-op")), served);
+    }
+
+    void syncedCountMarksOldest_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("marked");
+        QTest::addRow("synced 3") << QByteArray("{\"synced\":3}") << 3;
+        QTest::addRow("synced beyond the batch") << QByteArray("{\"synced\":99}") << 10;
+        QTest::addRow("synced missing") << QByteArray("{}") << 0;
+        QTest::addRow("synced as text") << QByteArray("{\"synced\":\"5\"}") << 0;
+        QTest::addRow("status in capitals")
+            << QByteArray("{\"results\":[{\"status\":\"Synced\",\"local_uuid\":\"u0\"}]}") << 0;
+        QTest::addRow("result outside the batch")
+            << QByteArray("{\"results\":[{\"status\":\"synced\",\"local_uuid\":\"elsewhere\"}]}") << 0;
+    }
+    void syncedCountMarksOldest()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, marked);
+        auto d = signedInDesk();
+        QVERIFY(d);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(queue(*d, QStringLiteral("vendor"), QStringLiteral("v%1").arg(i),
+                          QStringLiteral("u%1").arg(i), QStringLiteral("upsert"),
+                          QJsonObject{{QStringLiteral("name"), QStringLiteral("S%1").arg(i)}}));
+        QVERIFY(m_standin.addReply(path("/sync/push"), 200, reply, QStringLiteral("application/json"), 1));
+        // The push does not drain on: the reply is answered once, the rest waits for the next cycle.
+        QVERIFY(m_standin.addReply(path("/sync/push"), 500, "{}"));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->pending(), 10 - marked);
+        const std::vector<SyncOutboxEntry> left = d->db()->listOutbox(d->tenant(), true);
+        QVERIFY(!left.empty() || marked == 10);
+        // The oldest went first; what is left is the newest.
+        if (!left.empty()) QCOMPARE(left.front().entity_id, QStringLiteral("v%1").arg(marked));
+    }
+
+    void oneConfirmationMarksEveryRowOfItsKey()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(queue(*d, QStringLiteral("document"), QStringLiteral("d1"), QStringLiteral("uuid-1"),
+                      QStringLiteral("upsert"), QJsonObject{{QStringLiteral("grand_total"), 100}}));
+        QVERIFY(queue(*d, QStringLiteral("document"), QStringLiteral("d1"), QStringLiteral("uuid-1"),
+                      QStringLiteral("upsert"), QJsonObject{{QStringLiteral("grand_total"), 150}}));
+        QVERIFY(m_standin.addReply(path("/sync/push"), 200,
+                                   "{\"results\":[{\"status\":\"synced\",\"local_uuid\":\"uuid-1\"}]}",
+                                   QStringLiteral("application/json"), 1));
+        QVERIFY(cycle(*d));
+        // The older payload never follows the newer one up.
+        QCOMPARE(d->pending(), 0);
+    }
+
+    void metadataMergeKeepsTheDesksStamps()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        FinancialDocument doc;
+        doc.id = QStringLiteral("doc-1");
+        doc.tenant_id = d->tenant();
+        doc.doc_number = QStringLiteral("INV-0001");
+        doc.status = QStringLiteral("paid");
+        doc.grand_total = 1160;
+        doc.local_uuid = QStringLiteral("local-doc-1");
+        doc.metadata = QStringLiteral("{\"fiscal_control_code\":\"KRA-REAL-1\",\"amount_paid\":1160}");
+        QString error;
+        QVERIFY2(d->db()->saveDocument(doc, true, &error), qPrintable(error));
+        QVERIFY(m_standin.addReply(
+            path("/sync/push"), 200,
+            "{\"results\":[{\"status\":\"synced\",\"local_uuid\":\"local-doc-1\",\"metadata\":"
+            "{\"fiscal_control_code\":\"FORGED\",\"amount_paid\":0,\"cloud_ref\":\"C-77\"}}]}",
+            QStringLiteral("application/json"), 1));
+        QVERIFY(cycle(*d));
+        FinancialDocument stored;
+        QVERIFY(d->db()->findDocument(d->tenant(), QStringLiteral("doc-1"), &stored));
+        const QJsonObject meta = QJsonDocument::fromJson(stored.metadata.toUtf8()).object();
+        QCOMPARE(meta.value(QStringLiteral("fiscal_control_code")).toString(), QStringLiteral("KRA-REAL-1"));
+        QCOMPARE(meta.value(QStringLiteral("amount_paid")).toDouble(), 1160.0);
+        QCOMPARE(meta.value(QStringLiteral("cloud_ref")).toString(), QStringLiteral("C-77"));
+        QVERIFY(stored.is_synced);
+    }
+
+    void failedPushStillPulls()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v1"), QStringLiteral("Nakuru Mills")), true));
+        d->api->setTransferTimeout(800);
+        QVERIFY(m_standin.addFault(path("/sync/push"), QStringLiteral("hang")));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QCOMPARE(d->pending(), 1);
+        QVERIFY(!d->engine->lastSyncAt().isEmpty());
+    }
+
+    // ---- pull ----
+
+    void firstPullTakesAllThenOnlyWhatChanged()
+    {
+        Owner owner;
+        auto a = signedInDesk(&owner);
+        QVERIFY(a);
+        QVERIFY(a->save(product(QStringLiteral("p1"), QStringLiteral("Maize Flour 2kg"), 180), true));
+        QVERIFY(a->save(product(QStringLiteral("p2"), QStringLiteral("Cooking Oil 1L"), 320), true));
+        QVERIFY(cycle(*a));
+
+        auto b = desk(owner, login(owner));
+        QVERIFY(b);
+        QVERIFY(b->engine->lastSyncAt().isEmpty());
+        QVERIFY(cycle(*b));
+        QCOMPARE(b->engine->state(), SyncEngine::Synced);
+        InventoryItem item;
+        QVERIFY(findItem(*b, QStringLiteral("p1"), &item));
+        QCOMPARE(item.unit_price, 180.0);
+        QVERIFY(findItem(*b, QStringLiteral("p2"), nullptr));
+        const QString cursor = b->engine->lastSyncAt();
+        QVERIFY(!cursor.isEmpty());
+        // Pulled rows never go back up.
+        QCOMPARE(b->pending(), 0);
+
+        // The next pull brings only the edit made since.
+        QVERIFY(a->save(product(QStringLiteral("p1"), QStringLiteral("Maize Flour 2kg"), 195), true));
+        QVERIFY(cycle(*a));
+        QSignalSpy changes(b->db(), &VaultDatabase::dataChanged);
+        QVERIFY(cycle(*b));
+        QVERIFY(findItem(*b, QStringLiteral("p1"), &item));
+        QCOMPARE(item.unit_price, 195.0);
+        QVERIFY(b->engine->lastSyncAt() > cursor);
+        // One notice for the whole pull (and one for the rates).
+        QVERIFY2(changes.count() <= 2, qPrintable(QString::number(changes.count())));
+    }
+
+    void readingRules_data()
+    {
+        QTest::addColumn<QString>("array");
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("wholesale from meta text")
+            << "inventory_items"
+            << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\",\"meta\":{\"wholesale_price\":\"85.5\"}}")
+            << "wholesale_price"
+            << "85.5";
+        QTest::addRow("no wholesale anywhere")
+            << "inventory_items" << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\"}") << "wholesale_price"
+            << "0";
+        QTest::addRow("image url as image")
+            << "inventory_items"
+            << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\",\"image_url\":\"https://img/r.png\"}")
+            << "image_data"
+            << "https://img/r.png";
+        QTest::addRow("inactive by false")
+            << "inventory_items" << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\",\"is_active\":false}")
+            << "is_active"
+            << "false";
+        QTest::addRow("inactive by 0")
+            << "inventory_items" << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\",\"is_active\":0}")
+            << "is_active"
+            << "false";
+        QTest::addRow("active by 1") << "inventory_items"
+                                     << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\",\"is_active\":1}")
+                                     << "is_active"
+                                     << "true";
+        QTest::addRow("active when absent")
+            << "inventory_items" << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\"}") << "is_active"
+            << "true";
+        QTest::addRow("tax rate missing on a new product")
+            << "inventory_items" << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\"}") << "tax_rate"
+            << "0";
+        QTest::addRow("price as text")
+            << "inventory_items"
+            << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\",\"unit_price\":\" 120.25 \"}") << "unit_price"
+            << "120.25";
+        QTest::addRow("price not a number")
+            << "inventory_items" << QByteArray("{\"id\":\"i1\",\"name\":\"Rice\",\"unit_price\":\"cheap\"}")
+            << "unit_price"
+            << "0";
+        QTest::addRow("variants object falls back to meta")
+            << "inventory_items"
+            << QByteArray("{\"id\":\"i1\",\"name\":\"Shirt\",\"variants\":{\"x\":1},\"meta\":{\"variants\":[{"
+                          "\"id\":\"a\",\"name\":\"Red\"},{\"id\":\"b\",\"name\":\"  \"}]}}")
+            << "variant names"
+            << "Red";
+        QTest::addRow("numeric id as text")
+            << "inventory_items" << QByteArray("{\"id\":4021,\"name\":\"Sugar\"}") << "id"
+            << "4021";
+        QTest::addRow("ledger inactive by 0")
+            << "ledger_accounts"
+            << QByteArray("{\"id\":\"la1\",\"code\":\"6100\",\"name\":\"Fuel\",\"is_active\":0}")
+            << "is_active"
+            << "false";
+        QTest::addRow("ledger defaults on a new account")
+            << "ledger_accounts" << QByteArray("{\"id\":\"la1\",\"code\":\"6100\",\"name\":\"Fuel\"}")
+            << "account_type"
+            << "Expense";
+        QTest::addRow("ledger without code skipped")
+            << "ledger_accounts" << QByteArray("{\"id\":\"la1\",\"name\":\"Fuel\"}") << "present"
+            << "false";
+        QTest::addRow("journal lines as text")
+            << "journal_entries"
+            << QByteArray(
+                   "{\"id\":\"j1\",\"entry_number\":\"JRN-9001\",\"lines_json\":\"[{\\\"account_code\\\":"
+                   "\\\"1000\\\",\\\"debit\\\":50},{\\\"account_code\\\":\\\"4000\\\",\\\"credit\\\":50}]\"}")
+            << "lines"
+            << "2";
+        QTest::addRow("journal with one line skipped")
+            << "journal_entries"
+            << QByteArray("{\"id\":\"j1\",\"entry_number\":\"JRN-9002\",\"lines_json\":[{\"account_code\":"
+                          "\"1000\",\"debit\":50}]}")
+            << "present"
+            << "false";
+        QTest::addRow("journal lines unreadable")
+            << "journal_entries"
+            << QByteArray("{\"id\":\"j1\",\"entry_number\":\"JRN-9003\",\"lines_json\":\"not json\"}")
+            << "present"
+            << "false";
+        QTest::addRow("role without tenant")
+            << "roles" << QByteArray("{\"id\":\"r-pulled\",\"name\":\"Night Guard\"}")
+            << "tenant is the cycle's"
+            << "true";
+        QTest::addRow("role claiming to be built in")
+            << "roles"
+            << QByteArray("{\"id\":\"r-pulled\",\"name\":\"Boss\",\"slug\":\"owner\",\"is_system\":true}")
+            << "is_system"
+            << "false";
+        QTest::addRow("role with unreadable permissions")
+            << "roles"
+            << QByteArray("{\"id\":\"r-pulled\",\"name\":\"Clerk\",\"permissions_json\":[\"pos\"]}")
+            << "pos level"
+            << "0";
+        QTest::addRow("role without name skipped")
+            << "roles" << QByteArray("{\"id\":\"r-pulled\"}") << "present"
+            << "false";
+        QTest::addRow("supplier without name skipped")
+            << "vendors" << QByteArray("{\"id\":\"v-pulled\"}") << "present"
+            << "false";
+        QTest::addRow("row of another tenant stays here")
+            << "vendors"
+            << QByteArray("{\"id\":\"v-pulled\",\"tenant_id\":\"someone-else\",\"name\":\"Moved\"}")
+            << "tenant is the cycle's"
+            << "true";
+    }
+    void readingRules()
+    {
+        QFETCH(QString, array);
+        QFETCH(QByteArray, row);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        auto d = signedInDesk();
+        QVERIFY(d);
+        const QJsonObject rowObject = QJsonDocument::fromJson(row).object();
+        QVERIFY(!rowObject.isEmpty());
+        QVERIFY(answerPull(QJsonObject{{array, QJsonArray{rowObject}}}));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        const QString id = jsonIdText(rowObject.value(QStringLiteral("id")));
+
+        QJsonObject stored;
+        bool present = false;
+        QString tenant;
+        if (array == QLatin1String("inventory_items")) {
+            InventoryItem item;
+            present = findItem(*d, id, &item);
+            stored = item.toJson();
+            QStringList names;
+            for (const ProductVariant &v : std::as_const(item.variants))
+                names << v.name;
+            stored.insert(QStringLiteral("variant names"), names.join(QLatin1Char(',')));
+            tenant = item.tenant_id;
+        } else if (array == QLatin1String("ledger_accounts")) {
+            for (const LedgerAccount &a : d->db()->listLedgerAccounts(d->tenant(), false))
+                if (a.id == id) {
+                    present = true;
+                    stored = a.toJson();
+                    tenant = a.tenant_id;
+                }
+        } else if (array == QLatin1String("journal_entries")) {
+            for (const JournalEntry &e : d->db()->listJournalEntries(d->tenant()))
+                if (e.id == id) {
+                    present = true;
+                    stored = e.toJson();
+                    stored.insert(QStringLiteral("lines"), QString::number(e.lines.size()));
+                }
+        } else if (array == QLatin1String("roles")) {
+            for (const StaffRole &r : d->db()->listRoles(d->tenant()))
+                if (r.id == id) {
+                    present = true;
+                    stored = r.toJson();
+                    tenant = r.tenant_id;
+                    stored.insert(
+                        QStringLiteral("pos level"),
+                        QString::number(permissionLevel(storedRolePermissions(r), QStringLiteral("pos"))));
+                }
+        } else if (array == QLatin1String("vendors")) {
+            for (const Vendor &v : d->db()->listVendors(d->tenant()))
+                if (v.id == id) {
+                    present = true;
+                    stored = v.toJson();
+                    tenant = v.tenant_id;
+                }
+        }
+        if (field == QLatin1String("present")) {
+            QCOMPARE(present ? QStringLiteral("true") : QStringLiteral("false"), expected);
+            // A refused row does not hold up the cursor.
+            QCOMPARE(d->engine->lastSyncAt(), QStringLiteral("2030-01-01T00:00:00.000Z"));
+            return;
+        }
+        QVERIFY2(present, "the pulled row was not stored");
+        if (field == QLatin1String("tenant is the cycle's")) {
+            QCOMPARE(tenant, d->tenant());
+            return;
+        }
+        QCOMPARE(stored.value(field).toVariant().toString(), expected);
+    }
+
+    void absentKeysKeepStoredValues()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        InventoryItem item = product(QStringLiteral("p1"), QStringLiteral("Soap Bar"), 60);
+        item.tax_rate = 16;
+        item.cost_price = 41;
+        QVERIFY(d->save(item, false));
+        LedgerAccount bank;
+        bank.id = QStringLiteral("la-bank");
+        bank.tenant_id = d->tenant();
+        bank.code = QStringLiteral("1010");
+        bank.name = QStringLiteral("Bank");
+        bank.account_type = QStringLiteral("Asset");
+        bank.sub_type = QStringLiteral("Bank");
+        bank.currency = QStringLiteral("USD");
+        bank.reconciled_balance = 5400;
+        QVERIFY(d->db()->saveLedgerAccount(bank, false));
+        // The restock a till pushed carries five keys; the cloud serves just those.
+        QVERIFY(answerPull(
+            QJsonObject{{QStringLiteral("inventory_items"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("p1")},
+                                                {QStringLiteral("stock_qty"), 40}}}},
+                        {QStringLiteral("ledger_accounts"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("la-bank")},
+                                                {QStringLiteral("code"), QStringLiteral("1010")},
+                                                {QStringLiteral("name"), QStringLiteral("Main Bank")}}}}}));
+        QVERIFY(cycle(*d));
+        InventoryItem stored;
+        QVERIFY(findItem(*d, QStringLiteral("p1"), &stored));
+        QCOMPARE(stored.stock_qty, 40.0);
+        QCOMPARE(stored.tax_rate, 16.0);
+        QCOMPARE(stored.cost_price, 41.0);
+        QCOMPARE(stored.name, QStringLiteral("Soap Bar"));
+        for (const LedgerAccount &a : d->db()->listLedgerAccounts(d->tenant(), false)) {
+            if (a.id != QLatin1String("la-bank")) continue;
+            QCOMPARE(a.name, QStringLiteral("Main Bank"));
+            QCOMPARE(a.reconciled_balance, 5400.0);
+            QCOMPARE(a.currency, QStringLiteral("USD"));
+            QCOMPARE(a.account_type, QStringLiteral("Asset"));
+        }
+    }
+
+    void unsentLocalEditWins()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        // Edited here and not yet sent (the push fails this cycle).
+        QVERIFY(d->save(product(QStringLiteral("p1"), QStringLiteral("Tea Leaves"), 250), true));
+        QVERIFY(m_standin.addReply(path("/sync/push"), 503, "{\"message\":\"busy\"}",
+                                   QStringLiteral("application/json"), 1));
+        QVERIFY(answerPull(
+            QJsonObject{{QStringLiteral("inventory_items"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("p1")},
+                                                {QStringLiteral("name"), QStringLiteral("Tea Leaves")},
+                                                {QStringLiteral("unit_price"), 199}},
+                                    QJsonObject{{QStringLiteral("id"), QStringLiteral("p2")},
+                                                {QStringLiteral("name"), QStringLiteral("Coffee")},
+                                                {QStringLiteral("unit_price"), 480}}}}}));
+        QVERIFY(cycle(*d));
+        InventoryItem item;
+        QVERIFY(findItem(*d, QStringLiteral("p1"), &item));
+        QCOMPARE(item.unit_price, 250.0);
+        QVERIFY(findItem(*d, QStringLiteral("p2"), &item));
+        QCOMPARE(item.unit_price, 480.0);
+        QCOMPARE(d->pending(), 1);
+    }
+
+    void idOfAnotherBusinessIsSkipped()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        InventoryItem theirs = product(QStringLiteral("shared-id"), QStringLiteral("Other Shop's Item"), 10);
+        theirs.tenant_id = QStringLiteral("another-business");
+        QVERIFY(d->save(theirs, false));
+        QVERIFY(answerPull(
+            QJsonObject{{QStringLiteral("inventory_items"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("shared-id")},
+                                                {QStringLiteral("name"), QStringLiteral("Planted")},
+                                                {QStringLiteral("unit_price"), 1}}}}}));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QVERIFY(!findItem(*d, QStringLiteral("shared-id"), nullptr));
+        const std::vector<InventoryItem> other =
+            d->db()->listInventoryItems(QStringLiteral("another-business"), false);
+        QCOMPARE(int(other.size()), 1);
+        QCOMPARE(other.front().name, QStringLiteral("Other Shop's Item"));
+    }
+
+    void duplicateNumberIsSkippedTheRestApplied()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        const QJsonArray lines{QJsonObject{{QStringLiteral("account_code"), QStringLiteral("1000")},
+                                           {QStringLiteral("debit"), 75}},
+                               QJsonObject{{QStringLiteral("account_code"), QStringLiteral("4000")},
+                                           {QStringLiteral("credit"), 75}}};
+        QVERIFY(answerPull(
+            QJsonObject{{QStringLiteral("journal_entries"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("j1")},
+                                                {QStringLiteral("entry_number"), QStringLiteral("JRN-7000")},
+                                                {QStringLiteral("lines_json"), lines}},
+                                    QJsonObject{{QStringLiteral("id"), QStringLiteral("j2")},
+                                                {QStringLiteral("entry_number"), QStringLiteral("JRN-7000")},
+                                                {QStringLiteral("lines_json"), lines}}}},
+                        {QStringLiteral("vendors"),
+                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("v1")},
+                                                {QStringLiteral("name"), QStringLiteral("After")}}}}}));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QStringList journals;
+        for (const JournalEntry &e : d->db()->listJournalEntries(d->tenant()))
+            journals << e.id;
+        QCOMPARE(journals, QStringList{QStringLiteral("j1")});
+        QCOMPARE(int(d->db()->listVendors(d->tenant()).size()), 1);
+        QCOMPARE(d->engine->lastSyncAt(), QStringLiteral("2030-01-01T00:00:00.000Z"));
+    }
+
+    void unusablePullReplyPauses_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addRow("an HTML page")
+            << QByteArray("<html><body>Hotel Wi-Fi login</body></html>") << QStringLiteral("text/html");
+        QTest::addRow("a JSON array")
+            << QByteArray("[{\"id\":\"p1\"}]") << QStringLiteral("application/json");
+        QTest::addRow("no server time")
+            << QByteArray("{\"inventory_items\":[{\"id\":\"p1\",\"name\":\"Ghost\"}]}")
+            << QStringLiteral("application/json");
+        QTest::addRow("server time not text")
+            << QByteArray("{\"server_time\":5,\"inventory_items\":[{\"id\":\"p1\",\"name\":\"Ghost\"}]}")
+            << QStringLiteral("application/json");
+    }
+    void unusablePullReplyPauses()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, contentType);
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(m_standin.addReply(path("/sync/pull"), 200, body, contentType, 1));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Paused);
+        QCOMPARE(d->engine->stateMessage(), QStringLiteral("Sync paused"));
+        QVERIFY(!findItem(*d, QStringLiteral("p1"), nullptr));
+        QVERIFY(d->engine->lastSyncAt().isEmpty());
+    }
+
+    void storageFailureRollsBackTheWholePull()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(d->db()->writeSecureValue(QStringLiteral("last_sync_at:") + d->tenant(),
+                                          QStringLiteral("2029-06-01T00:00:00.000Z")));
+        QJsonArray items;
+        for (int i = 0; i < 30; ++i)
+            items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("p%1").arg(i)},
+                                     {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)}});
+        const QJsonObject reply{{QStringLiteral("inventory_items"), items},
+                                {QStringLiteral("server_time"), QStringLiteral("2030-01-01T00:00:00.000Z")}};
+        FaultVfs &vfs = FaultVfs::install();
+        vfs.arm(FaultVfs::Write, 1, SQLITE_IOERR_WRITE);
+        QString error;
+        QVERIFY(!d->db()->applyPulledChanges(d->tenant(), reply, QStringLiteral("2030-01-01T00:00:00.000Z"),
+                                             nullptr, &error));
+        QVERIFY(vfs.fired());
+        vfs.disarm();
+        QVERIFY(!error.isEmpty());
+        QVERIFY(d->db()->listInventoryItems(d->tenant(), false).empty());
+        QCOMPARE(d->db()->readSecureValue(QStringLiteral("last_sync_at:") + d->tenant()),
+                 QStringLiteral("2029-06-01T00:00:00.000Z"));
+        // The same reply applies whole once the disk is sound again.
+        QVERIFY(d->db()->applyPulledChanges(d->tenant(), reply, QStringLiteral("2030-01-01T00:00:00.000Z")));
+        QCOMPARE(int(d->db()->listInventoryItems(d->tenant(), false).size()), 30);
+    }
+
+    // ---- handshake and flush ----
+
+    void flushWaitsForUnsentWork_data()
+    {
+        QTest::addColumn<bool>("pushFails");
+        QTest::addRow("nothing pending") << false;
+        QTest::addRow("rows still pending") << true;
+    }
+    void flushWaitsForUnsentWork()
+    {
+        QFETCH(bool, pushFails);
+        Owner owner;
+        auto d = signedInDesk(&owner);
+        QVERIFY(d);
+        // In the cloud already, so the pull after a flush brings it back.
+        QVERIFY(d->save(product(QStringLiteral("p-cloud"), QStringLiteral("Salt 1kg"), 45), true));
+        QVERIFY(cycle(*d));
+        // Only here: a product never sent and a document (never pulled).
+        QVERIFY(d->save(product(QStringLiteral("p-local"), QStringLiteral("Local Only"), 9), false));
+        FinancialDocument doc;
+        doc.id = QStringLiteral("doc-keep");
+        doc.tenant_id = d->tenant();
+        doc.doc_number = QStringLiteral("INV-0100");
+        doc.grand_total = 90;
+        QVERIFY(d->db()->saveDocument(doc, false));
+        QVERIFY(d->db()->saveVendor(vendor(QStringLiteral("v-new"), QStringLiteral("Unsent Vendor")), true));
+        QCOMPARE(m_standin
+                     .call("POST", QStringLiteral("/_standin/tenants/%1/handshake").arg(owner.tenantId),
+                           QJsonObject{{QStringLiteral("flush_local"), true}})
+                     .status,
+                 200);
+        if (pushFails) QVERIFY(m_standin.addReply(path("/sync/push"), 503, "{}"));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        FinancialDocument kept;
+        QVERIFY(d->db()->findDocument(d->tenant(), QStringLiteral("doc-keep"), &kept));
+        QVERIFY(findItem(*d, QStringLiteral("p-cloud"), nullptr));
+        if (pushFails) {
+            // Nothing is cleared while work waits to go up.
+            QVERIFY(findItem(*d, QStringLiteral("p-local"), nullptr));
+            QCOMPARE(d->pending(), 1);
+            // A later cycle, with the outbox empty, does the flush.
+            m_standin.clearFaults();
+            QVERIFY(cycle(*d));
+        }
+        QVERIFY(!findItem(*d, QStringLiteral("p-local"), nullptr));
+        QVERIFY(findItem(*d, QStringLiteral("p-cloud"), nullptr));
+        QCOMPARE(d->pending(), 0);
+        QVERIFY(d->db()->findDocument(d->tenant(), QStringLiteral("doc-keep"), &kept));
+        // The unsent supplier reached the cloud before the flush and came back.
+        bool vendorBack = false;
+        for (const Vendor &v : d->db()->listVendors(d->tenant()))
+            vendorBack = vendorBack || v.id == QLatin1String("v-new");
+        QVERIFY(vendorBack);
+    }
+
+    void flushFlagMustBeJsonTrue()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(d->save(product(QStringLiteral("p-local"), QStringLiteral("Local Only"), 9), false));
+        QVERIFY(m_standin.addReply(path("/sync/handshake"), 200, "{\"flush_local\":\"true\"}",
+                                   QStringLiteral("application/json"), 1));
+        QVERIFY(cycle(*d));
+        QVERIFY(findItem(*d, QStringLiteral("p-local"), nullptr));
+    }
+
+    void handshakeCannotChangeTheBusiness_data()
+    {
+        QTest::addColumn<bool>("sameTenant");
+        QTest::addRow("names another business") << false;
+        QTest::addRow("describes this business") << true;
+    }
+    void handshakeCannotChangeTheBusiness()
+    {
+        QFETCH(bool, sameTenant);
+        auto d = signedInDesk();
+        QVERIFY(d);
+        const QString tenant = d->tenant();
+        const UserProfile userBefore = d->db()->loadUserProfile();
+        const QJsonObject handshake{
+            {QStringLiteral("tenant"),
+             QJsonObject{
+                 {QStringLiteral("id"), sameTenant ? tenant : QStringLiteral("tenant-of-someone-else")},
+                 {QStringLiteral("name"), QStringLiteral("Renamed Traders")},
+                 {QStringLiteral("is_demo"), true},
+                 {QStringLiteral("demo_epoch_timestamp"), QStringLiteral("1700000000")}}},
+            {QStringLiteral("user"),
+             QJsonObject{{QStringLiteral("role"), QStringLiteral("owner")},
+                         {QStringLiteral("permissions"), QJsonArray{QStringLiteral("*")}}}}};
+        QVERIFY(m_standin.addReply(path("/sync/handshake"), 200,
+                                   compact(QJsonObject{{QStringLiteral("handshake"), handshake}}),
+                                   QStringLiteral("application/json"), 1));
+        QVERIFY(cycle(*d));
+        const TenantProfile after = d->db()->loadTenantProfile();
+        QCOMPARE(after.id, tenant);
+        QCOMPARE(after.name, sameTenant ? QStringLiteral("Renamed Traders") : QStringLiteral("Sync Traders"));
+        QVERIFY(!after.is_demo);
+        QVERIFY(after.demo_epoch_timestamp.isEmpty());
+        QCOMPARE(d->db()->loadUserProfile().permissions, userBefore.permissions);
+        QCOMPARE(d->db()->currentTenantId(), tenant);
+    }
+
+    // ---- exchange rates ----
+
+    void ratesMustBeRates()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(m_standin.addReply(path("/sync/fx-rates"), 200,
+                                   "{\"rates\":[{\"target_currency\":\"USD\",\"rate\":\"0.0077\"},{\"target_"
+                                   "currency\":\"EUR\"},{\"rate\":2},"
+                                   "{\"target_currency\":\"GBP\",\"rate\":-1},{\"target_currency\":\"UGX\","
+                                   "\"rate\":\"lots\"},\"junk\","
+                                   "{\"target_currency\":\"TZS\",\"rate\":20.4}]}",
+                                   QStringLiteral("application/json"), 1));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QMap<QString, double> rates;
+        for (const FxRate &rate : d->db()->listFxRates(QStringLiteral("KES"))) {
+            rates.insert(rate.target_currency, rate.rate);
+            QVERIFY2(!rate.cached_at.contains(QLatin1Char('.')), "cached in whole seconds");
+        }
+        QCOMPARE(rates.keys(), (QStringList{QStringLiteral("TZS"), QStringLiteral("USD")}));
+        QCOMPARE(rates.value(QStringLiteral("USD")), 0.0077);
+    }
+
+    void cloudRatesAreCachedForTheBaseCurrency()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(cycle(*d));
+        bool usd = false;
+        for (const FxRate &rate : d->db()->listFxRates(QStringLiteral("KES")))
+            if (rate.target_currency == QLatin1String("USD")) {
+                usd = true;
+                QVERIFY(qAbs(rate.rate - 1.0 / 129.5) < 1e-9);
+            }
+        QVERIFY(usd);
+    }
+
+    void failedRatesStillEndSynced()
+    {
+        auto d = signedInDesk();
+        QVERIFY(d);
+        QVERIFY(m_standin.addReply(path("/sync/fx-rates"), 500, "{}"));
+        QVERIFY(cycle(*d));
+        QCOMPARE(d->engine->state(), SyncEngine::Synced);
+        QVERIFY(d->db()->listFxRates(QStringLiteral("KES")).empty());
+    }
+
+    // ---- two desks ----
+
+    void twoDesksSeeEachOthersProductEdits()
+    {
+        Owner owner;
+        auto a = signedInDesk(&owner);
+        QVERIFY(a);
+        auto b = desk(owner, login(owner));
+        QVERIFY(b);
+        QVERIFY(a->save(product(QStringLiteral("p-shared"), QStringLiteral("Milk 500ml"), 65), true));
+        QVERIFY(cycle(*a));
+        QVERIFY(cycle(*b));
+        InventoryItem seen;
+        QVERIFY(findItem(*b, QStringLiteral("p-shared"), &seen));
+        QCOMPARE(seen.unit_price, 65.0);
+        seen.unit_price = 70;
+        QVERIFY(b->save(seen, true));
+        b->engine->pushPendingChangesNow();
+        QVERIFY(settle(*b->engine));
+        QCOMPARE(b->pending(), 0);
+        QVERIFY(cycle(*a));
+        QVERIFY(findItem(*a, QStringLiteral("p-shared"), &seen));
+        QCOMPARE(seen.unit_price, 70.0);
+        // What a desk pulled does not go back up from it.
+        QCOMPARE(a->pending(), 0);
+    }
+};
+
+QTEST_MAIN(TestSyncEngine)
+#include "tst_syncengine.moc"
