@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "services/cloud/ApiClient.h"
 #include "services/hardware/HardwareManager.h"
+#include "services/payments/IntegrationGateway.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
 
@@ -15,11 +16,15 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     : QObject(window), m_vault(vault), m_api(api)
 {
     // Order of creation: hardware, payments gateway, fiscal manager, update
-    // check; then the LAN host and its beacon. Hardware and the update check
-    // are built. The hardware manager watches every key of the program for
-    // scanner bursts (it never takes keys meant for a text field).
+    // check; then the LAN host and its beacon. Hardware, the payments gateway
+    // and the update check are built. The hardware manager watches every key
+    // of the program for scanner bursts (it never takes keys meant for a text
+    // field).
     m_hardware = new HardwareManager(vault, window);
     qApp->installEventFilter(m_hardware);
+    // Payments and messaging: a child of the window, so a sign-out ends every
+    // prompt and message in flight without anyone being called back.
+    m_payments = new IntegrationGateway(vault, api, window);
     m_updates = new UpdateChecker(vault, window);
     // The LAN host, when it is built, listens and announces itself only when
     // lanHostMayListen(vault) says so: a disabled host opens no port at all.

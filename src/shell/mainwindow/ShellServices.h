@@ -9,6 +9,7 @@ namespace solvanta {
 
 class ApiClient;
 class HardwareManager;
+class IntegrationGateway;
 class MainWindow;
 class UpdateChecker;
 class VaultDatabase;
@@ -22,6 +23,7 @@ public:
 
     UpdateChecker *updateChecker() const { return m_updates; }
     HardwareManager *hardware() const { return m_hardware; }
+    IntegrationGateway *payments() const { return m_payments; }
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
@@ -37,6 +39,7 @@ private:
     ApiClient *m_api = nullptr;
     UpdateChecker *m_updates = nullptr;
     HardwareManager *m_hardware = nullptr;
+    IntegrationGateway *m_payments = nullptr;
 };
 
 } // namespace solvanta
