@@ -73,6 +73,7 @@ PageEntry tillPage()
         auto *page =
             new PosPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("PosPage"));
+        if (context.services) page->setIntegrationGateway(context.services->payments());
         return page;
     };
     entry.connectToWindow = [](QWidget *page, MainWindow *window) {
