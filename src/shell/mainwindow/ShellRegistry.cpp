@@ -205,6 +205,7 @@ PageEntry documentsPage()
         auto *page =
             new DocumentsPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("DocumentsPage"));
+        if (context.services) page->setIntegrationGateway(context.services->payments());
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kNewDocument), [](QWidget *page, const QString &kind) {
