@@ -3,6 +3,7 @@
 // customer gets the message in the stand-in's mailbox, and an M-Pesa payment
 // settles what the document still owes.
 #include "DocumentsPageFixture.h"
+#include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "pages/pos/MpesaPromptDialog.h"
 #include "services/cloud/ApiClient.h"
@@ -23,10 +24,6 @@ class TestDocumentSharing : public QObject {
     std::unique_ptr<IntegrationGateway> m_gateway;
     QList<QUrl> m_opened;
 
-    QString key(const char *party, const char *name) const
-    {
-        return m_keys.value(QLatin1String(party)).toObject().value(QLatin1String(name)).toString();
-    }
     // The send menu's entry, as the cashier would pick it.
     void send(const QString &number, const QString &entry)
     {
@@ -63,20 +60,9 @@ private slots:
             m_opened << url;
             return true;
         });
-        MspaceSmsConfig sms;
-        sms.username = key("mspace", "username");
-        sms.api_key = key("mspace", "api_key");
-        sms.sender_id = QStringLiteral("DEMOSHOP");
-        m_gateway->saveMspaceSmsConfig(sms);
-        EmailConfig mail = m_gateway->loadEmailConfig();
-        mail.api_key = key("mspace", "api_key");
-        m_gateway->saveEmailConfig(mail);
-        PaystackConfig paystack;
-        paystack.public_key = key("paystack", "public_key");
-        paystack.secret_key = key("paystack", "secret_key");
-        paystack.verified = true;
-        paystack.verified_hash = paystackKeyFingerprint(paystack);
-        m_gateway->savePaystackConfig(paystack);
+        useStandinKeys(*m_gateway, m_keys, true);
+        // No WhatsApp Cloud keys: the chat link is the way.
+        m_gateway->saveWhatsAppConfig(WhatsAppConfig());
     }
     void cleanup()
     {

@@ -3,6 +3,7 @@
 // (paid on the second check, cancelled, refused, never settled). Pictures of
 // each state in the light and the dark theme go to /tmp/shots-44/.
 #include "FreshVault.h"
+#include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
 #include "data/VaultDatabase.h"
@@ -32,25 +33,10 @@ class TestMpesaPrompt : public QObject {
     ScriptedQuestions m_questions;
 
     VaultDatabase *vault() const { return m_vault->get(); }
-    QString key(const char *party, const char *name) const
-    {
-        return m_keys.value(QLatin1String(party)).toObject().value(QLatin1String(name)).toString();
-    }
-
     void useProvider(const QString &provider)
     {
         m_gateway->setMpesaStkProvider(provider);
-        PaystackConfig paystack;
-        paystack.public_key = key("paystack", "public_key");
-        paystack.secret_key = key("paystack", "secret_key");
-        m_gateway->savePaystackConfig(paystack);
-        DarajaConfig daraja = m_gateway->loadDarajaConfig();
-        daraja.is_sandbox = true;
-        daraja.consumer_key = key("daraja", "consumer_key");
-        daraja.consumer_secret = key("daraja", "consumer_secret");
-        daraja.shortcode = key("daraja", "shortcode");
-        daraja.passkey = key("daraja", "passkey");
-        m_gateway->saveDarajaConfig(daraja);
+        useStandinKeys(*m_gateway, m_keys);
     }
 
     std::unique_ptr<MpesaPromptDialog> openDialog(const QString &phone, int pollMs = 20, bool gateway = true)

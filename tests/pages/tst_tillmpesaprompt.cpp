@@ -2,6 +2,7 @@
 // stand-in: offered only once the chosen provider is verified for the stored
 // keys, a sale paid through the prompt is stored with the provider's
 // reference, and a code typed at the prompt passes the till's used-code guard.
+#include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "TillPageFixture.h"
 #include "pages/pos/MpesaPromptDialog.h"
@@ -51,19 +52,10 @@ class TestTillMpesaPrompt : public QObject {
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<IntegrationGateway> m_gateway;
 
-    QString key(const char *party, const char *name) const
-    {
-        return m_keys.value(QLatin1String(party)).toObject().value(QLatin1String(name)).toString();
-    }
     // Paystack with the stand-in's keys, verified for exactly those keys.
     void verifyPaystack()
     {
-        PaystackConfig paystack;
-        paystack.public_key = key("paystack", "public_key");
-        paystack.secret_key = key("paystack", "secret_key");
-        paystack.verified = true;
-        paystack.verified_hash = paystackKeyFingerprint(paystack);
-        m_gateway->savePaystackConfig(paystack);
+        useStandinKeys(*m_gateway, m_keys, true);
         m_gateway->setMpesaStkProvider(QStringLiteral("paystack"));
     }
     void offerStk(bool on)

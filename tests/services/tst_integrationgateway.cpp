@@ -7,6 +7,7 @@
 #include "ApiCalls.h"
 #include "FreshVault.h"
 #include "HostileServer.h"
+#include "StandinGateway.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
 #include "records/CustomerMessages.h"
@@ -108,65 +109,16 @@ class TestIntegrationGateway : public QObject {
         return m_keys.value(QLatin1String(party)).toObject().value(QLatin1String(name)).toString();
     }
 
-    void useStandinKeys()
-    {
-        MspaceSmsConfig sms;
-        sms.username = key("mspace", "username");
-        sms.api_key = key("mspace", "api_key");
-        sms.sender_id = QStringLiteral("SHOPKE");
-        gateway().saveMspaceSmsConfig(sms);
-        WhatsAppConfig wa;
-        wa.phone_number_id = key("whatsapp", "phone_number_id");
-        wa.access_token = key("whatsapp", "access_token");
-        gateway().saveWhatsAppConfig(wa);
-        EmailConfig mail = gateway().loadEmailConfig();
-        mail.api_key = key("mspace", "api_key");
-        gateway().saveEmailConfig(mail);
-        PaystackConfig paystack;
-        paystack.public_key = key("paystack", "public_key");
-        paystack.secret_key = key("paystack", "secret_key");
-        gateway().savePaystackConfig(paystack);
-        gateway().saveDarajaConfig(darajaKeys(true));
-    }
-    DarajaConfig darajaKeys(bool sandbox) const
-    {
-        DarajaConfig daraja = gateway().loadDarajaConfig();
-        daraja.is_sandbox = sandbox;
-        daraja.consumer_key = key("daraja", "consumer_key");
-        daraja.consumer_secret = key("daraja", "consumer_secret");
-        daraja.shortcode = key("daraja", "shortcode");
-        daraja.passkey = key("daraja", "passkey");
-        return daraja;
-    }
+    void useStandinKeys() { solvanta::test::useStandinKeys(gateway(), m_keys); }
+    DarajaConfig darajaKeys(bool sandbox) const { return standinDaraja(gateway(), m_keys, sandbox); }
 
     // A verified cloud owner whose session the vault now holds.
     void signIn()
     {
-        const QString email = QStringLiteral("owner%1@gateway.example").arg(++m_owners);
         vault()->setAuthToken(QString());
-        apiPost(*m_api, QStringLiteral("/auth/register"),
-                QJsonObject{{QStringLiteral("company_name"), QStringLiteral("Gateway Traders")},
-                            {QStringLiteral("business_type"), QStringLiteral("retail")},
-                            {QStringLiteral("country_code"), QStringLiteral("KE")},
-                            {QStringLiteral("base_currency"), QStringLiteral("KES")},
-                            {QStringLiteral("timezone"), QStringLiteral("Africa/Nairobi")},
-                            {QStringLiteral("language"), QStringLiteral("en")},
-                            {QStringLiteral("name"), QStringLiteral("Amina Otieno")},
-                            {QStringLiteral("email"), email},
-                            {QStringLiteral("password"), QStringLiteral("correct-horse-7")},
-                            {QStringLiteral("password_confirmation"), QStringLiteral("correct-horse-7")},
-                            {QStringLiteral("verification_code"), QStringLiteral("551100")}});
-        // The stand-in mails the code it keeps.
-        const QJsonArray mail = m_standin.mailbox(email);
-        const QString code = QRegularExpression(QStringLiteral("\\b(\\d{6})\\b"))
-                                 .match(mail.isEmpty() ? QString() : mail.last().toObject().value(QStringLiteral("body")).toString())
-                                 .captured(1);
-        const ApiResult verified = apiPost(*m_api, QStringLiteral("/auth/verify-email"),
-                                           QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("code"), code}});
-        const QString token = verified.response.json.value(QStringLiteral("token")).toString();
-        QVERIFY2(!token.isEmpty(), qPrintable(verified.response.error));
-        m_cloudTenant =
-            verified.response.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("tenant_id")).toString();
+        const QString token = signUpCloudOwner(m_standin, *m_api,
+                                               QStringLiteral("owner%1@gateway.example").arg(++m_owners), &m_cloudTenant);
+        QVERIFY(!token.isEmpty());
         vault()->setAuthToken(token);
     }
 

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "pages/customers/CustomerRegisters.h"
 #include "pages/customers/CustomersPage.h"
+#include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/SharedWidgets.h"
 
@@ -139,7 +140,12 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
     // the entry.
     auto *channel = new QComboBox(&dialog);
     channel->setObjectName(QStringLiteral("ReplyChannel"));
+    if (m_gateway) {
+        channel->addItem(QStringLiteral("Send Reply via MSpace Bulk SMS"), QStringLiteral("sms"));
+        channel->addItem(QStringLiteral("Send Reply via WhatsApp"), QStringLiteral("whatsapp"));
+    }
     channel->addItem(QStringLiteral("Record Internal Reply Note Only"), QStringLiteral("note"));
+    if (m_gateway && entry.channel == QLatin1String("whatsapp")) channel->setCurrentIndex(1);
     root->addWidget(channel);
     auto *reply = new QPlainTextEdit(&dialog);
     reply->setObjectName(QStringLiteral("ReplyText"));
@@ -152,7 +158,7 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
                                 .arg(first.isEmpty() ? QStringLiteral("there") : first));
     }
     root->addWidget(reply, 1);
-    root->addWidget(okCancel(&dialog, QStringLiteral("Save Reply Note")));
+    root->addWidget(okCancel(&dialog, m_gateway ? QStringLiteral("Send && Save Reply") : QStringLiteral("Save Reply Note")));
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
 
     const QString text = reply->toPlainText().trimmed();
@@ -166,8 +172,49 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
                   error.isEmpty() ? QStringLiteral("The reply could not be saved.") : error, true);
         return;
     }
+    // Stored first: a reply that cannot be sent still counts as answered.
+    const QString via = channel->currentData().toString();
+    const QString phone = entry.customer_phone.trimmed();
+    if (m_gateway && !phone.isEmpty() && (via == QLatin1String("sms") || via == QLatin1String("whatsapp"))) {
+        QPointer<CustomersPage> self(this);
+        const bool sms = via == QLatin1String("sms");
+        const MessageCallback report = [self, sms](bool ok, const QString &reference, const QString &error) {
+            if (!self) return;
+            if (sms)
+                showToast(self, ok ? QStringLiteral("SMS Reply Sent") : QStringLiteral("Reply Saved (SMS Notice)"),
+                          ok ? QStringLiteral("Delivered via MSpace Bulk SMS.") : error, !ok);
+            else
+                showToast(self, ok ? QStringLiteral("WhatsApp Reply Ready") : QStringLiteral("Reply Saved"),
+                          ok ? reference : error, !ok);
+        };
+        if (sms)
+            m_gateway->sendSms(entry.customer_phone, text, report);
+        else
+            m_gateway->sendWhatsApp(entry.customer_phone, text, true, report);
+        return;
+    }
     showToast(this, QStringLiteral("Reply Recorded"), QStringLiteral("Customer feedback marked as replied."),
               false);
+}
+
+void CustomersPage::setIntegrationGateway(IntegrationGateway *gateway)
+{
+    m_gateway = gateway;
+    if (m_syncRepliesButton) m_syncRepliesButton->setVisible(m_gateway != nullptr);
+}
+
+void CustomersPage::syncInboundReplies()
+{
+    if (!m_gateway) return;
+    QPointer<CustomersPage> self(this);
+    m_gateway->pullInboundFeedbackFromCloud([self](int filed) {
+        if (!self) return;
+        self->refresh();
+        showToast(self, QStringLiteral("Feedback Inbox Synced"),
+                  filed > 0 ? QStringLiteral("Imported %1 new customer reply(s).").arg(filed)
+                            : QStringLiteral("Inbox is up to date."),
+                  false);
+    });
 }
 
 } // namespace solvanta

@@ -297,6 +297,14 @@ QWidget *CustomersPage::buildFeedbackTab()
     m_logFeedbackButton->setIcon(glyphIcon(61543, Qt::white, 13));
     m_logFeedbackButton->setCursor(Qt::PointingHandCursor);
     connect(m_logFeedbackButton, &QPushButton::clicked, this, [this] { openLogFeedbackDialog(); });
+    // Shown once the page has the messaging gateway.
+    m_syncRepliesButton = new QPushButton(QStringLiteral("  Sync SMS / WhatsApp Replies"), frame);
+    m_syncRepliesButton->setObjectName(QStringLiteral("SyncRepliesBtn"));
+    m_syncRepliesButton->setIcon(glyphIcon(61473, QColor("#059669"), 13));
+    m_syncRepliesButton->setCursor(Qt::PointingHandCursor);
+    m_syncRepliesButton->setVisible(false);
+    connect(m_syncRepliesButton, &QPushButton::clicked, this, &CustomersPage::syncInboundReplies);
+    toolbar->addWidget(m_syncRepliesButton);
     toolbar->addWidget(m_logFeedbackButton);
     layout->addLayout(toolbar);
     connect(m_feedbackSearch, &QLineEdit::textChanged, this, &CustomersPage::applyFeedbackSearch);

@@ -41,6 +41,27 @@ void report(const MessageCallback &callback, bool ok, const QString &reference, 
     if (callback) callback(ok, ok ? reference : QString(), ok ? QString() : error);
 }
 
+// A link for the desktop with its query items, each encoded in full.
+QUrl desktopLink(const QString &base, std::initializer_list<std::pair<const char *, QString>> items)
+{
+    QUrl link(base);
+    QUrlQuery query;
+    for (const auto &[name, value] : items)
+        query.addQueryItem(QLatin1String(name), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    link.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return link;
+}
+
+// A link handed to the desktop is opened, never sent; a desktop that cannot
+// open it is a failure.
+void reportOpened(bool opened, const QString &reference, const QString &unavailable, const MessageCallback &callback)
+{
+    if (opened)
+        report(callback, true, reference, QString());
+    else
+        report(callback, false, QString(), unavailable);
+}
+
 // A 2xx answer that still says something went wrong.
 QString errorInAnswer(const QJsonObject &json)
 {
@@ -215,16 +236,11 @@ void IntegrationGateway::sendWhatsApp(const QString &phone, const QString &messa
         return;
     }
     if (allowFallback) {
-        QUrl link(QStringLiteral("https://wa.me/") + recipient);
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("text"), QString::fromLatin1(QUrl::toPercentEncoding(message)));
-        link.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-        if (openLink(link))
-            report(callback, true, QStringLiteral("Opened in WhatsApp"), QString());
-        else
-            report(callback, false, QString(),
-                   QStringLiteral("Could not open WhatsApp on this computer. Enter WhatsApp Phone Number ID & "
-                                  "Access Token in Settings to send directly."));
+        reportOpened(openLink(desktopLink(QStringLiteral("https://wa.me/") + recipient, {{"text", message}})),
+                     QStringLiteral("Opened in WhatsApp"),
+                     QStringLiteral("Could not open WhatsApp on this computer. Enter WhatsApp Phone Number ID & "
+                                    "Access Token in Settings to send directly."),
+                     callback);
         return;
     }
     report(callback, false, QString(), QStringLiteral("Enter WhatsApp Phone Number ID & Access Token in Settings."));
@@ -292,17 +308,11 @@ void IntegrationGateway::sendEmail(const QString &to, const QString &subject, co
                     });
         return;
     }
-    QUrl link(QStringLiteral("mailto:") + recipient);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QString::fromLatin1(QUrl::toPercentEncoding(subject)));
-    query.addQueryItem(QStringLiteral("body"), QString::fromLatin1(QUrl::toPercentEncoding(body)));
-    link.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    if (openLink(link))
-        report(callback, true, QStringLiteral("Opened in Mail App"), QString());
-    else
-        report(callback, false, QString(),
-               QStringLiteral("Could not open a mail program on this computer. Enter an e-mail API key in Settings "
-                              "or sign in to Solvanta Cloud to send e-mail."));
+    reportOpened(openLink(desktopLink(QStringLiteral("mailto:") + recipient, {{"subject", subject}, {"body", body}})),
+                 QStringLiteral("Opened in Mail App"),
+                 QStringLiteral("Could not open a mail program on this computer. Enter an e-mail API key in Settings "
+                                "or sign in to Solvanta Cloud to send e-mail."),
+                 callback);
 }
 
 } // namespace solvanta

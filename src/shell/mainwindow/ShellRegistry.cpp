@@ -234,6 +234,7 @@ PageEntry customersPage()
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
         auto *page = new CustomersPage(context.vault, parent);
         page->setObjectName(QStringLiteral("CustomersPage"));
+        if (context.services) page->setIntegrationGateway(context.services->payments());
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
