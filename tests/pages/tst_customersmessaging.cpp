@@ -5,6 +5,7 @@
 #include "CustomersPageFixture.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
+#include "pages/customers/CustomerDirectoryModel.h"
 #include "pages/customers/CustomerInboxModels.h"
 #include "records/CustomerMessages.h"
 #include "services/cloud/ApiClient.h"
@@ -12,6 +13,7 @@
 #include "uikit/Navigation.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 
@@ -129,6 +131,52 @@ private slots:
             QCOMPARE(box.last().toObject().value(QStringLiteral("to")).toString(), QStringLiteral("254712345678"));
             QVERIFY(box.last().toObject().value(QStringLiteral("body")).toString().contains(QStringLiteral("Sorry, we will call you.")));
         }
+    }
+
+    void directMessage_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("to"); // the stand-in mailbox's recipient
+        QTest::addRow("phone only: SMS first") << "0712 345 678" << "" << QStringList{"sms", "whatsapp"} << "254712345678";
+        QTest::addRow("e-mail only") << "" << "farm@green.example" << QStringList{"email"} << "farm@green.example";
+    }
+    void directMessage()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, email);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, to);
+        TenantProfile tenant = f->vault()->loadTenantProfile();
+        tenant.name = QStringLiteral("Acme Traders");
+        f->vault()->saveTenantProfile(tenant);
+        Customer c = f->addCustomer(QStringLiteral("c-green"), QStringLiteral("Green Valley Farm"), phone);
+        c.email = email;
+        QVERIFY(f->vault()->saveCustomer(c, true));
+        QVERIFY(f->openPage());
+        f->page()->setIntegrationGateway(m_gateway.get());
+        QStringList seen;
+        QString subject, greeting;
+        f->questions.dialogs = [&](QDialog *d) {
+            auto *channel = d->findChild<QComboBox *>(QStringLiteral("MessageChannel"));
+            for (int i = 0; i < channel->count(); ++i)
+                seen << channel->itemData(i).toString();
+            subject = d->findChild<QLineEdit *>(QStringLiteral("MessageSubject"))->text();
+            greeting = d->findChild<QPlainTextEdit *>(QStringLiteral("MessageText"))->toPlainText();
+            accept(d);
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(f->clickRowButton(f->page()->directoryTable(), 0, CustomerDirectoryModel::ActionsColumn,
+                                  QStringLiteral("message")));
+        QCOMPARE(seen, offered);
+        QCOMPARE(subject, QStringLiteral("Update from Acme Traders"));
+        QCOMPARE(greeting, QStringLiteral("Hello Green, thank you for shopping with Acme Traders! Let us know how we "
+                                          "can assist you today."));
+        QTRY_COMPARE_WITH_TIMEOUT(toastOf(f->page()).value(0), QStringLiteral("Sent to Green Valley Farm"), 10000);
+        const QJsonArray box = m_standin.mailbox(to);
+        QVERIFY(!box.isEmpty());
+        QVERIFY(box.last().toObject().value(QStringLiteral("body")).toString().contains(QStringLiteral("Hello Green")));
     }
 
     void inboxSyncsReplies()

@@ -2,6 +2,7 @@
 // page has no messaging gateway, so a reply is recorded, never sent.
 #include "data/VaultDatabase.h"
 #include "pages/customers/CustomerRegisters.h"
+#include "pages/customers/CustomerDirectoryModel.h"
 #include "pages/customers/CustomersPage.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
@@ -201,6 +202,58 @@ void CustomersPage::setIntegrationGateway(IntegrationGateway *gateway)
 {
     m_gateway = gateway;
     if (m_syncRepliesButton) m_syncRepliesButton->setVisible(m_gateway != nullptr);
+    if (m_directory) m_directory->setCanMessage(m_gateway != nullptr);
+}
+
+void CustomersPage::openDirectMessageDialog(const Customer &customer, const QString &preferred)
+{
+    if (!m_gateway || !m_vault) return;
+    const QString shop = m_vault->loadTenantProfile().name;
+    QDialog dialog(this);
+    QVBoxLayout *root =
+        shapeDialog(dialog, QStringLiteral("DirectMessageDialog"), QStringLiteral("Send Message to ") + customer.name, 460, 12);
+    auto *form = new QFormLayout;
+    form->setSpacing(9);
+    auto *channel = new QComboBox(&dialog);
+    channel->setObjectName(QStringLiteral("MessageChannel"));
+    if (!customer.phone.isEmpty()) {
+        channel->addItem(QStringLiteral("MSpace SMS (") + customer.phone + QLatin1Char(')'), QStringLiteral("sms"));
+        channel->addItem(QStringLiteral("WhatsApp (") + customer.phone + QLatin1Char(')'), QStringLiteral("whatsapp"));
+    }
+    if (!customer.email.isEmpty())
+        channel->addItem(QStringLiteral("Email (") + customer.email + QLatin1Char(')'), QStringLiteral("email"));
+    if (const int at = channel->findData(preferred); at >= 0) channel->setCurrentIndex(at);
+    form->addRow(QStringLiteral("Channel:"), channel);
+    auto *subject = new QLineEdit(QStringLiteral("Update from ") + shop, &dialog);
+    subject->setObjectName(QStringLiteral("MessageSubject"));
+    form->addRow(QStringLiteral("Subject (Email):"), subject);
+    root->addLayout(form);
+    auto *message = new QPlainTextEdit(&dialog);
+    message->setObjectName(QStringLiteral("MessageText"));
+    message->setMinimumHeight(100);
+    const QString first = customer.name.section(QLatin1Char(' '), 0, 0);
+    message->setPlainText(
+        QStringLiteral("Hello %1, thank you for shopping with %2! Let us know how we can assist you today.")
+            .arg(first.isEmpty() ? customer.name : first, shop));
+    root->addWidget(message, 1);
+    root->addWidget(okCancel(&dialog, QStringLiteral("Send Now")));
+    if (questions().runDialog(&dialog) != QDialog::Accepted) return;
+    const QString text = message->toPlainText().trimmed();
+    if (text.isEmpty()) return;
+    QPointer<CustomersPage> self(this);
+    const QString name = customer.name;
+    const MessageCallback report = [self, name](bool ok, const QString &reference, const QString &error) {
+        if (!self) return;
+        showToast(self, ok ? QStringLiteral("Sent to ") + name : QStringLiteral("Delivery Notice"), ok ? reference : error,
+                  !ok);
+    };
+    const QString via = channel->currentData().toString();
+    if (via == QLatin1String("sms"))
+        m_gateway->sendSms(customer.phone, text, report);
+    else if (via == QLatin1String("whatsapp"))
+        m_gateway->sendWhatsApp(customer.phone, text, true, report);
+    else
+        m_gateway->sendEmail(customer.email, subject->text().trimmed(), text, report);
 }
 
 void CustomersPage::syncInboundReplies()

@@ -231,7 +231,7 @@ QWidget *CustomersPage::buildDirectoryTab()
     const std::pair<int, int> widths[] = {{CustomerDirectoryModel::PhoneColumn, 160},
                                           {CustomerDirectoryModel::LoyaltyColumn, 120},
                                           {CustomerDirectoryModel::CreditColumn, 220},
-                                          {CustomerDirectoryModel::ActionsColumn, 300}};
+                                          {CustomerDirectoryModel::ActionsColumn, 336}};
     for (const auto &[column, width] : widths) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, width);
@@ -479,6 +479,9 @@ void CustomersPage::onDirectoryButton(const QModelIndex &index, const QString &b
         openCustomerAccountDialog(&customer);
     else if (button == QLatin1String("remove"))
         removeCustomer(customer);
+    else if (button == QLatin1String("message"))
+        openDirectMessageDialog(customer,
+                                customer.phone.trimmed().isEmpty() ? QStringLiteral("email") : QStringLiteral("sms"));
 }
 
 } // namespace solvanta

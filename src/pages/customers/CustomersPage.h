@@ -51,6 +51,8 @@ public:
     void setIntegrationGateway(IntegrationGateway *gateway);
     // Pulls the customers' replies from the cloud into the inbox.
     void syncInboundReplies();
+    // A one-off message to one customer; `preferred` is "sms", "whatsapp" or "email".
+    void openDirectMessageDialog(const Customer &customer, const QString &preferred);
 
     // The dialogs, each built on demand and run modally.
     void openCustomerAccountDialog(const Customer *existing = nullptr);
