@@ -11,6 +11,9 @@
 #include "services/cloud/ApiClient.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/Navigation.h"
+#include "uikit/Theme.h"
+
+#include <QDir>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -164,6 +167,15 @@ private slots:
                 seen << channel->itemData(i).toString();
             subject = d->findChild<QLineEdit *>(QStringLiteral("MessageSubject"))->text();
             greeting = d->findChild<QPlainTextEdit *>(QStringLiteral("MessageText"))->toPlainText();
+            // Pictures of the dialog, to be looked at, in both themes.
+            QDir().mkpath(QStringLiteral("/tmp/shots-44"));
+            for (bool dark : {false, true}) {
+                applyTheme(qApp, dark);
+                QCoreApplication::processEvents();
+                d->grab().save(QStringLiteral("/tmp/shots-44/direct-message-%1-%2.png")
+                                   .arg(QTest::currentDataTag()).arg(dark ? "dark" : "light").replace(QLatin1Char(' '), QLatin1Char('-')));
+            }
+            applyTheme(qApp, false);
             accept(d);
             return int(QDialog::Accepted);
         };

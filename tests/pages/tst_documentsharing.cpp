@@ -9,6 +9,9 @@
 #include "services/cloud/ApiClient.h"
 #include "services/payments/IntegrationGateway.h"
 
+#include "uikit/Theme.h"
+
+#include <QDir>
 #include <QMenu>
 
 using namespace solvanta;
@@ -80,6 +83,20 @@ private slots:
         const QStringList before = f->buttons("INV-7");
         QVERIFY(!before.contains(QStringLiteral("M-Pesa")));
         f->page()->setIntegrationGateway(m_gateway.get());
+        // The archive with its new row buttons and the send menu, in both themes.
+        QDir().mkpath(QStringLiteral("/tmp/shots-44"));
+        for (bool dark : {false, true}) {
+            applyTheme(qApp, dark);
+            f->clickRowAction(QStringLiteral("INV-7"), DocumentsModel::SendAction);
+            QMenu *menu = f->page()->findChild<QMenu *>(QStringLiteral("DocumentSendMenu"));
+            QVERIFY(menu);
+            QCoreApplication::processEvents();
+            f->page()->grab().save(QStringLiteral("/tmp/shots-44/documents-row-%1.png").arg(dark ? "dark" : "light"));
+            menu->grab().save(QStringLiteral("/tmp/shots-44/documents-send-menu-%1.png").arg(dark ? "dark" : "light"));
+            menu->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        applyTheme(qApp, false);
         QStringList with = f->buttons("INV-7");
         QVERIFY(with.contains(QStringLiteral("M-Pesa")));
         QVERIFY(with.contains(QStringLiteral("icon:Send to the customer by SMS, WhatsApp or e-mail")));

@@ -73,7 +73,7 @@ void DocumentsPage::openSendMenu(const FinancialDocument &doc, int row)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const Channel &c : kChannels) {
         QAction *action = menu->addAction(glyphIcon(c.key == QLatin1String("sms") ? 0xF7CD
-                                                    : c.key == QLatin1String("whatsapp") ? 0xF232
+                                                    : c.key == QLatin1String("whatsapp") ? 0xF075
                                                                                           : 0xF0E0,
                                                     QColor(QLatin1String(c.color)), 13),
                                           QLatin1String(c.menuText));
