@@ -16,6 +16,9 @@ namespace {
 
 // A hung request gives up on its own after this long.
 constexpr auto kHangLimit = std::chrono::minutes(10);
+// How many requests the journal keeps, and how much of each body.
+constexpr std::size_t kJournalLength = 2000;
+constexpr qsizetype kJournalBodyBytes = 16 * 1024;
 
 bool peerHasLeft(int fd)
 {
@@ -46,9 +49,40 @@ Server::Server(Store &store) : m_store(store)
                          if (!error.isEmpty()) return Reply::message(422, error);
                          return Reply::json(200, engine->limits().toJson());
                      }));
+
+    // What reached the parties: method, path, headers and the start of the
+    // body of each request, oldest first. The control routes are not kept.
+    m_routes.addFree("GET", QStringLiteral("/_standin/requests"), [this](const Call &) {
+        QJsonArray list;
+        std::lock_guard<std::mutex> lock(m_journalLock);
+        for (const QJsonObject &entry : m_journal)
+            list.append(entry);
+        return Reply::json(200, QJsonObject{{QStringLiteral("requests"), list}});
+    });
+    m_routes.addFree("DELETE", QStringLiteral("/_standin/requests"), [this](const Call &) {
+        std::lock_guard<std::mutex> lock(m_journalLock);
+        m_journal.clear();
+        return Reply::json(200, QJsonObject{{QStringLiteral("cleared"), true}});
+    });
 }
 
 Server::~Server() = default;
+
+void Server::record(const Call &call)
+{
+    QJsonArray headers;
+    for (const auto &[name, value] : call.headers)
+        headers.append(QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromUtf8(value));
+    QJsonObject entry{{QStringLiteral("method"), call.method},
+                      {QStringLiteral("path"), call.path},
+                      {QStringLiteral("target"), QString::fromUtf8(call.target)},
+                      {QStringLiteral("headers"), headers},
+                      {QStringLiteral("body"), QString::fromUtf8(call.body.left(kJournalBodyBytes))}};
+    std::lock_guard<std::mutex> lock(m_journalLock);
+    m_journal.push_back(std::move(entry));
+    while (m_journal.size() > kJournalLength)
+        m_journal.pop_front();
+}
 
 int Server::bind(int port)
 {
@@ -72,6 +106,7 @@ Reply Server::dispatch(Call &call, int socket)
 
     // The control routes never take faults, so a test can always clear them.
     if (!call.path.startsWith(QLatin1String("/_standin/"))) {
+        record(call);
         if (const auto fault = m_faults.take(call.method, call.path)) {
             switch (fault->mode) {
             case FaultRule::Mode::Delay:

@@ -8,7 +8,10 @@
 #include "Http.h"
 #include "HttpEngine.h"
 
+#include <QJsonArray>
 #include <QString>
+
+#include <deque>
 
 #include <memory>
 #include <mutex>
@@ -34,11 +37,16 @@ public:
 
 private:
     Reply dispatch(Call &call, int socket);
+    void record(const Call &call);
 
     Store &m_store;
     Routes m_routes;
     FaultBook m_faults;
     std::mutex m_state;
+    // The last requests to the parties, as they arrived, for tests that check
+    // what left the desk and for whom.
+    std::mutex m_journalLock;
+    std::deque<QJsonObject> m_journal;
     std::unique_ptr<HttpEngine> m_engine;
 };
 

@@ -184,6 +184,8 @@ public:
     // CustomerMessages
     bool saveCustomerFeedback(const CustomerFeedback &feedback, QString *error = nullptr);
     std::vector<CustomerFeedback> listCustomerFeedback(const QString &tenantId);
+    // Customers' replies pulled from the cloud, in one write; how many were filed.
+    int fileInboundFeedback(const std::vector<CustomerFeedback> &items, QString *error = nullptr);
     bool savePromotionCampaign(const PromotionCampaign &campaign, QString *error = nullptr);
     std::vector<PromotionCampaign> listPromotionCampaigns(const QString &tenantId);
     // CustomerWallets

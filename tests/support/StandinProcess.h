@@ -161,6 +161,14 @@ public:
         return call("GET", path).json.value(QStringLiteral("messages")).toArray();
     }
 
+    // The requests that reached the parties, oldest first: method, path,
+    // target, headers ("Name: value") and the start of the body.
+    QJsonArray requests() const
+    {
+        return call("GET", QStringLiteral("/_standin/requests")).json.value(QStringLiteral("requests")).toArray();
+    }
+    void clearRequests() const { call("DELETE", QStringLiteral("/_standin/requests")); }
+
     // Adds a fault rule: mode "delay", "hang" or "drop" for `path` (a "*" at the end: a prefix).
     bool addFault(const QString &path, const QString &mode, int delayMs = 0, int times = -1) const
     {

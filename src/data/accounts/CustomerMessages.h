@@ -18,6 +18,11 @@ public:
     // Up to 250 rows of the tenant, newest first.
     std::vector<CustomerFeedback> listCustomerFeedback(const QString &tenantId);
 
+    // Files the customers' replies pulled from the cloud, all in one scope
+    // with one change notice; how many were filed. A reply the shop already
+    // answered here keeps its answer. Items without an id are skipped.
+    int fileInboundFeedback(const std::vector<CustomerFeedback> &items, QString *error = nullptr);
+
     bool savePromotionCampaign(const PromotionCampaign &campaign, QString *error = nullptr);
     // Up to 150 rows of the tenant, newest first.
     std::vector<PromotionCampaign> listPromotionCampaigns(const QString &tenantId);

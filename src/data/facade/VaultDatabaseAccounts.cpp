@@ -68,6 +68,12 @@ std::vector<CustomerFeedback> VaultDatabase::listCustomerFeedback(const QString 
     return m_domains->customerMessages.listCustomerFeedback(tenantId);
 }
 
+int VaultDatabase::fileInboundFeedback(const std::vector<CustomerFeedback> &items, QString *error)
+{
+    if (!m_domains->gate.allows(guards::feedback, error)) return 0;
+    return m_domains->customerMessages.fileInboundFeedback(items, error);
+}
+
 bool VaultDatabase::savePromotionCampaign(const PromotionCampaign &campaign, QString *error)
 {
     if (!m_domains->gate.allows(guards::campaigns, error)) return false;

@@ -111,6 +111,7 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(settleBanquetEventOrder, customers, false)                     \
     X(settleInsuranceSplitClaim, customers, false)                   \
     X(saveCustomerFeedback, feedback, false)                         \
+    X(fileInboundFeedback, feedback, 0)                              \
     X(savePromotionCampaign, campaigns, false)                       \
     /* products and stock */                                         \
     X(saveInventoryItem, catalogue, false)                           \

@@ -37,6 +37,10 @@ public:
     // in *error.
     bool upsert(WriteScope &scope, const CustomerFeedback &feedback, QString *error);
 
+    // The reply recorded for the message `id` of the business, if any; false
+    // when there is no such message.
+    bool findReply(const QString &tenantId, const QString &id, QString *replyText, QString *repliedAt);
+
     // The encrypted columns of the table: the payload.
     static std::vector<SealedColumn> sealedColumns();
 

@@ -55,6 +55,13 @@ bool CustomerDirectoryModel::setCustomers(std::vector<Customer> customers, std::
     return true;
 }
 
+void CustomerDirectoryModel::setCanMessage(bool canMessage)
+{
+    if (canMessage == m_canMessage) return;
+    m_canMessage = canMessage;
+    if (!m_visible.empty()) emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
+}
+
 void CustomerDirectoryModel::setCanEdit(bool canEdit)
 {
     if (canEdit == m_canEdit) return;
@@ -183,6 +190,10 @@ QVariant CustomerDirectoryModel::data(const QModelIndex &index, int role) const
                                  QStringLiteral("#0EA5E9"),
                                  QStringLiteral("View running account ledger & export A4 PDF Statement")}
                            .toVariant();
+            if (m_canMessage && (!c->phone.trimmed().isEmpty() || !c->email.trimmed().isEmpty()))
+                buttons << RowButton{QStringLiteral("message"), QString(), 61912, QStringLiteral("#10B981"),
+                                     QStringLiteral("Send a message by SMS, WhatsApp or e-mail")}
+                               .toVariant();
             if (m_canEdit) {
                 buttons << RowButton{QStringLiteral("edit"), QString(), 61508, QStringLiteral("#4F46E5"),
                                      QStringLiteral("Edit customer details, credit limit & loyalty points")}

@@ -31,6 +31,8 @@ public:
     bool setCustomers(std::vector<Customer> customers, std::vector<double> balances, const QString &currency);
     // What the operator may do from a row: pay and edit or remove need Full
     // Access on the directory.
+    // Rows of customers with a phone or an e-mail offer a direct message.
+    void setCanMessage(bool canMessage);
     void setCanEdit(bool canEdit);
     // Filter keys "all", "owing", "loyalty", "tax_pin"; the search is trimmed
     // and lower-cased, and kept rows contain it in the name, phone, e-mail or
@@ -65,6 +67,7 @@ private:
     QString m_query;
     QString m_filter = QStringLiteral("all");
     bool m_canEdit = false;
+    bool m_canMessage = false;
     QLocale m_english{QLocale::English};
 };
 

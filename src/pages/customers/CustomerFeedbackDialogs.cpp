@@ -2,7 +2,9 @@
 // page has no messaging gateway, so a reply is recorded, never sent.
 #include "data/VaultDatabase.h"
 #include "pages/customers/CustomerRegisters.h"
+#include "pages/customers/CustomerDirectoryModel.h"
 #include "pages/customers/CustomersPage.h"
+#include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/SharedWidgets.h"
 
@@ -139,7 +141,12 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
     // the entry.
     auto *channel = new QComboBox(&dialog);
     channel->setObjectName(QStringLiteral("ReplyChannel"));
+    if (m_gateway) {
+        channel->addItem(QStringLiteral("Send Reply via MSpace Bulk SMS"), QStringLiteral("sms"));
+        channel->addItem(QStringLiteral("Send Reply via WhatsApp"), QStringLiteral("whatsapp"));
+    }
     channel->addItem(QStringLiteral("Record Internal Reply Note Only"), QStringLiteral("note"));
+    if (m_gateway && entry.channel == QLatin1String("whatsapp")) channel->setCurrentIndex(1);
     root->addWidget(channel);
     auto *reply = new QPlainTextEdit(&dialog);
     reply->setObjectName(QStringLiteral("ReplyText"));
@@ -152,7 +159,7 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
                                 .arg(first.isEmpty() ? QStringLiteral("there") : first));
     }
     root->addWidget(reply, 1);
-    root->addWidget(okCancel(&dialog, QStringLiteral("Save Reply Note")));
+    root->addWidget(okCancel(&dialog, m_gateway ? QStringLiteral("Send && Save Reply") : QStringLiteral("Save Reply Note")));
     if (questions().runDialog(&dialog) != QDialog::Accepted) return;
 
     const QString text = reply->toPlainText().trimmed();
@@ -166,8 +173,101 @@ void CustomersPage::openReplyFeedbackDialog(const CustomerFeedback &entry)
                   error.isEmpty() ? QStringLiteral("The reply could not be saved.") : error, true);
         return;
     }
+    // Stored first: a reply that cannot be sent still counts as answered.
+    const QString via = channel->currentData().toString();
+    const QString phone = entry.customer_phone.trimmed();
+    if (m_gateway && !phone.isEmpty() && (via == QLatin1String("sms") || via == QLatin1String("whatsapp"))) {
+        QPointer<CustomersPage> self(this);
+        const bool sms = via == QLatin1String("sms");
+        const MessageCallback report = [self, sms](bool ok, const QString &reference, const QString &error) {
+            if (!self) return;
+            if (sms)
+                showToast(self, ok ? QStringLiteral("SMS Reply Sent") : QStringLiteral("Reply Saved (SMS Notice)"),
+                          ok ? QStringLiteral("Delivered via MSpace Bulk SMS.") : error, !ok);
+            else
+                showToast(self, ok ? QStringLiteral("WhatsApp Reply Ready") : QStringLiteral("Reply Saved"),
+                          ok ? reference : error, !ok);
+        };
+        if (sms)
+            m_gateway->sendSms(entry.customer_phone, text, report);
+        else
+            m_gateway->sendWhatsApp(entry.customer_phone, text, true, report);
+        return;
+    }
     showToast(this, QStringLiteral("Reply Recorded"), QStringLiteral("Customer feedback marked as replied."),
               false);
+}
+
+void CustomersPage::setIntegrationGateway(IntegrationGateway *gateway)
+{
+    m_gateway = gateway;
+    if (m_syncRepliesButton) m_syncRepliesButton->setVisible(m_gateway != nullptr);
+    if (m_directory) m_directory->setCanMessage(m_gateway != nullptr);
+}
+
+void CustomersPage::openDirectMessageDialog(const Customer &customer, const QString &preferred)
+{
+    if (!m_gateway || !m_vault) return;
+    const QString shop = m_vault->loadTenantProfile().name;
+    QDialog dialog(this);
+    QVBoxLayout *root =
+        shapeDialog(dialog, QStringLiteral("DirectMessageDialog"), QStringLiteral("Send Message to ") + customer.name, 460, 12);
+    auto *form = new QFormLayout;
+    form->setSpacing(9);
+    auto *channel = new QComboBox(&dialog);
+    channel->setObjectName(QStringLiteral("MessageChannel"));
+    if (!customer.phone.isEmpty()) {
+        channel->addItem(QStringLiteral("MSpace SMS (") + customer.phone + QLatin1Char(')'), QStringLiteral("sms"));
+        channel->addItem(QStringLiteral("WhatsApp (") + customer.phone + QLatin1Char(')'), QStringLiteral("whatsapp"));
+    }
+    if (!customer.email.isEmpty())
+        channel->addItem(QStringLiteral("Email (") + customer.email + QLatin1Char(')'), QStringLiteral("email"));
+    if (const int at = channel->findData(preferred); at >= 0) channel->setCurrentIndex(at);
+    form->addRow(QStringLiteral("Channel:"), channel);
+    auto *subject = new QLineEdit(QStringLiteral("Update from ") + shop, &dialog);
+    subject->setObjectName(QStringLiteral("MessageSubject"));
+    form->addRow(QStringLiteral("Subject (Email):"), subject);
+    root->addLayout(form);
+    auto *message = new QPlainTextEdit(&dialog);
+    message->setObjectName(QStringLiteral("MessageText"));
+    message->setMinimumHeight(100);
+    const QString first = customer.name.section(QLatin1Char(' '), 0, 0);
+    message->setPlainText(
+        QStringLiteral("Hello %1, thank you for shopping with %2! Let us know how we can assist you today.")
+            .arg(first.isEmpty() ? customer.name : first, shop));
+    root->addWidget(message, 1);
+    root->addWidget(okCancel(&dialog, QStringLiteral("Send Now")));
+    if (questions().runDialog(&dialog) != QDialog::Accepted) return;
+    const QString text = message->toPlainText().trimmed();
+    if (text.isEmpty()) return;
+    QPointer<CustomersPage> self(this);
+    const QString name = customer.name;
+    const MessageCallback report = [self, name](bool ok, const QString &reference, const QString &error) {
+        if (!self) return;
+        showToast(self, ok ? QStringLiteral("Sent to ") + name : QStringLiteral("Delivery Notice"), ok ? reference : error,
+                  !ok);
+    };
+    const QString via = channel->currentData().toString();
+    if (via == QLatin1String("sms"))
+        m_gateway->sendSms(customer.phone, text, report);
+    else if (via == QLatin1String("whatsapp"))
+        m_gateway->sendWhatsApp(customer.phone, text, true, report);
+    else
+        m_gateway->sendEmail(customer.email, subject->text().trimmed(), text, report);
+}
+
+void CustomersPage::syncInboundReplies()
+{
+    if (!m_gateway) return;
+    QPointer<CustomersPage> self(this);
+    m_gateway->pullInboundFeedbackFromCloud([self](int filed) {
+        if (!self) return;
+        self->refresh();
+        showToast(self, QStringLiteral("Feedback Inbox Synced"),
+                  filed > 0 ? QStringLiteral("Imported %1 new customer reply(s).").arg(filed)
+                            : QStringLiteral("Inbox is up to date."),
+                  false);
+    });
 }
 
 } // namespace solvanta

@@ -231,7 +231,7 @@ QWidget *CustomersPage::buildDirectoryTab()
     const std::pair<int, int> widths[] = {{CustomerDirectoryModel::PhoneColumn, 160},
                                           {CustomerDirectoryModel::LoyaltyColumn, 120},
                                           {CustomerDirectoryModel::CreditColumn, 220},
-                                          {CustomerDirectoryModel::ActionsColumn, 300}};
+                                          {CustomerDirectoryModel::ActionsColumn, 336}};
     for (const auto &[column, width] : widths) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, width);
@@ -297,6 +297,14 @@ QWidget *CustomersPage::buildFeedbackTab()
     m_logFeedbackButton->setIcon(glyphIcon(61543, Qt::white, 13));
     m_logFeedbackButton->setCursor(Qt::PointingHandCursor);
     connect(m_logFeedbackButton, &QPushButton::clicked, this, [this] { openLogFeedbackDialog(); });
+    // Shown once the page has the messaging gateway.
+    m_syncRepliesButton = new QPushButton(QStringLiteral("  Sync SMS / WhatsApp Replies"), frame);
+    m_syncRepliesButton->setObjectName(QStringLiteral("SyncRepliesBtn"));
+    m_syncRepliesButton->setIcon(glyphIcon(61473, QColor("#059669"), 13));
+    m_syncRepliesButton->setCursor(Qt::PointingHandCursor);
+    m_syncRepliesButton->setVisible(false);
+    connect(m_syncRepliesButton, &QPushButton::clicked, this, &CustomersPage::syncInboundReplies);
+    toolbar->addWidget(m_syncRepliesButton);
     toolbar->addWidget(m_logFeedbackButton);
     layout->addLayout(toolbar);
     connect(m_feedbackSearch, &QLineEdit::textChanged, this, &CustomersPage::applyFeedbackSearch);
@@ -471,6 +479,9 @@ void CustomersPage::onDirectoryButton(const QModelIndex &index, const QString &b
         openCustomerAccountDialog(&customer);
     else if (button == QLatin1String("remove"))
         removeCustomer(customer);
+    else if (button == QLatin1String("message"))
+        openDirectMessageDialog(customer,
+                                customer.phone.trimmed().isEmpty() ? QStringLiteral("email") : QStringLiteral("sms"));
 }
 
 } // namespace solvanta

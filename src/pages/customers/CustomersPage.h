@@ -13,6 +13,7 @@
 #include "records/CustomerMessages.h"
 #include "records/Parties.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
@@ -29,6 +30,7 @@ class CampaignsModel;
 class CustomerDirectoryModel;
 class FeedbackModel;
 class FlowQuestions;
+class IntegrationGateway;
 class KpiCardFrame;
 class SegmentedBar;
 class SmoothStackedWidget;
@@ -44,6 +46,13 @@ public:
     // Where the page's questions and dialogs go; the real dialogs unless a
     // test hands the page its own.
     void setQuestions(FlowQuestions *questions);
+    // The messaging gateway: with it, replies to feedback are sent to the
+    // customer and the inbox pulls the replies the cloud received. Not owned.
+    void setIntegrationGateway(IntegrationGateway *gateway);
+    // Pulls the customers' replies from the cloud into the inbox.
+    void syncInboundReplies();
+    // A one-off message to one customer; `preferred` is "sms", "whatsapp" or "email".
+    void openDirectMessageDialog(const Customer &customer, const QString &preferred);
 
     // The dialogs, each built on demand and run modally.
     void openCustomerAccountDialog(const Customer *existing = nullptr);
@@ -136,6 +145,8 @@ private:
     TableViewStack *m_campaignsStack = nullptr;
     QLineEdit *m_feedbackSearch = nullptr;
     QPushButton *m_logFeedbackButton = nullptr;
+    QPushButton *m_syncRepliesButton = nullptr;
+    QPointer<IntegrationGateway> m_gateway;
     QTableView *m_feedbackTable = nullptr;
     TableViewStack *m_feedbackStack = nullptr;
 };

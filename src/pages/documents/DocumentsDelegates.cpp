@@ -59,6 +59,8 @@ constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
     {" Pay", 0xF00C, "#10B981", 0, 28, false, "Record full or partial installment payment against this invoice"},
     {"", 0xF1C1, "#EF4444", 30, 28, false, "Save or reprint PDF"},
     {"", 0xF02F, "", 30, 28, false, "Reprint Document"},
+    {" M-Pesa", 0xF3CD, "#059669", 0, 28, false, "Collect the balance due by an M-Pesa prompt on the customer's phone"},
+    {"", 0xF1D8, "#4F46E5", 30, 28, false, "Send to the customer by SMS, WhatsApp or e-mail"},
 };
 
 constexpr int kMarginLeft = 6;
@@ -171,7 +173,9 @@ int DocumentActionsDelegate::widestRow() const
                      rowWidth({DocumentsModel::ViewStatementAction, DocumentsModel::StatementPdfAction,
                                DocumentsModel::StatementPrintAction}),
                      rowWidth({DocumentsModel::ToInvoiceAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
-                     rowWidth({DocumentsModel::PayAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction})});
+                     rowWidth({DocumentsModel::PayAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
+                     rowWidth({DocumentsModel::PayAction, DocumentsModel::MpesaAction, DocumentsModel::SendAction,
+                               DocumentsModel::PdfAction, DocumentsModel::PrintAction})});
 }
 
 bool DocumentActionsDelegate::enabled(const QModelIndex &index, int action)

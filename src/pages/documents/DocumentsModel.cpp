@@ -270,6 +270,15 @@ void DocumentsModel::setRights(int invoices, int payments, bool statements)
         emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
 }
 
+void DocumentsModel::setMessaging(bool canSend, bool canPromptMpesa)
+{
+    if (canSend == m_canSend && canPromptMpesa == m_canPromptMpesa) return;
+    m_canSend = canSend;
+    m_canPromptMpesa = canPromptMpesa;
+    if (!m_visible.empty())
+        emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
+}
+
 bool DocumentsModel::passesKindAndStatus(const Row &row) const
 {
     if (m_kindIndex >= 0) {
@@ -386,8 +395,11 @@ QVariantList DocumentsModel::actionsFor(int row) const
     if (type == QLatin1String("quote") && status != QLatin1String("paid") && full) actions << ToInvoiceAction;
     if ((type == QLatin1String("invoice") || type == QLatin1String("proforma_invoice") ||
          type == QLatin1String("debit_note")) &&
-        status != QLatin1String("paid") && status != QLatin1String("void") && m_payments >= AccessLevel::ViewOnly)
+        status != QLatin1String("paid") && status != QLatin1String("void") && m_payments >= AccessLevel::ViewOnly) {
         actions << PayAction;
+        if (m_canPromptMpesa) actions << MpesaAction;
+    }
+    if (m_canSend && m_invoices >= AccessLevel::ViewOnly) actions << SendAction;
     if (m_invoices >= AccessLevel::ViewOnly) actions << PdfAction << PrintAction;
     return actions;
 }
@@ -458,7 +470,7 @@ QVariant DocumentsModel::data(const QModelIndex &index, int role) const
         if (role == ActionsRole) return actionsFor(index.row());
         if (role == DisabledActionsRole) {
             QVariantList off;
-            if (m_payments < AccessLevel::FullAccess) off << PayAction;
+            if (m_payments < AccessLevel::FullAccess) off << PayAction << MpesaAction;
             return off;
         }
         break;

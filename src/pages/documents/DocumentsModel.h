@@ -41,6 +41,8 @@ public:
         PayAction,
         PdfAction,
         PrintAction,
+        MpesaAction, // with a verified M-Pesa prompt
+        SendAction,  // with the messaging gateway
         ActionCount
     };
 
@@ -73,6 +75,9 @@ public:
     // The operator's levels of "documents.invoices" and "documents.payments",
     // and whether statements may be opened ("reports.financial").
     void setRights(int invoices, int payments, bool statements);
+    // Whether rows offer sending to the customer and an M-Pesa prompt for
+    // the balance; neither without the payments and messaging gateway.
+    void setMessaging(bool canSend, bool canPromptMpesa);
 
     const DocumentArchiveEntry *entryAt(int row) const;
     int rowOfId(const QString &id) const;
@@ -136,6 +141,8 @@ private:
     bool m_narrowable = false; // the rows shown are those of the last filter
     int m_invoices = 0;
     int m_payments = 0;
+    bool m_canSend = false;
+    bool m_canPromptMpesa = false;
     bool m_statements = false;
 
 };

@@ -289,6 +289,7 @@ void DocumentsPage::applyPermissions()
     m_segments->setSegmentVisible(kStatementsSegment, statements);
     if (!statements && m_segments->currentIndex() == kStatementsSegment) m_segments->setCurrentIndex(0);
     m_model->setRights(invoices, payments, statements);
+    refreshMessaging();
 }
 
 void DocumentsPage::onDataChanged()
@@ -485,6 +486,12 @@ void DocumentsPage::onRowAction(int row, int action)
         break;
     case DocumentsModel::PayAction:
         openReceivePaymentDialog(doc);
+        break;
+    case DocumentsModel::MpesaAction:
+        promptMpesaForDocument(doc);
+        break;
+    case DocumentsModel::SendAction:
+        openSendMenu(doc, row);
         break;
     default:
         break;

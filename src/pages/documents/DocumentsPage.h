@@ -31,6 +31,7 @@ class DocumentActionsDelegate;
 class DocumentsModel;
 class FlowQuestions;
 class HardwareManager;
+class IntegrationGateway;
 class KpiCardFrame;
 class SegmentedBar;
 class TableViewStack;
@@ -45,6 +46,10 @@ public:
     // Where the page's questions and dialogs go; the real dialogs unless a
     // test hands the page its own.
     void setQuestions(FlowQuestions *questions);
+    // The payments and messaging gateway: with it, rows offer sending to the
+    // customer and, once the M-Pesa prompt is verified, collecting the
+    // balance by M-Pesa. Not owned.
+    void setIntegrationGateway(IntegrationGateway *gateway);
 
     // The main window's entries: a kind and status filter ("documents:paid"
     // and the like), and a new document of a kind ("" = the segment's).
@@ -56,6 +61,10 @@ public:
     void openStatementViewer(const FinancialDocument &doc);
     void openReceivePaymentDialog(const FinancialDocument &doc);
     void openReceiveGoodsDialog(const FinancialDocument &lpo);
+    // Sends the document to its customer: "sms", "whatsapp" or "email".
+    void shareDocViaChannel(const FinancialDocument &doc, const QString &channel);
+    // The M-Pesa prompt for what the document still owes.
+    void promptMpesaForDocument(const FinancialDocument &doc);
     void saveDocumentAsPdf(const FinancialDocument &doc);
     void printDocument(const FinancialDocument &doc);
     void convertLpoToBill(const FinancialDocument &lpo);
@@ -100,9 +109,12 @@ private:
     FlowQuestions &questions() const;
     // The stored document as it is now (a row's copy may be stale).
     bool storedDocument(const QString &id, FinancialDocument *out) const;
+    void openSendMenu(const FinancialDocument &doc, int row);
+    void refreshMessaging();
 
     VaultDatabase *m_vault = nullptr;
     HardwareManager *m_hardware = nullptr;
+    QPointer<IntegrationGateway> m_gateway;
     FlowQuestions *m_questions = nullptr;
     DocumentsModel *m_model = nullptr;
     DocumentActionsDelegate *m_actions = nullptr;

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace solvanta {
 
@@ -389,10 +390,8 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
                                 double *cashTenderedOut, double *changeOut, double total)
 {
     const TenderSwitches switches = loadTenderSwitches(m_vault);
-    // STK prompts need a verified gateway; until one is in the program the
-    // M-Pesa leg is confirmed by its SMS code.
-    const bool stkAvailable = false;
-    const bool mpesaOn = stkAvailable || switches.mpesa_manual;
+    const bool stkOn = switches.mpesa_stk && stkAvailable();
+    const bool mpesaOn = stkOn || switches.mpesa_manual;
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("SplitTenderDialog"));
@@ -456,6 +455,18 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     mpesaBox->addWidget(mpesa, 1);
     QPushButton *mpesaRest = remainderButton(mpesaRow);
     mpesaBox->addWidget(mpesaRest);
+    // Set when the prompt confirmed the leg; typing in the code field makes
+    // the leg a manual one again.
+    auto stkConfirmed = std::make_shared<bool>(false);
+    auto typedAtPrompt = std::make_shared<bool>(false);
+    QPushButton *promptStk = nullptr;
+    if (stkOn) {
+        promptStk = new QPushButton(QStringLiteral("Prompt STK"), mpesaRow);
+        promptStk->setObjectName(QStringLiteral("AccentBtn"));
+        promptStk->setCursor(Qt::PointingHandCursor);
+        promptStk->setAutoDefault(false);
+        mpesaBox->addWidget(promptStk);
+    }
     auto *cardRow = new QWidget(&dialog);
     auto *cardBox = new QHBoxLayout(cardRow);
     cardBox->setContentsMargins(0, 0, 0, 0);
@@ -518,8 +529,8 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
                 "Enter the customer's M-Pesa mobile number (at least 10 digits) for the M-Pesa "
                 "split leg.");
             style = amberStyle;
-        } else if (mpesaActive && !isValidMpesaTransactionCode(code->text())) {
-            text = stkAvailable
+        } else if (mpesaActive && !*stkConfirmed && !isValidMpesaTransactionCode(code->text())) {
+            text = stkOn
                        ? QStringLiteral("Click 'Prompt STK' or enter the confirmed M-Pesa SMS transaction "
                                         "code to complete.")
                        : QStringLiteral("Enter the confirmed M-Pesa SMS transaction code (min 6 "
@@ -542,12 +553,32 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
     for (QDoubleSpinBox *f : {cash, mpesa, card, bank})
         connect(f, &QDoubleSpinBox::valueChanged, &dialog, recompute);
     connect(phone, &QLineEdit::textChanged, &dialog, recompute);
-    connect(code, &QLineEdit::textChanged, &dialog, recompute);
+    connect(code, &QLineEdit::textChanged, &dialog, [stkConfirmed, typedAtPrompt, recompute]() {
+        *stkConfirmed = false;
+        *typedAtPrompt = false;
+        recompute();
+    });
+    if (promptStk)
+        connect(promptStk, &QPushButton::clicked, &dialog, [=, &dialog]() {
+            if (mpesa->value() <= 0.005) return;
+            QString reference, typedPhone;
+            bool typed = false;
+            if (!runMpesaPrompt(&dialog, phone->text().trimmed(), mpesa->value(),
+                                QStringLiteral("Split Tender M-Pesa — ") + businessName(), &reference, &typedPhone,
+                                &typed))
+                return;
+            if (!typedPhone.isEmpty()) phone->setText(typedPhone);
+            code->setText(reference);
+            *stkConfirmed = !typed;
+            // A typed code already passed the used-code guard in the prompt.
+            *typedAtPrompt = typed;
+            recompute();
+        });
     CheckoutApproval override;
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&]() {
         // The M-Pesa leg's code goes through the same used-code guard as a
-        // single M-Pesa tender.
-        if (mpesaOn && mpesa->value() > 0.005 &&
+        // single M-Pesa tender (a code typed at the prompt has already).
+        if (mpesaOn && mpesa->value() > 0.005 && !*stkConfirmed && !*typedAtPrompt &&
             !clearMpesaCode(&dialog, code->text(), mpesa->value(), &override)) {
             code->setFocus();
             code->selectAll();
@@ -568,7 +599,7 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
         tenders.append(QJsonObject{{QStringLiteral("method"), QStringLiteral("Cash")},
                                    {QStringLiteral("amount"), cashApplied}});
     if (mpesaAmount > 0.005) {
-        QJsonObject leg{{QStringLiteral("method"), QStringLiteral("M-Pesa Manual")},
+        QJsonObject leg{{QStringLiteral("method"), *stkConfirmed ? QStringLiteral("M-Pesa") : QStringLiteral("M-Pesa Manual")},
                         {QStringLiteral("amount"), mpesaAmount},
                         {QStringLiteral("phone"), normalizePhoneNumber(phone->text(), QStringLiteral("KE"))}};
         const QString reference = code->text().trimmed().toUpper();

@@ -11,6 +11,7 @@
 #include "services/hardware/DeviceUris.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/hardware/PrinterResolution.h"
+#include "services/payments/IntegrationGateway.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -231,16 +232,27 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
             return;
     } else if (sameMethod(method, "M-Pesa")) {
         if (due > 0.001) {
+            bool typedCode = false;
             if (payRef.isEmpty()) {
-                // Prompts need a verified gateway; none is in the program yet.
-                showToast(
-                    this, QStringLiteral("M-Pesa STK Not Verified"),
-                    QStringLiteral("Verify your Paystack, Safaricom Daraja, or Managed M-Pesa gateway in "
-                                   "Settings -> Payments & SMS first."),
-                    true);
-                return;
+                if (!m_gateway || !m_gateway->isMpesaStkActivated()) {
+                    showToast(
+                        this, QStringLiteral("M-Pesa STK Not Verified"),
+                        QStringLiteral("Verify your Paystack, Safaricom Daraja, or Managed M-Pesa gateway in "
+                                       "Settings -> Payments & SMS first."),
+                        true);
+                    return;
+                }
+                QString phone;
+                if (!runMpesaPrompt(this, m_customerPhoneEdit->text().trimmed(), due,
+                                    QStringLiteral("POS Checkout — ") + businessName(), &payRef, &phone, &typedCode))
+                    return;
+                if (!phone.isEmpty()) {
+                    m_customerPhoneEdit->setText(phone);
+                    refreshCustomerSummary();
+                }
             }
-            mpesaMode = QStringLiteral("stk");
+            // A code the cashier typed is a manual payment, whatever screen it was typed on.
+            mpesaMode = typedCode ? QStringLiteral("manual") : QStringLiteral("stk");
             mpesaPhone = normalizePhoneNumber(m_customerPhoneEdit->text().trimmed(), QStringLiteral("KE"));
         }
     } else if (sameMethod(method, "Cash")) {

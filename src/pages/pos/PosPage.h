@@ -48,6 +48,7 @@ class AddButtonDelegate;
 class CatalogueModel;
 class FlowQuestions;
 class HardwareManager;
+class IntegrationGateway;
 class TableViewStack;
 class VaultDatabase;
 
@@ -60,6 +61,9 @@ public:
     // Where the page's questions go; the real dialogs unless a test hands
     // its own answers. Not owned.
     void setQuestions(FlowQuestions *questions);
+    // The payments gateway that carries M-Pesa prompts; without one (or with
+    // its provider unverified) the till offers no prompt. Not owned.
+    void setIntegrationGateway(IntegrationGateway *gateway);
 
     // The sale as it stands.
     const std::vector<CartLine> &cartLines() const { return m_cartLines; }
@@ -199,6 +203,12 @@ private:
     bool askManagerApproval(QWidget *parent, const QString &permissionKey, const QString &what,
                             QString *approverName, CheckoutApproval *approval = nullptr);
     QString businessName() const;
+    // The M-Pesa prompt for `amountToCollect`; true on a confirmed payment
+    // with its reference, the phone as finally typed and whether the cashier
+    // typed the code (it then passed the used-code guard).
+    bool runMpesaPrompt(QWidget *parent, const QString &phone, double amountToCollect, const QString &description,
+                        QString *reference, QString *phoneOut, bool *typedCode);
+    bool stkAvailable() const;
 
     QString baseCurrency() const;
     QString tenantId() const;
@@ -206,6 +216,7 @@ private:
 
     VaultDatabase *m_vault = nullptr;
     QPointer<HardwareManager> m_hardware;
+    QPointer<IntegrationGateway> m_gateway;
     FlowQuestions *m_questions = nullptr;
 
     std::vector<InventoryCategory> m_categories;

@@ -27,9 +27,8 @@ struct MethodSwitch {
 void PosPage::refreshPaymentMethodChips()
 {
     const TenderSwitches settings = loadTenderSwitches(m_vault);
-    // STK prompts need a verified provider; until the payments gateway is in
-    // the program, none is.
-    const bool stkOn = false;
+    // STK prompts need a verified provider.
+    const bool stkOn = settings.mpesa_stk && stkAvailable();
     m_walletChip->setVisible(settings.wallet);
     m_splitChip->setVisible(settings.split_tender);
     const MethodSwitch methods[] = {{"Cash", settings.cash},
@@ -52,8 +51,12 @@ void PosPage::refreshPaymentMethodChips()
     }
     const int n = int(shown.size());
     const int columns = n > 4 ? 3 : std::max(1, n);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         m_paymentChipGrid->addWidget(shown[std::size_t(i)], i / columns, i % columns);
+        // A chip the grid takes in for the first time is moved under it,
+        // which hides it: show it again.
+        shown[std::size_t(i)]->show();
+    }
     for (int c = 0; c < columns; ++c)
         m_paymentChipGrid->setColumnStretch(c, 1);
 

@@ -1,32 +1,19 @@
-// The tenders the till offers, as the settings page stores them under
-// "pos_payment_methods" (eight switches and the manual M-Pesa hint). Read
-// here until the payments gateway, which owns the record and knows whether
-// the M-Pesa STK provider is verified, is part of the program: without it
-// STK prompts are never offered.
+// The tenders the till offers: the payments gateway's record, as the
+// settings page stores it under "pos_payment_methods". Read here from the
+// vault, so the till knows its tenders with or without a gateway; whether the
+// M-Pesa prompt may be offered the gateway alone decides.
 #pragma once
 
-#include <QString>
+#include "services/payments/IntegrationSettings.h"
 
 namespace solvanta {
 
 class VaultCore;
 
-struct TenderSwitches {
-    bool cash = true;
-    bool mpesa_stk = false;
-    bool mpesa_manual = true;
-    bool card = true;
-    bool bank_transfer = true;
-    bool credit = true;
-    bool wallet = true;
-    bool split_tender = true;
-    QString mpesa_manual_hint;
+using TenderSwitches = PosPaymentMethods;
 
-    // Missing or ill-typed keys keep their defaults; a record with every
-    // switch off reads with cash on.
-    static TenderSwitches fromJsonText(const QString &text);
-};
-
+// Missing or ill-typed keys keep their defaults; a record with every switch
+// off reads with cash on.
 TenderSwitches loadTenderSwitches(VaultCore *vault);
 
 } // namespace solvanta

@@ -77,6 +77,7 @@ PageEntry tillPage()
         // A sale goes up to the cloud at once, not at the next cycle.
         if (SyncEngine *sync = context.services ? context.services->syncEngine() : nullptr)
             QObject::connect(page, &PosPage::saleCompleted, sync, &SyncEngine::pushPendingChangesNow);
+        if (context.services) page->setIntegrationGateway(context.services->payments());
         return page;
     };
     entry.connectToWindow = [](QWidget *page, MainWindow *window) {
@@ -208,6 +209,7 @@ PageEntry documentsPage()
         auto *page =
             new DocumentsPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("DocumentsPage"));
+        if (context.services) page->setIntegrationGateway(context.services->payments());
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kNewDocument), [](QWidget *page, const QString &kind) {
@@ -236,6 +238,7 @@ PageEntry customersPage()
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
         auto *page = new CustomersPage(context.vault, parent);
         page->setObjectName(QStringLiteral("CustomersPage"));
+        if (context.services) page->setIntegrationGateway(context.services->payments());
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),

@@ -8,6 +8,7 @@
 #include "services/lan/LanClusterBeacon.h"
 #include "services/lan/LanHostSettings.h"
 #include "services/lan/LanSyncServer.h"
+#include "services/payments/IntegrationGateway.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/LiveMonitorDialog.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -22,11 +23,15 @@ ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *w
     : QObject(window), m_vault(vault), m_api(api)
 {
     // Order of creation: hardware, payments gateway, fiscal manager, update
-    // check; then the LAN host and its beacon. Hardware and the update check
-    // are built. The hardware manager watches every key of the program for
-    // scanner bursts (it never takes keys meant for a text field).
+    // check; then the LAN host and its beacon. Hardware, the payments gateway
+    // and the update check are built. The hardware manager watches every key
+    // of the program for scanner bursts (it never takes keys meant for a text
+    // field).
     m_hardware = new HardwareManager(vault, window);
     qApp->installEventFilter(m_hardware);
+    // Payments and messaging: a child of the window, so a sign-out ends every
+    // prompt and message in flight without anyone being called back.
+    m_payments = new IntegrationGateway(vault, api, window);
     m_updates = new UpdateChecker(vault, window);
     // The sync engine answers only through the window's own connections;
     // replies that arrive after the window is gone find no engine.

@@ -12,6 +12,7 @@ class ApiClient;
 class HardwareManager;
 class LanClusterBeacon;
 class LanSyncServer;
+class IntegrationGateway;
 class MainWindow;
 class SyncEngine;
 class UpdateChecker;
@@ -37,6 +38,7 @@ public:
     void openLiveMonitor(MainWindow *window);
     // Null without a vault or a cloud client.
     SyncEngine *syncEngine() const { return m_sync; }
+    IntegrationGateway *payments() const { return m_payments; }
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
@@ -57,6 +59,7 @@ private:
     LanClusterBeacon *m_beacon = nullptr;
     bool m_lanNoticeShown = false;
     SyncEngine *m_sync = nullptr;
+    IntegrationGateway *m_payments = nullptr;
 };
 
 } // namespace solvanta

@@ -1,0 +1,49 @@
+// The till's M-Pesa prompt: offered only with a verified provider, and run
+// through the page's questions so that tests can drive it.
+#include "pages/pos/PosPage.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/pos/MpesaPromptDialog.h"
+#include "services/payments/IntegrationGateway.h"
+#include "uikit/FlowQuestions.h"
+
+namespace solvanta {
+
+void PosPage::setIntegrationGateway(IntegrationGateway *gateway)
+{
+    m_gateway = gateway;
+    refreshPaymentMethodChips();
+}
+
+bool PosPage::stkAvailable() const
+{
+    return m_gateway && m_gateway->isMpesaStkActivated();
+}
+
+bool PosPage::runMpesaPrompt(QWidget *parent, const QString &phone, double amountToCollect,
+                             const QString &description, QString *reference, QString *phoneOut, bool *typedCode)
+{
+    if (!m_vault || !m_gateway) return false;
+    const QString customerEmail = m_customerMatched ? m_matchedCustomer.email.trimmed() : QString();
+    const QString email = customerEmail.contains(QLatin1Char('@')) ? customerEmail
+                                                                   : m_vault->loadTenantProfile().email.trimmed();
+    MpesaPromptDialog dialog(m_vault, m_gateway, baseCurrency(), phone, email, amountToCollect, description, parent);
+    dialog.setQuestions(&questions());
+    // A typed code passes the same guard as the manual tender: one already
+    // recorded needs a manager's approval, which the sale then carries.
+    dialog.allowManualCode([this, amountToCollect](QWidget *asker, const QString &code) {
+        CheckoutApproval override;
+        if (!clearMpesaCode(asker, code, amountToCollect, &override)) return false;
+        if (!override.token.isEmpty()) m_pendingOverrides.push_back(override);
+        return true;
+    });
+    if (questions().runDialog(&dialog) != QDialog::Accepted) return false;
+    const QString confirmed = dialog.confirmedReference().trimmed();
+    if (confirmed.isEmpty()) return false;
+    if (reference) *reference = confirmed;
+    if (phoneOut) *phoneOut = dialog.customerPhone();
+    if (typedCode) *typedCode = dialog.confirmation() == MpesaPromptDialog::Confirmation::TypedCode;
+    return true;
+}
+
+} // namespace solvanta

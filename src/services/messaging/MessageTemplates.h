@@ -1,0 +1,21 @@
+// The texts the desk sends customers: a template with the customer's and the
+// shop's names filled in, and the MSpace payload of one SMS.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace solvanta {
+
+struct MspaceSmsConfig;
+
+// "{name}", "{first_name}" and "{shop}" (any letter case) replaced by the
+// customer's name ("Valued Customer" when blank), its first word, and the
+// shop's name ("Our Store" when blank). Other braces are left as they are.
+QString renderMessageTemplate(const QString &templateText, const QString &customerName, const QString &shopName);
+
+// {"username", "senderId", "recipient", "message"}: the recipient normalised
+// for Kenya once more, which leaves an international number unchanged.
+QJsonObject buildMspaceSmsPayload(const MspaceSmsConfig &config, const QString &recipient, const QString &message);
+
+} // namespace solvanta
