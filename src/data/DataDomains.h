@@ -22,6 +22,7 @@
 #include "data/documents/Documents.h"
 #include "data/documents/GoodsReceived.h"
 #include "data/industry/IndustryCollections.h"
+#include "data/interchange/AccountingImport.h"
 #include "data/ledger/BankReconciliation.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/ledger/ExpenseBills.h"
@@ -183,6 +184,7 @@ struct DataDomains {
     StaffBoard staffBoard;
     SalaryPayments salaryPayments;
     CustomerRemoval customerRemoval;
+    AccountingImports accountingImports;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -232,7 +234,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       tillCheckout(context, tillSales, promoVouchers, customerWallets, customerAccounts, managerApprovals), tillReturns(context),
       warehouseLocations(context, moduleStore), workflows(context, moduleStore, chartOfAccounts, expenseBills),
       staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans),
-      customerRemoval(context, customerAccounts, customerWallets, memberships)
+      customerRemoval(context, customerAccounts, customerWallets, memberships),
+      accountingImports(context, chartOfAccounts, customers, suppliers, catalogue, documents, expenseBills, journals)
 {
 }
 
