@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,11 @@ int findImportColumn(const QStringList &header, std::initializer_list<const char
 // An .xlsx package: every worksheet with rows goes to importSpreadsheetRows.
 void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
                       const QString &bankAccountCode, AccountingImportBundle &bundle);
+// The sheets of an .xlsx package with rows, in sheet order, each with its
+// title; what cannot be read goes to `errors`. *opened is false when the
+// bytes are no readable package at all.
+QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                                                  bool *opened = nullptr);
 // A QuickBooks Desktop IIF text.
 void readIifText(const QString &text, const QString &currency, AccountingImportBundle &bundle,
                  const QString &fileName = QString());

@@ -5,6 +5,8 @@
 // under caps instead of trusting the sizes its headers claim.
 #include "services/interchange/AccountingImportReaders.h"
 
+#include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -34,8 +36,8 @@ struct ZipFileCloser {
 
 class Package {
 public:
-    Package(const QByteArray &bytes, const QString &fileName, AccountingImportBundle &bundle)
-        : m_fileName(fileName), m_bundle(bundle)
+    Package(const QByteArray &bytes, const QString &fileName, QStringList &errors)
+        : m_fileName(fileName), m_errors(errors)
     {
         zip_error_t error;
         zip_error_init(&error);
@@ -89,18 +91,21 @@ public:
             if (out->size() > kRatioFloor && stored >= 0 && out->size() > kRatioLimit * std::max<qint64>(stored, 1))
                 return fail(name, QStringLiteral("inflates more than 200 times its stored size"));
         }
+        // A header that misstates the size is a damaged or forged package.
+        if (haveStat && (st.valid & ZIP_STAT_SIZE) && qint64(st.size) != out->size())
+            return fail(name, QStringLiteral("does not have the size its header gives"));
         return true;
     }
 
 private:
     bool fail(const QString &part, const QString &problem)
     {
-        m_bundle.errors.append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(m_fileName, part, problem));
+        m_errors.append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(m_fileName, part, problem));
         return false;
     }
 
     QString m_fileName;
-    AccountingImportBundle &m_bundle;
+    QStringList &m_errors;
     std::unique_ptr<zip_t, ZipCloser> m_zip;
     QMap<QString, zip_int64_t> m_names;
     qint64 m_total = 0;
@@ -124,18 +129,17 @@ bool sheetPathLess(const QString &a, const QString &b)
     return a < b;
 }
 
-void noteXmlError(const QXmlStreamReader &xml, const QString &fileName, const QString &part,
-                  AccountingImportBundle &bundle)
+void noteXmlError(const QXmlStreamReader &xml, const QString &fileName, const QString &part, QStringList &errors)
 {
     if (!xml.hasError()) return;
-    bundle.errors.append(QStringLiteral("%1: the part %2 is damaged at line %3 (%4); what came before was read.")
+    errors.append(QStringLiteral("%1: the part %2 is damaged at line %3 (%4); what came before was read.")
                              .arg(fileName, part)
                              .arg(xml.lineNumber())
                              .arg(xml.errorString()));
 }
 
 QStringList readSharedStrings(const QByteArray &bytes, const QString &fileName, const QString &part,
-                              AccountingImportBundle &bundle)
+                              QStringList &errors)
 {
     QStringList strings;
     QXmlStreamReader xml(bytes);
@@ -162,7 +166,7 @@ QStringList readSharedStrings(const QByteArray &bytes, const QString &fileName, 
             }
         }
     }
-    noteXmlError(xml, fileName, part, bundle);
+    noteXmlError(xml, fileName, part, errors);
     return strings;
 }
 
@@ -179,6 +183,54 @@ QStringList readSheetNames(const QByteArray &bytes)
     return names;
 }
 
+// Whether a number format shows a date: the built-in date formats, or a
+// format code with a day or year field outside quotes and brackets.
+bool isDateFormat(int id, const QString &code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty()) return false;
+    static const QRegularExpression quotedOrBracketed(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]|\\\\."));
+    const QString bare = QString(code).remove(quotedOrBracketed).toLower();
+    return bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('y'));
+}
+
+// For every cell style (the cellXfs list, in order): whether it shows a date.
+std::vector<bool> readDateStyles(const QByteArray &bytes)
+{
+    QHash<int, QString> codes;
+    std::vector<bool> dated;
+    QXmlStreamReader xml(bytes);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == QLatin1String("numFmt")) {
+                codes.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+            } else if (xml.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                dated.push_back(isDateFormat(id, codes.value(id)));
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return dated;
+}
+
+// A date cell holds days since 1899-12-30 (Excel's 1900 system); it reaches
+// the mapping as "yyyy-MM-dd", as a person sees it in the sheet.
+QString excelSerialDate(const QString &value)
+{
+    bool ok = false;
+    const double serial = value.trimmed().toDouble(&ok);
+    if (!ok || serial < 1 || serial > 2958465) return value;
+    return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 int columnOfReference(const QString &reference)
 {
     qint64 number = 0;
@@ -192,8 +244,8 @@ int columnOfReference(const QString &reference)
     return letters == 0 ? -1 : int(number - 1);
 }
 
-ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, const QString &fileName,
-                          const QString &part, AccountingImportBundle &bundle)
+ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, const std::vector<bool> &dateStyles,
+                          const QString &fileName, const QString &part, QStringList &errors)
 {
     ImportTable rows;
     QXmlStreamReader xml(bytes);
@@ -202,6 +254,7 @@ ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, co
     int column = 0;
     QString value;
     QString type;
+    bool dated = false;
     bool inCell = false;
     bool inValue = false;
     while (!xml.atEnd()) {
@@ -214,6 +267,9 @@ ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, co
             } else if (name == QLatin1String("c")) {
                 value.clear();
                 type = xml.attributes().value(QLatin1String("t")).toString();
+                bool styled = false;
+                const int style = xml.attributes().value(QLatin1String("s")).toInt(&styled);
+                dated = styled && style >= 0 && std::size_t(style) < dateStyles.size() && dateStyles[std::size_t(style)];
                 const int at = columnOfReference(xml.attributes().value(QLatin1String("r")).toString());
                 column = at < 0 ? lastColumn + 1 : at;
                 lastColumn = column;
@@ -233,6 +289,8 @@ ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, co
                     const qlonglong index = value.trimmed().toLongLong(&ok);
                     const qlonglong at = ok ? index : 0;
                     if (at >= 0 && at < shared.size()) value = shared.at(int(at));
+                } else if (dated && (type.isEmpty() || type == QLatin1String("n"))) {
+                    value = excelSerialDate(value);
                 }
                 if (column < kMaxCells) {
                     while (row.size() <= column) row.append(QString());
@@ -249,28 +307,30 @@ ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, co
             }
         }
     }
-    noteXmlError(xml, fileName, part, bundle);
+    noteXmlError(xml, fileName, part, errors);
     return rows;
 }
 
 } // namespace
 
-void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
-                      const QString &bankAccountCode, AccountingImportBundle &bundle)
+QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                                                  bool *opened)
 {
-    Package package(bytes, fileName, bundle);
-    if (!package.isOpen()) {
-        bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
-        return;
-    }
+    QList<QPair<QString, ImportTable>> sheetsOut;
+    Package package(bytes, fileName, errors);
+    if (opened) *opened = package.isOpen();
+    if (!package.isOpen()) return sheetsOut;
+    QByteArray partBytes;
     QStringList shared;
     const QString sharedPart = package.find(QStringLiteral("xl/sharedStrings.xml"));
-    QByteArray partBytes;
     if (!sharedPart.isEmpty() && package.read(sharedPart, &partBytes))
-        shared = readSharedStrings(partBytes, fileName, sharedPart, bundle);
+        shared = readSharedStrings(partBytes, fileName, sharedPart, errors);
     QStringList sheetNames;
     const QString workbookPart = package.find(QStringLiteral("xl/workbook.xml"));
     if (!workbookPart.isEmpty() && package.read(workbookPart, &partBytes)) sheetNames = readSheetNames(partBytes);
+    std::vector<bool> dateStyles;
+    const QString stylesPart = package.find(QStringLiteral("xl/styles.xml"));
+    if (!stylesPart.isEmpty() && package.read(stylesPart, &partBytes)) dateStyles = readDateStyles(partBytes);
 
     QStringList sheets;
     for (auto it = package.names().constBegin(); it != package.names().constEnd(); ++it)
@@ -281,16 +341,29 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
 
     for (int p = 0; p < sheets.size(); ++p) {
         const QString &path = sheets.at(p);
-        const QString title = p < sheetNames.size()
-                                  ? sheetNames.at(p)
-                                  : fileName + QLatin1Char(' ') + path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        const QString title = p < sheetNames.size() ? sheetNames.at(p)
+                                                    : fileName + QLatin1Char(' ') +
+                                                          path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
         if (!package.read(path, &partBytes)) continue;
-        const ImportTable rows = readWorksheet(partBytes, shared, fileName, path, bundle);
+        ImportTable rows = readWorksheet(partBytes, shared, dateStyles, fileName, path, errors);
         partBytes.clear();
-        if (rows.isEmpty()) continue;
-        importSpreadsheetRows(rows, title + QLatin1Char(' ') + fileName, currency, bankAccountCode, bundle,
-                              QStringLiteral("Microsoft Excel (.XLSX)"));
+        if (!rows.isEmpty()) sheetsOut.append({title, std::move(rows)});
     }
+    return sheetsOut;
+}
+
+void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
+                      const QString &bankAccountCode, AccountingImportBundle &bundle)
+{
+    bool opened = false;
+    const QList<QPair<QString, ImportTable>> sheets = readXlsxSheets(bytes, fileName, bundle.errors, &opened);
+    if (!opened) {
+        bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
+        return;
+    }
+    for (const auto &sheet : sheets)
+        importSpreadsheetRows(sheet.second, sheet.first + QLatin1Char(' ') + fileName, currency, bankAccountCode,
+                              bundle, QStringLiteral("Microsoft Excel (.XLSX)"));
 }
 
 } // namespace solvanta
