@@ -32,6 +32,9 @@ public:
     }
 };
 
+// Every record the import adds gets an id of its own, so a bundle committed
+// twice (or two files read from one export) never overwrites an earlier row.
+
 // Numbers the mapping made up ("QB-INV-1001") are issued again above the
 // highest the business stored with the same stem, keeping their width.
 class Renumbering {
@@ -106,6 +109,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 ++summary.alreadyImported;
                 continue;
             }
+            a.id = VaultCore::newUuid();
             a.tenant_id = tenant;
             a.updated_at = now;
             if (!m_tables.ledgerAccounts.upsert(scope, a, true))
@@ -129,7 +133,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 takeText(c.email, in.email);
                 takeText(c.tax_id, in.tax_id);
             } else {
-                c.tenant_id = tenant;
+                c.id = VaultCore::newUuid();
                 list.push_back(c);
                 byName.insert(key(c.name), list.size() - 1);
             }
@@ -159,6 +163,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 takeText(v.payment_terms, in.payment_terms);
                 if (in.opening_balance != 0) v.opening_balance = in.opening_balance;
             } else {
+                v.id = VaultCore::newUuid();
                 list.push_back(v);
                 byName.insert(key(v.name), list.size() - 1);
             }
@@ -201,7 +206,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 if (in.stock_qty > 0 && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
             } else {
                 p = in;
-                p.tenant_id = tenant;
+                p.id = VaultCore::newUuid();
             }
             p.tenant_id = tenant;
             p.updated_at = now;
@@ -229,8 +234,8 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 ++summary.alreadyImported;
                 continue;
             }
+            d.id = d.local_uuid = VaultCore::newUuid();
             d.tenant_id = tenant;
-            if (d.local_uuid.isEmpty()) d.local_uuid = d.id;
             QString reason;
             if (!m_tables.documents.write(scope, d, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), &reason))
                 return refuse(QStringLiteral("Document %1 (%2)").arg(d.doc_number, d.customer_name), reason);
@@ -248,6 +253,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 ++summary.alreadyImported;
                 continue;
             }
+            b.id = VaultCore::newUuid();
             b.tenant_id = tenant;
             if (!options.bankAccountCode.isEmpty() && b.ref_number.startsWith(QLatin1String("QBO-")))
                 b.paid_from_account_code = options.bankAccountCode;
@@ -273,6 +279,7 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
                 ++summary.alreadyImported;
                 continue;
             }
+            j.id = VaultCore::newUuid();
             j.tenant_id = tenant;
             if (j.created_at.isEmpty()) j.created_at = now;
             QString reason;
