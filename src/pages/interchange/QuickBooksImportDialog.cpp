@@ -132,6 +132,7 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     previewColumn->setSpacing(8);
     auto *statusRow = new QHBoxLayout;
     m_status = new QLabel(QString::fromUtf8(kNoFilesText), preview);
+    m_status->setObjectName(QStringLiteral("ImportStatus"));
     m_status->setStyleSheet(QString::fromLatin1(kStatusStyle));
     m_status->setWordWrap(true);
     statusRow->addWidget(m_status, 1);
@@ -191,6 +192,9 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
 QuickBooksImportDialog::~QuickBooksImportDialog()
 {
     if (m_reader) m_reader->wait();
+    // The bundle goes before the widgets: the view must not read it while
+    // the dialog takes itself down.
+    m_model->setBundle(nullptr, QString());
 }
 
 QString QuickBooksImportDialog::currency() const
