@@ -70,6 +70,7 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     texts->setSpacing(3);
     auto *title = new QLabel(QStringLiteral("Migrate from QuickBooks Online, QuickBooks Desktop or Microsoft Excel"), header);
     title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800; background: transparent;"));
+    title->setWordWrap(true);
     auto *caption = new QLabel(
         QStringLiteral("\u2022 QuickBooks Desktop (Pro / Premier / Enterprise): File \u2192 Utilities \u2192 Export "
                        "\u2192 Lists to IIF Files (.IIF) or Excel / CSV\n\u2022 QuickBooks Online (QBO) & Microsoft "
@@ -91,15 +92,20 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     sample->setToolTip(QStringLiteral("Load a sample QuickBooks Desktop (.IIF) + QuickBooks Online (.CSV) migration "
                                       "batch to preview"));
     connect(sample, &QPushButton::clicked, this, [this]() { loadSampleBatch(); });
-    headerRow->addWidget(browse, 0, Qt::AlignVCenter);
-    headerRow->addWidget(sample, 0, Qt::AlignVCenter);
+    // The two buttons stand one above the other, so the instructions beside
+    // them keep the width to show both lines whole.
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(browse);
+    buttons->addWidget(sample);
+    headerRow->addLayout(buttons);
     outer->addWidget(header);
 
     auto *selection = new QFrame(this);
     selection->setObjectName(QStringLiteral("Card"));
     auto *selectionRow = new QHBoxLayout(selection);
     selectionRow->setContentsMargins(16, 10, 16, 10);
-    selectionRow->setSpacing(16);
+    selectionRow->setSpacing(12);
     auto box = [&](const char *name, PreviewCategory category) {
         auto *check = new QCheckBox(QString::fromLatin1(name) + QStringLiteral(" (0)"), selection);
         check->setChecked(true);
@@ -118,7 +124,7 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     selectionRow->addStretch(1);
     selectionRow->addWidget(new QLabel(QStringLiteral("Statement Target:"), selection));
     m_target = new QComboBox(selection);
-    m_target->setMinimumWidth(235);
+    m_target->setMinimumWidth(265);
     m_target->addItem(QStringLiteral("1010 \u00B7 Business Bank Account"), QStringLiteral("1010"));
     m_target->addItem(QStringLiteral("1020 \u00B7 M-Pesa / Mobile Money"), QStringLiteral("1020"));
     m_target->addItem(QStringLiteral("1000 \u00B7 Cash Drawer / Petty Cash"), QStringLiteral("1000"));
@@ -144,7 +150,6 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     m_errorsTitle->hide();
     m_errors = new QListWidget(preview);
     m_errors->setObjectName(QStringLiteral("ImportErrors"));
-    m_errors->setMaximumHeight(96);
     m_errors->setSelectionMode(QAbstractItemView::NoSelection);
     m_errors->hide();
     previewColumn->addWidget(m_errorsTitle);
@@ -264,6 +269,9 @@ void QuickBooksImportDialog::showBundle(AccountingImportBundle bundle)
     m_errors->clear();
     m_errors->addItems(m_bundle.errors);
     m_errors->setVisible(!m_bundle.errors.isEmpty());
+    if (!m_bundle.errors.isEmpty()) // as high as four lines at most; the rest scroll
+        m_errors->setFixedHeight(std::min<int>(m_bundle.errors.size(), 4) * m_errors->sizeHintForRow(0) +
+                                 2 * m_errors->frameWidth() + 6);
     m_errorsTitle->setText(QStringLiteral("%1 problem(s) found while reading \u2014 these were not imported:")
                                .arg(m_bundle.errors.size()));
     m_errorsTitle->setVisible(!m_bundle.errors.isEmpty());
