@@ -388,7 +388,7 @@ void importBankFeedTransaction(const QString &block, AccountingImportBundle &bun
         b.expense_account_code = classifyExpenseAccount(label + QLatin1Char(' ') + memo);
         b.expense_account_name = expenseAccountName(b.expense_account_code);
         b.paid_from_account_code = bank;
-        b.payment_method = bank == QLatin1String("1020") ? QStringLiteral("M-Pesa") : QStringLiteral("Bank Transfer");
+        b.payment_method = bankPaymentMethod(bank);
         b.status = QStringLiteral("paid");
         b.currency = currency;
         b.subtotal = b.total_amount = b.amount_paid = -amount;
@@ -398,7 +398,7 @@ void importBankFeedTransaction(const QString &block, AccountingImportBundle &bun
         bundle.bills.push_back(b);
         return;
     }
-    JournalEntry j;
+    JournalEntry j = bankDepositEntry(bank, amount, label);
     j.id = VaultCore::newUuid();
     j.entry_number = reference;
     if (j.entry_number.isEmpty()) {
@@ -407,20 +407,6 @@ void importBankFeedTransaction(const QString &block, AccountingImportBundle &bun
     }
     j.entry_date = date;
     j.memo = memo.isEmpty() ? label : label + QStringLiteral(" \u2014 ") + memo;
-    j.source = QStringLiteral("bank_feed");
-    JournalLine bankLine;
-    bankLine.account_code = bank;
-    bankLine.account_name = bank == QLatin1String("1020") ? QStringLiteral("M-Pesa / Mobile Money Till")
-                                                          : QStringLiteral("Business Bank Account");
-    bankLine.debit = amount;
-    bankLine.memo = label;
-    JournalLine sales;
-    sales.account_code = QStringLiteral("4000");
-    sales.account_name = QStringLiteral("Product & Retail Sales Revenue");
-    sales.credit = amount;
-    sales.memo = label;
-    j.lines = {bankLine, sales};
-    j.total_debit = j.total_credit = amount;
     bundle.journals.push_back(j);
 }
 

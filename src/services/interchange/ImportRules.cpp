@@ -144,6 +144,36 @@ void addIifJournalLine(JournalEntry &entry, double amount, const QString &accoun
     entry.total_credit += line.credit;
 }
 
+QString bankAccountName(const QString &code)
+{
+    return code == QLatin1String("1020") ? QStringLiteral("M-Pesa / Mobile Money Till")
+                                         : QStringLiteral("Business Bank Account");
+}
+
+QString bankPaymentMethod(const QString &code)
+{
+    return code == QLatin1String("1020") ? QStringLiteral("M-Pesa") : QStringLiteral("Bank Transfer");
+}
+
+JournalEntry bankDepositEntry(const QString &bankCode, double amount, const QString &lineMemo)
+{
+    JournalEntry j;
+    j.source = QStringLiteral("bank_feed");
+    JournalLine bank;
+    bank.account_code = bankCode;
+    bank.account_name = bankAccountName(bankCode);
+    bank.debit = amount;
+    bank.memo = lineMemo;
+    JournalLine sales;
+    sales.account_code = QStringLiteral("4000");
+    sales.account_name = QStringLiteral("Product & Retail Sales Revenue");
+    sales.credit = amount;
+    sales.memo = lineMemo;
+    j.lines = {bank, sales};
+    j.total_debit = j.total_credit = amount;
+    return j;
+}
+
 double parseImportAmount(const QString &text, bool *ok)
 {
     auto fail = [ok]() {

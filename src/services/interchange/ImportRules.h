@@ -28,6 +28,16 @@ LedgerAccountClass classifyAccountType(const QString &typeText, const QString &n
 // size add nothing.
 void addIifJournalLine(JournalEntry &entry, double amount, const QString &accountName, const QString &memo);
 
+// The till or bank account a statement is booked against, by its code:
+// "M-Pesa / Mobile Money Till" for 1020, else "Business Bank Account"; and the
+// way an expense paid from it was paid ("M-Pesa" or "Bank Transfer").
+QString bankAccountName(const QString &code);
+QString bankPaymentMethod(const QString &code);
+// A deposit on a bank or mobile-money statement: the account debited, product
+// sales credited, both lines with `lineMemo`; source "bank_feed". The caller
+// gives the id, number, date and memo.
+JournalEntry bankDepositEntry(const QString &bankCode, double amount, const QString &lineMemo);
+
 // A money text to a number. Brackets or a minus sign make it negative; a
 // trailing CR or DR, currency codes and symbols, blanks and thousands commas
 // are dropped. Anything else is not a clean number and reads as not ok: two

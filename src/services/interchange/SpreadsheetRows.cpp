@@ -156,12 +156,6 @@ private:
     QString m_problem;
 };
 
-QString bankAccountName(const QString &code)
-{
-    return code == QLatin1String("1020") ? QStringLiteral("M-Pesa / Mobile Money Till")
-                                         : QStringLiteral("Business Bank Account");
-}
-
 } // namespace
 
 int findImportColumn(const QStringList &header, std::initializer_list<const char *> synonyms)
@@ -289,8 +283,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 b.expense_account_code = classifyExpenseAccount(description);
                 b.expense_account_name = expenseAccountName(b.expense_account_code);
                 b.paid_from_account_code = bank;
-                b.payment_method = bank == QLatin1String("1020") ? QStringLiteral("M-Pesa")
-                                                                 : QStringLiteral("Bank Transfer");
+                b.payment_method = bankPaymentMethod(bank);
                 b.status = QStringLiteral("paid");
                 b.currency = currency;
                 b.subtotal = b.total_amount = b.amount_paid = withdrawal;
@@ -300,7 +293,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 bundle.bills.push_back(b);
             }
             if (deposit > 0.001) {
-                JournalEntry j;
+                JournalEntry j = bankDepositEntry(bank, deposit, description);
                 j.id = VaultCore::newUuid();
                 j.entry_number = reference;
                 if (j.entry_number.isEmpty()) {
@@ -309,19 +302,6 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 }
                 j.entry_date = date;
                 j.memo = description;
-                j.source = QStringLiteral("bank_feed");
-                JournalLine bankLine;
-                bankLine.account_code = bank;
-                bankLine.account_name = bankAccountName(bank);
-                bankLine.debit = deposit;
-                bankLine.memo = description;
-                JournalLine sales;
-                sales.account_code = QStringLiteral("4000");
-                sales.account_name = QStringLiteral("Product & Retail Sales Revenue");
-                sales.credit = deposit;
-                sales.memo = description;
-                j.lines = {bankLine, sales};
-                j.total_debit = j.total_credit = deposit;
                 bundle.journals.push_back(j);
             }
             break;
