@@ -219,8 +219,8 @@ void BM_Commit20kProducts50kTransactions(benchmark::State &state)
             return;
         }
         fresh->ensureDefaultChartOfAccounts(QString::fromLatin1(kDefaultTenantId));
-        int signals = 0;
-        QObject::connect(fresh.get(), &VaultDatabase::dataChanged, [&signals]() { ++signals; });
+        int notices = 0;
+        QObject::connect(fresh.get(), &VaultDatabase::dataChanged, [&notices]() { ++notices; });
         state.ResumeTiming();
         AccountingImportSummary summary;
         QString error;
@@ -230,7 +230,7 @@ void BM_Commit20kProducts50kTransactions(benchmark::State &state)
         }
         state.PauseTiming();
         state.counters["records"] = summary.total();
-        state.counters["dataChanged"] = signals;
+        state.counters["dataChanged"] = notices;
         state.ResumeTiming();
     }
 }

@@ -64,6 +64,20 @@ AccountingImportBundle shopExport()
         b.documents.push_back(d);
     }
     b.madeUpNumbers.insert(b.documents[1].id);
+    // A new customer with an open balance: the mapping raises an invoice for it.
+    Customer baraka;
+    baraka.id = VaultCore::newUuid();
+    baraka.name = QStringLiteral("Baraka Stores");
+    b.customers.push_back(baraka);
+    FinancialDocument balance;
+    balance.id = balance.local_uuid = VaultCore::newUuid();
+    balance.doc_number = QStringLiteral("QBO-BAL-1003");
+    balance.status = QStringLiteral("sent");
+    balance.customer_name = baraka.name;
+    balance.notes = QStringLiteral("Opening balance imported from QuickBooks / Excel");
+    balance.subtotal = balance.grand_total = 4000;
+    b.documents.push_back(balance);
+    b.madeUpNumbers.insert(balance.id);
     ExpenseBill e;
     e.id = VaultCore::newUuid();
     e.ref_number = QStringLiteral("QBO-00123456");
@@ -158,23 +172,23 @@ private slots:
         QString error;
         QVERIFY2(fresh->commitAccountingImport(bundle, options, &first, &error), qPrintable(error));
         QCOMPARE(first.accounts, 1);
-        QCOMPARE(first.customers, 1);
+        QCOMPARE(first.customers, 2);
         QCOMPARE(first.items, 1);
-        QCOMPARE(first.documents, 2);
+        QCOMPARE(first.documents, 3);
         QCOMPARE(first.bills, 1);
         QCOMPARE(first.journals, 1);
         QCOMPARE(first.alreadyImported, 0);
         const Books once = books(*fresh);
-        QCOMPARE(once.customers, before.customers); // matched by name, letter case aside
-        QCOMPARE(once.items, before.items);         // matched by SKU
-        QCOMPARE(once.documents, before.documents + 2);
+        QCOMPARE(once.customers, before.customers + 1); // Amani matched by name, letter case aside
+        QCOMPARE(once.items, before.items);             // matched by SKU
+        QCOMPARE(once.documents, before.documents + 3);
 
         AccountingImportSummary second;
         QVERIFY2(fresh->commitAccountingImport(bundle, options, &second, &error), qPrintable(error));
-        // The account, the file's invoice, the bank-feed expense and the
-        // journal are in the books already; the invoice the mapping
-        // numbered is issued again under a new number.
-        QCOMPARE(second.alreadyImported, 4);
+        // The account, the file's invoice, Baraka's opening balance, the
+        // bank-feed expense and the journal are in the books already; the
+        // invoice the mapping numbered is issued again under a new number.
+        QCOMPARE(second.alreadyImported, 5);
         QCOMPARE(second.documents, 1);
         const Books twice = books(*fresh);
         QCOMPARE(twice.accounts, once.accounts);
@@ -188,7 +202,7 @@ private slots:
         QStringList numbers;
         for (const FinancialDocument &d : fresh->listDocuments(kTenant, QString())) numbers.append(d.doc_number);
         numbers.sort();
-        QCOMPARE(numbers, (QStringList{"INV-77", "QB-INV-1001", "QB-INV-1002"}));
+        QCOMPARE(numbers, (QStringList{"INV-77", "QB-INV-1001", "QB-INV-1002", "QBO-BAL-1003"}));
 
         Customer kept;
         for (const Customer &c : fresh->listCustomers(kTenant))
@@ -280,7 +294,7 @@ private slots:
             vfs.disarm();
             if (!fired) {
                 QVERIFY2(ok, qPrintable(error));
-                QCOMPARE(books(*fresh).documents, before.documents + 2);
+                QCOMPARE(books(*fresh).documents, before.documents + 3);
                 QVERIFY(n > 1);
                 break;
             }

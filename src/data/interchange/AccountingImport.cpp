@@ -66,6 +66,9 @@ private:
 
 QString key(const QString &text) { return text.trimmed().toLower(); }
 
+// The note of the invoice the mapping raises for a customer's open balance.
+constexpr char kOpeningBalanceNote[] = "Opening balance imported from QuickBooks / Excel";
+
 void takeText(QString &stored, const QString &imported)
 {
     if (!imported.trimmed().isEmpty()) stored = imported.trimmed();
@@ -118,6 +121,12 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
             ++summary.accounts;
         }
     }
+
+    // Customers the books already hold: an opening balance the file gives
+    // for one of them is in the books already (from the first import, or
+    // kept by the shop itself) and is not raised again.
+    QSet<QString> knownCustomers;
+    for (const Customer &c : m_customers.listCustomers(tenant)) knownCustomers.insert(key(c.name));
 
     if (options.importCustomers && !bundle.customers.empty()) {
         std::vector<Customer> list = m_customers.listCustomers(tenant);
@@ -228,6 +237,10 @@ bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bun
         Renumbering docSeries(docNumbers);
         for (const FinancialDocument &in : bundle.documents) {
             FinancialDocument d = in;
+            if (in.notes == QLatin1String(kOpeningBalanceNote) && knownCustomers.contains(key(in.customer_name))) {
+                ++summary.alreadyImported;
+                continue;
+            }
             if (bundle.madeUpNumbers.contains(in.id)) {
                 d.doc_number = docSeries.issue(in.doc_number);
             } else if (docNumbers.contains(d.doc_number)) {

@@ -242,6 +242,7 @@ void QuickBooksImportDialog::readFiles(const QStringList &paths)
     QThread *thread = QThread::create([result, paths, cur, bank]() {
         *result = parseAccountingImportFiles(paths, cur, bank);
     });
+    thread->setParent(this); // the destructor waits for it before children go
     m_reader = thread;
     connect(thread, &QThread::finished, this, [this, thread, result]() {
         thread->deleteLater();
