@@ -266,11 +266,12 @@ ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, co
                 lastColumn = -1;
             } else if (name == QLatin1String("c")) {
                 value.clear();
-                type = xml.attributes().value(QLatin1String("t")).toString();
+                const QXmlStreamAttributes attributes = xml.attributes();
+                type = attributes.value(QLatin1String("t")).toString();
                 bool styled = false;
-                const int style = xml.attributes().value(QLatin1String("s")).toInt(&styled);
+                const int style = attributes.value(QLatin1String("s")).toInt(&styled);
                 dated = styled && style >= 0 && std::size_t(style) < dateStyles.size() && dateStyles[std::size_t(style)];
-                const int at = columnOfReference(xml.attributes().value(QLatin1String("r")).toString());
+                const int at = columnOfReference(attributes.value(QLatin1String("r")).toString());
                 column = at < 0 ? lastColumn + 1 : at;
                 lastColumn = column;
                 inCell = true;
