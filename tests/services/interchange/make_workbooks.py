@@ -151,24 +151,24 @@ with zipfile.ZipFile(folder + '/claims4gb.xlsx', 'w', zipfile.ZIP_DEFLATED) as z
         z.writestr(name, data)
 claim = bytearray(open(folder + '/claims4gb.xlsx', 'rb').read())
 name = b'xl/worksheets/sheet1.xml'
-pos = 0
-while True:
-    pos = claim.find(b'PK\x03\x04', pos)
-    if pos < 0:
-        break
-    n = int.from_bytes(claim[pos + 26:pos + 28], 'little')
-    if claim[pos + 30:pos + 30 + n] == name:
-        claim[pos + 22:pos + 26] = (0xFFFFFFF0).to_bytes(4, 'little')
-    pos += 4
-pos = 0
-while True:
-    pos = claim.find(b'PK\x01\x02', pos)
-    if pos < 0:
-        break
-    n = int.from_bytes(claim[pos + 28:pos + 30], 'little')
-    if claim[pos + 46:pos + 46 + n] == name:
-        claim[pos + 24:pos + 28] = (0xFFFFFFF0).to_bytes(4, 'little')
-    pos += 4
+
+
+def claim_size(signature, name_length_at, name_at, size_at):
+    """Writes 4 GB into the uncompressed-size field of every header of
+    `signature` that names the sheet."""
+    pos = 0
+    while True:
+        pos = claim.find(signature, pos)
+        if pos < 0:
+            return
+        n = int.from_bytes(claim[pos + name_length_at:pos + name_length_at + 2], 'little')
+        if claim[pos + name_at:pos + name_at + n] == name:
+            claim[pos + size_at:pos + size_at + 4] = (0xFFFFFFF0).to_bytes(4, 'little')
+        pos += 4
+
+
+claim_size(b'PK\x03\x04', 26, 30, 22)  # local headers
+claim_size(b'PK\x01\x02', 28, 46, 24)  # central directory
 open(folder + '/claims4gb.xlsx', 'wb').write(bytes(claim))
 
 json.dump({'books': read_back(books), 'plain': read_back(plain)}, open(folder + '/expected.json', 'w'))
