@@ -22,6 +22,7 @@
 #include "data/documents/Documents.h"
 #include "data/documents/GoodsReceived.h"
 #include "data/industry/IndustryCollections.h"
+#include "data/interchange/AccountingImport.h"
 #include "data/ledger/BankReconciliation.h"
 #include "data/ledger/ChartOfAccounts.h"
 #include "data/ledger/ExpenseBills.h"
@@ -185,6 +186,7 @@ struct DataDomains {
     SalaryPayments salaryPayments;
     CustomerRemoval customerRemoval;
     SyncApply syncApply;
+    AccountingImports accountingImports;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -236,7 +238,8 @@ inline DataDomains::DataDomains(VaultCore &core)
       staffBoard(context, payroll), salaryPayments(context, payroll, statutoryRemittances, staffPlans),
       customerRemoval(context, customerAccounts, customerWallets, memberships),
       syncApply(context, accessRoles, staffDirectory, attendance, staffTasks, payroll, chartOfAccounts, suppliers,
-                expenseBills, journals, inventoryCategories)
+                expenseBills, journals, inventoryCategories),
+      accountingImports(context, chartOfAccounts, customers, suppliers, catalogue, documents, expenseBills, journals)
 {
 }
 

@@ -30,6 +30,9 @@
 namespace solvanta {
 
 struct AmcServiceContract;
+struct AccountingImportBundle;
+struct AccountingImportOptions;
+struct AccountingImportSummary;
 struct AccountingFigures;
 struct AttendanceRecord;
 struct BankDepositSlipRecord;
@@ -736,6 +739,13 @@ public:
     // A member may keep the role stored with them; a new role, or a new
     // member, takes one no higher than the acting operator's own.
     bool mayGiveMemberRole(const StaffMember &member, QString *error = nullptr);
+    // ---- accounting import (data/interchange/AccountingImport.h) ----
+    // Writes a bundle read from other bookkeeping software in one transaction.
+    // Accounts, customers, suppliers and transactions need Full Access on
+    // "accounting.quickbooks"; Full Access on "inventory.categories" alone
+    // imports products only.
+    bool commitAccountingImport(const AccountingImportBundle &bundle, const AccountingImportOptions &options,
+                                AccountingImportSummary *summary = nullptr, QString *error = nullptr);
     // ---- stock ----
     // Catalogue
     std::vector<InventoryItem> listInventoryItems(const QString &tenantId, bool activeOnly);

@@ -280,7 +280,8 @@ private slots:
                                << QStringList{"File/New Invoice / Document...", "File/Business Setup Wizard...",
                                               "Sales & POS/New Quotation...", "Finance & Team/Reports Center",
                                               "Tools/Reset Shop Data (Start Afresh)...",
-                                              "Modules/Manage Business Modules..."}
+                                              "Modules/Manage Business Modules...",
+                                              "Tools/QuickBooks & Excel Migration Studio..."}
                                << QStringList{};
         QTest::addRow("cashier") << "cashier"
                                  << QStringList{"File/Point of Sale", "Sales & POS/Point of Sale",
@@ -289,7 +290,8 @@ private slots:
                                  << QStringList{"File/New Invoice / Document...", "File/Business Setup Wizard...",
                                                 "Sales & POS/New Invoice...", "File/Settings",
                                                 "Modules/Manage Business Modules...",
-                                                "Tools/Reset Shop Data (Start Afresh)..."};
+                                                "Tools/Reset Shop Data (Start Afresh)...",
+                                                "Tools/QuickBooks & Excel Migration Studio..."};
         QTest::addRow("manager") << "manager"
                                  << QStringList{"File/New Invoice / Document...", "Finance & Team/Staff ID Numbering..."}
                                  << QStringList{"File/Business Setup Wizard...", "Modules/Manage Business Modules...",

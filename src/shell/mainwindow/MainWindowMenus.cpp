@@ -4,6 +4,7 @@
 #include "shell/mainwindow/MainWindow.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/interchange/QuickBooksImportDialog.h"
 #include "platform/access/Permissions.h"
 #include "platform/business/BusinessTypes.h"
 #include "platform/localisation/UiTranslation.h"
@@ -291,6 +292,14 @@ void MainWindow::rebuildMenuBar()
     if (has("settings", page_action::kSection) && lvl("settings.integrations") > 0)
         addMenuAction(tools, tr("SMS, WhatsApp, Paystack & QuickBooks..."), 0xF0E7, QColor(QStringLiteral("#6366F1")),
                       {}, goThen("settings", page_action::kSection, QStringLiteral("payments")));
+    // The migration studio opens for whoever may import something: the
+    // import right, or the catalogue's right for products alone.
+    if (lvl("accounting.quickbooks") > 0 || lvl("inventory.categories") >= FullAccess)
+        addMenuAction(tools, tr("QuickBooks & Excel Migration Studio..."), 0xF021, QColor(QStringLiteral("#059669")),
+                      {}, [this]() {
+                          QuickBooksImportDialog studio(m_vault, this);
+                          studio.exec();
+                      });
     tools->addSeparator();
     const bool dark = isDarkTheme();
     addMenuAction(tools, tr(dark ? "Switch to Light Mode" : "Switch to Dark Mode"), dark ? 0xF185 : 0xF186,

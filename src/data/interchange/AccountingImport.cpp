@@ -1,0 +1,315 @@
+#include "data/interchange/AccountingImport.h"
+
+#include "data/store/SequenceNumbers.h"
+#include "data/tables/DataTables.h"
+#include "vault/SqlHelpers.h"
+#include "vault/TableAccess.h"
+#include "vault/WriteScope.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace solvanta {
+
+namespace {
+
+// The keys an import meets again: account codes and the numbers of the
+// business's documents, bills and journal entries, each read in one query.
+class StoredKeys : public TableAccess {
+public:
+    using TableAccess::TableAccess;
+    // `table` and `column` are code constants; the tenant is bound.
+    QSet<QString> values(const char *table, const char *column, const QString &tenantId) const
+    {
+        QMutexLocker lock(&mutex());
+        QSet<QString> out;
+        if (!connection()) return out;
+        SqlStatement q(connection(),
+                       QStringLiteral("SELECT %1 FROM %2 WHERE tenant_id = ?1").arg(QLatin1String(column), QLatin1String(table)));
+        q.bind(1, tenantId);
+        while (q.next()) out.insert(q.text(0));
+        return out;
+    }
+};
+
+// Every record the import adds gets an id of its own, so a bundle committed
+// twice (or two files read from one export) never overwrites an earlier row.
+
+// Numbers the mapping made up ("QB-INV-1001") are issued again above the
+// highest the business stored with the same stem, keeping their width.
+class Renumbering {
+public:
+    explicit Renumbering(QSet<QString> &taken) : m_taken(taken) {}
+    QString issue(const QString &madeUp)
+    {
+        int digits = 0;
+        while (digits < madeUp.size() && madeUp.at(madeUp.size() - 1 - digits).isDigit()) ++digits;
+        const QString stem = madeUp.left(madeUp.size() - digits);
+        auto it = m_next.find(stem);
+        if (it == m_next.end()) it = m_next.insert(stem, highestSequenceIn(QStringList(m_taken.cbegin(), m_taken.cend()), stem));
+        const qint64 own = madeUp.right(digits).toLongLong();
+        qint64 next = own > *it ? own : *it + 1;
+        QString number;
+        for (;; ++next) {
+            number = stem + padSequence(next, digits);
+            if (!m_taken.contains(number)) break;
+        }
+        *it = next;
+        m_taken.insert(number);
+        return number;
+    }
+
+private:
+    QSet<QString> &m_taken;
+    QHash<QString, qint64> m_next;
+};
+
+QString key(const QString &text) { return text.trimmed().toLower(); }
+
+// The note of the invoice the mapping raises for a customer's open balance.
+constexpr char kOpeningBalanceNote[] = "Opening balance imported from QuickBooks / Excel";
+
+void takeText(QString &stored, const QString &imported)
+{
+    if (!imported.trimmed().isEmpty()) stored = imported.trimmed();
+}
+
+} // namespace
+
+AccountingImports::AccountingImports(const DataContext &ctx, ChartPort &chart, CustomerPort &customers,
+                                     VendorPort &vendors, CataloguePort &catalogue, DocumentPort &documents,
+                                     ExpensePort &expenses, JournalPort &journals)
+    : m_core(ctx.core), m_tables(ctx.tables), m_chart(chart), m_customers(customers), m_vendors(vendors),
+      m_catalogue(catalogue), m_documents(documents), m_expenses(expenses), m_journals(journals)
+{
+}
+
+bool AccountingImports::commitAccountingImport(const AccountingImportBundle &bundle,
+                                               const AccountingImportOptions &options,
+                                               AccountingImportSummary *summaryOut, QString *error)
+{
+    const QString tenant = m_core.currentTenantId();
+    AccountingImportSummary summary;
+    m_chart.ensureDefaultChartOfAccounts(tenant);
+    const QString now = m_core.nowIso();
+    const StoredKeys stored(m_core);
+
+    WriteScope scope(m_core);
+    if (!scope.began(error, QStringLiteral("The vault is busy; nothing was imported."))) return false;
+    auto refuse = [&](const QString &what, const QString &reason) {
+        if (error)
+            *error = QStringLiteral("%1 could not be saved: %2. Nothing was imported.")
+                         .arg(what, reason.isEmpty() ? QStringLiteral("the vault refused it") : reason);
+        return false;
+    };
+
+    if (options.importAccounts) {
+        QSet<QString> codes = stored.values("ledger_accounts", "code", tenant);
+        for (const LedgerAccount &in : bundle.accounts) {
+            LedgerAccount a = in;
+            a.code = a.code.trimmed();
+            if (codes.contains(a.code)) {
+                ++summary.alreadyImported;
+                continue;
+            }
+            a.id = VaultCore::newUuid();
+            a.tenant_id = tenant;
+            a.updated_at = now;
+            if (!m_tables.ledgerAccounts.upsert(scope, a, true))
+                return refuse(QStringLiteral("Account %1 %2").arg(a.code, a.name), QString());
+            codes.insert(a.code);
+            ++summary.accounts;
+        }
+    }
+
+    // Customers the books already hold: an opening balance the file gives
+    // for one of them is in the books already (from the first import, or
+    // kept by the shop itself) and is not raised again.
+    QSet<QString> knownCustomers;
+    for (const Customer &c : m_customers.listCustomers(tenant)) knownCustomers.insert(key(c.name));
+
+    if (options.importCustomers && !bundle.customers.empty()) {
+        std::vector<Customer> list = m_customers.listCustomers(tenant);
+        QHash<QString, std::size_t> byName;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!byName.contains(key(list[i].name))) byName.insert(key(list[i].name), i);
+        for (const Customer &in : bundle.customers) {
+            Customer c = in;
+            const auto it = byName.constFind(key(in.name));
+            if (it != byName.constEnd()) {
+                c = list[*it];
+                takeText(c.phone, in.phone);
+                takeText(c.email, in.email);
+                takeText(c.tax_id, in.tax_id);
+            } else {
+                c.id = VaultCore::newUuid();
+                list.push_back(c);
+                byName.insert(key(c.name), list.size() - 1);
+            }
+            c.tenant_id = tenant;
+            QString reason;
+            if (!m_customers.writeCustomer(scope, c, true, &reason))
+                return refuse(QStringLiteral("Customer %1").arg(c.name), reason);
+            list[byName.value(key(c.name))] = c;
+            ++summary.customers;
+        }
+    }
+
+    if (options.importVendors && !bundle.vendors.empty()) {
+        std::vector<Vendor> list = m_vendors.listVendors(tenant);
+        QHash<QString, std::size_t> byName;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!byName.contains(key(list[i].name))) byName.insert(key(list[i].name), i);
+        for (const Vendor &in : bundle.vendors) {
+            Vendor v = in;
+            const auto it = byName.constFind(key(in.name));
+            if (it != byName.constEnd()) {
+                v = list[*it];
+                takeText(v.contact_person, in.contact_person);
+                takeText(v.phone, in.phone);
+                takeText(v.email, in.email);
+                takeText(v.tax_id, in.tax_id);
+                takeText(v.payment_terms, in.payment_terms);
+                if (in.opening_balance != 0) v.opening_balance = in.opening_balance;
+            } else {
+                v.id = VaultCore::newUuid();
+                list.push_back(v);
+                byName.insert(key(v.name), list.size() - 1);
+            }
+            v.tenant_id = tenant;
+            v.updated_at = now;
+            QString reason;
+            if (!m_vendors.writeVendor(scope, v, true, &reason))
+                return refuse(QStringLiteral("Supplier %1").arg(v.name), reason);
+            list[byName.value(key(v.name))] = v;
+            ++summary.vendors;
+        }
+    }
+
+    if (options.importItems && !bundle.items.empty()) {
+        std::vector<InventoryItem> list = m_catalogue.listInventoryItems(tenant, false);
+        QHash<QString, std::size_t> bySku;
+        QHash<QString, std::size_t> byName;
+        auto index = [&](std::size_t i) {
+            const QString sku = key(list[i].sku);
+            if (!sku.isEmpty() && !bySku.contains(sku)) bySku.insert(sku, i);
+            if (!byName.contains(key(list[i].name))) byName.insert(key(list[i].name), i);
+        };
+        for (std::size_t i = 0; i < list.size(); ++i) index(i);
+        for (const InventoryItem &in : bundle.items) {
+            std::size_t at = list.size();
+            const QString sku = key(in.sku);
+            if (!sku.isEmpty()) at = bySku.value(sku, list.size());
+            if (at == list.size()) at = byName.value(key(in.name), list.size());
+            InventoryItem p;
+            if (at < list.size()) {
+                // A stored product takes the file's name, code, unit, prices and
+                // a quantity it gives; barcode, variants, recipe, batches and
+                // its category stay as the shop keeps them.
+                p = list[at];
+                takeText(p.name, in.name);
+                takeText(p.sku, in.sku);
+                takeText(p.unit, in.unit);
+                if (in.unit_price > 0) p.unit_price = in.unit_price;
+                if (in.cost_price > 0) p.cost_price = in.cost_price;
+                if (in.stock_qty > 0 && p.variants.isEmpty()) p.stock_qty = in.stock_qty;
+            } else {
+                p = in;
+                p.id = VaultCore::newUuid();
+            }
+            p.tenant_id = tenant;
+            p.updated_at = now;
+            QString reason;
+            if (!m_tables.inventory.upsert(scope, p, true, &reason))
+                return refuse(QStringLiteral("Product %1").arg(p.name), reason);
+            if (at < list.size()) {
+                list[at] = p;
+            } else {
+                list.push_back(p);
+                index(list.size() - 1);
+            }
+            ++summary.items;
+        }
+    }
+
+    if (options.importTransactions) {
+        QSet<QString> docNumbers = stored.values("documents", "doc_number", tenant);
+        Renumbering docSeries(docNumbers);
+        for (const FinancialDocument &in : bundle.documents) {
+            FinancialDocument d = in;
+            if (in.notes == QLatin1String(kOpeningBalanceNote) && knownCustomers.contains(key(in.customer_name))) {
+                ++summary.alreadyImported;
+                continue;
+            }
+            if (bundle.madeUpNumbers.contains(in.id)) {
+                d.doc_number = docSeries.issue(in.doc_number);
+            } else if (docNumbers.contains(d.doc_number)) {
+                ++summary.alreadyImported;
+                continue;
+            }
+            d.id = d.local_uuid = VaultCore::newUuid();
+            d.tenant_id = tenant;
+            QString reason;
+            if (!m_tables.documents.write(scope, d, DocumentsTable::Write::Upsert, QStringLiteral("upsert"), &reason))
+                return refuse(QStringLiteral("Document %1 (%2)").arg(d.doc_number, d.customer_name), reason);
+            docNumbers.insert(d.doc_number);
+            ++summary.documents;
+        }
+
+        QSet<QString> billNumbers = stored.values("expenses_bills", "ref_number", tenant);
+        Renumbering billSeries(billNumbers);
+        for (const ExpenseBill &in : bundle.bills) {
+            ExpenseBill b = in;
+            if (bundle.madeUpNumbers.contains(in.id)) {
+                b.ref_number = billSeries.issue(in.ref_number);
+            } else if (billNumbers.contains(b.ref_number)) {
+                ++summary.alreadyImported;
+                continue;
+            }
+            b.id = VaultCore::newUuid();
+            b.tenant_id = tenant;
+            if (!options.bankAccountCode.isEmpty() && b.ref_number.startsWith(QLatin1String("QBO-")))
+                b.paid_from_account_code = options.bankAccountCode;
+            m_expenses.prepareExpenseBill(b);
+            QString reason;
+            if (!m_expenses.writeExpenseBillRow(scope, b, true, &reason))
+                return refuse(QStringLiteral("%1 %2 (%3)")
+                                  .arg(b.record_type == QLatin1String("bill") ? QStringLiteral("Bill")
+                                                                              : QStringLiteral("Expense"),
+                                       b.ref_number, b.vendor_name),
+                              reason);
+            billNumbers.insert(b.ref_number);
+            ++summary.bills;
+        }
+
+        QSet<QString> journalNumbers = stored.values("journal_entries", "entry_number", tenant);
+        Renumbering journalSeries(journalNumbers);
+        for (const JournalEntry &in : bundle.journals) {
+            JournalEntry j = in;
+            if (bundle.madeUpNumbers.contains(in.id)) {
+                j.entry_number = journalSeries.issue(in.entry_number);
+            } else if (journalNumbers.contains(j.entry_number)) {
+                ++summary.alreadyImported;
+                continue;
+            }
+            j.id = VaultCore::newUuid();
+            j.tenant_id = tenant;
+            if (j.created_at.isEmpty()) j.created_at = now;
+            QString reason;
+            if (!m_journals.prepareJournalEntry(j, &reason) || !m_journals.writeJournalRow(scope, j, true, &reason))
+                return refuse(QStringLiteral("Journal entry %1").arg(j.entry_number), reason);
+            journalNumbers.insert(j.entry_number);
+            ++summary.journals;
+        }
+    }
+
+    if (summary.total() > 0) {
+        scope.dataChanged();
+        scope.committed(QStringLiteral("Imported %1 records").arg(summary.total()));
+    }
+    if (!scope.commit(error, QStringLiteral("The import could not be saved; nothing was imported."))) return false;
+    if (summaryOut) *summaryOut = summary;
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,52 @@
+// Writing a bundle read from other bookkeeping software into the books of the
+// current business, in one transaction: every record is stored or none is.
+#pragma once
+
+#include "data/ports/CataloguePort.h"
+#include "data/ports/ChartPort.h"
+#include "data/ports/CustomerPort.h"
+#include "data/ports/DocumentPort.h"
+#include "data/ports/ExpensePort.h"
+#include "data/ports/JournalPort.h"
+#include "data/ports/VendorPort.h"
+#include "data/store/DataContext.h"
+#include "records/AccountingImport.h"
+
+namespace solvanta {
+
+class DataTables;
+class VaultCore;
+
+class AccountingImports {
+public:
+    AccountingImports(const DataContext &ctx, ChartPort &chart, CustomerPort &customers, VendorPort &vendors,
+                      CataloguePort &catalogue, DocumentPort &documents, ExpensePort &expenses,
+                      JournalPort &journals);
+
+    // The default chart first (so the codes the mapping uses exist), then in
+    // one scope: accounts (an account whose code is stored is left as it
+    // is), customers and suppliers (matched by name ignoring case), products
+    // (by SKU, else by name), documents, bills and journal entries. A matched
+    // record takes only what the file carries and keeps the rest (points,
+    // credit limit, opening debt, barcode, variants, recipe). A document,
+    // bill or journal whose number came from the file and is already stored
+    // is counted in alreadyImported, not written again; numbers the mapping
+    // made up are issued above the highest stored. A record that cannot be
+    // saved rolls the whole import back, and *error names it and the reason.
+    // One dataChanged on success.
+    bool commitAccountingImport(const AccountingImportBundle &bundle, const AccountingImportOptions &options,
+                                AccountingImportSummary *summary, QString *error);
+
+private:
+    VaultCore &m_core;
+    DataTables &m_tables;
+    ChartPort &m_chart;
+    CustomerPort &m_customers;
+    VendorPort &m_vendors;
+    CataloguePort &m_catalogue;
+    DocumentPort &m_documents;
+    ExpensePort &m_expenses;
+    JournalPort &m_journals;
+};
+
+} // namespace solvanta

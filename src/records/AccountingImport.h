@@ -1,0 +1,74 @@
+// What an import from other bookkeeping software carries between the readers
+// (services/interchange, which fill it from files without touching the vault)
+// and the commit (data/interchange, which writes it in one transaction).
+#pragma once
+
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace solvanta {
+
+struct AccountingImportBundle {
+    QStringList sourceFiles; // file names (no folder) of every file that could be opened
+    QStringList sourceKinds; // display names of the formats met, each once
+    QStringList errors;      // one line per file or row that could not be read
+    std::vector<LedgerAccount> accounts;
+    std::vector<Customer> customers;
+    std::vector<Vendor> vendors;
+    std::vector<InventoryItem> items;
+    std::vector<FinancialDocument> documents;
+    std::vector<ExpenseBill> bills;
+    std::vector<JournalEntry> journals;
+    // Ids of the documents, bills and journal entries whose number the mapping
+    // made up (the file gave none). The commit numbers those above the highest
+    // the business has stored; a number that came from the file is kept, and a
+    // record whose file number is already stored is taken as imported before.
+    QSet<QString> madeUpNumbers;
+
+    bool isEmpty() const
+    {
+        return accounts.empty() && customers.empty() && vendors.empty() && items.empty() && documents.empty() &&
+               bills.empty() && journals.empty();
+    }
+    int transactionCount() const { return int(documents.size() + bills.size() + journals.size()); }
+    void addSourceKind(const QString &kind)
+    {
+        if (!sourceKinds.contains(kind)) sourceKinds.append(kind);
+    }
+};
+
+struct AccountingImportOptions {
+    bool importAccounts = true;
+    bool importCustomers = true;
+    bool importVendors = true;
+    bool importItems = true;
+    bool importTransactions = true; // documents, expenses and bills, journal entries
+    // The account bank-feed and numbered spreadsheet bills ("QBO-…") are paid from.
+    QString bankAccountCode = QStringLiteral("1010");
+};
+
+struct AccountingImportSummary {
+    int accounts = 0;
+    int customers = 0; // new or updated
+    int vendors = 0;   // new or updated
+    int items = 0;     // new or updated
+    int documents = 0;
+    int bills = 0;
+    int journals = 0;
+    // Records already in the books: an account whose code is stored, a
+    // document, bill or journal entry whose number from the file is stored.
+    int alreadyImported = 0;
+
+    int total() const { return accounts + customers + vendors + items + documents + bills + journals; }
+};
+
+} // namespace solvanta

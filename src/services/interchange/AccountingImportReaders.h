@@ -1,0 +1,83 @@
+// Reading files of other bookkeeping software into one AccountingImportBundle:
+// QuickBooks Desktop IIF, QuickBooks Web Connect / OFX statements, QuickBooks
+// Online JSON lists, CSV and TSV, XLSX workbooks, Excel 2003 XML and HTML
+// tables. Pure functions of bytes and text: no vault, no widgets, so they run
+// on a worker thread. Nothing here throws or stops on a bad file; what could
+// not be read is a line in the bundle's `errors`.
+#pragma once
+
+#include "records/AccountingImport.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace solvanta {
+
+using ImportTable = QList<QStringList>;
+
+// Files above this are refused before they are read.
+inline constexpr qint64 kImportFileLimit = 100LL * 1024 * 1024;
+
+// Reads each file in order into one new bundle.
+AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, const QString &currency,
+                                                  const QString &bankAccountCode);
+// Decides the format of one decoded text and appends what it holds.
+void parseAccountingImportText(const QString &text, const QString &fileName, const QString &currency,
+                               const QString &bankAccountCode, AccountingImportBundle &bundle);
+// The quote-aware splitter of delimited text; blank lines are dropped. An
+// unterminated quote swallows the rest of the text into one field, and
+// *unterminated (when given) says so.
+ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unterminated = nullptr);
+
+// One table of cells (a CSV file, a sheet) to records: finds the header row,
+// decides the kind of list from the headers and the label, maps each row.
+// Rows whose amount or date cannot be read are listed in `errors` instead.
+void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
+                           const QString &bankAccountCode, AccountingImportBundle &bundle,
+                           const QString &sourceKind);
+// The header cell equal to a synonym (in synonym order), else the first that
+// contains one; -1 when none.
+int findImportColumn(const QStringList &header, std::initializer_list<const char *> synonyms);
+
+// An .xlsx package: every worksheet with rows goes to importSpreadsheetRows.
+void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
+                      const QString &bankAccountCode, AccountingImportBundle &bundle);
+// The sheets of an .xlsx package with rows, in sheet order, each with its
+// title; what cannot be read goes to `errors`. *opened is false when the
+// bytes are no readable package at all.
+QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                                                  bool *opened = nullptr);
+// A QuickBooks Desktop IIF text.
+void readIifText(const QString &text, const QString &currency, AccountingImportBundle &bundle,
+                 const QString &fileName = QString());
+// A QBO / OFX statement, SGML or XML form.
+void readOfxStatement(const QString &text, const QString &currency, const QString &bankAccountCode,
+                      AccountingImportBundle &bundle, const QString &fileName = QString());
+// Excel 2003 XML (SpreadsheetML) or an HTML page of tables.
+void readSpreadsheetXmlOrHtml(const QString &text, const QString &fileName, const QString &currency,
+                              const QString &bankAccountCode, AccountingImportBundle &bundle);
+
+// One IIF transaction as the reader gathers it: the TRNS line and its SPL
+// lines, each a map from column name to cell.
+struct IifTransactionGroup {
+    bool open = false;
+    QHash<QString, QString> trns;
+    QList<QHash<QString, QString>> splits;
+    int line = 0; // the TRNS line's number in the file, for messages
+};
+// Maps a closed group to a document, an expense or bill, or a journal entry,
+// then empties it; does nothing when no group is open.
+void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bundle, const QString &currency,
+                         const QString &fileName = QString());
+// One STMTTRN block of a statement to a bank-feed expense or deposit.
+void importBankFeedTransaction(const QString &block, AccountingImportBundle &bundle,
+                               const QString &bankAccountCode, const QString &currency,
+                               const QString &fileName = QString());
+
+} // namespace solvanta

@@ -1,0 +1,413 @@
+// QuickBooks Desktop IIF: tab-separated sections named by "!" header lines;
+// lists become records, TRNS/SPL groups become documents, bills or journals.
+#include "services/interchange/AccountingImportReaders.h"
+#include "services/interchange/ImportRules.h"
+
+#include "vault/VaultCore.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+using Columns = QHash<QString, int>;
+using Record = QHash<QString, QString>;
+
+Record recordFromRow(const QHash<QString, Columns> &headers, const QString &section, const QStringList &cells)
+{
+    Record record;
+    const auto it = headers.constFind(section);
+    if (it == headers.constEnd()) return record;
+    for (auto c = it->constBegin(); c != it->constEnd(); ++c)
+        if (c.value() >= 0 && c.value() < cells.size()) record.insert(c.key(), cells.at(c.value()).trimmed());
+    return record;
+}
+
+// The column's value when the line has it (even empty), else the fallback's.
+QString valueOr(const Record &r, const char *column, const char *fallback)
+{
+    const auto it = r.constFind(QLatin1String(column));
+    return it != r.constEnd() ? *it : r.value(QLatin1String(fallback));
+}
+
+QString fileLabel(const QString &fileName) { return fileName.isEmpty() ? QStringLiteral("IIF file") : fileName; }
+
+// Amounts of one line; the first that is not a number makes the line an error.
+struct LineAmounts {
+    QString problem;
+    double read(const QString &text)
+    {
+        bool ok = true;
+        const double v = parseImportAmount(text, &ok);
+        if (!ok && problem.isEmpty()) problem = QStringLiteral("the amount \"%1\" is not a number").arg(text);
+        return v;
+    }
+};
+
+} // namespace
+
+void readIifText(const QString &text, const QString &currency, AccountingImportBundle &bundle,
+                 const QString &fileName)
+{
+    bundle.addSourceKind(QStringLiteral("QuickBooks Desktop (.IIF)"));
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    QHash<QString, Columns> headers;
+    IifTransactionGroup group;
+    int accountCounter = 1;
+    const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
+    auto lineError = [&](int number, const QString &problem) {
+        bundle.errors.append(
+            QStringLiteral("%1, line %2: %3; the line was not imported.").arg(fileLabel(fileName)).arg(number).arg(problem));
+    };
+
+    for (int n = 0; n < lines.size(); ++n) {
+        const QStringList cells = lines.at(n).split(QLatin1Char('\t'));
+        if (cells.isEmpty()) continue;
+        const QString key = cells.first().trimmed().toUpper();
+        const int lineNumber = n + 1;
+        if (key.startsWith(QLatin1Char('!'))) {
+            if (key == QLatin1String("!ENDTRNS")) continue;
+            Columns columns;
+            for (int p = 1; p < cells.size(); ++p) columns.insert(cells.at(p).trimmed().toUpper(), p);
+            headers.insert(key.mid(1), columns);
+        } else if (key == QLatin1String("ENDTRNS")) {
+            flushIifTransaction(group, bundle, currency, fileName);
+        } else if (key == QLatin1String("TRNS")) {
+            if (group.open) flushIifTransaction(group, bundle, currency, fileName);
+            group.open = true;
+            group.trns = recordFromRow(headers, QStringLiteral("TRNS"), cells);
+            group.splits.clear();
+            group.line = lineNumber;
+        } else if (key == QLatin1String("SPL") && group.open) {
+            group.splits.append(recordFromRow(headers, QStringLiteral("SPL"), cells));
+        } else if (key == QLatin1String("ACCNT")) {
+            const Record r = recordFromRow(headers, QStringLiteral("ACCNT"), cells);
+            const QString name = r.value(QStringLiteral("NAME"));
+            if (name.isEmpty()) continue;
+            LineAmounts amounts;
+            const double balance = amounts.read(valueOr(r, "OBAMOUNT", "BALANCE"));
+            if (!amounts.problem.isEmpty()) {
+                lineError(lineNumber, amounts.problem);
+                continue;
+            }
+            const LedgerAccountClass cls = classifyAccountType(r.value(QStringLiteral("ACCNTTYPE")),
+                                                               r.value(QStringLiteral("DESC")));
+            LedgerAccount a;
+            a.account_type = cls.accountType;
+            a.sub_type = cls.subType;
+            a.code = r.value(QStringLiteral("ACCNUM"));
+            if (a.code.isEmpty()) a.code = cls.codePrefix + QString::number(accountCounter++);
+            a.name = name;
+            a.id = VaultCore::newUuid();
+            a.currency = currency;
+            a.opening_balance = balance;
+            a.is_active = true;
+            a.is_system = false;
+            bundle.accounts.push_back(a);
+        } else if (key == QLatin1String("CUST")) {
+            const Record r = recordFromRow(headers, QStringLiteral("CUST"), cells);
+            Customer c;
+            c.name = r.value(QStringLiteral("COMPANYNAME"));
+            if (c.name.isEmpty()) c.name = r.value(QStringLiteral("NAME"));
+            if (c.name.isEmpty()) continue;
+            c.id = VaultCore::newUuid();
+            c.phone = valueOr(r, "PHONE1", "BADDR3");
+            c.email = r.value(QStringLiteral("EMAIL"));
+            c.tax_id = valueOr(r, "RESALENUM", "TAXITEM");
+            bundle.customers.push_back(c);
+        } else if (key == QLatin1String("VEND")) {
+            const Record r = recordFromRow(headers, QStringLiteral("VEND"), cells);
+            Vendor v;
+            v.name = r.value(QStringLiteral("PRINTAS"));
+            if (v.name.isEmpty()) v.name = r.value(QStringLiteral("NAME"));
+            if (v.name.isEmpty()) continue;
+            LineAmounts amounts;
+            const double balance = amounts.read(valueOr(r, "OBAMOUNT", "BALANCE"));
+            if (!amounts.problem.isEmpty()) {
+                lineError(lineNumber, amounts.problem);
+                continue;
+            }
+            v.id = VaultCore::newUuid();
+            v.contact_person = r.value(QStringLiteral("CONT1"));
+            v.phone = r.value(QStringLiteral("PHONE1"));
+            v.email = r.value(QStringLiteral("EMAIL"));
+            v.tax_id = r.value(QStringLiteral("TAXID"));
+            const QString terms = r.value(QStringLiteral("TERMS"));
+            v.payment_terms = terms.isEmpty() ? QStringLiteral("Net 30") : terms;
+            v.opening_balance = balance;
+            bundle.vendors.push_back(v);
+        } else if (key == QLatin1String("INVITEM")) {
+            const Record r = recordFromRow(headers, QStringLiteral("INVITEM"), cells);
+            const QString type = r.value(QStringLiteral("INVITEMTYPE")).toUpper();
+            const QString name = r.value(QStringLiteral("NAME"));
+            if (name.isEmpty() || type == QLatin1String("COMPTAX") || type == QLatin1String("STAX")) continue;
+            LineAmounts amounts;
+            InventoryItem p;
+            p.unit_price = std::abs(amounts.read(r.value(QStringLiteral("PRICE"))));
+            p.cost_price = std::abs(amounts.read(r.value(QStringLiteral("COST"))));
+            const double qty = amounts.read(r.value(QStringLiteral("QNTY")));
+            const double reorder = amounts.read(r.value(QStringLiteral("REORDERPT")));
+            if (!amounts.problem.isEmpty()) {
+                lineError(lineNumber, amounts.problem);
+                continue;
+            }
+            p.id = VaultCore::newUuid();
+            p.sku = name.left(24);
+            const QString desc = r.value(QStringLiteral("DESC"));
+            p.name = desc.isEmpty() ? name : desc;
+            p.unit = QStringLiteral("pcs");
+            p.stock_qty = qty > 0 ? qty : 0;
+            p.low_stock_threshold = reorder > 0 ? reorder : 10;
+            p.currency = currency;
+            p.tax_rate = r.value(QStringLiteral("TAXABLE")).compare(QLatin1String("N"), Qt::CaseInsensitive) == 0 ? 0 : 16;
+            p.is_taxable = p.tax_rate > 0;
+            p.track_inventory = type == QLatin1String("INVENTORY") || type == QLatin1String("PART") || p.stock_qty > 0;
+            p.is_active = true;
+            bundle.items.push_back(p);
+        }
+    }
+    flushIifTransaction(group, bundle, currency, fileName);
+}
+
+void flushIifTransaction(IifTransactionGroup &group, AccountingImportBundle &bundle, const QString &currency,
+                         const QString &fileName)
+{
+    if (!group.open || group.trns.isEmpty()) return;
+    const Record trns = group.trns;
+    const QList<Record> splits = group.splits;
+    const int lineNumber = group.line;
+    group = IifTransactionGroup{};
+
+    const QString type = trns.value(QStringLiteral("TRNSTYPE")).toUpper();
+    const bool sale = type == QLatin1String("INVOICE") || type == QLatin1String("CASH SALE") || type == QLatin1String("SALE");
+    const bool bill = type == QLatin1String("BILL") || type == QLatin1String("CHECK") || type == QLatin1String("CHEQUE") ||
+                      type == QLatin1String("CREDIT CARD") || type == QLatin1String("EXPENSE");
+    const bool journal = type.contains(QLatin1String("JOURNAL")) || type == QLatin1String("DEPOSIT");
+    if (!sale && !bill && !journal) return;
+
+    auto reject = [&](const QString &problem) {
+        bundle.errors.append(QStringLiteral("%1, transaction at line %2: %3; the transaction was not imported.")
+                                 .arg(fileLabel(fileName))
+                                 .arg(lineNumber)
+                                 .arg(problem));
+    };
+    LineAmounts amounts;
+    bool dateOk = true;
+    const QString dateText = trns.value(QStringLiteral("DATE"));
+    const QString date = parseImportDate(dateText, &dateOk);
+    if (!dateOk) {
+        reject(dateText.isEmpty() ? QStringLiteral("it has no date")
+                                  : QStringLiteral("the date \"%1\" is not a date").arg(dateText));
+        return;
+    }
+    const QString docnum = trns.value(QStringLiteral("DOCNUM"));
+    const QString name = trns.value(QStringLiteral("NAME"));
+    const QString memo = trns.value(QStringLiteral("MEMO"));
+    const double signedTotal = amounts.read(trns.value(QStringLiteral("AMOUNT")));
+    const double total = std::abs(signedTotal);
+    std::vector<double> splitAmounts;
+    for (const Record &s : splits) splitAmounts.push_back(amounts.read(s.value(QStringLiteral("AMOUNT"))));
+    if (!amounts.problem.isEmpty()) {
+        reject(amounts.problem);
+        return;
+    }
+
+    if (sale) {
+        const bool invoice = type == QLatin1String("INVOICE");
+        FinancialDocument d;
+        d.id = d.local_uuid = VaultCore::newUuid();
+        d.doc_type = invoice ? QStringLiteral("invoice") : QStringLiteral("receipt");
+        d.doc_number = docnum;
+        if (d.doc_number.isEmpty()) {
+            d.doc_number = QStringLiteral("QB-%1-%2")
+                               .arg(invoice ? QStringLiteral("INV") : QStringLiteral("RCP"))
+                               .arg(bundle.documents.size() + 1001);
+            bundle.madeUpNumbers.insert(d.id);
+        }
+        d.status = invoice ? QStringLiteral("sent") : QStringLiteral("paid");
+        d.currency = currency;
+        d.customer_name = name.isEmpty() ? QStringLiteral("QuickBooks Customer") : name;
+        d.payment_method = QStringLiteral("Bank Transfer");
+        d.notes = memo;
+        d.created_at = date + QStringLiteral("T10:00:00Z");
+        double lineSum = 0;
+        double tax = 0;
+        for (int i = 0; i < splits.size(); ++i) {
+            const Record &s = splits.at(i);
+            const double a = std::abs(splitAmounts[std::size_t(i)]);
+            if (a <= 0.001) continue;
+            const QString account = s.value(QStringLiteral("ACCNT")).toUpper();
+            if (account.contains(QLatin1String("TAX")) || account.contains(QLatin1String("VAT"))) {
+                tax += a;
+                continue;
+            }
+            DocumentLineItem line;
+            line.name = s.value(QStringLiteral("MEMO"));
+            if (line.name.isEmpty()) line.name = s.value(QStringLiteral("INVITEM"));
+            if (line.name.isEmpty()) line.name = QStringLiteral("Imported QuickBooks Item");
+            line.unit = QStringLiteral("pcs");
+            const double qty = std::abs(parseImportAmount(s.value(QStringLiteral("QNTY"))));
+            line.qty = qty > 0.001 ? qty : 1;
+            const double price = std::abs(parseImportAmount(s.value(QStringLiteral("PRICE"))));
+            line.unit_price = price > 0.001 ? price : a / line.qty;
+            line.tax_rate = 0;
+            d.line_items.append(line);
+            lineSum += a;
+        }
+        d.tax_total = tax;
+        if (!d.line_items.isEmpty()) {
+            d.subtotal = lineSum;
+            d.grand_total = total > 0.001 ? total : lineSum + tax;
+        } else if (total > 0.001) {
+            DocumentLineItem line;
+            line.name = memo.isEmpty() ? QStringLiteral("QuickBooks Sales Entry") : memo;
+            line.qty = 1;
+            line.unit_price = total;
+            line.tax_rate = 0;
+            line.unit = QStringLiteral("pcs");
+            d.line_items = {line};
+            d.subtotal = d.grand_total = total;
+        } else {
+            d.subtotal = 0;
+            d.grand_total = tax;
+            if (d.grand_total <= 0.001) return;
+        }
+        bundle.documents.push_back(d);
+        return;
+    }
+
+    if (bill) {
+        ExpenseBill b;
+        b.id = VaultCore::newUuid();
+        b.record_type = type == QLatin1String("BILL") ? QStringLiteral("bill") : QStringLiteral("expense");
+        b.ref_number = docnum;
+        if (b.ref_number.isEmpty()) {
+            b.ref_number = QStringLiteral("QB-%1-%2").arg(b.record_type.toUpper()).arg(bundle.bills.size() + 101);
+            bundle.madeUpNumbers.insert(b.id);
+        }
+        b.vendor_name = name.isEmpty() ? QStringLiteral("QuickBooks Supplier") : name;
+        const bool isBill = b.record_type == QLatin1String("bill");
+        b.status = isBill ? QStringLiteral("unpaid") : QStringLiteral("paid");
+        b.currency = currency;
+        b.expense_date = date;
+        b.due_date = isBill ? QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).addDays(30).toString(QStringLiteral("yyyy-MM-dd"))
+                            : date;
+        b.notes = memo;
+        b.payment_method = type == QLatin1String("CREDIT CARD") ? QStringLiteral("Card") : QStringLiteral("Bank Transfer");
+        b.paid_from_account_code = QStringLiteral("1010");
+        double tax = 0;
+        QString accountText;
+        for (int i = 0; i < splits.size(); ++i) {
+            const QString account = splits.at(i).value(QStringLiteral("ACCNT"));
+            if (account.contains(QLatin1String("VAT"), Qt::CaseInsensitive) ||
+                account.contains(QLatin1String("Tax"), Qt::CaseInsensitive)) {
+                tax += std::abs(splitAmounts[std::size_t(i)]);
+            } else if (accountText.isEmpty() && !account.isEmpty()) {
+                accountText = account;
+            }
+        }
+        b.expense_account_code = classifyExpenseAccount(accountText.isEmpty() ? memo : accountText);
+        b.expense_account_name = accountText.isEmpty() ? expenseAccountName(b.expense_account_code) : accountText;
+        b.total_amount = total;
+        b.tax_amount = tax;
+        b.subtotal = total - tax > 0 ? total - tax : 0;
+        b.amount_paid = isBill ? 0 : total;
+        if (total > 0.001) bundle.bills.push_back(b);
+        return;
+    }
+
+    JournalEntry j;
+    j.id = VaultCore::newUuid();
+    j.entry_number = docnum;
+    if (j.entry_number.isEmpty()) {
+        j.entry_number = QStringLiteral("QB-JRN-%1").arg(bundle.journals.size() + 1, 4, 10, QLatin1Char('0'));
+        bundle.madeUpNumbers.insert(j.id);
+    }
+    j.entry_date = date;
+    j.memo = memo.isEmpty() ? QStringLiteral("Imported QuickBooks ") + type : memo;
+    j.source = QStringLiteral("quickbooks_import");
+    addIifJournalLine(j, signedTotal, trns.value(QStringLiteral("ACCNT")), memo);
+    for (int i = 0; i < splits.size(); ++i)
+        addIifJournalLine(j, splitAmounts[std::size_t(i)], splits.at(i).value(QStringLiteral("ACCNT")),
+                          splits.at(i).value(QStringLiteral("MEMO")));
+    if (j.lines.size() < 2) {
+        reject(QStringLiteral("a journal needs at least two lines"));
+        return;
+    }
+    if (std::abs(j.total_debit - j.total_credit) > 0.05 + 1e-9) {
+        reject(QStringLiteral("its debits and credits differ by %1").arg(std::abs(j.total_debit - j.total_credit), 0, 'f', 2));
+        return;
+    }
+    bundle.journals.push_back(j);
+}
+
+void importBankFeedTransaction(const QString &block, AccountingImportBundle &bundle, const QString &bankAccountCode,
+                               const QString &currency, const QString &fileName)
+{
+    const QString amountText = ofxTagValue(block, QStringLiteral("TRNAMT"));
+    bool ok = true;
+    const double amount = parseImportAmount(amountText, &ok);
+    const QString fitid = ofxTagValue(block, QStringLiteral("FITID"));
+    const QString label0 = fileName.isEmpty() ? QStringLiteral("Statement") : fileName;
+    auto reject = [&](const QString &problem) {
+        bundle.errors.append(QStringLiteral("%1, transaction %2: %3; it was not imported.")
+                                 .arg(label0, fitid.isEmpty() ? QStringLiteral("without an id") : fitid, problem));
+    };
+    if (!ok) {
+        reject(QStringLiteral("the amount \"%1\" is not a number").arg(amountText));
+        return;
+    }
+    if (std::abs(amount) < 0.005) return;
+    const QString dateText = ofxTagValue(block, QStringLiteral("DTPOSTED"));
+    const QString date = parseImportDate(dateText, &ok);
+    if (!ok) {
+        reject(dateText.isEmpty() ? QStringLiteral("it has no date")
+                                  : QStringLiteral("the date \"%1\" is not a date").arg(dateText));
+        return;
+    }
+    const QString name = ofxTagValue(block, QStringLiteral("NAME"));
+    const QString memo = ofxTagValue(block, QStringLiteral("MEMO"));
+    const QString label = !name.isEmpty() ? name : !memo.isEmpty() ? memo : QStringLiteral("Bank Feed Entry");
+    const QString reference = fitid.isEmpty() ? QString() : QStringLiteral("QBO-") + fitid.right(8);
+    const QString bank = bankAccountCode.isEmpty() ? QStringLiteral("1010") : bankAccountCode;
+
+    if (amount < 0) {
+        ExpenseBill b;
+        b.id = VaultCore::newUuid();
+        b.record_type = QStringLiteral("expense");
+        b.ref_number = reference;
+        if (b.ref_number.isEmpty()) {
+            b.ref_number = QStringLiteral("QBO-EXP-%1").arg(bundle.bills.size() + 1);
+            bundle.madeUpNumbers.insert(b.id);
+        }
+        b.vendor_name = label;
+        b.expense_account_code = classifyExpenseAccount(label + QLatin1Char(' ') + memo);
+        b.expense_account_name = expenseAccountName(b.expense_account_code);
+        b.paid_from_account_code = bank;
+        b.payment_method = bankPaymentMethod(bank);
+        b.status = QStringLiteral("paid");
+        b.currency = currency;
+        b.subtotal = b.total_amount = b.amount_paid = -amount;
+        b.tax_amount = 0;
+        b.expense_date = b.due_date = date;
+        b.notes = memo;
+        bundle.bills.push_back(b);
+        return;
+    }
+    JournalEntry j = bankDepositEntry(bank, amount, label);
+    j.id = VaultCore::newUuid();
+    j.entry_number = reference;
+    if (j.entry_number.isEmpty()) {
+        j.entry_number = QStringLiteral("QBO-DEP-%1").arg(bundle.journals.size() + 1);
+        bundle.madeUpNumbers.insert(j.id);
+    }
+    j.entry_date = date;
+    j.memo = memo.isEmpty() ? label : label + QStringLiteral(" \u2014 ") + memo;
+    bundle.journals.push_back(j);
+}
+
+} // namespace solvanta

@@ -1,0 +1,245 @@
+// The front door of an import: reading the files, deciding each one's format,
+// the delimited-text splitter and the QuickBooks Online JSON lists.
+#include "services/interchange/AccountingImportReaders.h"
+#include "services/interchange/ImportRules.h"
+
+#include "vault/VaultCore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace solvanta {
+
+namespace {
+
+QString textMember(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+}
+
+double numberMember(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+bool isJsonText(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).isString(); }
+
+void readQuickBooksOnlineJson(const QString &text, const QString &currency, AccountingImportBundle &bundle)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || doc.isNull()) return;
+    bundle.addSourceKind(QStringLiteral("QuickBooks Online (.JSON)"));
+    QJsonObject root = doc.isArray() ? QJsonObject{{QStringLiteral("items"), doc.array()}} : doc.object();
+    if (root.contains(QLatin1String("QueryResponse")))
+        root = root.value(QLatin1String("QueryResponse")).toObject();
+
+    for (const QJsonValue &v : root.value(QLatin1String("Account")).toArray()) {
+        const QJsonObject o = v.toObject();
+        LedgerAccount a;
+        a.name = isJsonText(o, "Name") ? textMember(o, "Name") : textMember(o, "FullyQualifiedName");
+        if (a.name.isEmpty()) continue;
+        const LedgerAccountClass cls = classifyAccountType(textMember(o, "AccountType"), textMember(o, "AccountSubType"));
+        a.account_type = cls.accountType;
+        a.sub_type = cls.subType;
+        a.code = isJsonText(o, "AcctNum") ? textMember(o, "AcctNum")
+                                          : cls.codePrefix + QString::number(bundle.accounts.size() + 1);
+        a.id = VaultCore::newUuid();
+        a.currency = currency;
+        a.opening_balance = numberMember(o, "CurrentBalance");
+        a.is_active = true;
+        a.is_system = false;
+        bundle.accounts.push_back(a);
+    }
+    auto partyName = [](const QJsonObject &o) {
+        return isJsonText(o, "DisplayName") ? textMember(o, "DisplayName") : textMember(o, "CompanyName");
+    };
+    for (const QJsonValue &v : root.value(QLatin1String("Customer")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Customer c;
+        c.name = partyName(o);
+        if (c.name.isEmpty()) continue;
+        c.id = VaultCore::newUuid();
+        c.phone = textMember(o.value(QLatin1String("PrimaryPhone")).toObject(), "FreeFormNumber");
+        c.email = textMember(o.value(QLatin1String("PrimaryEmailAddr")).toObject(), "Address");
+        bundle.customers.push_back(c);
+    }
+    for (const QJsonValue &v : root.value(QLatin1String("Vendor")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Vendor s;
+        s.name = partyName(o);
+        if (s.name.isEmpty()) continue;
+        s.id = VaultCore::newUuid();
+        s.phone = textMember(o.value(QLatin1String("PrimaryPhone")).toObject(), "FreeFormNumber");
+        s.email = textMember(o.value(QLatin1String("PrimaryEmailAddr")).toObject(), "Address");
+        s.tax_id = textMember(o, "TaxIdentifier");
+        s.opening_balance = numberMember(o, "Balance");
+        bundle.vendors.push_back(s);
+    }
+    for (const QJsonValue &v : root.value(QLatin1String("Item")).toArray()) {
+        const QJsonObject o = v.toObject();
+        InventoryItem p;
+        p.name = textMember(o, "Name");
+        if (p.name.isEmpty()) continue;
+        p.id = VaultCore::newUuid();
+        p.sku = isJsonText(o, "Sku") ? textMember(o, "Sku") : p.name.left(16);
+        p.unit_price = numberMember(o, "UnitPrice");
+        p.cost_price = numberMember(o, "PurchaseCost");
+        p.stock_qty = numberMember(o, "QtyOnHand");
+        p.unit = QStringLiteral("pcs");
+        p.low_stock_threshold = 10;
+        p.tax_rate = 16;
+        p.is_taxable = p.track_inventory = p.is_active = true;
+        p.currency = currency;
+        bundle.items.push_back(p);
+    }
+}
+
+bool startsWithAny(const QString &text, std::initializer_list<const char *> heads)
+{
+    for (const char *h : heads)
+        if (text.startsWith(QLatin1String(h))) return true;
+    return false;
+}
+
+} // namespace
+
+AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, const QString &currency,
+                                                  const QString &bankAccountCode)
+{
+    AccountingImportBundle bundle;
+    for (const QString &path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            bundle.errors.append(QStringLiteral("Could not open file: ") + name);
+            continue;
+        }
+        // A file this large is no export of a shop's books; reading it whole
+        // would only put the program's memory at risk.
+        if (file.size() > kImportFileLimit) {
+            bundle.errors.append(QStringLiteral("File too large to import (over 100 MB): ") + name);
+            continue;
+        }
+        const QByteArray bytes = file.read(kImportFileLimit + 1);
+        file.close();
+        if (bytes.size() > kImportFileLimit) {
+            bundle.errors.append(QStringLiteral("File too large to import (over 100 MB): ") + name);
+            continue;
+        }
+        bundle.sourceFiles.append(name);
+        if (bytes.size() > 3 && bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) {
+            readXlsxWorkbook(bytes, name, currency, bankAccountCode, bundle);
+        } else {
+            parseAccountingImportText(QString::fromUtf8(bytes), name, currency, bankAccountCode, bundle);
+        }
+    }
+    return bundle;
+}
+
+void parseAccountingImportText(const QString &text, const QString &fileName, const QString &currency,
+                               const QString &bankAccountCode, AccountingImportBundle &bundle)
+{
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF))) body.remove(0, 1); // a byte-order mark Excel puts before CSV
+    const QString trimmed = body.trimmed();
+    if (trimmed.isEmpty()) return;
+    const QString name = fileName.toLower();
+    auto has = [&](const char *needle) { return trimmed.contains(QLatin1String(needle), Qt::CaseInsensitive); };
+
+    if (name.endsWith(QLatin1String(".iif")) ||
+        startsWithAny(trimmed, {"!ACCNT", "!CUST", "!VEND", "!INVITEM", "!TRNS", "!HDR"})) {
+        readIifText(body, currency, bundle, fileName);
+        return;
+    }
+    if (name.endsWith(QLatin1String(".qbo")) || name.endsWith(QLatin1String(".ofx")) || has("<OFX>") ||
+        has("<STMTTRN>")) {
+        readOfxStatement(body, currency, bankAccountCode, bundle, fileName);
+        return;
+    }
+    if ((name.endsWith(QLatin1String(".xls")) || name.endsWith(QLatin1String(".xml"))) &&
+        (has("<Worksheet") || has("<table"))) {
+        readSpreadsheetXmlOrHtml(body, fileName, currency, bankAccountCode, bundle);
+        return;
+    }
+    if (has("<Worksheet") && has("<Row")) {
+        readSpreadsheetXmlOrHtml(body, fileName, currency, bankAccountCode, bundle);
+        return;
+    }
+    if (name.endsWith(QLatin1String(".json")) || trimmed.startsWith(QLatin1Char('{')) ||
+        trimmed.startsWith(QLatin1Char('['))) {
+        readQuickBooksOnlineJson(body, currency, bundle);
+        return;
+    }
+
+    const QString head = body.left(2000);
+    const QChar delimiter = head.count(QLatin1Char(',')) < head.count(QLatin1Char('\t')) ? QLatin1Char('\t')
+                                                                                          : QLatin1Char(',');
+    bool unterminated = false;
+    const ImportTable rows = splitDelimitedText(body, delimiter, &unterminated);
+    if (unterminated)
+        bundle.errors.append(QStringLiteral("%1: a quoted cell is never closed; the rest of the file was read as "
+                                            "one cell.")
+                                 .arg(fileName));
+    importSpreadsheetRows(rows, fileName, currency, bankAccountCode, bundle,
+                          QStringLiteral("QuickBooks Online / Desktop (.CSV)"));
+}
+
+ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unterminated)
+{
+    ImportTable rows;
+    QStringList row;
+    QString field;
+    bool inQuotes = false;
+    auto endRow = [&]() {
+        row.append(field.trimmed());
+        field.clear();
+        for (const QString &cell : row) {
+            if (!cell.isEmpty()) {
+                rows.append(row);
+                break;
+            }
+        }
+        row.clear();
+    };
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (inQuotes) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                    field.append(c);
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field.append(c);
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inQuotes = true;
+        } else if (c == delimiter) {
+            row.append(field.trimmed());
+            field.clear();
+        } else if (c == QLatin1Char('\r')) {
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            endRow();
+        } else if (c == QLatin1Char('\n')) {
+            endRow();
+        } else {
+            field.append(c);
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) endRow();
+    if (unterminated) *unterminated = inQuotes;
+    return rows;
+}
+
+} // namespace solvanta

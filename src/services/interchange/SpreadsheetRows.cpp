@@ -1,0 +1,537 @@
+// A table of cells (a CSV file, one sheet of a workbook, one HTML table) to
+// records: the header row, the kind of list, and each row's records.
+#include "services/interchange/AccountingImportReaders.h"
+#include "services/interchange/ImportRules.h"
+
+#include "vault/VaultCore.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace solvanta {
+
+namespace {
+
+using Synonyms = std::initializer_list<const char *>;
+
+// Header synonyms, all lower case, in the order they are tried.
+namespace detect {
+const Synonyms transactionType{"transaction type", "trans type", "trnstype", "doc type", "document type"};
+const Synonyms statementMoney{"paid in", "withdrawn", "money in", "money out", "deposit", "withdrawal"};
+const Synonyms statementDate{"date", "completion time"};
+const Synonyms products{"product/service", "product/service full name", "item name", "sales price",
+                        "sales price/rate", "unit price", "quantity on hand", "qty on hand", "stock qty", "sku"};
+const Synonyms accountName{"account", "account name", "full name"};
+const Synonyms accountAttribute{"detail type", "account type", "quickbooks balance", "number"};
+const Synonyms suppliers{"vendor", "supplier", "vendor name", "supplier name", "business id no"};
+} // namespace detect
+
+namespace statement {
+const Synonyms date{"completion time", "date", "trans date", "value date"};
+const Synonyms description{"details", "description", "narration", "memo", "payee"};
+const Synonyms reference{"receipt no.", "receipt no", "reference", "ref", "num"};
+const Synonyms paidIn{"paid in", "credit", "money in", "deposit"};
+const Synonyms withdrawn{"withdrawn", "debit", "money out", "withdrawal"};
+const Synonyms amount{"amount"};
+} // namespace statement
+
+namespace product {
+const Synonyms name{"product/service full name", "product/service", "item name", "name", "item"};
+const Synonyms sku{"sku", "code", "item code"};
+const Synonyms category{"category", "group"};
+const Synonyms description{"sales description", "description"};
+const Synonyms price{"sales price/rate", "sales price", "price", "rate", "unit price", "unit_price"};
+const Synonyms cost{"purchase cost", "cost", "unit cost", "cost_price", "buying price"};
+const Synonyms quantity{"quantity on hand", "qty on hand", "quantity", "stock", "in stock", "stock_qty"};
+const Synonyms reorder{"reorder point", "low stock", "alert", "low_stock_threshold"};
+const Synonyms unit{"unit", "uom"};
+const Synonyms type{"type"};
+} // namespace product
+
+namespace account {
+const Synonyms name{"account", "full name", "account name", "name"};
+const Synonyms number{"number", "account #", "code", "accnum"};
+const Synonyms type{"type", "account type"};
+const Synonyms detail{"detail type", "sub-type", "description"};
+const Synonyms balance{"quickbooks balance", "balance", "bank balance", "opening balance"};
+} // namespace account
+
+namespace supplier {
+const Synonyms name{"vendor", "supplier", "vendor name", "supplier name", "company", "name"};
+const Synonyms contact{"contact", "contact person"};
+const Synonyms phone{"phone", "phone numbers", "mobile", "telephone"};
+const Synonyms email{"email", "e-mail"};
+const Synonyms taxId{"tax id", "business id no.", "kra pin", "vat"};
+const Synonyms terms{"terms", "payment terms"};
+const Synonyms balance{"open balance", "balance"};
+} // namespace supplier
+
+namespace customer {
+const Synonyms name{"customer", "customer full name", "full name", "display name", "company", "name"};
+const Synonyms phone{"phone", "phone numbers", "numbers", "mobile", "telephone"};
+const Synonyms email{"email", "e-mail"};
+const Synonyms taxId{"tax resale no.", "tax id", "kra pin", "pin"};
+const Synonyms balance{"open balance", "balance"};
+} // namespace customer
+
+namespace transaction {
+const Synonyms type{"transaction type", "trans type", "doc type", "document type", "type"};
+const Synonyms date{"date", "trans date"};
+const Synonyms number{"num", "no.", "doc number", "reference", "ref"};
+const Synonyms name{"name", "customer", "vendor", "supplier", "payee"};
+const Synonyms memo{"memo/description", "memo", "description", "notes"};
+const Synonyms account{"account", "split", "category"};
+const Synonyms amount{"amount", "total", "grand total"};
+const Synonyms openBalance{"open balance", "balance due", "balance"};
+const Synonyms dueDate{"due date"};
+} // namespace transaction
+
+const Synonyms kHeaderKeywords{"name",  "customer", "vendor", "supplier", "product",   "service", "item",  "account",
+                               "type",  "amount",   "balance", "price",   "date",      "phone",   "email", "paid in",
+                               "withdrawn", "debit", "sku",    "cost",    "qty",       "quantity"};
+
+enum class TableKind { Transactions, Statement, Products, Accounts, Suppliers, Customers };
+
+QString cell(const QStringList &row, int column)
+{
+    return column >= 0 && column < row.size() ? row.at(column).trimmed() : QString();
+}
+
+bool containsAnyWord(const QString &text, Synonyms words)
+{
+    for (const char *w : words)
+        if (text.contains(QLatin1String(w))) return true;
+    return false;
+}
+
+// Reads the row's cells and notes the first that cannot be read; a row
+// with such a cell is listed in `errors` and not imported.
+class RowReader {
+public:
+    RowReader(const QStringList &row, const QString &label, int rowNumber)
+        : m_row(row), m_label(label), m_number(rowNumber)
+    {
+    }
+    QString text(int column) const { return cell(m_row, column); }
+    double amount(int column)
+    {
+        const QString t = text(column);
+        bool ok = true;
+        const double v = parseImportAmount(t, &ok);
+        if (!ok) fail(QStringLiteral("the amount \"%1\" is not a number").arg(t));
+        return v;
+    }
+    QString date(int column)
+    {
+        const QString t = text(column);
+        if (t.isEmpty()) {
+            fail(QStringLiteral("it has no date"));
+            return QString();
+        }
+        bool ok = true;
+        const QString d = parseImportDate(t, &ok);
+        if (!ok) fail(QStringLiteral("the date \"%1\" is not a date").arg(t));
+        return d;
+    }
+    // False (with the row's message appended) when a cell could not be read.
+    bool report(AccountingImportBundle &bundle) const
+    {
+        if (m_problem.isEmpty()) return true;
+        bundle.errors.append(QStringLiteral("%1, row %2: %3; the row was not imported.")
+                                 .arg(m_label)
+                                 .arg(m_number)
+                                 .arg(m_problem));
+        return false;
+    }
+
+private:
+    void fail(const QString &problem)
+    {
+        if (m_problem.isEmpty()) m_problem = problem;
+    }
+    const QStringList &m_row;
+    QString m_label;
+    int m_number;
+    QString m_problem;
+};
+
+} // namespace
+
+int findImportColumn(const QStringList &header, std::initializer_list<const char *> synonyms)
+{
+    for (const char *s : synonyms) {
+        const QString want = QString::fromLatin1(s).toLower();
+        for (int i = 0; i < header.size(); ++i)
+            if (header.at(i).trimmed().toLower() == want) return i;
+    }
+    for (const char *s : synonyms) {
+        const QString want = QString::fromLatin1(s).toLower();
+        for (int i = 0; i < header.size(); ++i)
+            if (header.at(i).trimmed().toLower().contains(want)) return i;
+    }
+    return -1;
+}
+
+void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
+                           const QString &bankAccountCode, AccountingImportBundle &bundle,
+                           const QString &sourceKind)
+{
+    if (rows.size() < 2) return;
+
+    // The header row: the best of the first 15 by keywords and filled cells,
+    // so a report title and blank lines above it are passed over.
+    int headerAt = 0;
+    int bestScore = -1;
+    for (int r = 0; r < std::min<int>(15, rows.size()); ++r) {
+        int score = 0;
+        int filled = 0;
+        for (const QString &c : rows.at(r)) {
+            if (c.isEmpty()) continue;
+            ++filled;
+            ++score;
+            if (containsAnyWord(c.toLower(), kHeaderKeywords)) score += 2;
+        }
+        if (filled < 2) continue;
+        if (score > bestScore) {
+            bestScore = score;
+            headerAt = r;
+        }
+    }
+    const QStringList &h = rows.at(headerAt);
+    const QString label = sourceLabel.toLower();
+    auto found = [&](Synonyms s) { return findImportColumn(h, s) >= 0; };
+
+    TableKind kind = TableKind::Customers;
+    if (found(detect::transactionType)) {
+        kind = TableKind::Transactions;
+    } else if (found(detect::statementMoney) ||
+               (found({"debit"}) && found({"credit"}) && found(detect::statementDate))) {
+        kind = TableKind::Statement;
+    } else if (found(detect::products) || containsAnyWord(label, {"product", "item", "inventory", "stock"})) {
+        kind = TableKind::Products;
+    } else if ((found(detect::accountName) && found(detect::accountAttribute)) ||
+               containsAnyWord(label, {"account", "coa", "chart"})) {
+        kind = TableKind::Accounts;
+    } else if (found(detect::suppliers) || containsAnyWord(label, {"vendor", "supplier"})) {
+        kind = TableKind::Suppliers;
+    }
+    bundle.addSourceKind(sourceKind);
+
+    const QString bank = bankAccountCode.isEmpty() ? QStringLiteral("1010") : bankAccountCode;
+    auto col = [&](Synonyms s) { return findImportColumn(h, s); };
+
+    // Columns of each kind, found once.
+    const int sDate = col(statement::date), sDesc = col(statement::description), sRef = col(statement::reference),
+              sIn = col(statement::paidIn), sOut = col(statement::withdrawn), sAmount = col(statement::amount);
+    const int pName = col(product::name), pSku = col(product::sku), pCategory = col(product::category),
+              pDesc = col(product::description), pPrice = col(product::price), pCost = col(product::cost),
+              pQty = col(product::quantity), pReorder = col(product::reorder), pUnit = col(product::unit),
+              pType = col(product::type);
+    const int aName = col(account::name), aNumber = col(account::number), aType = col(account::type),
+              aDetail = col(account::detail), aBalance = col(account::balance);
+    const int vName = col(supplier::name), vContact = col(supplier::contact), vPhone = col(supplier::phone),
+              vEmail = col(supplier::email), vTax = col(supplier::taxId), vTerms = col(supplier::terms),
+              vBalance = col(supplier::balance);
+    const int cName = col(customer::name), cPhone = col(customer::phone), cEmail = col(customer::email),
+              cTax = col(customer::taxId), cBalance = col(customer::balance);
+    const int tType = col(transaction::type), tDate = col(transaction::date), tNumber = col(transaction::number),
+              tName = col(transaction::name), tMemo = col(transaction::memo), tAccount = col(transaction::account),
+              tAmount = col(transaction::amount), tOpen = col(transaction::openBalance),
+              tDue = col(transaction::dueDate);
+    int accountCounter = 1;
+
+    for (int r = headerAt + 1; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        if (!row.isEmpty() && row.first().trimmed().startsWith(QLatin1String("total"), Qt::CaseInsensitive))
+            continue;
+        RowReader in(row, sourceLabel, r + 1);
+
+        switch (kind) {
+        case TableKind::Statement: {
+            const QString description =
+                in.text(sDesc).isEmpty() ? QStringLiteral("Statement Entry") : in.text(sDesc);
+            const QString reference = in.text(sRef);
+            const double paidIn = sIn >= 0 ? std::abs(in.amount(sIn)) : 0.0;
+            const double paidOut = sOut >= 0 ? std::abs(in.amount(sOut)) : 0.0;
+            double deposit = 0.0;
+            double withdrawal = 0.0;
+            if (paidIn > 0.001) deposit = paidIn;
+            if (paidOut > 0.001) withdrawal = paidOut;
+            if (deposit <= 0.001 && withdrawal <= 0.001 && sAmount >= 0) {
+                const double v = in.amount(sAmount);
+                if (v > 0.001) deposit = v;
+                if (v < -0.001) withdrawal = -v;
+            }
+            if (deposit <= 0.001 && withdrawal <= 0.001) {
+                in.report(bundle);
+                break;
+            }
+            const QString date = in.date(sDate);
+            if (!in.report(bundle)) break;
+            // A row with money both in and out is two movements: both are kept.
+            if (withdrawal > 0.001) {
+                ExpenseBill b;
+                b.id = VaultCore::newUuid();
+                b.record_type = QStringLiteral("expense");
+                b.ref_number = reference;
+                if (b.ref_number.isEmpty()) {
+                    b.ref_number = QStringLiteral("STM-EXP-%1").arg(bundle.bills.size() + 1);
+                    bundle.madeUpNumbers.insert(b.id);
+                }
+                b.vendor_name = description.left(48);
+                b.expense_account_code = classifyExpenseAccount(description);
+                b.expense_account_name = expenseAccountName(b.expense_account_code);
+                b.paid_from_account_code = bank;
+                b.payment_method = bankPaymentMethod(bank);
+                b.status = QStringLiteral("paid");
+                b.currency = currency;
+                b.subtotal = b.total_amount = b.amount_paid = withdrawal;
+                b.tax_amount = 0;
+                b.expense_date = b.due_date = date;
+                b.notes = description;
+                bundle.bills.push_back(b);
+            }
+            if (deposit > 0.001) {
+                JournalEntry j = bankDepositEntry(bank, deposit, description);
+                j.id = VaultCore::newUuid();
+                j.entry_number = reference;
+                if (j.entry_number.isEmpty()) {
+                    j.entry_number = QStringLiteral("STM-DEP-%1").arg(bundle.journals.size() + 1);
+                    bundle.madeUpNumbers.insert(j.id);
+                }
+                j.entry_date = date;
+                j.memo = description;
+                bundle.journals.push_back(j);
+            }
+            break;
+        }
+        case TableKind::Products: {
+            const QString name = in.text(pName).isEmpty() ? in.text(pDesc) : in.text(pName);
+            if (name.isEmpty()) break;
+            InventoryItem p;
+            p.name = name;
+            p.sku = in.text(pSku).isEmpty() ? name.left(18).toUpper() : in.text(pSku);
+            p.category_id = in.text(pCategory).isEmpty() ? QStringLiteral("General") : in.text(pCategory);
+            p.unit = in.text(pUnit).isEmpty() ? QStringLiteral("pcs") : in.text(pUnit);
+            p.unit_price = std::abs(in.amount(pPrice));
+            p.cost_price = std::abs(in.amount(pCost));
+            p.stock_qty = std::max(0.0, in.amount(pQty));
+            const double reorder = in.amount(pReorder);
+            p.low_stock_threshold = reorder > 0 ? reorder : 10;
+            if (!in.report(bundle)) break;
+            p.id = VaultCore::newUuid();
+            p.currency = currency;
+            p.tax_rate = 16;
+            p.is_taxable = p.is_active = true;
+            p.track_inventory = !in.text(pType).contains(QLatin1String("service"), Qt::CaseInsensitive);
+            bundle.items.push_back(p);
+            break;
+        }
+        case TableKind::Accounts: {
+            const QString name = in.text(aName);
+            if (name.isEmpty()) break;
+            const double balance = in.amount(aBalance);
+            if (!in.report(bundle)) break;
+            const LedgerAccountClass cls =
+                classifyAccountType(in.text(aType), in.text(aDetail) + QLatin1Char(' ') + name);
+            LedgerAccount a;
+            a.id = VaultCore::newUuid();
+            a.code = in.text(aNumber);
+            if (a.code.isEmpty()) a.code = cls.codePrefix + QString::number(accountCounter++);
+            a.name = name;
+            a.account_type = cls.accountType;
+            a.sub_type = cls.subType;
+            a.currency = currency;
+            a.opening_balance = balance;
+            a.is_active = true;
+            a.is_system = false;
+            bundle.accounts.push_back(a);
+            break;
+        }
+        case TableKind::Suppliers: {
+            const QString name = in.text(vName);
+            if (name.isEmpty()) break;
+            const double balance = in.amount(vBalance);
+            if (!in.report(bundle)) break;
+            Vendor v;
+            v.id = VaultCore::newUuid();
+            v.name = name;
+            v.contact_person = in.text(vContact);
+            v.phone = in.text(vPhone);
+            v.email = in.text(vEmail);
+            v.tax_id = in.text(vTax);
+            v.payment_terms = in.text(vTerms).isEmpty() ? QStringLiteral("Net 30") : in.text(vTerms);
+            v.opening_balance = balance;
+            bundle.vendors.push_back(v);
+            break;
+        }
+        case TableKind::Customers: {
+            const QString name = cName >= 0 ? in.text(cName) : cell(row, 0);
+            if (name.isEmpty()) break;
+            const double balance = cBalance >= 0 ? in.amount(cBalance) : 0.0;
+            if (!in.report(bundle)) break;
+            Customer c;
+            c.id = VaultCore::newUuid();
+            c.name = name;
+            c.phone = in.text(cPhone);
+            c.email = in.text(cEmail);
+            c.tax_id = in.text(cTax);
+            bundle.customers.push_back(c);
+            if (cBalance >= 0 && balance > 0.01) {
+                FinancialDocument d;
+                d.id = d.local_uuid = VaultCore::newUuid();
+                d.doc_type = QStringLiteral("invoice");
+                d.doc_number = QStringLiteral("QBO-BAL-%1").arg(bundle.documents.size() + 1001);
+                bundle.madeUpNumbers.insert(d.id);
+                d.status = QStringLiteral("sent");
+                d.currency = currency;
+                d.customer_name = c.name;
+                d.customer_phone = c.phone;
+                d.customer_email = c.email;
+                d.notes = QStringLiteral("Opening balance imported from QuickBooks / Excel");
+                d.created_at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+                DocumentLineItem line;
+                line.name = QStringLiteral("Opening Balance Receivable");
+                line.unit = QStringLiteral("pcs");
+                line.qty = 1;
+                line.unit_price = balance;
+                line.tax_rate = 0;
+                d.line_items = {line};
+                d.subtotal = d.grand_total = balance;
+                d.tax_total = 0;
+                bundle.documents.push_back(d);
+            }
+            break;
+        }
+        case TableKind::Transactions: {
+            const QString t = in.text(tType).toLower();
+            if (t.isEmpty()) break;
+            const bool isDocument = containsAnyWord(t, {"invoice", "sales receipt", "cash sale", "receipt", "lpo",
+                                                        "purchase order", "quote", "estimate", "delivery",
+                                                        "credit note", "debit note"});
+            const bool isBill = !isDocument && containsAnyWord(t, {"bill", "expense", "check", "cheque", "purchase"});
+            if (!isDocument && !isBill) break; // payments, deposits, transfers, journal entries
+            const double a = std::abs(in.amount(tAmount));
+            if (a <= 0.001) {
+                in.report(bundle);
+                break;
+            }
+            const bool hasOpen = tOpen >= 0;
+            const double open = hasOpen ? std::abs(in.amount(tOpen)) : 0.0;
+            const QString date = in.date(tDate);
+            const QString due = in.text(tDue).isEmpty() ? date : in.date(tDue);
+            if (!in.report(bundle)) break;
+            const QString number = in.text(tNumber);
+            const QString name = in.text(tName);
+            const QString memo = in.text(tMemo);
+            const QString accountText = in.text(tAccount);
+
+            if (isDocument) {
+                QString docType;
+                if (t.contains(QLatin1String("lpo")) || t.contains(QLatin1String("purchase order")) ||
+                    t == QLatin1String("purchase_order"))
+                    docType = QStringLiteral("purchase_order");
+                else if (t.contains(QLatin1String("proforma")))
+                    docType = QStringLiteral("proforma_invoice");
+                else if (t.contains(QLatin1String("quote")) || t.contains(QLatin1String("estimate")))
+                    docType = QStringLiteral("quote");
+                else if (t.contains(QLatin1String("delivery")))
+                    docType = QStringLiteral("delivery_note");
+                else if (t.contains(QLatin1String("credit")))
+                    docType = QStringLiteral("credit_note");
+                else if (t.contains(QLatin1String("debit")))
+                    docType = QStringLiteral("debit_note");
+                else if (t.contains(QLatin1String("invoice")))
+                    docType = QStringLiteral("invoice");
+                else
+                    docType = QStringLiteral("receipt");
+                const bool order = docType == QLatin1String("purchase_order");
+                const bool invoice = docType == QLatin1String("invoice");
+                FinancialDocument d;
+                d.id = d.local_uuid = VaultCore::newUuid();
+                d.doc_type = docType;
+                d.doc_number = number;
+                if (d.doc_number.isEmpty()) {
+                    d.doc_number = QStringLiteral("QBO-%1-%2")
+                                       .arg(order ? QStringLiteral("LPO")
+                                                  : invoice ? QStringLiteral("INV") : QStringLiteral("RCP"))
+                                       .arg(bundle.documents.size() + 1001);
+                    bundle.madeUpNumbers.insert(d.id);
+                }
+                if (docType == QLatin1String("receipt")) {
+                    d.status = QStringLiteral("paid");
+                } else if (!hasOpen) {
+                    d.status = QStringLiteral("sent");
+                } else if (open <= 0.001 && invoice) {
+                    d.status = QStringLiteral("paid");
+                } else if (a - 0.01 <= open || !invoice) {
+                    d.status = QStringLiteral("sent");
+                } else {
+                    d.status = QStringLiteral("partial");
+                    d.metadata = QStringLiteral("{\"amount_paid\":%1}").arg(QString::number(a - open, 'g', 15));
+                }
+                d.currency = currency;
+                d.customer_name = !name.isEmpty() ? name
+                                  : order         ? QStringLiteral("Supplier")
+                                                  : QStringLiteral("QuickBooks Customer");
+                d.payment_method = QStringLiteral("Bank Transfer");
+                d.notes = memo;
+                d.created_at = date + QStringLiteral("T10:00:00Z");
+                DocumentLineItem line;
+                line.name = memo.isEmpty() ? QStringLiteral("Imported Line Item") : memo;
+                line.unit = QStringLiteral("pcs");
+                line.qty = 1;
+                line.unit_price = a;
+                line.tax_rate = 0;
+                d.line_items = {line};
+                d.subtotal = d.grand_total = a;
+                d.tax_total = 0;
+                bundle.documents.push_back(d);
+            } else {
+                ExpenseBill b;
+                b.id = VaultCore::newUuid();
+                b.record_type = t.contains(QLatin1String("bill")) ? QStringLiteral("bill") : QStringLiteral("expense");
+                b.ref_number = number;
+                if (b.ref_number.isEmpty()) {
+                    b.ref_number =
+                        QStringLiteral("QBO-%1-%2").arg(b.record_type.toUpper()).arg(bundle.bills.size() + 101);
+                    bundle.madeUpNumbers.insert(b.id);
+                }
+                b.vendor_name = name.isEmpty() ? QStringLiteral("QuickBooks Supplier") : name;
+                b.expense_account_code = classifyExpenseAccount(accountText + QLatin1Char(' ') + memo);
+                b.expense_account_name =
+                    accountText.isEmpty() ? expenseAccountName(b.expense_account_code) : accountText;
+                b.paid_from_account_code = QStringLiteral("1010");
+                b.payment_method = QStringLiteral("Bank Transfer");
+                b.currency = currency;
+                b.subtotal = b.total_amount = a;
+                b.tax_amount = 0;
+                if (b.record_type == QLatin1String("expense")) {
+                    b.status = QStringLiteral("paid");
+                    b.amount_paid = a;
+                } else if (!hasOpen) {
+                    b.status = QStringLiteral("unpaid");
+                    b.amount_paid = 0;
+                } else if (open <= 0.001) {
+                    b.status = QStringLiteral("paid");
+                    b.amount_paid = a;
+                } else if (a - 0.01 <= open) {
+                    b.status = QStringLiteral("unpaid");
+                    b.amount_paid = 0;
+                } else {
+                    b.status = QStringLiteral("partial");
+                    b.amount_paid = a - open;
+                }
+                b.expense_date = date;
+                b.due_date = due;
+                b.notes = memo;
+                bundle.bills.push_back(b);
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace solvanta

@@ -1,0 +1,370 @@
+// XLSX workbooks: the package is opened with libzip, which reads entries whose
+// sizes sit in data descriptors, ZIP64 packages and checks each entry's CRC;
+// the sheets, shared strings and sheet names are read with a streaming XML
+// reader. A package is outside input, so every part is read in small steps
+// under caps instead of trusting the sizes its headers claim.
+#include "services/interchange/AccountingImportReaders.h"
+
+#include <QDate>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace solvanta {
+
+namespace {
+
+constexpr qint64 kPartLimit = 64LL * 1024 * 1024;     // one part, inflated
+constexpr qint64 kPackageLimit = 256LL * 1024 * 1024; // all parts read, inflated
+constexpr qint64 kRatioLimit = 200;                   // inflated bytes per stored byte
+// Below this a part cannot hurt, however well it compresses (a sheet of one
+// repeated cell easily passes 1:200 at a few kilobytes).
+constexpr qint64 kRatioFloor = 1024 * 1024;
+constexpr int kMaxCells = 64;
+
+struct ZipCloser {
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
+
+class Package {
+public:
+    Package(const QByteArray &bytes, const QString &fileName, QStringList &errors)
+        : m_fileName(fileName), m_errors(errors)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        if (source) {
+            m_zip.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
+            if (!m_zip) zip_source_free(source);
+        }
+        zip_error_fini(&error);
+        if (!m_zip) return;
+        const zip_int64_t count = zip_get_num_entries(m_zip.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char *name = zip_get_name(m_zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (name) m_names.insert(QString::fromUtf8(name), i);
+        }
+    }
+
+    bool isOpen() const { return m_zip && !m_names.isEmpty(); }
+    const QMap<QString, zip_int64_t> &names() const { return m_names; }
+
+    // The first entry whose name equals `wanted` ignoring letter case.
+    QString find(const QString &wanted) const
+    {
+        for (auto it = m_names.constBegin(); it != m_names.constEnd(); ++it)
+            if (it.key().compare(wanted, Qt::CaseInsensitive) == 0) return it.key();
+        return QString();
+    }
+
+    // The entry's bytes, or false with a message in the bundle's errors.
+    bool read(const QString &name, QByteArray *out)
+    {
+        out->clear();
+        const zip_int64_t index = m_names.value(name, -1);
+        if (index < 0) return false;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const bool haveStat = zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) == 0;
+        const qint64 stored = haveStat && (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : -1;
+        std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0));
+        if (!file) return fail(name, QStringLiteral("cannot be opened (%1)").arg(QString::fromUtf8(zip_strerror(m_zip.get()))));
+        char chunk[65536];
+        for (;;) {
+            const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
+            if (got < 0)
+                return fail(name, QStringLiteral("is damaged (%1)").arg(QString::fromUtf8(zip_file_strerror(file.get()))));
+            if (got == 0) break;
+            if (out->size() + got > kPartLimit) return fail(name, QStringLiteral("inflates past 64 MiB"));
+            if (m_total + got > kPackageLimit) return fail(name, QStringLiteral("takes the package past 256 MiB"));
+            out->append(chunk, int(got));
+            m_total += got;
+            if (out->size() > kRatioFloor && stored >= 0 && out->size() > kRatioLimit * std::max<qint64>(stored, 1))
+                return fail(name, QStringLiteral("inflates more than 200 times its stored size"));
+        }
+        // A header that misstates the size is a damaged or forged package.
+        if (haveStat && (st.valid & ZIP_STAT_SIZE) && qint64(st.size) != out->size())
+            return fail(name, QStringLiteral("does not have the size its header gives"));
+        return true;
+    }
+
+private:
+    bool fail(const QString &part, const QString &problem)
+    {
+        m_errors.append(QStringLiteral("%1: the part %2 %3; it was not read.").arg(m_fileName, part, problem));
+        return false;
+    }
+
+    QString m_fileName;
+    QStringList &m_errors;
+    std::unique_ptr<zip_t, ZipCloser> m_zip;
+    QMap<QString, zip_int64_t> m_names;
+    qint64 m_total = 0;
+};
+
+int sheetNumber(const QString &path)
+{
+    static const QRegularExpression re(QStringLiteral("sheet([0-9]+)\\.xml"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(path);
+    if (!m.hasMatch()) return 0;
+    bool ok = false;
+    const int n = m.captured(1).toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool sheetPathLess(const QString &a, const QString &b)
+{
+    const int na = sheetNumber(a);
+    const int nb = sheetNumber(b);
+    if (na != nb) return na < nb;
+    return a < b;
+}
+
+void noteXmlError(const QXmlStreamReader &xml, const QString &fileName, const QString &part, QStringList &errors)
+{
+    if (!xml.hasError()) return;
+    errors.append(QStringLiteral("%1: the part %2 is damaged at line %3 (%4); what came before was read.")
+                             .arg(fileName, part)
+                             .arg(xml.lineNumber())
+                             .arg(xml.errorString()));
+}
+
+QStringList readSharedStrings(const QByteArray &bytes, const QString &fileName, const QString &part,
+                              QStringList &errors)
+{
+    QStringList strings;
+    QXmlStreamReader xml(bytes);
+    QString buffer;
+    bool inItem = false;
+    bool collect = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("si")) {
+                buffer.clear();
+                inItem = true;
+            } else if (xml.name() == QLatin1String("t") && inItem) {
+                collect = true;
+            }
+        } else if (token == QXmlStreamReader::Characters) {
+            if (inItem && collect) buffer.append(xml.text());
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("t")) {
+                collect = false;
+            } else if (xml.name() == QLatin1String("si")) {
+                strings.append(buffer);
+                inItem = false;
+            }
+        }
+    }
+    noteXmlError(xml, fileName, part, errors);
+    return strings;
+}
+
+QStringList readSheetNames(const QByteArray &bytes)
+{
+    QStringList names;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
+            const QString name = xml.attributes().value(QLatin1String("name")).toString();
+            if (!name.isEmpty()) names.append(name);
+        }
+    }
+    return names;
+}
+
+// Whether a number format shows a date: the built-in date formats, or a
+// format code with a day or year field outside quotes and brackets.
+bool isDateFormat(int id, const QString &code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty()) return false;
+    static const QRegularExpression quotedOrBracketed(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]|\\\\."));
+    const QString bare = QString(code).remove(quotedOrBracketed).toLower();
+    return bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('y'));
+}
+
+// For every cell style (the cellXfs list, in order): whether it shows a date.
+std::vector<bool> readDateStyles(const QByteArray &bytes)
+{
+    QHash<int, QString> codes;
+    std::vector<bool> dated;
+    QXmlStreamReader xml(bytes);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == QLatin1String("numFmt")) {
+                codes.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+            } else if (xml.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                dated.push_back(isDateFormat(id, codes.value(id)));
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return dated;
+}
+
+// A date cell holds days since 1899-12-30 (Excel's 1900 system); it reaches
+// the mapping as "yyyy-MM-dd", as a person sees it in the sheet.
+QString excelSerialDate(const QString &value)
+{
+    bool ok = false;
+    const double serial = value.trimmed().toDouble(&ok);
+    if (!ok || serial < 1 || serial > 2958465) return value;
+    return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+int columnOfReference(const QString &reference)
+{
+    qint64 number = 0;
+    int letters = 0;
+    for (const QChar c : reference) {
+        if (!c.isLetter()) break;
+        number = number * 26 + (c.toUpper().unicode() - 'A' + 1);
+        ++letters;
+        if (number > 1 << 20) return -1; // no sheet is this wide
+    }
+    return letters == 0 ? -1 : int(number - 1);
+}
+
+ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, const std::vector<bool> &dateStyles,
+                          const QString &fileName, const QString &part, QStringList &errors)
+{
+    ImportTable rows;
+    QXmlStreamReader xml(bytes);
+    QStringList row;
+    int lastColumn = -1;
+    int column = 0;
+    QString value;
+    QString type;
+    bool dated = false;
+    bool inCell = false;
+    bool inValue = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("row")) {
+                row.clear();
+                lastColumn = -1;
+            } else if (name == QLatin1String("c")) {
+                value.clear();
+                const QXmlStreamAttributes attributes = xml.attributes();
+                type = attributes.value(QLatin1String("t")).toString();
+                bool styled = false;
+                const int style = attributes.value(QLatin1String("s")).toInt(&styled);
+                dated = styled && style >= 0 && std::size_t(style) < dateStyles.size() && dateStyles[std::size_t(style)];
+                const int at = columnOfReference(attributes.value(QLatin1String("r")).toString());
+                column = at < 0 ? lastColumn + 1 : at;
+                lastColumn = column;
+                inCell = true;
+            } else if (inCell && (name == QLatin1String("v") || name == QLatin1String("t"))) {
+                inValue = true;
+            }
+        } else if (token == QXmlStreamReader::Characters) {
+            if (inCell && inValue) value.append(xml.text());
+        } else if (token == QXmlStreamReader::EndElement) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("v") || name == QLatin1String("t")) {
+                inValue = false;
+            } else if (name == QLatin1String("c")) {
+                if (type == QLatin1String("s")) {
+                    bool ok = false;
+                    const qlonglong index = value.trimmed().toLongLong(&ok);
+                    const qlonglong at = ok ? index : 0;
+                    if (at >= 0 && at < shared.size()) value = shared.at(int(at));
+                } else if (dated && (type.isEmpty() || type == QLatin1String("n"))) {
+                    value = excelSerialDate(value);
+                }
+                if (column < kMaxCells) {
+                    while (row.size() <= column) row.append(QString());
+                    row[column] = value.trimmed();
+                }
+                inCell = false;
+            } else if (name == QLatin1String("row")) {
+                for (const QString &c : row) {
+                    if (!c.isEmpty()) {
+                        rows.append(row);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    noteXmlError(xml, fileName, part, errors);
+    return rows;
+}
+
+} // namespace
+
+QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                                                  bool *opened)
+{
+    QList<QPair<QString, ImportTable>> sheetsOut;
+    Package package(bytes, fileName, errors);
+    if (opened) *opened = package.isOpen();
+    if (!package.isOpen()) return sheetsOut;
+    QByteArray partBytes;
+    QStringList shared;
+    const QString sharedPart = package.find(QStringLiteral("xl/sharedStrings.xml"));
+    if (!sharedPart.isEmpty() && package.read(sharedPart, &partBytes))
+        shared = readSharedStrings(partBytes, fileName, sharedPart, errors);
+    QStringList sheetNames;
+    const QString workbookPart = package.find(QStringLiteral("xl/workbook.xml"));
+    if (!workbookPart.isEmpty() && package.read(workbookPart, &partBytes)) sheetNames = readSheetNames(partBytes);
+    std::vector<bool> dateStyles;
+    const QString stylesPart = package.find(QStringLiteral("xl/styles.xml"));
+    if (!stylesPart.isEmpty() && package.read(stylesPart, &partBytes)) dateStyles = readDateStyles(partBytes);
+
+    QStringList sheets;
+    for (auto it = package.names().constBegin(); it != package.names().constEnd(); ++it)
+        if (it.key().startsWith(QLatin1String("xl/worksheets/sheet"), Qt::CaseInsensitive) &&
+            it.key().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            sheets.append(it.key());
+    std::sort(sheets.begin(), sheets.end(), sheetPathLess);
+
+    for (int p = 0; p < sheets.size(); ++p) {
+        const QString &path = sheets.at(p);
+        const QString title = p < sheetNames.size() ? sheetNames.at(p)
+                                                    : fileName + QLatin1Char(' ') +
+                                                          path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+        if (!package.read(path, &partBytes)) continue;
+        ImportTable rows = readWorksheet(partBytes, shared, dateStyles, fileName, path, errors);
+        partBytes.clear();
+        if (!rows.isEmpty()) sheetsOut.append({title, std::move(rows)});
+    }
+    return sheetsOut;
+}
+
+void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
+                      const QString &bankAccountCode, AccountingImportBundle &bundle)
+{
+    bool opened = false;
+    const QList<QPair<QString, ImportTable>> sheets = readXlsxSheets(bytes, fileName, bundle.errors, &opened);
+    if (!opened) {
+        bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
+        return;
+    }
+    for (const auto &sheet : sheets)
+        importSpreadsheetRows(sheet.second, sheet.first + QLatin1Char(' ') + fileName, currency, bankAccountCode,
+                              bundle, QStringLiteral("Microsoft Excel (.XLSX)"));
+}
+
+} // namespace solvanta

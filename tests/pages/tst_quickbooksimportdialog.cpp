@@ -1,0 +1,269 @@
+// The migration studio driven as an owner would: the sample batch, files
+// with problems, the categories, the statement target and the import, and
+// what each built-in role may do in it. Pictures in light and dark go to
+// /tmp/shots-52 to be looked at.
+#include "FreshVault.h"
+#include "data/VaultDatabase.h"
+#include "pages/interchange/ImportPreviewModel.h"
+#include "pages/interchange/QuickBooksImportDialog.h"
+#include "records/access/StaffRole.h"
+#include "uikit/Theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+QCheckBox *category(QDialog &d, const char *name)
+{
+    for (QCheckBox *box : d.findChildren<QCheckBox *>())
+        if (box->text().startsWith(QLatin1String(name))) return box;
+    return nullptr;
+}
+
+QPushButton *button(QDialog &d, const char *objectName)
+{
+    return d.findChild<QPushButton *>(QString::fromLatin1(objectName));
+}
+
+QString cellText(QDialog &d, int row, int column)
+{
+    QTableView *table = d.findChild<QTableView *>();
+    return table->model()->index(row, column).data().toString();
+}
+
+int previewRows(QDialog &d) { return d.findChild<QTableView *>()->model()->rowCount(); }
+
+QLabel *statusLabel(QDialog &d) { return d.findChild<QLabel *>(QStringLiteral("ImportStatus")); }
+
+void becomeBuiltInRole(VaultDatabase &vault, const QString &slug)
+{
+    vault.ensureBuiltInRoles(kTenant);
+    for (const StaffRole &role : vault.listRoles(kTenant))
+        if (role.slug == slug) vault.setActiveRoleOverride(role.id);
+}
+
+void saveShot(QWidget &w, const QString &name, bool dark)
+{
+    QDir().mkpath(QStringLiteral("/tmp/shots-52"));
+    QVERIFY(w.grab().toImage().save(
+        QStringLiteral("/tmp/shots-52/%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+}
+
+} // namespace
+
+class QuickBooksImportDialogTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly)) return QString();
+        f.write(bytes);
+        return f.fileName();
+    }
+
+private slots:
+    void cleanup()
+    {
+        setImportFilesChooserForTests({});
+        applyTheme(qApp, false);
+    }
+
+    void sampleBatchPreview()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        QVERIFY(!button(d, "AccentBtn")->isEnabled());
+        QTest::mouseClick(button(d, "SampleBtn"), Qt::LeftButton);
+        QCOMPARE(category(d, "Accounts")->text(), QStringLiteral("Accounts (2)"));
+        QCOMPARE(category(d, "Customers")->text(), QStringLiteral("Customers (2)"));
+        QCOMPARE(category(d, "Suppliers")->text(), QStringLiteral("Suppliers (1)"));
+        QCOMPARE(category(d, "Products")->text(), QStringLiteral("Products (2)"));
+        QCOMPARE(category(d, "Transactions")->text(), QStringLiteral("Transactions (2)"));
+        QCOMPARE(previewRows(d), 9);
+        QCOMPARE(statusLabel(d)->text(),
+                 QStringLiteral("Detected QuickBooks Desktop (.IIF)  \u2022  9 record(s) ready to import from "
+                                "Sample_QuickBooks_Desktop.iif, Sample_QBO_Online_Export.csv"));
+        QCOMPARE(cellText(d, 0, 0), QStringLiteral("ACCOUNT"));
+        QCOMPARE(cellText(d, 0, 4), QStringLiteral("245,000.00 KES"));
+        QCOMPARE(cellText(d, 3, 1), QStringLiteral("CLIENT")); // a customer without a tax id
+        QCOMPARE(cellText(d, 7, 0), QStringLiteral("QB INVOICE"));
+        QCOMPARE(cellText(d, 7, 2), QStringLiteral("Amani Hardware Ltd \u2014 Paint for site works"));
+        QCOMPARE(cellText(d, 7, 4), QStringLiteral("5,684.00 KES"));
+        QCOMPARE(cellText(d, 8, 3), QStringLiteral("Cost of Goods Sold (Purchases)"));
+        QVERIFY(button(d, "AccentBtn")->isEnabled());
+        QVERIFY(!d.findChild<QListWidget *>(QStringLiteral("ImportErrors"))->isVisible());
+
+        for (const char *name : {"Accounts", "Customers", "Suppliers", "Products", "Transactions"})
+            QTest::mouseClick(category(d, name), Qt::LeftButton, {}, QPoint(8, category(d, name)->height() / 2));
+        QCOMPARE(previewRows(d), 0);
+        QVERIFY(!button(d, "AccentBtn")->isEnabled());
+        QCOMPARE(category(d, "Products")->text(), QStringLiteral("Products (2)"));
+        QTest::mouseClick(category(d, "Products"), Qt::LeftButton, {}, QPoint(8, category(d, "Products")->height() / 2));
+        QCOMPARE(previewRows(d), 2);
+        QCOMPARE(cellText(d, 0, 3), QStringLiteral("Qty: 120 \u00B7 Cost: 720.00"));
+    }
+
+    void importSampleIntoTheBooks()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        // The sample is always read for the bank account; the target chosen
+        // applies when it is imported.
+        QComboBox *target = d.findChild<QComboBox *>();
+        target->setCurrentIndex(target->findData(QStringLiteral("1020")));
+        QTest::mouseClick(button(d, "SampleBtn"), Qt::LeftButton);
+        QTest::mouseClick(button(d, "AccentBtn"), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.lastSummary().total(), 9);
+        QCOMPARE(fresh->listCustomers(kTenant).size(), std::size_t(2));
+        FinancialDocument invoice;
+        QVERIFY(fresh->findDocumentByNumber(kTenant, QStringLiteral("QB-INV-2041"), &invoice));
+        QCOMPARE(invoice.grand_total, 5684.0);
+        QCOMPARE(invoice.tax_total, 784.0);
+        const std::vector<ExpenseBill> bills = fresh->listExpenseBills(kTenant, QStringLiteral("bill"));
+        QCOMPARE(bills.size(), std::size_t(1));
+        QCOMPARE(bills[0].ref_number, QStringLiteral("RV-88213"));
+        QCOMPARE(bills[0].tax_amount, 11520.0);
+
+        // The same batch again adds no second invoice or bill.
+        QuickBooksImportDialog again(fresh.get());
+        again.show();
+        QTest::mouseClick(button(again, "SampleBtn"), Qt::LeftButton);
+        QTest::mouseClick(button(again, "AccentBtn"), Qt::LeftButton);
+        QCOMPARE(again.lastSummary().documents + again.lastSummary().bills, 0);
+        QCOMPARE(fresh->listExpenseBills(kTenant, QStringLiteral("bill")).size(), std::size_t(1));
+        QCOMPARE(fresh->listCustomers(kTenant).size(), std::size_t(2));
+    }
+
+    // What could not be read is listed above the preview, file by file and
+    // row by row; what could be read is still shown.
+    void fileProblemsAreShown()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString csv = writeFile(QStringLiteral("Products.csv"),
+                                      "Item Name,SKU,Sales Price,Qty On Hand\nCement,CEM,850,12\nPaint,PNT,\"1.234,56\",4\n");
+        const QString broken = writeFile(QStringLiteral("Books.xlsx"), QByteArray("PK\x03\x04", 4) + QByteArray(" not a package"));
+        QStringList asked;
+        setImportFilesChooserForTests([&](QWidget *, const QString &caption, const QString &) {
+            asked.append(caption);
+            return QStringList{csv, broken, m_dir.filePath(QStringLiteral("gone.iif"))};
+        });
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        QTest::mouseClick(button(d, "PrimaryBtn"), Qt::LeftButton);
+        QTRY_VERIFY(!d.isReading());
+        QCOMPARE(asked.size(), 1);
+        QListWidget *errors = d.findChild<QListWidget *>(QStringLiteral("ImportErrors"));
+        QVERIFY(errors->isVisible());
+        QCOMPARE(errors->count(), 3);
+        QVERIFY(errors->item(0)->text().startsWith(QLatin1String("Products.csv, row 3: the amount \"1.234,56\"")));
+        QCOMPARE(errors->item(1)->text(), QStringLiteral("Invalid or empty Excel .xlsx archive: Books.xlsx"));
+        QCOMPARE(errors->item(2)->text(), QStringLiteral("Could not open file: gone.iif"));
+        QCOMPARE(previewRows(d), 1);
+        QVERIFY(button(d, "AccentBtn")->isEnabled());
+    }
+
+    // The right is read again when Import runs: a role switched while the
+    // studio was open is held to its own rights, and the studio says why.
+    void importRefusedAfterARoleSwitch()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        QTest::mouseClick(button(d, "SampleBtn"), Qt::LeftButton);
+        becomeBuiltInRole(*fresh, QStringLiteral("supervisor"));
+        QTest::mouseClick(button(d, "AccentBtn"), Qt::LeftButton);
+        QVERIFY(d.result() != int(QDialog::Accepted));
+        QVERIFY2(statusLabel(d) && statusLabel(d)->text().contains(QLatin1String("products only")),
+                 statusLabel(d) ? qPrintable(statusLabel(d)->text()) : "no status");
+        QCOMPARE(fresh->listCustomers(kTenant).size(), std::size_t(0));
+    }
+
+    void rightsOfTheBuiltInRoles_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("canImport");
+        QTest::addColumn<bool>("booksChoosable");
+        QTest::addRow("owner") << "owner" << true << true;
+        QTest::addRow("accountant") << "accountant" << true << true;
+        QTest::addRow("supervisor: products only") << "supervisor" << true << false;
+        QTest::addRow("cashier") << "cashier" << false << true;
+    }
+    void rightsOfTheBuiltInRoles()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, canImport);
+        QFETCH(bool, booksChoosable);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        becomeBuiltInRole(*fresh, role);
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        QTest::mouseClick(button(d, "SampleBtn"), Qt::LeftButton);
+        QCOMPARE(button(d, "AccentBtn")->isEnabled(), canImport);
+        QCOMPARE(category(d, "Customers")->isEnabled(), booksChoosable);
+        if (!canImport)
+            QCOMPARE(button(d, "AccentBtn")->toolTip(), QStringLiteral("Your current role has read-only access"));
+        if (canImport && !booksChoosable) {
+            QCOMPARE(previewRows(d), 2);
+            QTest::mouseClick(button(d, "AccentBtn"), Qt::LeftButton);
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(d.lastSummary().items, 2);
+            QCOMPARE(fresh->listCustomers(kTenant).size(), std::size_t(0));
+        }
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        applyTheme(qApp, dark);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        {
+            QuickBooksImportDialog d(fresh.get());
+            d.show();
+            QTest::mouseClick(button(d, "SampleBtn"), Qt::LeftButton);
+            saveShot(d, QStringLiteral("studio-sample"), dark);
+        }
+        const QString csv = writeFile(QStringLiteral("Statement.csv"),
+                                      "Date,Description,Reference,Paid In,Withdrawn\n2024-03-01,Till float,R1,5000,\n"
+                                      "31/02/2024,Rent,R2,,25000\n2024-03-04,KPLC token,R3,,1200\n");
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        d.readFiles({csv, m_dir.filePath(QStringLiteral("missing.qbo"))});
+        QTRY_VERIFY(!d.isReading());
+        saveShot(d, QStringLiteral("studio-file-errors"), dark);
+    }
+};
+
+QTEST_MAIN(QuickBooksImportDialogTest)
+#include "tst_quickbooksimportdialog.moc"

@@ -1,0 +1,174 @@
+# Writes the workbooks the XLSX reader test reads, with openpyxl (an
+# independent writer) and Python's zipfile, and what openpyxl reads back
+# from each as JSON, so the test compares our rows with another reader's.
+#   make_workbooks.py <folder>
+import datetime
+import io
+import json
+import re
+import sys
+import zipfile
+
+from openpyxl import Workbook, load_workbook
+
+folder = sys.argv[1]
+
+
+class Unseekable(io.RawIOBase):
+    """A stream zipfile cannot seek back in: it then writes every entry's
+    sizes and CRC in a data descriptor after the data."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.target.write(b)
+
+
+def shared_strings(parts, sheet, rich_text):
+    """Turns the inline strings of one sheet into shared strings; the cell
+    whose text is `rich_text` becomes a string item of two runs."""
+    strings = []
+
+    def to_shared(m):
+        text = m.group(2)
+        strings.append(text)
+        return '<c r="%s" t="s"><v>%d</v></c>' % (m.group(1), len(strings) - 1)
+
+    xml = parts[sheet].decode()
+    xml = re.sub(r'<c r="([A-Z]+[0-9]+)"[^>]*t="inlineStr"[^>]*><is><t>([^<]*)</t></is></c>', to_shared, xml)
+    parts[sheet] = xml.encode()
+    items = []
+    for s in strings:
+        if s == rich_text:
+            half = len(s) // 2
+            items.append('<si><r><t xml:space="preserve">%s</t></r><r><rPr><b/></rPr><t>%s</t></r></si>'
+                         % (s[:half], s[half:]))
+        else:
+            items.append('<si><t>%s</t></si>' % s)
+    parts['xl/sharedStrings.xml'] = (
+        '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+        ' count="%d" uniqueCount="%d">%s</sst>' % (len(items), len(items), ''.join(items))).encode()
+    types = parts['[Content_Types].xml'].decode().replace(
+        '</Types>', '<Override PartName="/xl/sharedStrings.xml" ContentType="application/'
+        'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+    parts['[Content_Types].xml'] = types.encode()
+    rels = parts['xl/_rels/workbook.xml.rels'].decode().replace(
+        '</Relationships>', '<Relationship Id="rIdStrings" Type="http://schemas.openxmlformats.org/officeDocument/'
+        '2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+    parts['xl/_rels/workbook.xml.rels'] = rels.encode()
+
+
+def read_parts(path):
+    with zipfile.ZipFile(path) as z:
+        return {n: z.read(n) for n in z.namelist()}
+
+
+def write_streamed(path, parts):
+    with open(path, 'wb') as f:
+        with zipfile.ZipFile(Unseekable(f), 'w', zipfile.ZIP_DEFLATED) as z:
+            for name, data in parts.items():
+                z.writestr(name, data)
+
+
+def cell_text(v):
+    if v is None:
+        return ''
+    if isinstance(v, datetime.datetime):
+        return v.date().isoformat()
+    if isinstance(v, datetime.date):
+        return v.isoformat()
+    if isinstance(v, bool):
+        return '1' if v else '0'
+    if isinstance(v, float) and v.is_integer():
+        return str(int(v))
+    return str(v).strip()
+
+
+def read_back(path):
+    wb = load_workbook(path)
+    sheets = []
+    for ws in wb.worksheets:
+        rows = []
+        for row in ws.iter_rows(values_only=True):
+            cells = [cell_text(v) for v in row]
+            while cells and cells[-1] == '':
+                cells.pop()
+            if any(cells):
+                rows.append(cells)
+        if rows:
+            sheets.append([ws.title, rows])
+    return sheets
+
+
+# The books of a small shop: customers with a gap in their columns, products
+# with numbers and a date, eight empty sheets, and suppliers on sheet10 (which
+# must come after sheet2).
+wb = Workbook()
+customers = wb.active
+customers.title = 'Customers'
+customers.append(['Customer', 'Phone', 'Email', 'Open Balance'])
+customers.append(['Amani Hardware Ltd', '+254 711 204118', 'accounts@amani.example', 1250.5])
+customers['A3'] = 'Baraka Stores'
+customers['D3'] = 0
+products = wb.create_sheet('Products')
+products.append(['Item Name', 'SKU', 'Sales Price', 'Purchase Cost', 'Qty On Hand', 'Date Added'])
+products.append(['Bamburi Cement 50kg', 'CEM-50', 850, 720.25, 120, datetime.date(2024, 2, 29)])
+products.append(['Crown Paint 4L', 'PNT-4', 2450, 1980, 36, datetime.date(2023, 12, 31)])
+for i in range(3, 10):
+    wb.create_sheet('Blank %d' % i)
+suppliers = wb.create_sheet('Suppliers')
+suppliers.append(['Vendor', 'Phone', 'Terms', 'Open Balance'])
+suppliers.append(['Rift Valley Wholesalers', '+254 733 118902', 'Net 15', 4000])
+plain = folder + '/plain.xlsx'
+wb.save(plain)
+
+parts = read_parts(plain)
+shared_strings(parts, 'xl/worksheets/sheet1.xml', 'Amani Hardware Ltd')
+books = folder + '/books.xlsx'
+write_streamed(books, parts)
+
+# Damaged packages.
+good = open(books, 'rb').read()
+open(folder + '/truncated.xlsx', 'wb').write(good[:len(good) * 3 // 5])
+
+bomb = dict(parts)
+bomb['xl/worksheets/sheet1.xml'] = parts['xl/worksheets/sheet1.xml'].replace(
+    b'<sheetData>', b'<sheetData>' + b' ' * (40 * 1024 * 1024))
+write_streamed(folder + '/bomb.xlsx', bomb)
+
+cut = dict(parts)
+sheet = parts['xl/worksheets/sheet2.xml'].decode()
+cut['xl/worksheets/sheet2.xml'] = sheet[:sheet.index('<row r="3"') + 40].encode()
+write_streamed(folder + '/cutxml.xlsx', cut)
+
+# A package whose headers claim its sheet inflates to 4 GB.
+with zipfile.ZipFile(folder + '/claims4gb.xlsx', 'w', zipfile.ZIP_DEFLATED) as z:
+    for name, data in parts.items():
+        z.writestr(name, data)
+claim = bytearray(open(folder + '/claims4gb.xlsx', 'rb').read())
+name = b'xl/worksheets/sheet1.xml'
+
+
+def claim_size(signature, name_length_at, name_at, size_at):
+    """Writes 4 GB into the uncompressed-size field of every header of
+    `signature` that names the sheet."""
+    pos = 0
+    while True:
+        pos = claim.find(signature, pos)
+        if pos < 0:
+            return
+        n = int.from_bytes(claim[pos + name_length_at:pos + name_length_at + 2], 'little')
+        if claim[pos + name_at:pos + name_at + n] == name:
+            claim[pos + size_at:pos + size_at + 4] = (0xFFFFFFF0).to_bytes(4, 'little')
+        pos += 4
+
+
+claim_size(b'PK\x03\x04', 26, 30, 22)  # local headers
+claim_size(b'PK\x01\x02', 28, 46, 24)  # central directory
+open(folder + '/claims4gb.xlsx', 'wb').write(bytes(claim))
+
+json.dump({'books': read_back(books), 'plain': read_back(plain)}, open(folder + '/expected.json', 'w'))

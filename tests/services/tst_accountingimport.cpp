@@ -1,0 +1,596 @@
+// The readers of files from other bookkeeping software: formats, rows to
+// records, amounts and dates, IIF transactions, statements, and workbooks
+// written by an independent writer (openpyxl), damaged ones included.
+#include "services/interchange/AccountingImportReaders.h"
+#include "services/interchange/ImportRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace solvanta;
+
+namespace {
+
+const QString kCurrency = QStringLiteral("KES");
+
+AccountingImportBundle readText(const QString &text, const QString &name, const QString &bank = QStringLiteral("1010"))
+{
+    AccountingImportBundle b;
+    parseAccountingImportText(text, name, kCurrency, bank, b);
+    return b;
+}
+
+QString tsv(const QList<QStringList> &lines)
+{
+    QStringList out;
+    for (const QStringList &l : lines) out.append(l.join(QLatin1Char('\t')));
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+const QStringList kTrnsHeader{"!TRNS", "TRNSTYPE", "DATE", "ACCNT", "NAME", "AMOUNT", "DOCNUM", "MEMO"};
+const QStringList kSplHeader{"!SPL", "TRNSTYPE", "DATE", "ACCNT", "NAME", "AMOUNT", "MEMO", "INVITEM", "QNTY", "PRICE"};
+
+QString python()
+{
+    // Debian's interpreter, where python3-openpyxl is installed.
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+QStringList trimmedRow(QStringList row)
+{
+    while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
+    return row;
+}
+
+} // namespace
+
+class AccountingImportTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QJsonObject m_expected;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QProcess p;
+        p.start(python(), {QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/interchange/make_workbooks.py"), m_dir.path()});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QFile json(m_dir.filePath(QStringLiteral("expected.json")));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        m_expected = QJsonDocument::fromJson(json.readAll()).object();
+    }
+
+    void delimiterFromTheFirst2000Characters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        const QString filler = QString(2000, QLatin1Char('x'));
+        QTest::addRow("5 tabs, 5 commas: comma") << "Customer,a\tb,c\td,e\tf,g\th\nAmani,x\ty\n" << "Amani";
+        QTest::addRow("6 tabs, 5 commas: tab") << "Customer\ta,b\tc,d\te,f\tg,h\tk\nAmani,x\ty\n" << "Amani,x";
+        QTest::addRow("commas after 2000 characters do not count")
+            << QStringLiteral("Customer\tPhone\t") + filler + QStringLiteral(",,,,,,,,\nAmani,x\ty\n") << "Amani,x";
+    }
+    void delimiterFromTheFirst2000Characters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        const AccountingImportBundle b = readText(text, QStringLiteral("list.csv"));
+        QCOMPARE(b.customers.size(), std::size_t(1));
+        QCOMPARE(b.customers[0].name, name);
+    }
+
+    void quotedCells()
+    {
+        const QString text = QStringLiteral("bare,\"with, comma\",\"say \"\"hi\"\"\"\n,,\n  left  ,  right  \n");
+        const ImportTable rows = splitDelimitedText(text, QLatin1Char(','));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], (QStringList{"bare", "with, comma", "say \"hi\""}));
+        QCOMPARE(rows[1], (QStringList{"left", "right"}));
+        const ImportTable multiline = splitDelimitedText(QStringLiteral("a,\"two\r\nlines\"\r\nb,c"), QLatin1Char(','));
+        QCOMPARE(multiline.size(), 2);
+        QCOMPARE(multiline[0][1], QStringLiteral("two\r\nlines"));
+    }
+
+    void unterminatedQuoteIsReported()
+    {
+        const AccountingImportBundle b =
+            readText(QStringLiteral("Customer,Phone\nAmani,0711\n\"Baraka,0722\nChama,0733\n"), QStringLiteral("c.csv"));
+        QCOMPARE(b.customers.size(), std::size_t(2));
+        QCOMPARE(b.errors.size(), 1);
+        QVERIFY2(b.errors.first().contains(QLatin1String("never closed")), qPrintable(b.errors.first()));
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::addRow("brackets and thousands comma") << "(1,250.50)" << true << -1250.5;
+        QTest::addRow("trailing CR") << "1,000.00 CR" << true << 1000.0;
+        QTest::addRow("trailing dr, lower case") << "75.10dr" << true << 75.1;
+        QTest::addRow("currency code before") << "KES 12,400" << true << 12400.0;
+        QTest::addRow("trailing minus") << "250-" << true << -250.0;
+        QTest::addRow("blanks between thousands") << "1 250 000" << true << 1250000.0;
+        QTest::addRow("leading decimal point") << ".50" << true << 0.5;
+        QTest::addRow("empty") << "" << true << 0.0;
+        QTest::addRow("two full stops") << "1.250.50" << false << 0.0;
+        QTest::addRow("decimal comma") << "1.234,56" << false << 0.0;
+        QTest::addRow("letters between digits") << "12O0" << false << 0.0;
+        QTest::addRow("no digits") << "n/a" << false << 0.0;
+    }
+    void amounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        bool read = !ok;
+        QCOMPARE(parseImportAmount(text, &read), value);
+        QCOMPARE(read, ok);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("date");
+        QTest::addRow("yyyyMMdd") << "20240105" << "2024-01-05";
+        QTest::addRow("OFX stamp") << "20240105120000.000[-5:EST]" << "2024-01-05";
+        QTest::addRow("ISO with a blank and time") << "2024-01-05 10:15" << "2024-01-05";
+        QTest::addRow("ISO with T") << "2024-01-05T10:15:00" << "2024-01-05";
+        QTest::addRow("day above 12 reads day first") << "13/04/2024" << "2024-04-13";
+        QTest::addRow("ambiguous reads month first") << "03/04/2024" << "2024-03-04";
+        QTest::addRow("two-digit year") << "1/5/24" << "2024-01-05";
+        QTest::addRow("dashes") << "12-31-2023" << "2023-12-31";
+        QTest::addRow("month name") << "05 Jan 2024" << "2024-01-05";
+        QTest::addRow("month name first") << "Jan 5, 2024" << "2024-01-05";
+        QTest::addRow("eight digits that are no date") << "20241305" << "";
+        QTest::addRow("no date") << "next Friday" << "";
+        QTest::addRow("empty") << "" << "";
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, date);
+        bool ok = false;
+        QCOMPARE(parseImportDate(text, &ok), date);
+        QCOMPARE(ok, !date.isEmpty());
+    }
+
+    void accountClasses_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("bank named m-pesa") << "BANK" << "M-Pesa Till 55012" << "Asset MobileMoney 102";
+        QTest::addRow("other asset named petty cash") << "OCASSET" << "Petty Cash" << "Asset Cash 100";
+        QTest::addRow("fixed asset") << "FIXASSET" << "Delivery Van" << "Asset CurrentAsset 130";
+        QTest::addRow("asset named stock") << "OCASSET" << "Stock on hand" << "Asset Inventory 120";
+        QTest::addRow("receivable") << "AR" << "Debtors" << "Asset AccountsReceivable 110";
+        QTest::addRow("payable") << "Accounts Payable (A/P)" << "Creditors" << "Liability AccountsPayable 200";
+        QTest::addRow("tax liability") << "OCLIAB" << "KRA VAT" << "Liability TaxPayable 210";
+        QTest::addRow("credit card") << "CCARD" << "Visa" << "Liability CurrentLiability 230";
+        QTest::addRow("equity") << "Equity" << "Owner" << "Equity Equity 300";
+        QTest::addRow("income") << "INC" << "Sales" << "Income Sales 400";
+        QTest::addRow("cost of sales") << "Cost of Goods Sold" << "Purchases" << "COGS CostOfGoodsSold 500";
+        QTest::addRow("expense") << "EXP" << "Rent" << "Expense OperatingExpense 600";
+    }
+    void accountClasses()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const LedgerAccountClass c = classifyAccountType(type, name);
+        QCOMPARE(QStringList({c.accountType, c.subType, c.codePrefix}).join(QLatin1Char(' ')), expected);
+    }
+
+    void expenseKeywords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("kplc token") << "KPLC prepaid token" << "6100" << "Utilities, Power & Internet";
+        QTest::addRow("bank rent: rent first") << "Bank of Kigali rent" << "6000" << "Rent & Lease";
+        QTest::addRow("inside a longer word") << "Customer feedback cards" << "6500" << "Bank & Mobile Money Charges";
+        QTest::addRow("supplier purchase") << "Stock purchase" << "5000" << "Cost of Goods Sold (Purchases)";
+        QTest::addRow("nothing known") << "Plumber" << "6600" << "Repairs, Maintenance & Misc";
+        QTest::addRow("empty") << "" << "6600" << "Repairs, Maintenance & Misc";
+    }
+    void expenseKeywords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QCOMPARE(classifyExpenseAccount(text), code);
+        QCOMPARE(expenseAccountName(classifyExpenseAccount(text)), name);
+    }
+
+    void formatDispatch_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::addRow(".IIF in capitals") << "LISTS.IIF" << "!CUST\tNAME\nCUST\tAmani\n" << "QuickBooks Desktop (.IIF)";
+        QTest::addRow("IIF header in a .txt") << "lists.txt" << "!ACCNT\tNAME\tACCNTTYPE\nACCNT\tBank\tBANK\n"
+                                              << "QuickBooks Desktop (.IIF)";
+        QTest::addRow("lower-case IIF header is delimited text")
+            << "lists.csv" << "!cust,name\nCUST,Amani\n" << "QuickBooks Online / Desktop (.CSV)";
+        QTest::addRow("statement tag in lower case") << "feed.txt" << "<stmttrn><trnamt>-5</stmttrn>"
+                                                     << "QuickBooks Web Connect (.QBO / .OFX)";
+        QTest::addRow(".xml holding an HTML table") << "report.xml"
+                                                    << "<table><tr><th>Customer</th><th>Phone</th></tr>"
+                                                       "<tr><td>Amani</td><td>0711</td></tr></table>"
+                                                    << "Microsoft Excel (.XLS)";
+        QTest::addRow(".csv holding Excel XML")
+            << "list.csv"
+            << "<Workbook><Worksheet ss:Name=\"Customers\" xmlns:ss=\"x\"><Table><Row><Cell><Data>Customer</Data></Cell>"
+               "<Cell><Data>Phone</Data></Cell></Row><Row><Cell><Data>Amani</Data></Cell></Row></Table></Worksheet></Workbook>"
+            << "Microsoft Excel (.XLS / XML)";
+        QTest::addRow("JSON array") << "export.json" << "[1,2]" << "QuickBooks Online (.JSON)";
+    }
+    void formatDispatch()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        QCOMPARE(readText(text, name).sourceKinds, QStringList{kind});
+    }
+
+    void quickBooksOnlineJson()
+    {
+        const QString json = QStringLiteral(
+            "{\"QueryResponse\":{\"Account\":[{\"Name\":\"Equity Bank\",\"AccountType\":\"Bank\"}],"
+            "\"Item\":[{\"Name\":\"Bamburi Cement 50kg Grey Bag\",\"Sku\":42,\"UnitPrice\":850,\"QtyOnHand\":12}],"
+            "\"Customer\":[{\"DisplayName\":\"Amani\",\"PrimaryPhone\":{\"FreeFormNumber\":\"0711\"}}]}}");
+        const AccountingImportBundle b = readText(json, QStringLiteral("qbo.json"));
+        QCOMPARE(b.accounts.size(), std::size_t(1));
+        QCOMPARE(b.accounts[0].code, QStringLiteral("1011"));
+        QCOMPARE(b.items.size(), std::size_t(1));
+        QCOMPARE(b.items[0].sku, QStringLiteral("Bamburi Cement 5"));
+        QCOMPARE(b.customers.at(0).phone, QStringLiteral("0711"));
+        QVERIFY(readText(QStringLiteral("{broken"), QStringLiteral("x.json")).sourceKinds.isEmpty());
+    }
+
+    // Header detection and the kind of list a table is, from what a shop's
+    // exports look like.
+    void tableKinds_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QString>("counts"); // accounts customers vendors items documents bills journals
+        QTest::addRow("report title above the header")
+            << "customers.csv" << "Amani Hardware\nCustomer Contact List\n\nCustomer,Phone,Email,Open Balance\n"
+                                  "Baraka,0711,b@x.example,0\nChama,0722,,1500\nTOTAL,,,1500\n"
+            << "0 2 0 0 1 0 0";
+        QTest::addRow("M-Pesa statement") << "mpesa.csv"
+                                          << "Receipt No.,Completion Time,Details,Paid In,Withdrawn\n"
+                                             "QK1,2024-03-01 10:00,Customer payment,500,\n"
+                                             "QK2,2024-03-01 11:00,KPLC token,,1200\n"
+                                          << "0 0 0 0 0 1 1";
+        QTest::addRow("product list") << "stock.csv" << "Item Name,SKU,Sales Price,Qty On Hand\nCement,CEM,850,12\n"
+                                      << "0 0 0 1 0 0 0";
+        QTest::addRow("chart of accounts") << "coa.csv" << "Account,Type,Detail Type,Balance\nBank,Bank,Checking,100\n"
+                                           << "1 0 0 0 0 0 0";
+        QTest::addRow("suppliers by label") << "vendor list.csv" << "Name,Phone\nRift,0733\n" << "0 0 1 0 0 0 0";
+        QTest::addRow("transactions") << "sales.csv"
+                                      << "Date,Transaction Type,Num,Name,Memo,Amount\n"
+                                         "01/03/2024,Invoice,1001,Amani,Cement,1000\n"
+                                         "01/03/2024,Payment,,Amani,,1000\n01/04/2024,Bill,B-9,Rift,Stock,500\n"
+                                      << "0 0 0 0 1 1 0";
+    }
+    void tableKinds()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, csv);
+        QFETCH(QString, counts);
+        const AccountingImportBundle b = readText(csv, label);
+        const QString got = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                .arg(b.accounts.size())
+                                .arg(b.customers.size())
+                                .arg(b.vendors.size())
+                                .arg(b.items.size())
+                                .arg(b.documents.size())
+                                .arg(b.bills.size())
+                                .arg(b.journals.size());
+        QCOMPARE(got, counts);
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+    }
+
+    void statementRowWithMoneyInAndOutKeepsBoth()
+    {
+        const AccountingImportBundle b = readText(
+            QStringLiteral("Date,Description,Reference,Paid In,Withdrawn\n2024-03-01,Till swap,R77,300,120\n"),
+            QStringLiteral("bank.csv"), QStringLiteral("1020"));
+        QCOMPARE(b.bills.size(), std::size_t(1));
+        QCOMPARE(b.journals.size(), std::size_t(1));
+        QCOMPARE(b.bills[0].total_amount, 120.0);
+        QCOMPARE(b.bills[0].payment_method, QStringLiteral("M-Pesa"));
+        QCOMPARE(b.journals[0].total_debit, 300.0);
+        QCOMPARE(b.journals[0].lines[0].account_name, QStringLiteral("M-Pesa / Mobile Money Till"));
+    }
+
+    // A number or date that cannot be read is that row's error: the row is
+    // neither imported as 0 nor dated today.
+    void unreadableCellsAreRowErrors_data()
+    {
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("decimal comma in a price") << "Item Name,Sales Price\nCement,\"1.234,56\"\nPaint,900\n"
+                                                  << "sheet.csv, row 2: the amount \"1.234,56\" is not a number";
+        QTest::addRow("date of no format") << "Date,Paid In,Details\n31 Febtember,500,x\n2024-01-02,20,y\n"
+                                           << "sheet.csv, row 2: the date \"31 Febtember\" is not a date";
+        QTest::addRow("statement row without a date") << "Date,Paid In,Details\n,500,x\n2024-01-02,20,y\n"
+                                                      << "sheet.csv, row 2: it has no date";
+    }
+    void unreadableCellsAreRowErrors()
+    {
+        QFETCH(QString, csv);
+        QFETCH(QString, message);
+        const AccountingImportBundle b = readText(csv, QStringLiteral("sheet.csv"));
+        QCOMPARE(b.errors.size(), 1);
+        QVERIFY2(b.errors.first().startsWith(message), qPrintable(b.errors.first()));
+        QCOMPARE(int(b.items.size() + b.journals.size()), 1); // the good row only
+    }
+
+    void transactionStatusFromOpenBalance_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("metadata");
+        QTest::addRow("partly paid") << "400" << "partial" << "{\"amount_paid\":600}";
+        QTest::addRow("within a cent of owed") << "999.995" << "sent" << "";
+        QTest::addRow("nothing open") << "0" << "paid" << "";
+    }
+    void transactionStatusFromOpenBalance()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, status);
+        QFETCH(QString, metadata);
+        const AccountingImportBundle b =
+            readText(QStringLiteral("Date,Transaction Type,Num,Name,Amount,Open Balance\n2024-05-02,Invoice,,Amani,1000,%1\n")
+                         .arg(open),
+                     QStringLiteral("t.csv"));
+        QCOMPARE(b.documents.size(), std::size_t(1));
+        QCOMPARE(b.documents[0].status, status);
+        QCOMPARE(b.documents[0].metadata, metadata);
+        QCOMPARE(b.documents[0].doc_number, QStringLiteral("QBO-INV-1001"));
+        QVERIFY(b.madeUpNumbers.contains(b.documents[0].id));
+    }
+
+    void iifGroups()
+    {
+        const QString text = tsv({
+            kTrnsHeader,
+            kSplHeader,
+            {"!ENDTRNS"},
+            {"TRNS", "CASH SALE", "03/01/2024", "Undeposited Funds", "Walk-in", "116", "CS-1", ""},
+            {"SPL", "CASH SALE", "03/01/2024", "Sales Income", "", "-100", "Cement", "CEM", "-2", "50"},
+            {"SPL", "CASH SALE", "03/01/2024", "VAT Payable", "", "-16", "", "", "", ""},
+            {"ENDTRNS"},
+            {"TRNS", "INVOICE", "03/02/2024", "Accounts Receivable", "Amani", "50", "", "Delivery fee"},
+            {"ENDTRNS"},
+            {"TRNS", "BILL", "01/31/2024", "Accounts Payable", "Rift", "-500", "B-1", ""},
+            {"SPL", "BILL", "01/31/2024", "Rent Expense", "", "500", "", "", "", ""},
+            {"ENDTRNS"},
+            {"TRNS", "GENERAL JOURNAL", "02/01/2024", "Checking", "", "100.04", "", "Off by 0.04"},
+            {"SPL", "GENERAL JOURNAL", "02/01/2024", "Owner Capital", "", "-100", "", "", "", ""},
+            {"ENDTRNS"},
+            {"TRNS", "GENERAL JOURNAL", "02/01/2024", "Checking", "", "100.06", "", "Off by 0.06"},
+            {"SPL", "GENERAL JOURNAL", "02/01/2024", "Owner Capital", "", "-100", "", "", "", ""},
+            {"ENDTRNS"},
+        });
+        const AccountingImportBundle b = readText(text, QStringLiteral("books.iif"));
+        QCOMPARE(b.documents.size(), std::size_t(2));
+        const FinancialDocument &sale = b.documents[0];
+        QCOMPARE(sale.doc_type, QStringLiteral("receipt"));
+        QCOMPARE(sale.status, QStringLiteral("paid"));
+        QCOMPARE(sale.line_items.size(), 1);
+        QCOMPARE(sale.line_items[0].qty, 2.0);
+        QCOMPARE(sale.line_items[0].unit_price, 50.0);
+        QCOMPARE(sale.subtotal, 100.0);
+        QCOMPARE(sale.tax_total, 16.0);
+        QCOMPARE(sale.grand_total, 116.0);
+        const FinancialDocument &invoice = b.documents[1];
+        QCOMPARE(invoice.line_items.size(), 1);
+        QCOMPARE(invoice.line_items[0].name, QStringLiteral("Delivery fee"));
+        QCOMPARE(invoice.grand_total, 50.0);
+        QCOMPARE(invoice.doc_number, QStringLiteral("QB-INV-1002"));
+
+        QCOMPARE(b.bills.size(), std::size_t(1));
+        QCOMPARE(b.bills[0].due_date, QStringLiteral("2024-03-01")); // 30 days across a leap February
+        QCOMPARE(b.bills[0].status, QStringLiteral("unpaid"));
+        QCOMPARE(b.bills[0].amount_paid, 0.0);
+        QCOMPARE(b.bills[0].expense_account_code, QStringLiteral("6000"));
+
+        QCOMPARE(b.journals.size(), std::size_t(1));
+        QCOMPARE(b.journals[0].entry_number, QStringLiteral("QB-JRN-0001"));
+        QCOMPARE(b.journals[0].lines[0].account_code, QStringLiteral("1010"));
+        QCOMPARE(b.journals[0].lines[1].account_code, QStringLiteral("3000"));
+        QCOMPARE(b.errors.size(), 1);
+        QVERIFY2(b.errors.first().contains(QLatin1String("differ by 0.06")), qPrintable(b.errors.first()));
+    }
+
+    void iifListsAndLineEnds()
+    {
+        const QString lf = tsv({{"!accnt", "name", "accnttype", "desc", "obamount", "balance"},
+                                {"accnt", "Equity Bank", "BANK", "", "", "900"},
+                                {"ACCNT", "Till 5501", "BANK", "M-Pesa till"},
+                                {"!CUST", "NAME", "COMPANYNAME"},
+                                {"CUST", "Jo", ""},
+                                {"!INVITEM", "NAME", "INVITEMTYPE", "PRICE", "QNTY", "REORDERPT"},
+                                {"INVITEM", "VAT16", "STAX", "0", "0", "0"},
+                                {"INVITEM", "Delivery", "SERVICE", "-300", "0", "0"}});
+        QString crlf = lf;
+        crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n\r\n"));
+        for (const QString &text : {lf, crlf}) {
+            const AccountingImportBundle b = readText(text, QStringLiteral("lists.iif"));
+            QCOMPARE(b.accounts.size(), std::size_t(2));
+            QCOMPARE(b.accounts[0].opening_balance, 0.0); // an empty OBAMOUNT present is 0
+            QCOMPARE(b.accounts[1].opening_balance, 0.0);
+            QCOMPARE(b.accounts[0].code, QStringLiteral("1011"));
+            QCOMPARE(b.accounts[1].code, QStringLiteral("1022"));
+            QCOMPARE(b.customers.at(0).name, QStringLiteral("Jo"));
+            QCOMPARE(b.items.size(), std::size_t(1));
+            QCOMPARE(b.items[0].unit_price, 300.0);
+            QCOMPARE(b.items[0].track_inventory, false);
+            QCOMPARE(b.items[0].low_stock_threshold, 10.0);
+        }
+    }
+
+    void ofxForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("SGML") << "OFXHEADER:100\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>kes\n<BANKTRANLIST>\n"
+                                 "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>20240105120000\n<TRNAMT>-250.00\n"
+                                 "<FITID>202401050000123456\n<NAME>KPLC PREPAID\n<MEMO>Token\n"
+                                 "<STMTTRN>\n<TRNTYPE>CREDIT\n<DTPOSTED>20240106\n<TRNAMT>1,200.00\n"
+                                 "<FITID>99\n<NAME>\n<MEMO>Till deposit\n</BANKTRANLIST></STMTRS></OFX>\n";
+        QTest::addRow("XML") << "<?xml version=\"1.0\"?><OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>kes</CURDEF>"
+                                "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20240105120000</DTPOSTED>"
+                                "<TRNAMT>-250.00</TRNAMT><FITID>202401050000123456</FITID><NAME>KPLC PREPAID</NAME>"
+                                "<MEMO>Token</MEMO></STMTTRN><STMTTRN><TRNTYPE>CREDIT</TRNTYPE>"
+                                "<DTPOSTED>20240106</DTPOSTED><TRNAMT>1,200.00</TRNAMT><FITID>99</FITID><NAME></NAME>"
+                                "<MEMO>Till deposit</MEMO></STMTTRN></BANKTRANLIST></STMTRS></OFX>";
+    }
+    void ofxForms()
+    {
+        QFETCH(QString, text);
+        const AccountingImportBundle b = readText(text, QStringLiteral("feed.qbo"), QStringLiteral("1020"));
+        QCOMPARE(b.bills.size(), std::size_t(1));
+        QCOMPARE(b.bills[0].ref_number, QStringLiteral("QBO-00123456"));
+        QCOMPARE(b.bills[0].total_amount, 250.0);
+        QCOMPARE(b.bills[0].currency, QStringLiteral("KES"));
+        QCOMPARE(b.bills[0].expense_date, QStringLiteral("2024-01-05"));
+        QCOMPARE(b.bills[0].expense_account_code, QStringLiteral("6100"));
+        QCOMPARE(b.bills[0].payment_method, QStringLiteral("M-Pesa"));
+        QCOMPARE(b.journals.size(), std::size_t(1));
+        QCOMPARE(b.journals[0].entry_number, QStringLiteral("QBO-99"));
+        QCOMPARE(b.journals[0].memo, QStringLiteral("Till deposit \u2014 Till deposit"));
+        QCOMPARE(b.journals[0].total_debit, 1200.0);
+    }
+
+    void htmlAndSpreadsheetMl()
+    {
+        const AccountingImportBundle html = readText(
+            QStringLiteral("<table><tr><th>Vendor</th><th>Phone</th></tr><tr><td><b>Simba</b> &amp; Sons</td>"
+                           "<td>0733</td></tr></table>"),
+            QStringLiteral("vendors.xls"));
+        QCOMPARE(html.vendors.size(), std::size_t(1));
+        QCOMPARE(html.vendors[0].name, QStringLiteral("Simba & Sons"));
+
+        const AccountingImportBundle xml = readText(
+            QStringLiteral("<?xml version=\"1.0\"?><Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+                           "<Worksheet ss:Name=\"Stock\"><Table><Row><Cell><Data>Item Name</Data></Cell>"
+                           "<Cell ss:Index=\"4\"><Data>Sales Price</Data></Cell></Row><Row><Cell><Data>Cement</Data>"
+                           "</Cell><Cell ss:Index=\"4\"><Data>850</Data></Cell></Row></Table></Worksheet></Workbook>"),
+            QStringLiteral("stock.xml"));
+        QCOMPARE(xml.items.size(), std::size_t(1));
+        QCOMPARE(xml.items[0].unit_price, 850.0);
+    }
+
+    // The rows our reader takes from workbooks written by openpyxl (shared
+    // and inline strings, a rich-text item, sheet10 after sheet2, a gap in
+    // the columns, numbers and dates, entries sized in data descriptors) are
+    // the rows openpyxl reads back.
+    void workbookRowsMatchAnIndependentReader_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addRow("written by openpyxl") << "plain";
+        QTest::addRow("shared strings, rich text, data descriptors") << "books";
+    }
+    void workbookRowsMatchAnIndependentReader()
+    {
+        QFETCH(QString, file);
+        QFile f(m_dir.filePath(file + QStringLiteral(".xlsx")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList errors;
+        bool opened = false;
+        const auto sheets = readXlsxSheets(f.readAll(), file, errors, &opened);
+        QVERIFY(opened);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        const QJsonArray expected = m_expected.value(file).toArray();
+        QCOMPARE(sheets.size(), expected.size());
+        for (int s = 0; s < sheets.size(); ++s) {
+            const QJsonArray sheet = expected.at(s).toArray();
+            QCOMPARE(sheets[s].first, sheet.at(0).toString());
+            const QJsonArray rows = sheet.at(1).toArray();
+            QCOMPARE(sheets[s].second.size(), rows.size());
+            for (int r = 0; r < rows.size(); ++r) {
+                QStringList want;
+                for (const QJsonValue &v : rows.at(r).toArray()) want.append(v.toString());
+                QCOMPARE(trimmedRow(sheets[s].second[r]), want);
+            }
+        }
+    }
+
+    void workbookToRecords()
+    {
+        const AccountingImportBundle b =
+            parseAccountingImportFiles({m_dir.filePath(QStringLiteral("books.xlsx"))}, kCurrency, QStringLiteral("1010"));
+        QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(b.sourceKinds, QStringList{QStringLiteral("Microsoft Excel (.XLSX)")});
+        QCOMPARE(b.customers.size(), std::size_t(2));
+        QCOMPARE(b.customers[0].name, QStringLiteral("Amani Hardware Ltd"));
+        QCOMPARE(b.documents.size(), std::size_t(1)); // Amani's open balance
+        QCOMPARE(b.documents[0].grand_total, 1250.5);
+        QCOMPARE(b.items.size(), std::size_t(2));
+        QCOMPARE(b.items[0].cost_price, 720.25);
+        QCOMPARE(b.vendors.size(), std::size_t(1));
+        QCOMPARE(b.vendors[0].payment_terms, QStringLiteral("Net 15"));
+    }
+
+    // Damaged or hostile packages end as messages, never as a crash (the
+    // tests run under the sanitizers) nor as memory reserved on a header's word.
+    void damagedPackages_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("truncated") << "truncated" << "";
+        QTest::addRow("a part claiming 4 GB") << "claims4gb" << "does not have the size its header gives";
+        QTest::addRow("high-ratio bomb") << "bomb" << "200 times";
+        QTest::addRow("XML cut mid-row") << "cutxml" << "damaged at line";
+    }
+    void damagedPackages()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        const AccountingImportBundle b = parseAccountingImportFiles(
+            {m_dir.filePath(file + QStringLiteral(".xlsx"))}, kCurrency, QStringLiteral("1010"));
+        QVERIFY(!b.errors.isEmpty());
+        QVERIFY2(b.errors.join(QLatin1Char('\n')).contains(message), qPrintable(b.errors.join(QLatin1Char('\n'))));
+        if (file == QLatin1String("cutxml")) {
+            QCOMPARE(b.items.size(), std::size_t(1)); // the row before the cut
+            QCOMPARE(b.customers.size(), std::size_t(2));
+        }
+    }
+
+    void filesThatCannotBeRead()
+    {
+        const QString tooBig = m_dir.filePath(QStringLiteral("huge.csv"));
+        QFile big(tooBig);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(kImportFileLimit + 1));
+        big.close();
+        const QString fine = m_dir.filePath(QStringLiteral("fine.csv"));
+        QFile ok(fine);
+        QVERIFY(ok.open(QIODevice::WriteOnly));
+        ok.write("Customer,Phone\nAmani,0711\n");
+        ok.close();
+        const AccountingImportBundle b = parseAccountingImportFiles(
+            {m_dir.filePath(QStringLiteral("missing.iif")), tooBig, fine}, kCurrency, QStringLiteral("1010"));
+        QCOMPARE(b.errors, (QStringList{QStringLiteral("Could not open file: missing.iif"),
+                                        QStringLiteral("File too large to import (over 100 MB): huge.csv")}));
+        QCOMPARE(b.sourceFiles, QStringList{QStringLiteral("fine.csv")});
+        QCOMPARE(b.customers.size(), std::size_t(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(AccountingImportTest)
+#include "tst_accountingimport.moc"
