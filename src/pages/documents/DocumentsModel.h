@@ -39,6 +39,7 @@ public:
         ToBillAction,
         ToInvoiceAction,
         PayAction,
+        SignAction,
         PdfAction,
         PrintAction,
         ActionCount
@@ -73,6 +74,8 @@ public:
     // The operator's levels of "documents.invoices" and "documents.payments",
     // and whether statements may be opened ("reports.financial").
     void setRights(int invoices, int payments, bool statements);
+    // Whether documents can be signed here (a fiscal service is there).
+    void setFiscalSigning(bool available);
 
     const DocumentArchiveEntry *entryAt(int row) const;
     int rowOfId(const QString &id) const;
@@ -137,6 +140,7 @@ private:
     int m_invoices = 0;
     int m_payments = 0;
     bool m_statements = false;
+    bool m_fiscalSigning = false;
 
 };
 

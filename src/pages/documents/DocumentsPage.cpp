@@ -486,6 +486,9 @@ void DocumentsPage::onRowAction(int row, int action)
     case DocumentsModel::PayAction:
         openReceivePaymentDialog(doc);
         break;
+    case DocumentsModel::SignAction:
+        signDocWithFiscal(doc);
+        break;
     default:
         break;
     }

@@ -46,6 +46,8 @@ namespace solvanta {
 
 class AddButtonDelegate;
 class CatalogueModel;
+class FiscalDeviceManager;
+struct FinancialDocument;
 class FlowQuestions;
 class HardwareManager;
 class TableViewStack;
@@ -60,6 +62,9 @@ public:
     // Where the page's questions go; the real dialogs unless a test hands
     // its own answers. Not owned.
     void setQuestions(FlowQuestions *questions);
+    // The fiscal service that signs the sales the fiscal profile signs
+    // without being asked (none: sales are not signed here). Not owned.
+    void setFiscalManager(FiscalDeviceManager *fiscal);
 
     // The sale as it stands.
     const std::vector<CartLine> &cartLines() const { return m_cartLines; }
@@ -199,9 +204,14 @@ private:
     QString baseCurrency() const;
     QString tenantId() const;
     FlowQuestions &questions() const;
+    // After a sale was posted: submits it for its fiscal signature when the
+    // profile signs such sales. A receipt to print (`printAfter`) then waits
+    // for the answer so that it carries the code; true when it waits.
+    bool signAfterSale(const FinancialDocument &doc, bool printAfter, bool allowDialog);
 
     VaultDatabase *m_vault = nullptr;
     QPointer<HardwareManager> m_hardware;
+    QPointer<FiscalDeviceManager> m_fiscal;
     FlowQuestions *m_questions = nullptr;
 
     std::vector<InventoryCategory> m_categories;

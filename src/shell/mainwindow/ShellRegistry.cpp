@@ -73,6 +73,7 @@ PageEntry tillPage()
         auto *page =
             new PosPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("PosPage"));
+        page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
         return page;
     };
     entry.connectToWindow = [](QWidget *page, MainWindow *window) {
@@ -204,6 +205,7 @@ PageEntry documentsPage()
         auto *page =
             new DocumentsPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("DocumentsPage"));
+        page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kNewDocument), [](QWidget *page, const QString &kind) {

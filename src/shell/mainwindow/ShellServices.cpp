@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "services/cloud/ApiClient.h"
+#include "services/fiscal/FiscalDeviceManager.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/updates/UpdateCheck.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -9,17 +10,20 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <memory>
+
 namespace solvanta {
 
 ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window)
     : QObject(window), m_vault(vault), m_api(api)
 {
     // Order of creation: hardware, payments gateway, fiscal manager, update
-    // check; then the LAN host and its beacon. Hardware and the update check
-    // are built. The hardware manager watches every key of the program for
+    // check; then the LAN host and its beacon. Hardware, the fiscal manager
+    // and the update check are built. The hardware manager watches every key of the program for
     // scanner bursts (it never takes keys meant for a text field).
     m_hardware = new HardwareManager(vault, window);
     qApp->installEventFilter(m_hardware);
+    m_fiscal = new FiscalDeviceManager(vault, api, m_hardware, window);
     m_updates = new UpdateChecker(vault, window);
     // The LAN host, when it is built, listens and announces itself only when
     // lanHostMayListen(vault) says so: a disabled host opens no port at all.
@@ -45,10 +49,24 @@ void ShellServices::scheduleStartup(MainWindow *window)
     }
     // The device scan, with the receipt printers answering on the shop's own
     // network, once the window is shown and painted.
+    // The fiscal search follows the device scan once, since the serial tax
+    // registers it offers come from the scan's list.
+    QPointer<FiscalDeviceManager> fiscal(m_fiscal);
     if (m_hardware) {
+        if (fiscal) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(m_hardware, &HardwareManager::discoveryFinished, m_fiscal, [fiscal, once]() {
+                QObject::disconnect(*once);
+                if (fiscal) fiscal->startDiscovery(false);
+            });
+        }
         QPointer<HardwareManager> hardware(m_hardware);
         QTimer::singleShot(650, window, [hardware]() {
             if (hardware) hardware->scanAllAsync(true);
+        });
+    } else if (fiscal) {
+        QTimer::singleShot(650, window, [fiscal]() {
+            if (fiscal) fiscal->startDiscovery(false);
         });
     }
 }

@@ -8,6 +8,7 @@
 namespace solvanta {
 
 class ApiClient;
+class FiscalDeviceManager;
 class HardwareManager;
 class MainWindow;
 class UpdateChecker;
@@ -22,11 +23,13 @@ public:
 
     UpdateChecker *updateChecker() const { return m_updates; }
     HardwareManager *hardware() const { return m_hardware; }
+    FiscalDeviceManager *fiscal() const { return m_fiscal; }
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
     // The start-up work of the services (after the window is shown): the
-    // update check at 450 ms, the device scan at 650 ms.
+    // update check at 450 ms, the device scan at 650 ms and, once it has
+    // ended, the search for fiscal middleware.
     void scheduleStartup(MainWindow *window);
     // Stops what a sign-out or the window's close stops.
     void stopForSignOut();
@@ -37,6 +40,7 @@ private:
     ApiClient *m_api = nullptr;
     UpdateChecker *m_updates = nullptr;
     HardwareManager *m_hardware = nullptr;
+    FiscalDeviceManager *m_fiscal = nullptr;
 };
 
 } // namespace solvanta
