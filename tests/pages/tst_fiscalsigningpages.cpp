@@ -13,6 +13,7 @@
 #include "pages/documents/DocumentsDelegates.h"
 #include "pages/documents/DocumentsModel.h"
 #include "pages/documents/DocumentsPage.h"
+#include "pages/dashboard/DocumentPreview.h"
 #include "records/Parties.h"
 #include "services/fiscal/FiscalDeviceManager.h"
 #include "services/hardware/HardwareManager.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace solvanta;
@@ -79,25 +81,30 @@ class TestFiscalSigningPages : public QObject {
         return c;
     }
 
-    void grabReceipt(const FinancialDocument &doc, const QString &name)
+    // The receipt as the shop sees it before printing: the preview dialog.
+    void grabReceipt(VaultDatabase *vault, const FinancialDocument &doc, const QString &name)
     {
+        QDir().mkpath(QStringLiteral("/tmp/shots-45"));
         for (bool dark : {false, true}) {
             applyTheme(qApp, dark);
-            QWidget frame;
-            auto *layout = new QVBoxLayout(&frame);
-            auto *sheet = new QTextBrowser(&frame);
-            TenantProfile shop;
-            shop.name = QStringLiteral("Duka La Amina");
-            shop.phone = QStringLiteral("0712 345 678");
-            sheet->setHtml(renderDocumentHtml(doc, shop, QString(), true, false, QStringLiteral("80mm")));
-            layout->addWidget(sheet);
-            frame.resize(420, 900);
-            frame.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&frame));
-            QDir().mkpath(QStringLiteral("/tmp/shots-45"));
-            const QString path =
-                QStringLiteral("/tmp/shots-45/%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            QVERIFY(frame.grab().save(path));
+            QWidget host;
+            host.resize(900, 1000);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            bool grabbed = false;
+            const QString path = QStringLiteral("/tmp/shots-45/%1-%2.png")
+                                     .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            QTimer::singleShot(0, &host, [&]() {
+                QWidget *dialog = QApplication::activeModalWidget();
+                if (!dialog) return;
+                dialog->resize(560, 980);
+                QTest::qWait(50);
+                auto *sheet = dialog->findChild<QTextBrowser *>(QStringLiteral("PreviewSheet"));
+                grabbed = sheet && sheet->toPlainText().contains(doc.doc_number) && dialog->grab().save(path);
+                dialog->close();
+            });
+            openDocumentPreviewDialog(&host, vault, doc);
+            QVERIFY(grabbed);
         }
         applyTheme(qApp, false);
     }
@@ -176,7 +183,7 @@ private slots:
             QVERIFY(waitFor([&] { return toastOf(f.page()).value(0) == QLatin1String("Kenya (KRA) Signed"); }));
             QCOMPARE(toastOf(f.page()).value(1), QStringLiteral("Control Code: ") + code);
             QCOMPARE(middleware().value("requests").toInt(), before + 1);
-            grabReceipt(f.vault()->listDocuments(kTillTenant, QString()).front(), QStringLiteral("receipt-signed"));
+            grabReceipt(f.vault(), f.vault()->listDocuments(kTillTenant, QString()).front(), QStringLiteral("receipt-signed"));
         } else {
             QTest::qWait(200);
             QVERIFY(!meta.contains("kra_control_code"));
@@ -281,6 +288,8 @@ private slots:
 
     void testReceiptPicture()
     {
+        TillPageFixture f;
+        QVERIFY(f.opened);
         FinancialDocument d = archivedDoc(QStringLiteral("receipt"), QStringLiteral("RCP-202612-0009"),
                                           QStringLiteral("paid"), 580, QStringLiteral("2026-12-14T10:00:00"),
                                           {{"fiscal_sandbox_code", "KRA-81E94D8C16CBF26B"},
@@ -292,7 +301,7 @@ private slots:
         d.line_items = {l};
         d.subtotal = 500;
         d.tax_total = 80;
-        grabReceipt(d, QStringLiteral("receipt-test"));
+        grabReceipt(f.vault(), d, QStringLiteral("receipt-test"));
     }
 };
 
