@@ -168,24 +168,34 @@ QList<FiscalDiscoveryProbe> loopbackProbes(QTcpServer &listening)
     return probes;
 }
 
+// A manager whose probes find one middleware on a free loopback port.
+struct DiscoveryRig {
+    QTcpServer middleware;
+    std::unique_ptr<FiscalDeviceManager> fiscal;
+    bool finished = false;
+
+    DiscoveryRig()
+    {
+        middleware.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        fiscal = std::make_unique<FiscalDeviceManager>(g_peer->vault.get(), nullptr, nullptr);
+        fiscal->setDiscoveryProbes(loopbackProbes(middleware));
+        QObject::connect(fiscal.get(), &FiscalDeviceManager::discoveryFinished, [this] { finished = true; });
+    }
+};
+
 // The GUI thread's share of a run: starting it (device copy, thread start)
 // and the delivery of the result.
 void BM_DiscoveryGuiShare(benchmark::State &state)
 {
-    QTcpServer middleware;
-    middleware.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    FiscalDeviceManager fiscal(g_peer->vault.get(), nullptr, nullptr);
-    fiscal.setDiscoveryProbes(loopbackProbes(middleware));
-    bool finished = false;
-    QObject::connect(&fiscal, &FiscalDeviceManager::discoveryFinished, [&finished] { finished = true; });
+    DiscoveryRig rig;
     for (auto _ : state) {
-        finished = false;
-        fiscal.startDiscovery(false);
+        rig.finished = false;
+        rig.fiscal->startDiscovery(false);
         state.PauseTiming();
-        // Wait for the worker to have posted, then time the delivery only.
+        // Only the event processing that delivers the result is timed.
         QElapsedTimer t;
         t.start();
-        while (!finished && t.elapsed() < 5000) {
+        while (!rig.finished && t.elapsed() < 5000) {
             QThread::msleep(1);
             state.ResumeTiming();
             QCoreApplication::processEvents();
@@ -197,16 +207,11 @@ void BM_DiscoveryGuiShare(benchmark::State &state)
 
 void BM_DiscoveryResult(benchmark::State &state)
 {
-    QTcpServer middleware;
-    middleware.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    FiscalDeviceManager fiscal(g_peer->vault.get(), nullptr, nullptr);
-    fiscal.setDiscoveryProbes(loopbackProbes(middleware));
-    bool finished = false;
-    QObject::connect(&fiscal, &FiscalDeviceManager::discoveryFinished, [&finished] { finished = true; });
+    DiscoveryRig rig;
     for (auto _ : state) {
-        finished = false;
-        fiscal.startDiscovery(false);
-        pumpUntil([&finished] { return finished; });
+        rig.finished = false;
+        rig.fiscal->startDiscovery(false);
+        pumpUntil([&rig] { return rig.finished; });
     }
 }
 

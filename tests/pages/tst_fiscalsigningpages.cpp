@@ -51,15 +51,6 @@ QPushButton *buttonByText(QWidget *parent, const QString &text)
     return nullptr;
 }
 
-template <typename F> bool waitFor(F done, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 } // namespace
 
 class TestFiscalSigningPages : public QObject {
@@ -180,7 +171,7 @@ private slots:
             const QString code = meta.value("kra_control_code").toString();
             QVERIFY(code.startsWith(QLatin1String("KRA-")));
             QVERIFY2(receipt.contains("CU Code: " + code.toUtf8()), receipt.constData());
-            QVERIFY(waitFor([&] { return toastOf(f.page()).value(0) == QLatin1String("Kenya (KRA) Signed"); }));
+            QVERIFY(QTest::qWaitFor([&] { return toastOf(f.page()).value(0) == QLatin1String("Kenya (KRA) Signed"); }));
             QCOMPARE(toastOf(f.page()).value(1), QStringLiteral("Control Code: ") + code);
             QCOMPARE(middleware().value("requests").toInt(), before + 1);
             grabReceipt(f.vault(), f.vault()->listDocuments(kTillTenant, QString()).front(), QStringLiteral("receipt-signed"));
@@ -224,7 +215,7 @@ private slots:
         dropToasts(f.page());
         f.vault()->setFixedNow(QDateTime(QDate(2026, 12, 15), QTime(9, 45), Qt::UTC));
         f.clickRowAction(doc.doc_number, DocumentsModel::SignAction);
-        QVERIFY(waitFor([&] { return !toastOf(f.page()).isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !toastOf(f.page()).isEmpty(); }));
         const QString code = metaOf(f.vault(), doc.id).value("kra_control_code").toString();
         QVERIFY(!code.isEmpty());
         QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Kenya (KRA) Signed — INV-202612-0007"));
@@ -232,7 +223,7 @@ private slots:
         QCOMPARE(middleware().value("last_body").toObject().value("buyer").toObject().value("buyerTaxPin").toString(),
                  QStringLiteral("A111222333C"));
         // Signed: the row says so and offers no second signature.
-        QVERIFY2(waitFor([&] {
+        QVERIFY2(QTest::qWaitFor([&] {
                      return f.cell(doc.doc_number, DocumentsModel::StatusColumn).endsWith(QString::fromUtf8(" · eTIMS"));
                  }),
                  qPrintable(f.cell(doc.doc_number, DocumentsModel::StatusColumn)));
@@ -283,7 +274,7 @@ private slots:
         QCOMPARE(toastOf(f.page()).value(0), QStringLiteral("Document created"));
         const auto invoices = f.vault()->listDocuments(kTillTenant, QStringLiteral("invoice"));
         QCOMPARE(invoices.size(), std::size_t(1));
-        QVERIFY(waitFor([&] { return metaOf(f.vault(), invoices[0].id).contains("kra_control_code"); }));
+        QVERIFY(QTest::qWaitFor([&] { return metaOf(f.vault(), invoices[0].id).contains("kra_control_code"); }));
     }
 
     void testReceiptPicture()

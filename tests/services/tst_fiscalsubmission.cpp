@@ -92,16 +92,8 @@ class TestFiscalSubmission : public QObject {
         std::optional<FiscalSignResult> got;
         m_fiscal->signDocument(doc, QStringLiteral("a123456789z"), manual,
                                [&got](const FiscalSignResult &r) { got = r; });
-        waitFor([&got] { return got.has_value(); }, timeoutMs);
+        QTest::qWaitFor([&got] { return got.has_value(); }, timeoutMs);
         return got;
-    }
-    template <typename F> static bool waitFor(F done, int timeoutMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
 
 private slots:
@@ -322,7 +314,7 @@ private slots:
         m_fiscal->signDocument(doc, QString(), false, [&got](const FiscalSignResult &r) { got = r; });
         // A payment is recorded while the device is working.
         QVERIFY(vault()->mergeDocumentMetadata(doc.id, {{"payment_reference", "QWE12RT45Y"}}));
-        QVERIFY(waitFor([&] { return got.has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 10000));
         QVERIFY2(got->success, qPrintable(got->message));
         const QJsonObject meta = metaOf(vault(), doc.id);
         QCOMPARE(meta.value("payment_reference").toString(), QStringLiteral("QWE12RT45Y"));
@@ -348,7 +340,7 @@ private slots:
             vault()->close();
         else
             FaultVfs::install().arm(FaultVfs::Write, 1, SQLITE_FULL);
-        QVERIFY(waitFor([&] { return got.has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 10000));
         FaultVfs::install().disarm();
         QVERIFY(!got->success);
         QVERIFY(!got->controlCode.isEmpty());
@@ -374,7 +366,7 @@ private slots:
         m_fiscal->signDocument(doc, QString(), true, [&first](const FiscalSignResult &r) { first = r; });
         m_fiscal->signDocument(doc, QString(), true, [&second](const FiscalSignResult &r) { second = r; });
         QVERIFY(second && !second->success);
-        QVERIFY(waitFor([&] { return first.has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return first.has_value(); }, 10000));
         QVERIFY2(first->success, qPrintable(first->message));
         const int requests = middlewareState().value("requests").toInt();
         // The caller's copy predates the stamp; the stored document has it.

@@ -6,12 +6,9 @@
 #include "pages/documents/DocumentsPage.h"
 
 #include "data/VaultDatabase.h"
-#include "records/Parties.h"
 #include "services/fiscal/FiscalDeviceManager.h"
 #include "uikit/SharedWidgets.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace solvanta {
 
@@ -26,18 +23,9 @@ void DocumentsPage::signDocWithFiscal(const FinancialDocument &doc)
     if (!m_fiscal || !m_vault) return;
     // The buyer is the customer the document is linked to, by id: two
     // customers may share a name, and a name is no proof of a tax PIN.
-    QString buyerPin;
-    const QString customerId = QJsonDocument::fromJson(doc.metadata.toUtf8())
-                                   .object()
-                                   .value(QLatin1String("customer_id"))
-                                   .toString()
-                                   .trimmed();
-    Customer customer;
-    if (!customerId.isEmpty() && m_vault->findCustomerById(tenantId(), customerId, &customer))
-        buyerPin = customer.tax_id;
     QPointer<DocumentsPage> self(this);
     const QString number = doc.doc_number;
-    m_fiscal->signDocument(doc, buyerPin, true, [self, number](const FiscalSignResult &result) {
+    m_fiscal->signDocument(doc, m_fiscal->buyerTaxPin(doc), true, [self, number](const FiscalSignResult &result) {
         if (!self) return;
         if (result.success) {
             self->refresh();

@@ -5,14 +5,11 @@
 #include "pages/pos/PosPage.h"
 
 #include "data/VaultDatabase.h"
-#include "records/Parties.h"
 #include "services/fiscal/FiscalDeviceManager.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/printing/ReceiptPrint.h"
 #include "uikit/SharedWidgets.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 namespace solvanta {
@@ -26,17 +23,9 @@ bool PosPage::signAfterSale(const FinancialDocument &doc, bool printAfter, bool 
 {
     if (!m_fiscal || !m_vault) return false;
     if (!FiscalDeviceManager::shouldAutoSign(doc, m_fiscal->loadConfig())) return false;
-    // The buyer's PIN comes from the customer the sale is linked to, by id.
-    QString buyerPin;
-    const QString customerId =
-        QJsonDocument::fromJson(doc.metadata.toUtf8()).object().value(QLatin1String("customer_id")).toString();
-    Customer customer;
-    if (!customerId.isEmpty() && m_vault->findCustomerById(tenantId(), customerId, &customer))
-        buyerPin = customer.tax_id;
-
     QPointer<PosPage> self(this);
     const QString key = doc.local_uuid.isEmpty() ? doc.id : doc.local_uuid;
-    m_fiscal->signDocument(doc, buyerPin, false, [self, key, doc, printAfter, allowDialog](const FiscalSignResult &result) {
+    m_fiscal->signDocument(doc, m_fiscal->buyerTaxPin(doc), false, [self, key, doc, printAfter, allowDialog](const FiscalSignResult &result) {
         // After the sale's own toast, also when the answer came at once.
         if (!self) return;
         QTimer::singleShot(0, self.data(), [self, key, doc, printAfter, allowDialog, result]() {

@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
+#include "records/Parties.h"
 #include "services/HttpExchange.h"
 #include "services/hardware/HardwareManager.h"
 
@@ -94,6 +95,16 @@ QJsonObject FiscalDeviceManager::buildSigningPayload(const FinancialDocument &do
                                                      const QString &buyerTaxPin)
 {
     return buildFiscalSigningPayload(doc, config, buyerTaxPin);
+}
+
+QString FiscalDeviceManager::buyerTaxPin(const FinancialDocument &doc) const
+{
+    const QString customerId = metadataText(doc.metadata, "customer_id");
+    Customer customer;
+    if (customerId.isEmpty() || !m_vault || !m_vault->isOpen() ||
+        !m_vault->findCustomerById(m_vault->currentTenantId(), customerId, &customer))
+        return QString();
+    return customer.tax_id;
 }
 
 bool FiscalDeviceManager::alreadySigned(const FinancialDocument &doc, QString *controlCode, QString *invoice) const

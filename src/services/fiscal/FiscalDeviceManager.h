@@ -77,6 +77,10 @@ public:
     void signDocument(const FinancialDocument &doc, const QString &buyerTaxPin, bool manualRequest,
                       FiscalSignCallback callback);
 
+    // The tax PIN of the buyer: that of the customer the document is linked
+    // to by id ("customer_id" in its metadata), never one found by name.
+    QString buyerTaxPin(const FinancialDocument &doc) const;
+
     // The idle time-out of later submissions (tests shorten it).
     void setIdleTimeoutForTests(int ms) { m_idleTimeoutMs = ms; }
 
