@@ -111,10 +111,13 @@ bool FiscalDeviceManager::alreadySigned(const FinancialDocument &doc, QString *c
 {
     *controlCode = metadataText(doc.metadata, fiscal_keys::kControlCode);
     *invoice = metadataText(doc.metadata, fiscal_keys::kInvoiceNumber);
-    if (controlCode->isEmpty() && m_vault && m_vault->isOpen()) {
+    if (controlCode->isEmpty() && m_vault && m_vault->isOpen() && !doc.id.isEmpty()) {
         // The stored document, too: the caller's copy may predate a signature.
+        // Its fiscal mark is read first, without opening its lines.
+        const QString tenant = m_vault->currentTenantId();
+        const std::vector<DocumentArchiveText> marks = m_vault->archiveTexts(tenant, QStringList{doc.id});
         FinancialDocument stored;
-        if (m_vault->findDocument(m_vault->currentTenantId(), documentKey(doc), &stored)) {
+        if (!marks.empty() && marks.front().signedFiscally && m_vault->findDocument(tenant, doc.id, &stored)) {
             *controlCode = metadataText(stored.metadata, fiscal_keys::kControlCode);
             *invoice = metadataText(stored.metadata, fiscal_keys::kInvoiceNumber);
         }
