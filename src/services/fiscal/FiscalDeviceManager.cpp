@@ -213,7 +213,7 @@ void FiscalDeviceManager::handleAnswer(const std::shared_ptr<Submission> &submis
             {QLatin1String(fiscal_keys::kSignedAt),
              QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
         };
-        return stamp(s, keys, result);
+        return stampSignedDocument(s, keys, result);
     }
     if (answered) {
         // An answer is the device's own refusal, in sandbox too: nothing is stamped.
@@ -230,10 +230,10 @@ void FiscalDeviceManager::handleAnswer(const std::shared_ptr<Submission> &submis
         {QLatin1String(fiscal_keys::kSandboxCode), fiscalSandboxCode(s.config, s.signature)},
         {QLatin1String(fiscal_keys::kSandboxInvoice), fiscalSandboxInvoice(s.config, s.doc.doc_number)},
     };
-    stamp(s, keys, failure(QString::fromUtf8(fiscal_text::kSandboxOnly), authority));
+    stampSignedDocument(s, keys, failure(QString::fromUtf8(fiscal_text::kSandboxOnly), authority));
 }
 
-void FiscalDeviceManager::stamp(const Submission &s, const QJsonObject &keys, FiscalSignResult result)
+void FiscalDeviceManager::stampSignedDocument(const Submission &s, const QJsonObject &keys, FiscalSignResult result)
 {
     QString error;
     const bool stored = m_vault && m_vault->isOpen() &&

@@ -102,7 +102,10 @@ private:
     struct Submission;
     void handleAnswer(const std::shared_ptr<Submission> &submission, int status, bool answered,
                       const QByteArray &body);
-    void stamp(const Submission &submission, const QJsonObject &keys, FiscalSignResult result);
+    // Merges the keys into the stored document, then reports. A device's
+    // signature that cannot be stored is a failure carrying its code and
+    // number, which also go to the audit chain.
+    void stampSignedDocument(const Submission &submission, const QJsonObject &keys, FiscalSignResult result);
     void finish(const Submission &submission, const FiscalSignResult &result);
     bool alreadySigned(const FinancialDocument &doc, QString *controlCode, QString *invoice) const;
     void deliverDiscovery(const QList<FiscalEndpointOption> &options);
