@@ -265,15 +265,41 @@ void addControlRoutes(Routes &routes, Store &store, FaultBook &faults)
     routes.add("POST", base + QStringLiteral("/tenants/([^/]{1,64})/(handshake|managed-payments)"),
                jsonBody([s](const Call &c) { return tenantFlags(*s, c); }));
     routes.add("POST", base + QStringLiteral("/fiscal"), jsonBody([s](const Call &c) {
+                   // The key the middleware checks every signature with (as a
+                   // device is given its CMC key); setting it starts a fresh
+                   // watch for the key appearing in a request.
+                   if (c.json.contains(QStringLiteral("signing_key"))) {
+                       s->setMeta(QStringLiteral("fiscal_signing_key"), c.trimmed("signing_key"));
+                       s->setMeta(QStringLiteral("fiscal_key_seen"), QStringLiteral("false"));
+                       s->setMeta(QStringLiteral("fiscal_last_signature"), QString());
+                   }
                    return configure(
                        *s, c,
                        {{"mode",
                          "fiscal_mode",
-                         {QStringLiteral("ok"), QStringLiteral("error"), QStringLiteral("down")}},
+                         {QStringLiteral("ok"), QStringLiteral("error"), QStringLiteral("down"),
+                          QStringLiteral("refuse")}},
                         {"variant",
                          "fiscal_variant",
-                         {QStringLiteral("auto"), QStringLiteral("kra"), QStringLiteral("nested")}}});
+                         {QStringLiteral("auto"), QStringLiteral("kra"), QStringLiteral("nested"),
+                          QStringLiteral("nocode")}}});
                }));
+    routes.add("GET", base + QStringLiteral("/fiscal"), [s](const Call &) {
+        return Reply::json(200,
+                           QJsonObject{{QStringLiteral("mode"), s->meta(QStringLiteral("fiscal_mode"))},
+                                       {QStringLiteral("variant"), s->meta(QStringLiteral("fiscal_variant"))},
+                                       {QStringLiteral("key_set"),
+                                        !s->meta(QStringLiteral("fiscal_signing_key")).isEmpty()},
+                                       {QStringLiteral("key_seen"),
+                                        s->meta(QStringLiteral("fiscal_key_seen")) == QLatin1String("true")},
+                                       {QStringLiteral("last_signature"),
+                                        s->meta(QStringLiteral("fiscal_last_signature"))},
+                                       {QStringLiteral("last_body"),
+                                        QJsonDocument::fromJson(s->meta(QStringLiteral("fiscal_last_body")).toUtf8())
+                                            .object()},
+                                       {QStringLiteral("requests"),
+                                        s->meta(QStringLiteral("fiscal_requests"), QStringLiteral("0")).toInt()}});
+    });
     routes.add("POST", base + QStringLiteral("/release"), jsonBody([s](const Call &c) {
                    // The seed of the key that signs the checksum lists: base64 of 32 bytes.
                    const QString seed = c.text("signing_key");

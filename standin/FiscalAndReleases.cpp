@@ -36,17 +36,39 @@ bool signatureMatches(const QByteArray &body, const QString &key, const QString 
 
 Reply fiscalSubmit(Store &store, const Call &call)
 {
+    store.setMeta(QStringLiteral("fiscal_requests"),
+                  QString::number(store.meta(QStringLiteral("fiscal_requests"), QStringLiteral("0")).toInt() + 1));
     const QString mode = store.meta(QStringLiteral("fiscal_mode"), QStringLiteral("ok"));
     if (mode == QLatin1String("down")) return Reply::dropped();
     if (mode == QLatin1String("error"))
         return fiscalError(500, QStringLiteral("999"),
                            QStringLiteral("The fiscal device is not responding."));
+    // The middleware holds the signing key itself; what a desk sends is only
+    // the HMAC. Whether the key was seen anywhere in a request is kept for
+    // inspection, since a key on the wire makes the signature worthless.
+    const QString key = store.meta(QStringLiteral("fiscal_signing_key"));
+    if (!key.isEmpty()) {
+        bool seen = call.body.contains(key.toUtf8());
+        for (const auto &[name, value] : call.headers)
+            seen = seen || value.contains(key.toUtf8()) || name.compare("cmcKey", Qt::CaseInsensitive) == 0;
+        store.setMeta(QStringLiteral("fiscal_key_seen"),
+                      seen || store.meta(QStringLiteral("fiscal_key_seen")) == QLatin1String("true")
+                          ? QStringLiteral("true")
+                          : QStringLiteral("false"));
+    }
     if (!call.bodyIsObject)
         return fiscalError(400, QStringLiteral("900"), QStringLiteral("The body must be a JSON object."));
-    const QString key = call.header("cmcKey").trimmed();
-    if (!key.isEmpty() && !signatureMatches(call.body, key, call.header("X-KRA-SIGNATURE")))
-        return fiscalError(401, QStringLiteral("910"),
-                           QStringLiteral("The signature does not match the invoice."));
+    // What the last submission disclosed, for a look at the privacy switches.
+    store.setMeta(QStringLiteral("fiscal_last_body"), QString::fromUtf8(call.body));
+    if (!key.isEmpty()) {
+        const bool good = signatureMatches(call.body, key, call.header("X-KRA-SIGNATURE"));
+        store.setMeta(QStringLiteral("fiscal_last_signature"), good ? QStringLiteral("ok") : QStringLiteral("bad"));
+        if (!good)
+            return fiscalError(401, QStringLiteral("910"),
+                               QStringLiteral("The signature does not match the invoice."));
+    }
+    if (mode == QLatin1String("refuse"))
+        return fiscalError(400, QStringLiteral("920"), QStringLiteral("The seller PIN is not registered."));
     const QString invoice = call.json.value(QStringLiteral("invoiceNumber")).toVariant().toString().trimmed();
     if (invoice.isEmpty())
         return fiscalError(400, QStringLiteral("901"), QStringLiteral("invoiceNumber is required."));
@@ -79,6 +101,9 @@ Reply fiscalSubmit(Store &store, const Call &call)
     QString variant = store.meta(QStringLiteral("fiscal_variant"), QStringLiteral("auto"));
     if (variant == QLatin1String("auto"))
         variant = regime.startsWith(QLatin1String("kra")) ? QStringLiteral("kra") : QStringLiteral("nested");
+    if (variant == QLatin1String("nocode"))
+        return Reply::json(200, QJsonObject{{QStringLiteral("resultCd"), QStringLiteral("000")},
+                                            {QStringLiteral("resultMsg"), QStringLiteral("Received")}});
     if (variant == QLatin1String("kra"))
         return Reply::json(200, QJsonObject{{QStringLiteral("resultCd"), QStringLiteral("000")},
                                             {QStringLiteral("resultMsg"), QStringLiteral("It is succeeded")},
@@ -218,7 +243,7 @@ void addFiscalRoutes(Routes &routes, Store &store)
     Store *s = &store;
     const QString base = QLatin1String(kFiscalPrefix);
     routes.add("GET", base + QStringLiteral("/verify"), [s](const Call &c) { return fiscalLookup(*s, c); });
-    routes.add("POST", base + QStringLiteral("/([^/]{1,64})(?:/[^/]{1,128}){0,4}"),
+    routes.add("POST", base + QStringLiteral("/([^/]{1,64})(?:/[^/]{1,128}){0,6}"),
                [s](const Call &c) { return fiscalSubmit(*s, c); });
 }
 

@@ -312,6 +312,9 @@ public:
     QString nextDocumentNumber(const QString &tenantId, const QString &docType, const QDate &localDate);
     bool saveDocument(const FinancialDocument &doc, bool enqueue, QString *error = nullptr);
     bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
+    // Adds keys to a stored document's metadata (re-read in the same scope);
+    // allowed to an operator who may complete sales or edit documents.
+    bool mergeDocumentMetadata(const QString &key, const QJsonObject &additions, QString *error = nullptr);
     // GoodsReceived
     bool receiveGoods(const QString &tenantId, const FinancialDocument &order,
                       const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,

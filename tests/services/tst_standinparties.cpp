@@ -348,11 +348,11 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("signedWith"); // empty: no signature header
         QTest::addColumn<int>("status");
-        QTest::addRow("signed with the key sent") << "cmc-key-1"
-                                                  << "cmc-key-1" << 200;
+        QTest::addRow("signed with the middleware's key") << "cmc-key-1"
+                                                          << "cmc-key-1" << 200;
         QTest::addRow("signed with another key") << "cmc-key-1"
                                                  << "cmc-key-2" << 401;
-        QTest::addRow("key sent, no signature") << "cmc-key-1"
+        QTest::addRow("key held, no signature") << "cmc-key-1"
                                                 << "" << 401;
         QTest::addRow("no key: nothing to check") << ""
                                                   << "" << 200;
@@ -367,7 +367,12 @@ private slots:
             {QStringLiteral("invoiceNumber"), QStringLiteral("INV-%1").arg(QTest::currentDataTag())},
             {QStringLiteral("grandTotal"), 116.0}};
         const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        Headers headers{{"X-KRA-PIN", "P051234567X"}, {"cmcKey", key.toUtf8()}};
+        // The middleware holds the key (as a device is given its CMC key);
+        // the request carries only the signature.
+        QCOMPARE(call("POST", QStringLiteral("/_standin/fiscal"), QJsonObject{{QStringLiteral("signing_key"), key}})
+                     .status,
+                 200);
+        Headers headers{{"X-KRA-PIN", "P051234567X"}};
         if (!signedWith.isEmpty())
             headers.append({"X-KRA-SIGNATURE", QMessageAuthenticationCode::hash(bytes, signedWith.toUtf8(),
                                                                                 QCryptographicHash::Sha256)
@@ -381,6 +386,9 @@ private slots:
         else
             QCOMPARE(answer.json.value(QStringLiteral("resultMsg")).toString(),
                      QStringLiteral("The signature does not match the invoice."));
+        QCOMPARE(call("POST", QStringLiteral("/_standin/fiscal"), QJsonObject{{QStringLiteral("signing_key"), QString()}})
+                     .status,
+                 200);
     }
 
     void fiscalSameInvoiceSameCodeAndModes()

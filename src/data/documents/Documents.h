@@ -35,6 +35,10 @@ public:
     // Replaces the whole metadata of the current tenant's document found by
     // local uuid or id, and marks it synced. No signal, no outbox entry.
     bool updateDocumentMetadata(const QString &key, const QString &metadataJson);
+    // Adds (or replaces) the given keys in the metadata of the current
+    // tenant's document found by local uuid or id, read and written in one
+    // scope; the other keys stay as stored. Emits dataChanged; no outbox entry.
+    bool mergeDocumentMetadata(const QString &key, const QJsonObject &additions, QString *error = nullptr);
 
 private:
     VaultCore &m_core;

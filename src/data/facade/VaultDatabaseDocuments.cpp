@@ -70,6 +70,15 @@ bool VaultDatabase::updateDocumentMetadata(const QString &key, const QString &me
     return m_domains->documents.updateDocumentMetadata(key, metadataJson);
 }
 
+bool VaultDatabase::mergeDocumentMetadata(const QString &key, const QJsonObject &additions, QString *error)
+{
+    // A cashier's sale is stamped after it was posted: the till's right
+    // serves as well as the documents' own.
+    if (!m_domains->gate.allows(guards::till, nullptr) && !m_domains->gate.allows(guards::documents, error))
+        return false;
+    return m_domains->documents.mergeDocumentMetadata(key, additions, error);
+}
+
 bool VaultDatabase::receiveGoods(const QString &tenantId, const FinancialDocument &order,
                                  const std::vector<GoodsReceiptLine> &lines, const QString &supplierId,
                                  const QString &supplierReference, FinancialDocument *note, ExpenseBill *bill,

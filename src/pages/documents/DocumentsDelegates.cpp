@@ -57,6 +57,7 @@ constexpr ButtonLook kLooks[DocumentsModel::ActionCount] = {
     {" To Bill", 0xF571, "#D97706", 0, 30, false, "Convert this LPO into an Accounts Payable Supplier Bill"},
     {" To Invoice", 0xF00C, "#0284C7", 0, 30, false, "Convert this Quotation into an official Tax Invoice"},
     {" Pay", 0xF00C, "#10B981", 0, 28, false, "Record full or partial installment payment against this invoice"},
+    {"", 0xF5BF, "#D97706", 30, 28, false, "Sign document with configured KRA ETR / eTIMS using your privacy settings"},
     {"", 0xF1C1, "#EF4444", 30, 28, false, "Save or reprint PDF"},
     {"", 0xF02F, "", 30, 28, false, "Reprint Document"},
     {" M-Pesa", 0xF3CD, "#059669", 0, 28, false, "Collect the balance due by an M-Pesa prompt on the customer's phone"},
@@ -175,7 +176,7 @@ int DocumentActionsDelegate::widestRow() const
                      rowWidth({DocumentsModel::ToInvoiceAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
                      rowWidth({DocumentsModel::PayAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction}),
                      rowWidth({DocumentsModel::PayAction, DocumentsModel::MpesaAction, DocumentsModel::SendAction,
-                               DocumentsModel::PdfAction, DocumentsModel::PrintAction})});
+                               DocumentsModel::SignAction, DocumentsModel::PdfAction, DocumentsModel::PrintAction})});
 }
 
 bool DocumentActionsDelegate::enabled(const QModelIndex &index, int action)

@@ -260,6 +260,14 @@ void DocumentsModel::setFilter(const QString &kind, const QStringList &segmentKi
     applyFilter();
 }
 
+void DocumentsModel::setFiscalSigning(bool available)
+{
+    if (available == m_fiscalSigning) return;
+    m_fiscalSigning = available;
+    if (!m_visible.empty())
+        emit dataChanged(index(0, ActionsColumn), index(int(m_visible.size()) - 1, ActionsColumn));
+}
+
 void DocumentsModel::setRights(int invoices, int payments, bool statements)
 {
     if (invoices == m_invoices && payments == m_payments && statements == m_statements) return;
@@ -400,6 +408,11 @@ QVariantList DocumentsModel::actionsFor(int row) const
         if (m_canPromptMpesa) actions << MpesaAction;
     }
     if (m_canSend && m_invoices >= AccessLevel::ViewOnly) actions << SendAction;
+    if (m_fiscalSigning && full && status != QLatin1String("void") &&
+        (type == QLatin1String("invoice") || type == QLatin1String("receipt") ||
+         type == QLatin1String("credit_note")) &&
+        !shownRow(row).signedFiscally)
+        actions << SignAction;
     if (m_invoices >= AccessLevel::ViewOnly) actions << PdfAction << PrintAction;
     return actions;
 }

@@ -39,6 +39,7 @@ public:
         ToBillAction,
         ToInvoiceAction,
         PayAction,
+        SignAction,
         PdfAction,
         PrintAction,
         MpesaAction, // with a verified M-Pesa prompt
@@ -78,6 +79,8 @@ public:
     // Whether rows offer sending to the customer and an M-Pesa prompt for
     // the balance; neither without the payments and messaging gateway.
     void setMessaging(bool canSend, bool canPromptMpesa);
+    // Whether documents can be signed here (a fiscal service is there).
+    void setFiscalSigning(bool available);
 
     const DocumentArchiveEntry *entryAt(int row) const;
     int rowOfId(const QString &id) const;
@@ -144,6 +147,7 @@ private:
     bool m_canSend = false;
     bool m_canPromptMpesa = false;
     bool m_statements = false;
+    bool m_fiscalSigning = false;
 
 };
 

@@ -493,6 +493,9 @@ void DocumentsPage::onRowAction(int row, int action)
     case DocumentsModel::SendAction:
         openSendMenu(doc, row);
         break;
+    case DocumentsModel::SignAction:
+        signDocWithFiscal(doc);
+        break;
     default:
         break;
     }

@@ -29,6 +29,7 @@ namespace solvanta {
 
 class DocumentActionsDelegate;
 class DocumentsModel;
+class FiscalDeviceManager;
 class FlowQuestions;
 class HardwareManager;
 class IntegrationGateway;
@@ -50,6 +51,13 @@ public:
     // customer and, once the M-Pesa prompt is verified, collecting the
     // balance by M-Pesa. Not owned.
     void setIntegrationGateway(IntegrationGateway *gateway);
+    // The fiscal service that signs documents (none: no Sign buttons and no
+    // automatic signing on save).
+    void setFiscalManager(FiscalDeviceManager *fiscal);
+    // Submits a stored document to the fiscal device on the operator's
+    // request, with the tax PIN of the customer the document names, and
+    // reports the outcome as a toast.
+    void signDocWithFiscal(const FinancialDocument &doc);
 
     // The main window's entries: a kind and status filter ("documents:paid"
     // and the like), and a new document of a kind ("" = the segment's).
@@ -109,12 +117,16 @@ private:
     FlowQuestions &questions() const;
     // The stored document as it is now (a row's copy may be stale).
     bool storedDocument(const QString &id, FinancialDocument *out) const;
+    // A document just saved goes to the fiscal device when the profile signs
+    // such documents without being asked.
+    void signAfterSave(const FinancialDocument &doc);
     void openSendMenu(const FinancialDocument &doc, int row);
     void refreshMessaging();
 
     VaultDatabase *m_vault = nullptr;
     HardwareManager *m_hardware = nullptr;
     QPointer<IntegrationGateway> m_gateway;
+    QPointer<FiscalDeviceManager> m_fiscal;
     FlowQuestions *m_questions = nullptr;
     DocumentsModel *m_model = nullptr;
     DocumentActionsDelegate *m_actions = nullptr;

@@ -390,9 +390,16 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
     m_searchEdit->setFocus(Qt::OtherFocusReason);
     m_searchEdit->selectAll();
 
+    // The fiscal signature; a receipt printed by itself waits for its code (a
+    // receipt that also pulses the drawer prints now, so the drawer opens).
+    const bool printWaits = signAfterSale(doc, printWanted && !drawerByReceipt, printOrPdfAfter);
+
     bool receiptPrinted = false;
     QString printStatus;
-    if (printWanted) {
+    if (printWaits) {
+        printStatus = QStringLiteral("Prints once the fiscal device has answered.");
+        receiptPrinted = true;
+    } else if (printWanted) {
         receiptPrinted = printReceipt(this, m_vault, m_hardware, doc, true, printOrPdfAfter, &printStatus);
         if (drawerByReceipt) {
             drawerOpened = receiptPrinted || (m_hardware && m_hardware->openCashDrawer(&drawerStatus));

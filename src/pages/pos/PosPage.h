@@ -46,6 +46,8 @@ namespace solvanta {
 
 class AddButtonDelegate;
 class CatalogueModel;
+class FiscalDeviceManager;
+struct FinancialDocument;
 class FlowQuestions;
 class HardwareManager;
 class IntegrationGateway;
@@ -64,6 +66,9 @@ public:
     // The payments gateway that carries M-Pesa prompts; without one (or with
     // its provider unverified) the till offers no prompt. Not owned.
     void setIntegrationGateway(IntegrationGateway *gateway);
+    // The fiscal service that signs the sales the fiscal profile signs
+    // without being asked (none: sales are not signed here). Not owned.
+    void setFiscalManager(FiscalDeviceManager *fiscal);
 
     // The sale as it stands.
     const std::vector<CartLine> &cartLines() const { return m_cartLines; }
@@ -213,10 +218,15 @@ private:
     QString baseCurrency() const;
     QString tenantId() const;
     FlowQuestions &questions() const;
+    // After a sale was posted: submits it for its fiscal signature when the
+    // profile signs such sales. A receipt to print (`printAfter`) then waits
+    // for the answer so that it carries the code; true when it waits.
+    bool signAfterSale(const FinancialDocument &doc, bool printAfter, bool allowDialog);
 
     VaultDatabase *m_vault = nullptr;
     QPointer<HardwareManager> m_hardware;
     QPointer<IntegrationGateway> m_gateway;
+    QPointer<FiscalDeviceManager> m_fiscal;
     FlowQuestions *m_questions = nullptr;
 
     std::vector<InventoryCategory> m_categories;

@@ -104,9 +104,26 @@ QString extraRowsHtml(const Page &p, bool a4)
     return html;
 }
 
+// A sandbox test stamp says so in words: it is no fiscal receipt.
+QString testStampBox(const Page &p)
+{
+    if (p.meta.fiscal_sandbox_code.isEmpty()) return QString();
+    return QStringLiteral(
+               "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" style=\"margin-top:10px; "
+               "border:1px dashed #B45309; border-radius:6px; background-color:#FFFBEB; color:#78350F; "
+               "font-size:%1;\"><tr><td>"
+               "<div style=\"font-weight:800;\">%2</div>"
+               "<div>Test Invoice: <b>%3</b></div>"
+               "<div>Test Code: <b style=\"font-family:monospace;\">%4</b></div>"
+               "</td></tr></table>")
+        .arg(p.small ? QStringLiteral("7.5pt") : QStringLiteral("8.5pt"),
+             esc(QString::fromUtf8(kFiscalTestStampLine)), esc(p.meta.fiscal_sandbox_invoice),
+             esc(p.meta.fiscal_sandbox_code));
+}
+
 QString fiscalBox(const Page &p)
 {
-    if (p.meta.kra_control_code.isEmpty()) return QString();
+    if (p.meta.kra_control_code.isEmpty()) return testStampBox(p);
     const QString invoice =
         p.meta.kra_invoice_number.isEmpty() ? p.doc.doc_number : p.meta.kra_invoice_number;
     return QStringLiteral(

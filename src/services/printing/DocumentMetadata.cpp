@@ -43,6 +43,8 @@ PrintedDocumentMetadata readPrintedMetadata(const QString &metadataText)
     m.fiscal_regime = text(o, "fiscal_regime", m.fiscal_regime);
     m.payment_reference = text(o, "payment_reference");
     m.seller_tax_id = text(o, "seller_tax_id");
+    m.fiscal_sandbox_code = text(o, "fiscal_sandbox_code");
+    m.fiscal_sandbox_invoice = text(o, "fiscal_sandbox_invoice");
     m.hospitality_space = text(o, "hospitality_space");
     m.cash_tendered = number(o, "cash_tendered");
     m.change_due = number(o, "change_due");

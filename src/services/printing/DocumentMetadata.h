@@ -25,6 +25,9 @@ struct PrintedDocumentMetadata {
     QString fiscal_regime = QStringLiteral("KRA eTIMS");
     QString payment_reference;
     QString seller_tax_id;
+    // A sandbox test stamp: printed only as a test, never as a fiscal signature.
+    QString fiscal_sandbox_code;
+    QString fiscal_sandbox_invoice;
     QString hospitality_space;
     double cash_tendered = 0;
     double change_due = 0;
@@ -44,6 +47,8 @@ QString printedQuantity(const QLocale &locale, double qty);
 double printedLineTotal(const DocumentLineItem &line);
 // created_at read as ISO 8601 in local time; now when it does not parse.
 QDateTime printedDocumentTime(const QString &createdAt);
+// The line printed beside a sandbox test stamp.
+inline constexpr char kFiscalTestStampLine[] = "TEST — not a fiscal receipt";
 // The verification link: the maker's address, "/solvanta" and the query.
 QString verificationLink(const FinancialDocument &doc, bool withCurrency);
 

@@ -173,6 +173,11 @@ QByteArray buildEscPosReceipt(const FinancialDocument &doc, const TenantProfile 
             const QString invoice = clean(meta.kra_invoice_number);
             if (!meta.kra_invoice_number.isEmpty()) out.line(QStringLiteral("CU Inv: ") + invoice);
             out.line(QStringLiteral("CU Code: ") + control).separator('-');
+        } else if (!meta.fiscal_sandbox_code.isEmpty()) {
+            out.raw(kCentre).line(QString::fromUtf8(kFiscalTestStampLine));
+            if (!meta.fiscal_sandbox_invoice.isEmpty())
+                out.line(QStringLiteral("Test Inv: ") + clean(meta.fiscal_sandbox_invoice));
+            out.line(QStringLiteral("Test Code: ") + clean(meta.fiscal_sandbox_code)).separator('-');
         }
     }
     out.raw(escPosQrBlock(clean(qrText)));

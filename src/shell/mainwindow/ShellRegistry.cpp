@@ -78,6 +78,7 @@ PageEntry tillPage()
         if (SyncEngine *sync = context.services ? context.services->syncEngine() : nullptr)
             QObject::connect(page, &PosPage::saleCompleted, sync, &SyncEngine::pushPendingChangesNow);
         if (context.services) page->setIntegrationGateway(context.services->payments());
+        page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
         return page;
     };
     entry.connectToWindow = [](QWidget *page, MainWindow *window) {
@@ -210,6 +211,7 @@ PageEntry documentsPage()
             new DocumentsPage(context.vault, context.services ? context.services->hardware() : nullptr, parent);
         page->setObjectName(QStringLiteral("DocumentsPage"));
         if (context.services) page->setIntegrationGateway(context.services->payments());
+        page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kNewDocument), [](QWidget *page, const QString &kind) {

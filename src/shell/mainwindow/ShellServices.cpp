@@ -4,6 +4,7 @@
 #include "records/access/Permissions.h"
 #include "services/cloud/ApiClient.h"
 #include "services/cloud/SyncEngine.h"
+#include "services/fiscal/FiscalDeviceManager.h"
 #include "services/hardware/HardwareManager.h"
 #include "services/lan/LanClusterBeacon.h"
 #include "services/lan/LanHostSettings.h"
@@ -17,21 +18,23 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <memory>
+
 namespace solvanta {
 
 ShellServices::ShellServices(VaultDatabase *vault, ApiClient *api, MainWindow *window)
     : QObject(window), m_vault(vault), m_api(api)
 {
     // Order of creation: hardware, payments gateway, fiscal manager, update
-    // check; then the LAN host and its beacon. Hardware, the payments gateway
-    // and the update check are built. The hardware manager watches every key
-    // of the program for scanner bursts (it never takes keys meant for a text
-    // field).
+    // check; then the LAN host and its beacon. The hardware manager watches
+    // every key of the program for scanner bursts (it never takes keys meant
+    // for a text field).
     m_hardware = new HardwareManager(vault, window);
     qApp->installEventFilter(m_hardware);
     // Payments and messaging: a child of the window, so a sign-out ends every
     // prompt and message in flight without anyone being called back.
     m_payments = new IntegrationGateway(vault, api, window);
+    m_fiscal = new FiscalDeviceManager(vault, api, m_hardware, window);
     m_updates = new UpdateChecker(vault, window);
     // The sync engine answers only through the window's own connections;
     // replies that arrive after the window is gone find no engine.
@@ -102,10 +105,24 @@ void ShellServices::scheduleStartup(MainWindow *window)
     }
     // The device scan, with the receipt printers answering on the shop's own
     // network, once the window is shown and painted.
+    // The fiscal search follows the device scan once, since the serial tax
+    // registers it offers come from the scan's list.
+    QPointer<FiscalDeviceManager> fiscal(m_fiscal);
     if (m_hardware) {
+        if (fiscal) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(m_hardware, &HardwareManager::discoveryFinished, m_fiscal, [fiscal, once]() {
+                QObject::disconnect(*once);
+                if (fiscal) fiscal->startDiscovery(false);
+            });
+        }
         QPointer<HardwareManager> hardware(m_hardware);
         QTimer::singleShot(650, window, [hardware]() {
             if (hardware) hardware->scanAllAsync(true);
+        });
+    } else if (fiscal) {
+        QTimer::singleShot(650, window, [fiscal]() {
+            if (fiscal) fiscal->startDiscovery(false);
         });
     }
 }

@@ -9,6 +9,7 @@
 namespace solvanta {
 
 class ApiClient;
+class FiscalDeviceManager;
 class HardwareManager;
 class LanClusterBeacon;
 class LanSyncServer;
@@ -39,12 +40,14 @@ public:
     // Null without a vault or a cloud client.
     SyncEngine *syncEngine() const { return m_sync; }
     IntegrationGateway *payments() const { return m_payments; }
+    FiscalDeviceManager *fiscal() const { return m_fiscal; }
 
     // Connects the services' signals to the window's handlers.
     void connectToWindow(MainWindow *window);
     // The start-up work of the services (after the window is shown): the
-    // update check at 450 ms, the device scan at 650 ms; the cloud sync at
-    // once (its first cycle, then every 30 s).
+    // update check at 450 ms, the device scan at 650 ms and, once it has
+    // ended, the search for fiscal middleware; the cloud sync at once (its
+    // first cycle, then every 30 s).
     void scheduleStartup(MainWindow *window);
     // Stops what a sign-out or the window's close stops.
     void stopForSignOut();
@@ -60,6 +63,7 @@ private:
     bool m_lanNoticeShown = false;
     SyncEngine *m_sync = nullptr;
     IntegrationGateway *m_payments = nullptr;
+    FiscalDeviceManager *m_fiscal = nullptr;
 };
 
 } // namespace solvanta
