@@ -4,9 +4,13 @@
 #include "vault/VaultCore.h"
 #include "vault/WriteScope.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace solvanta {
 
@@ -226,6 +230,35 @@ CaptureEventRecord buildCaptureEvent(VaultCore *vault, const QString &captureTyp
     return r;
 }
 
+QString fitCaptureImage(const QString &imageBase64, int maxChars)
+{
+    if (imageBase64.size() <= maxChars) return imageBase64;
+    // Phones send either bare base64 or a data URL; the stored picture is bare.
+    QString payload = imageBase64;
+    const qsizetype comma = payload.indexOf(QLatin1Char(','));
+    if (payload.startsWith(QLatin1String("data:")) && comma > 0) payload = payload.mid(comma + 1);
+    QImage image;
+    if (!image.loadFromData(QByteArray::fromBase64(payload.toLatin1()))) return QString();
+    if (image.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGB32);
+    // Base64 grows the bytes by a third; each try shrinks the sides by the
+    // square root of how far the last one overshot, so a few tries reach it.
+    const qsizetype maxBytes = qsizetype(maxChars) / 4 * 3;
+    double scale = 1.0;
+    for (int attempt = 0; attempt < 8 && !image.isNull(); ++attempt) {
+        const QImage scaled =
+            scale >= 1.0 ? image
+                         : image.scaled(qMax(1, int(image.width() * scale)), qMax(1, int(image.height() * scale)),
+                                        Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!scaled.save(&buffer, "JPEG", 80)) return QString();
+        if (jpeg.size() <= maxBytes) return QString::fromLatin1(jpeg.toBase64());
+        scale *= std::sqrt(double(maxBytes) / double(jpeg.size())) * 0.95;
+    }
+    return QString();
+}
+
 std::vector<CaptureEventRecord> loadRecentCaptures(VaultCore *vault)
 {
     std::vector<CaptureEventRecord> out;
@@ -246,7 +279,7 @@ bool appendCapture(VaultCore *vault, const CaptureEventRecord &capture)
     if (list.size() > size_t(kMaxCaptures)) list.resize(kMaxCaptures);
     QJsonArray array;
     for (CaptureEventRecord &r : list) {
-        if (r.image_base64.size() > kMaxStoredImage) r.image_base64.truncate(kMaxStoredImage);
+        if (r.image_base64.size() > kMaxStoredImage) r.image_base64 = fitCaptureImage(r.image_base64, kMaxStoredImage);
         array.append(r.toJson());
     }
     return saveEdgeArray(scope, tenantEdgeKey(vault, kEdgeCapturesKey), array) && scope.commit();
