@@ -238,7 +238,7 @@ private slots:
             break;
         case DevicesEcosystemPage::IotTab:
             writes = {"  + Add / Simulate Sensor"};
-            QCOMPARE(d.buttonsIn(page->findChild<QTableWidget *>(QStringLiteral("IotTable")), "Remove").size(), full ? 1 : 0);
+            QCOMPARE(page->findChild<QTableWidget *>(QStringLiteral("IotTable"))->item(0, 6)->data(Qt::UserRole + 11).toBool(), full);
             break;
         case DevicesEcosystemPage::DisplaysTab: {
             writes = {"  + Issue Queue Ticket", "  Call Next Customer", "  Clear Completed"};
@@ -248,7 +248,7 @@ private slots:
             break;
         }
         default: {
-            writes = {"  Connect & Register Service Point", "  Copy Terminal Link"};
+            writes = {"  Connect && Register Service Point", "  Copy Terminal Link"};
             int approve = 0;
             for (QTableWidget *t : page->findChildren<QTableWidget *>()) approve += d.buttonsIn(t, QStringLiteral("Approve")).size();
             QCOMPARE(approve, full ? 1 : 0);
@@ -260,6 +260,28 @@ private slots:
             QVERIFY2(b, qPrintable(w));
             QCOMPARE(b->isEnabled(), full);
         }
+    }
+
+    void removeSensorWithItsRowButton()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        for (const char *id : {"F1", "F2"})
+            ingestIotReading(d.vault(), QLatin1String(id), QString(), QString(), QString(), 9, 2, 8, QStringLiteral("127.0.0.1"), true);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::IotTab);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("IotAlerts"))->text(), QStringLiteral("2 Active Alert(s)"));
+        auto *table = page->findChild<QTableWidget *>(QStringLiteral("IotTable"));
+        auto *delegate = qobject_cast<RowButtonDelegate *>(table->itemDelegateForColumn(6));
+        QVERIFY(delegate);
+        const QRect cell = table->visualRect(table->model()->index(1, 6));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, delegate->buttonRect(cell).center());
+        const std::vector<IotSensorRecord> left = loadIotSensors(d.vault());
+        QCOMPARE(int(left.size()), 1);
+        QCOMPARE(left.front().device_id, QStringLiteral("F1"));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("IotAlerts"))->text(), QStringLiteral("1 Active Alert(s)"));
     }
 
     void hiddenTabMovesToFirstVisible()
@@ -380,7 +402,7 @@ private slots:
         QVERIFY(d.vault()->monitorPairingToken() != hostVault->monitorPairingToken());
         page->findChild<QLineEdit *>(QStringLiteral("ClientHostUrl"))->setText(link);
         page->findChild<QLineEdit *>(QStringLiteral("ServicePoint"))->clear();
-        QTest::mouseClick(d.button(QStringLiteral("  Connect & Register Service Point")), Qt::LeftButton);
+        QTest::mouseClick(d.button(QStringLiteral("  Connect && Register Service Point")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(int(loadLanTerminals(hostVault.get()).size()), 1, 5000);
         QCOMPARE(loadLanTerminals(hostVault.get()).front().terminal_id, QStringLiteral("till-a-Counter 2"));
 
@@ -388,7 +410,7 @@ private slots:
         LocalPeer peer;
         page->findChild<QLineEdit *>(QStringLiteral("ClientHostUrl"))->setText(peer.url(QStringLiteral("//?key=hostkey123")));
         // The toast of the last try may lie over the button; press it through the button itself.
-        d.button(QStringLiteral("  Connect & Register Service Point"))->click();
+        d.button(QStringLiteral("  Connect && Register Service Point"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(peer.requests.size(), 1, 5000);
         const QByteArray sent = peer.requests.first();
         QVERIFY(sent.startsWith("POST /api/lan/cluster/register HTTP/1.1"));
@@ -397,7 +419,7 @@ private slots:
 
         // A bare address has no key to send: nothing goes out.
         page->findChild<QLineEdit *>(QStringLiteral("ClientHostUrl"))->setText(peer.url(QString()));
-        d.button(QStringLiteral("  Connect & Register Service Point"))->click();
+        d.button(QStringLiteral("  Connect && Register Service Point"))->click();
         QTest::qWait(300);
         QCOMPARE(peer.requests.size(), 1);
     }
@@ -589,7 +611,7 @@ private slots:
         });
         QPushButton *cashier = nullptr;
         for (QPushButton *b : kiosk->findChildren<QPushButton *>(QStringLiteral("KioskService")))
-            if (b->text().startsWith(QLatin1String("  Cashier & Payments"))) cashier = b;
+            if (b->text().startsWith(QLatin1String("  Cashier && Payments"))) cashier = b;
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(cashier, Qt::LeftButton); // returns once the dialog closed by itself

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -206,6 +207,17 @@ quint16 DevicesEcosystemPage::hostPort() const
     return m_server ? m_server->port() : LanSyncServer::kFirstPort;
 }
 
+QStringList DevicesEcosystemPage::lanAddresses()
+{
+    if (m_server) return m_server->lanAddresses();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_addressesReadAt < 0 || now - m_addressesReadAt > 5000) {
+        m_addresses = lanIpv4Addresses();
+        m_addressesReadAt = now;
+    }
+    return m_addresses;
+}
+
 void DevicesEcosystemPage::applyPermissions()
 {
     if (!m_vault || !m_vault->isOpen() || !m_segmentBar) return;
@@ -338,7 +350,7 @@ QWidget *DevicesEcosystemPage::buildNetworkTab()
     m_servicePointEdit->setPlaceholderText(QStringLiteral("e.g. Counter 2 / Reception / Workshop"));
     form->addWidget(m_servicePointEdit, 1, 1);
     client->addLayout(form);
-    m_registerButton = new QPushButton(glyphIcon(0xF1EB, Qt::white, 12), QStringLiteral("  Connect & Register Service Point"), clientCard);
+    m_registerButton = new QPushButton(glyphIcon(0xF1EB, Qt::white, 12), QStringLiteral("  Connect && Register Service Point"), clientCard);
     m_registerButton->setObjectName(QStringLiteral("PrimaryBtn"));
     client->addWidget(m_registerButton);
     client->addStretch();
@@ -449,7 +461,7 @@ void DevicesEcosystemPage::refreshNetworkTab()
         m_hostServerToggle->setChecked(enabled);
     }
     const quint16 port = hostPort();
-    m_hostUrlEdit->setText(m_server ? primaryLanUrl(port, m_server->lanAddresses()) : primaryLanUrl(port));
+    m_hostUrlEdit->setText(primaryLanUrl(port, lanAddresses()));
     if (enabled) {
         m_hostStatusLabel->setText(QStringLiteral("ONLINE · Accepting Atomic Commits on Port %1 + UDP Discovery 8946").arg(port));
         m_hostStatusLabel->setStyleSheet(QStringLiteral("QLabel { font-weight: 800; color: #059669; }"));

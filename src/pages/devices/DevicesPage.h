@@ -87,6 +87,9 @@ private:
     // Full Access of the tab's key right now; otherwise a warning and false.
     bool mayWrite(int tab);
     quint16 hostPort() const;
+    // This machine's ranked LAN addresses, read at most every few seconds:
+    // every tab's links use them and the interface list is slow to read.
+    QStringList lanAddresses();
 
     void storeTestCapture(const QString &type, const QString &text, const QString &source);
     void onScannerTestEntered();
@@ -114,6 +117,9 @@ private:
     bool m_pending[TabCount] = {};
     QString m_deviceRoot = QStringLiteral("/");
     QString m_localHostName;
+    QStringList m_addresses;
+    qint64 m_addressesReadAt = -1;
+    QString m_qrLink; // the link the QR code shows
 
     // capture
     QLabel *m_companionQrLabel = nullptr;

@@ -64,6 +64,25 @@ QWidget *actionCell(QWidget *table, const QList<QPushButton *> &buttons, QWidget
     return fitButtonRow(cell);
 }
 
+// "Cancel" and the dialog's main action, right-aligned under its form; the
+// caller connects the action.
+QPushButton *addDialogButtons(QDialog &dialog, QVBoxLayout *layout, const QString &actionText)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    auto *action = new QPushButton(actionText, &dialog);
+    action->setObjectName(QStringLiteral("PrimaryBtn"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(action);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return action;
+}
+
+constexpr int kRowActionRole = Qt::UserRole + 11;
+constexpr int kRowIdRole = Qt::UserRole + 12;
+
 QString withKey(const QString &base, const QString &path, const QString &token)
 {
     return QStringLiteral("%1%2?key=%3").arg(base, path, token);
@@ -210,12 +229,14 @@ void DevicesEcosystemPage::onScannerTestEntered()
 void DevicesEcosystemPage::refreshCaptureTab()
 {
     if (!m_vault || !m_vault->isOpen()) return;
-    const QString link = m_server ? companionPageUrl(m_vault, hostPort(), m_server->lanAddresses())
-                                  : companionPageUrl(m_vault, hostPort());
+    const QString link = companionPageUrl(m_vault, hostPort(), lanAddresses());
     m_companionLinkEdit->setText(link);
-    if (!link.isEmpty()) {
+    if (link == m_qrLink && !link.isEmpty()) {
+        // The same link draws the same code.
+    } else if (!link.isEmpty()) {
         const QImage qr = renderQrImage(encodeQrText(link, 1), 460, QColor(QStringLiteral("#0F172A")), Qt::white, 3);
         m_companionQrLabel->setPixmap(QPixmap::fromImage(qr.scaled(166, 166, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        m_qrLink = link;
     } else {
         m_companionQrLabel->setPixmap(QPixmap());
     }
@@ -265,8 +286,11 @@ QWidget *DevicesEcosystemPage::buildCamerasTab()
     m_camerasTable->setHorizontalHeaderLabels({QStringLiteral("CAMERA"), QStringLiteral("ROLE"), QStringLiteral("PROTOCOL"),
                                                QStringLiteral("ENDPOINT / URL"), QStringLiteral("LAST PLATE"), QStringLiteral("ACTIONS")});
     styleDataTable(m_camerasTable, 48);
-    for (int c = 0; c < 6; ++c)
-        m_camerasTable->horizontalHeader()->setSectionResizeMode(c, c == 3 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    const int widths[] = {170, 100, 110, 0, 110, 170};
+    for (int c = 0; c < 6; ++c) {
+        m_camerasTable->horizontalHeader()->setSectionResizeMode(c, widths[c] == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (widths[c] > 0) m_camerasTable->setColumnWidth(c, widths[c]);
+    }
     split->addWidget(m_camerasTable);
     QVBoxLayout *preview = nullptr;
     auto *card = createDeviceCard(QStringLiteral("Live Camera Snapshot Preview"),
@@ -298,7 +322,7 @@ QWidget *DevicesEcosystemPage::buildCamerasTab()
 void DevicesEcosystemPage::refreshCamerasTab()
 {
     if (!m_vault || !m_vault->isOpen()) return;
-    const QString base = m_server ? primaryLanUrl(hostPort(), m_server->lanAddresses()) : primaryLanUrl(hostPort());
+    const QString base = primaryLanUrl(hostPort(), lanAddresses());
     // A camera gets the device key: it opens the plate and reading routes only.
     m_anprWebhookEdit->setText(withKey(base, QStringLiteral("/api/lan/iot/anpr"),
                                        lanScopedKey(m_vault->monitorPairingToken(), LanKeyScope::Device)));
@@ -378,15 +402,7 @@ void DevicesEcosystemPage::openAddCameraDialog()
     form->addRow(QStringLiteral("Protocol:"), protocol);
     form->addRow(QStringLiteral("URL / Device Path *:"), url);
     v->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    auto *save = new QPushButton(QStringLiteral("  Save Camera"), &dialog);
-    save->setObjectName(QStringLiteral("PrimaryBtn"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    v->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto *save = addDialogButtons(dialog, v, QStringLiteral("  Save Camera"));
     connect(save, &QPushButton::clicked, &dialog, [&]() {
         if (name->text().trimmed().isEmpty() || url->text().trimmed().isEmpty()) {
             showToast(&dialog, QStringLiteral("Required Fields"), QStringLiteral("Please enter Camera Name and Endpoint URL."), true);
@@ -491,8 +507,21 @@ QWidget *DevicesEcosystemPage::buildIotTab()
                                            QStringLiteral("LIVE READING"), QStringLiteral("SAFE RANGE"),
                                            QStringLiteral("STATUS / ALERT"), QStringLiteral("ACTIONS")});
     styleDataTable(m_iotTable, 48);
-    for (int c = 0; c < 7; ++c)
-        m_iotTable->horizontalHeader()->setSectionResizeMode(c, c == 1 || c == 5 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    // Fixed widths: measuring hundreds of rows on every reading is what made the tab slow.
+    const int widths[] = {130, 0, 110, 130, 150, 0};
+    for (int c = 0; c < 6; ++c) {
+        m_iotTable->horizontalHeader()->setSectionResizeMode(c, widths[c] == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (widths[c] > 0) m_iotTable->setColumnWidth(c, widths[c]);
+    }
+    auto *remove = new RowButtonDelegate(QStringLiteral("Remove"), kRowActionRole, m_iotTable);
+    m_iotTable->setItemDelegateForColumn(6, remove);
+    m_iotTable->setColumnWidth(6, 120);
+    m_iotTable->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
+    connect(remove, &RowButtonDelegate::clicked, this, [this](const QModelIndex &index) {
+        if (!mayWrite(IotTab)) return;
+        removeIotSensor(m_vault, index.data(kRowIdRole).toString());
+        refreshIotTab();
+    });
     layout->addWidget(m_iotTable, 1);
     connect(copy, &QPushButton::clicked, this, [this]() {
         copyText(m_iotApiUrlEdit->text(), QStringLiteral("IoT API Endpoint Copied"),
@@ -505,7 +534,7 @@ QWidget *DevicesEcosystemPage::buildIotTab()
 void DevicesEcosystemPage::refreshIotTab()
 {
     if (!m_vault || !m_vault->isOpen()) return;
-    const QString base = m_server ? primaryLanUrl(hostPort(), m_server->lanAddresses()) : primaryLanUrl(hostPort());
+    const QString base = primaryLanUrl(hostPort(), lanAddresses());
     m_iotApiUrlEdit->setText(withKey(base, QStringLiteral("/api/lan/iot/reading"),
                                      lanScopedKey(m_vault->monitorPairingToken(), LanKeyScope::Device)));
     const bool full = level(IotTab) == 2;
@@ -529,18 +558,11 @@ void DevicesEcosystemPage::refreshIotTab()
         status->setForeground(QColor(s.alert_active ? "#DC2626" : "#059669"));
         m_iotTable->setItem(r, 5, status);
         if (s.alert_active) ++alerts;
-        QList<QPushButton *> buttons;
-        if (full) {
-            auto *remove = new QPushButton(QStringLiteral("Remove"));
-            const QString id = s.device_id;
-            connect(remove, &QPushButton::clicked, this, [this, id]() {
-                if (!mayWrite(IotTab)) return;
-                removeIotSensor(m_vault, id);
-                refreshIotTab();
-            });
-            buttons << remove;
-        }
-        m_iotTable->setCellWidget(r, 6, actionCell(m_iotTable, buttons));
+        // "Remove" is painted by the column's delegate: hundreds of sensors cost no widgets.
+        auto *action = new QTableWidgetItem;
+        action->setData(kRowActionRole, full);
+        action->setData(kRowIdRole, s.device_id);
+        m_iotTable->setItem(r, 6, action);
     }
     m_iotAlertsLabel->setText(alerts > 0 ? QStringLiteral("%1 Active Alert(s)").arg(alerts) : QStringLiteral("All Sensors Normal"));
     m_iotAlertsLabel->setStyleSheet(alerts > 0 ? kRedPill : kGreenPill);
@@ -579,15 +601,7 @@ void DevicesEcosystemPage::openIotSensorDialog()
     form->addRow(QStringLiteral("Min Safe Alert:"), min);
     form->addRow(QStringLiteral("Max Safe Alert:"), max);
     v->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    auto *push = new QPushButton(QStringLiteral("  Push Reading"), &dialog);
-    push->setObjectName(QStringLiteral("PrimaryBtn"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(push);
-    v->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto *push = addDialogButtons(dialog, v, QStringLiteral("  Push Reading"));
     connect(push, &QPushButton::clicked, &dialog, [&]() {
         if (!mayWrite(IotTab)) return;
         ingestIotReading(m_vault, id->text().trimmed(), name->text().trimmed(), type->currentText(), unit->text().trimmed(),
@@ -720,7 +734,7 @@ void DevicesEcosystemPage::refreshDisplaysTab()
 {
     if (!m_vault || !m_vault->isOpen()) return;
     const quint16 port = hostPort();
-    const QStringList addresses = m_server ? m_server->lanAddresses() : lanIpv4Addresses();
+    const QStringList addresses = lanAddresses();
     m_queueUrlEdit->setText(displayPageUrl(m_vault, QStringLiteral("queue"), port, addresses));
     m_kioskUrlEdit->setText(displayPageUrl(m_vault, QStringLiteral("kiosk"), port, addresses));
     m_boardUrlEdit->setText(displayPageUrl(m_vault, QStringLiteral("board"), port, addresses));
@@ -750,20 +764,19 @@ void DevicesEcosystemPage::refreshDisplaysTab()
         auto *full = new QPushButton(QStringLiteral("Fullscreen"));
         full->setObjectName(QStringLiteral("PrimaryBtn"));
         QPointer<QComboBox> kind(combo);
-        connect(window, &QPushButton::clicked, this, [this, r, kind]() {
-            if (!kind) return;
-            m_displays->openScreen(r, kind->currentData().toString(), false, QString(), QString());
-            refreshDisplaysTab();
-        });
-        connect(full, &QPushButton::clicked, this, [this, r, kind]() {
-            if (!kind) return;
-            m_displays->openScreen(r, kind->currentData().toString(), true, QString(), QString());
-            refreshDisplaysTab();
-        });
+        const auto opener = [this, r, kind](bool fullScreen) {
+            return [this, r, kind, fullScreen]() {
+                if (!kind) return;
+                m_displays->openScreen(r, kind->currentData().toString(), fullScreen, QString(), QString());
+                refreshDisplaysTab();
+            };
+        };
+        connect(window, &QPushButton::clicked, this, opener(false));
+        connect(full, &QPushButton::clicked, this, opener(true));
         m_screensTable->setCellWidget(r, 3, actionCell(m_screensTable, {window, full}));
     }
 
-    std::vector<ServiceQueueTicket> tickets = loadServiceQueue(m_vault);
+    std::vector<ServiceQueueTicket> tickets = pollServiceQueue(m_vault);
     const ServiceQueueTicket *serving = nullptr;
     for (const ServiceQueueTicket &t : tickets)
         if (t.status == QLatin1String("calling") || t.status == QLatin1String("serving")) {
@@ -830,16 +843,8 @@ void DevicesEcosystemPage::openIssueTicketDialog()
     form->addRow(QStringLiteral("Service Department:"), department);
     form->addRow(QStringLiteral("Customer / Plate:"), customer);
     v->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    auto *issue = new QPushButton(QStringLiteral("  Issue Ticket"), &dialog);
-    issue->setObjectName(QStringLiteral("PrimaryBtn"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(issue);
-    v->addLayout(buttons);
+    auto *issue = addDialogButtons(dialog, v, QStringLiteral("  Issue Ticket"));
     ServiceQueueTicket ticket;
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     connect(issue, &QPushButton::clicked, &dialog, [&]() {
         if (!mayWrite(DisplaysTab)) return;
         ticket = issueQueueTicket(m_vault, department->currentText().trimmed(), customer->text().trimmed());

@@ -243,7 +243,7 @@ void QueueDisplayWindow::refresh()
 {
     m_clock->setText(clockText());
     if (!m_vault || !m_vault->isOpen()) return;
-    const std::vector<ServiceQueueTicket> queue = loadServiceQueue(m_vault);
+    const std::vector<ServiceQueueTicket> queue = pollServiceQueue(m_vault);
     const ServiceQueueTicket *current = nullptr;
     std::vector<const ServiceQueueTicket *> waiting;
     for (const ServiceQueueTicket &t : queue) {
@@ -469,7 +469,7 @@ KioskDisplayWindow::KioskDisplayWindow(VaultDatabase *vault, const QString &cust
     m_nameEdit->setObjectName(QStringLiteral("KioskNameEdit"));
     m_nameEdit->setPlaceholderText(QStringLiteral("Optional: Enter your Name, Phone, or Vehicle Plate (e.g. KDA 482P)..."));
     m_nameEdit->setAlignment(Qt::AlignCenter);
-    m_nameEdit->setMaximumWidth(640);
+    m_nameEdit->setFixedWidth(640);
     m_nameEdit->setMinimumHeight(46);
     const QString fieldStyle = QStringLiteral("QLineEdit { background: #0F172A; color: #F8FAFC; border: 1px solid #334155;"
                                               " border-radius: 10px; padding: 8px 12px; font-size: 16px; }");
@@ -481,7 +481,7 @@ KioskDisplayWindow::KioskDisplayWindow(VaultDatabase *vault, const QString &cust
         const KioskService &s = kServices[i];
         const QString title = QString::fromUtf8(s.title);
         auto *button = new QPushButton(glyphIcon(s.glyph, Qt::white, 24),
-                                       QStringLiteral("  %1\n%2").arg(title, QString::fromUtf8(s.subtitle)), this);
+                                       QStringLiteral("  %1\n%2").arg(title, QString::fromUtf8(s.subtitle)).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
         button->setObjectName(QStringLiteral("KioskService"));
         button->setIconSize(QSize(26, 26));
         button->setMinimumHeight(118);

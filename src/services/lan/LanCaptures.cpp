@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kMaxCaptures = 30;
 constexpr int kMaxStoredImage = 120000;
+constexpr int kParsedTextChars = 8192;
 
 const QRegularExpression &re(const char *pattern,
                              QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
@@ -208,17 +209,22 @@ CaptureEventRecord buildCaptureEvent(VaultCore *vault, const QString &captureTyp
     CaptureEventRecord r;
     r.id = VaultCore::newUuid();
     r.capture_type = captureType.trimmed().toLower();
-    r.raw_text = rawText.trimmed();
+    // Thirty captures are kept and rewritten together: a body of megabytes is
+    // kept as far as the readers look, not whole.
+    r.raw_text = rawText.left(kParsedTextChars * 2).trimmed().left(kParsedTextChars);
     r.image_base64 = imageBase64;
     r.source_device = sourceDevice.isEmpty() ? QStringLiteral("Phone Companion") : sourceDevice;
     r.created_at = edgeTimestamp(vault);
+    // What a plate, an ID or a receipt says stands at its head; a phone may
+    // post megabytes, and the readers look at the first 8 KiB only.
+    const QString head = r.raw_text.left(kParsedTextChars);
     if (r.capture_type == QLatin1String("plate")) {
-        const QString plate = extractNumberPlate(r.raw_text);
+        const QString plate = extractNumberPlate(head);
         r.parsed_fields.insert(QStringLiteral("plate"), plate.isEmpty() ? r.raw_text.toUpper() : plate);
     } else if (r.capture_type == QLatin1String("id_card")) {
-        r.parsed_fields = parseIdDocument(r.raw_text);
+        r.parsed_fields = parseIdDocument(head);
     } else if (r.capture_type == QLatin1String("receipt")) {
-        r.parsed_fields = parseReceiptText(r.raw_text);
+        r.parsed_fields = parseReceiptText(head);
     } else if (r.capture_type == QLatin1String("barcode")) {
         r.parsed_fields.insert(QStringLiteral("barcode"), r.raw_text);
     }
