@@ -4,6 +4,7 @@
 // kiosk placed on a given list of monitors. Screens are saved light and dark
 // under /tmp/shots-50 to be looked at.
 #include "FreshVault.h"
+#include "../uikit/ZbarReader.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/devices/DevicesPage.h"
@@ -260,6 +261,24 @@ private slots:
             QVERIFY2(b, qPrintable(w));
             QCOMPARE(b->isEnabled(), full);
         }
+    }
+
+    // A phone reads the companion link off the code at the size it is shown.
+    void companionCodeReads()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        auto *qr = page->findChild<QLabel *>(QStringLiteral("CompanionQr"));
+        const QImage shown = qr->pixmap().toImage();
+        QCOMPARE(shown.width(), 166);
+        const zbartest::Decoded read = zbartest::zbarDecode(shown, QStringLiteral("qrcode"));
+        QVERIFY2(read.ok, qPrintable(read.problem));
+        bool matches = false;
+        for (QLineEdit *e : page->findChildren<QLineEdit *>()) matches |= e->text() == QString::fromUtf8(read.data);
+        QVERIFY2(matches, read.data.constData());
+        QVERIFY(QString::fromUtf8(read.data).contains(QLatin1String("/companion?key=")));
     }
 
     void removeSensorWithItsRowButton()
