@@ -267,7 +267,8 @@ private slots:
             QVERIFY(appendCapture(v, i == 30 ? big : plate));
         const auto stored = loadRecentCaptures(v);
         QCOMPARE(stored.size(), size_t(30));
-        QCOMPARE(stored.front().image_base64.size(), 120000);
+        // Too big and no picture that decodes: left out, never cut to a broken file.
+        QVERIFY(stored.front().image_base64.isEmpty());
         QCOMPARE(stored.front().capture_type, QStringLiteral("barcode"));
         shop.use(QStringLiteral("other"));
         QVERIFY(loadRecentCaptures(v).empty());

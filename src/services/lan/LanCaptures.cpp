@@ -4,9 +4,13 @@
 #include "vault/VaultCore.h"
 #include "vault/WriteScope.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace solvanta {
 
@@ -14,6 +18,7 @@ namespace {
 
 constexpr int kMaxCaptures = 30;
 constexpr int kMaxStoredImage = 120000;
+constexpr int kParsedTextChars = 8192;
 
 const QRegularExpression &re(const char *pattern,
                              QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
@@ -204,17 +209,22 @@ CaptureEventRecord buildCaptureEvent(VaultCore *vault, const QString &captureTyp
     CaptureEventRecord r;
     r.id = VaultCore::newUuid();
     r.capture_type = captureType.trimmed().toLower();
-    r.raw_text = rawText.trimmed();
+    // Thirty captures are kept and rewritten together: a body of megabytes is
+    // kept as far as the readers look, not whole.
+    r.raw_text = rawText.left(kParsedTextChars * 2).trimmed().left(kParsedTextChars);
     r.image_base64 = imageBase64;
     r.source_device = sourceDevice.isEmpty() ? QStringLiteral("Phone Companion") : sourceDevice;
     r.created_at = edgeTimestamp(vault);
+    // What a plate, an ID or a receipt says stands at its head; a phone may
+    // post megabytes, and the readers look at the first 8 KiB only.
+    const QString head = r.raw_text.left(kParsedTextChars);
     if (r.capture_type == QLatin1String("plate")) {
-        const QString plate = extractNumberPlate(r.raw_text);
+        const QString plate = extractNumberPlate(head);
         r.parsed_fields.insert(QStringLiteral("plate"), plate.isEmpty() ? r.raw_text.toUpper() : plate);
     } else if (r.capture_type == QLatin1String("id_card")) {
-        r.parsed_fields = parseIdDocument(r.raw_text);
+        r.parsed_fields = parseIdDocument(head);
     } else if (r.capture_type == QLatin1String("receipt")) {
-        r.parsed_fields = parseReceiptText(r.raw_text);
+        r.parsed_fields = parseReceiptText(head);
     } else if (r.capture_type == QLatin1String("barcode")) {
         r.parsed_fields.insert(QStringLiteral("barcode"), r.raw_text);
     }
@@ -224,6 +234,35 @@ CaptureEventRecord buildCaptureEvent(VaultCore *vault, const QString &captureTyp
             r.parsed_fields.insert(it.key(), v);
     }
     return r;
+}
+
+QString fitCaptureImage(const QString &imageBase64, int maxChars)
+{
+    if (imageBase64.size() <= maxChars) return imageBase64;
+    // Phones send either bare base64 or a data URL; the stored picture is bare.
+    QString payload = imageBase64;
+    const qsizetype comma = payload.indexOf(QLatin1Char(','));
+    if (payload.startsWith(QLatin1String("data:")) && comma > 0) payload = payload.mid(comma + 1);
+    QImage image;
+    if (!image.loadFromData(QByteArray::fromBase64(payload.toLatin1()))) return QString();
+    if (image.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGB32);
+    // Base64 grows the bytes by a third; each try shrinks the sides by the
+    // square root of how far the last one overshot, so a few tries reach it.
+    const qsizetype maxBytes = qsizetype(maxChars) / 4 * 3;
+    double scale = 1.0;
+    for (int attempt = 0; attempt < 8 && !image.isNull(); ++attempt) {
+        const QImage scaled =
+            scale >= 1.0 ? image
+                         : image.scaled(qMax(1, int(image.width() * scale)), qMax(1, int(image.height() * scale)),
+                                        Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!scaled.save(&buffer, "JPEG", 80)) return QString();
+        if (jpeg.size() <= maxBytes) return QString::fromLatin1(jpeg.toBase64());
+        scale *= std::sqrt(double(maxBytes) / double(jpeg.size())) * 0.95;
+    }
+    return QString();
 }
 
 std::vector<CaptureEventRecord> loadRecentCaptures(VaultCore *vault)
@@ -246,7 +285,7 @@ bool appendCapture(VaultCore *vault, const CaptureEventRecord &capture)
     if (list.size() > size_t(kMaxCaptures)) list.resize(kMaxCaptures);
     QJsonArray array;
     for (CaptureEventRecord &r : list) {
-        if (r.image_base64.size() > kMaxStoredImage) r.image_base64.truncate(kMaxStoredImage);
+        if (r.image_base64.size() > kMaxStoredImage) r.image_base64 = fitCaptureImage(r.image_base64, kMaxStoredImage);
         array.append(r.toJson());
     }
     return saveEdgeArray(scope, tenantEdgeKey(vault, kEdgeCapturesKey), array) && scope.commit();

@@ -4,7 +4,10 @@
 #include "vault/VaultCore.h"
 #include "vault/WriteScope.h"
 
+#include <QDir>
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QUrl>
 
 #include <memory>
 
@@ -150,6 +153,57 @@ void removeCamera(VaultCore *vault, const QString &cameraId)
     for (const EdgeCameraRecord &c : loadCameras(vault))
         if (c.id != cameraId) kept.push_back(c);
     if (saveEdgeArray(scope, QLatin1String(kEdgeCamerasKey), toArray(kept))) scope.commit();
+}
+
+bool cameraMatchesPlateSource(const EdgeCameraRecord &camera, const QString &sourceDevice,
+                              const QString &peerAddress)
+{
+    if (!sourceDevice.isEmpty() && camera.name.compare(sourceDevice, Qt::CaseInsensitive) == 0) return true;
+    if (peerAddress.isEmpty()) return false;
+    const QString host = QUrl(camera.url.trimmed()).host();
+    if (host.isEmpty()) return false;
+    // The peer may come as an IPv4-mapped IPv6 address; compare the addresses, not the texts.
+    const QHostAddress a(host), b(peerAddress);
+    if (!a.isNull() && !b.isNull()) return a.isEqual(b, QHostAddress::TolerantConversion);
+    return host.compare(peerAddress, Qt::CaseInsensitive) == 0;
+}
+
+bool notePlateOnCamera(VaultCore *vault, const QString &sourceDevice, const QString &peerAddress,
+                       const QString &plate)
+{
+    for (EdgeCameraRecord cam : loadCameras(vault)) {
+        if (!cameraMatchesPlateSource(cam, sourceDevice, peerAddress)) continue;
+        cam.last_plate = plate;
+        cam.last_seen = edgeTimestamp(vault).replace(QLatin1Char('T'), QLatin1Char(' '));
+        cam.is_online = true;
+        upsertCamera(vault, cam);
+        return true;
+    }
+    return false;
+}
+
+std::vector<EdgeCameraRecord> discoverLocalCameras(VaultCore *vault, const QString &deviceRoot)
+{
+    std::vector<EdgeCameraRecord> out;
+    const QDir dev(QDir(deviceRoot).filePath(QStringLiteral("dev")));
+    const QStringList entries =
+        dev.entryList({QStringLiteral("video*")}, QDir::System | QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &entry : entries) {
+        if (out.size() >= 4) break;
+        bool ok = false;
+        const int number = entry.mid(5).toInt(&ok);
+        if ((ok ? number : 0) % 2 != 0) continue;
+        EdgeCameraRecord r;
+        r.id = QStringLiteral("usb_") + entry;
+        r.name = QStringLiteral("USB / Integrated Camera (%1)").arg(entry);
+        r.role = out.empty() ? QStringLiteral("pos_counter") : QStringLiteral("anpr_gate");
+        r.protocol = QStringLiteral("usb_webcam");
+        r.url = QStringLiteral("/dev/") + entry;
+        r.last_seen = edgeTimestamp(vault);
+        r.is_online = true;
+        out.push_back(r);
+    }
+    return out;
 }
 
 } // namespace solvanta

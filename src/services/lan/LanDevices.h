@@ -22,4 +22,19 @@ std::vector<EdgeCameraRecord> loadCameras(VaultCore *vault);
 void upsertCamera(VaultCore *vault, const EdgeCameraRecord &camera);
 void removeCamera(VaultCore *vault, const QString &cameraId);
 
+// Whether a plate read from `sourceDevice` at `peerAddress` is this camera's:
+// its name equals the source (letter case ignored) or its URL's host is the
+// peer address itself. A host that merely contains the address is another
+// camera (192.168.1.2 is not 192.168.1.25).
+bool cameraMatchesPlateSource(const EdgeCameraRecord &camera, const QString &sourceDevice,
+                              const QString &peerAddress);
+// Stores the plate on the first matching camera (online, seen now); false when none matched.
+bool notePlateOnCamera(VaultCore *vault, const QString &sourceDevice, const QString &peerAddress,
+                       const QString &plate);
+
+// The USB cameras under `deviceRoot` + "/dev" (video0, video2, …: the odd
+// nodes are a camera's metadata twins), at most four, as records not yet
+// stored. The nodes are listed, never opened.
+std::vector<EdgeCameraRecord> discoverLocalCameras(VaultCore *vault, const QString &deviceRoot = QStringLiteral("/"));
+
 } // namespace solvanta

@@ -5,6 +5,7 @@
 #include "vault/WriteScope.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace solvanta {
 
@@ -29,6 +30,34 @@ bool isServing(const QString &status)
 }
 
 } // namespace
+
+std::vector<ServiceQueueTicket> pollServiceQueue(VaultCore *vault)
+{
+    struct Parsed {
+        VaultCore *vault = nullptr;
+        quint64 epoch = 0;
+        QString key;
+        QString text;
+        std::vector<ServiceQueueTicket> tickets;
+    };
+    static Parsed last;
+    if (!vault || !vault->isOpen()) return {};
+    const QString key = queueKey(vault);
+    const QString text = vault->readCachedSecureValue(key);
+    if (last.vault != vault || last.epoch != vault->keyEpoch() || last.key != key || last.text != text) {
+        last.tickets.clear();
+        const QJsonDocument doc = QJsonDocument::fromJson(text.trimmed().toUtf8());
+        for (const QJsonValue &v : doc.array()) {
+            ServiceQueueTicket t = ServiceQueueTicket::fromJson(v.toObject());
+            if (!t.id.isEmpty()) last.tickets.push_back(std::move(t));
+        }
+        last.vault = vault;
+        last.epoch = vault->keyEpoch();
+        last.key = key;
+        last.text = text;
+    }
+    return last.tickets;
+}
 
 std::vector<ServiceQueueTicket> loadServiceQueue(VaultCore *vault)
 {

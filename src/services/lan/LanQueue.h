@@ -14,6 +14,11 @@ namespace solvanta {
 class VaultCore;
 
 std::vector<ServiceQueueTicket> loadServiceQueue(VaultCore *vault);
+// The same list for the screens that poll it (queue TV, the queue desk): the
+// stored text is read through the vault's cache and parsed again only when
+// it changed, so a poll of an unchanged queue of thousands costs next to
+// nothing. GUI thread only.
+std::vector<ServiceQueueTicket> pollServiceQueue(VaultCore *vault);
 // The ticket letter of a department ("S" for anything with "service", "bay", …).
 QString queueTicketLetter(const QString &department);
 // Issues a waiting ticket numbered per letter and local day (A-001, S-042);

@@ -4,6 +4,7 @@
 #include "pages/analytics/AnalyticsFxPage.h"
 #include "pages/customers/CustomersPage.h"
 #include "pages/dashboard/DashboardPage.h"
+#include "pages/devices/DevicesPage.h"
 #include "pages/documents/DocumentsPage.h"
 #include "pages/hub/IndustryHubPage.h"
 #include "pages/inventory/InventoryPage.h"
@@ -332,13 +333,44 @@ PageEntry accountingPage()
     return entry;
 }
 
+PageEntry devicesPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("devices");
+    entry.title = QStringLiteral("Devices & Displays");
+    entry.glyph = 0xF519;
+    entry.group = QString::fromLatin1(kGroupWorkspace);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        ShellServices *services = context.services;
+        auto *page = new DevicesEcosystemPage(context.vault, services ? services->lanServer() : nullptr,
+                                              services ? services->lanBeacon() : nullptr,
+                                              services ? services->hardware() : nullptr, parent);
+        page->setObjectName(QStringLiteral("DevicesPage"));
+        return page;
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QObject::connect(static_cast<DevicesEcosystemPage *>(page), &DevicesEcosystemPage::smartCaptureAutofillRequested,
+                         window, [window](const CaptureEventRecord &event) {
+                             window->routeSmartCapture(
+                                 makeSmartCapture(event.capture_type, event.raw_text, event.parsed_fields));
+                         });
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kShown),
+                         [](QWidget *page, const QString &) { static_cast<DevicesEcosystemPage *>(page)->refresh(); });
+    entry.actions.insert(QString::fromLatin1(page_action::kCloseDisplays), [](QWidget *page, const QString &) {
+        static_cast<DevicesEcosystemPage *>(page)->closeAllDisplays();
+    });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
 {
     // Pages join here as they are built, in sidebar order.
     return {dashboardPage(), tillPage(),      inventoryPage(), documentsPage(), hubPage(),
-            accountingPage(), customersPage(), staffPage(),     reportsPage(),   analyticsPage()};
+            accountingPage(), customersPage(), staffPage(),     reportsPage(),   analyticsPage(),
+            devicesPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

@@ -150,17 +150,7 @@ LanReply anpr(const LanRouteCall &c)
                                                         QJsonObject(), text(b, "image_base64"), camera);
     appendCapture(c.vault, record);
     const QString plate = record.parsed_fields.value(QStringLiteral("plate")).toString();
-    if (!plate.isEmpty()) {
-        for (EdgeCameraRecord cam : loadCameras(c.vault)) {
-            if (cam.name.compare(camera, Qt::CaseInsensitive) != 0 && !cam.url.contains(c.request.peer))
-                continue;
-            cam.last_plate = plate;
-            cam.last_seen = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            cam.is_online = true;
-            upsertCamera(c.vault, cam);
-            break;
-        }
-    }
+    if (!plate.isEmpty()) notePlateOnCamera(c.vault, camera, c.request.peer, plate);
     LanReply reply = LanReply::ok(QJsonObject{{QStringLiteral("ok"), true},
                                               {QStringLiteral("plate"), plate},
                                               {QStringLiteral("capture_id"), record.id}});

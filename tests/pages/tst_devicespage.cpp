@@ -1,0 +1,790 @@
+// The devices page driven as an operator would, offscreen: the five tabs at
+// each access level, the queue desk, terminals, joining another host on
+// 127.0.0.1, camera previews from a local peer, and the customer windows and
+// kiosk placed on a given list of monitors. Screens are saved light and dark
+// under /tmp/shots-50 to be looked at.
+#include "FreshVault.h"
+#include "../uikit/ZbarReader.h"
+
+#include "data/VaultDatabase.h"
+#include "pages/devices/DevicesPage.h"
+#include "pages/devices/DisplayWindows.h"
+#include "pages/devices/QueueTicketsModel.h"
+#include "records/Documents.h"
+#include "records/Plans.h"
+#include "records/access/Permissions.h"
+#include "records/access/StaffRole.h"
+#include "records/industry/CarWashBayTicket.h"
+#include "services/lan/LanCaptures.h"
+#include "services/lan/LanCluster.h"
+#include "services/lan/LanDevices.h"
+#include "services/lan/LanQueue.h"
+#include "services/lan/LanSyncServer.h"
+#include "uikit/Navigation.h"
+#include "uikit/Theme.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+// A peer on 127.0.0.1 that answers by path and remembers every request head.
+class LocalPeer : public QObject {
+public:
+    LocalPeer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s]() {
+                    m_buffers[s] += s->readAll();
+                    const QByteArray &b = m_buffers[s];
+                    const qsizetype end = b.indexOf("\r\n\r\n");
+                    if (end < 0) return;
+                    const QByteArray head = b.left(end);
+                    const qsizetype len = head.toLower().indexOf("content-length:");
+                    const int bodyLen = len < 0 ? 0 : head.mid(len + 15).split('\r').first().trimmed().toInt();
+                    if (b.size() < end + 4 + bodyLen) return;
+                    requests << b;
+                    const QByteArray path = head.split(' ').value(1);
+                    if (path.startsWith("/slow")) return; // never answers
+                    QByteArray type = "application/json", body = "{\"ok\":true,\"company_name\":\"Peer\",\"cluster_seq\":4}";
+                    if (path.startsWith("/jpeg")) {
+                        QImage img(64, 48, QImage::Format_RGB32);
+                        img.fill(QColor(20, 120, 200));
+                        QBuffer buf(&body);
+                        body.clear();
+                        buf.open(QIODevice::WriteOnly);
+                        img.save(&buf, "JPEG");
+                        type = "image/jpeg";
+                    } else if (path.startsWith("/html")) {
+                        body = "<html><body>camera login</body></html>";
+                        type = "text/html";
+                    }
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path); }
+    QList<QByteArray> requests;
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+QList<DisplayScreenInfo> twoScreens()
+{
+    return {{QStringLiteral("HDMI-1"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), true},
+            {QStringLiteral("DP-2"), QRect(1920, 0, 1024, 600), QRect(1920, 0, 1024, 600), false}};
+}
+
+class Desk {
+public:
+    Desk() { opened = fresh.open().isEmpty(); }
+    ~Desk() { page.reset(); }
+    VaultDatabase *vault() const { return fresh.get(); }
+
+    void becomeRole(const QHash<QString, int> &levels)
+    {
+        PermissionMap map = fullAccessPermissionMap();
+        for (auto it = levels.cbegin(); it != levels.cend(); ++it) setPermissionLevel(map, it.key(), it.value(), false);
+        QJsonObject json;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) json.insert(it.key(), it.value());
+        StaffRole role;
+        role.id = QStringLiteral("devices-role");
+        role.tenant_id = kTenant;
+        role.name = role.id;
+        role.permissions_json = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+        QVERIFY(vault()->saveRole(role, false));
+        vault()->setActiveRoleOverride(role.id);
+    }
+
+    DevicesEcosystemPage *open(LanSyncServer *server = nullptr)
+    {
+        page = std::make_unique<DevicesEcosystemPage>(vault(), server, nullptr, nullptr);
+        page->displayManager()->setScreenSource(twoScreens);
+        page->setLocalHostName(QStringLiteral("till-a"));
+        page->resize(1440, 900);
+        page->show();
+        page->refresh();
+        return QTest::qWaitForWindowExposed(page.get()) ? page.get() : nullptr;
+    }
+    QPushButton *button(const QString &text) const
+    {
+        for (QPushButton *b : page->findChildren<QPushButton *>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    QList<QPushButton *> buttonsIn(QTableWidget *table, const QString &text) const
+    {
+        QList<QPushButton *> out;
+        for (QPushButton *b : table->findChildren<QPushButton *>())
+            if (b->text() == text) out << b;
+        return out;
+    }
+    void showTab(int tab) { page->showTab(tab); }
+
+    FreshVault<VaultDatabase> fresh;
+    bool opened = false;
+    std::unique_ptr<DevicesEcosystemPage> page;
+};
+
+// Runs `act` on the next modal dialog named `name` once it is up.
+void onDialog(const QString &name, std::function<void(QDialog *)> act)
+{
+    QTimer::singleShot(50, [name, act]() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName() == name && d->isVisible()) {
+                act(d);
+                return;
+            }
+    });
+}
+
+QPushButton *dialogButton(QDialog *d, const QString &text)
+{
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+void clickCell(QTableView *view, int row, int column, const QRect &inCell)
+{
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, inCell.isNull() ? cell.center() : inCell.center());
+}
+
+void saveShot(QWidget *w, const QString &name, bool dark)
+{
+    QDir().mkpath(QStringLiteral("/tmp/shots-50"));
+    QVERIFY(w->grab().toImage().save(QStringLiteral("/tmp/shots-50/%1-%2.png").arg(name, dark ? "dark" : "light")));
+}
+
+} // namespace
+
+class TestDevicesPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { applyTheme(qApp, false); }
+
+    void accessLevels_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("level");
+        for (int tab = 0; tab < DevicesEcosystemPage::TabCount; ++tab)
+            for (int level = 0; level <= 2; ++level)
+                QTest::addRow("%s at %d", qPrintable(DevicesEcosystemPage::tabPermissionKey(tab)), level) << tab << level;
+    }
+    void accessLevels()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, level);
+        Desk d;
+        QVERIFY(d.opened);
+        issueQueueTicket(d.vault(), QStringLiteral("General Service"), QString());
+        registerLanTerminal(d.vault(), QStringLiteral("t1"), QStringLiteral("Till B"), QStringLiteral("Counter 2"),
+                            QString(), QString(), QStringLiteral("127.0.0.1"));
+        EdgeCameraRecord cam;
+        cam.name = QStringLiteral("Gate");
+        cam.url = QStringLiteral("rtsp://127.0.0.1/stream");
+        upsertCamera(d.vault(), cam);
+        ingestIotReading(d.vault(), QStringLiteral("F1"), QString(), QString(), QString(), 4, 2, 8, QStringLiteral("127.0.0.1"), true);
+        d.becomeRole({{DevicesEcosystemPage::tabPermissionKey(tab), level}});
+        auto *page = d.open();
+        QVERIFY(page);
+        QCOMPARE(page->segmentBar()->isSegmentVisible(tab), level > 0);
+        for (int other = 0; other < DevicesEcosystemPage::TabCount; ++other)
+            if (other != tab) QVERIFY(page->segmentBar()->isSegmentVisible(other));
+        const bool full = level == 2;
+        QStringList writes;
+        switch (tab) {
+        case DevicesEcosystemPage::CaptureTab:
+            writes = {"  Test Plate Snap", "  Test ID Snap", "  Test Receipt Snap"};
+            QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("ScannerTest"))->isEnabled(), full);
+            break;
+        case DevicesEcosystemPage::CamerasTab:
+            writes = {"  Zero-Config Scan Cameras", "  + Add IP / RTSP / USB Camera"};
+            QCOMPARE(d.buttonsIn(page->findChild<QTableWidget *>(QStringLiteral("CamerasTable")), "Remove").size(), full ? 1 : 0);
+            QCOMPARE(d.buttonsIn(page->findChild<QTableWidget *>(QStringLiteral("CamerasTable")), "Preview").size(), 1);
+            break;
+        case DevicesEcosystemPage::IotTab:
+            writes = {"  + Add / Simulate Sensor"};
+            QCOMPARE(page->findChild<QTableWidget *>(QStringLiteral("IotTable"))->item(0, 6)->data(Qt::UserRole + 11).toBool(), full);
+            break;
+        case DevicesEcosystemPage::DisplaysTab: {
+            writes = {"  + Issue Queue Ticket", "  Call Next Customer", "  Clear Completed"};
+            auto *view = page->findChild<QTableView *>(QStringLiteral("TicketsView"));
+            QCOMPARE(view->model()->index(0, QueueTicketsModel::ActionColumn).data(QueueTicketsModel::CanCompleteRole).toBool(), full);
+            QVERIFY(d.button(QStringLiteral("Window"))->isEnabled());
+            break;
+        }
+        default: {
+            writes = {"  Connect && Register Service Point", "  Copy Terminal Link"};
+            int approve = 0;
+            for (QTableWidget *t : page->findChildren<QTableWidget *>()) approve += d.buttonsIn(t, QStringLiteral("Approve")).size();
+            QCOMPARE(approve, full ? 1 : 0);
+            break;
+        }
+        }
+        for (const QString &w : writes) {
+            QPushButton *b = d.button(w);
+            QVERIFY2(b, qPrintable(w));
+            QCOMPARE(b->isEnabled(), full);
+        }
+    }
+
+    // A phone reads the companion link off the code at the size it is shown.
+    void companionCodeReads()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        auto *qr = page->findChild<QLabel *>(QStringLiteral("CompanionQr"));
+        const QImage shown = qr->pixmap().toImage();
+        QCOMPARE(shown.width(), 166);
+        const zbartest::Decoded read = zbartest::zbarDecode(shown, QStringLiteral("qrcode"));
+        QVERIFY2(read.ok, qPrintable(read.problem));
+        bool matches = false;
+        for (QLineEdit *e : page->findChildren<QLineEdit *>()) matches |= e->text() == QString::fromUtf8(read.data);
+        QVERIFY2(matches, read.data.constData());
+        QVERIFY(QString::fromUtf8(read.data).contains(QLatin1String("/companion?key=")));
+    }
+
+    void removeSensorWithItsRowButton()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        for (const char *id : {"F1", "F2"})
+            ingestIotReading(d.vault(), QLatin1String(id), QString(), QString(), QString(), 9, 2, 8, QStringLiteral("127.0.0.1"), true);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::IotTab);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("IotAlerts"))->text(), QStringLiteral("2 Active Alert(s)"));
+        auto *table = page->findChild<QTableWidget *>(QStringLiteral("IotTable"));
+        auto *delegate = qobject_cast<RowButtonDelegate *>(table->itemDelegateForColumn(6));
+        QVERIFY(delegate);
+        const QRect cell = table->visualRect(table->model()->index(1, 6));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, delegate->buttonRect(cell).center());
+        const std::vector<IotSensorRecord> left = loadIotSensors(d.vault());
+        QCOMPARE(int(left.size()), 1);
+        QCOMPARE(left.front().device_id, QStringLiteral("F1"));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("IotAlerts"))->text(), QStringLiteral("1 Active Alert(s)"));
+    }
+
+    void hiddenTabMovesToFirstVisible()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::DisplaysTab);
+        d.becomeRole({{QStringLiteral("devices.displays"), 0}, {QStringLiteral("devices.capture"), 0}});
+        page->applyPermissions();
+        QCOMPARE(page->segmentBar()->currentIndex(), int(DevicesEcosystemPage::CamerasTab));
+        QCOMPARE(page->tabStack()->currentIndex(), int(DevicesEcosystemPage::CamerasTab));
+    }
+
+    // A button left enabled from before a change of rights still writes nothing.
+    void writesAreCheckedWhenPressed()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        const ServiceQueueTicket done = issueQueueTicket(d.vault(), QStringLiteral("General"), QString());
+        issueQueueTicket(d.vault(), QStringLiteral("General"), QString());
+        setQueueTicketStatus(d.vault(), done.id, QStringLiteral("completed"), QString());
+        auto *page = d.open();
+        QVERIFY(page);
+        d.becomeRole({{QStringLiteral("devices.displays"), 1}, {QStringLiteral("devices.capture"), 1}});
+        for (const char *text : {"  Clear Completed", "  Call Next Customer", "  Test Plate Snap"}) {
+            QPushButton *b = d.button(QString::fromLatin1(text));
+            b->setEnabled(true);
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+        const std::vector<ServiceQueueTicket> queue = loadServiceQueue(d.vault());
+        QCOMPARE(int(queue.size()), 2);
+        QCOMPARE(queue.at(1).status, QStringLiteral("waiting"));
+        QVERIFY(loadRecentCaptures(d.vault()).empty());
+    }
+
+    void queueDesk()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::DisplaysTab);
+        for (const QString &customer : {QStringLiteral("KDA 482P"), QString()}) {
+            onDialog(QStringLiteral("IssueTicketDialog"), [customer](QDialog *dialog) {
+                dialog->findChild<QComboBox *>(QStringLiteral("Department"))->setCurrentText(QStringLiteral("Pharmacy & Lab"));
+                dialog->findChild<QLineEdit *>(QStringLiteral("Customer"))->setText(customer);
+                dialogButton(dialog, QStringLiteral("  Issue Ticket"))->click();
+            });
+            QTest::mouseClick(d.button(QStringLiteral("  + Issue Queue Ticket")), Qt::LeftButton);
+        }
+        auto *view = page->findChild<QTableView *>(QStringLiteral("TicketsView"));
+        QCOMPARE(view->model()->rowCount(), 2);
+        QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("P-001"));
+        QCOMPARE(view->model()->index(1, QueueTicketsModel::CustomerColumn).data().toString(), QStringLiteral("Walk-in"));
+        QCOMPARE(view->model()->index(1, QueueTicketsModel::ServicePointColumn).data().toString(), QStringLiteral("—"));
+
+        auto *point = page->findChild<QLineEdit *>(QStringLiteral("QueueServicePoint"));
+        point->clear();
+        QTest::mouseClick(d.button(QStringLiteral("  Call Next Customer")), Qt::LeftButton);
+        auto *serving = page->findChild<QLabel *>(QStringLiteral("NowServing"));
+        QCOMPARE(serving->text(), QStringLiteral("Now Serving: P-001  @  Counter 1"));
+        QCOMPARE(view->model()->index(0, QueueTicketsModel::StatusColumn).data().toString(), QStringLiteral("CALLING"));
+
+        // Complete the called ticket through its painted button.
+        auto *delegate = qobject_cast<RowButtonDelegate *>(view->itemDelegateForColumn(QueueTicketsModel::ActionColumn));
+        QVERIFY(delegate);
+        const QRect cell = view->visualRect(view->model()->index(0, QueueTicketsModel::ActionColumn));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->buttonRect(cell).center());
+        QCOMPARE(loadServiceQueue(d.vault()).front().status, QStringLiteral("completed"));
+        QCOMPARE(view->model()->index(0, QueueTicketsModel::ActionColumn).data(QueueTicketsModel::CanCompleteRole).toBool(), false);
+        QCOMPARE(serving->text(), QStringLiteral("Now Serving: ---"));
+
+        QTest::mouseClick(d.button(QStringLiteral("  Clear Completed")), Qt::LeftButton);
+        QCOMPARE(view->model()->rowCount(), 1);
+        QTest::mouseClick(d.button(QStringLiteral("  Call Next Customer")), Qt::LeftButton);
+        QTest::mouseClick(d.button(QStringLiteral("  Call Next Customer")), Qt::LeftButton);
+        // The second call finds nobody waiting and leaves the called ticket as it was.
+        QCOMPARE(loadServiceQueue(d.vault()).front().status, QStringLiteral("calling"));
+    }
+
+    void approveAndRevoke()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        registerLanTerminal(d.vault(), QStringLiteral("t1"), QStringLiteral("Till B"), QStringLiteral("Counter 2"),
+                            QStringLiteral("Ann"), QStringLiteral("cashier"), QStringLiteral("127.0.0.1"));
+        auto *page = d.open();
+        QVERIFY(page);
+        QTableWidget *terminals = nullptr;
+        for (QTableWidget *t : page->findChildren<QTableWidget *>())
+            if (t->columnCount() == 6 && t->horizontalHeaderItem(0)->text() == QLatin1String("TERMINAL")) terminals = t;
+        QVERIFY(terminals);
+        QCOMPARE(terminals->item(0, 4)->foreground().color(), QColor(QStringLiteral("#DC2626")));
+        QTest::mouseClick(d.buttonsIn(terminals, QStringLiteral("Approve")).value(0), Qt::LeftButton);
+        QCOMPARE(loadLanTerminals(d.vault()).front().status, QStringLiteral("approved"));
+        QCOMPARE(terminals->item(0, 4)->text(), QStringLiteral("APPROVED (0 ops)"));
+        QCOMPARE(terminals->item(0, 4)->foreground().color(), QColor(QStringLiteral("#059669")));
+        QTest::mouseClick(d.buttonsIn(terminals, QStringLiteral("Revoke")).value(0), Qt::LeftButton);
+        QCOMPARE(loadLanTerminals(d.vault()).front().status, QStringLiteral("revoked"));
+    }
+
+    // A desk joins another host with the host's key from its terminal link;
+    // its own token never leaves it.
+    void joinsAHostWithTheHostsKey()
+    {
+        FreshVault<VaultDatabase> hostVault;
+        QVERIFY(hostVault.open().isEmpty());
+        LanSyncServer host(hostVault.get());
+        QVERIFY(host.start(18945, QHostAddress(QHostAddress::LocalHost)));
+        const QString link = DevicesEcosystemPage::terminalLink(QStringLiteral("http://127.0.0.1:%1").arg(host.port()),
+                                                                hostVault->monitorPairingToken());
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        QVERIFY(d.vault()->monitorPairingToken() != hostVault->monitorPairingToken());
+        page->findChild<QLineEdit *>(QStringLiteral("ClientHostUrl"))->setText(link);
+        page->findChild<QLineEdit *>(QStringLiteral("ServicePoint"))->clear();
+        QTest::mouseClick(d.button(QStringLiteral("  Connect && Register Service Point")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(int(loadLanTerminals(hostVault.get()).size()), 1, 5000);
+        QCOMPARE(loadLanTerminals(hostVault.get()).front().terminal_id, QStringLiteral("till-a-Counter 2"));
+
+        // What goes on the wire, seen by a plain peer.
+        LocalPeer peer;
+        page->findChild<QLineEdit *>(QStringLiteral("ClientHostUrl"))->setText(peer.url(QStringLiteral("//?key=hostkey123")));
+        // The toast of the last try may lie over the button; press it through the button itself.
+        d.button(QStringLiteral("  Connect && Register Service Point"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.requests.size(), 1, 5000);
+        const QByteArray sent = peer.requests.first();
+        QVERIFY(sent.startsWith("POST /api/lan/cluster/register HTTP/1.1"));
+        QVERIFY(sent.contains("X-Monitor-Key: hostkey123"));
+        QVERIFY(!sent.contains(d.vault()->monitorPairingToken().toUtf8()));
+
+        // A bare address has no key to send: nothing goes out.
+        page->findChild<QLineEdit *>(QStringLiteral("ClientHostUrl"))->setText(peer.url(QString()));
+        d.button(QStringLiteral("  Connect && Register Service Point"))->click();
+        QTest::qWait(300);
+        QCOMPARE(peer.requests.size(), 1);
+    }
+
+    void snapshotPreview_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("jpeg") << "/jpeg" << true << "";
+        QTest::newRow("html page") << "/html" << false << "Connected, but response was not a JPEG/PNG snapshot.";
+        QTest::newRow("no answer in 5 s") << "/slow" << false << "Could not fetch snapshot:\n";
+    }
+    void snapshotPreview()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, picture);
+        QFETCH(QString, text);
+        LocalPeer peer;
+        Desk d;
+        QVERIFY(d.opened);
+        EdgeCameraRecord cam;
+        cam.name = QStringLiteral("Gate");
+        cam.url = peer.url(path).replace(QStringLiteral("http://"), QStringLiteral("HTTP://"));
+        upsertCamera(d.vault(), cam);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::CamerasTab);
+        auto *preview = page->findChild<QLabel *>(QStringLiteral("SnapshotPreview"));
+        QTest::mouseClick(d.buttonsIn(page->findChild<QTableWidget *>(QStringLiteral("CamerasTable")), QStringLiteral("Preview")).value(0),
+                          Qt::LeftButton);
+        QVERIFY(preview->text().startsWith(QLatin1String("Fetching live snapshot from\nGate")));
+        if (picture) {
+            QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 5000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(preview->text().startsWith(text), 8000);
+        }
+        QCOMPARE(peer.requests.size(), 1);
+    }
+
+    void rtspPreviewSendsNothing()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        EdgeCameraRecord cam;
+        cam.name = QStringLiteral("Yard");
+        cam.protocol = QStringLiteral("rtsp");
+        cam.url = QStringLiteral("rtsp://127.0.0.1:1/stream");
+        upsertCamera(d.vault(), cam);
+        auto *page = d.open();
+        QVERIFY(page);
+        QTest::mouseClick(d.buttonsIn(page->findChild<QTableWidget *>(QStringLiteral("CamerasTable")), QStringLiteral("Preview")).value(0),
+                          Qt::LeftButton);
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("SnapshotPreview"))->text().startsWith(QLatin1String("Device: Yard\nProtocol: rtsp")));
+        bool caption = false;
+        for (QLabel *l : page->findChildren<QLabel *>(QStringLiteral("Caption"))) caption |= l->text() == QLatin1String("Last Plate: None yet");
+        QVERIFY(caption);
+    }
+
+    void cameraScanAddsOnlyNewDevices()
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(QStringLiteral("dev"));
+        for (const char *n : {"video0", "video2"}) {
+            QFile f(root.filePath(QStringLiteral("dev/") + QLatin1String(n)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        Desk d;
+        QVERIFY(d.opened);
+        EdgeCameraRecord known;
+        known.name = QStringLiteral("Counter cam");
+        known.url = QStringLiteral("/dev/video0");
+        upsertCamera(d.vault(), known);
+        auto *page = d.open();
+        QVERIFY(page);
+        page->setDeviceRoot(root.path());
+        QTest::mouseClick(d.button(QStringLiteral("  Zero-Config Scan Cameras")), Qt::LeftButton);
+        QTest::mouseClick(d.button(QStringLiteral("  Zero-Config Scan Cameras")), Qt::LeftButton);
+        QStringList urls;
+        for (const EdgeCameraRecord &c : loadCameras(d.vault())) urls << c.url;
+        QCOMPARE(urls, (QStringList{"/dev/video0", "/dev/video2"}));
+    }
+
+    void scannerEntries_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("mrz") << "P<KENODHIAMBO<<AMINA<<<<" << "id_card";
+        QTest::newRow("plate") << "KCA 123A" << "plate";
+        QTest::newRow("ean-13") << "5901234123457" << "barcode";
+        QTest::newRow("ID anywhere") << "NATIONAL ID 32145678" << "id_card";
+        QTest::newRow("blanks") << "   " << "";
+    }
+    void scannerEntries()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, type);
+        Desk d;
+        QVERIFY(d.opened);
+        auto *page = d.open();
+        QVERIFY(page);
+        QSignalSpy autofill(page, &DevicesEcosystemPage::smartCaptureAutofillRequested);
+        auto *field = page->findChild<QLineEdit *>(QStringLiteral("ScannerTest"));
+        field->setFocus();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        const std::vector<CaptureEventRecord> stored = loadRecentCaptures(d.vault());
+        if (type.isEmpty()) {
+            QVERIFY(stored.empty());
+            QCOMPARE(field->text(), typed);
+            QCOMPARE(autofill.size(), 0);
+            return;
+        }
+        QCOMPARE(int(stored.size()), 1);
+        QCOMPARE(stored.front().capture_type, type);
+        QCOMPARE(stored.front().source_device, QStringLiteral("USB/HID Scanner"));
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(autofill.size(), 1);
+        auto *table = page->findChild<QTableWidget *>(QStringLiteral("CapturesTable"));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 1)->text(), type.toUpper());
+    }
+
+    void windowedPlacement_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("window");
+        QTest::newRow("1920 x 1040") << QRect(0, 0, 1920, 1040) << QRect(380, 160, 1160, 720);
+        QTest::newRow("1024 x 600 on the right") << QRect(1920, 0, 1024, 600) << QRect(1960, 40, 944, 520);
+    }
+    void windowedPlacement()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, window);
+        QCOMPARE(windowedDisplayGeometry(available), window);
+    }
+
+    void managerOpensEachKind()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(fresh.open().isEmpty());
+        DisplayScreenManager manager(fresh.get());
+        manager.setScreenSource(twoScreens);
+        QPointer<QWidget> board = manager.openScreen(1, QStringLiteral("board"), false, QString(), QString());
+        QPointer<QWidget> kiosk = manager.openScreen(7, QStringLiteral("kiosk"), false, QString(), QString());
+        QPointer<QWidget> other = manager.openScreen(-1, QStringLiteral("Customer_POS"), false, QString(), QString());
+        QVERIFY(qobject_cast<StatusBoardWindow *>(board.data()));
+        QVERIFY(qobject_cast<KioskDisplayWindow *>(kiosk.data()));
+        QVERIFY(qobject_cast<QueueDisplayWindow *>(other.data()));
+        QCOMPARE(board->size(), QSize(944, 520));
+        QCOMPARE(kiosk->size(), QSize(1160, 720));
+        QCOMPARE(manager.visibleDisplayCount(), 3);
+        for (QPushButton *b : board->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("  Exit Display")) QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_VERIFY(board.isNull());
+        QCOMPARE(manager.visibleDisplayCount(), 2);
+        manager.refreshAll();
+        manager.closeAll();
+        QTRY_VERIFY(kiosk.isNull() && other.isNull());
+        QCOMPARE(manager.visibleDisplayCount(), 0);
+    }
+
+    // Take a ticket at the kiosk, call it from the displays tab, see it on the TV.
+    void kioskTicketReachesTheTv()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        issueQueueTicket(d.vault(), QStringLiteral("General Service"), QString());
+        issueQueueTicket(d.vault(), QStringLiteral("General Service"), QString());
+        auto *page = d.open();
+        QVERIFY(page);
+        page->showTab(DevicesEcosystemPage::DisplaysTab);
+        auto *kiosk = qobject_cast<KioskDisplayWindow *>(
+            page->displayManager()->openScreen(0, QStringLiteral("kiosk_self_service"), false, QString(), QString()));
+        auto *tv = qobject_cast<QueueDisplayWindow *>(
+            page->displayManager()->openScreen(1, QStringLiteral("queue_tv"), false, QString(), QString()));
+        QVERIFY(kiosk && tv);
+        kiosk->setTicketDialogTimeout(400);
+        QSignalSpy issued(kiosk, &KioskDisplayWindow::ticketIssued);
+        kiosk->findChild<QLineEdit *>(QStringLiteral("KioskNameEdit"))->setText(QStringLiteral("  KDA 482P "));
+        QString number, detail, position;
+        QTimer::singleShot(100, [&]() {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("KioskTicketDialog") && w->isVisible()) {
+                    number = w->findChild<QLabel *>(QStringLiteral("TicketNumber"))->text();
+                    detail = w->findChild<QLabel *>(QStringLiteral("TicketDetail"))->text();
+                    position = w->findChild<QLabel *>(QStringLiteral("TicketPosition"))->text();
+                }
+        });
+        QPushButton *cashier = nullptr;
+        for (QPushButton *b : kiosk->findChildren<QPushButton *>(QStringLiteral("KioskService")))
+            if (b->text().startsWith(QLatin1String("  Cashier && Payments"))) cashier = b;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(cashier, Qt::LeftButton); // returns once the dialog closed by itself
+        QVERIFY(clock.elapsed() >= 350);
+        QCOMPARE(issued.size(), 1);
+        QCOMPARE(number, QStringLiteral("C-001"));
+        QCOMPARE(detail, QStringLiteral("Cashier & Payments  ·  KDA 482P"));
+        QCOMPARE(position, QStringLiteral("Queue Position #3 — Please watch the Service Screen"));
+        QVERIFY(kiosk->findChild<QLineEdit *>(QStringLiteral("KioskNameEdit"))->text().isEmpty());
+        QCOMPARE(page->findChild<QTableView *>(QStringLiteral("TicketsView"))->model()->rowCount(), 3);
+
+        for (int i = 0; i < 3; ++i) QTest::mouseClick(d.button(QStringLiteral("  Call Next Customer")), Qt::LeftButton);
+        QCOMPARE(tv->shownNumber(), QStringLiteral("S-001"));
+        // The front "serving" ticket stays on the TV until it is completed; the next refresh then beeps.
+        const int before = tv->beeps();
+        setQueueTicketStatus(d.vault(), loadServiceQueue(d.vault()).front().id, QStringLiteral("completed"), QString());
+        setQueueTicketStatus(d.vault(), loadServiceQueue(d.vault()).at(1).id, QStringLiteral("completed"), QString());
+        tv->refresh();
+        QCOMPARE(tv->shownNumber(), QStringLiteral("C-001"));
+        QCOMPARE(tv->beeps(), before + 1);
+        page->closeAllDisplays();
+    }
+
+    void kioskLookupsAreExact_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("shown");
+        const QString job = QStringLiteral("✓ Job JOB-0012 (Toyota Axio · KDA 482P) — Current Status: COLLECTED");
+        const QString none = QStringLiteral("No matching active Job Card or Vehicle Plate found for \"%1\".");
+        QTest::newRow("plate, case and spaces") << "kda482p" << job;
+        QTest::newRow("job number") << " job-0012 " << job;
+        QTest::newRow("one digit") << "4" << none.arg("4");
+        QTest::newRow("part of a job number") << "JOB-001" << none.arg("JOB-001");
+        QTest::newRow("part of a plate") << "KDA" << none.arg("KDA");
+        QTest::newRow("car wash plate") << "KCB 777Z" << "✓ Car Wash KCB 777Z (Bay 2 · Executive Full Wash & Vacuum) — Status: IN_BAY";
+    }
+    void kioskLookupsAreExact()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, shown);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(fresh.open().isEmpty());
+        ServiceJobCard card;
+        card.job_number = QStringLiteral("JOB-0012");
+        card.customer_name = QStringLiteral("Otieno");
+        card.asset_description = QStringLiteral("Toyota Axio");
+        card.serial_or_plate = QStringLiteral("KDA 482P");
+        card.status = QStringLiteral("collected");
+        QString error;
+        QVERIFY2(fresh->saveServiceJobCard(kTenant, card, false, &error), qPrintable(error));
+        CarWashBayTicket wash;
+        wash.vehicle_plate_number = QStringLiteral("KCB 777Z");
+        wash.bay_label = QStringLiteral("Bay 2");
+        wash.package_price = 800;
+        QVERIFY2(fresh->createCarWashBayTicket(kTenant, wash, &error), qPrintable(error));
+        KioskDisplayWindow kiosk(fresh.get(), QString());
+        kiosk.show();
+        auto *field = kiosk.findChild<QLineEdit *>(QStringLiteral("KioskQueryEdit"));
+        QTest::keyClicks(field, query);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(kiosk.findChild<QLabel *>(QStringLiteral("KioskResult"))->text(), shown);
+    }
+
+    // Supplier documents and voided sales never reach a customer's screen.
+    void counterDisplayShowsTheNewestSale()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY(fresh.open().isEmpty());
+        auto doc = [&](const QString &id, const QString &type, const QString &status, const QString &at, double price) {
+            FinancialDocument d;
+            d.id = id;
+            d.tenant_id = kTenant;
+            d.doc_type = type;
+            d.doc_number = id;
+            d.status = status;
+            d.created_at = at;
+            d.payment_method = QString();
+            DocumentLineItem line;
+            line.name = QStringLiteral("Brake pads");
+            line.qty = 2;
+            line.unit_price = price;
+            line.discount_percent = 10;
+            line.tax_rate = 16;
+            d.line_items = {line};
+            d.grand_total = 208.8;
+            QString error;
+            QVERIFY2(fresh->saveDocument(d, false, &error), qPrintable(error));
+        };
+        doc(QStringLiteral("RCT-1"), QStringLiteral("receipt"), QStringLiteral("paid"), QStringLiteral("2026-03-14T09:00:00"), 100);
+        doc(QStringLiteral("PO-9"), QStringLiteral("purchase_order"), QStringLiteral("sent"), QStringLiteral("2026-03-14T10:00:00"), 55);
+        doc(QStringLiteral("QT-3"), QStringLiteral("quote"), QStringLiteral("sent"), QStringLiteral("2026-03-14T10:30:00"), 55);
+        doc(QStringLiteral("RCT-2"), QStringLiteral("receipt"), QStringLiteral("void"), QStringLiteral("2026-03-14T11:00:00"), 55);
+        CustomerPosDisplayWindow display(fresh.get(), QString(), QString());
+        QLabel *total = display.findChild<QLabel *>(QStringLiteral("CounterTotal"));
+        QCOMPARE(total->text(), QStringLiteral("KES 208.80"));
+        bool receipt = false, walkIn = false;
+        for (QLabel *l : display.findChildren<QLabel *>()) {
+            receipt |= l->text() == QStringLiteral("Receipt RCT-1  ·  Paid");
+            walkIn |= l->text().startsWith(QStringLiteral("Customer: Walk-in Customer  ·  2026-03-14"));
+        }
+        QVERIFY(receipt && walkIn);
+        auto *lines = display.findChild<QTableWidget *>();
+        QCOMPARE(lines->item(0, 3)->text(), QStringLiteral("KES 208.80"));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        applyTheme(qApp, dark);
+        Desk d;
+        QVERIFY(d.opened);
+        issueQueueTicket(d.vault(), QStringLiteral("General Service"), QStringLiteral("Jane"));
+        issueQueueTicket(d.vault(), QStringLiteral("Cashier & Payments"), QString());
+        callNextQueueTicket(d.vault(), QStringLiteral("Counter 2"), QString());
+        appendCapture(d.vault(), buildCaptureEvent(d.vault(), QStringLiteral("plate"), QStringLiteral("KDK 482P"), {}, {}, QStringLiteral("Gate")));
+        EdgeCameraRecord cam;
+        cam.name = QStringLiteral("Main Gate");
+        cam.url = QStringLiteral("rtsp://127.0.0.1/gate");
+        upsertCamera(d.vault(), cam);
+        ingestIotReading(d.vault(), QStringLiteral("FRIDGE-01"), QStringLiteral("Vaccine Fridge"), QString(), QString(), 9.5, 2, 8,
+                         QStringLiteral("127.0.0.1"), true);
+        registerLanTerminal(d.vault(), QStringLiteral("t1"), QStringLiteral("Till B"), QStringLiteral("Counter 2"),
+                            QStringLiteral("Ann"), QStringLiteral("cashier"), QStringLiteral("127.0.0.1"));
+        auto *page = d.open();
+        QVERIFY(page);
+        const char *names[] = {"capture", "cameras", "iot", "displays", "network"};
+        for (int t = 0; t < DevicesEcosystemPage::TabCount; ++t) {
+            page->showTab(t);
+            QTest::qWait(20);
+            saveShot(page, QStringLiteral("tab-") + QLatin1String(names[t]), dark);
+        }
+        for (const char *kind : {"queue_tv", "status_board", "customer_pos", "kiosk"}) {
+            QWidget *w = page->displayManager()->openScreen(0, QString::fromLatin1(kind), false, QString(), QString());
+            QTest::qWait(20);
+            saveShot(w, QStringLiteral("window-") + QLatin1String(kind), dark);
+            if (auto *kiosk = qobject_cast<KioskDisplayWindow *>(w)) {
+                kiosk->setTicketDialogTimeout(600);
+                QTimer::singleShot(200, [dark]() {
+                    for (QWidget *top : QApplication::topLevelWidgets())
+                        if (top->objectName() == QLatin1String("KioskTicketDialog") && top->isVisible())
+                            saveShot(top, QStringLiteral("kiosk-ticket"), dark);
+                });
+                kiosk->issueTicket(QStringLiteral("Workshop & Service Bay"));
+            }
+        }
+        page->closeAllDisplays();
+    }
+};
+
+QTEST_MAIN(TestDevicesPage)
+#include "tst_devicespage.moc"
