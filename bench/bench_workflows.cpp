@@ -5,8 +5,11 @@
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
 #include "records/FinanceModules.h"
+#include "records/industry/AdvertisingSpotCampaign.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "records/industry/DiagnosticLabSpecimen.h"
+#include "records/industry/FisheryCatchLanding.h"
+#include "records/industry/PrepaidSubmeterVend.h"
 #include "records/industry/PropertyLeaseUnit.h"
 #include "records/industry/SignageLedFabOrder.h"
 
@@ -121,12 +124,57 @@ void BM_RentRollOver2000Units(benchmark::State &state)
     }
 }
 
+// A catch landing after 5,000 others: the fisherman's payout expense and a
+// new fillet product (into the inventory's cache, no catalogue reload), the
+// record and the whole list, in one commit.
+void BM_FishLandingOnFamilyOf5000(benchmark::State &state)
+{
+    for (auto _ : state) {
+        FisheryCatchLanding landing;
+        landing.boat_or_fisherman_name = QStringLiteral("MV Baraka");
+        QString error;
+        if (!g_vault->recordFisheryCatchLanding(kTenant, landing, QStringLiteral("M-Pesa"), nullptr, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+}
+
+// A campaign billed among 5,000 (each iteration bills the next one): found,
+// gated, invoiced and the list written back in place.
+void BM_CampaignBillingOnFamilyOf5000(benchmark::State &state)
+{
+    std::vector<QString> ids;
+    for (const auto &c : g_vault->loadAdvertisingSpotCampaigns(kTenant))
+        ids.push_back(c.id);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QString error;
+        if (!g_vault->billAdvertisingSpotCampaign(kTenant, ids[next++ % ids.size()], 20, 0, true, nullptr, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+}
+
+// A prepaid vend after 5,000 others: the keyed token, the receipt and the list.
+void BM_MeterVendOnFamilyOf5000(benchmark::State &state)
+{
+    for (auto _ : state) {
+        PrepaidSubmeterVend vend;
+        vend.meter_serial_number = QStringLiteral("STS-3728-9901");
+        vend.tenant_or_unit_name = QStringLiteral("Unit B4");
+        QString error;
+        if (!g_vault->recordPrepaidSubmeterVend(kTenant, vend, QStringLiteral("M-Pesa"), nullptr, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+}
+
 BENCHMARK(BM_ListReadOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListWriteOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GatedJobOnFamilyOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabReleaseOnFamilyOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoanInstalmentOnFamilyOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChamaEntryOnPassbookOf5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FishLandingOnFamilyOf5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CampaignBillingOnFamilyOf5000)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_MeterVendOnFamilyOf5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RentRollOver2000Units)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 template <class T> bool storeFamily(VaultDatabase &vault, const char *prefix, T sample, QString T::*reference,
@@ -185,6 +233,21 @@ int main(int argc, char **argv)
         !storeFamily(vault, "chama_welfare_ledger_", saving, &ChamaWelfareLedgerEntry::entry_number, "CHM-SAV-%1") ||
         !storeFamily(vault, "property_lease_units_", unit, &PropertyLeaseUnit::unit_code, "PRP-RNT-%1", 2000)) {
         std::fprintf(stderr, "could not store the money families\n");
+        return 1;
+    }
+    // Landings, campaigns booked and not yet billed, and vends.
+    FisheryCatchLanding landing;
+    landing.boat_or_fisherman_name = QStringLiteral("MV Baraka");
+    AdvertisingSpotCampaign campaign;
+    campaign.advertiser_agency_name = QStringLiteral("Scanad");
+    PrepaidSubmeterVend vend;
+    vend.meter_serial_number = QStringLiteral("STS-3728-9901");
+    vend.tenant_or_unit_name = QStringLiteral("Unit B4");
+    if (!storeFamily(vault, "fishery_catch_landings_", landing, &FisheryCatchLanding::landing_number, "FSH-LND-%1") ||
+        !storeFamily(vault, "advertising_spot_campaigns_", campaign, &AdvertisingSpotCampaign::campaign_number,
+                     "ADV-SPT-%1") ||
+        !storeFamily(vault, "prepaid_submeter_vends_", vend, &PrepaidSubmeterVend::vend_number, "KWH-VND-%1")) {
+        std::fprintf(stderr, "could not store the contract and intake families\n");
         return 1;
     }
     g_vault = &vault;

@@ -26,6 +26,7 @@ and gate conditions keep their own order):
     figure NAME = EXPR        a number computed from the record and the inputs
     figure NAME text = EXPR   the same, a text
     input EXPR else "MSG"     checked before anything is read; the first that fails refuses
+                              (MSG may be a template)
     gate COND, COND... else "MSG"
                               tested in order (unless the form lets the caller switch it
                               off); COND is `flag F` (set), `text F` (not blank),
@@ -72,12 +73,19 @@ the error text last:
     expense paid "CODE"|method(EXPR) | method EXPR | date EXPR | notes "TEMPLATE"
     expense link F | failure "MSG"
                               the row's expense
+    stock when EXPR | sku EXPR | name "TEMPLATE" | unit "U" | qty EXPR
+    stock price EXPR | cost EXPR | link F | failure "MSG"
+                              a new product put into stock (never one topped
+                              up); link takes its id
     document receipt|invoice STATUS party EXPR [phone EXPR] [pay EXPR] [currency EXPR]
              [link F] [when EXPR] [total EXPR]
+    instead receipt|invoice STATUS when EXPR
+                              the document issued as the other kind, numbered in
+                              its own series, when EXPR holds
     meta KEY EXPR             a member of the document's metadata
     eligible EXPR             run: the records it takes
     amount EXPR               run: what each record adds to the reported total
-Such a row's postings run in the order document, journal, expense; any that
+Such a row's postings run in the order document, journal, expense, stock; any that
 fails stops the action and nothing of it is stored. Besides the functions
 below, these rows may use today(), this_month(), now(), base_currency(),
 days_after(n), months_after(n), date_plus(t, n), expired(t), upper(t),
@@ -224,6 +232,8 @@ class Row:
         self.args, self.outs, self.out_text = [], [], None
         self.fills, self.checks, self.afters, self.accounts = [], [], [], []
         self.journal, self.expense, self.meta = None, None, []
+        self.stock = None
+        self.instead = None
         self.eligible, self.run_amount = None, None
 
 
@@ -398,11 +408,16 @@ def parse_custom(row, word, rest, where):
         if not m:
             raise TableError(f"{where}: expected 'meta KEY EXPR'")
         row.meta.append((m.group(1), m.group(2), where))
+    elif word == "instead":
+        m = re.fullmatch(r"(receipt|invoice)\s+([a-z_]+)\s+when\s+(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'instead receipt|invoice STATUS when EXPR'")
+        row.instead = (m.group(1), m.group(2), m.group(3), where)
     elif word == "eligible":
         row.eligible = (body, where)
     elif word == "amount":
         row.run_amount = (body, where)
-    elif word in ("journal", "expense"):
+    elif word in ("journal", "expense", "stock"):
         sub, _, value = body.partition(" ")
         value = value.strip()
         block = getattr(row, word)
@@ -414,6 +429,8 @@ def parse_custom(row, word, rest, where):
             if not m:
                 raise TableError(f'{where}: expected \'journal {sub} "CODE" "NAME"|method(EXPR) EXPR [when EXPR]\'')
             block["lines"].append((sub, m.groupdict(), where))
+        elif word == "stock" and sub in ("name", "unit"):
+            block[sub] = (quoted_text(value, where, f"the product's {sub}"), where)
         elif sub in ("memo", "notes") and not value.startswith('"'):
             # an expression, for a memo that differs by case
             block[sub] = (None, where)
@@ -436,7 +453,8 @@ def parse_custom(row, word, rest, where):
             if not m:
                 raise TableError(f'{where}: expected \'expense paid "CODE"|method(EXPR)\'')
             block["paid"] = (m.groupdict(), where)
-        elif sub in ("when", "date") or (word == "expense" and sub in ("amount", "vendor", "method")):
+        elif sub in ("when", "date") or (word == "expense" and sub in ("amount", "vendor", "method")) or \
+                (word == "stock" and sub in ("sku", "qty", "price", "cost")):
             block[sub] = (value, where)
         else:
             raise TableError(f"{where}: unknown {word} directive '{sub}'")
@@ -682,8 +700,10 @@ def cxx_row(row, family):
     body.append("    },")
     checks = []
     for cond, message, where in row.inputs:
-        checks.append(f"if (!({expression(cond, names, where)})) return fail(why, QStringLiteral("
-                      f"{industry_records.cxx_text(message)}));")
+        # a message naming the values it refused is a template, as a check's
+        text = template(message, names, where) if "{" in message else \
+            f"QStringLiteral({industry_records.cxx_text(message)})"
+        checks.append(f"if (!({expression(cond, names, where)})) return fail(why, {text});")
     body.append("    .input = [](const " + T + " &r, const WorkflowArgs &a, const " + F + " &f, QString *why) {")
     body.append("        (void)r; (void)a; (void)f; (void)why;")
     body += ["        " + s for s in checks]
@@ -830,6 +850,34 @@ def link_member(block, member, T, record_type, attribute, names):
     return [f"    .{member} = []({T} &r, const {record_type} &x) {{ {ref} = x.{attribute}; }},"]
 
 
+def stock_members(row, names, T, F):
+    """A new product the row puts into stock: its SKU, name, unit, quantity, price and cost."""
+    s = row.stock
+    if not s:
+        return []
+    where = s["where"]
+    for need in ("sku", "name", "unit", "qty", "price", "cost", "failure"):
+        if not s.get(need):
+            raise TableError(f"{where}: a stock item gives its {need}")
+    cx = industry_records.cxx_text
+    code = ["(void)r; (void)a; (void)f;"]
+    if s["when"]:
+        code.append(f"if (!({expression(s['when'][0], names, s['when'][1])})) return false;")
+    code.append("p = InventoryItem{};")
+    code.append(f"p.sku = {expression(s['sku'][0], names, s['sku'][1])};")
+    code.append(f"p.name = {template(s['name'][0], names, s['name'][1])};")
+    code.append(f"p.unit = QStringLiteral({cx(s['unit'][0])});")
+    code.append(f"p.stock_qty = {expression(s['qty'][0], names, s['qty'][1])};")
+    code.append(f"p.unit_price = {expression(s['price'][0], names, s['price'][1])};")
+    code.append(f"p.cost_price = {expression(s['cost'][0], names, s['cost'][1])};")
+    code.append("p.track_inventory = true;")
+    code.append("return true;")
+    out = lambda_of(f".stock = [](const {T} &r, const WorkflowArgs &a, const {F} &f, InventoryItem &p)", code)
+    out += link_member(s, "stockLink", T, "InventoryItem", "id", names)
+    out.append(f"    .stockFailure = {cx(s['failure'])},")
+    return out
+
+
 def custom_members(row, names, T, F, fill_code):
     """The members of a row that only rows with their own arguments have, in the row's declaration order."""
     cx = industry_records.cxx_text
@@ -903,6 +951,7 @@ def custom_members(row, names, T, F, fill_code):
         out += lambda_of(f".expense = [](const {T} &r, const WorkflowArgs &a, const {F} &f, ExpenseBill &b)", code)
         out += link_member(x, "expenseLink", T, "ExpenseBill", "ref_number", names)
         out.append(f"    .expenseFailure = {cx(x['failure'])},")
+    out += stock_members(row, names, T, F)
     if row.out_text:
         out += lambda_of(f".outText = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
                          ["(void)r; (void)a; (void)f;", f"return QString({expression(row.out_text[0], names, row.out_text[1])});"])
@@ -912,6 +961,14 @@ def custom_members(row, names, T, F, fill_code):
     if row.run_amount:
         out += lambda_of(f".runAmount = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
                          ["(void)r; (void)a; (void)f;", f"return double({expression(row.run_amount[0], names, row.run_amount[1])});"])
+    if row.instead:
+        kind, status, cond, where = row.instead
+        if not row.document:
+            raise TableError(f"{where}: 'instead' names another kind of the row's document")
+        out.append(f"    .insteadType = {cx(kind)},")
+        out.append(f"    .insteadStatus = {cx(status)},")
+        out += lambda_of(f".insteadDue = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                         ["(void)r; (void)a; (void)f;", f"return bool({expression(cond, names, where)});"])
     return out
 
 

@@ -166,11 +166,18 @@ void TestWorkflowMoney::everyRowRefusesWithoutStoring()
     if (entry.create) {
         // A new record as the desk's form starts it names no party: refused
         // before anything is read.
+        // Texts the family's defaults would fill are cleared, as a user
+        // clears them.
         QJsonObject blank;
+        if (const IndustryFamily *family = findIndustryFamily(QString::fromLatin1(entry.record)))
+            for (const IndustryMember &m : family->members)
+                if (m.kind == FieldKind::Text) blank.insert(QLatin1String(m.key), QString());
         QVERIFY(!entry.create(*fresh, kTenant, blank, WorkflowArgs(), nullptr, &error));
         QVERIFY(!error.isEmpty());
     } else {
+        // Arguments a settle accepts (a name, an amount), so the id alone is wrong.
         WorkflowArgs args;
+        args.text[0] = args.text[1] = QStringLiteral("Walk-in Bidder");
         args.number[0] = 1;
         QVERIFY(!entry.settle(*fresh, kTenant, QStringLiteral("no-such-id"), args, &error));
         QCOMPARE(error, QString::fromUtf8(entry.notFound));

@@ -28,6 +28,7 @@
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
+#include "records/Products.h"
 
 #include <QDate>
 #include <QString>
@@ -120,10 +121,18 @@ template <class T, class F> struct WorkflowRow {
     bool (*expense)(const T &, const WorkflowArgs &, const F &, ExpenseBill &) = nullptr;
     void (*expenseLink)(T &, const ExpenseBill &) = nullptr;
     const char *expenseFailure = nullptr;
+    // A new product of the row: filled and true when it is due.
+    bool (*stock)(const T &, const WorkflowArgs &, const F &, InventoryItem &) = nullptr;
+    void (*stockLink)(T &, const InventoryItem &) = nullptr;
+    const char *stockFailure = nullptr;
     QString (*outText)(const T &, const WorkflowArgs &, const F &) = nullptr;
     // a run: the records it bills
     bool (*eligible)(const T &, const WorkflowArgs &, const F &) = nullptr;
     double (*runAmount)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    // the document issued as another kind (a receipt or an invoice) when due
+    const char *insteadType = nullptr;
+    const char *insteadStatus = nullptr;
+    bool (*insteadDue)(const T &, const WorkflowArgs &, const F &) = nullptr;
 };
 
 // What a hook gets: the scope, the list as read, the record and the writers it
@@ -564,7 +573,9 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
 {
     if (row.journal || row.expense) steps.ensureAccounts(tenant, row.accounts, workflowCurrency(record));
     if (row.docType && (!row.documentDue || row.documentDue(record, args, f))) {
-        *doc = steps.newDocument(tenant, row.docType, row.docStatus, workflowCurrency(record), QString());
+        const bool instead = row.insteadDue && row.insteadDue(record, args, f);
+        *doc = steps.newDocument(tenant, instead ? row.insteadType : row.docType,
+                                 instead ? row.insteadStatus : row.docStatus, workflowCurrency(record), QString());
         row.document(record, args, f, *doc);
         if (!steps.writeDocument(scope, *doc, row.failure, error)) return false;
         if (row.link) row.link(record, *doc);
@@ -583,6 +594,19 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
     } else {
         bill->id.clear();
     }
+    InventoryItem item;
+    if (row.stock && row.stock(record, args, f, item)) {
+        // A product that cannot be stored fails the whole action: an intake
+        // paid for but missing from stock would be reported as done.
+        item.id = VaultCore::newUuid();
+        item.tenant_id = tenant;
+        QString why;
+        if (!steps.writeProduct(scope, item, &why)) {
+            scope.fail();
+            return fail(error, QString::fromUtf8(row.stockFailure));
+        }
+        if (row.stockLink) row.stockLink(record, item);
+    }
     return true;
 }
 
@@ -600,7 +624,8 @@ void fillWorkflowOuts(const WorkflowOuts &outs, const WorkflowRow<T, F> &row, co
 // A create (`created` set) or a settle of the record `recordId`:
 //   input check (nothing read yet) -> the list read in the scope -> fill or
 //   lookup -> figures -> checks -> hook -> updates -> status -> after-figures
-//   -> document, journal, expense -> audit row -> list write -> commit.
+//   -> document, journal, expense, new product -> audit row -> list write
+//   -> commit.
 template <class T, class F>
 bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QString &tenantId, T *created,
                     const QString &recordId, WorkflowArgs args, const WorkflowOuts &outs, QString *error)

@@ -19,6 +19,7 @@
 #include "records/industry/ConsignmentInBatch.h"
 #include "records/industry/DimensionalCutOrder.h"
 #include "records/industry/PaygoAssetAccount.h"
+#include "records/industry/PrepaidSubmeterVend.h"
 #include "records/industry/StatutoryFiscalQueueEntry.h"
 
 #include <QCryptographicHash>
@@ -245,6 +246,39 @@ template <class T, class F> bool paygoUnlock(WorkflowHookContext<T> &c, F &f)
         return fail(c.error, QStringLiteral("The unlock token could not be made: the business key cannot be read."));
     account.last_generated_unlock_token = token;
     account.status = paid ? QStringLiteral("fully_unlocked_owned") : QStringLiteral("active_unlocked");
+    return true;
+}
+
+// ---- prepaid meters ----
+
+// The credit code a customer keys into a prepaid meter: 20 digits in five
+// groups of four, worked from an HMAC-SHA256 under the business's own key of
+// the tenant, the meter serial, the vend number and the kWh to two decimals.
+// The same vend gives the same code; without the key nobody can make one for
+// any meter or amount. Empty when the key cannot be read.
+inline QString meterVendToken(WorkflowSteps &steps, const QString &tenant, const QString &serial,
+                              const QString &vendNumber, double kwh)
+{
+    const QString seal = steps.businessSeal(tenant, QStringLiteral("prepaid_meter_token"),
+                                            QStringLiteral("%1|%2|%3|%4").arg(tenant, serial, vendNumber, wfNumber(kwh, 2)));
+    if (seal.size() < 32) return QString();
+    constexpr quint64 tenDigits = 10000000000ULL;
+    const quint64 high = seal.left(16).toULongLong(nullptr, 16) % tenDigits;
+    const quint64 low = seal.mid(16, 16).toULongLong(nullptr, 16) % tenDigits;
+    const QString digits =
+        QStringLiteral("%1%2").arg(high, 10, 10, QLatin1Char('0')).arg(low, 10, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(digits.mid(0, 4), digits.mid(4, 4), digits.mid(8, 4), digits.mid(12, 4), digits.mid(16, 4));
+}
+
+// A vend's token, made again on every vend. Reads f.kwh.
+template <class T, class F> bool meterToken(WorkflowHookContext<T> &c, F &f)
+{
+    PrepaidSubmeterVend &vend = c.record;
+    const QString token = meterVendToken(c.steps, c.tenant, vend.meter_serial_number, vend.vend_number, f.kwh);
+    if (token.isEmpty())
+        return fail(c.error, QStringLiteral("The meter token could not be made: the business key cannot be read."));
+    vend.token_code_20_digit = token;
     return true;
 }
 
