@@ -259,7 +259,7 @@ void AnalyticsFxPage::openForeignVendorBillsFxDialog()
         }
         table->resizeRowsToContents();
     };
-    connect(book, &QPushButton::clicked, dialog, [=, &fill]() {
+    connect(book, &QPushButton::clicked, dialog, [=, this, &fill]() {
         if (!canRunDesks()) return;
         ForeignVendorBill bill;
         bill.supplier_name = supplier->text().trimmed();
@@ -485,7 +485,7 @@ void AnalyticsFxPage::openExternalReferralAgentsDialog()
         }
         table->resizeRowsToContents();
     };
-    connect(log, &QPushButton::clicked, dialog, [=, &fill]() {
+    connect(log, &QPushButton::clicked, dialog, [=, this, &fill]() {
         if (!canRunDesks()) return;
         if (agent->text().trimmed().isEmpty()) {
             showToast(dialog, QStringLiteral("Missing Agent Name"), QStringLiteral("Enter the external broker or referrer name."), true);

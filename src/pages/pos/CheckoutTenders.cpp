@@ -559,7 +559,7 @@ bool PosPage::promptSplitTender(const QString &currency, bool printAfter, QJsonA
         recompute();
     });
     if (promptStk)
-        connect(promptStk, &QPushButton::clicked, &dialog, [=, &dialog]() {
+        connect(promptStk, &QPushButton::clicked, &dialog, [=, this, &dialog]() {
             if (mpesa->value() <= 0.005) return;
             QString reference, typedPhone;
             bool typed = false;
