@@ -75,9 +75,14 @@ the error text last:
     document receipt|invoice STATUS party EXPR [phone EXPR] [pay EXPR] [currency EXPR]
              [link F] [when EXPR] [total EXPR]
     meta KEY EXPR             a member of the document's metadata
+    product LABEL when EXPR | sku EXPR | name "TEMPLATE" | unit "U" | qty EXPR
+    product LABEL cost EXPR | price EXPR | link F | failure "MSG"
+                              a new stock product the row creates (never one already
+                              listed), after its expense; LABEL tells a row's products
+                              apart, in the order first named; link takes its id
     eligible EXPR             run: the records it takes
     amount EXPR               run: what each record adds to the reported total
-Such a row's postings run in the order document, journal, expense; any that
+Such a row's postings run in the order document, journal, expense, products; any that
 fails stops the action and nothing of it is stored. Besides the functions
 below, these rows may use today(), this_month(), now(), base_currency(),
 days_after(n), months_after(n), date_plus(t, n), expired(t), upper(t),
@@ -225,6 +230,7 @@ class Row:
         self.fills, self.checks, self.afters, self.accounts = [], [], [], []
         self.journal, self.expense, self.meta = None, None, []
         self.eligible, self.run_amount = None, None
+        self.products, self.product_code = [], []
 
 
 def unquote(token):
@@ -398,6 +404,22 @@ def parse_custom(row, word, rest, where):
         if not m:
             raise TableError(f"{where}: expected 'meta KEY EXPR'")
         row.meta.append((m.group(1), m.group(2), where))
+    elif word == "product":
+        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(when|sku|name|unit|qty|cost|price|link|failure)\s+(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'product LABEL when|sku|name|unit|qty|cost|price|link|failure VALUE'")
+        label, sub, value = m.groups()
+        block = next((b for b in row.products if b["label"] == label), None)
+        if block is None:
+            block = {"label": label, "where": where}
+            row.products.append(block)
+        if sub in block:
+            raise TableError(f"{where}: the product {label} gives its {sub} once")
+        if sub in ("name", "unit", "failure"):
+            value = quoted_text(value, where, f"a product's {sub}")
+        elif sub == "link" and not re.fullmatch(r"[a-z_][a-z0-9_]*", value):
+            raise TableError(f"{where}: a link names a field")
+        block[sub] = (value, where)
     elif word == "eligible":
         row.eligible = (body, where)
     elif word == "amount":
@@ -752,8 +774,46 @@ def cxx_row(row, family):
     if row.custom:
         body += custom_members(row, names, T, F, fill_code)
     body.append("};")
+    out += row.product_code
     out += body
     out.append("")
+    return out
+
+
+def product_array(row, names, T, F, K):
+    """The new products of a row: how each is made, where its id goes and what its failure says."""
+    cx = industry_records.cxx_text
+    out = [f"const WorkflowProduct<{T}, {F}> {K}Products[] = {{"]
+    for p in row.products:
+        where = p["where"]
+        for need in ("sku", "name", "qty", "failure"):
+            if need not in p:
+                raise TableError(f"{where}: the product {p['label']} gives its {need}")
+        code = ["(void)r; (void)a; (void)f;"]
+        if "when" in p:
+            code.append(f"if (!({expression(p['when'][0], names, p['when'][1])})) return false;")
+        code.append("item = InventoryItem{};")
+        code.append(f"item.sku = {expression(p['sku'][0], names, p['sku'][1])};")
+        code.append(f"item.name = {template(p['name'][0], names, p['name'][1])};")
+        if "unit" in p:
+            code.append(f"item.unit = QStringLiteral({cx(p['unit'][0])});")
+        code.append(f"item.stock_qty = {expression(p['qty'][0], names, p['qty'][1])};")
+        if "cost" in p:
+            code.append(f"item.cost_price = {expression(p['cost'][0], names, p['cost'][1])};")
+        if "price" in p:
+            code.append(f"item.unit_price = {expression(p['price'][0], names, p['price'][1])};")
+        code.append("return true;")
+        out.append("    {")
+        out += ["    " + l for l in lambda_of(f".make = [](const {T} &r, const WorkflowArgs &a, const {F} &f, InventoryItem &item)", code)]
+        if "link" in p:
+            field, lw = p["link"]
+            ref, kind = names.resolve(field, lw)
+            if kind != "text" or not ref.startswith("r."):
+                raise TableError(f"{lw}: the link {field} is not a text field")
+            out.append(f"        .link = []({T} &r, const InventoryItem &item) {{ {ref} = item.id; }},")
+        out.append(f"        .failure = {cx(p['failure'][0])},")
+        out.append("    },")
+    out += ["};", ""]
     return out
 
 
@@ -903,6 +963,9 @@ def custom_members(row, names, T, F, fill_code):
         out += lambda_of(f".expense = [](const {T} &r, const WorkflowArgs &a, const {F} &f, ExpenseBill &b)", code)
         out += link_member(x, "expenseLink", T, "ExpenseBill", "ref_number", names)
         out.append(f"    .expenseFailure = {cx(x['failure'])},")
+    if row.products:
+        row.product_code = product_array(row, names, T, F, K)
+        out.append(f"    .products = {K}Products,")
     if row.out_text:
         out += lambda_of(f".outText = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
                          ["(void)r; (void)a; (void)f;", f"return QString({expression(row.out_text[0], names, row.out_text[1])});"])

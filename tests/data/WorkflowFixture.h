@@ -174,6 +174,12 @@ inline QJsonObject sampleRecord(const QString &operation)
          json(R"({"equipment_asset_name":"Genset 60kVA","previous_hour_meter":1000,"current_hour_meter":1260,"maintenance_expense_amount":18000})")},
         {QStringLiteral("enrollPropertyLeaseUnit"),
          json(R"({"unit_label":"Shop 3","lessee_tenant_name":"Mama Mboga Ltd","monthly_base_rent":25000})")},
+        {QStringLiteral("recordGrainMillingRun"),
+         json(R"({"run_mode":"own_grain_production","customer_or_batch_name":"Batch 12","raw_grain_input_kg":90,"main_flour_or_oil_output_kg":76,"bran_or_cake_byproduct_kg":12})")},
+        {QStringLiteral("gradeFactoryProduce"),
+         json(R"({"grower_name":"Chepkoech","gross_delivered_kg":200,"moisture_tare_pct":8,"initial_advance_per_net_kg":24})")},
+        {QStringLiteral("recordLivestockFeedlotBatch"),
+         json(R"({"flock_or_herd_title":"Broilers B4","initial_head_count":500,"mortality_count":15})")},
     };
     return samples.value(operation);
 }

@@ -28,6 +28,7 @@
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
+#include "records/Products.h"
 
 #include <QDate>
 #include <QString>
@@ -80,6 +81,15 @@ struct WorkflowOuts {
 template <class T> struct WorkflowHookContext;
 class WorkflowSteps;
 
+// A new stock product a row creates: `make` fills what the row gives (false:
+// not due this time); the engine adds the id, the tenant and stock tracking.
+// Such intake never looks for a listed product, so each action has its own.
+template <class T, class F> struct WorkflowProduct {
+    bool (*make)(const T &, const WorkflowArgs &, const F &, InventoryItem &) = nullptr;
+    void (*link)(T &, const InventoryItem &) = nullptr;
+    const char *failure = nullptr;
+};
+
 // One operation as its table row declares it. Null functions are steps the
 // row does not have.
 template <class T, class F> struct WorkflowRow {
@@ -124,6 +134,8 @@ template <class T, class F> struct WorkflowRow {
     // a run: the records it bills
     bool (*eligible)(const T &, const WorkflowArgs &, const F &) = nullptr;
     double (*runAmount)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    // new products, after the expense, in order
+    std::span<const WorkflowProduct<T, F>> products = {};
 };
 
 // What a hook gets: the scope, the list as read, the record and the writers it
@@ -582,6 +594,16 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
         if (row.expenseLink) row.expenseLink(record, *bill);
     } else {
         bill->id.clear();
+    }
+    for (const WorkflowProduct<T, F> &p : row.products) {
+        InventoryItem item;
+        if (!p.make(record, args, f, item)) continue;
+        item.id = VaultCore::newUuid();
+        item.tenant_id = tenant;
+        item.track_inventory = true;
+        QString why;
+        if (!steps.writeProduct(scope, item, &why)) return fail(error, QString::fromUtf8(p.failure));
+        if (p.link) p.link(record, item);
     }
     return true;
 }
