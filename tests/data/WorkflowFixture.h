@@ -180,6 +180,10 @@ inline QJsonObject sampleRecord(const QString &operation)
          json(R"({"grower_name":"Chepkoech","gross_delivered_kg":200,"moisture_tare_pct":8,"initial_advance_per_net_kg":24})")},
         {QStringLiteral("recordLivestockFeedlotBatch"),
          json(R"({"flock_or_herd_title":"Broilers B4","initial_head_count":500,"mortality_count":15})")},
+        {QStringLiteral("enrollFranchiseRoyaltyContract"),
+         json(R"({"franchisee_branch_name":"Java House Westlands","reported_monthly_gross_sales":1200000})")},
+        {QStringLiteral("recordSafariVesselTourManifest"),
+         json(R"({"lead_guest_or_group_name":"Mr Odhiambo","seat_capacity":7,"pax_booked_count":6})")},
     };
     return samples.value(operation);
 }
