@@ -81,6 +81,8 @@ the error text last:
                               listed), after its expense; LABEL tells a row's products
                               apart, in the order first named; link takes its id
     eligible EXPR             run: the records it takes
+    target F = ARG else "MSG" run: when the text argument ARG is not blank, a record
+                              whose field F is exactly ARG must be listed; else refused
     amount EXPR               run: what each record adds to the reported total
 Such a row's postings run in the order document, journal, expense, products; any that
 fails stops the action and nothing of it is stored. Besides the functions
@@ -231,6 +233,7 @@ class Row:
         self.journal, self.expense, self.meta = None, None, []
         self.eligible, self.run_amount = None, None
         self.products, self.product_code = [], []
+        self.target = None
 
 
 def unquote(token):
@@ -420,6 +423,11 @@ def parse_custom(row, word, rest, where):
         elif sub == "link" and not re.fullmatch(r"[a-z_][a-z0-9_]*", value):
             raise TableError(f"{where}: a link names a field")
         block[sub] = (value, where)
+    elif word == "target":
+        m = re.fullmatch(r'([a-z_][a-z0-9_]*)\s*=\s*([a-z_][a-z0-9_]*)\s+else\s+("(?:[^"\\]|\\.)*")', body)
+        if not m:
+            raise TableError(f'{where}: expected \'target FIELD = ARG else "MSG"\'')
+        row.target = (m.group(1), m.group(2), unquote(m.group(3)), where)
     elif word == "eligible":
         row.eligible = (body, where)
     elif word == "amount":
@@ -606,8 +614,8 @@ def check_row(row, families):
             raise TableError(f"{where}: {row.record} keeps no status")
         if form["kind"] == "run" and not row.eligible:
             raise TableError(f"{where}: a run says which records it takes ('eligible EXPR')")
-        if form["kind"] != "run" and (row.eligible or row.run_amount):
-            raise TableError(f"{where}: 'eligible' and 'amount' belong to a run")
+        if form["kind"] != "run" and (row.eligible or row.run_amount or row.target):
+            raise TableError(f"{where}: 'eligible', 'amount' and 'target' belong to a run")
         if form["kind"] != "create" and row.fills:
             raise TableError(f"{where}: fills belong to a create")
     if row.audit is None:
@@ -681,8 +689,8 @@ def cxx_row(row, family):
     if row.gate:
         body.append(f"    .gateMessage = {industry_records.cxx_text(row.gate_message)},")
         body.append(f"    .gateSwitch = {'true' if FORMS[row.form]['switch'] else 'false'},")
-    if row.missing:
-        body.append(f"    .notFound = {industry_records.cxx_text(row.missing)},")
+    if row.missing or row.target:
+        body.append(f"    .notFound = {industry_records.cxx_text(row.missing or row.target[2])},")
     if row.document:
         d = row.document
         body.append(f"    .docType = {industry_records.cxx_text(d['kind'])},")
@@ -963,9 +971,6 @@ def custom_members(row, names, T, F, fill_code):
         out += lambda_of(f".expense = [](const {T} &r, const WorkflowArgs &a, const {F} &f, ExpenseBill &b)", code)
         out += link_member(x, "expenseLink", T, "ExpenseBill", "ref_number", names)
         out.append(f"    .expenseFailure = {cx(x['failure'])},")
-    if row.products:
-        row.product_code = product_array(row, names, T, F, K)
-        out.append(f"    .products = {K}Products,")
     if row.out_text:
         out += lambda_of(f".outText = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
                          ["(void)r; (void)a; (void)f;", f"return QString({expression(row.out_text[0], names, row.out_text[1])});"])
@@ -975,6 +980,17 @@ def custom_members(row, names, T, F, fill_code):
     if row.run_amount:
         out += lambda_of(f".runAmount = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
                          ["(void)r; (void)a; (void)f;", f"return double({expression(row.run_amount[0], names, row.run_amount[1])});"])
+    if row.products:
+        row.product_code = product_array(row, names, T, F, K)
+        out.append(f"    .products = {K}Products,")
+    if row.target:
+        field, arg, _, where = row.target
+        ref, kind = names.resolve(field, where)
+        given, given_kind = names.resolve(arg, where)
+        if not ref.startswith("r.") or kind != "text" or not given.startswith("a.") or given_kind != "text":
+            raise TableError(f"{where}: a target is a text field of the record and a text argument")
+        out.append(f"    .runNames = [](const WorkflowArgs &a) {{ return wfNotBlank({given}); }},")
+        out.append(f"    .isTarget = []({T} const &r, const WorkflowArgs &a) {{ return {ref} == {given}; }},")
     return out
 
 

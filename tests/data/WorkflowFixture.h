@@ -184,6 +184,8 @@ inline QJsonObject sampleRecord(const QString &operation)
          json(R"({"franchisee_branch_name":"Java House Westlands","reported_monthly_gross_sales":1200000})")},
         {QStringLiteral("recordSafariVesselTourManifest"),
          json(R"({"lead_guest_or_group_name":"Mr Odhiambo","seat_capacity":7,"pax_booked_count":6})")},
+        {QStringLiteral("enrollIspFiberSubscriber"),
+         json(R"({"subscriber_name":"Wambui","ont_router_serial":"HW-GPON-88412","monthly_plan_tariff":4500})")},
     };
     return samples.value(operation);
 }

@@ -6,6 +6,7 @@
 
 #include "data/VaultDatabase.h"
 #include "records/industry/FranchiseRoyaltyContract.h"
+#include "records/industry/IspFiberSubscriber.h"
 #include "records/industry/SafariVesselTourManifest.h"
 
 #include <QSignalSpy>
@@ -42,9 +43,46 @@ SafariVesselTourManifest manifest(int seats, int pax, double levy)
 
 const char *kContracts = "franchise_royalty_contracts_";
 
+IspFiberSubscriber subscriber(const QString &name, double tariff, double deposit)
+{
+    IspFiberSubscriber s;
+    s.subscriber_name = name;
+    s.ont_router_serial = QStringLiteral("HW-GPON-88412");
+    s.plan_title_and_mbps = QStringLiteral("Home Fiber 40 Mbps");
+    s.monthly_plan_tariff = tariff;
+    s.cpe_router_deposit_held = deposit;
+    s.currency = QStringLiteral("KES");
+    return s;
+}
+
+const char *kSubscribers = "isp_fiber_subscribers_";
+
 int invoiceCount(VaultDatabase &vault)
 {
     return int(vault.listDocuments(kTenant, QStringLiteral("invoice")).size());
+}
+
+// A second run after a month was billed: what it reports, and when it bills
+// nothing, that nothing was written or broadcast.
+template <class Run>
+void checkSecondRun(VaultDatabase &vault, const char *prefix, Run run, bool accepted, int billed, int invoicesBefore)
+{
+    QSignalSpy changed(&vault, &VaultDatabase::dataChanged);
+    const QString stored = vault.readSecureValue(QString::fromUtf8(prefix) + kTenant);
+    int count = -1;
+    double total = -1;
+    QString error;
+    QCOMPARE(run(&count, &total, &error), accepted);
+    QCOMPARE(count, billed);
+    QCOMPARE(invoiceCount(vault), invoicesBefore + billed);
+    if (!accepted) QCOMPARE(error, QStringLiteral("Choose the month to bill as yyyy-MM (for example 2026-05)."));
+    if (billed == 0) {
+        QCOMPARE(total, 0.0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(vault.readSecureValue(QString::fromUtf8(prefix) + kTenant), stored);
+    } else {
+        QCOMPARE(changed.count(), 1);
+    }
 }
 
 } // namespace
@@ -61,6 +99,15 @@ private slots:
     void monthBilledOnce();
     void onlyActiveContractsAreBilled();
     void faultOnLastInvoiceLeavesNone();
+
+    void fibreActivationReceipt_data();
+    void fibreActivationReceipt();
+    void fibreMonthBilledOnce_data();
+    void fibreMonthBilledOnce();
+    void fibreSuspensionAndReconnection();
+    void fibreUnknownSubscriberIsRefused_data();
+    void fibreUnknownSubscriberIsRefused();
+    void fibreFaultOnLastInvoiceLeavesNone();
 
     void manifestReceipt_data();
     void manifestReceipt();
@@ -192,22 +239,14 @@ void TestWorkflowSubscriptions::monthBilledOnce()
     QCOMPARE(count, 2);
     QCOMPARE(total, 78000.0 + 40000.0);
 
-    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
-    const QString stored = fresh->readSecureValue(QString::fromUtf8(kContracts) + kTenant);
-    error.clear();
-    QCOMPARE(fresh->billFranchiseRoyalties(kTenant, month, &count, &total, &error), accepted);
-    QCOMPARE(count, billed);
-    QCOMPARE(invoiceCount(*fresh), 2 + billed);
-    if (!accepted) QCOMPARE(error, QStringLiteral("Choose the month to bill as yyyy-MM (for example 2026-05)."));
-    if (billed == 0) {
-        QCOMPARE(total, 0.0);
-        QCOMPARE(changed.count(), 0);
-        QCOMPARE(fresh->readSecureValue(QString::fromUtf8(kContracts) + kTenant), stored);
-    } else {
-        QCOMPARE(changed.count(), 1);
+    checkSecondRun(
+        *fresh, kContracts,
+        [&](int *n, double *sum, QString *why) { return fresh->billFranchiseRoyalties(kTenant, month, n, sum, why); },
+        accepted, billed, 2);
+    if (QTest::currentTestFailed()) return;
+    if (billed > 0)
         for (const FranchiseRoyaltyContract &c : fresh->loadFranchiseRoyaltyContracts(kTenant))
             QCOMPARE(c.last_billed_year_month, month);
-    }
 }
 
 void TestWorkflowSubscriptions::onlyActiveContractsAreBilled()
@@ -266,6 +305,177 @@ void TestWorkflowSubscriptions::faultOnLastInvoiceLeavesNone()
     QVERIFY2(fresh->billFranchiseRoyalties(kTenant, QStringLiteral("2026-05"), &count, &total, &error), qPrintable(error));
     QCOMPARE(count, 2);
     QCOMPARE(total, 78000.0 + 18000.0);
+}
+
+// ---- fibre subscribers ----
+
+void TestWorkflowSubscriptions::fibreActivationReceipt_data()
+{
+    QTest::addColumn<double>("deposit");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("total");
+    QTest::newRow("month and router deposit") << 3000.0 << 2 << 7500.0;
+    QTest::newRow("a cent of deposit is no line") << 0.01 << 1 << 4500.01;
+}
+
+void TestWorkflowSubscriptions::fibreActivationReceipt()
+{
+    QFETCH(double, deposit);
+    QFETCH(int, lines);
+    QFETCH(double, total);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    IspFiberSubscriber s = subscriber(QStringLiteral("Wambui"), 4500, deposit);
+    s.status = QStringLiteral("suspended_nonpayment");
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(fresh->enrollIspFiberSubscriber(kTenant, s, QString(), &receipt, &error), qPrintable(error));
+    QCOMPARE(s.subscriber_number, QStringLiteral("ISP-FBR-0001"));
+    QCOMPARE(s.status, QStringLiteral("active_online"));
+    QCOMPARE(s.initial_deposit_receipt_doc, receipt.doc_number);
+    QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+    QCOMPARE(receipt.line_items.size(), lines);
+    QCOMPARE(receipt.line_items.front().name, QStringLiteral("ISP-FBR-0001 — Home Fiber 40 Mbps (Initial Month)"));
+    QVERIFY(std::abs(receipt.grand_total - total) < 1e-9);
+    QCOMPARE(receipt.notes, QStringLiteral("FTTH Activation ISP-FBR-0001 (Home Fiber 40 Mbps · ONT HW-GPON-88412)"));
+    QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Enrolled ISP-FBR-0001 (Wambui · ONT HW-GPON-88412)"));
+    QVERIFY(fresh->loadIspFiberSubscribers(kTenant).front().last_billed_year_month.isEmpty());
+}
+
+void TestWorkflowSubscriptions::fibreMonthBilledOnce_data()
+{
+    // After 2026-05 was billed to both subscribers online.
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("billed");
+    QTest::newRow("the same month") << QStringLiteral("2026-05") << true << 0;
+    QTest::newRow("an earlier month") << QStringLiteral("2026-04") << true << 0;
+    QTest::newRow("without a leading zero") << QStringLiteral("2026-5") << false << 0;
+    QTest::newRow("words") << QStringLiteral("May 2026") << false << 0;
+    QTest::newRow("the next month") << QStringLiteral("2026-06") << true << 2;
+}
+
+void TestWorkflowSubscriptions::fibreMonthBilledOnce()
+{
+    QFETCH(QString, month);
+    QFETCH(bool, accepted);
+    QFETCH(int, billed);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    IspFiberSubscriber a = subscriber(QStringLiteral("Wambui"), 4500, 0);
+    IspFiberSubscriber b = subscriber(QStringLiteral("Kamau"), 2999, 0);
+    IspFiberSubscriber free = subscriber(QStringLiteral("Staff line"), 0.01, 0);
+    QString error;
+    QVERIFY(fresh->enrollIspFiberSubscriber(kTenant, a, QString(), nullptr, &error));
+    QVERIFY(fresh->enrollIspFiberSubscriber(kTenant, b, QString(), nullptr, &error));
+    QVERIFY(!fresh->enrollIspFiberSubscriber(kTenant, free, QString(), nullptr, &error));
+    int count = -1;
+    double total = -1;
+    // The month a subscriber joins is billed too: the activation paid an initial month.
+    QVERIFY2(fresh->updateIspFiberSubscribers(kTenant, QStringLiteral(" 2026-05 "), QString(), false, &count, &total, &error),
+             qPrintable(error));
+    QCOMPARE(count, 2);
+    QCOMPARE(total, 7499.0);
+    QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Updated ISP FTTH ledger (billed=2)"));
+    const std::vector<FinancialDocument> invoices = fresh->listDocuments(kTenant, QStringLiteral("invoice"));
+    QCOMPARE(invoices.size(), size_t(2));
+    for (const FinancialDocument &inv : invoices) {
+        QCOMPARE(inv.status, QStringLiteral("sent"));
+        QCOMPARE(inv.line_items.size(), 1);
+        QVERIFY(inv.line_items.front().name.endsWith(QStringLiteral("— Home Fiber 40 Mbps (2026-05)")));
+    }
+
+    checkSecondRun(
+        *fresh, kSubscribers,
+        [&](int *n, double *sum, QString *why) {
+            return fresh->updateIspFiberSubscribers(kTenant, month, QString(), false, n, sum, why);
+        },
+        accepted, billed, 2);
+}
+
+void TestWorkflowSubscriptions::fibreSuspensionAndReconnection()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    IspFiberSubscriber a = subscriber(QStringLiteral("Wambui"), 4500, 0);
+    IspFiberSubscriber b = subscriber(QStringLiteral("Kamau"), 3000, 0);
+    QString error;
+    QVERIFY(fresh->enrollIspFiberSubscriber(kTenant, a, QString(), nullptr, &error));
+    QVERIFY(fresh->enrollIspFiberSubscriber(kTenant, b, QString(), nullptr, &error));
+    const auto statusOf = [&](const QString &id) {
+        for (const IspFiberSubscriber &s : fresh->loadIspFiberSubscribers(kTenant))
+            if (s.id == id) return s.status;
+        return QString();
+    };
+
+    // Suspended without a month: only the status changes, and it is written.
+    QSignalSpy changed(fresh.get(), &VaultDatabase::dataChanged);
+    int count = -1;
+    QVERIFY2(fresh->updateIspFiberSubscribers(kTenant, QString(), a.id, true, &count, nullptr, &error), qPrintable(error));
+    QCOMPARE(count, 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(statusOf(a.id), QStringLiteral("suspended_nonpayment"));
+    QCOMPARE(newestAudit(*fresh).summary, QStringLiteral("Updated ISP FTTH ledger (billed=0)"));
+
+    // The month's run passes the suspended subscriber over.
+    double total = -1;
+    QVERIFY(fresh->updateIspFiberSubscribers(kTenant, QStringLiteral("2026-05"), QString(), false, &count, &total, &error));
+    QCOMPARE(count, 1);
+    QCOMPARE(total, 3000.0);
+
+    // Reconnected in a call that names the month: billed for it at once.
+    QVERIFY(fresh->updateIspFiberSubscribers(kTenant, QStringLiteral("2026-05"), a.id, false, &count, &total, &error));
+    QCOMPARE(statusOf(a.id), QStringLiteral("active_online"));
+    QCOMPARE(count, 1);
+    QCOMPARE(total, 4500.0);
+    QCOMPARE(invoiceCount(*fresh), 2);
+}
+
+void TestWorkflowSubscriptions::fibreUnknownSubscriberIsRefused_data()
+{
+    QTest::addColumn<QString>("id"); // "*" stands for the listed subscriber's id padded with blanks
+    QTest::newRow("no such subscriber") << QStringLiteral("no-such-subscriber");
+    QTest::newRow("the id with blanks around it") << QStringLiteral("*");
+}
+
+void TestWorkflowSubscriptions::fibreUnknownSubscriberIsRefused()
+{
+    QFETCH(QString, id);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    IspFiberSubscriber a = subscriber(QStringLiteral("Wambui"), 4500, 0);
+    QString error;
+    QVERIFY(fresh->enrollIspFiberSubscriber(kTenant, a, QString(), nullptr, &error));
+    const QString stored = fresh->readSecureValue(QString::fromUtf8(kSubscribers) + kTenant);
+    const QString asked = id == QLatin1String("*") ? QStringLiteral(" %1 ").arg(a.id) : id;
+    int count = -1;
+    // Not even the month named with it is billed: the desk reports the failure whole.
+    QVERIFY(!fresh->updateIspFiberSubscribers(kTenant, QStringLiteral("2026-05"), asked, true, &count, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Fibre subscriber not found."));
+    QCOMPARE(count, 0);
+    QCOMPARE(fresh->readSecureValue(QString::fromUtf8(kSubscribers) + kTenant), stored);
+    QCOMPARE(invoiceCount(*fresh), 0);
+}
+
+void TestWorkflowSubscriptions::fibreFaultOnLastInvoiceLeavesNone()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    IspFiberSubscriber last = subscriber(QStringLiteral("Kamau"), 2999, 0);
+    IspFiberSubscriber first = subscriber(QStringLiteral("Wambui"), 4500, 0);
+    QString error;
+    QVERIFY(fresh->enrollIspFiberSubscriber(kTenant, last, QString(), nullptr, &error));
+    QVERIFY(fresh->enrollIspFiberSubscriber(kTenant, first, QString(), nullptr, &error));
+    const QString stored = fresh->readSecureValue(QString::fromUtf8(kSubscribers) + kTenant);
+    QVERIFY(fresh->exec("CREATE TEMP TRIGGER fault_last BEFORE INSERT ON main.documents "
+                        "WHEN NEW.doc_type = 'invoice' AND NEW.grand_total = 2999 "
+                        "BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"));
+    int count = -1;
+    QVERIFY(!fresh->updateIspFiberSubscribers(kTenant, QStringLiteral("2026-05"), QString(), false, &count, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Failed to issue an FTTH monthly invoice; nothing was billed."));
+    QCOMPARE(count, 0);
+    QCOMPARE(invoiceCount(*fresh), 0);
+    QCOMPARE(fresh->readSecureValue(QString::fromUtf8(kSubscribers) + kTenant), stored);
 }
 
 // ---- tour manifests ----
