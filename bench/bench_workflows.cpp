@@ -2,6 +2,7 @@
 // 5,000 records: the list read and decrypted, the record filled and numbered,
 // the document, audit row and whole list written, and the commit. The list
 // grows by one record per iteration. The rent roll bills 2,000 units a month.
+#include "WorkflowBenchKit.h"
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
 #include "records/FinanceModules.h"
@@ -180,16 +181,7 @@ BENCHMARK(BM_RentRollOver2000Units)->Unit(benchmark::kMillisecond)->Iterations(3
 template <class T> bool storeFamily(VaultDatabase &vault, const char *prefix, T sample, QString T::*reference,
                                     const char *format, int size = kFamilySize)
 {
-    QJsonArray list;
-    for (int i = size; i >= 1; --i) {
-        sample.id = VaultDatabase::newUuid();
-        sample.tenant_id = kTenant;
-        sample.*reference = QString::fromLatin1(format).arg(i, 4, 10, QLatin1Char('0'));
-        sample.created_at = QStringLiteral("2026-01-01T08:00:00.000Z");
-        list.append(sample.toJson());
-    }
-    return vault.writeSecureValue(QString::fromLatin1(prefix) + kTenant,
-                                  QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    return bench::storeWorkflowFamily(vault, kTenant, prefix, sample, reference, format, size);
 }
 
 } // namespace

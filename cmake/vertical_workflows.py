@@ -83,9 +83,16 @@ the error text last:
                               the document issued as the other kind, numbered in
                               its own series, when EXPR holds
     meta KEY EXPR             a member of the document's metadata
+    product LABEL when EXPR | sku EXPR | name "TEMPLATE" | unit "U" | qty EXPR
+    product LABEL cost EXPR | price EXPR | link F | failure "MSG"
+                              a new stock product the row creates (never one already
+                              listed), after its expense; LABEL tells a row's products
+                              apart, in the order first named; link takes its id
     eligible EXPR             run: the records it takes
+    target F = ARG else "MSG" run: when the text argument ARG is not blank, a record
+                              whose field F is exactly ARG must be listed; else refused
     amount EXPR               run: what each record adds to the reported total
-Such a row's postings run in the order document, journal, expense, stock; any that
+Such a row's postings run in the order document, journal, expense, stock, products; any that
 fails stops the action and nothing of it is stored. Besides the functions
 below, these rows may use today(), this_month(), now(), base_currency(),
 days_after(n), months_after(n), date_plus(t, n), expired(t), upper(t),
@@ -235,6 +242,8 @@ class Row:
         self.stock = None
         self.instead = None
         self.eligible, self.run_amount = None, None
+        self.products, self.product_code = [], []
+        self.target = None
 
 
 def unquote(token):
@@ -413,6 +422,27 @@ def parse_custom(row, word, rest, where):
         if not m:
             raise TableError(f"{where}: expected 'instead receipt|invoice STATUS when EXPR'")
         row.instead = (m.group(1), m.group(2), m.group(3), where)
+    elif word == "product":
+        m = re.fullmatch(r"([a-z_][a-z0-9_]*)\s+(when|sku|name|unit|qty|cost|price|link|failure)\s+(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'product LABEL when|sku|name|unit|qty|cost|price|link|failure VALUE'")
+        label, sub, value = m.groups()
+        block = next((b for b in row.products if b["label"] == label), None)
+        if block is None:
+            block = {"label": label, "where": where}
+            row.products.append(block)
+        if sub in block:
+            raise TableError(f"{where}: the product {label} gives its {sub} once")
+        if sub in ("name", "unit", "failure"):
+            value = quoted_text(value, where, f"a product's {sub}")
+        elif sub == "link" and not re.fullmatch(r"[a-z_][a-z0-9_]*", value):
+            raise TableError(f"{where}: a link names a field")
+        block[sub] = (value, where)
+    elif word == "target":
+        m = re.fullmatch(r'([a-z_][a-z0-9_]*)\s*=\s*([a-z_][a-z0-9_]*)\s+else\s+("(?:[^"\\]|\\.)*")', body)
+        if not m:
+            raise TableError(f'{where}: expected \'target FIELD = ARG else "MSG"\'')
+        row.target = (m.group(1), m.group(2), unquote(m.group(3)), where)
     elif word == "eligible":
         row.eligible = (body, where)
     elif word == "amount":
@@ -602,8 +632,8 @@ def check_row(row, families):
             raise TableError(f"{where}: {row.record} keeps no status")
         if form["kind"] == "run" and not row.eligible:
             raise TableError(f"{where}: a run says which records it takes ('eligible EXPR')")
-        if form["kind"] != "run" and (row.eligible or row.run_amount):
-            raise TableError(f"{where}: 'eligible' and 'amount' belong to a run")
+        if form["kind"] != "run" and (row.eligible or row.run_amount or row.target):
+            raise TableError(f"{where}: 'eligible', 'amount' and 'target' belong to a run")
         if form["kind"] != "create" and row.fills:
             raise TableError(f"{where}: fills belong to a create")
     if row.audit is None:
@@ -677,8 +707,8 @@ def cxx_row(row, family):
     if row.gate:
         body.append(f"    .gateMessage = {industry_records.cxx_text(row.gate_message)},")
         body.append(f"    .gateSwitch = {'true' if FORMS[row.form]['switch'] else 'false'},")
-    if row.missing:
-        body.append(f"    .notFound = {industry_records.cxx_text(row.missing)},")
+    if row.missing or row.target:
+        body.append(f"    .notFound = {industry_records.cxx_text(row.missing or row.target[2])},")
     if row.document:
         d = row.document
         body.append(f"    .docType = {industry_records.cxx_text(d['kind'])},")
@@ -772,8 +802,46 @@ def cxx_row(row, family):
     if row.custom:
         body += custom_members(row, names, T, F, fill_code)
     body.append("};")
+    out += row.product_code
     out += body
     out.append("")
+    return out
+
+
+def product_array(row, names, T, F, K):
+    """The new products of a row: how each is made, where its id goes and what its failure says."""
+    cx = industry_records.cxx_text
+    out = [f"const WorkflowProduct<{T}, {F}> {K}Products[] = {{"]
+    for p in row.products:
+        where = p["where"]
+        for need in ("sku", "name", "qty", "failure"):
+            if need not in p:
+                raise TableError(f"{where}: the product {p['label']} gives its {need}")
+        code = ["(void)r; (void)a; (void)f;"]
+        if "when" in p:
+            code.append(f"if (!({expression(p['when'][0], names, p['when'][1])})) return false;")
+        code.append("item = InventoryItem{};")
+        code.append(f"item.sku = {expression(p['sku'][0], names, p['sku'][1])};")
+        code.append(f"item.name = {template(p['name'][0], names, p['name'][1])};")
+        if "unit" in p:
+            code.append(f"item.unit = QStringLiteral({cx(p['unit'][0])});")
+        code.append(f"item.stock_qty = {expression(p['qty'][0], names, p['qty'][1])};")
+        if "cost" in p:
+            code.append(f"item.cost_price = {expression(p['cost'][0], names, p['cost'][1])};")
+        if "price" in p:
+            code.append(f"item.unit_price = {expression(p['price'][0], names, p['price'][1])};")
+        code.append("return true;")
+        out.append("    {")
+        out += ["    " + l for l in lambda_of(f".make = [](const {T} &r, const WorkflowArgs &a, const {F} &f, InventoryItem &item)", code)]
+        if "link" in p:
+            field, lw = p["link"]
+            ref, kind = names.resolve(field, lw)
+            if kind != "text" or not ref.startswith("r."):
+                raise TableError(f"{lw}: the link {field} is not a text field")
+            out.append(f"        .link = []({T} &r, const InventoryItem &item) {{ {ref} = item.id; }},")
+        out.append(f"        .failure = {cx(p['failure'][0])},")
+        out.append("    },")
+    out += ["};", ""]
     return out
 
 
@@ -969,6 +1037,17 @@ def custom_members(row, names, T, F, fill_code):
         out.append(f"    .insteadStatus = {cx(status)},")
         out += lambda_of(f".insteadDue = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
                          ["(void)r; (void)a; (void)f;", f"return bool({expression(cond, names, where)});"])
+    if row.products:
+        row.product_code = product_array(row, names, T, F, K)
+        out.append(f"    .products = {K}Products,")
+    if row.target:
+        field, arg, _, where = row.target
+        ref, kind = names.resolve(field, where)
+        given, given_kind = names.resolve(arg, where)
+        if not ref.startswith("r.") or kind != "text" or not given.startswith("a.") or given_kind != "text":
+            raise TableError(f"{where}: a target is a text field of the record and a text argument")
+        out.append(f"    .runNames = [](const WorkflowArgs &a) {{ return wfNotBlank({given}); }},")
+        out.append(f"    .isTarget = []({T} const &r, const WorkflowArgs &a) {{ return {ref} == {given}; }},")
     return out
 
 

@@ -212,6 +212,18 @@ inline QJsonObject sampleRecord(const QString &operation)
          json(R"({"farmer_or_coop_supplier_name":"Githunguri Dairy","raw_milk_delivered_liters":400,"cooling_evap_loss_percent":2.5,"lactometer_density_reading":1.029,"min_safe_lactometer_density":1.028,"alcohol_clot_test_passed":true,"buy_rate_per_liter":52,"bulk_chilled_sell_price_per_liter":70})")},
         {QStringLiteral("recordFloricultureExportBatch"),
          json(R"({"buyer_or_auction_consignee":"Royal FloraHolland","harvested_stems_gross":10000,"rejected_defect_stems":600,"stems_per_export_box":200,"fob_price_per_stem":38})")},
+        {QStringLiteral("recordGrainMillingRun"),
+         json(R"({"run_mode":"own_grain_production","customer_or_batch_name":"Batch 12","raw_grain_input_kg":90,"main_flour_or_oil_output_kg":76,"bran_or_cake_byproduct_kg":12})")},
+        {QStringLiteral("gradeFactoryProduce"),
+         json(R"({"grower_name":"Chepkoech","gross_delivered_kg":200,"moisture_tare_pct":8,"initial_advance_per_net_kg":24})")},
+        {QStringLiteral("recordLivestockFeedlotBatch"),
+         json(R"({"flock_or_herd_title":"Broilers B4","initial_head_count":500,"mortality_count":15})")},
+        {QStringLiteral("enrollFranchiseRoyaltyContract"),
+         json(R"({"franchisee_branch_name":"Java House Westlands","reported_monthly_gross_sales":1200000})")},
+        {QStringLiteral("recordSafariVesselTourManifest"),
+         json(R"({"lead_guest_or_group_name":"Mr Odhiambo","seat_capacity":7,"pax_booked_count":6})")},
+        {QStringLiteral("enrollIspFiberSubscriber"),
+         json(R"({"subscriber_name":"Wambui","ont_router_serial":"HW-GPON-88412","monthly_plan_tariff":4500})")},
     };
     return samples.value(operation);
 }

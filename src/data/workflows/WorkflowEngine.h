@@ -81,6 +81,15 @@ struct WorkflowOuts {
 template <class T> struct WorkflowHookContext;
 class WorkflowSteps;
 
+// A new stock product a row creates: `make` fills what the row gives (false:
+// not due this time); the engine adds the id, the tenant and stock tracking.
+// Such intake never looks for a listed product, so each action has its own.
+template <class T, class F> struct WorkflowProduct {
+    bool (*make)(const T &, const WorkflowArgs &, const F &, InventoryItem &) = nullptr;
+    void (*link)(T &, const InventoryItem &) = nullptr;
+    const char *failure = nullptr;
+};
+
 // One operation as its table row declares it. Null functions are steps the
 // row does not have.
 template <class T, class F> struct WorkflowRow {
@@ -133,6 +142,12 @@ template <class T, class F> struct WorkflowRow {
     const char *insteadType = nullptr;
     const char *insteadStatus = nullptr;
     bool (*insteadDue)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    // new products, after the expense, in order
+    std::span<const WorkflowProduct<T, F>> products = {};
+    // a run that may name one record: whether this call names one, and
+    // whether a record is it (a named record that is not listed: notFound)
+    bool (*runNames)(const WorkflowArgs &) = nullptr;
+    bool (*isTarget)(const T &, const WorkflowArgs &) = nullptr;
 };
 
 // What a hook gets: the scope, the list as read, the record and the writers it
@@ -607,6 +622,19 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
         }
         if (row.stockLink) row.stockLink(record, item);
     }
+    for (const WorkflowProduct<T, F> &p : row.products) {
+        InventoryItem item;
+        if (!p.make(record, args, f, item)) continue;
+        item.id = VaultCore::newUuid();
+        item.tenant_id = tenant;
+        item.track_inventory = true;
+        QString why;
+        if (!steps.writeProduct(scope, item, &why)) {
+            scope.fail();
+            return fail(error, QString::fromUtf8(p.failure));
+        }
+        if (p.link) p.link(record, item);
+    }
     return true;
 }
 
@@ -717,8 +745,18 @@ bool runWorkflowRun(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     const ScopedCollection list = steps.readList(scope, rules.prefix, tenant, rules.label);
     if (!WorkflowSteps::readable(list, error)) return false;
     QJsonArray items = list.items;
+    if (row.runNames && row.runNames(args)) {
+        bool listed = false;
+        for (qsizetype i = 0; i < items.size() && !listed; ++i)
+            listed = items.at(i).isObject() && row.isTarget(readRecord<T>(items.at(i).toObject()), args);
+        if (!listed) return fail(error, QString::fromUtf8(row.notFound));
+    }
+    // `count` is what the run billed: the records it issued a document for
+    // (every record it took when the row issues none); a record changed
+    // without one (a suspension) is written but not counted.
     int count = 0;
     double total = 0;
+    bool changed = false;
     T last;
     F lastFigures;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -735,12 +773,13 @@ bool runWorkflowRun(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
         ExpenseBill bill;
         if (!postWorkflowRow(steps, scope, row, tenant, record, args, f, &doc, &journal, &bill, error)) return false;
         replaceStoredRecord(items, int(i), record);
-        ++count;
+        changed = true;
+        if (!row.docType || !doc.id.isEmpty()) ++count;
         if (row.runAmount) total += row.runAmount(record, args, f);
         last = record;
         lastFigures = f;
     }
-    if (count == 0) return true; // nothing due: nothing written, nothing broadcast
+    if (!changed) return true; // nothing due: nothing written, nothing broadcast
     WorkflowArgs counted = args;
     counted.count[3] = count;
     counted.number[3] = total;
