@@ -2,6 +2,7 @@
 // saving and restoring a password-protected .bkp through the dialogs, the
 // safe-folder copies and their pruning, the settings boxes, and the screens.
 #include "InventoryPageFixture.h"
+#include "StandinProcess.h"
 
 #include "pages/sync/SyncVaultPage.h"
 #include "records/Parties.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace solvanta;
@@ -23,6 +25,13 @@ namespace {
 
 class SyncPageFixture : public InventoryPageFixture {
 public:
+    // The cloud stays on this computer: a closed port unless a test starts the stand-in.
+    SyncPageFixture()
+    {
+        if (opened)
+            vault()->writeSecureValue(QStringLiteral("service_url:cloud_web"),
+                                      QStringLiteral("http://127.0.0.1:9"));
+    }
     SyncVaultPage *open()
     {
         m_sync = std::make_unique<SyncVaultPage>(vault());
@@ -313,6 +322,58 @@ private slots:
         QVERIFY(f.vault()->writeSecureValue(QStringLiteral("backup_on_exit"), QStringLiteral("1")));
         f.sync()->runTriggeredBackup(QStringLiteral("app_exit"), false, true);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    void cloudRoundTripThroughTheBrowser()
+    {
+        StandinProcess standin;
+        QVERIFY2(standin.start(), qPrintable(standin.lastError));
+        const QString email = QStringLiteral("owner@duka.example");
+        SyncPageFixture shop;
+        QVERIFY(shop.opened);
+        standin.seedVault(shop.vault());
+        QVERIFY(shop.vault()->writeSecureValue(QStringLiteral("auth_email"), email));
+        addCustomer(shop.vault(), QStringLiteral("c-7"), QStringLiteral("Akinyi Salon"));
+        QVERIFY(shop.open());
+        // No password yet: the upload asks for one first and keeps it, trimmed.
+        shop.answerPasswords(QStringLiteral(" salon-2026 "));
+        QTest::mouseClick(shop.syncButton(QStringLiteral(" Upload Now")), Qt::LeftButton);
+        QCOMPARE(shop.vault()->readSecureValue(QStringLiteral("backup_passphrase")),
+                 QStringLiteral("salon-2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shop.vault()->readSecureValue(QStringLiteral("backup_last_cloud_epoch")).toLongLong() > 0, 30000);
+        QVERIFY2(shop.problems.isEmpty(), qPrintable(shop.problems.join(QLatin1Char('\n'))));
+
+        SyncPageFixture laptop;
+        QVERIFY(laptop.opened);
+        standin.seedVault(laptop.vault());
+        QVERIFY(laptop.open());
+        bool restoredShown = false;
+        laptop.questions.dialogs = [&](QDialog *d) {
+            if (auto *box = qobject_cast<QMessageBox *>(d)) {
+                laptop.problems << box->text();
+                return int(QMessageBox::Ok);
+            }
+            auto *table = d->findChild<QTableWidget *>(QStringLiteral("CloudSnapshots"));
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("CloudEmail")), email);
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("CloudPassword")),
+                             QStringLiteral("salon-2026"));
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("  Load Cloud Vault")) QTest::mouseClick(b, Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return table->rowCount() == 1; }, 30000))
+                return int(QDialog::Rejected);
+            QPushButton *restore = nullptr;
+            for (QPushButton *b : table->cellWidget(0, 4)->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("Restore")) restore = b;
+            QTest::mouseClick(restore, Qt::LeftButton);
+            restoredShown = QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, 30000);
+            return d->result();
+        };
+        QTest::mouseClick(laptop.syncButton(QStringLiteral(" Cloud Backups...")), Qt::LeftButton);
+        QVERIFY2(restoredShown, qPrintable(laptop.problems.join(QLatin1Char('\n'))));
+        const auto customers = laptop.vault()->listCustomers(laptop.vault()->currentTenantId());
+        QCOMPARE(customers.size(), size_t(1));
+        QCOMPARE(customers.front().name, QStringLiteral("Akinyi Salon"));
     }
 
     void screens_data()

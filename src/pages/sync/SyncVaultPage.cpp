@@ -4,6 +4,7 @@
 #include "pages/sync/SyncActivityModel.h"
 #include "records/access/Permissions.h"
 #include "services/backup/BackupFormat.h"
+#include "services/backup/CloudBackups.h"
 #include "services/backup/SafeFolderBackup.h"
 #include "services/backup/VaultBackup.h"
 #include "uikit/FlowQuestions.h"
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -136,6 +138,7 @@ SyncVaultPage::SyncVaultPage(VaultDatabase *vault, SyncStatusFeed *feed, QWidget
             m_healthVerdict = QStringLiteral("ok");
     }
     refresh();
+    QTimer::singleShot(400, this, &SyncVaultPage::refreshCloudBackupStatus);
 }
 
 SyncVaultPage::~SyncVaultPage() = default;
@@ -233,12 +236,16 @@ void SyncVaultPage::buildUi()
     stripLayout->addWidget(m_protection, 1);
     layout->addWidget(strip);
 
+    auto *cardsRow = new QHBoxLayout;
+    cardsRow->setSpacing(16);
+    layout->addLayout(cardsRow);
     QVBoxLayout *safe = nullptr;
-    layout->addWidget(
+    cardsRow->addWidget(
         card(content, 0xF0C7, QStringLiteral("#2563EB"), QStringLiteral("Automated Safe PC Folder Backup"),
              QStringLiteral("Free \u2022 AES-256-GCM encrypted .bkp copies to USB, Secondary Drive, or "
                             "OneDrive/Google Drive"),
-             &safe));
+             &safe),
+        1);
     auto *folderStrip = new QFrame(content);
     folderStrip->setObjectName(QStringLiteral("SubtlePanel"));
     auto *folderRow = new QHBoxLayout(folderStrip);
@@ -315,6 +322,53 @@ void SyncVaultPage::buildUi()
     safe->addLayout(nowRow);
     connect(m_backupNow, &QPushButton::clicked, this, &SyncVaultPage::backupToSafeFolderNow);
 
+    m_cloud = new backup::CloudBackups(m_vault, this);
+    QVBoxLayout *remote = nullptr;
+    cardsRow->addWidget(card(content, 0xF0EE, QStringLiteral("#059669"),
+                             QStringLiteral("Remote Cloud Backup Vault (Solvanta Desk Cloud)"), QString(),
+                             &remote),
+                        1);
+    auto *statusRow = new QHBoxLayout;
+    m_cloudStatus = new QLabel(QStringLiteral("Checking Solvanta Desk Cloud Vault status..."), content);
+    m_cloudStatus->setWordWrap(true);
+    m_cloudStatus->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 800; color: #059669;"));
+    statusRow->addWidget(m_cloudStatus, 1);
+    auto *cloudRefresh = glyphButton(QString(), 0xF021, QStringLiteral("#059669"), content);
+    cloudRefresh->setFixedSize(34, 34);
+    cloudRefresh->setToolTip(QStringLiteral("Check Solvanta Desk Cloud Vault status"));
+    statusRow->addWidget(cloudRefresh, 0, Qt::AlignTop);
+    remote->addLayout(statusRow);
+    connect(cloudRefresh, &QPushButton::clicked, this, &SyncVaultPage::refreshCloudBackupStatus);
+    auto *cloudText = new QLabel(
+        QStringLiteral(
+            "Off-site zero-knowledge AES-256-GCM encrypted backups hosted on Solvanta Desk Cloud. Protects "
+            "your entire shop against computer theft, fire, ransomware, or hard-drive failure \u2014 "
+            "restore onto any new PC or phone in 1 click."),
+        content);
+    cloudText->setObjectName(QStringLiteral("Muted"));
+    cloudText->setWordWrap(true);
+    remote->addWidget(cloudText);
+    m_autoUpload = new QCheckBox(
+        QStringLiteral("Auto-upload encrypted backup to Solvanta Desk Cloud daily && on Z-Report close"),
+        content);
+    remote->addWidget(m_autoUpload);
+    connect(m_autoUpload, &QCheckBox::toggled, this,
+            [this](bool on) { writeFlag(backup::kAutoUploadKey, on); });
+    remote->addStretch(1);
+    auto *cloudButtons = new QHBoxLayout;
+    cloudButtons->setSpacing(8);
+    m_uploadButton = glyphButton(QStringLiteral(" Upload Now"), 0xF0EE, QStringLiteral("white"), content,
+                                 QStringLiteral("PrimaryBtn"));
+    m_cloudBrowse =
+        glyphButton(QStringLiteral(" Cloud Backups..."), 0xF07C, QStringLiteral("#059669"), content);
+    cloudButtons->addWidget(m_uploadButton);
+    cloudButtons->addWidget(m_cloudBrowse);
+    cloudButtons->addStretch(1);
+    remote->addLayout(cloudButtons);
+    connect(m_uploadButton, &QPushButton::clicked, this,
+            [this] { uploadBackupToCloud(QStringLiteral("manual"), false); });
+    connect(m_cloudBrowse, &QPushButton::clicked, this, &SyncVaultPage::openCloudBackupsBrowserDialog);
+
     auto *activityCard = new QFrame(content);
     activityCard->setObjectName(QStringLiteral("Card"));
     activityCard->setMinimumHeight(240);
@@ -385,6 +439,10 @@ void SyncVaultPage::refresh()
                        static_cast<QWidget *>(m_passwordButton)})
         w->setEnabled(backups == FullAccess);
     m_backupNow->setEnabled(backups >= ViewOnly);
+    m_cloudBrowse->setEnabled(backups >= ViewOnly);
+    m_uploadButton->setEnabled(backups >= ViewOnly && !m_cloud->uploadInProgress());
+    // Which copies leave for the cloud is a backup setting like the others.
+    m_autoUpload->setEnabled(backups == FullAccess);
 
     if (m_healthVerdict.isEmpty()) {
         m_healthValue->setText(QStringLiteral("Checking..."));
@@ -423,6 +481,8 @@ void SyncVaultPage::refresh()
                                                      QStringLiteral("1")) == QLatin1String("1"));
     m_onExit->setChecked(m_vault->readSecureValue(QLatin1String(backup::kOnExitKey), QStringLiteral("0")) ==
                          QLatin1String("1"));
+    m_autoUpload->setChecked(m_vault->readSecureValue(QLatin1String(backup::kAutoUploadKey),
+                                                      QStringLiteral("1")) == QLatin1String("1"));
     m_updatingControls = false;
 
     const bool hasPassword = !m_vault->readSecureValue(QLatin1String(backup::kPassphraseKey)).isEmpty();
@@ -644,6 +704,15 @@ void SyncVaultPage::runScheduledBackups()
         backup::backupToSafeFolder(*m_vault, QStringLiteral("scheduled"));
         refresh();
     }
+    if (m_vault->readSecureValue(QLatin1String(backup::kAutoUploadKey), QStringLiteral("1")) ==
+            QLatin1String("1") &&
+        !m_cloud->uploadInProgress()) {
+        const qint64 last =
+            m_vault->readSecureValue(QLatin1String(backup::kLastCloudEpochKey), QStringLiteral("0"))
+                .toLongLong();
+        if (m_vault->clock().currentUtc().toSecsSinceEpoch() - last > 86399)
+            uploadBackupToCloud(QStringLiteral("auto_daily"), true);
+    }
 }
 
 void SyncVaultPage::runTriggeredBackup(const QString &trigger, bool afterZReport, bool onExit)
@@ -658,6 +727,9 @@ void SyncVaultPage::runTriggeredBackup(const QString &trigger, bool afterZReport
                                                      QStringLiteral("0")) == QLatin1String("1");
         if (onZ || atExit) backup::backupToSafeFolder(*m_vault, trigger);
     }
+    if (afterZReport && m_vault->readSecureValue(QLatin1String(backup::kAutoUploadKey),
+                                                 QStringLiteral("1")) == QLatin1String("1"))
+        uploadBackupToCloud(trigger, true);
     if (!onExit) refresh();
 }
 
@@ -682,6 +754,94 @@ void SyncVaultPage::takeSnapshotNow()
     refresh();
     showToast(this, QStringLiteral("Recovery point saved"),
               QStringLiteral("Created a fresh local recovery copy."), false);
+}
+
+bool SyncVaultPage::ensureCloudRecoveryPassword(QWidget *parent)
+{
+    Q_UNUSED(parent);
+    if (!m_vault) return false;
+    if (!m_vault->readSecureValue(QLatin1String(backup::kPassphraseKey)).trimmed().isEmpty()) return true;
+    const std::optional<QString> typed = askPassword(
+        QStringLiteral("Create Cloud Backup Recovery Password"),
+        QStringLiteral("Before uploading to Solvanta Desk Cloud, set a Backup Recovery Password.\nYour "
+                       "backup is encrypted with AES-256-GCM BEFORE leaving this PC \u2014 only this "
+                       "password\ncan decrypt and restore it onto a new computer or phone:"),
+        QString());
+    if (!typed) return false;
+    if (typed->trimmed().size() < 4) {
+        showToast(this, QStringLiteral("Password too short"),
+                  QStringLiteral("Please enter at least 4 characters for your Backup Recovery Password."),
+                  true);
+        return false;
+    }
+    m_vault->writeSecureValue(QLatin1String(backup::kPassphraseKey), typed->trimmed());
+    refresh();
+    return true;
+}
+
+void SyncVaultPage::uploadBackupToCloud(const QString &trigger, bool quiet)
+{
+    if (!m_vault || m_cloud->uploadInProgress()) return;
+    if (!quiet && !ensureCloudRecoveryPassword(this)) return;
+    QPointer<SyncVaultPage> page(this);
+    QString error;
+    const bool sent = m_cloud->upload(
+        trigger,
+        [page, quiet](const backup::CloudReply &reply) {
+            if (!page) return;
+            page->m_uploadButton->setText(QStringLiteral(" Upload Now"));
+            page->refresh();
+            if (reply.success) {
+                page->refreshCloudBackupStatus();
+                if (!quiet)
+                    showToast(page, QStringLiteral("Cloud Backup Uploaded"),
+                              QStringLiteral("Encrypted .bkp archive stored safely on Solvanta Desk Cloud!"),
+                              false);
+            } else if (!quiet) {
+                page->showProblem(QStringLiteral("Cloud Backup Upload Failed"), reply.message);
+            }
+        },
+        &error);
+    if (!sent) {
+        if (!quiet && !error.isEmpty()) showProblem(QStringLiteral("Backup Encryption Failed"), error);
+        return;
+    }
+    m_uploadButton->setEnabled(false);
+    m_uploadButton->setText(QStringLiteral("  Uploading..."));
+}
+
+void SyncVaultPage::refreshCloudBackupStatus()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    const QString email = m_cloud->accountEmail();
+    if (email.isEmpty()) {
+        m_cloudStatus->setText(
+            QStringLiteral("Sign in with your Solvanta Desk account to use the Cloud Vault."));
+        return;
+    }
+    QPointer<SyncVaultPage> page(this);
+    const bool hasPassword =
+        !m_vault->readSecureValue(QLatin1String(backup::kPassphraseKey)).trimmed().isEmpty();
+    m_cloud->listSnapshots(
+        email, m_vault->readSecureValue(QLatin1String(backup::kPassphraseKey)),
+        [page, hasPassword](const backup::CloudReply &reply) {
+            if (!page) return;
+            QString text;
+            if (reply.requiresVaultProof)
+                text = QStringLiteral("Cloud copies of this account are locked: set the Backup "
+                                      "Password they were made with.");
+            else if (!reply.success)
+                text = reply.message;
+            else
+                text = QStringLiteral("%1 encrypted cloud snapshot(s)  \u00b7  %2 MB / %3 MB used")
+                           .arg(reply.snapshots.size())
+                           .arg(reply.usedMb, 0, 'f', 2)
+                           .arg(reply.maxMb);
+            if (!hasPassword)
+                text += QStringLiteral("\nNo Backup Password is set: these cloud copies restore "
+                                       "only on this PC.");
+            page->m_cloudStatus->setText(text);
+        });
 }
 
 } // namespace solvanta

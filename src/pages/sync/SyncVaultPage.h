@@ -21,6 +21,9 @@ class FlowQuestions;
 class SyncActivityModel;
 class TableViewStack;
 class VaultDatabase;
+namespace backup {
+class CloudBackups;
+}
 
 // Where the page learns when the workspace last reached the cloud. The sync
 // engine answers it once it runs in this program; until then nothing has
@@ -47,11 +50,17 @@ public:
     void restoreBackupFromFile(const QString &path);
     void runScheduledBackups();
     void runTriggeredBackup(const QString &trigger, bool afterZReport, bool onExit);
+    // Seals the business with the backup password and sends it to the cloud;
+    // a quiet run (the daily and end-of-day ones) asks and shows nothing.
+    void uploadBackupToCloud(const QString &trigger, bool quiet);
+    bool ensureCloudRecoveryPassword(QWidget *parent);
+    backup::CloudBackups *cloud() const { return m_cloud; }
 
 public slots:
     void refresh();
     void exportEncryptedBackup();
     void restoreEncryptedBackup();
+    void refreshCloudBackupStatus();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -63,6 +72,7 @@ private slots:
     void openSafeBackupFolder();
     void configureBackupPassphrase();
     void backupToSafeFolderNow();
+    void openCloudBackupsBrowserDialog();
 
 private:
     void buildUi();
@@ -98,6 +108,11 @@ private:
     QPushButton *m_passwordButton = nullptr;
     QLabel *m_scheduleStatus = nullptr;
     QPushButton *m_backupNow = nullptr;
+    backup::CloudBackups *m_cloud = nullptr;
+    QLabel *m_cloudStatus = nullptr;
+    QCheckBox *m_autoUpload = nullptr;
+    QPushButton *m_uploadButton = nullptr;
+    QPushButton *m_cloudBrowse = nullptr;
     SyncActivityModel *m_activity = nullptr;
     QTableView *m_activityTable = nullptr;
     TableViewStack *m_activityStack = nullptr;
