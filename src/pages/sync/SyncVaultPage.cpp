@@ -138,7 +138,14 @@ SyncVaultPage::SyncVaultPage(VaultDatabase *vault, SyncStatusFeed *feed, QWidget
             m_healthVerdict = QStringLiteral("ok");
     }
     refresh();
-    QTimer::singleShot(400, this, &SyncVaultPage::refreshCloudBackupStatus);
+    // The cloud is asked on its own only once this PC has sent it a backup;
+    // before that the refresh button asks.
+    if (m_vault && m_vault->isOpen() &&
+        m_vault->readSecureValue(QLatin1String(backup::kLastCloudEpochKey), QStringLiteral("0"))
+                .toLongLong() > 0)
+        QTimer::singleShot(400, this, &SyncVaultPage::refreshCloudBackupStatus);
+    else
+        m_cloudStatus->setText(QStringLiteral("No cloud backup sent from this PC yet."));
 }
 
 SyncVaultPage::~SyncVaultPage() = default;
