@@ -14,6 +14,7 @@
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "pages/staff/StaffPage.h"
 #include "services/cloud/SyncEngine.h"
+#include "pages/sync/SyncVaultPage.h"
 #include "shell/LockOverlay.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
@@ -363,6 +364,33 @@ PageEntry devicesPage()
     return entry;
 }
 
+PageEntry syncPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("sync");
+    entry.title = QStringLiteral("Cloud & Backups");
+    entry.glyph = 0xF0EE;
+    entry.group = QString::fromLatin1(kGroupWorkspace);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        auto *page = new SyncVaultPage(context.vault, nullptr, parent);
+        page->setObjectName(QStringLiteral("SyncVaultPage"));
+        return page;
+    };
+    const auto on = [](void (SyncVaultPage::*run)()) {
+        return [run](QWidget *page, const QString &) { (static_cast<SyncVaultPage *>(page)->*run)(); };
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kExportBackup), on(&SyncVaultPage::exportEncryptedBackup));
+    entry.actions.insert(QString::fromLatin1(page_action::kRestoreBackup), [](QWidget *page, const QString &path) {
+        static_cast<SyncVaultPage *>(page)->restoreBackupFromFile(path);
+    });
+    entry.actions.insert(QString::fromLatin1(page_action::kScheduledBackup), on(&SyncVaultPage::runScheduledBackups));
+    entry.actions.insert(QString::fromLatin1(page_action::kExitBackup), [](QWidget *page, const QString &) {
+        static_cast<SyncVaultPage *>(page)->runTriggeredBackup(QStringLiteral("app_exit"), false, true);
+    });
+    entry.actions.insert(QString::fromLatin1(page_action::kRefresh), on(&SyncVaultPage::refresh));
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
@@ -370,7 +398,7 @@ std::vector<PageEntry> shellPages()
     // Pages join here as they are built, in sidebar order.
     return {dashboardPage(), tillPage(),      inventoryPage(), documentsPage(), hubPage(),
             accountingPage(), customersPage(), staffPage(),     reportsPage(),   analyticsPage(),
-            devicesPage()};
+            devicesPage(), syncPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

@@ -1,0 +1,395 @@
+#include "services/backup/VaultBackup.h"
+
+#include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/CatalogueRecords.h"
+#include "records/CustomerMessages.h"
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "records/StaffActivity.h"
+#include "records/StaffRecords.h"
+#include "records/ZReport.h"
+#include "records/access/StaffRole.h"
+#include "services/backup/BackupCollections.h"
+#include "services/backup/BackupFormat.h"
+#include "vault/SqlHelpers.h"
+#include "vault/WriteScope.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <functional>
+
+namespace solvanta::backup {
+
+namespace {
+
+// Keys a row's own JSON has that the file writes under another name.
+struct KeyRename {
+    const char *record;
+    const char *file;
+};
+
+// One business table as the file carries it: the array key, the table the
+// rows live in (for the owner check of a restore), the words of a message,
+// the keys the record writes that stay out, and the renamed keys.
+struct TableForm {
+    const char *key;
+    const char *table;
+    const char *label;
+    std::initializer_list<const char *> dropped;
+    std::initializer_list<KeyRename> renamed;
+};
+
+template <class T> QJsonArray rowsToJson(const std::vector<T> &rows, const TableForm &form)
+{
+    QJsonArray out;
+    for (const T &row : rows) {
+        QJsonObject object = T::toJson(row);
+        for (const char *key : form.dropped)
+            object.remove(QLatin1String(key));
+        for (const KeyRename &r : form.renamed) {
+            const QJsonValue value = object.take(QLatin1String(r.record));
+            object.insert(QLatin1String(r.file), value);
+        }
+        out.append(object);
+    }
+    return out;
+}
+
+QJsonObject withRecordKeys(QJsonObject object, const TableForm &form)
+{
+    for (const KeyRename &r : form.renamed) {
+        if (!object.contains(QLatin1String(r.file))) continue;
+        const QJsonValue value = object.take(QLatin1String(r.file));
+        object.insert(QLatin1String(r.record), value);
+    }
+    return object;
+}
+
+// clang-format off
+const TableForm kCategories{"categories", "inventory_categories", "category", {"updated_at"}, {}};
+const TableForm kInventory{"inventory", "inventory_items", "product", {"updated_at", "bin_location"}, {}};
+const TableForm kSerials{"serial_units", "product_serials", "serial unit", {}, {}};
+const TableForm kDocuments{"documents", "documents", "document", {"updated_at", "is_synced"},
+                           {{"metadata", "metadata_json"}}};
+const TableForm kCustomers{"customers", "customers", "customer",
+                           {"updated_at", "price_tier", "discount_percent"}, {}};
+const TableForm kRoles{"roles", "roles", "role", {"updated_at"}, {}};
+const TableForm kStaff{"staff", "staff_members", "staff member", {"updated_at", "login_pin"},
+                       {{"salary", "basic_salary"}, {"photo_b64", "photo_base64"}}};
+const TableForm kLedger{"ledger_accounts", "ledger_accounts", "ledger account", {"tenant_id", "updated_at"}, {}};
+const TableForm kVendors{"vendors", "vendors", "vendor", {"tenant_id", "updated_at"}, {}};
+const TableForm kExpenses{"expenses_bills", "expenses_bills", "expense", {"tenant_id", "updated_at"}, {}};
+const TableForm kJournals{"journal_entries", "journal_entries", "journal entry",
+                          {"tenant_id", "updated_at", "total_debit", "total_credit"}, {}};
+const TableForm kDepartments{"departments", "departments", "department", {"updated_at"}, {}};
+const TableForm kPositions{"positions", "positions", "position", {"updated_at"}, {}};
+const TableForm kAttendances{"attendances", "attendances", "attendance record", {"updated_at"}, {}};
+const TableForm kTasks{"tasks", "tasks", "task", {"updated_at"}, {}};
+const TableForm kLeave{"leave_requests", "leave_requests", "leave request", {"updated_at"}, {}};
+const TableForm kPayroll{"payroll_payments", "payroll_payments", "payroll payment", {"updated_at"}, {}};
+const TableForm kZReports{"z_reports", "z_reports", "Z report", {"updated_at"}, {}};
+const TableForm kCampaigns{"campaigns", "campaigns", "campaign", {"updated_at"}, {}};
+const TableForm kFeedback{"customer_feedback", "customer_feedback", "feedback entry", {"updated_at"}, {}};
+// clang-format on
+
+template <class T> void putRows(QJsonObject &root, const TableForm &form, const std::vector<T> &rows)
+{
+    root.insert(QLatin1String(form.key), rowsToJson(rows, form));
+}
+
+QString rowName(const QJsonObject &row)
+{
+    for (const char *key : {"name", "doc_number", "entry_number", "ref_number", "code", "serial_number"}) {
+        const QString text = row.value(QLatin1String(key)).toString();
+        if (!text.isEmpty()) return text;
+    }
+    return row.value(QLatin1String("id")).toString();
+}
+
+// The business that holds a row with this id, empty when none does.
+QString ownerOf(WriteScope &scope, const char *table, const QString &id)
+{
+    if (id.isEmpty()) return {};
+    SqlStatement q(scope.connection(),
+                   QStringLiteral("SELECT tenant_id FROM %1 WHERE id = ?;").arg(QLatin1String(table)));
+    if (!q.isValid()) return {};
+    q.bind(1, id);
+    return q.next() ? q.text(0) : QString();
+}
+
+class Restorer {
+public:
+    Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome)
+        : m_vault(vault), m_scope(scope), m_tenant(std::move(tenantId)), m_outcome(outcome)
+    {
+    }
+
+    // Reads each row of the array, hands it to `save` and counts it; false
+    // (with the message) on the first row that cannot be written.
+    template <class T>
+    bool rows(const QJsonObject &root, const TableForm &form, const std::function<bool(T &, QString *)> &save,
+              const std::function<bool(T &, const QJsonObject &)> &adjust = {})
+    {
+        for (const QJsonValue &value : root.value(QLatin1String(form.key)).toArray()) {
+            const QJsonObject object = value.toObject();
+            T row = T::fromJson(withRecordKeys(object, form));
+            if constexpr (requires { row.tenant_id; }) row.tenant_id = m_tenant;
+            if (adjust && !adjust(row, object)) continue;
+            const QString id = object.value(QLatin1String("id")).toString();
+            const QString owner = ownerOf(m_scope, form.table, id);
+            if (!owner.isEmpty() && owner != m_tenant) {
+                m_outcome.leftAlone.append(
+                    QStringLiteral("%1 \"%2\"").arg(QLatin1String(form.label), rowName(object)));
+                continue;
+            }
+            QString why;
+            if (!save(row, &why)) {
+                m_outcome.error = QStringLiteral("The %1 \"%2\" could not be restored%3")
+                                      .arg(QLatin1String(form.label), rowName(object),
+                                           why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
+                return false;
+            }
+            ++m_count;
+        }
+        return true;
+    }
+
+    int count() const { return m_count; }
+    VaultDatabase &vault() { return m_vault; }
+    const QString &tenant() const { return m_tenant; }
+
+private:
+    VaultDatabase &m_vault;
+    WriteScope &m_scope;
+    QString m_tenant;
+    RestoreOutcome &m_outcome;
+    int m_count = 0;
+};
+
+template <class T>
+std::function<bool(T &, QString *)> plainSave(bool (VaultDatabase::*save)(const T &, bool),
+                                              VaultDatabase &vault)
+{
+    return [&vault, save](T &row, QString *) { return (vault.*save)(row, false); };
+}
+
+template <class T>
+std::function<bool(T &, QString *)> reasonSave(bool (VaultDatabase::*save)(const T &, bool, QString *),
+                                               VaultDatabase &vault)
+{
+    return [&vault, save](T &row, QString *why) { return (vault.*save)(row, false, why); };
+}
+
+bool restoreTables(Restorer &r, const QJsonObject &root)
+{
+    VaultDatabase &v = r.vault();
+    const auto keepProduct = [](InventoryItem &item, const QJsonObject &) {
+        item.variants.removeIf([](const ProductVariant &x) { return x.name.trimmed().isEmpty(); });
+        item.bom.removeIf([](const BomComponent &x) { return x.component_item_id.trimmed().isEmpty(); });
+        item.bin_location.clear(); // travels in its own collection
+        return true;
+    };
+    const auto keepDocument = [](FinancialDocument &doc, const QJsonObject &object) {
+        if (!object.contains(QLatin1String("local_uuid"))) doc.local_uuid = doc.id;
+        doc.is_synced = false;
+        return true;
+    };
+    const auto keepExpense = [](ExpenseBill &bill, const QJsonObject &object) {
+        if (!object.value(QLatin1String("expense_account_name")).isString())
+            bill.expense_account_name.clear();
+        return true;
+    };
+    const auto keepRole = [](StaffRole &role, const QJsonObject &) {
+        return !role.id.isEmpty() && !role.name.isEmpty();
+    };
+    const auto saveZ = [&v](ZReport &report, QString *why) { return v.saveZReport(report, false, why); };
+    const auto saveCampaign = [&v](PromotionCampaign &c, QString *why) {
+        return v.savePromotionCampaign(c, why);
+    };
+    const auto saveFeedback = [&v](CustomerFeedback &f, QString *why) {
+        return v.saveCustomerFeedback(f, why);
+    };
+
+    return r.rows<InventoryCategory>(root, kCategories,
+                                     reasonSave(&VaultDatabase::saveInventoryCategory, v)) &&
+           r.rows<InventoryItem>(root, kInventory, reasonSave(&VaultDatabase::saveInventoryItem, v),
+                                 keepProduct) &&
+           r.rows<Customer>(root, kCustomers, reasonSave(&VaultDatabase::saveCustomer, v)) &&
+           r.rows<StaffRole>(root, kRoles, plainSave(&VaultDatabase::saveRole, v), keepRole) &&
+           r.rows<Department>(root, kDepartments, plainSave(&VaultDatabase::saveDepartment, v)) &&
+           r.rows<StaffPosition>(root, kPositions, plainSave(&VaultDatabase::saveStaffPosition, v)) &&
+           r.rows<StaffMember>(root, kStaff, plainSave(&VaultDatabase::saveStaffMember, v)) &&
+           r.rows<FinancialDocument>(root, kDocuments, reasonSave(&VaultDatabase::saveDocument, v),
+                                     keepDocument) &&
+           r.rows<LedgerAccount>(root, kLedger, plainSave(&VaultDatabase::saveLedgerAccount, v)) &&
+           r.rows<Vendor>(root, kVendors, reasonSave(&VaultDatabase::saveVendor, v)) &&
+           r.rows<ExpenseBill>(root, kExpenses, reasonSave(&VaultDatabase::saveExpenseBill, v),
+                               keepExpense) &&
+           r.rows<JournalEntry>(root, kJournals, reasonSave(&VaultDatabase::postJournalEntry, v)) &&
+           r.rows<AttendanceRecord>(root, kAttendances, plainSave(&VaultDatabase::saveAttendance, v)) &&
+           r.rows<StaffTask>(root, kTasks, plainSave(&VaultDatabase::saveStaffTask, v)) &&
+           r.rows<LeaveRequest>(root, kLeave, plainSave(&VaultDatabase::saveLeaveRequest, v)) &&
+           r.rows<PayrollPayment>(root, kPayroll, reasonSave(&VaultDatabase::savePayrollPayment, v)) &&
+           r.rows<ZReport>(root, kZReports, saveZ) &&
+           r.rows<PromotionCampaign>(root, kCampaigns, saveCampaign) &&
+           r.rows<CustomerFeedback>(root, kFeedback, saveFeedback);
+}
+
+} // namespace
+
+bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *out, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (!out) return fail(QStringLiteral("Invalid output buffer."));
+    if (!vault.isOpen()) return fail(QStringLiteral("The vault is not open."));
+
+    // One lock for all reads: every table and collection is of one moment.
+    QMutexLocker lock(&vault.mutex());
+    const QString tenant = vault.currentTenantId();
+    QJsonObject root;
+    root.insert(QStringLiteral("version"), QLatin1String(kFormatVersion));
+    root.insert(QStringLiteral("app_version"), QLatin1String(kAppVersion));
+    root.insert(QStringLiteral("exported_at"),
+                vault.clock().currentUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")));
+    root.insert(QStringLiteral("tenant_id"), tenant);
+    root.insert(QStringLiteral("currency"), vault.loadTenantProfile().base_currency);
+
+    putRows(root, kCategories, vault.listInventoryCategories(tenant));
+    putRows(root, kInventory, vault.listInventoryItems(tenant, false));
+    putRows(root, kSerials, vault.listProductSerials(tenant, QString(), QString()));
+    putRows(root, kDocuments, vault.listDocuments(tenant, QString()));
+    putRows(root, kCustomers, vault.listCustomers(tenant));
+    putRows(root, kRoles, vault.listRoles(tenant));
+    putRows(root, kStaff, vault.listStaffMembers(tenant));
+    putRows(root, kLedger, vault.listLedgerAccounts(tenant, false));
+    putRows(root, kVendors, vault.listVendors(tenant));
+    putRows(root, kExpenses, vault.listExpenseBills(tenant, QString()));
+    putRows(root, kJournals, vault.listJournalEntries(tenant));
+    putRows(root, kDepartments, vault.listDepartments(tenant));
+    putRows(root, kPositions, vault.listStaffPositions(tenant));
+    putRows(root, kAttendances, vault.listAttendances(tenant));
+    putRows(root, kTasks, vault.listStaffTasks(tenant));
+    putRows(root, kLeave, vault.listLeaveRequests(tenant));
+    putRows(root, kPayroll, vault.listPayrollPayments(tenant));
+    putRows(root, kZReports, vault.listZReports(tenant));
+    putRows(root, kCampaigns, vault.listPromotionCampaigns(tenant));
+    putRows(root, kFeedback, vault.listCustomerFeedback(tenant));
+
+    for (const char *prefix : kCollectionPrefixes) {
+        QString text;
+        if (!vault.tryReadSecureValue(QLatin1String(prefix) + tenant, &text))
+            return fail(QStringLiteral("The stored %1 could not be read; no backup was written.")
+                            .arg(QLatin1String(prefix).chopped(1)));
+        root.insert(QLatin1String(prefix) + QStringLiteral("raw"), text);
+    }
+    // The lists read an empty vector when the vault could not be read.
+    if (!vault.isOpen()) return fail(QStringLiteral("The vault is not open."));
+    lock.unlock();
+
+    QByteArray sealed = sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), passphrase, vault);
+    if (sealed.isEmpty()) return fail(QLatin1String(kSealFailed));
+    *out = std::move(sealed);
+    return true;
+}
+
+RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const QString &passphrase)
+{
+    RestoreOutcome outcome;
+    QByteArray json;
+    if (!openDocument(bytes, passphrase, vault, &json, &outcome.error)) return outcome;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        outcome.error =
+            QStringLiteral("The backup holds no business data (its content is not a JSON object).");
+        return outcome;
+    }
+    json.clear();
+    const QJsonObject root = document.object();
+
+    // The way back, should the restore go wrong in a way the transaction cannot undo.
+    if (!vault.createRecoverySnapshot()) {
+        outcome.error = QStringLiteral("A recovery snapshot could not be taken, so nothing was restored.");
+        return outcome;
+    }
+
+    WriteScope scope(vault);
+    if (!scope.began(&outcome.error, QStringLiteral("The vault is busy; try the restore again.")))
+        return outcome;
+    Restorer restorer(vault, scope, vault.currentTenantId(), outcome);
+    if (!restoreTables(restorer, root)) return outcome;
+
+    // Serial units: in-stock units are registered again (without raising stock).
+    for (const QJsonValue &value : root.value(QLatin1String(kSerials.key)).toArray()) {
+        const ProductSerial unit = ProductSerial::fromJson(value.toObject());
+        if (unit.item_id.isEmpty() || unit.serial_number.isEmpty() ||
+            unit.status != QLatin1String("in_stock"))
+            continue;
+        QString why;
+        if (vault.registerProductSerial(restorer.tenant(), unit.item_id, unit.variant_id,
+                                        {unit.serial_number}, unit.warranty_months, false, &why) < 0) {
+            outcome.error = QStringLiteral("The serial unit \"%1\" could not be restored: %2")
+                                .arg(unit.serial_number, why);
+            return outcome;
+        }
+    }
+
+    for (const char *prefix : kCollectionPrefixes) {
+        const QString text = root.value(QLatin1String(prefix) + QStringLiteral("raw")).toString();
+        if (text.isEmpty()) continue; // a restore never clears a collection
+        if (!scope.writeSetting(QLatin1String(prefix) + restorer.tenant(), text)) {
+            outcome.error =
+                QStringLiteral("The stored %1 could not be restored.").arg(QLatin1String(prefix).chopped(1));
+            return outcome;
+        }
+    }
+    scope.dataChanged();
+    scope.permissionsChanged();
+    scope.committed(QStringLiteral("Backup restored"));
+    if (!scope.commit(&outcome.error, QStringLiteral("The restore could not be saved; nothing was changed.")))
+        return outcome;
+    outcome.restored = restorer.count();
+    return outcome;
+}
+
+RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        RestoreOutcome outcome;
+        outcome.error = QStringLiteral("Cannot open backup file: ") + path;
+        return outcome;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    return importBackup(vault, bytes, passphrase);
+}
+
+bool writeBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase, QString *error)
+{
+    QByteArray bytes;
+    if (!exportBackup(vault, passphrase, &bytes, error)) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
+        if (error)
+            *error =
+                QStringLiteral("The backup could not be written to %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace solvanta::backup

@@ -1,0 +1,397 @@
+// The .bkp file: both seals round trip into another vault, damaged files are
+// refused with their exact message and change nothing, a restore is whole or
+// nothing, and the file is plain enough for an outside tool to open and seal.
+#include "FaultVfs.h"
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "records/CatalogueRecords.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "services/backup/BackupFormat.h"
+#include "services/backup/VaultBackup.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace solvanta;
+using solvanta::test::FaultVfs;
+using solvanta::test::FreshVault;
+
+namespace {
+
+const QString kPassword = QStringLiteral("  shop b\u00e4ckup ");
+
+void seedShop(VaultDatabase &vault)
+{
+    const QString tenant = vault.currentTenantId();
+    InventoryCategory category;
+    category.id = QStringLiteral("cat-1");
+    category.name = QStringLiteral("Drinks");
+    QVERIFY(vault.saveInventoryCategory(category, false));
+
+    InventoryItem item;
+    item.id = QStringLiteral("item-1");
+    item.tenant_id = tenant;
+    item.category_id = category.id;
+    item.name = QStringLiteral("Phone X");
+    item.sku = QStringLiteral("PX-1");
+    item.unit_price = 12500;
+    item.stock_qty = 4;
+    item.track_serials = true;
+    item.is_active = false; // inactive products travel too
+    ProductVariant variant;
+    variant.id = QStringLiteral("v-1");
+    variant.name = QStringLiteral("Blue");
+    variant.unit_price = 12900;
+    item.variants.append(variant);
+    QString error;
+    QVERIFY2(vault.saveInventoryItem(item, false, &error), qPrintable(error));
+    QCOMPARE(vault.registerProductSerial(tenant, item.id, QString(), {QStringLiteral("SN-1")}, 12, false), 1);
+
+    Customer customer;
+    customer.id = QStringLiteral("cust-1");
+    customer.tenant_id = tenant;
+    customer.name = QStringLiteral("Amina Otieno");
+    customer.phone = QStringLiteral("0712345678");
+    QVERIFY2(vault.saveCustomer(customer, false, &error), qPrintable(error));
+
+    QVERIFY(vault.writeSecureValue(QStringLiteral("layaway_plans_") + tenant,
+                                   QStringLiteral("[{\"id\":\"lay-1\",\"note\":\"not parsed\"")));
+}
+
+// What a restore would change, in one comparable text.
+QString shopState(VaultDatabase &vault)
+{
+    const QString tenant = vault.currentTenantId();
+    QStringList parts;
+    for (const InventoryCategory &c : vault.listInventoryCategories(tenant))
+        parts << c.id + QLatin1Char('=') + c.name;
+    for (const InventoryItem &i : vault.listInventoryItems(tenant, false))
+        parts << i.id + QLatin1Char('=') + i.name + QLatin1Char('/') + QString::number(i.variants.size());
+    for (const Customer &c : vault.listCustomers(tenant))
+        parts << c.id + QLatin1Char('=') + c.name + c.phone;
+    for (const ProductSerial &s : vault.listProductSerials(tenant, QString(), QString()))
+        parts << s.serial_number + QLatin1Char('=') + s.status;
+    parts << vault.readSecureValue(QStringLiteral("layaway_plans_") + tenant);
+    return parts.join(QLatin1Char('|'));
+}
+
+QJsonObject openRoot(VaultDatabase &vault, const QByteArray &file, const QString &passphrase)
+{
+    QByteArray json;
+    QString error;
+    if (!backup::openDocument(file, passphrase, vault, &json, &error)) return {};
+    return QJsonDocument::fromJson(json).object();
+}
+
+QByteArray flipped(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes.at(at) ^ 0x01);
+    return bytes;
+}
+
+} // namespace
+
+class TestBackupFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripIntoAnotherBusiness_data()
+    {
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<bool>("sameVault");
+        QTest::addColumn<char>("mode");
+        QTest::newRow("password, another PC") << kPassword << false << backup::kPassphraseMode;
+        QTest::newRow("vault key, this PC") << QString() << true << backup::kVaultKeyMode;
+    }
+
+    void roundTripIntoAnotherBusiness()
+    {
+        QFETCH(QString, passphrase);
+        QFETCH(bool, sameVault);
+        QFETCH(char, mode);
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        const QString before = shopState(*source);
+
+        QByteArray bytes = "left over";
+        QString error = QStringLiteral("untouched");
+        QVERIFY(backup::exportBackup(*source, passphrase, &bytes, &error));
+        QCOMPARE(error, QStringLiteral("untouched"));
+        QVERIFY(bytes.startsWith("SDBKP01"));
+        QCOMPARE(bytes.at(7), mode);
+
+        const QJsonObject root = openRoot(*source, bytes, passphrase);
+        QCOMPARE(root.value(QStringLiteral("version")), QJsonValue(QStringLiteral("1.3")));
+        QVERIFY(root.value(QStringLiteral("exported_at")).toString().endsWith(QLatin1Char('Z')));
+        const QJsonObject serial = root.value(QStringLiteral("serial_units")).toArray().at(0).toObject();
+        QCOMPARE(serial.value(QStringLiteral("serial_number")).toString(), QStringLiteral("SN-1"));
+        QVERIFY(!root.value(QStringLiteral("inventory"))
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .contains(QStringLiteral("bin_location")));
+        for (const char *secret : {"auth_token", "backup_passphrase", "tenant_config"})
+            QVERIFY(!root.contains(QLatin1String(secret)));
+
+        FreshVault<VaultDatabase> other;
+        VaultDatabase *target = source.get();
+        if (sameVault) {
+            QVERIFY(source->wipeTenantTables(source->currentTenantId()));
+            QVERIFY(source->writeSecureValue(QStringLiteral("layaway_plans_") + source->currentTenantId(),
+                                             QStringLiteral("[]")));
+        } else {
+            QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+            target = other.get();
+        }
+        QVERIFY(shopState(*target) != before);
+        const backup::RestoreOutcome outcome = backup::importBackup(*target, bytes, passphrase);
+        QVERIFY2(outcome.restored >= 3, qPrintable(outcome.error));
+        QCOMPARE(shopState(*target), before);
+
+        // Twice gives the same rows, no second serial unit.
+        const backup::RestoreOutcome again = backup::importBackup(*target, bytes, passphrase);
+        QCOMPARE(again.restored, outcome.restored);
+        QCOMPARE(shopState(*target), before);
+    }
+
+    void sealsDifferEachTime()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QByteArray a = backup::sealDocument("{}", QString(), *fresh);
+        const QByteArray b = backup::sealDocument("{}", QString(), *fresh);
+        QVERIFY(!a.isEmpty());
+        QVERIFY(a != b);
+        QCOMPARE(openRoot(*fresh, a, QString()), openRoot(*fresh, b, QString()));
+    }
+
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<QString>("message");
+        const QString format = QString::fromLatin1(backup::kInvalidFormat);
+        const QString seal = QString::fromLatin1(backup::kOpenFailed);
+        QTest::newRow("empty") << "empty" << kPassword << format;
+        QTest::newRow("eight bytes") << "short" << kPassword << format;
+        QTest::newRow("wrong magic") << "magic" << kPassword << format;
+        QTest::newRow("blank passphrase")
+            << "none" << QString() << QString::fromLatin1(backup::kPassphraseRequired);
+        QTest::newRow("wrong passphrase") << "none" << QStringLiteral("shop b\u00e4ckup") << seal;
+        QTest::newRow("mode byte") << "mode" << kPassword << seal;
+        QTest::newRow("salt") << "salt" << kPassword << seal;
+        QTest::newRow("iv") << "iv" << kPassword << seal;
+        QTest::newRow("ciphertext") << "ciphertext" << kPassword << seal;
+        QTest::newRow("tag") << "tag" << kPassword << seal;
+        QTest::newRow("cut tag") << "cut" << kPassword << seal;
+        QTest::newRow("another vault's key") << "foreign" << QString() << seal;
+        QTest::newRow("another vault's key, password given") << "foreign" << kPassword << seal;
+    }
+
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, passphrase);
+        QFETCH(QString, message);
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        FreshVault<VaultDatabase> target;
+        QVERIFY2(target.open().isEmpty(), qPrintable(target.lastError));
+        const QString before = shopState(*target);
+
+        QByteArray bytes;
+        QVERIFY(backup::exportBackup(*source, damage == QLatin1String("foreign") ? QString() : kPassword,
+                                     &bytes));
+        const qsizetype n = bytes.size();
+        if (damage == QLatin1String("empty"))
+            bytes.clear();
+        else if (damage == QLatin1String("short"))
+            bytes.truncate(8);
+        else if (damage == QLatin1String("magic"))
+            bytes = flipped(bytes, 3);
+        else if (damage == QLatin1String("mode"))
+            bytes = flipped(bytes, 7);
+        else if (damage == QLatin1String("salt"))
+            bytes = flipped(bytes, 8 + 5);
+        else if (damage == QLatin1String("iv"))
+            bytes = flipped(bytes, 24 + 3);
+        else if (damage == QLatin1String("ciphertext"))
+            bytes = flipped(bytes, 36 + (n - 52) / 2);
+        else if (damage == QLatin1String("tag"))
+            bytes = flipped(bytes, n - 1);
+        else if (damage == QLatin1String("cut"))
+            bytes.chop(5);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const backup::RestoreOutcome outcome = backup::restoreBackupFile(*target, path, passphrase);
+        QCOMPARE(outcome.restored, -1);
+        QCOMPARE(outcome.error, message);
+        QCOMPARE(shopState(*target), before);
+    }
+
+    void missingFileIsNamed()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString path = QStringLiteral("/nonexistent/shop.bkp");
+        QCOMPARE(backup::restoreBackupFile(*fresh, path, QString()).error,
+                 QStringLiteral("Cannot open backup file: /nonexistent/shop.bkp"));
+    }
+
+    void contentThatIsNotABusinessIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("array") << QByteArray("[1,2]");
+        QTest::newRow("not json") << QByteArray("hello");
+    }
+
+    void contentThatIsNotABusinessIsAnError()
+    {
+        QFETCH(QByteArray, json);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*fresh, backup::sealDocument(json, QString(), *fresh), QString());
+        QCOMPARE(outcome.restored, -1);
+        QVERIFY(outcome.error.contains(QStringLiteral("not a JSON object")));
+    }
+
+    void aRefusedRowRollsBackTheWholeRestore()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        const QString before = shopState(*fresh);
+        // A category, a product and a collection that would go in, then a
+        // journal entry of one line, which the ledger refuses.
+        const QByteArray json = "{\"categories\":[{\"id\":\"cat-9\",\"name\":\"Snacks\"}],"
+                                "\"inventory\":[{\"id\":\"item-9\",\"name\":\"Crisps\"}],"
+                                "\"journal_entries\":[{\"id\":\"je-9\",\"entry_number\":\"JRN-9\","
+                                "\"lines\":[{\"account_code\":\"1000\",\"debit\":50}]}],"
+                                "\"layaway_plans_raw\":\"[{\\\"id\\\":\\\"lay-9\\\"}]\"}";
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*fresh, backup::sealDocument(json, QString(), *fresh), QString());
+        QCOMPARE(outcome.restored, -1);
+        QVERIFY2(outcome.error.startsWith(QStringLiteral("The journal entry \"JRN-9\" could not be restored: "
+                                                         "A journal entry needs at least two lines.")),
+                 qPrintable(outcome.error));
+        QCOMPARE(shopState(*fresh), before);
+    }
+
+    void aFailedWriteRollsBackTheWholeRestore()
+    {
+        FaultVfs &vfs = FaultVfs::install();
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        QByteArray bytes;
+        QVERIFY(backup::exportBackup(*fresh, QString(), &bytes));
+        const QString full = shopState(*fresh);
+        QVERIFY(fresh->wipeTenantTables(fresh->currentTenantId()));
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("layaway_plans_") + fresh->currentTenantId(),
+                                        QStringLiteral("[]")));
+        const QString emptied = shopState(*fresh);
+
+        // Every write of the restore in turn fails: each leaves the shop as it was.
+        int failures = 0;
+        for (int nth = 1; nth < 400; ++nth) {
+            vfs.arm(FaultVfs::Write, nth, SQLITE_FULL);
+            const backup::RestoreOutcome outcome = backup::importBackup(*fresh, bytes, QString());
+            vfs.disarm();
+            if (outcome.restored >= 0) break;
+            ++failures;
+            QVERIFY(!outcome.error.isEmpty());
+            QCOMPARE(shopState(*fresh), emptied);
+        }
+        QVERIFY(failures > 0);
+        QCOMPARE(shopState(*fresh), full);
+    }
+
+    void rowsOfAnotherBusinessAreLeftAlone()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        QByteArray bytes;
+        QVERIFY(backup::exportBackup(*fresh, QString(), &bytes));
+        const QString first = fresh->currentTenantId();
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("tenant_config"),
+                                        QStringLiteral("{\"id\":\"shop-two\"}")));
+        QCOMPARE(fresh->currentTenantId(), QStringLiteral("shop-two"));
+
+        const backup::RestoreOutcome outcome = backup::importBackup(*fresh, bytes, QString());
+        QCOMPARE(outcome.restored, 0);
+        QVERIFY2(outcome.leftAlone.contains(QStringLiteral("customer \"Amina Otieno\"")),
+                 qPrintable(outcome.leftAlone.join(QLatin1Char(';'))));
+        QVERIFY(fresh->listCustomers(QStringLiteral("shop-two")).empty());
+        QCOMPARE(fresh->listCustomers(first).size(), size_t(1));
+    }
+
+    void aFailedExportWritesNoFile()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        QVERIFY(backup::writeBackupFile(*fresh, path, QString()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray good = file.readAll();
+        file.close();
+
+        fresh->close();
+        QString error;
+        QVERIFY(!backup::writeBackupFile(*fresh, path, QString(), &error));
+        QCOMPARE(error, QStringLiteral("The vault is not open."));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), good);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("shop.bkp")});
+    }
+
+    void anOutsideToolOpensAndSealsTheFile()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty()) QSKIP("python3 is not installed");
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        QByteArray bytes;
+        QVERIFY(backup::exportBackup(*source, kPassword, &bytes));
+        QTemporaryDir dir;
+        const QString ours = dir.filePath(QStringLiteral("ours.bkp"));
+        const QString theirs = dir.filePath(QStringLiteral("theirs.bkp"));
+        QFile out(ours);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        const QString script = QFINDTESTDATA("bkp_outside_tool.py");
+        QVERIFY(!script.isEmpty());
+        QProcess py;
+        py.start(python, {script, ours, theirs, kPassword});
+        QVERIFY(py.waitForFinished(60000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+        QCOMPARE(py.readAllStandardOutput().trimmed(), QByteArray("Amina Otieno"));
+
+        const backup::RestoreOutcome outcome = backup::restoreBackupFile(*source, theirs, kPassword);
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QCOMPARE(source->listCustomers(source->currentTenantId()).at(0).name,
+                 QStringLiteral("Amina Otieno-Wanjiru"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupFile)
+#include "tst_backupfile.moc"
