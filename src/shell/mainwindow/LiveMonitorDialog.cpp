@@ -158,7 +158,6 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, SyncEngine *syncEngin
     m_remoteMonitoringBox =
         new QCheckBox(QStringLiteral("Allow remote monitoring through the cloud relay"), this);
     m_remoteMonitoringBox->setChecked(isRemoteMonitoringEnabled(m_vault));
-    m_remoteMonitoringBox->setStyleSheet(QStringLiteral("background: transparent;"));
     relayLayout->addWidget(m_relayStatusLabel);
     relayLayout->addWidget(relayCaption);
     relayLayout->addWidget(m_remoteMonitoringBox);
