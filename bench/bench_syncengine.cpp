@@ -30,11 +30,7 @@ using namespace solvanta::test;
 
 namespace {
 
-struct Desk {
-    FreshVault<VaultDatabase> vault;
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<SyncEngine> engine;
-};
+using Desk = StandinDesk;
 
 StandinProcess *g_standin = nullptr;
 int g_accounts = 0;
@@ -53,13 +49,7 @@ QString login(const Account &account)
 
 std::unique_ptr<Desk> signedInDesk(const Account &account, const QString &token)
 {
-    auto d = std::make_unique<Desk>();
-    if (!d->vault.open().isEmpty()) return nullptr;
-    g_standin->seedVault(d->vault.get());
-    signInToStandinBusiness(d->vault.get(), account, token);
-    d->api = std::make_unique<ApiClient>(d->vault.get());
-    d->engine = std::make_unique<SyncEngine>(d->vault.get(), d->api.get());
-    return d;
+    return openStandinDesk(*g_standin, account, token);
 }
 
 bool settle(SyncEngine &engine, int timeoutMs = 120000)

@@ -23,11 +23,7 @@ using namespace solvanta::test;
 
 namespace {
 
-struct Desk {
-    FreshVault<VaultDatabase> vault;
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<SyncEngine> engine;
-
+struct Desk : StandinDesk {
     VaultDatabase *db() const { return vault.get(); }
     QString token() const { return vault->monitorPairingToken(); }
     QString pairId() const { return lanPairId(token()); }
@@ -67,13 +63,8 @@ class TestMonitorHeartbeat : public QObject {
         const StandinOwner owner =
             signUpStandinOwner(m_standin, QStringLiteral("relay.owner%1@shop.example").arg(++m_owners));
         if (owner.token.isEmpty()) return nullptr;
-        auto d = std::make_unique<Desk>();
-        if (!d->vault.open().isEmpty()) return nullptr;
-        m_standin.seedVault(d->db());
-        signInToStandinBusiness(d->db(), owner, owner.token);
-        if (consent && !setRemoteMonitoringEnabled(d->db(), true)) return nullptr;
-        d->api = std::make_unique<ApiClient>(d->db());
-        d->engine = std::make_unique<SyncEngine>(d->db(), d->api.get());
+        auto d = openStandinDesk<Desk>(m_standin, owner, owner.token);
+        if (d && consent && !setRemoteMonitoringEnabled(d->db(), true)) return nullptr;
         return d;
     }
 
