@@ -15,12 +15,14 @@
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
 #include "records/Products.h"
+#include "services/cloud/MonitorRelay.h"
 #include "services/cloud/SyncEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 using namespace solvanta;
@@ -28,11 +30,7 @@ using namespace solvanta::test;
 
 namespace {
 
-struct Desk {
-    FreshVault<VaultDatabase> vault;
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<SyncEngine> engine;
-};
+using Desk = StandinDesk;
 
 StandinProcess *g_standin = nullptr;
 int g_accounts = 0;
@@ -51,13 +49,7 @@ QString login(const Account &account)
 
 std::unique_ptr<Desk> signedInDesk(const Account &account, const QString &token)
 {
-    auto d = std::make_unique<Desk>();
-    if (!d->vault.open().isEmpty()) return nullptr;
-    g_standin->seedVault(d->vault.get());
-    signInToStandinBusiness(d->vault.get(), account, token);
-    d->api = std::make_unique<ApiClient>(d->vault.get());
-    d->engine = std::make_unique<SyncEngine>(d->vault.get(), d->api.get());
-    return d;
+    return openStandinDesk(*g_standin, account, token);
 }
 
 bool settle(SyncEngine &engine, int timeoutMs = 120000)
@@ -259,8 +251,67 @@ void BM_PullOf100Rows(benchmark::State &state)
     }
 }
 
+// One heartbeat of a small shop: the snapshot built on the GUI thread, posted,
+// and the reply read.
+void BM_MonitorHeartbeat(benchmark::State &state)
+{
+    const Account account = signUp();
+    auto d = signedInDesk(account, account.token);
+    if (!d || !setRemoteMonitoringEnabled(d->vault.get(), true)) {
+        state.SkipWithError("no signed-in desk");
+        return;
+    }
+    for (auto _ : state) {
+        d->engine->pushMonitorHeartbeat();
+        QDeadlineTimer deadline(20000);
+        while (d->engine->isHeartbeatInFlight() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!d->engine->relayReachable()) {
+            state.SkipWithError("the relay did not answer");
+            break;
+        }
+    }
+}
+
+// A change every 100 ms for 12 s: how long the first change waits for its
+// heartbeat (at most 5 s) and how many heartbeats go out (at most one per 2 s).
+void BM_HeartbeatUnderAStreamOfChanges(benchmark::State &state)
+{
+    const Account account = signUp();
+    auto d = signedInDesk(account, account.token);
+    if (!d || !setRemoteMonitoringEnabled(d->vault.get(), true)) {
+        state.SkipWithError("no signed-in desk");
+        return;
+    }
+    double firstMs = 0;
+    int beats = 0;
+    for (auto _ : state) {
+        beats = 0;
+        firstMs = -1;
+        QElapsedTimer clock;
+        clock.start();
+        auto counted = QObject::connect(d->engine.get(), &SyncEngine::monitorRelayUpdated, [&] {
+            if (firstMs < 0) firstMs = double(clock.elapsed());
+            ++beats;
+        });
+        qint64 nextChange = 0;
+        while (clock.elapsed() < 12000) {
+            if (clock.elapsed() >= nextChange) {
+                emit d->vault->dataChanged();
+                nextChange += 100;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        QObject::disconnect(counted);
+    }
+    state.counters["first_heartbeat_ms"] = firstMs;
+    state.counters["heartbeats_in_12s"] = beats;
+}
+
 } // namespace
 
+BENCHMARK(BM_MonitorHeartbeat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeartbeatUnderAStreamOfChanges)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IdleCycle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushDrains10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FirstPullOfCatalogueAndBooks)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -112,6 +112,20 @@ Reply queueMutations(Store &store, const Call &call)
     const QJsonValue list = call.json.value(QStringLiteral("mutations"));
     if (!list.isArray())
         return Reply::message(422, QStringLiteral("\"mutations\" must be an array of objects."));
+    // The phone signs each change for the desk (an id and an HMAC under a key
+    // the relay never holds); the relay can only see that they are well formed
+    // and hands them on unchanged. Unsigned ones are passed on too: the desk
+    // must be the one that drops them.
+    static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
+    for (const QJsonValue &value : list.toArray()) {
+        const QJsonObject m = value.toObject();
+        const QJsonValue id = m.value(QStringLiteral("id"));
+        const QJsonValue signature = m.value(QStringLiteral("signature"));
+        if ((!id.isUndefined() && (!id.isString() || id.toString().size() > 128)) ||
+            (!signature.isUndefined() && !hex64.match(signature.toString()).hasMatch()))
+            return Reply::message(422, QStringLiteral("A change's \"id\" must be text of at most 128 characters "
+                                                      "and its \"signature\" 64 lower-case hex digits."));
+    }
     int queued = 0;
     for (const QJsonValue &value : list.toArray()) {
         if (!value.isObject()) continue;

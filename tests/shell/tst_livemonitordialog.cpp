@@ -50,7 +50,7 @@ private slots:
         LanHost host;
         QVERIFY2(host.error.isEmpty(), qPrintable(host.error));
         seedBusiness(host.vault());
-        LiveMonitorDialog dialog(host.vault(), host.server.get());
+        LiveMonitorDialog dialog(host.vault(), nullptr, host.server.get());
         dialog.setLanAddresses({QStringLiteral("127.0.0.1")});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -117,7 +117,7 @@ private slots:
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         seedBusiness(fresh.get());
-        LiveMonitorDialog dialog(fresh.get(), nullptr);
+        LiveMonitorDialog dialog(fresh.get(), nullptr, nullptr);
         QVERIFY(labelWithText(&dialog, QStringLiteral("Local LAN listener inactive")));
         QVERIFY(dialog.pairingUrl().contains(QStringLiteral("8945")));
     }

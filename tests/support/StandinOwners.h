@@ -10,6 +10,9 @@
 #include "FreshVault.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
+#include "services/cloud/SyncEngine.h"
+
+#include <memory>
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -102,6 +105,27 @@ inline void signInToStandinBusiness(VaultDatabase *vault, const StandinOwner &ow
     vault->saveUserProfile(user);
     vault->setAuthToken(token);
     vault->ensureBuiltInRoles(owner.tenantId);
+}
+
+// A desk of the owner's business on the stand-in: its vault signed in with
+// `token`, its cloud client and its sync engine (null when the vault does not open).
+struct StandinDesk {
+    FreshVault<VaultDatabase> vault;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<SyncEngine> engine;
+};
+
+template <typename Desk = StandinDesk>
+std::unique_ptr<Desk> openStandinDesk(const StandinProcess &standin, const StandinOwner &owner,
+                                      const QString &token)
+{
+    auto d = std::make_unique<Desk>();
+    if (!d->vault.open().isEmpty()) return nullptr;
+    standin.seedVault(d->vault.get());
+    signInToStandinBusiness(d->vault.get(), owner, token);
+    d->api = std::make_unique<ApiClient>(d->vault.get());
+    d->engine = std::make_unique<SyncEngine>(d->vault.get(), d->api.get());
+    return d;
 }
 
 } // namespace solvanta::test

@@ -5,11 +5,15 @@
 #include "data/sync/SyncRowReading.h"
 #include "records/Accounting.h"
 #include "services/cloud/ApiClient.h"
+#include "services/cloud/MonitorRelay.h"
+#include "services/lan/LanPairing.h"
+#include "services/lan/LanSyncServer.h"
 
 #include <QDebug>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDateTime>
 #include <QPointer>
 #include <QSet>
 
@@ -44,17 +48,88 @@ SyncEngine::SyncEngine(VaultDatabase *vault, ApiClient *api, QObject *parent)
 {
     m_syncTimer.setInterval(kSyncIntervalMs);
     connect(&m_syncTimer, &QTimer::timeout, this, &SyncEngine::synchronizeNow);
+    m_heartbeatTimer.setSingleShot(true);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] {
+        if (!m_stopped) pushMonitorHeartbeat();
+    });
+    if (m_vault) connect(m_vault, &VaultDatabase::dataChanged, this, &SyncEngine::onVaultChanged);
 }
 
 void SyncEngine::start()
 {
+    m_stopped = false;
     m_syncTimer.start(kSyncIntervalMs);
     synchronizeNow();
 }
 
 void SyncEngine::stop()
 {
+    m_stopped = true;
     m_syncTimer.stop();
+    m_heartbeatTimer.stop();
+}
+
+void SyncEngine::onVaultChanged()
+{
+    // The relay's own changes are followed by the quicker heartbeat instead.
+    if (m_stopped || m_applyingRelayMutations) return;
+    if (!m_heartbeatTimer.isActive() || !m_heartbeatWaiting.isValid()) m_heartbeatWaiting.start();
+    // A second after the last change, but a stream of changes neither holds
+    // the heartbeat back past five seconds nor sends more than one per two.
+    qint64 delay = m_heartbeatDelayMs;
+    if (m_heartbeatSent.isValid()) delay = qMax<qint64>(delay, kHeartbeatMinGapMs - m_heartbeatSent.elapsed());
+    delay = qMin<qint64>(delay, kHeartbeatMaxWaitMs - m_heartbeatWaiting.elapsed());
+    m_heartbeatTimer.start(int(qMax<qint64>(0, delay)));
+}
+
+void SyncEngine::pushMonitorHeartbeat()
+{
+    if (!m_vault || !m_api || !m_vault->isOpen() || m_heartbeatInFlight) return;
+    // The shop leaves the building only with the owner's consent, and only
+    // to the cloud account this desk is signed in to.
+    if (!isRemoteMonitoringEnabled(m_vault)) return;
+    if (!ApiClient::isCloudSessionToken(m_vault->authToken())) return;
+    const QString token = m_vault->monitorPairingToken();
+    if (token.isEmpty()) return;
+    m_heartbeatInFlight = true;
+    m_heartbeatTimer.stop();
+    m_heartbeatWaiting.invalidate();
+    m_heartbeatSent.start();
+    const QJsonObject body{{QStringLiteral("pair_id"), lanPairId(token)},
+                           {QStringLiteral("auth_hash"), lanAuthHash(token)},
+                           {QStringLiteral("device_id"), m_vault->deviceId()},
+                           {QStringLiteral("snapshot"), relaySnapshot(m_vault, m_lanPort)}};
+    QPointer<SyncEngine> self(this);
+    m_api->post(QStringLiteral("/monitor/heartbeat"), body, [self](const ApiResponse &response) {
+        if (self) self->handleHeartbeatReply(response);
+    });
+}
+
+void SyncEngine::handleHeartbeatReply(const ApiResponse &response)
+{
+    m_heartbeatInFlight = false;
+    if (response.ok) {
+        m_relayReachable = true;
+        m_lastRelayTime = m_vault->clock().currentUtc().toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+        const QJsonValue pending = response.json.value(QStringLiteral("pending_mutations"));
+        if (pending.isArray() && !pending.toArray().isEmpty() && m_vault->isOpen()) {
+            m_applyingRelayMutations = true;
+            const QJsonArray accepted = acceptedRelayMutations(m_vault, pending.toArray());
+            const int applied =
+                accepted.isEmpty() ? 0
+                                   : LanSyncServer::applyMutations(m_vault, accepted, QStringLiteral("cloud relay"));
+            m_applyingRelayMutations = false;
+            if (applied > 0) {
+                // The phone sees its change take effect a quarter second later.
+                m_heartbeatDelayMs = kHeartbeatAfterRelayMs;
+                m_heartbeatWaiting.start();
+                m_heartbeatTimer.start(kHeartbeatAfterRelayMs);
+            }
+        }
+    } else {
+        m_relayReachable = false;
+    }
+    emit monitorRelayUpdated(m_relayReachable, m_lastRelayTime);
 }
 
 QString SyncEngine::lastSyncAt() const
@@ -86,6 +161,7 @@ void SyncEngine::endChain(State state, const QString &message)
 void SyncEngine::synchronizeNow()
 {
     if (!m_vault || !m_api || !m_vault->isOpen()) return;
+    pushMonitorHeartbeat();
     // No cycle starts while another chain's requests are out.
     if (m_chainActive || m_state == Syncing) return;
     if (!ApiClient::isCloudSessionToken(m_vault->authToken())) {
@@ -118,6 +194,7 @@ void SyncEngine::pushPendingChangesNow()
         m_pushRequested = true;
         return;
     }
+    pushMonitorHeartbeat();
     m_chainActive = true;
     runPushStep(m_vault->currentTenantId());
 }

@@ -9,6 +9,7 @@
 // asked for while a chain runs joins it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -32,6 +33,14 @@ public:
 
     static constexpr int kSyncIntervalMs = 30000;
     static constexpr int kPushBatchSize = 50;
+    // The heartbeat follows the last change by a second (a quarter of one
+    // once the relay has handed in changes), and a stream of changes never
+    // holds it back longer than five.
+    static constexpr int kHeartbeatDelayMs = 1000;
+    static constexpr int kHeartbeatAfterRelayMs = 250;
+    static constexpr int kHeartbeatMaxWaitMs = 5000;
+    // Changes alone send at most one heartbeat per this gap.
+    static constexpr int kHeartbeatMinGapMs = 2000;
 
     SyncEngine(VaultDatabase *vault, ApiClient *api, QObject *parent = nullptr);
 
@@ -54,8 +63,22 @@ public:
     // The server time of the last applied pull of the current business.
     QString lastSyncAt() const;
 
+    // Posts the live shop snapshot to the cloud relay and applies the signed
+    // changes the owner's phone queued there. Only with remote monitoring
+    // switched on and a cloud session; at most one heartbeat is out.
+    void pushMonitorHeartbeat();
+    bool relayReachable() const { return m_relayReachable; }
+    // Local time "HH:mm:ss" of the last heartbeat the relay accepted.
+    QString lastRelayTime() const { return m_lastRelayTime; }
+    bool isHeartbeatInFlight() const { return m_heartbeatInFlight; }
+    bool isHeartbeatScheduled() const { return m_heartbeatTimer.isActive(); }
+    // The port of the LAN host, for the snapshot's LAN addresses.
+    void setLanPort(quint16 port) { m_lanPort = port; }
+
 signals:
     void syncStateChanged(solvanta::SyncEngine::State state, const QString &message, int pendingCount);
+    // Once per heartbeat reply.
+    void monitorRelayUpdated(bool reachable, const QString &displayTime);
 
 private:
     void setState(State state, const QString &message);
@@ -71,6 +94,8 @@ private:
     void applyPullReply(const QString &tenantId, const ApiResponse &response);
     void runFxStep(const QString &tenantId, const QString &baseCurrency);
     void handleFxReply(const QString &baseCurrency, const ApiResponse &response);
+    void handleHeartbeatReply(const ApiResponse &response);
+    void onVaultChanged();
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
@@ -81,6 +106,17 @@ private:
     bool m_chainActive = false;
     bool m_pushRequested = false; // asked for while a chain was out
     QString m_flushTenant;        // the cloud asked this business to be flushed, not done yet
+
+    QTimer m_heartbeatTimer;
+    QElapsedTimer m_heartbeatWaiting; // since the first change the scheduled heartbeat carries
+    QElapsedTimer m_heartbeatSent;    // since the last heartbeat went out
+    int m_heartbeatDelayMs = kHeartbeatDelayMs;
+    bool m_heartbeatInFlight = false;
+    bool m_relayReachable = false;
+    bool m_applyingRelayMutations = false;
+    bool m_stopped = false; // after stop() no timer sends a heartbeat
+    QString m_lastRelayTime;
+    quint16 m_lanPort = 8945;
 };
 
 } // namespace solvanta

@@ -2,6 +2,9 @@
 
 #include "data/VaultDatabase.h"
 #include "records/access/Permissions.h"
+#include "services/ServiceAddress.h"
+#include "services/cloud/MonitorRelay.h"
+#include "services/cloud/SyncEngine.h"
 #include "services/lan/LanPairing.h"
 #include "services/lan/LanSyncServer.h"
 #include "uikit/Glyphs.h"
@@ -9,12 +12,14 @@
 #include "uikit/codes/QrEncoder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -54,8 +59,10 @@ QFrame *panel(int glyph, const QString &color, const QString &title, const QStri
 }
 } // namespace
 
-LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanServer, QWidget *parent)
-    : QDialog(parent), m_vault(vault), m_lanServer(lanServer), m_refreshTimer(new QTimer(this))
+LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, SyncEngine *syncEngine, LanSyncServer *lanServer,
+                                     QWidget *parent)
+    : QDialog(parent), m_vault(vault), m_syncEngine(syncEngine), m_lanServer(lanServer),
+      m_refreshTimer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Pair Phone — Live Business Monitoring (LAN + Internet)"));
     setMinimumWidth(690);
@@ -147,8 +154,13 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     relayCaption->setObjectName(QStringLiteral("Caption"));
     relayCaption->setWordWrap(true);
     relayCaption->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The owner's consent: nothing of the shop goes to the relay until it is given.
+    m_remoteMonitoringBox =
+        new QCheckBox(QStringLiteral("Allow remote monitoring through the cloud relay"), this);
+    m_remoteMonitoringBox->setChecked(isRemoteMonitoringEnabled(m_vault));
     relayLayout->addWidget(m_relayStatusLabel);
     relayLayout->addWidget(relayCaption);
+    relayLayout->addWidget(m_remoteMonitoringBox);
 
     auto *rowOne = new QHBoxLayout;
     rowOne->setSpacing(8);
@@ -160,7 +172,7 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     rowOne->addWidget(open, 1);
     auto *rowTwo = new QHBoxLayout;
     rowTwo->setSpacing(8);
-    auto *relay = actionButton(QStringLiteral("  Refresh Cloud Relay Now"), 61473,
+    auto *relay = m_relayButton = actionButton(QStringLiteral("  Refresh Cloud Relay Now"), 61473,
                                QColor(QStringLiteral("#10B981")), this);
     m_rotateKeyButton = actionButton(QStringLiteral("  Rotate QR Security Key"), 61572,
                                      QColor(QStringLiteral("#D97706")), this);
@@ -182,8 +194,8 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     connect(copy, &QPushButton::clicked, this, &LiveMonitorDialog::onCopyLink);
     connect(open, &QPushButton::clicked, this, &LiveMonitorDialog::onOpenBrowserPreview);
     connect(m_rotateKeyButton, &QPushButton::clicked, this, &LiveMonitorDialog::onRotateKey);
-    // No cloud relay is wired to this desk yet: the button has nothing to push.
-    relay->setEnabled(false);
+    connect(relay, &QPushButton::clicked, this, &LiveMonitorDialog::refreshCloudRelay);
+    connect(m_remoteMonitoringBox, &QCheckBox::toggled, this, &LiveMonitorDialog::onRemoteMonitoringToggled);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
 
     m_refreshTimer->setSingleShot(true);
@@ -191,6 +203,8 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
     connect(m_refreshTimer, &QTimer::timeout, this, &LiveMonitorDialog::refreshPairingView);
     if (m_lanServer)
         connect(m_lanServer, &LanSyncServer::clientConnected, this, &LiveMonitorDialog::scheduleRefresh);
+    if (m_syncEngine)
+        connect(m_syncEngine, &SyncEngine::monitorRelayUpdated, this, &LiveMonitorDialog::scheduleRefresh);
 
     m_askRotation = [this]() {
         return QMessageBox::question(
@@ -201,6 +215,8 @@ LiveMonitorDialog::LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanSer
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     refreshPairingView();
+    // Fresh figures at the relay as soon as the owner starts pairing.
+    if (m_syncEngine) m_syncEngine->pushMonitorHeartbeat();
 }
 
 LiveMonitorDialog::~LiveMonitorDialog() = default;
@@ -257,10 +273,26 @@ void LiveMonitorDialog::refreshPairingView()
     else
         m_lanActivityLabel->setText(
             QStringLiteral("Waiting for phone on same Wi-Fi — zero internet needed on LAN."));
-    m_relayStatusLabel->setText(
-        QStringLiteral("Ready — automatically streams over internet whenever this computer is online."));
+    const bool consent = isRemoteMonitoringEnabled(m_vault);
+    if (!consent)
+        m_relayStatusLabel->setText(QStringLiteral("Remote monitoring is off — this shop's figures stay on "
+                                                   "this computer and its LAN."));
+    else if (m_syncEngine && m_syncEngine->relayReachable())
+        m_relayStatusLabel->setText(
+            QStringLiteral("Online & synced with ") + QUrl(serviceBaseUrl(m_vault, ServiceParty::Cloud)).host() +
+            QStringLiteral("  ·  Last update pushed at %1").arg(m_syncEngine->lastRelayTime()));
+    else
+        m_relayStatusLabel->setText(
+            QStringLiteral("Ready — automatically streams over internet whenever this computer is online."));
     const bool mayRotate =
         permissionLevel(m_vault->currentPermissions(), QStringLiteral("sync.monitor")) >= 2;
+    {
+        const QSignalBlocker quiet(m_remoteMonitoringBox);
+        m_remoteMonitoringBox->setChecked(consent);
+    }
+    // Consent is the owner's to give or take back, as the key rotation is.
+    m_remoteMonitoringBox->setEnabled(mayRotate);
+    m_relayButton->setEnabled(m_syncEngine && consent);
     m_rotateKeyButton->setEnabled(mayRotate);
     m_rotateKeyButton->setToolTip(
         mayRotate ? QStringLiteral("Disconnect all previously paired phones and issue a new QR code")
@@ -288,8 +320,29 @@ void LiveMonitorDialog::onRotateKey()
     if (!m_askRotation || !m_askRotation()) return;
     m_vault->regenerateMonitorPairingToken();
     refreshPairingView();
+    if (m_syncEngine) m_syncEngine->pushMonitorHeartbeat();
     showToast(this, QStringLiteral("New QR security key generated"),
               QStringLiteral("Previous mobile monitor links have been revoked."), false);
+}
+
+void LiveMonitorDialog::refreshCloudRelay()
+{
+    if (!m_syncEngine || !isRemoteMonitoringEnabled(m_vault)) return;
+    m_syncEngine->pushMonitorHeartbeat();
+    showToast(this, QStringLiteral("Pushing live snapshot"),
+              QStringLiteral("Updating cloud relay with latest shop figures..."), false);
+}
+
+void LiveMonitorDialog::onRemoteMonitoringToggled(bool on)
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    if (permissionLevel(m_vault->currentPermissions(), QStringLiteral("sync.monitor")) < 2 ||
+        !setRemoteMonitoringEnabled(m_vault, on)) {
+        refreshPairingView();
+        return;
+    }
+    refreshPairingView();
+    if (on && m_syncEngine) m_syncEngine->pushMonitorHeartbeat();
 }
 
 } // namespace solvanta

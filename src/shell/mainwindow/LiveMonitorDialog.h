@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -19,12 +20,15 @@ class QTimer;
 namespace solvanta {
 
 class LanSyncServer;
+class SyncEngine;
 class VaultDatabase;
 
 class LiveMonitorDialog : public QDialog {
     Q_OBJECT
 public:
-    LiveMonitorDialog(VaultDatabase *vault, LanSyncServer *lanServer, QWidget *parent = nullptr);
+    // Without a sync engine the cloud relay part only shows its resting text.
+    LiveMonitorDialog(VaultDatabase *vault, SyncEngine *syncEngine, LanSyncServer *lanServer,
+                      QWidget *parent = nullptr);
     ~LiveMonitorDialog() override;
 
     // The question before a rotation; the program asks with a message box.
@@ -42,13 +46,18 @@ private slots:
     void onCopyLink();
     void onOpenBrowserPreview();
     void onRotateKey();
+    void refreshCloudRelay();
+    void onRemoteMonitoringToggled(bool on);
 
 private:
     void scheduleRefresh();
     QStringList addresses() const;
 
     VaultDatabase *m_vault = nullptr;
+    QPointer<SyncEngine> m_syncEngine;
     QPointer<LanSyncServer> m_lanServer;
+    QCheckBox *m_remoteMonitoringBox = nullptr;
+    QPushButton *m_relayButton = nullptr;
     QLabel *m_qrLabel = nullptr;
     QLabel *m_lanStatusLabel = nullptr;
     QLabel *m_lanActivityLabel = nullptr;

@@ -49,6 +49,7 @@ void ShellServices::startLanHost(const QHostAddress &listenAddress, const QHostA
     auto *window = qobject_cast<QWidget *>(parent());
     m_lanServer = new LanSyncServer(m_vault, window);
     m_lanServer->start(LanSyncServer::kFirstPort, listenAddress);
+    if (m_sync) m_sync->setLanPort(m_lanServer->port());
     m_beacon = new LanClusterBeacon(m_vault, m_lanServer->port(), window);
     m_beacon->setTarget(beaconTarget, LanClusterBeacon::kBeaconPort);
     m_beacon->setListenAddress(listenAddress.protocol() == QAbstractSocket::IPv4Protocol && listenAddress.isLoopback()
@@ -79,6 +80,11 @@ void ShellServices::connectToWindow(MainWindow *window)
         connect(m_lanServer, &LanSyncServer::captureReceived, window, [window](const CaptureEventRecord &event) {
             window->routeSmartCapture(makeSmartCapture(event.capture_type, event.raw_text, event.parsed_fields));
         });
+        // A sensor reading or a queue ticket reaches the owner's phone at once.
+        if (m_sync) {
+            connect(m_lanServer, &LanSyncServer::iotUpdated, m_sync, &SyncEngine::pushMonitorHeartbeat);
+            connect(m_lanServer, &LanSyncServer::queueUpdated, m_sync, &SyncEngine::pushMonitorHeartbeat);
+        }
     }
 }
 
@@ -90,7 +96,7 @@ void ShellServices::openLiveMonitor(MainWindow *window)
                   QStringLiteral("Mobile monitoring QR pairing is locked for your role."), true);
         return;
     }
-    LiveMonitorDialog dialog(m_vault, m_lanServer, window);
+    LiveMonitorDialog dialog(m_vault, m_sync, m_lanServer, window);
     dialog.exec();
 }
 
