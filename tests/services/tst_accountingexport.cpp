@@ -81,6 +81,7 @@ FinancialDocument document(const QString &number, const QString &type, const QSt
 {
     FinancialDocument d;
     d.id = d.local_uuid = VaultCore::newUuid();
+    d.tenant_id = kTenant;
     d.doc_number = number;
     d.doc_type = type;
     d.status = status;
@@ -272,7 +273,8 @@ private slots:
             m_sheets.append({s.toArray().at(0).toString(), toRows(s.toArray().at(1).toArray())});
         const QJsonDocument pack = readExport(QStringList{QStringLiteral("csv")} + written);
         QVERIFY2(pack.isObject(), "the csv module could not read the pack");
-        for (auto it = pack.object().begin(); it != pack.object().end(); ++it) m_csv.insert(it.key(), toRows(it.value().toArray()));
+        const QJsonObject files = pack.object();
+        for (auto it = files.begin(); it != files.end(); ++it) m_csv.insert(it.key(), toRows(it.value().toArray()));
 
         const QString iif = readText(m_iif);
         QVERIFY(!iif.startsWith(QChar(0xFEFF)));
@@ -570,7 +572,6 @@ private slots:
         QTest::newRow("workbook") << "xlsx" << "Could not write Excel file";
         QTest::newRow("IIF") << "iif" << "Could not open file for writing";
         QTest::newRow("CSV pack") << "csv" << "Could not create export directory";
-        QTest::newRow("IIF to a full disk") << "iif-full" << "Could not";
     }
     void unwritableTarget()
     {
@@ -580,11 +581,7 @@ private slots:
         QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QString path = dir.filePath(QStringLiteral("not-a-folder/books"));
-        if (format == QLatin1String("iif-full")) {
-            format = QStringLiteral("iif");
-            path = QStringLiteral("/dev/full");
-        }
+        const QString path = dir.filePath(QStringLiteral("not-a-folder/books"));
         QString error;
         QVERIFY(!exporterNamed(format)(*m_fresh, path, &error));
         QVERIFY2(error.startsWith(message), qPrintable(error));

@@ -188,7 +188,9 @@ QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
 class AtomicTextFile {
 public:
     explicit AtomicTextFile(const QString &path) : m_file(path) {}
-    bool open() { return m_file.open(QIODevice::WriteOnly); }
+    // Unbuffered, so a write the disk refuses fails here, not unseen in a
+    // buffer flushed on close.
+    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     void line(const QStringList &fields, QChar separator)
     {
         m_buffer += fields.join(separator).toUtf8();
