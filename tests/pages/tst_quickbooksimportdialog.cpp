@@ -7,6 +7,7 @@
 #include "pages/interchange/ImportPreviewModel.h"
 #include "pages/interchange/QuickBooksImportDialog.h"
 #include "records/access/StaffRole.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 
 #include <QApplication>
@@ -64,6 +65,30 @@ void saveShot(QWidget &w, const QString &name, bool dark)
         QStringLiteral("/tmp/shots-52/%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
 }
 
+QPushButton *buttonTitled(QDialog &d, const QString &text)
+{
+    for (QPushButton *b : d.findChildren<QPushButton *>())
+        if (b->text().trimmed() == text) return b;
+    return nullptr;
+}
+
+// The texts of the newest toast on the dialog.
+QStringList lastToast(QWidget &w)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto cards = w.window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"));
+    if (cards.isEmpty()) return {};
+    QStringList texts;
+    for (QLabel *label : cards.last()->findChildren<QLabel *>())
+        if (!label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+void dropToasts(QWidget &w)
+{
+    for (QFrame *card : w.window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"))) delete card;
+}
+
 } // namespace
 
 class QuickBooksImportDialogTest : public QObject {
@@ -82,7 +107,70 @@ private slots:
     void cleanup()
     {
         setImportFilesChooserForTests({});
+        setSaveFileChooserForTests({});
+        setExportFolderChooserForTests({});
         applyTheme(qApp, false);
+    }
+
+    // Each export button asks where, writes there and says so; cancelling
+    // the chooser writes nothing and says nothing.
+    void exportsFromTheStudio_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("doneTitle");
+        QTest::addColumn<QString>("failedTitle");
+        QTest::newRow("IIF") << "Export to QuickBooks Desktop (.IIF)..." << "books.iif"
+                             << "Exported QuickBooks Desktop (.IIF)" << "Export Failed";
+        QTest::newRow("CSV pack") << "Export QBO (.CSV Pack)..." << "pack" << "Exported QuickBooks Online CSV Pack"
+                                  << "Export Failed";
+        QTest::newRow("workbook") << "Export Excel (.XLSX)..." << "books.xlsx" << "Exported Excel Workbook (.XLSX)"
+                                  << "Excel Export Failed";
+    }
+    void exportsFromTheStudio()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        QFETCH(QString, doneTitle);
+        QFETCH(QString, failedTitle);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QTemporaryDir out;
+        QString answer;
+        QString proposed;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+            proposed = name;
+            return answer;
+        });
+        setExportFolderChooserForTests([&](QWidget *, const QString &) { return answer; });
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        QPushButton *b = buttonTitled(d, button);
+        QVERIFY(b);
+
+        QTest::mouseClick(b, Qt::LeftButton); // cancelled
+        QVERIFY(lastToast(d).isEmpty());
+        QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+
+        answer = out.filePath(target);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(lastToast(d).value(0), doneTitle);
+        QVERIFY(QFileInfo::exists(answer));
+        if (target == QLatin1String("pack"))
+            QCOMPARE(lastToast(d).value(1), QStringLiteral("Wrote 5 QBO CSV sheets to %1").arg(answer));
+        else
+            QVERIFY(proposed.startsWith(QStringLiteral("Solvanta_Desk_")));
+        dropToasts(d);
+
+        // Somewhere that cannot be written: the warning, and the dialog stays.
+        QFile blocker(out.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        answer = out.filePath(QStringLiteral("blocker/") + target);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(lastToast(d).value(0), failedTitle);
+        QVERIFY(lastToast(d).value(1).contains(QStringLiteral("blocker")));
+        QVERIFY(d.isVisible());
     }
 
     void sampleBatchPreview()
@@ -262,6 +350,18 @@ private slots:
         d.readFiles({csv, m_dir.filePath(QStringLiteral("missing.qbo"))});
         QTRY_VERIFY(!d.isReading());
         saveShot(d, QStringLiteral("studio-file-errors"), dark);
+
+        // The export buttons with a failed export's warning.
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
+            return QStringLiteral("/proc/no-such-folder/books.xlsx");
+        });
+        QPushButton *excel = buttonTitled(d, QStringLiteral("Export Excel (.XLSX)..."));
+        QVERIFY(excel);
+        QTest::mouseClick(excel, Qt::LeftButton);
+        QCOMPARE(lastToast(d).value(0), QStringLiteral("Excel Export Failed"));
+        QDir().mkpath(QStringLiteral("/tmp/shots-53"));
+        QVERIFY(d.grab().toImage().save(
+            QStringLiteral("/tmp/shots-53/studio-export-failed-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     }
 };
 

@@ -182,6 +182,7 @@ QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *pa
     connect(m_import, &QPushButton::clicked, this, &QuickBooksImportDialog::commitImport);
     m_actions->addWidget(m_import);
     outer->addLayout(m_actions);
+    addExportButtons();
 
     // An operator with the catalogue's right but not the import right
     // imports products only: the other categories cannot be chosen.

@@ -8,6 +8,7 @@
 #include "records/AccountingImport.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QThread>
 
@@ -30,6 +31,9 @@ class VaultDatabase;
 // place of the platform's dialog.
 using ImportFilesChooser = std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)>;
 void setImportFilesChooserForTests(ImportFilesChooser chooser);
+// Asks for an existing folder (the CSV pack's); empty when cancelled.
+using ExportFolderChooser = std::function<QString(QWidget *parent, const QString &caption)>;
+void setExportFolderChooserForTests(ExportFolderChooser chooser);
 
 class QuickBooksImportDialog : public QDialog {
     Q_OBJECT
@@ -53,11 +57,19 @@ public:
 
 private slots:
     void browseQuickBooksFiles();
+    void exportQuickBooksDesktopIif();
+    void exportQuickBooksOnlineCsvPack();
+    void exportExcelWorkbook();
     void commitImport();
     void refreshPreviewTable();
 
 private:
     void loadSampleBatch();
+    void addExportButtons();
+    // Runs one export with the busy cursor and the buttons held, then the
+    // toast of its outcome.
+    void runExport(const std::function<bool(QString *error)> &work, const QString &doneTitle,
+                   const std::function<QString()> &doneMessage, const QString &failedTitle);
     void showBundle(AccountingImportBundle bundle);
     QString currency() const;
     bool mayImportBooks() const;
@@ -79,6 +91,7 @@ private:
     ImportPreviewModel *m_model = nullptr;
     QPushButton *m_import = nullptr;
     QHBoxLayout *m_actions = nullptr;
+    QList<QPushButton *> m_exportButtons;
     QPointer<QThread> m_reader;
 };
 

@@ -1,0 +1,466 @@
+#include "services/interchange/AccountingExport.h"
+
+#include "data/VaultDatabase.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+#include "records/access/Permissions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace solvanta {
+
+namespace {
+
+const QString kRevenueAccount = QStringLiteral("Product & Retail Sales Revenue");
+const QString kWalkIn = QStringLiteral("Walk-in Customer");
+
+// One sheet of the books as the workbook and the CSV pack both lay it out.
+// Cells are texts; the columns listed in `numbers` hold figures this code
+// formatted, which the CSV pack writes as they are.
+struct ExportSheet {
+    QString title;
+    QString fileName;
+    QStringList header;
+    QList<int> numbers;
+    QList<QStringList> rows;
+};
+
+enum class Layout { Workbook, CsvPack };
+
+// Who may take the books out of the shop: anyone who may at least look at
+// the QuickBooks section.
+bool mayExport(VaultDatabase &vault, QString *error)
+{
+    if (permissionLevel(vault.currentPermissions(), QStringLiteral("accounting.quickbooks")) >= ViewOnly) return true;
+    if (error) *error = QStringLiteral("Your current role has no access to QuickBooks Import & Export");
+    return false;
+}
+
+QString isoToLocal(const QString &iso, const QString &format)
+{
+    QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!at.isValid()) at = QDateTime::fromString(iso, Qt::ISODate);
+    return at.isValid() ? at.toLocalTime().toString(format) : QString();
+}
+
+qint64 cents(double value) { return std::llround(value * 100.0); }
+QString centsText(qint64 c) { return exportNumber(double(c) / 100.0); }
+
+double openBillBalance(const ExpenseBill &b)
+{
+    if (b.status == QLatin1String("paid")) return 0;
+    return std::max(0.0, b.total_amount - b.amount_paid);
+}
+
+// How a document reaches software that books it: as a sale, as money given
+// back, or not at all (quotes, orders, notes and statements earn nothing).
+enum class SaleKind { None, Sale, CreditMemo };
+SaleKind saleKind(const FinancialDocument &d)
+{
+    if (d.status == QLatin1String("void")) return SaleKind::None;
+    if (d.doc_type == QLatin1String("invoice") || d.doc_type == QLatin1String("receipt")) return SaleKind::Sale;
+    if (d.doc_type == QLatin1String("credit_note")) return SaleKind::CreditMemo;
+    return SaleKind::None;
+}
+
+QString workbookTransactionType(const QString &docType)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("invoice"), QStringLiteral("Invoice")},
+        {QStringLiteral("proforma_invoice"), QStringLiteral("Proforma Invoice")},
+        {QStringLiteral("purchase_order"), QStringLiteral("Purchase Order (LPO)")},
+        {QStringLiteral("quote"), QStringLiteral("Quotation")},
+        {QStringLiteral("delivery_note"), QStringLiteral("Delivery Note")},
+        {QStringLiteral("credit_note"), QStringLiteral("Credit Note")},
+        {QStringLiteral("debit_note"), QStringLiteral("Debit Note")},
+    };
+    return labels.value(docType, QStringLiteral("Sales Receipt"));
+}
+
+QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
+{
+    const QString tenant = vault.currentTenantId();
+    QList<ExportSheet> sheets;
+
+    ExportSheet accounts{QStringLiteral("Chart of Accounts"), QStringLiteral("QBO_Chart_of_Accounts.csv"),
+                         {QStringLiteral("Number"), QStringLiteral("Account"), QStringLiteral("Type"),
+                          QStringLiteral("Detail Type"), QStringLiteral("QuickBooks Balance")},
+                         {4},
+                         {}};
+    for (const LedgerAccount &a : vault.computeAccountBalances(tenant))
+        accounts.rows.append({a.code, a.name, a.account_type, a.sub_type, exportNumber(a.balance)});
+    sheets.append(accounts);
+
+    ExportSheet customers{QStringLiteral("Customers"), QStringLiteral("QBO_Customers.csv"),
+                          {QStringLiteral("Customer"), QStringLiteral("Phone"), QStringLiteral("Email"),
+                           QStringLiteral("Tax Resale No.")},
+                          {},
+                          {}};
+    for (const Customer &c : vault.listCustomers(tenant)) customers.rows.append({c.name, c.phone, c.email, c.tax_id});
+    sheets.append(customers);
+
+    ExportSheet suppliers{QStringLiteral("Suppliers"), QStringLiteral("QBO_Vendors_Suppliers.csv"),
+                          {QStringLiteral("Vendor"), QStringLiteral("Contact"), QStringLiteral("Phone"),
+                           QStringLiteral("Email"), QStringLiteral("Tax ID"), QStringLiteral("Terms"),
+                           QStringLiteral("Open Balance")},
+                          {6},
+                          {}};
+    for (const Vendor &v : vault.listVendors(tenant))
+        suppliers.rows.append({v.name, v.contact_person, v.phone, v.email, v.tax_id, v.payment_terms,
+                               exportNumber(v.opening_balance)});
+    sheets.append(suppliers);
+
+    // The workbook names each product's category (by its stored id); the
+    // CSV pack's product list has no such column.
+    const bool withCategory = layout == Layout::Workbook;
+    ExportSheet products{QStringLiteral("Products and Stock"), QStringLiteral("QBO_Products_and_Services.csv"),
+                         {QStringLiteral("Product/Service"), QStringLiteral("SKU")},
+                         {},
+                         {}};
+    if (withCategory) products.header << QStringLiteral("Category");
+    products.header << QStringLiteral("Type") << QStringLiteral("Sales Price/Rate") << QStringLiteral("Purchase Cost")
+                    << QStringLiteral("Quantity On Hand") << QStringLiteral("Reorder Point");
+    const int firstNumber = withCategory ? 4 : 3;
+    products.numbers = {firstNumber, firstNumber + 1, firstNumber + 2, firstNumber + 3};
+    for (const InventoryItem &p : vault.listInventoryItems(tenant, false)) {
+        QStringList row{p.name, p.sku};
+        if (withCategory) row << p.category_id;
+        row << (p.track_inventory ? QStringLiteral("Inventory") : QStringLiteral("Service"))
+            << exportNumber(p.unit_price) << exportNumber(p.cost_price) << exportNumber(p.stock_qty)
+            << exportNumber(p.low_stock_threshold);
+        products.rows.append(row);
+    }
+    sheets.append(products);
+
+    ExportSheet journal{QStringLiteral("Transactions"), QStringLiteral("QBO_Transactions_Journal.csv"),
+                        {QStringLiteral("Transaction Type"), QStringLiteral("Date"), QStringLiteral("Num"),
+                         QStringLiteral("Name"), QStringLiteral("Account"), QStringLiteral("Memo/Description"),
+                         QStringLiteral("Amount"), QStringLiteral("Open Balance"), QStringLiteral("Due Date")},
+                        {6, 7},
+                        {}};
+    for (const FinancialDocument &d : vault.listDocuments(tenant, QString())) {
+        QString type;
+        if (layout == Layout::Workbook) {
+            // The workbook is the owner's own list: every kind, labelled.
+            if (d.status == QLatin1String("void") || d.doc_type == QLatin1String("financial_statement")) continue;
+            type = workbookTransactionType(d.doc_type);
+        } else {
+            const SaleKind kind = saleKind(d);
+            if (kind == SaleKind::None) continue;
+            type = kind == SaleKind::CreditMemo          ? QStringLiteral("Credit Memo")
+                   : d.doc_type == QLatin1String("invoice") ? QStringLiteral("Invoice")
+                                                            : QStringLiteral("Sales Receipt");
+        }
+        const QString date = isoToLocal(d.created_at, QStringLiteral("yyyy-MM-dd"));
+        journal.rows.append({type, date, d.doc_number, d.customer_name.isEmpty() ? kWalkIn : d.customer_name,
+                             kRevenueAccount, d.notes, exportNumber(d.grand_total), exportNumber(d.balanceDue()),
+                             date});
+    }
+    for (const ExpenseBill &b : vault.listExpenseBills(tenant, QString())) {
+        if (b.status == QLatin1String("void")) continue;
+        journal.rows.append({b.record_type == QLatin1String("bill") ? QStringLiteral("Bill") : QStringLiteral("Expense"),
+                             b.expense_date, b.ref_number, b.vendor_name, b.expense_account_name, b.notes,
+                             exportNumber(b.total_amount), exportNumber(openBillBalance(b)), b.due_date});
+    }
+    sheets.append(journal);
+    return sheets;
+}
+
+// Text written in bounded steps through a QSaveFile: the target changes only
+// once every byte is on disk.
+class AtomicTextFile {
+public:
+    explicit AtomicTextFile(const QString &path) : m_file(path) {}
+    // Unbuffered, so a write the disk refuses fails here, not unseen in a
+    // buffer flushed on close.
+    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    void line(const QStringList &fields, QChar separator)
+    {
+        m_buffer += fields.join(separator).toUtf8();
+        m_buffer += '\n';
+        if (m_buffer.size() >= (1 << 20)) flush();
+    }
+    bool commit()
+    {
+        flush();
+        if (m_failed) {
+            m_file.cancelWriting();
+            m_file.commit();
+            return false;
+        }
+        return m_file.commit();
+    }
+    QString errorString() const { return m_file.errorString(); }
+
+private:
+    void flush()
+    {
+        if (m_buffer.isEmpty() || m_failed) return;
+        if (m_file.write(m_buffer) != m_buffer.size()) m_failed = true;
+        m_buffer.clear();
+    }
+    QSaveFile m_file;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+QString iifAccountType(const LedgerAccount &a)
+{
+    const QString &sub = a.sub_type;
+    const QString &type = a.account_type;
+    if (sub == QLatin1String("Cash") || sub == QLatin1String("Bank") || sub == QLatin1String("MobileMoney"))
+        return QStringLiteral("BANK");
+    if (sub == QLatin1String("AccountsReceivable")) return QStringLiteral("AR");
+    if (type == QLatin1String("Asset")) return QStringLiteral("OCASSET");
+    if (sub == QLatin1String("AccountsPayable")) return QStringLiteral("AP");
+    if (type == QLatin1String("Liability")) return QStringLiteral("OCLIAB");
+    if (type == QLatin1String("Equity")) return QStringLiteral("EQUITY");
+    if (type == QLatin1String("Income")) return QStringLiteral("INC");
+    if (type == QLatin1String("COGS")) return QStringLiteral("COGS");
+    return QStringLiteral("EXP");
+}
+
+} // namespace
+
+QString exportNumber(double value)
+{
+    // Round first so a tiny negative does not print as "-0.00".
+    const double rounded = std::round(value * 100.0) / 100.0;
+    return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 2);
+}
+
+QString iifField(const QString &text)
+{
+    QString out = text;
+    for (QChar &ch : out)
+        if (ch == u'\t' || ch == u'\r' || ch == u'\n') ch = u' ';
+    return out.trimmed();
+}
+
+QString csvField(const QString &text)
+{
+    QString out = text;
+    if (!out.isEmpty()) {
+        const QChar first = out.front();
+        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
+            out.prepend(u'\'');
+    }
+    out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    if (out.contains(u',') || out.contains(u'"') || out.contains(u'\n'))
+        return QStringLiteral("\"") + out + QStringLiteral("\"");
+    return out;
+}
+
+QStringList accountingCsvPackFileNames()
+{
+    return {QStringLiteral("QBO_Chart_of_Accounts.csv"), QStringLiteral("QBO_Customers.csv"),
+            QStringLiteral("QBO_Vendors_Suppliers.csv"), QStringLiteral("QBO_Products_and_Services.csv"),
+            QStringLiteral("QBO_Transactions_Journal.csv")};
+}
+
+bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QString *error)
+{
+    if (!mayExport(vault, error)) return false;
+    const QList<ExportSheet> sheets = gatherSheets(vault, Layout::Workbook);
+
+    // The library writes the package itself; it goes to a temporary file
+    // beside the target, which replaces the target only when complete.
+    const QFileInfo target(path);
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    const QByteArray tempName = QFile::encodeName(temp);
+    auto fail = [&](const QString &reason) {
+        QFile::remove(temp);
+        if (error) *error = QStringLiteral("Could not write Excel file %1: %2").arg(path, reason);
+        return false;
+    };
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows stream to disk as they are written
+    lxw_workbook *book = workbook_new_opt(tempName.constData(), &options);
+    if (!book) return fail(QStringLiteral("the workbook could not be started"));
+    lxw_error written = LXW_NO_ERROR;
+    for (const ExportSheet &sheet : sheets) {
+        lxw_worksheet *ws = workbook_add_worksheet(book, sheet.title.toUtf8().constData());
+        if (!ws) {
+            written = LXW_ERROR_CREATING_TMPFILE;
+            break;
+        }
+        auto writeRow = [&](lxw_row_t r, const QStringList &cells) {
+            for (int c = 0; c < cells.size() && written == LXW_NO_ERROR; ++c) {
+                if (cells.at(c).isEmpty()) continue;
+                // Excel holds at most 32,767 characters in a cell.
+                const QByteArray utf8 = cells.at(c).left(32767).toUtf8();
+                written = worksheet_write_string(ws, r, lxw_col_t(c), utf8.constData(), nullptr);
+            }
+        };
+        writeRow(0, sheet.header);
+        for (int r = 0; r < sheet.rows.size() && written == LXW_NO_ERROR; ++r) writeRow(lxw_row_t(r + 1), sheet.rows.at(r));
+        if (written != LXW_NO_ERROR) break;
+    }
+    const lxw_error closed = workbook_close(book);
+    if (written != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(written)));
+    if (closed != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(closed)));
+    if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+}
+
+bool exportAccountingIif(VaultDatabase &vault, const QString &path, QString *error)
+{
+    if (!mayExport(vault, error)) return false;
+    AtomicTextFile out(path);
+    if (!out.open()) {
+        if (error) *error = QStringLiteral("Could not open file for writing: %1 (%2)").arg(path, out.errorString());
+        return false;
+    }
+    const QString tenant = vault.currentTenantId();
+    auto row = [&out](const QStringList &fields) { out.line(fields, u'\t'); };
+
+    row({QStringLiteral("!ACCNT"), QStringLiteral("NAME"), QStringLiteral("ACCNTTYPE"), QStringLiteral("ACCNUM"),
+         QStringLiteral("OBAMOUNT")});
+    for (const LedgerAccount &a : vault.computeAccountBalances(tenant))
+        row({QStringLiteral("ACCNT"), iifField(a.name), iifAccountType(a), iifField(a.code),
+             exportNumber(a.opening_balance)});
+
+    row({QStringLiteral("!CUST"), QStringLiteral("NAME"), QStringLiteral("COMPANYNAME"), QStringLiteral("PHONE1"),
+         QStringLiteral("EMAIL"), QStringLiteral("RESALENUM")});
+    for (const Customer &c : vault.listCustomers(tenant))
+        row({QStringLiteral("CUST"), iifField(c.name), iifField(c.name), iifField(c.phone), iifField(c.email),
+             iifField(c.tax_id)});
+
+    row({QStringLiteral("!VEND"), QStringLiteral("NAME"), QStringLiteral("PRINTAS"), QStringLiteral("CONT1"),
+         QStringLiteral("PHONE1"), QStringLiteral("EMAIL"), QStringLiteral("TAXID"), QStringLiteral("TERMS"),
+         QStringLiteral("OBAMOUNT")});
+    for (const Vendor &v : vault.listVendors(tenant))
+        row({QStringLiteral("VEND"), iifField(v.name), iifField(v.name), iifField(v.contact_person), iifField(v.phone),
+             iifField(v.email), iifField(v.tax_id), iifField(v.payment_terms), exportNumber(v.opening_balance)});
+
+    row({QStringLiteral("!INVITEM"), QStringLiteral("NAME"), QStringLiteral("INVITEMTYPE"), QStringLiteral("DESC"),
+         QStringLiteral("ACCNT"), QStringLiteral("ASSETACCNT"), QStringLiteral("COGSACCNT"), QStringLiteral("PRICE"),
+         QStringLiteral("COST"), QStringLiteral("QNTY"), QStringLiteral("TAXABLE")});
+    for (const InventoryItem &p : vault.listInventoryItems(tenant, false))
+        row({QStringLiteral("INVITEM"), iifField(p.sku.isEmpty() ? p.name : p.sku),
+             p.track_inventory ? QStringLiteral("INVENTORY") : QStringLiteral("SERV"), iifField(p.name),
+             kRevenueAccount, QStringLiteral("Merchandise Inventory Asset"),
+             QStringLiteral("Cost of Goods Sold (Purchases)"), exportNumber(p.unit_price), exportNumber(p.cost_price),
+             exportNumber(p.stock_qty), p.is_taxable ? QStringLiteral("Y") : QStringLiteral("N")});
+
+    row({QStringLiteral("!TRNS"), QStringLiteral("TRNSTYPE"), QStringLiteral("DATE"), QStringLiteral("ACCNT"),
+         QStringLiteral("NAME"), QStringLiteral("AMOUNT"), QStringLiteral("DOCNUM"), QStringLiteral("MEMO")});
+    row({QStringLiteral("!SPL"), QStringLiteral("TRNSTYPE"), QStringLiteral("DATE"), QStringLiteral("ACCNT"),
+         QStringLiteral("NAME"), QStringLiteral("AMOUNT"), QStringLiteral("QNTY"), QStringLiteral("PRICE"),
+         QStringLiteral("INVITEM"), QStringLiteral("MEMO")});
+    row({QStringLiteral("!ENDTRNS")});
+
+    // One transaction: the TRNS line carries `total` (in cents, signed), the
+    // splits the tax and the rest, so the lines always add up to nothing.
+    auto transaction = [&row](const QString &type, const QString &date, const QString &account, const QString &name,
+                              qint64 total, const QString &number, const QString &memo, const QString &mainAccount,
+                              const QString &mainMemo, qint64 tax, const QString &taxMemo) {
+        const int sign = total < 0 ? -1 : 1;
+        const qint64 splitTax = tax > 0 ? -sign * tax : 0;
+        const qint64 splitMain = -total - splitTax;
+        const QString qty = sign < 0 ? QStringLiteral("1") : QStringLiteral("-1");
+        row({QStringLiteral("TRNS"), type, date, account, name, centsText(total), number, memo});
+        row({QStringLiteral("SPL"), type, date, mainAccount, name, centsText(splitMain), qty,
+             centsText(std::llabs(splitMain)), QString(), mainMemo});
+        if (splitTax != 0)
+            row({QStringLiteral("SPL"), type, date, QStringLiteral("VAT / Sales Tax Payable"), name, centsText(splitTax),
+                 qty, centsText(std::llabs(splitTax)), QString(), taxMemo});
+        row({QStringLiteral("ENDTRNS")});
+    };
+
+    for (const FinancialDocument &d : vault.listDocuments(tenant, QString())) {
+        const SaleKind kind = saleKind(d);
+        if (kind == SaleKind::None) continue;
+        const QString date = isoToLocal(d.created_at, QStringLiteral("MM/dd/yyyy"));
+        const QString name = d.customer_name.isEmpty() ? kWalkIn : iifField(d.customer_name);
+        const qint64 tax = d.tax_total > 0.005 ? cents(d.tax_total) : 0;
+        if (kind == SaleKind::CreditMemo) {
+            // Money given back: the receivable falls and revenue with it.
+            transaction(QStringLiteral("CREDIT MEMO"), date, QStringLiteral("Accounts Receivable (Customers)"), name,
+                        -cents(d.grand_total), iifField(d.doc_number), iifField(d.notes), kRevenueAccount,
+                        QStringLiteral("Sales Revenue"), tax, QStringLiteral("Output VAT"));
+            continue;
+        }
+        const bool invoice = d.doc_type == QLatin1String("invoice") && d.status != QLatin1String("paid");
+        transaction(invoice ? QStringLiteral("INVOICE") : QStringLiteral("CASH SALE"), date,
+                    invoice ? QStringLiteral("Accounts Receivable (Customers)") : QStringLiteral("Cash Drawer & Petty Cash"),
+                    name, cents(d.grand_total), iifField(d.doc_number), iifField(d.notes), kRevenueAccount,
+                    QStringLiteral("Sales Revenue"), tax, QStringLiteral("Output VAT"));
+    }
+    for (const ExpenseBill &b : vault.listExpenseBills(tenant, QString())) {
+        if (b.status == QLatin1String("void")) continue;
+        const bool bill = b.record_type == QLatin1String("bill") && b.status != QLatin1String("paid");
+        QDate on = QDate::fromString(b.expense_date.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!on.isValid()) on = QDate::currentDate();
+        const QString memo = iifField(b.notes);
+        transaction(bill ? QStringLiteral("BILL") : QStringLiteral("CHECK"), on.toString(QStringLiteral("MM/dd/yyyy")),
+                    bill ? QStringLiteral("Accounts Payable (Suppliers)") : QStringLiteral("Business Bank Account (Checking)"),
+                    b.vendor_name.isEmpty() ? QStringLiteral("Supplier") : iifField(b.vendor_name),
+                    -cents(b.total_amount), iifField(b.ref_number), memo, iifField(b.expense_account_name), memo,
+                    b.tax_amount > 0.005 ? cents(b.tax_amount) : 0, QStringLiteral("Input VAT"));
+    }
+    if (!out.commit()) {
+        if (error) *error = QStringLiteral("Could not write %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool exportAccountingCsvPack(VaultDatabase &vault, const QString &folder, QStringList *written, QString *error)
+{
+    QStringList done;
+    if (written) written->clear();
+    if (!mayExport(vault, error)) return false;
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("Could not create export directory: %1").arg(folder);
+        return false;
+    }
+    const QDir dir(folder);
+    for (const ExportSheet &sheet : gatherSheets(vault, Layout::CsvPack)) {
+        const QString path = dir.absoluteFilePath(sheet.fileName);
+        AtomicTextFile out(path);
+        bool ok = out.open();
+        if (ok) {
+            out.line(sheet.header, u',');
+            for (const QStringList &cells : sheet.rows) {
+                QStringList fields;
+                fields.reserve(cells.size());
+                for (int c = 0; c < cells.size(); ++c)
+                    fields.append(sheet.numbers.contains(c) ? cells.at(c) : csvField(cells.at(c)));
+                out.line(fields, u',');
+            }
+            ok = out.commit();
+        }
+        if (!ok) {
+            // A pack missing a file must not look complete.
+            for (const QString &earlier : std::as_const(done)) QFile::remove(earlier);
+            if (error) *error = QStringLiteral("Failed to write %1: %2").arg(path, out.errorString());
+            return false;
+        }
+        done.append(path);
+    }
+    if (written) *written = done;
+    return true;
+}
+
+} // namespace solvanta

@@ -1,0 +1,39 @@
+// Writing the books for other bookkeeping software: one Excel workbook of
+// five sheets, one QuickBooks Desktop IIF file, or a folder of five CSV files
+// for QuickBooks Online. Each reads the vault through its list operations and
+// writes atomically: a failed export reports why and leaves an existing file
+// whole (and no half CSV pack behind).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace solvanta {
+
+class VaultDatabase;
+
+// Two decimals, a full stop, no grouping, a leading minus, whatever the locale.
+QString exportNumber(double value);
+// Tabs and line breaks become spaces, then the text is trimmed: an IIF field
+// stays on its line and in its column.
+QString iifField(const QString &text);
+// One CSV field: quotes doubled, the whole quoted when it holds a comma, a
+// quote or a line feed. A text a spreadsheet would run as a formula (leading
+// "=", "+", "-", "@", tab or carriage return) gets a leading apostrophe.
+QString csvField(const QString &text);
+
+// The workbook: "Chart of Accounts", "Customers", "Suppliers", "Products and
+// Stock", "Transactions", every cell a string.
+bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QString *error = nullptr);
+// Lists (accounts, customers, suppliers, items), then the sales, credit memos,
+// bills and expenses as balanced transactions.
+bool exportAccountingIif(VaultDatabase &vault, const QString &path, QString *error = nullptr);
+// The five files in `folder` (created when missing); *written receives the
+// full path of each file, and is empty again after a failure.
+bool exportAccountingCsvPack(VaultDatabase &vault, const QString &folder, QStringList *written = nullptr,
+                             QString *error = nullptr);
+
+// The files of the CSV pack, in the order they are written.
+QStringList accountingCsvPackFileNames();
+
+} // namespace solvanta

@@ -1,0 +1,618 @@
+// The books written for other software and read back by independent readers
+// (openpyxl for the workbook, Python's csv module for the pack) and by this
+// project's own import readers: what each kind of document becomes, awkward
+// texts, balanced IIF transactions, formula-looking names, failed writes
+// that keep what was there, and who may export at all.
+#include "FreshVault.h"
+#include "data/VaultDatabase.h"
+#include "records/access/StaffRole.h"
+#include "services/interchange/AccountingExport.h"
+#include "services/interchange/AccountingImportReaders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace solvanta;
+using solvanta::test::FreshVault;
+
+namespace {
+
+const QString kTenant = QString::fromLatin1(kDefaultTenantId);
+
+QString python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+QJsonDocument readExport(const QStringList &args)
+{
+    QProcess p;
+    p.start(python(), QStringList{QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/interchange/read_export.py")} + args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
+QList<QStringList> toRows(const QJsonArray &rows)
+{
+    QList<QStringList> out;
+    for (const QJsonValue &r : rows) {
+        QStringList cells;
+        for (const QJsonValue &c : r.toArray()) cells << c.toString();
+        out << cells;
+    }
+    return out;
+}
+
+QStringList trimmed(QStringList row)
+{
+    while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
+    return row;
+}
+
+// The first row whose column `column` equals `key`; empty when none.
+QStringList rowWith(const QList<QStringList> &rows, int column, const QString &key)
+{
+    for (const QStringList &r : rows)
+        if (r.value(column) == key) return r;
+    return {};
+}
+
+// Texts that break careless writers: markup characters, quotes, an entity
+// that must not be decoded, separators, a line break, other scripts.
+const QString kAwkward = QStringLiteral("Tom & Jerry's <Duka> \"Main\" &amp; Co, Ltd");
+const QString kNonLatin = QStringLiteral("Ἀθηνᾶ 商店 Дука");
+const QString kBroken = QStringLiteral("Mama Mboga\nStall 4");
+
+FinancialDocument document(const QString &number, const QString &type, const QString &status, double subtotal,
+                           double discount, double tax, const QString &customer)
+{
+    FinancialDocument d;
+    d.id = d.local_uuid = VaultCore::newUuid();
+    d.tenant_id = kTenant;
+    d.doc_number = number;
+    d.doc_type = type;
+    d.status = status;
+    d.subtotal = subtotal;
+    d.discount_amt = discount;
+    d.tax_total = tax;
+    d.grand_total = subtotal - discount + tax;
+    d.customer_name = customer;
+    d.notes = QStringLiteral("note of ") + number;
+    d.created_at = QStringLiteral("2024-03-01T09:00:00Z");
+    DocumentLineItem line;
+    line.name = QStringLiteral("Cement");
+    line.qty = 1;
+    line.unit_price = subtotal;
+    line.tax_rate = 0;
+    d.line_items = {line};
+    return d;
+}
+
+// What one kind of document becomes in each format.
+struct KindCase {
+    const char *number;
+    const char *type;
+    const char *status;
+};
+const KindCase kKinds[] = {
+    {"INV-1", "invoice", "sent"},           {"INV-2", "invoice", "paid"},
+    {"RCP-1", "receipt", "paid"},           {"CRN-1", "credit_note", "sent"},
+    {"QUO-1", "quote", "sent"},             {"DN-1", "delivery_note", "sent"},
+    {"LPO-1", "purchase_order", "sent"},    {"PRO-1", "proforma_invoice", "sent"},
+    {"DBN-1", "debit_note", "sent"},        {"FS-1", "financial_statement", "paid"},
+    {"INV-9", "invoice", "void"},
+};
+
+void seed(VaultDatabase &vault)
+{
+    LedgerAccount a;
+    a.id = VaultCore::newUuid();
+    a.tenant_id = kTenant;
+    a.code = QStringLiteral("1199");
+    a.name = kAwkward;
+    a.account_type = QStringLiteral("Asset");
+    a.sub_type = QStringLiteral("Bank");
+    a.opening_balance = -1250.5;
+    QVERIFY(vault.saveLedgerAccount(a, false));
+
+    QString error;
+    for (const QString &name : {kAwkward, kNonLatin, kBroken, QStringLiteral("  Padded Name  ")}) {
+        Customer c;
+        c.id = VaultCore::newUuid();
+        c.tenant_id = kTenant;
+        c.name = name;
+        c.phone = QStringLiteral("+254711000111");
+        c.email = QStringLiteral("owner@example.com");
+        QVERIFY2(vault.saveCustomer(c, false, &error), qPrintable(error));
+    }
+    Vendor v;
+    v.id = VaultCore::newUuid();
+    v.tenant_id = kTenant;
+    v.name = QStringLiteral("Rift & <Valley> Wholesalers");
+    v.contact_person = QStringLiteral("O'Brien");
+    v.opening_balance = 500;
+    QVERIFY2(vault.saveVendor(v, false, &error), qPrintable(error));
+
+    InventoryItem cement;
+    cement.id = VaultCore::newUuid();
+    cement.tenant_id = kTenant;
+    cement.name = QStringLiteral("Bamburi Cement 50kg");
+    cement.sku = QStringLiteral("CEM-50");
+    cement.unit_price = 870;
+    cement.cost_price = 760.25;
+    cement.stock_qty = 42;
+    QVERIFY2(vault.saveInventoryItem(cement, false, &error), qPrintable(error));
+    InventoryItem delivery;
+    delivery.id = VaultCore::newUuid();
+    delivery.tenant_id = kTenant;
+    delivery.name = QStringLiteral("Delivery Fee");
+    delivery.track_inventory = false;
+    delivery.unit_price = 300;
+    delivery.is_taxable = false;
+    QVERIFY2(vault.saveInventoryItem(delivery, false, &error), qPrintable(error));
+
+    for (const KindCase &k : kKinds) {
+        // A discounted, taxed document: the IIF splits must still balance.
+        FinancialDocument d = document(QString::fromLatin1(k.number), QString::fromLatin1(k.type),
+                                       QString::fromLatin1(k.status), 1000, 100, 144, kAwkward);
+        QVERIFY2(vault.saveDocument(d, false, &error), qPrintable(error));
+    }
+    FinancialDocument walkIn = document(QStringLiteral("RCP-2"), QStringLiteral("receipt"), QStringLiteral("paid"), 500,
+                                        0, 0, QString());
+    QVERIFY2(vault.saveDocument(walkIn, false, &error), qPrintable(error));
+
+    ExpenseBill bill;
+    bill.id = VaultCore::newUuid();
+    bill.tenant_id = kTenant;
+    bill.record_type = QStringLiteral("bill");
+    bill.ref_number = QStringLiteral("BILL-7");
+    bill.vendor_name = v.name;
+    bill.status = QStringLiteral("partial");
+    bill.subtotal = 1000;
+    bill.tax_amount = 160;
+    bill.total_amount = 1160;
+    bill.amount_paid = 100;
+    bill.expense_date = bill.due_date = QStringLiteral("2024-02-10");
+    QVERIFY2(vault.saveExpenseBill(bill, false, &error), qPrintable(error));
+    ExpenseBill expense;
+    expense.id = VaultCore::newUuid();
+    expense.tenant_id = kTenant;
+    expense.ref_number = QStringLiteral("EXP-3");
+    expense.subtotal = expense.total_amount = expense.amount_paid = 250;
+    expense.expense_date = expense.due_date = QStringLiteral("2024-02-11");
+    QVERIFY2(vault.saveExpenseBill(expense, false, &error), qPrintable(error));
+}
+
+void becomeBuiltInRole(VaultDatabase &vault, const QString &slug)
+{
+    vault.ensureBuiltInRoles(kTenant);
+    for (const StaffRole &role : vault.listRoles(kTenant)) {
+        if (role.slug == slug) {
+            vault.setActiveRoleOverride(role.id);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no built-in role ") + slug));
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// Makes every write past `bytes` fail (as a full disk would) while alive.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+using Exporter = std::function<bool(VaultDatabase &, const QString &, QString *)>;
+Exporter exporterNamed(const QString &name)
+{
+    if (name == QLatin1String("xlsx")) return exportAccountingWorkbookXlsx;
+    if (name == QLatin1String("iif")) return exportAccountingIif;
+    return [](VaultDatabase &v, const QString &path, QString *e) { return exportAccountingCsvPack(v, path, nullptr, e); };
+}
+
+} // namespace
+
+class AccountingExportTest : public QObject {
+    Q_OBJECT
+
+    FreshVault<VaultDatabase> m_fresh;
+    QTemporaryDir m_out;
+    QString m_xlsx, m_iif, m_pack;
+    QList<QPair<QString, QList<QStringList>>> m_sheets; // as openpyxl reads them
+    QHash<QString, QList<QStringList>> m_csv;           // as the csv module reads them
+    QList<QStringList> m_iifLines;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_fresh.open().isEmpty(), qPrintable(m_fresh.lastError));
+        seed(*m_fresh);
+        m_xlsx = m_out.filePath(QStringLiteral("books.xlsx"));
+        m_iif = m_out.filePath(QStringLiteral("books.iif"));
+        m_pack = m_out.filePath(QStringLiteral("deep/er/pack"));
+        QString error;
+        QVERIFY2(exportAccountingWorkbookXlsx(*m_fresh, m_xlsx, &error), qPrintable(error));
+        QVERIFY2(exportAccountingIif(*m_fresh, m_iif, &error), qPrintable(error));
+        QStringList written;
+        QVERIFY2(exportAccountingCsvPack(*m_fresh, m_pack, &written, &error), qPrintable(error));
+        QCOMPARE(written.size(), accountingCsvPackFileNames().size());
+
+        const QJsonDocument book = readExport({QStringLiteral("xlsx"), m_xlsx});
+        QVERIFY2(book.isArray(), "openpyxl could not read the workbook");
+        for (const QJsonValue &s : book.array())
+            m_sheets.append({s.toArray().at(0).toString(), toRows(s.toArray().at(1).toArray())});
+        const QJsonDocument pack = readExport(QStringList{QStringLiteral("csv")} + written);
+        QVERIFY2(pack.isObject(), "the csv module could not read the pack");
+        const QJsonObject files = pack.object();
+        for (auto it = files.begin(); it != files.end(); ++it) m_csv.insert(it.key(), toRows(it.value().toArray()));
+
+        const QString iif = readText(m_iif);
+        QVERIFY(!iif.startsWith(QChar(0xFEFF)));
+        QVERIFY(!iif.contains(u'\r'));
+        QVERIFY(iif.endsWith(u'\n'));
+        for (const QString &line : iif.split(u'\n', Qt::SkipEmptyParts)) m_iifLines << line.split(u'\t');
+    }
+
+    void workbookSheetsAndHeaders()
+    {
+        const QStringList titles{QStringLiteral("Chart of Accounts"), QStringLiteral("Customers"),
+                                 QStringLiteral("Suppliers"), QStringLiteral("Products and Stock"),
+                                 QStringLiteral("Transactions")};
+        QStringList got;
+        for (const auto &s : m_sheets) got << s.first;
+        QCOMPARE(got, titles);
+        QCOMPARE(m_sheets[3].second.first(),
+                 (QStringList{"Product/Service", "SKU", "Category", "Type", "Sales Price/Rate", "Purchase Cost",
+                              "Quantity On Hand", "Reorder Point"}));
+        QCOMPARE(m_sheets[4].second.first(), (QStringList{"Transaction Type", "Date", "Num", "Name", "Account",
+                                                          "Memo/Description", "Amount", "Open Balance", "Due Date"}));
+        // The CSV pack follows the sheets but lists products without a category.
+        QCOMPARE(m_csv.value("QBO_Products_and_Services.csv").first(),
+                 (QStringList{"Product/Service", "SKU", "Type", "Sales Price/Rate", "Purchase Cost", "Quantity On Hand",
+                              "Reorder Point"}));
+    }
+
+    // Every record's row, as both independent readers see it.
+    void rowsReadBack_data()
+    {
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("workbookRow");
+        QTest::addColumn<QStringList>("csvRow");
+        const QString created = QDateTime::fromString("2024-03-01T09:00:00Z", Qt::ISODate).toLocalTime().toString("yyyy-MM-dd");
+        QTest::newRow("account with markup and a negative balance")
+            << 0 << "QBO_Chart_of_Accounts.csv" << "1199" << QStringList{"1199", kAwkward, "Asset", "Bank", "-1250.50"}
+            << QStringList{"1199", kAwkward, "Asset", "Bank", "-1250.50"};
+        QTest::newRow("customer with markup, quotes and a comma")
+            << 1 << "QBO_Customers.csv" << kAwkward << QStringList{kAwkward, "+254711000111", "owner@example.com"}
+            << QStringList{kAwkward, "'+254711000111", "owner@example.com"};
+        QTest::newRow("non-Latin customer") << 1 << "QBO_Customers.csv" << kNonLatin
+                                            << QStringList{kNonLatin, "+254711000111", "owner@example.com"}
+                                            << QStringList{kNonLatin, "'+254711000111", "owner@example.com"};
+        QTest::newRow("customer with a line break") << 1 << "QBO_Customers.csv" << kBroken
+                                                    << QStringList{kBroken, "+254711000111", "owner@example.com"}
+                                                    << QStringList{kBroken, "'+254711000111", "owner@example.com"};
+        QTest::newRow("supplier with an apostrophe")
+            << 2 << "QBO_Vendors_Suppliers.csv" << "Rift & <Valley> Wholesalers"
+            << QStringList{"Rift & <Valley> Wholesalers", "O'Brien", "", "", "", "Net 30", "500.00"}
+            << QStringList{"Rift & <Valley> Wholesalers", "O'Brien", "", "", "", "Net 30", "500.00"};
+        QTest::newRow("stocked product") << 3 << "QBO_Products_and_Services.csv" << "Bamburi Cement 50kg"
+                                         << QStringList{"Bamburi Cement 50kg", "CEM-50", "", "Inventory", "870.00",
+                                                        "760.25", "42.00", "10.00"}
+                                         << QStringList{"Bamburi Cement 50kg", "CEM-50", "Inventory", "870.00",
+                                                        "760.25", "42.00", "10.00"};
+        QTest::newRow("service product") << 3 << "QBO_Products_and_Services.csv" << "Delivery Fee"
+                                         << QStringList{"Delivery Fee", "", "", "Service", "300.00", "0.00", "0.00",
+                                                        "10.00"}
+                                         << QStringList{"Delivery Fee", "", "Service", "300.00", "0.00", "0.00",
+                                                        "10.00"};
+        QTest::newRow("walk-in receipt") << 4 << "QBO_Transactions_Journal.csv" << "RCP-2"
+                                         << QStringList{"Sales Receipt", created, "RCP-2", "Walk-in Customer",
+                                                        "Product & Retail Sales Revenue", "note of RCP-2", "500.00",
+                                                        "0.00", created}
+                                         << QStringList{"Sales Receipt", created, "RCP-2", "Walk-in Customer",
+                                                        "Product & Retail Sales Revenue", "note of RCP-2", "500.00",
+                                                        "0.00", created};
+        QTest::newRow("unpaid invoice") << 4 << "QBO_Transactions_Journal.csv" << "INV-1"
+                                        << QStringList{"Invoice", created, "INV-1", kAwkward,
+                                                       "Product & Retail Sales Revenue", "note of INV-1", "1044.00",
+                                                       "1044.00", created}
+                                        << QStringList{"Invoice", created, "INV-1", kAwkward,
+                                                       "Product & Retail Sales Revenue", "note of INV-1", "1044.00",
+                                                       "1044.00", created};
+        QTest::newRow("part-paid bill") << 4 << "QBO_Transactions_Journal.csv" << "BILL-7"
+                                        << QStringList{"Bill", "2024-02-10", "BILL-7", "Rift & <Valley> Wholesalers",
+                                                       "Rent & Lease", "", "1160.00", "1060.00", "2024-02-10"}
+                                        << QStringList{"Bill", "2024-02-10", "BILL-7", "Rift & <Valley> Wholesalers",
+                                                       "Rent & Lease", "", "1160.00", "1060.00", "2024-02-10"};
+    }
+    void rowsReadBack()
+    {
+        QFETCH(int, sheet);
+        QFETCH(QString, file);
+        QFETCH(QString, key);
+        QFETCH(QStringList, workbookRow);
+        QFETCH(QStringList, csvRow);
+        const int keyColumn = sheet == 4 ? 2 : 0;
+        QCOMPARE(rowWith(m_sheets[sheet].second, keyColumn, key), trimmed(workbookRow));
+        QCOMPARE(rowWith(m_csv.value(file), keyColumn, key), trimmed(csvRow));
+    }
+
+    // Which kind lands where, as what, in each format.
+    void documentKinds_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("workbookType"); // empty: not listed
+        QTest::addColumn<QString>("csvType");
+        QTest::addColumn<QString>("iifType");
+        QTest::addColumn<QString>("iifAmount");
+        QTest::newRow("unpaid invoice") << "INV-1" << "Invoice" << "Invoice" << "INVOICE" << "1044.00";
+        QTest::newRow("paid invoice") << "INV-2" << "Invoice" << "Invoice" << "CASH SALE" << "1044.00";
+        QTest::newRow("receipt") << "RCP-1" << "Sales Receipt" << "Sales Receipt" << "CASH SALE" << "1044.00";
+        QTest::newRow("credit note") << "CRN-1" << "Credit Note" << "Credit Memo" << "CREDIT MEMO" << "-1044.00";
+        QTest::newRow("quote") << "QUO-1" << "Quotation" << "" << "" << "";
+        QTest::newRow("delivery note") << "DN-1" << "Delivery Note" << "" << "" << "";
+        QTest::newRow("purchase order") << "LPO-1" << "Purchase Order (LPO)" << "" << "" << "";
+        QTest::newRow("proforma") << "PRO-1" << "Proforma Invoice" << "" << "" << "";
+        QTest::newRow("debit note") << "DBN-1" << "Debit Note" << "" << "" << "";
+        QTest::newRow("financial statement") << "FS-1" << "" << "" << "" << "";
+        QTest::newRow("void invoice") << "INV-9" << "" << "" << "" << "";
+    }
+    void documentKinds()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, workbookType);
+        QFETCH(QString, csvType);
+        QFETCH(QString, iifType);
+        QFETCH(QString, iifAmount);
+        QCOMPARE(rowWith(m_sheets[4].second, 2, number).value(0), workbookType);
+        QCOMPARE(rowWith(m_csv.value("QBO_Transactions_Journal.csv"), 2, number).value(0), csvType);
+        QStringList trns;
+        for (const QStringList &l : m_iifLines)
+            if (l.value(0) == QLatin1String("TRNS") && l.value(6) == number) trns = l;
+        QCOMPARE(trns.value(1), iifType);
+        QCOMPARE(trns.value(5), iifAmount);
+    }
+
+    // Each line has the columns its header names, and every transaction's
+    // lines add up to nothing, discounts included.
+    void iifLayoutAndBalance()
+    {
+        QHash<QString, int> columns;
+        int transactions = 0;
+        qint64 sum = 0;
+        bool open = false;
+        for (const QStringList &l : std::as_const(m_iifLines)) {
+            const QString key = l.first();
+            if (key.startsWith(u'!')) {
+                columns.insert(key.mid(1), int(l.size()));
+                continue;
+            }
+            if (key == QLatin1String("ENDTRNS")) {
+                QVERIFY(open);
+                QCOMPARE(sum, 0);
+                open = false;
+                ++transactions;
+                continue;
+            }
+            QVERIFY2(columns.contains(key), qPrintable(key));
+            QCOMPARE(int(l.size()), columns.value(key));
+            if (key == QLatin1String("TRNS")) {
+                QVERIFY(!open);
+                open = true;
+                sum = 0;
+            }
+            if (key == QLatin1String("TRNS") || key == QLatin1String("SPL")) {
+                bool ok = false;
+                sum += qRound64(l.at(5).toDouble(&ok) * 100);
+                QVERIFY(ok);
+            }
+        }
+        QVERIFY(!open);
+        QCOMPARE(transactions, 7); // four sales, a credit memo, a bill, an expense
+        // A name with a line break stays on one line; padding is trimmed.
+        QVERIFY(rowWith(m_iifLines, 1, QStringLiteral("Mama Mboga Stall 4")).size() > 0);
+        QVERIFY(rowWith(m_iifLines, 1, QStringLiteral("Padded Name")).size() > 0);
+        // A service is SERV; the expense without a supplier is the supplier "Supplier".
+        QCOMPARE(rowWith(m_iifLines, 1, QStringLiteral("Delivery Fee")).value(2), QStringLiteral("SERV"));
+        QCOMPARE(rowWith(m_iifLines, 6, QStringLiteral("EXP-3")).value(4), QStringLiteral("Supplier"));
+        QCOMPARE(rowWith(m_iifLines, 3, QStringLiteral("1199")).value(2), QStringLiteral("BANK"));
+    }
+
+    // This project's own readers take back what the exports wrote.
+    void roundTrips_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("workbook") << "xlsx";
+        QTest::newRow("IIF") << "iif";
+        QTest::newRow("CSV pack") << "csv";
+    }
+    void roundTrips()
+    {
+        QFETCH(QString, format);
+        QStringList paths{m_iif};
+        if (format == QLatin1String("xlsx")) paths = {m_xlsx};
+        if (format == QLatin1String("csv")) {
+            paths.clear();
+            for (const QString &n : accountingCsvPackFileNames()) paths << QDir(m_pack).filePath(n);
+        }
+        const AccountingImportBundle b = parseAccountingImportFiles(paths, QStringLiteral("KES"), QStringLiteral("1010"));
+        auto names = [](const auto &records) {
+            QStringList out;
+            for (const auto &r : records) out << r.name.trimmed();
+            out.sort();
+            return out;
+        };
+        auto expectedNames = [](const auto &records, bool flatten) {
+            QStringList out;
+            for (const auto &r : records) out << (flatten ? iifField(r.name) : r.name.trimmed());
+            out.sort();
+            return out;
+        };
+        const bool iif = format == QLatin1String("iif");
+        QCOMPARE(names(b.customers), expectedNames(m_fresh->listCustomers(kTenant), iif));
+        QCOMPARE(names(b.vendors), expectedNames(m_fresh->listVendors(kTenant), iif));
+        QCOMPARE(names(b.items), expectedNames(m_fresh->listInventoryItems(kTenant, false), iif));
+        QCOMPARE(names(b.accounts), expectedNames(m_fresh->computeAccountBalances(kTenant), iif));
+    }
+
+    // A name that a spreadsheet would run is written as text; the exporter's
+    // own negative figures keep their minus.
+    void formulaPrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("equals") << "=HYPERLINK(\"x\")" << "\"'=HYPERLINK(\"\"x\"\")\"";
+        QTest::newRow("plus") << "+254700" << "'+254700";
+        QTest::newRow("minus") << "-2+3" << "'-2+3";
+        QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+        QTest::newRow("tab") << "\tcmd" << "'\tcmd";
+        QTest::newRow("carriage return") << "\rcmd" << "'\rcmd";
+        QTest::newRow("inner equals") << "A=B" << "A=B";
+        QTest::newRow("comma") << "Mwangi, J" << "\"Mwangi, J\"";
+        QTest::newRow("empty") << "" << "";
+    }
+    void formulaPrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(csvField(text), field);
+    }
+    void negativeFigureKeepsItsMinus()
+    {
+        const QStringList row = rowWith(m_csv.value("QBO_Chart_of_Accounts.csv"), 0, "1199");
+        QCOMPARE(row.value(4), QStringLiteral("-1250.50"));
+        QCOMPARE(exportNumber(-0.001), QStringLiteral("0.00"));
+    }
+
+    // A write that cannot finish reports it and keeps what was there.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("workbook") << "xlsx";
+        QTest::newRow("IIF") << "iif";
+        QTest::newRow("CSV pack") << "csv";
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const bool pack = format == QLatin1String("csv");
+        const QString target = pack ? dir.filePath(QStringLiteral("pack/QBO_Chart_of_Accounts.csv"))
+                                    : dir.filePath(QStringLiteral("books.") + format);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the books of last month\n");
+        }
+        QString error;
+        bool ok = true;
+        {
+            FileSizeLimit limit(200);
+            ok = exporterNamed(format)(*m_fresh, pack ? dir.filePath(QStringLiteral("pack")) : target, &error);
+        }
+        QVERIFY(!ok);
+        QVERIFY2(!error.isEmpty(), "a failure without a message");
+        QCOMPARE(readText(target), QStringLiteral("the books of last month\n"));
+        const QStringList left = QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList{QFileInfo(target).fileName()});
+    }
+
+    // A later file of the pack failing takes the earlier ones with it.
+    void packFailingHalfWayLeavesNoPack()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("QBO_Products_and_Services.csv"))); // cannot become a file
+        QStringList written{QStringLiteral("stale")};
+        QString error;
+        QVERIFY(!exportAccountingCsvPack(*m_fresh, dir.path(), &written, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Failed to write ")) && error.contains("QBO_Products_and_Services.csv"),
+                 qPrintable(error));
+        QVERIFY(written.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    // A folder that cannot be written: each export says so.
+    void unwritableTarget_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("workbook") << "xlsx" << "Could not write Excel file";
+        QTest::newRow("IIF") << "iif" << "Could not open file for writing";
+        QTest::newRow("CSV pack") << "csv" << "Could not create export directory";
+    }
+    void unwritableTarget()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = dir.filePath(QStringLiteral("not-a-folder/books"));
+        QString error;
+        QVERIFY(!exporterNamed(format)(*m_fresh, path, &error));
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+    }
+
+    // The books go only to someone who may see them.
+    void rightsOfTheBuiltInRoles_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("owner") << "owner" << true;
+        QTest::newRow("accountant") << "accountant" << true;
+        QTest::newRow("cashier") << "cashier" << false;
+    }
+    void rightsOfTheBuiltInRoles()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        becomeBuiltInRole(*fresh, role);
+        QTemporaryDir dir;
+        for (const QString &format : {QStringLiteral("xlsx"), QStringLiteral("iif"), QStringLiteral("csv")}) {
+            const QString path = dir.filePath(QStringLiteral("out.") + format);
+            QString error;
+            QCOMPARE(exporterNamed(format)(*fresh, path, &error), allowed);
+            QCOMPARE(QFileInfo::exists(path), allowed);
+            if (!allowed) QVERIFY(!error.isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(AccountingExportTest)
+#include "tst_accountingexport.moc"
