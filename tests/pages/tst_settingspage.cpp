@@ -576,6 +576,7 @@ private slots:
         Fixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
+        f.page->setDarkModeToggleSilently(dark); // as the window does on a theme change
         f.page->showSection(section);
         QTest::qWait(400); // let the section fade in
         QDir().mkpath(QStringLiteral("/tmp/shots-46"));
