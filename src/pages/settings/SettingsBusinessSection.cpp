@@ -2,6 +2,7 @@
 // save pass. The logo is written at once, by its own buttons.
 #include "pages/settings/SettingsPage.h"
 
+#include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
 #include "platform/localisation/CountryChoices.h"
 #include "platform/localisation/CountryProfiles.h"
@@ -41,18 +42,8 @@ QLineEdit *fieldWithGlyph(int glyph, const QString &text, QWidget *parent)
 
 QFrame *sectionCard(const QString &title, int glyph, const QString &accent, QWidget *parent, QFormLayout **form)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("Card"));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(14);
-    auto *head = new QHBoxLayout;
-    head->addWidget(createIconBadge(glyph, accent, 38, card));
-    auto *label = new QLabel(title, card);
-    label->setObjectName(QStringLiteral("SectionTitle"));
-    head->addWidget(label);
-    head->addStretch(1);
-    layout->addLayout(head);
+    QVBoxLayout *layout = nullptr;
+    QFrame *card = settingsCard(title, glyph, accent, parent, &layout);
     *form = new QFormLayout;
     (*form)->setSpacing(12);
     layout->addLayout(*form);

@@ -1,5 +1,6 @@
 #include "pages/settings/SettingsPage.h"
 
+#include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
 #include "records/access/Permissions.h"
 #include "uikit/FlowQuestions.h"
@@ -206,18 +207,8 @@ QWidget *SettingsPage::buildPendingSection(const QString &title, int codePoint, 
     auto *section = new QWidget(this);
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *card = new QFrame(section);
-    card->setObjectName(QStringLiteral("Card"));
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(24, 20, 24, 20);
-    cardLayout->setSpacing(14);
-    auto *head = new QHBoxLayout;
-    head->addWidget(createIconBadge(codePoint, accent, 38, card));
-    auto *label = new QLabel(title, card);
-    label->setObjectName(QStringLiteral("SectionTitle"));
-    head->addWidget(label);
-    head->addStretch(1);
-    cardLayout->addLayout(head);
+    QVBoxLayout *cardLayout = nullptr;
+    QFrame *card = settingsCard(title, codePoint, accent, section, &cardLayout);
     auto *note = new QLabel(QStringLiteral("These settings are not available in this version yet."), card);
     note->setObjectName(QStringLiteral("Muted"));
     note->setWordWrap(true);

@@ -4,6 +4,7 @@
 // logged in the clear.
 #include "pages/settings/SettingsPage.h"
 
+#include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
@@ -41,18 +42,9 @@ QWidget *SettingsPage::buildSecuritySection()
     auto *section = new QWidget(this);
     auto *outer = new QVBoxLayout(section);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new QFrame(section);
-    card->setObjectName(QStringLiteral("Card"));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(14);
-    auto *head = new QHBoxLayout;
-    head->addWidget(createIconBadge(0xF53F, QStringLiteral("#10B981"), 38, card));
-    auto *title = new QLabel(QStringLiteral("Appearance & Idle Screen Lock"), card);
-    title->setObjectName(QStringLiteral("SectionTitle"));
-    head->addWidget(title);
-    head->addStretch(1);
-    layout->addLayout(head);
+    QVBoxLayout *layout = nullptr;
+    QFrame *card = settingsCard(QStringLiteral("Appearance & Idle Screen Lock"), 0xF53F, QStringLiteral("#10B981"),
+                                section, &layout);
 
     const bool open = m_vault && m_vault->isOpen();
     const auto stored = [&](const char *key, const char *fallback) {
