@@ -11,13 +11,16 @@
 #include "pages/pos/PosPage.h"
 #include "pages/reports/ReportsPage.h"
 #include "pages/reports/engine/ReportPaperCanvas.h"
+#include "pages/settings/SettingsPage.h"
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "pages/staff/StaffPage.h"
 #include "services/cloud/SyncEngine.h"
 #include "pages/sync/SyncVaultPage.h"
 #include "shell/LockOverlay.h"
+#include "shell/auth/ServerAddress.h"
 #include "shell/mainwindow/MainWindow.h"
 #include "shell/mainwindow/ShellServices.h"
+#include "uikit/Theme.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -391,6 +394,46 @@ PageEntry syncPage()
     return entry;
 }
 
+PageEntry settingsPage()
+{
+    PageEntry entry;
+    entry.key = QStringLiteral("settings");
+    entry.title = QStringLiteral("Settings");
+    entry.glyph = 0xF013;
+    entry.group = QString::fromLatin1(kGroupWorkspace);
+    entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
+        ShellServices *services = context.services;
+        auto *page = new SettingsPage(context.vault, context.api, services ? services->hardware() : nullptr,
+                                      services ? services->payments() : nullptr,
+                                      services ? services->fiscal() : nullptr, parent);
+        page->setObjectName(QStringLiteral("SettingsPage"));
+        VaultDatabase *vault = context.vault;
+        page->setServerAddressRules([vault] { return vaultHoldsBusiness(vault); },
+                                    [](const QString &address, QString *why) {
+                                        return isAcceptableServerAddress(address, why);
+                                    });
+        return page;
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        auto *settings = static_cast<SettingsPage *>(page);
+        QObject::connect(settings, &SettingsPage::themeChanged, window, [window](bool dark) {
+            if (dark != isDarkTheme()) window->toggleTheme();
+        });
+        QObject::connect(settings, &SettingsPage::languageOrCountryChanged, window,
+                         &MainWindow::refreshBrandingAndLanguage);
+        QObject::connect(settings, &SettingsPage::logoutRequested, window, &MainWindow::signOut);
+    };
+    entry.actions.insert(QString::fromLatin1(page_action::kSection), [](QWidget *page, const QString &name) {
+        static_cast<SettingsPage *>(page)->showSection(SettingsPage::sectionForName(name));
+    });
+    entry.actions.insert(QString::fromLatin1(page_action::kDarkModeSilently), [](QWidget *page, const QString &on) {
+        static_cast<SettingsPage *>(page)->setDarkModeToggleSilently(on == QLatin1String("true"));
+    });
+    entry.actions.insert(QString::fromLatin1(page_action::kLoadSettings),
+                         [](QWidget *page, const QString &) { static_cast<SettingsPage *>(page)->reloadFromVault(); });
+    return entry;
+}
+
 } // namespace
 
 std::vector<PageEntry> shellPages()
@@ -398,7 +441,7 @@ std::vector<PageEntry> shellPages()
     // Pages join here as they are built, in sidebar order.
     return {dashboardPage(), tillPage(),      inventoryPage(), documentsPage(), hubPage(),
             accountingPage(), customersPage(), staffPage(),     reportsPage(),   analyticsPage(),
-            devicesPage(), syncPage()};
+            devicesPage(), syncPage(), settingsPage()};
 }
 
 std::vector<DeskEntry> businessDesks()

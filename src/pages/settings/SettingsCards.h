@@ -1,0 +1,33 @@
+// The card every settings section is made of: a framed panel whose first row
+// is an icon badge and the section's title.
+#pragma once
+
+#include "uikit/Glyphs.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+inline QFrame *settingsCard(const QString &title, int glyph, const QString &accent, QWidget *parent,
+                            QVBoxLayout **layoutOut)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("Card"));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(14);
+    auto *head = new QHBoxLayout;
+    head->addWidget(createIconBadge(glyph, accent, 38, card));
+    auto *label = new QLabel(title, card);
+    label->setObjectName(QStringLiteral("SectionTitle"));
+    head->addWidget(label);
+    head->addStretch(1);
+    layout->addLayout(head);
+    *layoutOut = layout;
+    return card;
+}
+
+} // namespace solvanta

@@ -1,0 +1,357 @@
+#include "pages/settings/SettingsPage.h"
+
+#include "pages/settings/SettingsCards.h"
+#include "data/VaultDatabase.h"
+#include "records/access/Permissions.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/Glyphs.h"
+#include "uikit/Navigation.h"
+#include "uikit/SharedWidgets.h"
+#include "uikit/about/AboutOverlay.h"
+#include "uikit/help/HelpManualDialog.h"
+#include "vault/WriteScope.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+namespace {
+
+struct SegmentInfo {
+    const char *label;
+    const char *accent;
+    int glyph;
+    const char *permission;
+};
+
+constexpr SegmentInfo kSegments[SettingsPage::SectionCount] = {
+    {"Business", "#4F46E5", 0xF1AD, "settings.business"},
+    {"Modules", "#2563EB", 0xF5FD, "settings.business"},
+    {"Hardware", "#0EA5E9", 0xF02F, "settings.hardware"},
+    {"Payments & SMS", "#059669", 0xF3CD, "settings.integrations"},
+    {"KRA & Tax", "#D97706", 0xF5BF, "settings.fiscal"},
+    {"Staff IDs", "#8B5CF6", 0xF2C1, "settings.numbering"},
+    {"Security", "#10B981", 0xF023, "settings.security"},
+};
+
+const char *const kGovernedKeys[] = {"settings.business",  "settings.hardware",  "settings.integrations",
+                                     "settings.fiscal",    "settings.numbering", "settings.security"};
+
+QPushButton *headerButton(const QString &text, int glyph, const QColor &color, QWidget *parent)
+{
+    auto *button = new QPushButton(QStringLiteral("  ") + text, parent);
+    button->setIcon(glyphIcon(glyph, color, 14));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager *hardware,
+                           IntegrationGateway *gateway, FiscalDeviceManager *fiscal, QWidget *parent)
+    : QWidget(parent), m_vault(vault), m_api(api), m_hardware(hardware), m_gateway(gateway), m_fiscal(fiscal)
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 22, 28, 20);
+    root->setSpacing(14);
+    buildHeader(root);
+
+    m_segmentBar = new SegmentedBar(this);
+    for (const SegmentInfo &segment : kSegments)
+        m_segmentBar->addSegment(QString::fromLatin1(segment.label), segment.glyph,
+                                 QColor(QString::fromLatin1(segment.accent)));
+    root->addWidget(m_segmentBar);
+
+    m_stack = new SmoothStackedWidget(this);
+    connect(m_segmentBar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
+    m_stack->addWidget(buildBusinessSection());
+    m_stack->addWidget(buildPendingSection(QStringLiteral("Business Modules"), 0xF5FD, QStringLiteral("#2563EB")));
+    m_stack->addWidget(buildPendingSection(QStringLiteral("POS Hardware"), 0xF02F, QStringLiteral("#0EA5E9")));
+    m_stack->addWidget(
+        buildPendingSection(QStringLiteral("Payments & Messaging"), 0xF3CD, QStringLiteral("#059669")));
+    m_stack->addWidget(buildPendingSection(QStringLiteral("KRA & Tax"), 0xF5BF, QStringLiteral("#D97706")));
+    m_stack->addWidget(buildPendingSection(QStringLiteral("Staff ID Numbering"), 0xF2C1, QStringLiteral("#8B5CF6")));
+    m_stack->addWidget(buildSecuritySection());
+    root->addWidget(m_stack, 1);
+
+    buildFooter(root);
+
+    if (m_vault) connect(m_vault, &VaultDatabase::permissionsChanged, this, &SettingsPage::applyPermissions);
+    applyPermissions();
+}
+
+SettingsPage::~SettingsPage() = default;
+
+QString SettingsPage::sectionPermissionKey(int section)
+{
+    if (section < 0 || section >= SectionCount) return {};
+    return QString::fromLatin1(kSegments[section].permission);
+}
+
+int SettingsPage::sectionForName(const QString &name)
+{
+    static const QHash<QString, int> sections = {
+        {QStringLiteral("business"), BusinessSection}, {QStringLiteral("modules"), ModulesSection},
+        {QStringLiteral("hardware"), HardwareSection}, {QStringLiteral("payments"), PaymentsSection},
+        {QStringLiteral("tax"), TaxSection},           {QStringLiteral("staff-ids"), StaffIdsSection},
+        {QStringLiteral("security"), SecuritySection}};
+    return sections.value(name.trimmed().toLower(), -1);
+}
+
+void SettingsPage::setQuestions(FlowQuestions *questions)
+{
+    m_questions = questions;
+}
+
+FlowQuestions &SettingsPage::questions() const
+{
+    return m_questions ? *m_questions : dialogQuestions();
+}
+
+void SettingsPage::setLogoPicker(std::function<QString(QWidget *)> picker)
+{
+    m_logoPicker = std::move(picker);
+}
+
+void SettingsPage::setServerAddressRules(std::function<bool()> vaultHoldsBusiness,
+                                         std::function<bool(const QString &, QString *)> acceptable)
+{
+    m_vaultHoldsBusiness = std::move(vaultHoldsBusiness);
+    m_addressAcceptable = std::move(acceptable);
+    applyPermissions();
+}
+
+void SettingsPage::buildHeader(QVBoxLayout *root)
+{
+    QHBoxLayout *actions = nullptr;
+    root->addWidget(createPageHeader(
+        QStringLiteral("Settings"),
+        QStringLiteral("Business profile, active POS payment methods, Paystack/Daraja M-Pesa, MSpace SMS, hardware, "
+                       "KRA ETR & security"),
+        0xF1DE, QStringLiteral("#4F46E5"), this, &actions));
+
+    QPushButton *wizard = headerButton(QStringLiteral("Setup Wizard"), 0xE2CA, QColor(0x25, 0x63, 0xEB), this);
+    wizard->setToolTip(QStringLiteral(
+        "Launch the 4-Step Business Customization Wizard (Language, Country, Currency, Logo & Tax)"));
+    connect(wizard, &QPushButton::clicked, this, &SettingsPage::openSetupWizardRequested);
+
+    QPushButton *updates = headerButton(QStringLiteral("Updates"), 0xF0ED, QColor(0x05, 0x96, 0x69), this);
+    updates->setToolTip(
+        QStringLiteral("Checks the Solvanta website for a newer version and its SHA-256-verified installer"));
+    connect(updates, &QPushButton::clicked, this, &SettingsPage::checkUpdatesRequested);
+
+    m_saveButton = headerButton(QStringLiteral("Save All Settings"), 0xF00C, Qt::white, this);
+    m_saveButton->setObjectName(QStringLiteral("PrimaryBtn"));
+    connect(m_saveButton, &QPushButton::clicked, this, &SettingsPage::saveBusinessAndAppSettings);
+
+    QPushButton *signOut = headerButton(QStringLiteral("Sign Out"), 0xF2F5, QColor(0xEF, 0x44, 0x44), this);
+    signOut->setObjectName(QStringLiteral("DangerBtn"));
+    connect(signOut, &QPushButton::clicked, this, [this]() {
+        if (questions().askYesNo(
+                this, QStringLiteral("Sign Out"),
+                QStringLiteral("Sign out of your account? Your saved local records remain safe on this computer.")))
+            emit logoutRequested();
+    });
+
+    if (actions) {
+        actions->addWidget(wizard);
+        actions->addWidget(updates);
+        actions->addWidget(m_saveButton);
+        actions->addWidget(signOut);
+    }
+}
+
+void SettingsPage::buildFooter(QVBoxLayout *root)
+{
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("SettingsFooter"));
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(6);
+    auto *contact = new QLabel(QStringLiteral("Solvanta Desk support: support@solvanta.example"), footer);
+    contact->setObjectName(QStringLiteral("Muted"));
+    row->addWidget(contact);
+    row->addStretch(1);
+
+    const auto link = [footer, row](const QString &text, const char *color, int glyph, std::function<void()> act) {
+        auto *button = new QPushButton(QStringLiteral("  ") + text, footer);
+        button->setIcon(glyphIcon(glyph, QColor(QString::fromLatin1(color)), 13));
+        button->setCursor(Qt::PointingHandCursor);
+        QObject::connect(button, &QPushButton::clicked, footer, std::move(act));
+        row->addWidget(button);
+    };
+    link(QStringLiteral("User Guide"), "#4F46E5", 0xF15C, [this]() { HelpManualDialog::openAtChapter(this, 0); });
+    link(QStringLiteral("About"), "#1D4ED8", 0xF05A, [this]() { AboutOverlay::showOverlay(this, 0); });
+    link(QStringLiteral("WhatsApp"), "#10B981", 0xF4AD, []() {
+        QDesktopServices::openUrl(QUrl(QStringLiteral(
+            "https://wa.me/254700000000?text=Hello%2C%20I%20need%20support%20with%20Solvanta%20Desk.")));
+    });
+    link(QStringLiteral("Terms"), "#6366F1", 0xF56C, [this]() { AboutOverlay::showOverlay(this, 1); });
+    link(QStringLiteral("Privacy"), "#0EA5E9", 0xF3ED, [this]() { AboutOverlay::showOverlay(this, 2); });
+    link(QStringLiteral("Disclaimer"), "#F59E0B", 0xF24E, [this]() { AboutOverlay::showOverlay(this, 3); });
+    root->addWidget(footer);
+}
+
+QWidget *SettingsPage::buildPendingSection(const QString &title, int codePoint, const QString &accent)
+{
+    auto *section = new QWidget(this);
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *cardLayout = nullptr;
+    QFrame *card = settingsCard(title, codePoint, accent, section, &cardLayout);
+    auto *note = new QLabel(QStringLiteral("These settings are not available in this version yet."), card);
+    note->setObjectName(QStringLiteral("Muted"));
+    note->setWordWrap(true);
+    cardLayout->addWidget(note);
+    cardLayout->addStretch(1);
+    layout->addWidget(card);
+    return section;
+}
+
+int SettingsPage::level(const QString &key) const
+{
+    if (!m_vault || !m_vault->isOpen()) return 0;
+    return permissionLevel(m_vault->currentPermissions(), key);
+}
+
+bool SettingsPage::canEdit(const QString &key, const QString &action)
+{
+    if (level(key) == 2) return true;
+    showToast(this, QStringLiteral("Not allowed"),
+              QStringLiteral("%1 needs Full Access to this part of Settings.").arg(action), true);
+    return false;
+}
+
+void SettingsPage::showSection(int section)
+{
+    if (section < 0 || section >= SectionCount || !m_segmentBar->isSegmentVisible(section)) return;
+    m_segmentBar->setCurrentIndex(section);
+}
+
+void SettingsPage::applyPermissions()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    const PermissionMap map = m_vault->currentPermissions();
+    for (int i = 0; i < SectionCount; ++i)
+        m_segmentBar->setSegmentVisible(i, permissionLevel(map, sectionPermissionKey(i)) >= 1);
+    m_segmentBar->setVisible(m_segmentBar->visibleSegmentCount() > 1);
+    m_stack->setCurrentIndex(m_segmentBar->currentIndex());
+
+    const bool business = permissionLevel(map, QStringLiteral("settings.business")) == 2;
+    for (QLineEdit *edit : {m_businessName, m_phone, m_email, m_thankYou}) edit->setReadOnly(!business);
+    const bool addressFixed = !m_vaultHoldsBusiness || !m_addressAcceptable || m_vaultHoldsBusiness();
+    m_cloudServer->setReadOnly(!business || addressFixed);
+    m_currency->setEnabled(business);
+    m_paperSize->setEnabled(business && m_hardware);
+    m_hideFooter->setEnabled(business);
+
+    const bool security = permissionLevel(map, QStringLiteral("settings.security")) == 2;
+    m_autoLock->setEnabled(security);
+    m_lockMinutes->setEnabled(security);
+    m_setPin->setEnabled(security);
+
+    bool anyFull = false;
+    for (const char *key : kGovernedKeys) anyFull = anyFull || permissionLevel(map, QString::fromLatin1(key)) == 2;
+    m_saveButton->setEnabled(anyFull);
+}
+
+void SettingsPage::saveBusinessAndAppSettings()
+{
+    if (!m_vault) return;
+    const bool business = level(QStringLiteral("settings.business")) == 2;
+    const bool security = level(QStringLiteral("settings.security")) == 2;
+    if (!business && !security) {
+        reportSave(false, QStringLiteral("You have no right to change these settings."));
+        return;
+    }
+
+    // One write for the whole pass: a section that cannot be stored takes
+    // the others back with it, so the shop never runs on half its settings.
+    WriteScope scope(*m_vault);
+    QString error;
+    if (!scope.began(&error, QStringLiteral("The vault is busy; try saving again."))) {
+        reportSave(false, QStringLiteral("Settings were not saved: %1").arg(error));
+        return;
+    }
+    QStringList written;
+    const auto step = [&](bool run, const QString &section, auto &&writer) {
+        if (!run || !error.isEmpty()) return;
+        QString why;
+        if (!writer(scope, &why) || scope.failed()) {
+            error = QStringLiteral("%1: %2").arg(section, why.isEmpty() ? QStringLiteral("it could not be stored.")
+                                                                        : why);
+            scope.fail();
+            return;
+        }
+        written << section;
+    };
+    step(business, QStringLiteral("Business"),
+         [this](WriteScope &s, QString *why) { return writeBusinessSection(s, why); });
+    step(security, QStringLiteral("Security"),
+         [this](WriteScope &s, QString *why) { return writeSecuritySection(s, why); });
+    if (!error.isEmpty()) {
+        reportSave(false, QStringLiteral("Settings were not saved. %1 Nothing was changed.").arg(error));
+        return;
+    }
+    scope.dataChanged();
+    QString commitError;
+    if (!scope.commit(&commitError, QStringLiteral("the vault refused the write."))) {
+        reportSave(false, QStringLiteral("Settings were not saved (%1): %2 Nothing was changed.")
+                              .arg(written.join(QStringLiteral(", ")), commitError));
+        return;
+    }
+    if (business) emit languageOrCountryChanged();
+    if (security) emit lockSettingsChanged();
+    reportSave(true, QString());
+}
+
+void SettingsPage::reportSave(bool ok, const QString &message)
+{
+    m_lastSaveOk = ok;
+    if (ok) {
+        m_lastSaveMessage = QStringLiteral("Settings saved");
+        showToast(this, m_lastSaveMessage,
+                  QStringLiteral("Active POS payment methods, gateway keys, hardware roles, and preferences updated."),
+                  false);
+    } else {
+        m_lastSaveMessage = message;
+        showToast(this, QStringLiteral("Settings not saved"), message, true);
+    }
+}
+
+void SettingsPage::reloadFromVault()
+{
+    if (!m_vault || !m_vault->isOpen()) return;
+    const TenantProfile profile = m_vault->loadTenantProfile();
+    m_businessName->setText(profile.name);
+    m_currency->setCurrentText(profile.base_currency);
+    m_phone->setText(profile.phone);
+    m_email->setText(profile.email);
+
+    const QString country = m_vault->readSecureValue(QStringLiteral("business_country"), QStringLiteral("Kenya"));
+    for (int i = 0; i < m_country->count(); ++i) {
+        if (m_country->itemText(i).contains(country, Qt::CaseInsensitive)) {
+            m_country->setCurrentIndex(i); // the currency follows, as when the owner picks it
+            break;
+        }
+    }
+    const QString language = profile.language.isEmpty() ? QStringLiteral("en") : profile.language;
+    const int languageIndex = m_language->findData(m_vault->readSecureValue(QStringLiteral("app_language"), language));
+    if (languageIndex >= 0) m_language->setCurrentIndex(languageIndex);
+    m_thankYou->setText(
+        m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!")));
+    refreshLogoPreview();
+    setDarkModeToggleSilently(m_vault->readSecureValue(QStringLiteral("dark_mode")) == QLatin1String("true"));
+}
+
+} // namespace solvanta
