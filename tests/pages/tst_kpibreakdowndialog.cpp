@@ -9,9 +9,11 @@
 #include "pages/dashboard/KpiExport.h"
 #include "uikit/SaveFileChooser.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -50,6 +52,8 @@ private slots:
     void kindsAndTiles_data();
     void kindsAndTiles();
     void filterKeepsTheTiles();
+    void datesFollowTheirRows_data();
+    void datesFollowTheirRows();
     void markPaidRecordsAPayment();
     void markPaidNeedsTheRight();
     void exportsWriteWhatTheTableShows();
@@ -197,6 +201,55 @@ void TestKpiBreakdownDialog::filterKeepsTheTiles()
     QTest::keyClicks(dialog.filterEdit(), QStringLiteral("nobody"));
     QCOMPARE(dialog.model()->rowCount(), 0);
     QCOMPARE(dialog.countLabel()->text(), QStringLiteral("Showing 0 of 3 documents"));
+}
+
+// Each row shows its own document's date after further pages arrive and while
+// a filter hides some rows, in the local form of the figure's layout.
+void TestKpiBreakdownDialog::datesFollowTheirRows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::addRow("sales") << int(kpi_kind::kPaidSales) << QStringLiteral("dd MMM, HH:mm");
+    QTest::addRow("unpaid") << int(kpi_kind::kUnpaidInvoices) << QStringLiteral("dd MMM yyyy");
+}
+
+void TestKpiBreakdownDialog::datesFollowTheirRows()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, format);
+    const auto doc = [](const char *number, const char *stamp) {
+        FinancialDocument d;
+        d.doc_number = QString::fromLatin1(number);
+        d.doc_type = QStringLiteral("invoice");
+        d.status = QStringLiteral("sent");
+        d.created_at = QString::fromLatin1(stamp);
+        return d;
+    };
+    const auto shown = [&format](const char *stamp) {
+        return QLocale(QLocale::English, QLocale::UnitedStates)
+            .toString(QDateTime::fromString(QString::fromLatin1(stamp), Qt::ISODateWithMs).toLocalTime(), format);
+    };
+    KpiBreakdownModel model(kind);
+    std::vector<FinancialDocument> first;
+    first.push_back(doc("INV-3", "2026-03-09T18:45:00.000Z"));
+    first.push_back(doc("INV-2", "2025-11-30T23:30:00.000Z"));
+    model.setDocuments(std::move(first));
+    std::vector<FinancialDocument> more;
+    more.push_back(doc("INV-1", "2024-01-10T08:00:00.000Z"));
+    more.push_back(doc("XX-0", "not a date"));
+    model.appendDocuments(std::move(more));
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.cellText(0, 0), shown("2026-03-09T18:45:00.000Z"));
+    QCOMPARE(model.cellText(2, 0), shown("2024-01-10T08:00:00.000Z"));
+    QCOMPARE(model.cellText(3, 0), QString());
+    model.setFilter(QStringLiteral("inv-1"));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.cellText(0, 1), QStringLiteral("INV-1"));
+    QCOMPARE(model.cellText(0, 0), shown("2024-01-10T08:00:00.000Z"));
+    std::vector<FinancialDocument> replaced;
+    replaced.push_back(doc("INV-1", "2025-11-30T23:30:00.000Z"));
+    model.setDocuments(std::move(replaced));
+    QCOMPARE(model.cellText(0, 0), shown("2025-11-30T23:30:00.000Z"));
 }
 
 void TestKpiBreakdownDialog::markPaidRecordsAPayment()

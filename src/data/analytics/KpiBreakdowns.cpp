@@ -20,6 +20,10 @@ namespace {
 // running totals count it.
 constexpr char kOwedSql[] = "(grand_total - MIN(amount_paid, grand_total))";
 
+// The condition of the documents' partial covering index (idx_docs_account_open).
+constexpr char kCanOweSql[] = "(doc_type = 'credit_note' OR (doc_type = 'receipt' AND debt_repayment <> 0) OR "
+                              "(doc_type <> 'receipt' AND status <> 'paid'))";
+
 // Cash: no method at all, or one whose name says cash ("Mobile Cash" too).
 constexpr char kCashSql[] =
     "(TRIM(LOWER(COALESCE(payment_method, ''))) = '' OR INSTR(LOWER(payment_method), 'cash') > 0)";
@@ -134,8 +138,12 @@ QString KpiBreakdowns::documentCondition(int kind, QStringList *values) const
         *values << utcStartOf(QDate(today.year(), today.month(), 1));
         return takingsCondition() + QStringLiteral(" AND created_at >= ?2");
     case kpi_kind::kUnpaidInvoices:
-        return QStringLiteral("doc_type = 'invoice' AND status NOT IN ('void', 'paid') AND %1 > 0.005")
-            .arg(QLatin1String(kOwedSql));
+        // The last term adds nothing for an unpaid invoice; it is the
+        // condition of the covering index of documents that can leave
+        // something owed, word for word, so that SQLite reads the few open
+        // invoices from that index rather than every invoice's whole row.
+        return QStringLiteral("doc_type = 'invoice' AND status NOT IN ('void', 'paid') AND %1 > 0.005 AND %2")
+            .arg(QLatin1String(kOwedSql), QLatin1String(kCanOweSql));
     case kpi_kind::kPaidSales:
         return takingsCondition();
     case kpi_kind::kTaxCollected:

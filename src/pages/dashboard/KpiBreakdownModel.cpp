@@ -95,6 +95,8 @@ void KpiBreakdownModel::setDocuments(std::vector<FinancialDocument> docs)
 {
     beginResetModel();
     m_docs = std::move(docs);
+    m_dateTexts.clear();
+    addDateTexts(0);
     rebuildShown();
     endResetModel();
 }
@@ -103,8 +105,10 @@ void KpiBreakdownModel::appendDocuments(std::vector<FinancialDocument> docs)
 {
     if (docs.empty()) return;
     beginResetModel();
+    const std::size_t from = m_docs.size();
     for (FinancialDocument &d : docs)
         m_docs.push_back(std::move(d));
+    addDateTexts(from);
     rebuildShown();
     endResetModel();
 }
@@ -168,6 +172,15 @@ void KpiBreakdownModel::rebuildShown()
         for (std::size_t i = std::size_t(m_icons.size()); i < m_items.size(); ++i)
             m_icons.append(productImageIcon(m_items[i].image_data, 34, accent));
     }
+}
+
+void KpiBreakdownModel::addDateTexts(std::size_t from)
+{
+    const char *format = m_layout == UnpaidLayout ? "dd MMM yyyy" : "dd MMM, HH:mm";
+    m_dateTexts.resize(qsizetype(from));
+    m_dateTexts.reserve(qsizetype(m_docs.size()));
+    for (std::size_t i = from; i < m_docs.size(); ++i)
+        m_dateTexts.append(localTime(m_docs[i].created_at, format));
 }
 
 const FinancialDocument *KpiBreakdownModel::documentAt(int row) const
@@ -276,13 +289,14 @@ QVariant KpiBreakdownModel::data(const QModelIndex &index, int role) const
         }
     }
 
-    const FinancialDocument &d = m_docs[std::size_t(m_shown[index.row()])];
+    const int loaded = m_shown[index.row()];
+    const FinancialDocument &d = m_docs[std::size_t(loaded)];
     const QString customer = d.customer_name.trimmed().isEmpty() ? QStringLiteral("Walk-in Customer") : d.customer_name;
     if (m_layout == UnpaidLayout) {
         switch (role) {
         case Qt::DisplayRole:
             switch (c) {
-            case 0: return localTime(d.created_at, "dd MMM yyyy");
+            case 0: return m_dateTexts.value(loaded);
             case 1: return d.doc_number;
             case 2: return customer;
             case 3: return d.customer_phone.trimmed().isEmpty() ? dash : d.customer_phone;
@@ -310,7 +324,7 @@ QVariant KpiBreakdownModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (c) {
-        case 0: return localTime(d.created_at, "dd MMM, HH:mm");
+        case 0: return m_dateTexts.value(loaded);
         case 1: return d.doc_number;
         case 2: return kindText(d.doc_type);
         case 3: return customer;

@@ -54,6 +54,7 @@ private:
     void rebuildShown();
     QString money(double amount, const QString &currency) const;
     QString docCurrency(const FinancialDocument &doc) const;
+    void addDateTexts(std::size_t from);
 
     int m_kind;
     Layout m_layout;
@@ -61,6 +62,10 @@ private:
     QString m_filter;
     bool m_buttonsEnabled = false;
     std::vector<FinancialDocument> m_docs;
+    // Each loaded document's date as its first column shows it, made once
+    // when the row arrives: a parse and a time-zone turn per cell paint
+    // would cost more than the filtering itself.
+    QVector<QString> m_dateTexts;
     std::vector<InventoryItem> m_items;
     QVector<QIcon> m_icons;
     QVector<int> m_shown; // loaded row of each shown row
