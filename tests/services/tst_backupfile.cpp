@@ -378,8 +378,8 @@ private slots:
         out.write(bytes);
         out.close();
 
-        const QString script = QFINDTESTDATA("bkp_outside_tool.py");
-        QVERIFY(!script.isEmpty());
+        const QString script = QStringLiteral(SOLVANTA_TEST_SOURCE_DIR "/bkp_outside_tool.py");
+        QVERIFY2(QFile::exists(script), qPrintable(script));
         QProcess py;
         py.start(python, {script, ours, theirs, kPassword});
         QVERIFY(py.waitForFinished(60000));
