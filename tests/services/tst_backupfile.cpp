@@ -363,7 +363,10 @@ private slots:
 
     void anOutsideToolOpensAndSealsTheFile()
     {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        // Debian's interpreter, where python3-cryptography is installed.
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty()) QSKIP("python3 is not installed");
         FreshVault<VaultDatabase> source;
         QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
