@@ -255,11 +255,14 @@ QWidget *CustomersPage::buildDirectoryTab()
 
 QWidget *CustomersPage::buildCampaignsTab()
 {
-    // The campaigns already sent. Composing and launching a broadcast needs a
-    // messaging gateway, which this page does not have, so the composer is
-    // not offered.
+    // The composer on the left, the campaigns already sent on the right.
+    auto *page = new QWidget(this);
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addWidget(buildCampaignComposer(), 5);
     QVBoxLayout *layout = nullptr;
-    QFrame *frame = card(this, 20, 18, 20, 16, 12, &layout);
+    QFrame *frame = card(page, 20, 18, 20, 16, 12, &layout);
     auto *title = new QLabel(QStringLiteral("Sent Promotional Campaigns"), frame);
     title->setObjectName(QStringLiteral("SectionTitle"));
     layout->addWidget(title);
@@ -269,14 +272,15 @@ QWidget *CustomersPage::buildCampaignsTab()
     header->setSectionResizeMode(CampaignsModel::TitleColumn, QHeaderView::Stretch);
     m_campaignsTable->setItemDelegateForColumn(CampaignsModel::StatusColumn,
                                                new CustomerPillDelegate(m_campaignsTable));
-    auto *empty =
-        new EmptyStateWidget(62745, QStringLiteral("#4F46E5"), QStringLiteral("No promotions sent yet"),
-                             QStringLiteral("Campaigns sent to your customers are listed here with how many "
-                                            "were delivered."),
-                             QString(), frame);
+    auto *empty = new EmptyStateWidget(
+        62745, QStringLiteral("#4F46E5"), QStringLiteral("No promotions sent yet"),
+        QStringLiteral("Enter your MSpace Bulk SMS or WhatsApp keys in Settings, compose an offer on the left, and "
+                       "reach all your customers in seconds."),
+        QString(), frame);
     m_campaignsStack = new TableViewStack(m_campaignsTable, empty, frame);
     layout->addWidget(m_campaignsStack, 1);
-    return frame;
+    row->addWidget(frame, 6);
+    return page;
 }
 
 QWidget *CustomersPage::buildFeedbackTab()
@@ -396,6 +400,8 @@ void CustomersPage::applyPermissions()
     m_addButton->setVisible(editor);
     m_addButton->setEnabled(editor);
     m_logFeedbackButton->setEnabled(campaigns == AccessLevel::FullAccess);
+    // A broadcast under way keeps the button until its last result is in.
+    if (!m_broadcasting) m_launchButton->setEnabled(campaigns == AccessLevel::FullAccess);
     m_directory->setCanEdit(editor);
     m_feedback->setCanReply(campaigns == AccessLevel::FullAccess);
 }
@@ -437,6 +443,7 @@ void CustomersPage::refresh()
     }
     applyFeedbackSearch();
     updateFigures();
+    updateCampaignSmsCounter();
 }
 
 void CustomersPage::updateFigures()

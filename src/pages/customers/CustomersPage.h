@@ -6,8 +6,9 @@
 // The tables are models over the vault's lists: a keystroke or filter change
 // filters what the models hold; a vault change reloads the lists (the
 // balances are read again only when a document moved) and a hidden page
-// waits until it is shown. Nothing here sends a message: the page has no
-// messaging gateway, so the send actions are absent.
+// waits until it is shown. Messages (promotions, replies, one-off texts) go
+// out only through the messaging gateway the window hands the page; without
+// it the send actions are absent.
 #pragma once
 
 #include "records/CustomerMessages.h"
@@ -19,6 +20,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QVBoxLayout;
@@ -68,6 +70,12 @@ public:
     void openAcademyFeeEnrollmentsDialog();
     void removeCustomer(const Customer &customer);
 
+    // The promotion composer: the counter of characters, SMS units and
+    // customers reached; the launch of a broadcast; the SMS credit check.
+    void updateCampaignSmsCounter();
+    void launchPromotionalCampaign();
+    void checkSmsCredit();
+
     // The statement as rich text (empty without a vault) and as an A4 PDF;
     // false with the reason when no file was written.
     QString buildCustomerStatementHtml(const Customer &customer);
@@ -79,6 +87,11 @@ public:
     CampaignsModel *campaignsModel() const { return m_campaigns; }
     QTableView *directoryTable() const { return m_directoryTable; }
     QTableView *feedbackTable() const { return m_feedbackTable; }
+
+signals:
+    // The operator agreed to set up the SMS keys: the window opens the
+    // payments and SMS section of the settings.
+    void openIntegrationsSettingsRequested();
 
 public slots:
     // Brings KPIs, badges, rights and the three tables in line with the vault.
@@ -92,6 +105,7 @@ private:
     void buildKpis(QVBoxLayout *root);
     QWidget *buildDirectoryTab();
     QWidget *buildCampaignsTab();
+    QWidget *buildCampaignComposer();
     QWidget *buildFeedbackTab();
     void applyPermissions();
     void applyDirectoryFilter();
@@ -143,6 +157,14 @@ private:
     TableViewStack *m_directoryStack = nullptr;
     QTableView *m_campaignsTable = nullptr;
     TableViewStack *m_campaignsStack = nullptr;
+    QLineEdit *m_campaignTitle = nullptr;
+    QComboBox *m_campaignChannel = nullptr;
+    QComboBox *m_campaignAudience = nullptr;
+    QPlainTextEdit *m_campaignMessage = nullptr;
+    QLabel *m_campaignCounter = nullptr;
+    QLabel *m_smsCredit = nullptr;
+    QPushButton *m_launchButton = nullptr;
+    bool m_broadcasting = false;
     QLineEdit *m_feedbackSearch = nullptr;
     QPushButton *m_logFeedbackButton = nullptr;
     QPushButton *m_syncRepliesButton = nullptr;

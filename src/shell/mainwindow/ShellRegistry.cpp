@@ -248,6 +248,17 @@ PageEntry customersPage()
         if (context.services) page->setIntegrationGateway(context.services->payments());
         return page;
     };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QPointer<MainWindow> host(window);
+        QObject::connect(static_cast<CustomersPage *>(page), &CustomersPage::openIntegrationsSettingsRequested, window,
+                         [host] {
+                             if (host && host->hasPage(QStringLiteral("settings"))) {
+                                 host->navigateTo(QStringLiteral("settings"));
+                                 host->runPageAction(QStringLiteral("settings"), QLatin1String(page_action::kSection),
+                                                     QStringLiteral("payments"));
+                             }
+                         });
+    };
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
                          [](QWidget *page, const QString &) { static_cast<CustomersPage *>(page)->refresh(); });
     return entry;
