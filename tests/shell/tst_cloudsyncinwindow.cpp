@@ -7,6 +7,8 @@
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
 #include "pages/pos/PosPage.h"
+#include "pages/staff/ShiftCheckInDialog.h"
+#include "records/StaffActivity.h"
 #include "services/cloud/ApiClient.h"
 #include "services/cloud/SyncEngine.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -19,6 +21,7 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace solvanta;
@@ -161,6 +164,25 @@ private slots:
         QVERIFY(!engine()->isRunning());
         QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(syncButton()->text().startsWith(QLatin1String(" Synced ")), 20000);
+    }
+
+    void checkInGoesUpAtOnce()
+    {
+        // The start-of-day dialog as the window runs it; the person at the
+        // till clocks in.
+        QTimer::singleShot(0, this, [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<ShiftCheckInDialog *>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                    if (b->text() == QLatin1String("  Clock In && Start Day")) QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        const ShiftCheckInOutcome outcome = defaultShellSetup().shiftCheckIn(m_window.get(), false);
+        QVERIFY(outcome.accepted);
+        QCOMPARE(vault()->listAttendances(vault()->currentTenantId()).size(), std::size_t(1));
+        QVERIFY(!engine()->isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 20000);
     }
 };
 

@@ -478,8 +478,14 @@ ShiftCheckInRunner shellShiftCheckIn()
         ShiftCheckInOutcome outcome;
         auto *window = qobject_cast<MainWindow *>(parent);
         if (!window || !window->vault()) return outcome;
-        // No sync engine in this program yet: the outbox leaves with the next push.
-        ShiftCheckInDialog dialog(window->vault(), {}, fromStartup, parent);
+        // The clock-in and clock-out go up to the cloud at once, as a sale does.
+        QPointer<SyncEngine> sync = window->services() ? window->services()->syncEngine() : nullptr;
+        std::function<void()> pushNow;
+        if (sync)
+            pushNow = [sync] {
+                if (sync) sync->pushPendingChangesNow();
+            };
+        ShiftCheckInDialog dialog(window->vault(), std::move(pushNow), fromStartup, parent);
         outcome.accepted = dialog.exec() == QDialog::Accepted;
         outcome.signOutRequested = dialog.signOutRequested();
         outcome.shiftReportAttendanceId = dialog.yReportShiftId();
