@@ -70,12 +70,16 @@ public:
     }
 
     std::vector<FinancialDocument> listWhere(const QString &tenantId, const QString &where, const QStringList &values,
-                                             int offset, int limit, bool newestFirst = true) const
+                                             int offset, int limit, bool newestFirst = true, bool byKey = false) const
     {
         std::vector<FinancialDocument> docs;
         QMutexLocker lock(&mutex());
         if (!connection()) return docs;
-        QString sql = m_select + QStringLiteral("WHERE tenant_id = ?1 AND (") + where + QLatin1Char(')');
+        // Rows asked for by key take the key's index: with the tenant term
+        // left indexable, SQLite (which has no statistics here) would walk
+        // the tenant's whole date index instead, one row per document.
+        QString sql = m_select + (byKey ? QStringLiteral("WHERE +tenant_id = ?1 AND (") : QStringLiteral("WHERE tenant_id = ?1 AND (")) +
+                      where + QLatin1Char(')');
         if (newestFirst) sql += QStringLiteral(" ORDER BY created_at DESC");
         if (limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(std::max(0, offset));
         SqlStatement q(connection(), sql);
@@ -103,7 +107,7 @@ std::vector<FinancialDocument> byIds(const DocumentRowReads &rows, const QString
     // Looked up by key, unordered (an ORDER BY here would walk the whole
     // date index), then put back in the order of the ids.
     std::vector<FinancialDocument> found =
-        rows.listWhere(tenantId, QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), ids, 0, 0, false);
+        rows.listWhere(tenantId, QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), ids, 0, 0, false, true);
     QHash<QString, int> rank;
     for (int i = 0; i < ids.size(); ++i)
         rank.insert(ids.at(i), i);

@@ -75,6 +75,9 @@ public:
         return readTexts(q);
     }
 
+    // Rows by id: "+tenant_id" keeps the tenant term off the indexes, so the
+    // key's index answers the ids instead of a walk over all the tenant's
+    // documents (the vault keeps no planner statistics).
     std::vector<DocumentArchiveText> texts(const QString &tenantId, const QStringList &ids)
     {
         std::vector<DocumentArchiveText> out;
@@ -82,7 +85,7 @@ public:
         if (!connection()) return out;
         forChunks(ids, [&](const QStringList &chunk) {
             SqlStatement q(connection(), QStringLiteral("SELECT id, customer_name_enc, notes_enc, metadata_enc FROM documents "
-                                                        "WHERE tenant_id = ? AND id IN (%1);")
+                                                        "WHERE +tenant_id = ? AND id IN (%1);")
                                              .arg(marks(chunk.size())));
             q.bind(1, tenantId);
             for (int i = 0; i < chunk.size(); ++i)
@@ -101,7 +104,7 @@ public:
             if (!connection()) return {};
             forChunks(ids, [&](const QStringList &chunk) {
                 SqlStatement q(connection(), DocumentsTable::selectSql() +
-                                                 QStringLiteral("WHERE tenant_id = ? AND id IN (%1);")
+                                                 QStringLiteral("WHERE +tenant_id = ? AND id IN (%1);")
                                                      .arg(marks(chunk.size())));
                 q.bind(1, tenantId);
                 for (int i = 0; i < chunk.size(); ++i)
