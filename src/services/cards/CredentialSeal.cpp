@@ -107,6 +107,18 @@ void splitScan(const QString &text, QByteArray *payload, QByteArray *seal)
 
 } // namespace
 
+CredentialCardOptions openingCredentialOptions(int kind)
+{
+    CredentialCardOptions options;
+    options.kind = kind;
+    options.eventName = QStringLiteral("East Africa Business & Tech Expo");
+    options.eventVenue = QStringLiteral("KICC Nairobi  •  Nov 2026");
+    options.accessTier = QStringLiteral("STAFF");
+    options.website = QStringLiteral("www.solvantadesk.co.ke");
+    options.tagline = QStringLiteral("Quality Products & Trusted Service");
+    return options;
+}
+
 QString credentialVerifyHost()
 {
     return QString::fromLatin1(maker::kWebDomain);

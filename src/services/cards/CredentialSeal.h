@@ -30,6 +30,10 @@ struct CredentialCardOptions {
     bool printEightPerSheet = false;
 };
 
+// The options a card starts from in the studio (and the verifier's sample):
+// the event and business texts an operator then edits.
+CredentialCardOptions openingCredentialOptions(int kind);
+
 // The payload's format version. Cards of an older format were sealed with a
 // key every copy of the program shared, so they prove nothing and are refused.
 inline constexpr char kCredentialFormatVersion[] = "2";
