@@ -3,6 +3,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "services/backup/VaultBackup.h"
 #include "services/cards/CredentialSeal.h"
 
 #include <QRegularExpression>
@@ -311,6 +312,49 @@ private slots:
         if (r.verdict == Superseded)
             QCOMPARE(r.detail, QStringLiteral("This card (v1, SDN-27-0A1B2C) was invalidated when replacement card v2 "
                                               "(SDN-27-99AA01) was issued."));
+    }
+
+    // The seal key travels in the business's backup: restored on a new
+    // machine its cards still prove true there; a business that already has
+    // a key keeps it, so the cards it printed stay good.
+    void backupCarriesTheSealKey_data()
+    {
+        QTest::addColumn<bool>("targetHasKey");
+        QTest::addRow("restored on a new machine") << false;
+        QTest::addRow("restored where the business has a key") << true;
+    }
+    void backupCarriesTheSealKey()
+    {
+        QFETCH(bool, targetHasKey);
+        const QString card = credentialVerifyUrl(vault(), sampleMember(), m_tenant, {});
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(backup::exportBackup(*vault(), QStringLiteral("correct horse battery"), &bytes, &error),
+                 qPrintable(error));
+        FreshVault<VaultDatabase> target;
+        QVERIFY(target.open().isEmpty());
+        target->saveTenantProfile(m_tenant);
+        target->setFixedNow(vault()->clock().currentUtc());
+        QString ownCard;
+        if (targetHasKey) {
+            StaffMember own = sampleMember();
+            own.id = QStringLiteral("m-9");
+            own.name = QStringLiteral("Zawadi Njeri");
+            own.employee_id = QStringLiteral("EMP-0900");
+            own.card_serial = QStringLiteral("SDN-27-00FF00");
+            QVERIFY(target->saveStaffMember(own, false));
+            ownCard = credentialVerifyUrl(target.get(), own, m_tenant, {});
+        }
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*target, bytes, QStringLiteral("correct horse battery"));
+        QVERIFY2(outcome.restored >= 0, qPrintable(outcome.error));
+        if (!targetHasKey) {
+            QCOMPARE(verifyCredential(card, target.get()).headline, QStringLiteral("VERIFIED AUTHENTIC CREDENTIAL"));
+        } else {
+            QCOMPARE(verifyCredential(card, target.get()).headline,
+                     QStringLiteral("TAMPERED / FORGED CREDENTIAL DETECTED"));
+            QCOMPARE(verifyCredential(ownCard, target.get()).headline, QStringLiteral("VERIFIED AUTHENTIC CREDENTIAL"));
+        }
     }
 
     // The card printed is the card stored: a serial drawn in memory reaches

@@ -277,7 +277,7 @@ void CredentialStudioDialog::buildUi(int initialKind)
     m_tierPicker->addItems({QStringLiteral("STAFF"), QStringLiteral("EXHIBITOR"), QStringLiteral("VIP"),
                             QStringLiteral("SPEAKER"), QStringLiteral("ORGANIZER"), QStringLiteral("DELEGATE")});
     eventForm->addRow(QStringLiteral("Event Name:"), m_eventName);
-    eventForm->addRow(QStringLiteral("Venue & Dates:"), m_eventVenue);
+    eventForm->addRow(QStringLiteral("Venue && Dates:"), m_eventVenue);
     eventForm->addRow(QStringLiteral("Access Tier:"), m_tierPicker);
     column->addWidget(m_eventGroup);
 

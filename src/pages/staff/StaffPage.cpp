@@ -7,6 +7,7 @@
 #include "pages/staff/StaffFormat.h"
 #include "pages/staff/StaffModels.h"
 #include "records/StaffBoard.h"
+#include "uikit/DataUrlImage.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -88,7 +89,7 @@ QIcon staffAvatarIcon(const StaffMember &m)
     QPainterPath circle;
     circle.addEllipse(QRectF(1, 1, 28, 28));
     p.setClipPath(circle);
-    const QImage photo = m.photo_b64.isEmpty() ? QImage() : imageFromBase64(m.photo_b64);
+    const QImage photo = m.photo_b64.isEmpty() ? QImage() : imageFromDataUrl(m.photo_b64);
     if (!photo.isNull()) {
         const QImage scaled = photo.scaled(60, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         const QRect centre((scaled.width() - 60) / 2, (scaled.height() - 60) / 2, 60, 60);
@@ -281,7 +282,7 @@ void StaffPage::buildPage()
                                          QStringLiteral("Actions")},
                                         52, noMembers));
 
-    // 1: cards (the card studio's print buttons join when it does)
+    // 1: cards, each row opening the card studio for one of the three kinds
     EmptyStateWidget *noCards =
         emptyState(0xF2C2, "#EC4899", "Add a team member to issue credentials",
                    "Once you add a team member, you can print their Job ID Card, Expo Lanyard Pass, and Business "
