@@ -484,6 +484,12 @@ bool CredentialStudioDialog::writeBack(const StaffMember &changed)
 
 bool CredentialStudioDialog::storeBeforeOutput()
 {
+    // A card the vault could not seal would print with no proof on it.
+    if (!m_art.sealed.isSealed()) {
+        showToast(this, QStringLiteral("Could not seal the card"),
+                  QStringLiteral("The business's card key could not be read; nothing was made."), true);
+        return false;
+    }
     StaffMember stored = m_member;
     if (!storeCredentialFields(m_vault, &stored)) {
         showToast(this, QStringLiteral("Could not save the card"),
