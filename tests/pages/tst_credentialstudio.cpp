@@ -50,19 +50,6 @@ StaffMember storedMember(VaultDatabase *vault, const QString &id)
     return {};
 }
 
-QStringList pageQrCodes(const QString &path)
-{
-    QTemporaryDir dir;
-    const QString prefix = dir.filePath(QStringLiteral("page"));
-    runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("450"), QStringLiteral("-f"),
-                                            QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                            QStringLiteral("-png"), QStringLiteral("-singlefile"), path, prefix});
-    return runPoppler(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"),
-                                                  QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"),
-                                                  prefix + QStringLiteral(".png")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class TestCredentialStudio : public QObject {
@@ -326,7 +313,7 @@ private slots:
         QCOMPARE(toastOf(studio.get()), (QStringList{QStringLiteral("Saved A4 Print Sheet PDF"), QStringLiteral("sheet.pdf")}));
         const StaffMember stored = storedMember(f->vault(), fresh.id);
         QCOMPARE(stored.card_serial, shownSerial);
-        const QStringList codes = pageQrCodes(path);
+        const QStringList codes = pdfQrCodes(path, 1, 450);
         QCOMPARE(codes.size(), 2);
         QCOMPARE(verifyCredential(codes.front(), f->vault()).headline, QStringLiteral("VERIFIED AUTHENTIC CREDENTIAL"));
     }

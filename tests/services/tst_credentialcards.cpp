@@ -68,21 +68,6 @@ QStringList vcardValues(const QString &vcard, const QString &property)
     return values;
 }
 
-// The QR codes of one page, read by ZBar off the page rendered finely enough
-// for the card's small symbols.
-QStringList pageQrCodes(const QString &path, int page = 1)
-{
-    QTemporaryDir dir;
-    const QString prefix = dir.filePath(QStringLiteral("page"));
-    runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("450"), QStringLiteral("-f"),
-                                            QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                            QStringLiteral("-png"), QStringLiteral("-singlefile"), path, prefix});
-    return runPoppler(QStringLiteral("zbarimg"),
-                      {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
-                       QStringLiteral("-Sqrcode.enable"), prefix + QStringLiteral(".png")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 QString shotDir()
 {
     const QString dir = QStringLiteral("/tmp/shots-51");
@@ -306,8 +291,8 @@ private slots:
         QVERIFY2(qAbs(page.width() - mm.width()) < 0.3 && qAbs(page.height() - mm.height()) < 0.3,
                  qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
         // The card printer gets the same card the QR code proves.
-        QCOMPARE(pageQrCodes(path, 1), QStringList{art.sealed.url});
-        QCOMPARE(pageQrCodes(path, 2), QStringList{art.sealed.url});
+        QCOMPARE(pdfQrCodes(path, 1, 450), QStringList{art.sealed.url});
+        QCOMPARE(pdfQrCodes(path, 2, 450), QStringList{art.sealed.url});
     }
 
     void sheets_data()
@@ -346,7 +331,7 @@ private slots:
         const QSizeF page = pdfPageSizeMm(path);
         QCOMPARE(page.width() > page.height(), landscape);
         QVERIFY(qAbs(qMax(page.width(), page.height()) - 297) < 0.5);
-        QCOMPARE(pageQrCodes(path).size(), codesOnFirstPage);
+        QCOMPARE(pdfQrCodes(path, 1, 450).size(), codesOnFirstPage);
         const QString text = pdfText(path);
         QCOMPARE(text.contains(QStringLiteral("Official Credential Print Sheet")), !(eightUp && members == 1));
         if (eightUp && members == 1) {
