@@ -41,20 +41,26 @@ inline int pdfImageCount(const QString &path)
     return qMax(0, int(lines.size()) - 2); // two header lines
 }
 
-// The QR codes on the first page, as an independent reader (ZBar) reads them
-// off the page rendered at 200 dpi.
-inline QStringList pdfQrCodes(const QString &path)
+// The QR codes on one page, as an independent reader (ZBar) reads them off
+// the page rendered at the given resolution (small symbols want a fine one).
+inline QStringList pdfQrCodes(const QString &path, int page, int dpi)
 {
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("page"));
     runPoppler(QStringLiteral("pdftoppm"),
-               {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"),
-                QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+               {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
                 QStringLiteral("-singlefile"), path, prefix});
     return runPoppler(QStringLiteral("zbarimg"),
                       {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
                        QStringLiteral("-Sqrcode.enable"), prefix + QStringLiteral(".png")})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The QR codes on the first page at 200 dpi.
+inline QStringList pdfQrCodes(const QString &path)
+{
+    return pdfQrCodes(path, 1, 200);
 }
 
 } // namespace solvanta::test

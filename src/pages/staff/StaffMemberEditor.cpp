@@ -9,6 +9,8 @@
 #include "data/staff/StaffDirectory.h"
 #include "pages/staff/StaffFormat.h"
 #include "records/access/RoleTemplates.h"
+#include "services/cards/CredentialOutput.h"
+#include "uikit/DataUrlImage.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
@@ -49,20 +51,6 @@ void reloadChoices(QComboBox *box, const QList<QPair<QString, QString>> &items, 
     box->setCurrentIndex(box->count() - 1);
 }
 
-QString passportPhoto(const QImage &image)
-{
-    // A centred 4:5 crop fitted into 400 × 500, as JPEG.
-    const int w = std::min(image.width(), image.height() * 4 / 5);
-    const int h = w * 5 / 4;
-    const QImage crop = image.copy((image.width() - w) / 2, (image.height() - h) / 2, w, h)
-                            .scaled(400, 500, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    crop.save(&buffer, "JPG", 88);
-    return QString::fromLatin1(bytes.toBase64());
-}
-
 } // namespace
 
 void StaffPage::openTeamMemberDialog(const StaffMember *existing)
@@ -96,7 +84,7 @@ void StaffPage::openTeamMemberDialog(const StaffMember *existing)
     photoBox->setStyleSheet(QStringLiteral("background-color: rgba(99, 102, 241, 0.08); border: 2px dashed rgba(99, 102, "
                                            "241, 0.45); border-radius: 16px;"));
     const auto renderPhoto = [&] {
-        const QImage image = photo.isEmpty() ? QImage() : imageFromBase64(photo);
+        const QImage image = photo.isEmpty() ? QImage() : imageFromDataUrl(photo);
         if (image.isNull()) {
             photoBox->setPixmap(QPixmap());
             photoBox->setText(QStringLiteral("Passport Photo\n(For ID & Badges)"));
@@ -313,9 +301,11 @@ void StaffPage::openTeamMemberDialog(const StaffMember *existing)
     connect(upload, &QPushButton::clicked, &dialog, [&] {
         const QString file = chooseOpenFile(&dialog, QStringLiteral("Choose Staff Passport Photo"), QString(),
                                             QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
-        const QImage image(file);
-        if (file.isEmpty() || image.isNull()) return;
-        photo = passportPhoto(image);
+        if (file.isEmpty()) return;
+        // The card photo's own limits: a huge file or picture is refused unread.
+        const QImage image = loadPassportPhoto(file);
+        if (image.isNull()) return;
+        photo = passportPhotoJpegBase64(image);
         renderPhoto();
     });
     connect(removePhoto, &QPushButton::clicked, &dialog, [&] {

@@ -1,10 +1,13 @@
 #include "pages/staff/StaffPage.h"
 
 #include "data/VaultDatabase.h"
+#include "pages/staff/CredentialStudioDialog.h"
+#include "pages/staff/CredentialVerifierDialog.h"
 #include "pages/staff/StaffDelegates.h"
 #include "pages/staff/StaffFormat.h"
 #include "pages/staff/StaffModels.h"
 #include "records/StaffBoard.h"
+#include "uikit/DataUrlImage.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -86,7 +89,7 @@ QIcon staffAvatarIcon(const StaffMember &m)
     QPainterPath circle;
     circle.addEllipse(QRectF(1, 1, 28, 28));
     p.setClipPath(circle);
-    const QImage photo = m.photo_b64.isEmpty() ? QImage() : imageFromBase64(m.photo_b64);
+    const QImage photo = m.photo_b64.isEmpty() ? QImage() : imageFromDataUrl(m.photo_b64);
     if (!photo.isNull()) {
         const QImage scaled = photo.scaled(60, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         const QRect centre((scaled.width() - 60) / 2, (scaled.height() - 60) / 2, 60, 60);
@@ -187,8 +190,11 @@ void StaffPage::buildPage()
                                      QStringLiteral("Manage staff profiles, role & permission locks, tamper-proof "
                                                     "ID/business cards, shifts, and payroll"),
                                      0xF508, QStringLiteral("#8B5CF6"), this, &actions));
-    // The credential verifier and card studio are not part of this program
-    // yet: their buttons stay away until they are.
+    m_verifyQrButton = makeButton(QStringLiteral("  Verify QR"), 0xF029, QStringLiteral("#10B981"), 14);
+    m_verifyQrButton->setToolTip(
+        QStringLiteral("Verify authenticity of any scanned Job ID, Expo Badge, or Business Card"));
+    connect(m_verifyQrButton, &QPushButton::clicked, this, &StaffPage::openCredentialVerifier);
+    if (actions) actions->addWidget(m_verifyQrButton);
     m_headerButtons[0] = makeButton(QStringLiteral("  + Dept"), 0xF1AD, QStringLiteral("#6366F1"), 14);
     m_headerButtons[0]->setToolTip(QStringLiteral("Create a new staff Department"));
     m_headerButtons[1] = makeButton(QStringLiteral("  Advances && Loans"), 0xF555, QStringLiteral("#D97706"), 14);
@@ -276,7 +282,7 @@ void StaffPage::buildPage()
                                          QStringLiteral("Actions")},
                                         52, noMembers));
 
-    // 1: cards (the card studio's print buttons join when it does)
+    // 1: cards, each row opening the card studio for one of the three kinds
     EmptyStateWidget *noCards =
         emptyState(0xF2C2, "#EC4899", "Add a team member to issue credentials",
                    "Once you add a team member, you can print their Job ID Card, Expo Lanyard Pass, and Business "
@@ -292,7 +298,7 @@ void StaffPage::buildPage()
                                         "Muted", {},
                                         {QStringLiteral("Team Member"), QStringLiteral("Staff ID"),
                                          QStringLiteral("Card Serial & Rev"), QStringLiteral("Valid Until"),
-                                         QStringLiteral("Photo")},
+                                         QStringLiteral("Photo"), QStringLiteral("Design & Print Cards")},
                                         52, noCards));
 
     // 2: shifts
@@ -416,6 +422,7 @@ QWidget *StaffPage::buildDataSegment(Segment segment, const QString &caption, co
     case Cards:
         stretch({0});
         view->setItemDelegateForColumn(4, pills);
+        view->setItemDelegateForColumn(5, buttonsDelegate);
         break;
     case Shifts:
     case Tasks:
@@ -511,6 +518,13 @@ void StaffPage::fillMembers()
 {
     m_members = m_vault->listStaffMembers(tenantId());
     const bool canEdit = level(QStringLiteral("staff.directory")) == FullAccess;
+    // View Only opens the studio too: it previews and verifies, and makes
+    // nothing without Full Access.
+    StaffCell cardButtons;
+    const bool seesCards = level(QStringLiteral("staff.cards")) > Locked;
+    cardButtons.buttons = {rowButton(QStringLiteral(" Job ID"), 0xF2C2, QStringLiteral("#4F46E5"), seesCards),
+                           rowButton(QStringLiteral(" Expo Pass"), 0xF2C1, QStringLiteral("#059669"), seesCards),
+                           rowButton(QStringLiteral(" Business Card"), 0xF2BB, QStringLiteral("#D97706"), seesCards)};
     std::vector<std::vector<StaffCell>> directory, cards;
     directory.reserve(m_members.size());
     cards.reserve(m_members.size());
@@ -548,7 +562,8 @@ void StaffPage::fillMembers()
                              ? pill(QStringLiteral("Initials"), QStringLiteral("#64748B"),
                                     QStringLiteral("rgba(100,116,139,0.14)"), 0xF007)
                              : pill(QStringLiteral("Photo Ready"), QStringLiteral("#059669"),
-                                    QStringLiteral("rgba(16,185,129,0.15)"), 0xF030)});
+                                    QStringLiteral("rgba(16,185,129,0.15)"), 0xF030),
+                         cardButtons});
     }
     m_models[Directory]->setRows(std::move(directory));
     m_models[Cards]->setRows(std::move(cards));
@@ -658,6 +673,7 @@ void StaffPage::applyPermissions()
     m_headerButtons[0]->setVisible(directory == FullAccess);
     m_headerButtons[2]->setVisible(directory == FullAccess);
     m_headerButtons[1]->setVisible(payroll > Locked);
+    m_verifyQrButton->setVisible(lv[Cards] > Locked);
     m_headerButtons[1]->setEnabled(payroll == FullAccess);
     const auto enable = [this](const char *text, bool on) {
         if (QPushButton *b = findButton(QString::fromUtf8(text))) b->setEnabled(on);
@@ -691,7 +707,19 @@ void StaffPage::applyPermissions()
     refresh();
 }
 
-void StaffPage::onRowButton(Segment segment, const QModelIndex &index, int)
+void StaffPage::openCredentialStudio(const StaffMember &member, int kind)
+{
+    CredentialStudioDialog studio(m_vault, member, kind, this);
+    studio.exec();
+}
+
+void StaffPage::openCredentialVerifier()
+{
+    CredentialVerifierDialog verifier(m_vault, this);
+    verifier.exec();
+}
+
+void StaffPage::onRowButton(Segment segment, const QModelIndex &index, int button)
 {
     const std::size_t row = std::size_t(index.row());
     switch (segment) {
@@ -700,6 +728,9 @@ void StaffPage::onRowButton(Segment segment, const QModelIndex &index, int)
             const StaffMember copy = m_members[row];
             openTeamMemberDialog(&copy);
         }
+        break;
+    case Cards:
+        if (row < m_members.size()) openCredentialStudio(StaffMember(m_members[row]), button);
         break;
     case Shifts:
         if (row < m_shifts.size()) onClockOutClicked(AttendanceRecord(m_shifts[row]));

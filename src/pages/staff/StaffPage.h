@@ -67,6 +67,9 @@ public:
     void exportP9TaxCardPdf(const QString &memberId, const QString &memberName, const QString &year,
                             const QString &currency, QWidget *parent);
     void loadMoreShifts();
+    // The card studio on a copy of the member, and the card verifier; both modal.
+    void openCredentialStudio(const StaffMember &member, int kind);
+    void openCredentialVerifier();
 
     // --- the roles editor ---
     void reloadRoles(const QString &selectId);
@@ -92,6 +95,7 @@ public:
     QListWidget *roleList() const { return m_roleList; }
     QLineEdit *roleNameEdit() const { return m_roleName; }
     QPushButton *headerButton(int which) const { return m_headerButtons[which]; }
+    QPushButton *verifyQrButton() const { return m_verifyQrButton; }
     QPushButton *findButton(const QString &text) const;
     const std::vector<AttendanceRecord> &shifts() const { return m_shifts; }
     const std::vector<StaffMember> &members() const { return m_members; }
@@ -141,6 +145,7 @@ private:
     QLabel *m_kpiValues[4] = {};
     // "  + Dept", "  Advances && Loans", "  Team Member"
     QPushButton *m_headerButtons[3] = {};
+    QPushButton *m_verifyQrButton = nullptr; // "  Verify QR"
     SegmentedBar *m_bar = nullptr;
     SmoothStackedWidget *m_stack = nullptr;
     QTableView *m_tables[SegmentCount] = {};

@@ -30,6 +30,9 @@ namespace solvanta::backup {
 
 namespace {
 
+// Where the vault keeps a business's seal key (VaultCore::businessSeal).
+constexpr char kBusinessSealKeyPrefix[] = "business_seal_key_";
+
 // Keys a row's own JSON has that the file writes under another name.
 struct KeyRename {
     const char *record;
@@ -293,6 +296,15 @@ bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *o
                             .arg(QLatin1String(prefix).chopped(1)));
         root.insert(QLatin1String(prefix) + QStringLiteral("raw"), text);
     }
+    // The business's seal key travels with its data, so that its staff cards
+    // (and its other sealed tokens) still prove true on the machine the
+    // backup is restored to.
+    {
+        QString key;
+        if (!vault.tryReadSecureValue(QLatin1String(kBusinessSealKeyPrefix) + tenant, &key))
+            return fail(QStringLiteral("The business's seal key could not be read; no backup was written."));
+        if (!key.isEmpty()) root.insert(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw"), key);
+    }
     // The lists read an empty vector when the vault could not be read.
     if (!vault.isOpen()) return fail(QStringLiteral("The vault is not open."));
     lock.unlock();
@@ -351,6 +363,17 @@ RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const
         if (!scope.writeSetting(QLatin1String(prefix) + restorer.tenant(), text)) {
             outcome.error =
                 QStringLiteral("The stored %1 could not be restored.").arg(QLatin1String(prefix).chopped(1));
+            return outcome;
+        }
+    }
+    // A business that has its own seal key keeps it: replacing it would void
+    // every card it has printed. One without a key takes the backup's.
+    const QString sealKey = root.value(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw")).toString();
+    if (!sealKey.isEmpty()) {
+        StoredSetting own;
+        const QString keyName = QLatin1String(kBusinessSealKeyPrefix) + restorer.tenant();
+        if (!vault.readStoredSetting(keyName, &own) || (!own.found && !scope.writeSetting(keyName, sealKey))) {
+            outcome.error = QStringLiteral("The business's seal key could not be restored.");
             return outcome;
         }
     }

@@ -1,6 +1,7 @@
 #include "services/printing/DocumentPdf.h"
 
 #include "services/printing/DocumentHtml.h"
+#include "services/printing/WholePdfFile.h"
 #include "uikit/LabelPrintDialog.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,26 +16,6 @@
 #include <cstdio>
 
 namespace solvanta {
-
-namespace {
-
-bool fail(QString *error, const QString &text)
-{
-    if (error) *error = text;
-    return false;
-}
-
-// A PDF is complete when it ends with its end-of-file marker.
-bool isCompletePdf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 16) return false;
-    if (file.read(5) != "%PDF-") return false;
-    file.seek(std::max<qint64>(0, file.size() - 32));
-    return file.readAll().contains("%%EOF");
-}
-
-} // namespace
 
 void printDocumentText(QTextDocument &text, QPrinter *printer)
 {
@@ -73,34 +54,18 @@ bool saveDocumentPdf(const FinancialDocument &doc, const TenantProfile &profile,
                      bool thermal, const QString &filePath, bool poweredBy, const QString &paperWidth,
                      QString *error)
 {
-    if (filePath.trimmed().isEmpty()) return fail(error, QStringLiteral("No file was chosen."));
-    const QString unwritable = QStringLiteral("The PDF could not be written to %1.").arg(filePath);
-    const QFileInfo target(filePath);
-    QTemporaryFile part(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    if (!part.open()) return fail(error, unwritable);
-    const QString partPath = part.fileName();
-    part.close();
-
     const DocumentPage page = documentPage(thermal, paperWidth);
-    {
-        QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(partPath);
-        printer.setPageSize(page.size);
-        printer.setPageMargins(page.margins, QPageLayout::Millimeter);
-        QTextDocument text;
-        text.setDefaultFont(documentDefaultFont(10));
-        text.setHtml(renderDocumentHtml(doc, profile, footerText, page.thermalLayout, poweredBy, paperWidth));
-        printDocumentText(text, &printer);
-        if (printer.printerState() == QPrinter::Error) return fail(error, unwritable);
-    }
-    if (!isCompletePdf(partPath)) return fail(error, unwritable);
-    // rename() puts the finished file in place in one step, over an old one.
-    if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(filePath).constData()) != 0)
-        return fail(error, unwritable);
-    part.setAutoRemove(false);
-    return true;
+    return writeWholePdf(
+        filePath, QPrinter::ScreenResolution,
+        [&](QPrinter &printer) {
+            printer.setPageSize(page.size);
+            printer.setPageMargins(page.margins, QPageLayout::Millimeter);
+            QTextDocument text;
+            text.setDefaultFont(documentDefaultFont(10));
+            text.setHtml(renderDocumentHtml(doc, profile, footerText, page.thermalLayout, poweredBy, paperWidth));
+            printDocumentText(text, &printer);
+        },
+        error);
 }
 
 bool printDocumentWithDialog(QWidget *parent, const FinancialDocument &doc, const TenantProfile &profile,
