@@ -100,6 +100,49 @@ inline void dropDeskToasts(QWidget *anyWidget)
         delete card;
 }
 
+// Sets a spin box to a value as a person would: select all, type it.
+inline void typeNumber(QWidget *spin, double value, int decimals = 0)
+{
+    auto *box = qobject_cast<QAbstractSpinBox *>(spin);
+    QVERIFY(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value, 'f', decimals));
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+inline void choose(QWidget *widget, const QString &label)
+{
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    QVERIFY(combo);
+    const int index = combo->findText(label);
+    QVERIFY2(index >= 0, qPrintable(label));
+    combo->setCurrentIndex(index);
+}
+
+// Fills widgets of a form by object name from "name=value" pairs, as a person
+// would: texts typed, numbers typed with the box's own decimals, list items
+// chosen by their label.
+inline void fillForm(QWidget *form, const QStringList &pairs)
+{
+    for (const QString &pair : pairs) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0);
+        const QString value = pair.section(QLatin1Char('='), 1);
+        QWidget *widget = form->findChild<QWidget *>(name);
+        QVERIFY2(widget, qPrintable(name));
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            edit->clear();
+            if (!value.isEmpty()) QTest::keyClicks(edit, value);
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            choose(combo, value);
+        } else if (auto *number = qobject_cast<QDoubleSpinBox *>(widget)) {
+            typeNumber(number, value.toDouble(), number->decimals());
+        } else {
+            typeNumber(widget, value.toDouble());
+        }
+    }
+}
+
 class DeskFixture {
 public:
     DeskFixture()

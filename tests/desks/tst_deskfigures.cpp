@@ -26,26 +26,6 @@ const QString kContainers = QStringLiteral("returnable_containers");
 const QString kBanquets = QStringLiteral("banquet_event_orders");
 const QString kContracts = QStringLiteral("amc_service_contracts");
 
-// Sets a spin box to a value as a person would: select all, type it.
-void typeNumber(QWidget *spin, double value, int decimals = 0)
-{
-    auto *box = qobject_cast<QAbstractSpinBox *>(spin);
-    QVERIFY(box);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, QString::number(value, 'f', decimals));
-    QTest::keyClick(box, Qt::Key_Tab);
-}
-
-void choose(QWidget *widget, const QString &label)
-{
-    auto *combo = qobject_cast<QComboBox *>(widget);
-    QVERIFY(combo);
-    const int index = combo->findText(label);
-    QVERIFY2(index >= 0, qPrintable(label));
-    combo->setCurrentIndex(index);
-}
-
 double drawerTotal(VaultDatabase *vault, const QString &type)
 {
     double total = 0;
