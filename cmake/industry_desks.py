@@ -127,8 +127,10 @@ def atom(text, where):
     raise TableError(f"{where}: '{text}' is neither a field nor a figure")
 
 
-def template(text, where):
-    """A text with {…} parts as one C++ QString expression."""
+def template(text, where, value=None):
+    """A text with {…} parts as one C++ QString expression. Each part is a
+    field or figure of the record (atom), or what `value` makes of it."""
+    value = value or (lambda inner: atom(inner, where))
     parts, i = [], 0
     while i < len(text):
         j = text.find("{", i)
@@ -147,9 +149,9 @@ def template(text, where):
             continue
         m = re.fullmatch(r"(" + "|".join(FORMATS) + r")\((.*)\)", inner)
         if m:
-            parts.append(FORMATS[m.group(1)].format(atom(m.group(2), where)))
+            parts.append(FORMATS[m.group(1)].format(value(m.group(2))))
         else:
-            parts.append(f"deskText({atom(inner, where)})")
+            parts.append(f"deskText({value(inner)})")
         i = k + 1
     if not parts:
         return "QString()"
@@ -249,27 +251,9 @@ def expression(text, resolve, where):
 
 def live_template(text, resolve, where):
     """A live label's text: {…} parts are expressions over the inputs."""
-    parts, i = [], 0
-    while i < len(text):
-        j = text.find("{", i)
-        if j < 0:
-            parts.append(cxx_string(text[i:]))
-            break
-        if j > i:
-            parts.append(cxx_string(text[i:j]))
-        k = text.find("}", j)
-        if k < 0:
-            raise TableError(f"{where}: '{{' without '}}' in \"{text}\"")
-        inner = text[j + 1:k].strip()
-        m = re.fullmatch(r"(" + "|".join(FORMATS) + r")\((.*)\)", inner)
-        if inner == "currency":
-            parts.append("s.currency")
-        elif m:
-            parts.append(FORMATS[m.group(1)].format(expression(m.group(2), resolve, where)))
-        else:
-            parts.append(f"deskText({expression(inner, resolve, where)})")
-        i = k + 1
-    return "QString(" + " + ".join(parts or ["QString()"]) + ")"
+    def value(inner):
+        return "s.currency" if inner == "currency" else expression(inner, resolve, where)
+    return template(text, where, value)
 
 
 def take(tokens, n, where, what):

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -140,6 +141,22 @@ inline void fillForm(QWidget *form, const QStringList &pairs)
         } else {
             typeNumber(widget, value.toDouble());
         }
+    }
+}
+
+// Grabs a desk as painted and saves it beside the test program
+// (screenshots/) and in `folder`, to be looked at; checks first that the
+// theme reached it (its corner is dark in the dark theme).
+inline void saveDeskShot(QWidget *desk, const QString &name, bool dark, const QString &folder)
+{
+    dropDeskToasts(desk);
+    QTest::qWait(50);
+    const QImage shot = desk->grab().toImage();
+    QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
+    const QString file = QStringLiteral("desk-%1-%2.png").arg(name, dark ? "dark" : "light");
+    for (const QString &where : {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")), folder}) {
+        QDir().mkpath(where);
+        QVERIFY(shot.save(QDir(where).filePath(file)));
     }
 }
 

@@ -333,17 +333,7 @@ void TestDeskFigures::screens()
         f.type(QStringLiteral("client"), QStringLiteral("Nakuru Mills"));
     }
     QCOMPARE(f.rows(), 2);
-    dropDeskToasts(f.dialog());
-    QTest::qWait(50);
-    const QImage shot = f.dialog()->grab().toImage();
-    // The theme reaches the desk: its corner is dark in the dark theme.
-    QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-    const QString name = QStringLiteral("desk-%1-%2.png").arg(desk, dark ? "dark" : "light");
-    for (const QString &folder : {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")),
-                                  QStringLiteral("/tmp/shots-57")}) {
-        QDir().mkpath(folder);
-        QVERIFY(shot.save(QDir(folder).filePath(name)));
-    }
+    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-57"));
     f.close();
     applyTheme(qApp, false);
 }

@@ -48,8 +48,13 @@ DeskForm answersFor(const DeskQuestion &question, const QStringList &pairs)
             value = input.initial;
         else
             value = input.values.isEmpty() ? input.items.value(0) : input.values.value(0);
-        for (const QString &pair : pairs)
-            if (pair.section(QLatin1Char('='), 0, 0) == input.name) value = pair.section(QLatin1Char('='), 1);
+        for (const QString &pair : pairs) {
+            if (pair.section(QLatin1Char('='), 0, 0) != input.name) continue;
+            const QString typed = pair.section(QLatin1Char('='), 1);
+            // A choice hands on the value of the label chosen.
+            const int chosen = int(input.items.indexOf(typed));
+            value = chosen >= 0 && chosen < input.values.size() ? input.values.value(chosen) : typed.trimmed();
+        }
         form.values.push_back(value);
     }
     return form;
@@ -371,16 +376,7 @@ void TestGateDesks::screens()
         f.clickPrimary();
     }
     QCOMPARE(f.rows(), 2);
-    dropDeskToasts(f.dialog());
-    QTest::qWait(50);
-    const QImage shot = f.dialog()->grab().toImage();
-    QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-    const QString name = QStringLiteral("desk-%1-%2.png").arg(desk, dark ? "dark" : "light");
-    for (const QString &folder : {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")),
-                                  QStringLiteral("/tmp/shots-60")}) {
-        QDir().mkpath(folder);
-        QVERIFY(shot.save(QDir(folder).filePath(name)));
-    }
+    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-60"));
     f.close();
     applyTheme(qApp, false);
 }
