@@ -100,9 +100,10 @@ void TestDeskEngine::everyDesk()
     const QString reference = f.cell(0, 0);
     QVERIFY2(reference != f.cell(1, 0), qPrintable(reference));
     QVERIFY2(toast.value(0).endsWith(reference), qPrintable(toast.join(QLatin1Char('|'))));
+    // (A desk may store a text upper-cased, as a number plate.)
     bool listed = false;
     for (int c = 0; c < int(spec.columns.size()); ++c)
-        listed = listed || f.cell(0, c).contains(QStringLiteral("Second"));
+        listed = listed || f.cell(0, c).contains(QStringLiteral("Second"), Qt::CaseInsensitive);
     QVERIFY2(listed, "the new record's typed text is in its row");
     for (const DeskInput &input : spec.inputs) {
         auto *edit = f.input<QLineEdit>(input.name);

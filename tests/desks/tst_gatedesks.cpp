@@ -132,7 +132,7 @@ void TestGateDesks::cellFigures_data()
         << QStringList{} << "ICD Gate-Out Blocked: Valid Customs Release Order" << "" << 0;
     QTest::newRow("lab result above its own range")
         << "diagnostic_lab_specimens"
-        << QStringList{"patient=Mary Atieno", "panel=Serum Potassium (3.5–5.1 mmol/L)", "result=6.8", "low=3.5",
+        << QStringList{"patient=Mary Atieno", "panel=Serum Potassium (3.5-5.1 mmol/L)", "result=6.8", "low=3.5",
                        "high=5.1"}
         << true << QStringList{"2=6.8 [HIGH / CRITICAL (H)]", "4=Pending Sign-Off"} << "Receipt " << "" << 0;
     QTest::newRow("lab result on its low bound")
