@@ -13,6 +13,9 @@
 #include "records/SalesModules.h"
 #include "records/SalesSideModules.h"
 #include "records/industry/BanquetEventOrder.h"
+#include "records/industry/MedicalWardAdmission.h"
+#include "records/industry/OshSafetyTrainingCohort.h"
+#include "records/industry/SafariVesselTourManifest.h"
 #include "vault/WriteScope.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +35,9 @@ VaultDatabase *g_vault = nullptr;
 QWidget *g_owner = nullptr;
 NoQuestions g_questions;
 
-const char *const kDesks[] = {"returnable_containers", "banquet_event_orders", "amc_service_contracts"};
+const char *const kDesks[] = {"returnable_containers", "banquet_event_orders",  "amc_service_contracts",
+                              "safari_vessel_manifests", "medical_ward_admissions", "osh_safety_training"};
+constexpr int kLastDesk = int(sizeof(kDesks) / sizeof(kDesks[0])) - 1;
 
 template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
 {
@@ -55,6 +60,9 @@ bool seed(VaultDatabase &vault)
     std::vector<ReturnableContainer> containers;
     std::vector<BanquetEventOrder> banquets;
     std::vector<AmcServiceContract> contracts;
+    std::vector<SafariVesselTourManifest> manifests;
+    std::vector<MedicalWardAdmission> admissions;
+    std::vector<OshSafetyTrainingCohort> cohorts;
     for (int i = kRecords; i >= 1; --i) {
         const QString number = QString::number(i).rightJustified(4, QLatin1Char('0'));
         ReturnableContainer c;
@@ -91,9 +99,37 @@ bool seed(VaultDatabase &vault)
         a.next_service_due_date = QDate(2026, 1, 1).addDays(i % 365).toString(Qt::ISODate);
         a.invoice_doc_number = QStringLiteral("INV-202603-") + number;
         contracts.push_back(a);
+        // The gate desks: a row desk, a two-step desk (a quarter discharged) and a card desk.
+        SafariVesselTourManifest m;
+        m.id = QStringLiteral("m-%1").arg(i);
+        m.tenant_id = tenant;
+        m.manifest_number = QStringLiteral("SAF-MNF-") + number;
+        m.lead_guest_or_group_name = names[i % names.size()] + QStringLiteral(" %1").arg(i);
+        m.receipt_doc_number = QStringLiteral("RCP-202603-") + number;
+        manifests.push_back(m);
+        MedicalWardAdmission w;
+        w.id = QStringLiteral("w-%1").arg(i);
+        w.tenant_id = tenant;
+        w.admission_number = QStringLiteral("WRD-ADM-") + number;
+        w.patient_name = names[i % names.size()] + QStringLiteral(" %1").arg(i);
+        w.status = i % 4 == 0 ? QStringLiteral("discharged_cleared") : QStringLiteral("admitted");
+        w.discharge_cleared_by = i % 4 == 0 ? QStringLiteral("Dr. Otieno") : QString();
+        w.discharge_settlement_doc = i % 4 == 0 ? QStringLiteral("RCP-202603-") + number : QString();
+        admissions.push_back(w);
+        OshSafetyTrainingCohort o;
+        o.id = QStringLiteral("o-%1").arg(i);
+        o.tenant_id = tenant;
+        o.cohort_cert_number = QStringLiteral("OSH-TRN-") + number;
+        o.corporate_client_name = names[i % names.size()] + QStringLiteral(" %1").arg(i);
+        o.nita_dosh_trainer_accred_ref = QStringLiteral("NITA-DOSH-TRN-2026-814");
+        o.receipt_doc_number = QStringLiteral("RCP-202603-") + number;
+        cohorts.push_back(o);
     }
     return store(vault, "returnable_containers_", containers) && store(vault, "banquet_event_orders_", banquets) &&
-           store(vault, "amc_service_contracts_", contracts);
+           store(vault, "amc_service_contracts_", contracts) &&
+           store(vault, "safari_vessel_tour_manifests_", manifests) &&
+           store(vault, "medical_ward_admissions_", admissions) &&
+           store(vault, "osh_safety_training_cohorts_", cohorts);
 }
 
 const DeskSpec &deskOf(const benchmark::State &state) { return *declaredDesk(QLatin1String(kDesks[state.range(0)])); }
@@ -189,11 +225,11 @@ void BM_DeskRowsLoad(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_DeskRowsLoad)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeskOpen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeskSearchKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeskReload)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeskIntakeToTable)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DeskRowsLoad)->DenseRange(0, kLastDesk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskOpen)->DenseRange(0, kLastDesk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskSearchKeystroke)->DenseRange(0, kLastDesk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskReload)->DenseRange(0, kLastDesk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskIntakeToTable)->DenseRange(0, kLastDesk)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {

@@ -24,13 +24,16 @@ holds one statement a line (anything after an unquoted # is a comment):
           prefix "S", suffix "S" ("{currency}" is the desk currency), row R,
           column C, span S, stretch N, feeds FIELD, clear, required (the
           operation refuses it blank; a question's text the desk asks for again),
-          when FIELD "VALUE" (feeds the field only when FIELD holds VALUE)
+          when FIELD "VALUE" (feeds the field only when FIELD holds VALUE),
+          step V (a number's single step), upper (a text read in upper case),
+          first "MODE" (payment: the mode current when the desk opens);
+          a choice whose values are true and false feeds a flag
     button "CAPTION" glyph HEX SIZE [row R] [column C] [span S]
     set FIELD VALUE       a literal default of the new record (desk_currency: the desk's)
     call ACTION OP ARG... ACTION is intake or a row action's name; ARG is tenant,
                           record, id, document, updated, error, true, false, a
-                          number, "text", input:NAME or answer:NAME, in the
-                          operation's order
+                          number, "text", input:NAME, answer:NAME or field:NAME
+                          (the row's record as it was drawn), in the operation's order
     ok ACTION "TITLE" "MESSAGE" ["MESSAGE WITHOUT DOCUMENT"]
     refused ACTION "TITLE"
     rowheight N
@@ -38,13 +41,26 @@ holds one statement a line (anything after an unquoted # is a comment):
     action NAME "CAPTION" OBJECTNAME when TEST
     ask NAME "TITLE" "PROMPT"
     answer NAME INPUT KIND OPTION...   an input of the action's question
-    done "TEXT"           what a row shows when no action is offered
+    done "TEXT"           what a row shows when no action is offered (a template)
+    figure NAME [text] = EXPR
+                          a figure (or a text) of the record for cells, tests and
+                          toasts, written NAME() there; EXPR joins fields, numbers,
+                          "texts", other figures and max(a, b), min(a, b), floor(x),
+                          ceil(x), when(test, a, b), money0(x), money2(x), fixed1(x)
+                          with + - * / ( ) < <= > >= == != and or not
+    label NAME "TEMPLATE" [row R] [column C] [span S] [style "CSS"]
+                          a live label of the form: each {…} is an expression (as a
+                          figure's) over the inputs by name, or one of the formats
+                          around one; {currency} is the desk currency; it is worked out
+                          again whenever an input changes
     actionheader "TEXT"   the action column's header ("Action" when not given)
 
 Templates put {…} around a record field ({br} is a line break), a figure of the data layer written
 as a call (containerStillOut() is containerStillOut(record); with (today) the
 clock's today is passed too), document.FIELD, updated.FIELD, or one of
-money0(…), money2(…), upper(…), line(…) around those. A test compares fields,
+money0(…), money2(…), upper(…), line(…), fixed0(…), fixed1(…),
+fixed2(…) (plain digits, no group separators) or whole(…) (cut to a whole
+number) around those. A test compares fields,
 figures and literals with < <= > >= == != and joins them with && || !.
 
 Usage: industry_desks.py OUTPUT_DIR TABLE...
@@ -73,6 +89,9 @@ IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 NUMBER = re.compile(r"-?\d+(\.\d+)?")
 FORMATS = {"money0": "deskMoney({}, 0, s.locale)", "money2": "deskMoney({}, 2, s.locale)",
            "upper": "deskUpper({})", "line": "deskLine({})"}
+# Plain figures: fixed decimals without group separators, or the whole part.
+FORMATS.update({"fixed0": "QString::number(double({}), 'f', 0)", "fixed1": "QString::number(double({}), 'f', 1)",
+                "fixed2": "QString::number(double({}), 'f', 2)", "whole": "QString::number(qint64({}))"})
 
 
 TableError = industry_records.TableError
@@ -108,8 +127,10 @@ def atom(text, where):
     raise TableError(f"{where}: '{text}' is neither a field nor a figure")
 
 
-def template(text, where):
-    """A text with {…} parts as one C++ QString expression."""
+def template(text, where, value=None):
+    """A text with {…} parts as one C++ QString expression. Each part is a
+    field or figure of the record (atom), or what `value` makes of it."""
+    value = value or (lambda inner: atom(inner, where))
     parts, i = [], 0
     while i < len(text):
         j = text.find("{", i)
@@ -126,11 +147,11 @@ def template(text, where):
             parts.append(cxx_string("\n"))
             i = k + 1
             continue
-        m = re.fullmatch(r"(money0|money2|upper|line)\((.*)\)", inner)
+        m = re.fullmatch(r"(" + "|".join(FORMATS) + r")\((.*)\)", inner)
         if m:
-            parts.append(FORMATS[m.group(1)].format(atom(m.group(2), where)))
+            parts.append(FORMATS[m.group(1)].format(value(m.group(2))))
         else:
-            parts.append(f"deskText({atom(inner, where)})")
+            parts.append(f"deskText({value(inner)})")
         i = k + 1
     if not parts:
         return "QString()"
@@ -166,6 +187,73 @@ def braced(token, where):
     if kind == "word" and value.startswith("{") and value.endswith("}"):
         return f"double({atom(value[1:-1], where)})"
     raise TableError(f"{where}: '{value}' is not a number or a {{figure}}")
+
+
+# Figures and live labels: a small expression language over fields or inputs.
+EXPR_TOKEN = re.compile(r'\s+|"(?:[^"\\]|\\.)*"|\d+(?:\.\d+)?|[A-Za-z_][A-Za-z0-9_]*|<=|>=|==|!=|[-+*/(),<>!]')
+EXPR_FUNCTIONS = {"max": "deskMax", "min": "deskMin", "floor": "std::floor", "ceil": "std::ceil",
+                  "when": "deskWhen", "money0": "deskMoney0", "money2": "deskMoney2", "fixed1": "deskFixed1"}
+EXPR_WORDS = {"and": "&&", "or": "||", "not": "!", "true": "true", "false": "false"}
+
+
+def joined(tokens):
+    return " ".join('"' + v.replace("\\", "\\\\").replace('"', '\\"') + '"' if k == "str" else v
+                    for k, v in tokens)
+
+
+def record_names(figures):
+    """Names in a figure: earlier figures as calls, anything else a field."""
+    known = {f[0] for f in figures}
+    return lambda name: f"{name}(r)" if name in known else f"r.{name}"
+
+
+def expression(text, resolve, where):
+    out, pos = [], 0
+    tokens = []
+    while pos < len(text):
+        m = EXPR_TOKEN.match(text, pos)
+        if not m:
+            raise TableError(f"{where}: cannot read '{text[pos:]}'")
+        pos = m.end()
+        if not m.group(0).isspace():
+            tokens.append(m.group(0))
+    skip = 0
+    for n, t in enumerate(tokens):
+        if skip:
+            skip -= 1
+            continue
+        following = tokens[n + 1] if n + 1 < len(tokens) else ""
+        if IDENT.fullmatch(t) and tokens[n + 1:n + 3] == ["(", ")"]:
+            out.append(resolve(t))  # another figure, written as in a cell: NAME()
+            skip = 2
+            continue
+        if t.startswith('"'):
+            out.append(cxx_string(t[1:-1].replace('\\"', '"').replace("\\\\", "\\")))
+        elif NUMBER.fullmatch(t):
+            out.append(t if "." in t else t + ".0")
+        elif t in EXPR_WORDS:
+            out.append(EXPR_WORDS[t])
+        elif t == "/":
+            out.append("* 1.0 /")  # whole-number fields divide as decimals
+        elif IDENT.fullmatch(t):
+            if following == "(":
+                if t not in EXPR_FUNCTIONS:
+                    raise TableError(f"{where}: unknown function '{t}' (one of {', '.join(EXPR_FUNCTIONS)})")
+                out.append(EXPR_FUNCTIONS[t])
+            else:
+                out.append(resolve(t))
+        else:
+            out.append(t)
+    if not out:
+        raise TableError(f"{where}: an empty expression")
+    return "(" + " ".join(out) + ")"
+
+
+def live_template(text, resolve, where):
+    """A live label's text: {…} parts are expressions over the inputs."""
+    def value(inner):
+        return "s.currency" if inner == "currency" else expression(inner, resolve, where)
+    return template(text, where, value)
 
 
 def take(tokens, n, where, what):
@@ -242,6 +330,18 @@ def parse_input(tokens, where):
         elif option == "when":
             (f, v), rest = take(rest, 2, where, "'when' needs a field and a value")
             i["when"] = (word(f, where, "the field tested"), text(v, where, "the value tested"))
+        elif option == "step":
+            (v,), rest = take(rest, 1, where, "'step' needs a number")
+            i["step"] = braced(v, where)
+        elif option == "upper":
+            i["upper"] = True
+        elif option == "first":
+            (v,), rest = take(rest, 1, where, "'first' needs a payment mode")
+            mode = text(v, where, "the payment mode")
+            if kind != "payment" or mode not in i["items"]:
+                raise TableError(f"{where}: 'first' needs a payment input and one of {', '.join(PAYMENT_MODES)}")
+            i["items"].remove(mode)
+            i["items"].insert(0, mode)
         else:
             raise TableError(f"{where}: unknown input option '{option}'")
     if kind == "choice" and not i["values"]:
@@ -419,6 +519,36 @@ def parse_statement(desk, head, args, where):
         desk["actionheader"] = text(one("a text"), where, "the header")
     elif head == "done":
         desk["done"] = text(one("a text"), where, "the text")
+    elif head == "figure":
+        kind = "text" if len(args) > 1 and args[1] == ("word", "text") else "double"
+        if kind == "text":
+            args = args[:1] + args[2:]
+        if len(args) < 3 or args[1] != ("word", "=") or not IDENT.fullmatch(args[0][1]):
+            raise TableError(f"{where}: 'figure' needs a name, '=' and an expression")
+        figures = desk.setdefault("figures", [])
+        name = args[0][1]
+        desk.setdefault("figure_kinds", {})[name] = kind
+        if any(f[0] == name for f in figures):
+            raise TableError(f"{where}: figure '{name}' is declared twice")
+        # Declared first, so a figure can use the ones above it.
+        figures.append((name, None))
+        figures[-1] = (name, expression(joined(args[2:]), record_names(figures), where))
+    elif head == "label":
+        if len(args) < 2:
+            raise TableError(f"{where}: 'label' needs a name and a template")
+        l = {"name": word(args[0], where, "the label's name"), "template": text(args[1], where, "the template"),
+             "row": 0, "column": 0, "span": 1, "style": "", "where": where}
+        rest = args[2:]
+        while rest:
+            option = word(rest[0], where, "a label option")
+            if option in ("row", "column", "span") and len(rest) >= 2:
+                l[option] = integer(rest[1], where, option)
+            elif option == "style" and len(rest) >= 2:
+                l["style"] = text(rest[1], where, "the style")
+            else:
+                raise TableError(f"{where}: unknown label option '{option}'")
+            rest = rest[2:]
+        desk.setdefault("labels", []).append(l)
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -483,10 +613,16 @@ def input_code(i, var):
         lines.append(f"{var}.clearedOnSuccess = true;")
     if i["required"]:
         lines.append(f"{var}.required = true;")
+    if i.get("step") is not None:
+        lines.append(f"{var}.step = {i['step']};")
     return lines
 
 
 def form_read(i, index, form):
+    if i["kind"] == "choice" and set(i["values"]) <= {"true", "false"}:
+        return f"({form}.text({index}) == QLatin1String(\"true\"))"  # a gate or a flag
+    if i.get("upper"):
+        return f"{form}.text({index}).toUpper()"
     if i["kind"] == "integer":
         return f"{form}.integer({index})"
     if i["kind"] == "number":
@@ -514,6 +650,8 @@ def call_code(d, a, inputs, form):
             args.append("&error")
         elif value in ("true", "false") or NUMBER.fullmatch(value):
             args.append(value)
+        elif value.startswith("field:"):
+            args.append(f"r.{value[6:]}")
         elif value.startswith("input:") or value.startswith("answer:"):
             name = value.split(":", 1)[1]
             index = [x["name"] for x in inputs].index(name)
@@ -548,6 +686,10 @@ def binding_code(d):
     cls = "Binding_" + d["name"]
     rec = d["record"]
     out = [f"class {cls} final : public DeskBindingOf<{rec}> {{", "protected:"]
+    for name, expr in d.get("figures", []):
+        kind = d["figure_kinds"][name]
+        cxx = f"QString{expr}" if kind == "text" else f"double{expr}"
+        out.append(f"    {'QString' if kind == 'text' else 'double'} {name}(const {rec} &r) const {{ return {cxx}; }}")
     out.append(f"    int columnCount() const override {{ return {len(d['columns'])}; }}")
     out.append(f"    std::vector<{rec}> records(VaultDatabase &v, const DeskScope &s) const override")
     out.append(f"    {{ return v.{d['loader']}(s.tenantId); }}")
@@ -561,7 +703,7 @@ def binding_code(d):
             out.append(f"        out.colour({cond} ? \"{yes}\" : \"{no}\");")
     for n, a in enumerate(d["actions"]):
         out.append(f"        if {a['when']} out.offer({n});")
-    out.append(f"        out.done({cxx_string(d['done'])});")
+    out.append(f"        out.done({template(d['done'], d['where'])});")
     out.append("    }")
     out.append(f"    DeskQuestion ask(const {rec} &r, int action, const DeskScope &s) const override")
     out.append("    {")
@@ -589,7 +731,7 @@ def binding_code(d):
     out.append(f"    DeskReply run(VaultDatabase &v, const DeskScope &s, const {rec} &r, int action,")
     out.append("                  const DeskForm &a) const override")
     out.append("    {")
-    out.append("        (void)a;")
+    out.append("        (void)a; (void)v; (void)s; (void)r;")
     out.append("        switch (action) {")
     for n, a in enumerate(d["actions"]):
         out.append(f"        case {n}: {{")
@@ -671,6 +813,23 @@ def spec_code(d):
         put(f"d.actionHeader = {cxx_string(d['actionheader'])};")
     for a in d["actions"]:
         put(f"d.actions.push_back({{{cxx_string(a['caption'])}, {cxx_string(a['object'])}}});")
+    for l in d.get("labels", []):
+        names = [x["name"] for x in d["inputs"]]
+        resolve = lambda name, l=l: form_read(d["inputs"][names.index(name)], names.index(name), "f") \
+            if name in names else (_ for _ in ()).throw(TableError(f"{l['where']}: no input '{name}'"))
+        put("{")
+        put("    DeskLiveLabel label;")
+        put(f"    label.name = {cxx_string(l['name'])};")
+        put(f"    label.row = {l['row']};")
+        put(f"    label.column = {l['column']};")
+        put(f"    label.span = {l['span']};")
+        if l["style"]:
+            put(f"    label.style = {cxx_string(l['style'])};")
+        put("    label.text = [](const DeskForm &f, const DeskScope &s) {")
+        put(f"        return {live_template(l['template'], resolve, l['where'])};")
+        put("    };")
+        put("    d.liveLabels.push_back(label);")
+        put("}")
     put("d.binding = &binding;")
     put("return d;")
     lines.append("    }();")
@@ -688,7 +847,16 @@ def unit_source(desks, index):
     out += ['#include "data/VaultDatabase.h"', '#include "data/desks/ServiceDeskFigures.h"',
             '#include "desks/engine/DeskBinding.h"', '#include "records/Documents.h"']
     out += [f'#include "{h}"' for h in headers]
+    out += ["", "#include <cmath>"]
     out += ["", "namespace solvanta {", "", "namespace {", ""]
+    out += ["// What figure expressions are written with.",
+            "[[maybe_unused]] inline double deskMax(double a, double b) { return a > b ? a : b; }",
+            "[[maybe_unused]] inline double deskMin(double a, double b) { return a < b ? a : b; }",
+            "[[maybe_unused]] inline double deskWhen(bool test, double a, double b) { return test ? a : b; }",
+            "[[maybe_unused]] inline QString deskWhen(bool test, const QString &a, const QString &b) { return test ? a : b; }",
+            "[[maybe_unused]] inline QString deskMoney0(double v) { return deskMoney(v, 0, DeskScope().locale); }",
+            "[[maybe_unused]] inline QString deskMoney2(double v) { return deskMoney(v, 2, DeskScope().locale); }",
+            "[[maybe_unused]] inline QString deskFixed1(double v) { return QString::number(v, 'f', 1); }", ""]
     for d in desks:
         out += binding_code(d)
         out.append("")

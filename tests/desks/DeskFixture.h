@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -98,6 +99,65 @@ inline void dropDeskToasts(QWidget *anyWidget)
 {
     for (QFrame *card : anyWidget->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard")))
         delete card;
+}
+
+// Sets a spin box to a value as a person would: select all, type it.
+inline void typeNumber(QWidget *spin, double value, int decimals = 0)
+{
+    auto *box = qobject_cast<QAbstractSpinBox *>(spin);
+    QVERIFY(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value, 'f', decimals));
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+inline void choose(QWidget *widget, const QString &label)
+{
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    QVERIFY(combo);
+    const int index = combo->findText(label);
+    QVERIFY2(index >= 0, qPrintable(label));
+    combo->setCurrentIndex(index);
+}
+
+// Fills widgets of a form by object name from "name=value" pairs, as a person
+// would: texts typed, numbers typed with the box's own decimals, list items
+// chosen by their label.
+inline void fillForm(QWidget *form, const QStringList &pairs)
+{
+    for (const QString &pair : pairs) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0);
+        const QString value = pair.section(QLatin1Char('='), 1);
+        QWidget *widget = form->findChild<QWidget *>(name);
+        QVERIFY2(widget, qPrintable(name));
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            edit->clear();
+            if (!value.isEmpty()) QTest::keyClicks(edit, value);
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            choose(combo, value);
+        } else if (auto *number = qobject_cast<QDoubleSpinBox *>(widget)) {
+            typeNumber(number, value.toDouble(), number->decimals());
+        } else {
+            typeNumber(widget, value.toDouble());
+        }
+    }
+}
+
+// Grabs a desk as painted and saves it beside the test program
+// (screenshots/) and in `folder`, to be looked at; checks first that the
+// theme reached it (its corner is dark in the dark theme).
+inline void saveDeskShot(QWidget *desk, const QString &name, bool dark, const QString &folder)
+{
+    dropDeskToasts(desk);
+    QTest::qWait(50);
+    const QImage shot = desk->grab().toImage();
+    QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
+    const QString file = QStringLiteral("desk-%1-%2.png").arg(name, dark ? "dark" : "light");
+    for (const QString &where : {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")), folder}) {
+        QDir().mkpath(where);
+        QVERIFY(shot.save(QDir(where).filePath(file)));
+    }
 }
 
 class DeskFixture {

@@ -33,6 +33,15 @@ void fill(DeskFixture &f, const DeskInput &input, const QString &text)
     }
 }
 
+// A gate: a two-item choice whose first item signs the entry off and whose
+// second blocks it.
+const DeskInput *gateInput(const DeskSpec &spec)
+{
+    for (const DeskInput &input : spec.inputs)
+        if (input.kind == DeskInputKind::Choice && input.values == QStringList{"true", "false"}) return &input;
+    return nullptr;
+}
+
 void fillRequired(DeskFixture &f, const DeskSpec &spec, const QString &tag)
 {
     for (const DeskInput *input : requiredInputs(spec))
@@ -49,6 +58,8 @@ private slots:
     void everyDesk();
     void blankRequiredInput_data();
     void blankRequiredInput();
+    void blockedGate_data();
+    void blockedGate();
     void viewOnlyOperator_data();
     void viewOnlyOperator();
     void searchKeepsStoredOrder();
@@ -89,9 +100,10 @@ void TestDeskEngine::everyDesk()
     const QString reference = f.cell(0, 0);
     QVERIFY2(reference != f.cell(1, 0), qPrintable(reference));
     QVERIFY2(toast.value(0).endsWith(reference), qPrintable(toast.join(QLatin1Char('|'))));
+    // (A desk may store a text upper-cased, as a number plate.)
     bool listed = false;
     for (int c = 0; c < int(spec.columns.size()); ++c)
-        listed = listed || f.cell(0, c).contains(QStringLiteral("Second"));
+        listed = listed || f.cell(0, c).contains(QStringLiteral("Second"), Qt::CaseInsensitive);
     QVERIFY2(listed, "the new record's typed text is in its row");
     for (const DeskInput &input : spec.inputs) {
         auto *edit = f.input<QLineEdit>(input.name);
@@ -138,6 +150,40 @@ void TestDeskEngine::blankRequiredInput()
         if (each.name == input || !each.required) continue;
         if (auto *edit = f.input<QLineEdit>(each.name)) QVERIFY(edit->text().startsWith(QStringLiteral("Typed")));
     }
+}
+
+void TestDeskEngine::blockedGate_data()
+{
+    QTest::addColumn<QString>("desk");
+    for (const DeskSpec *spec : declaredDesks())
+        if (gateInput(*spec)) QTest::newRow(qPrintable(spec->name)) << spec->name;
+}
+
+// The blocking item alone refuses the entry, in the gate's own words, and
+// stores nothing; the signed-off item with the same form saves it.
+void TestDeskEngine::blockedGate()
+{
+    QFETCH(QString, desk);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    auto *gate = f.input<QComboBox>(gateInput(spec)->name);
+    QVERIFY(gate);
+    QCOMPARE(gate->currentIndex(), 0);
+    fillRequired(f, spec, QStringLiteral("Gated"));
+    gate->setCurrentIndex(1);
+    f.clickPrimary();
+    const QStringList toast = deskToast(f.dialog());
+    QCOMPARE(toast.size(), 2);
+    QVERIFY2(toast.value(0).contains(QStringLiteral("Blocked")), qPrintable(toast.value(0)));
+    QVERIFY2(toast.value(1).contains(QStringLiteral(" Blocked: ")), qPrintable(toast.value(1)));
+    f.dialog()->reload();
+    QCOMPARE(f.rows(), 0);
+    QCOMPARE(gate->currentIndex(), 1);
+    gate->setCurrentIndex(0);
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
 }
 
 void TestDeskEngine::viewOnlyOperator_data()

@@ -26,26 +26,6 @@ const QString kContainers = QStringLiteral("returnable_containers");
 const QString kBanquets = QStringLiteral("banquet_event_orders");
 const QString kContracts = QStringLiteral("amc_service_contracts");
 
-// Sets a spin box to a value as a person would: select all, type it.
-void typeNumber(QWidget *spin, double value, int decimals = 0)
-{
-    auto *box = qobject_cast<QAbstractSpinBox *>(spin);
-    QVERIFY(box);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, QString::number(value, 'f', decimals));
-    QTest::keyClick(box, Qt::Key_Tab);
-}
-
-void choose(QWidget *widget, const QString &label)
-{
-    auto *combo = qobject_cast<QComboBox *>(widget);
-    QVERIFY(combo);
-    const int index = combo->findText(label);
-    QVERIFY2(index >= 0, qPrintable(label));
-    combo->setCurrentIndex(index);
-}
-
 double drawerTotal(VaultDatabase *vault, const QString &type)
 {
     double total = 0;
@@ -353,17 +333,7 @@ void TestDeskFigures::screens()
         f.type(QStringLiteral("client"), QStringLiteral("Nakuru Mills"));
     }
     QCOMPARE(f.rows(), 2);
-    dropDeskToasts(f.dialog());
-    QTest::qWait(50);
-    const QImage shot = f.dialog()->grab().toImage();
-    // The theme reaches the desk: its corner is dark in the dark theme.
-    QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-    const QString name = QStringLiteral("desk-%1-%2.png").arg(desk, dark ? "dark" : "light");
-    for (const QString &folder : {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")),
-                                  QStringLiteral("/tmp/shots-57")}) {
-        QDir().mkpath(folder);
-        QVERIFY(shot.save(QDir(folder).filePath(name)));
-    }
+    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-57"));
     f.close();
     applyTheme(qApp, false);
 }

@@ -129,6 +129,8 @@ private slots:
 
     void routesByRole_data();
     void routesByRole();
+    void everyDeclaredDeskOpens_data();
+    void everyDeclaredDeskOpens();
 };
 
 void TestDeskRoutes::routesByRole_data()
@@ -228,6 +230,51 @@ void TestDeskRoutes::routesByRole()
         // Refused from the hub after the window made room for the desk: back on the hub.
         if (route == QLatin1String("hub")) QCOMPARE(m_window->currentPageKey(), QStringLiteral("modules"));
     }
+}
+
+void TestDeskRoutes::everyDeclaredDeskOpens_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("route");
+    for (const DeskSpec *spec : declaredDesks()) {
+        QTest::addRow("%s from the hub", qPrintable(spec->name)) << spec->name << "hub";
+        if (!spec->shortcutKey.isEmpty())
+            QTest::addRow("%s by its shortcut", qPrintable(spec->name)) << spec->name << "shortcut";
+    }
+}
+
+// Each declared desk is reached the way an owner reaches it: its hub entry,
+// and its business shortcut where it has one, open that desk and no other.
+void TestDeskRoutes::everyDeclaredDeskOpens()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, route);
+    becomeRole(QStringLiteral("owner"), {});
+    openWindow();
+    const DeskSpec *spec = declaredDesk(desk);
+    QVERIFY(spec);
+    QString opened;
+    auto *timer = new QTimer(m_window.get());
+    timer->setInterval(5);
+    connect(timer, &QTimer::timeout, m_window.get(), [&, timer]() {
+        auto *dialog = m_window->findChild<DeskDialog *>();
+        if (!dialog || !dialog->isVisible()) return;
+        timer->stop();
+        opened = dialog->spec().name;
+        dialog->reject();
+    });
+    timer->start();
+    if (route == QLatin1String("hub")) {
+        auto *hub = static_cast<IndustryHubPage *>(m_window->page(QStringLiteral("modules")));
+        hub->refresh();
+        QVERIFY(hub->launchModuleByKey(spec->hubKey));
+    } else {
+        m_window->launchBusinessShortcut(spec->shortcutKey);
+    }
+    QTest::qWait(20);
+    timer->stop();
+    timer->deleteLater();
+    QCOMPARE(opened, desk);
 }
 
 QTEST_MAIN(TestDeskRoutes)

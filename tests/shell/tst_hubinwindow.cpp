@@ -4,6 +4,7 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "desks/engine/DeskSpec.h"
 #include "pages/hub/IndustryHubPage.h"
 #include "platform/business/BusinessTypes.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -53,11 +54,14 @@ private slots:
         QStringList keys;
         for (const IndustryModule &m : hub()->modules())
             keys.append(m.key);
-        QCOMPARE(keys, (QStringList{QStringLiteral("pos_openAmcServiceContractsDialog"),
-                                    QStringLiteral("pos_openBanquetEventOrdersDialog"),
-                                    QStringLiteral("pos_openCashDrawerSafeDropDialog"),
-                                    QStringLiteral("pos_openReturnableContainersDialog"),
-                                    QStringLiteral("pos_openPosReturnWizardDialog")}));
+        // The till's own two register desks and every declared desk, each once.
+        QStringList expected{QStringLiteral("pos_openCashDrawerSafeDropDialog"),
+                             QStringLiteral("pos_openPosReturnWizardDialog")};
+        for (const DeskSpec *spec : declaredDesks())
+            expected.append(spec->hubKey);
+        keys.sort();
+        expected.sort();
+        QCOMPARE(keys, expected);
         QVERIFY(hub()->searchBox()->hasFocus());
     }
 

@@ -47,6 +47,7 @@ Frame frameOf(DeskLayout layout)
     case DeskLayout::SubtlePanel:
         return {{24, 20, 24, 20}, {14, 12, 14, 12}, 8};
     case DeskLayout::BareRow:
+    case DeskLayout::GateRow:
         return {{20, 18, 20, 18}, {0, 0, 0, 0}, 12};
     default:
         return {{24, 22, 24, 20}, {16, 12, 16, 12}, 8};
@@ -87,6 +88,7 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         auto *spin = new QDoubleSpinBox(parent);
         spin->setDecimals(input.decimals);
         spin->setRange(input.minimum, input.maximum);
+        if (input.step > 0) spin->setSingleStep(input.step);
         spin->setValue(input.value);
         spin->setPrefix(deskWithCurrency(input.prefix, currency));
         spin->setSuffix(input.suffix);
@@ -197,6 +199,7 @@ void DeskDialog::buildHeader(QVBoxLayout *root)
         break;
     }
     case DeskLayout::BareRow:
+    case DeskLayout::GateRow:
         break;
     default: {
         auto *title = new QLabel(m_spec.heading, this);
@@ -214,7 +217,8 @@ QWidget *DeskDialog::buildForm()
     auto *box = new QFrame(this);
     box->setObjectName(m_spec.layout == DeskLayout::SubtlePanel ? QStringLiteral("SubtlePanel")
                                                                 : QStringLiteral("Card"));
-    if (m_spec.layout == DeskLayout::BareRow) box->setObjectName(QStringLiteral("TransparentWrap"));
+    if (m_spec.layout == DeskLayout::BareRow || m_spec.layout == DeskLayout::GateRow)
+        box->setObjectName(QStringLiteral("TransparentWrap"));
 
     m_primary = new QPushButton(m_spec.buttonCaption, box);
     m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
@@ -250,6 +254,8 @@ QWidget *DeskDialog::buildForm()
             }
             cellAt(input.row, column, input.span)->addWidget(m_inputs[i], 1);
         }
+        for (const DeskLiveLabel &live : m_spec.liveLabels)
+            grid->addWidget(makeLiveLabel(live, box), live.row, live.column, 1, live.span);
         cellAt(m_spec.buttonRow, m_spec.buttonColumn, m_spec.buttonSpan)->addWidget(m_primary, 0, Qt::AlignRight);
         grid->setColumnStretch(1, 1);
         grid->setColumnStretch(3, 1);
@@ -281,6 +287,8 @@ QWidget *DeskDialog::buildForm()
             lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
             stretch[input.row] += input.stretch;
         }
+        for (const DeskLiveLabel &live : m_spec.liveLabels)
+            lineAt(live.row)->addWidget(makeLiveLabel(live, box), 1);
         lineAt(m_spec.buttonRow)->addWidget(m_primary);
         for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
             // A row of fixed widths sits at the right, under the button's column.
@@ -288,7 +296,44 @@ QWidget *DeskDialog::buildForm()
             rows->addLayout(it.value());
         }
     }
+    if (!m_liveLabels.empty()) {
+        // Each label is the figure of what is typed now, so every edit redraws them.
+        for (QWidget *widget : m_inputs) {
+            if (auto *edit = qobject_cast<QLineEdit *>(widget))
+                connect(edit, &QLineEdit::textChanged, this, [this] { updateLiveLabels(); });
+            else if (auto *combo = qobject_cast<QComboBox *>(widget))
+                connect(combo, &QComboBox::currentTextChanged, this, [this] { updateLiveLabels(); });
+            else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+                connect(spin, &QSpinBox::valueChanged, this, [this] { updateLiveLabels(); });
+            else if (auto *number = qobject_cast<QDoubleSpinBox *>(widget))
+                connect(number, &QDoubleSpinBox::valueChanged, this, [this] { updateLiveLabels(); });
+        }
+        updateLiveLabels();
+    }
     return box;
+}
+
+QLabel *DeskDialog::makeLiveLabel(const DeskLiveLabel &live, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(live.name);
+    if (!live.style.isEmpty()) label->setStyleSheet(live.style);
+    m_liveLabels.push_back(label);
+    return label;
+}
+
+void DeskDialog::updateLiveLabels()
+{
+    const DeskForm form = readForm(m_spec.inputs, m_inputs);
+    for (size_t i = 0; i < m_liveLabels.size() && i < m_spec.liveLabels.size(); ++i)
+        m_liveLabels[i]->setText(m_spec.liveLabels[i].text(form, m_scope));
+}
+
+QLabel *DeskDialog::liveLabel(const QString &name) const
+{
+    for (QLabel *label : m_liveLabels)
+        if (label->objectName() == name) return label;
+    return nullptr;
 }
 
 void DeskDialog::buildTable(QVBoxLayout *root)

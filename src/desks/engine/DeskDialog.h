@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -60,6 +61,8 @@ public:
     DeskReply runRowAction(int visibleRow, int action);
     // Reads the family again.
     void reload();
+    // A live label of the form, by its name.
+    QLabel *liveLabel(const QString &name) const;
 
 private:
     void buildHeader(QVBoxLayout *root);
@@ -67,6 +70,8 @@ private:
     void buildTable(QVBoxLayout *root);
     void announce(const DeskReply &reply);
     void runRefreshes();
+    QLabel *makeLiveLabel(const DeskLiveLabel &live, QWidget *parent);
+    void updateLiveLabels();
 
     QWidget *m_owner = nullptr;
     VaultDatabase *m_vault = nullptr;
@@ -79,6 +84,7 @@ private:
     DeskActionDelegate *m_delegate = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_primary = nullptr;
+    std::vector<QLabel *> m_liveLabels;
 };
 
 // Checks the operator's rights and runs the desk (embedded in the main

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct DeskInput {
     int stretch = 0;
     bool clearedOnSuccess = false;
     bool required = false; // the operation refuses it blank; in a question the desk does
+    double step = 0;       // a number's single step; 0: the spin box's own
 };
 
 struct DeskColumn {
@@ -146,6 +148,17 @@ public:
                           int action, const DeskForm &answers) const = 0;
 };
 
+// A label of the form that shows a figure of what is typed, worked out again
+// whenever an input changes; it never reads the vault.
+struct DeskLiveLabel {
+    QString name;
+    int row = 0;
+    int column = 0;
+    int span = 1;
+    QString style;
+    std::function<QString(const DeskForm &, const DeskScope &)> text;
+};
+
 struct DeskSpec {
     QString name;        // the block's name, unique over every table
     QString hubKey;      // the industry hub's module key
@@ -178,6 +191,7 @@ struct DeskSpec {
     std::vector<DeskRowAction> actions;
     QString actionHeader = QStringLiteral("Action");
     const DeskBinding *binding = nullptr;
+    std::vector<DeskLiveLabel> liveLabels;
 };
 
 // Every desk the table files declare, in table order.

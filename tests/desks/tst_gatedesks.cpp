@@ -1,0 +1,385 @@
+// The till's gate desks as an operator meets them: the figures a row shows
+// (worked with the floors the workflows bill with) and the gates that refuse,
+// the second steps run from a row with the evidence and figures they ask
+// for, and the card desk's live bill. Screens of a row desk, a two-step desk
+// and a card desk in both themes are saved to be looked at.
+#include "DeskFixture.h"
+
+#include "records/Documents.h"
+#include "uikit/Theme.h"
+
+#include <QDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+// "column=text" pairs: each cell of the first row as it must read.
+void compareCells(const DeskFixture &f, const QStringList &cells)
+{
+    for (const QString &pair : cells) {
+        const int column = pair.section(QLatin1Char('='), 0, 0).toInt();
+        QCOMPARE(f.cell(0, column), pair.section(QLatin1Char('='), 1));
+    }
+}
+
+// The document a cell names after its "✓ " mark, as the vault stored it.
+FinancialDocument documentIn(const DeskFixture &f, const QString &cell)
+{
+    FinancialDocument doc;
+    QString number = cell;
+    number.remove(QStringLiteral("✓ "));
+    number = number.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('/'), 0, 0).trimmed();
+    f.vault()->findDocumentByNumber(f.vault()->currentTenantId(), number, &doc);
+    return doc;
+}
+
+// The answers a person would give a row action's question, as the form
+// hands them on: the typed pairs, the rest as the question preset them.
+DeskForm answersFor(const DeskQuestion &question, const QStringList &pairs)
+{
+    DeskForm form;
+    for (const DeskInput &input : question.inputs) {
+        QVariant value;
+        if (input.kind == DeskInputKind::Integer || input.kind == DeskInputKind::Number)
+            value = input.value;
+        else if (input.kind == DeskInputKind::Text)
+            value = input.initial;
+        else
+            value = input.values.isEmpty() ? input.items.value(0) : input.values.value(0);
+        for (const QString &pair : pairs) {
+            if (pair.section(QLatin1Char('='), 0, 0) != input.name) continue;
+            const QString typed = pair.section(QLatin1Char('='), 1);
+            // A choice hands on the value of the label chosen.
+            const int chosen = int(input.items.indexOf(typed));
+            value = chosen >= 0 && chosen < input.values.size() ? input.values.value(chosen) : typed.trimmed();
+        }
+        form.values.push_back(value);
+    }
+    return form;
+}
+
+} // namespace
+
+class TestGateDesks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cellFigures_data();
+    void cellFigures();
+    void secondSteps_data();
+    void secondSteps();
+    void cohortBillFollowsTheForm();
+    void screens_data();
+    void screens();
+};
+
+void TestGateDesks::cellFigures_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("message");  // the toast's message begins with it
+    QTest::addColumn<QString>("document"); // "kind total payment" of the document in the last column
+    QTest::addColumn<int>("documentColumn");
+
+    const QStringList guest{QStringLiteral("guest=Otieno Family Safari")};
+    QTest::newRow("charter full to its seats") << "safari_vessel_manifests" << (guest + QStringList{"capacity=7", "pax=7"})
+                                               << true << QStringList{"2=7 / 7 seats", "3=KES 119,500"}
+                                               << "Receipt " << "receipt 119500 M-Pesa" << 4;
+    QTest::newRow("charter over its seats")
+        << "safari_vessel_manifests" << (guest + QStringList{"capacity=7", "pax=8"}) << false << QStringList{}
+        << "Manifest Capacity Gate Blocked: Booked passengers exceed licensed vessel/cruiser seat capacity." << ""
+        << 0;
+    QTest::newRow("charter levy on six seats, paid in cash")
+        << "safari_vessel_manifests" << (guest + QStringList{"tender=Cash"}) << true
+        << QStringList{"3=KES 105,000"} << "Receipt " << "receipt 105000 Cash" << 4;
+    QTest::newRow("rider hands in the whole COD")
+        << "rider_cod_remittance" << QStringList{"rider=Juma KMFA 221B", "merchant=Duka Online"} << true
+        << QStringList{"1=Juma KMFA 221B -> Duka Online", "2=KES 48,000", "4=KES 44,400"} << "Fee Receipt " << ""
+        << 0;
+    QTest::newRow("rider short of the COD")
+        << "rider_cod_remittance" << QStringList{"rider=Juma KMFA 221B", "merchant=Duka Online", "remitted=45000"}
+        << false << QStringList{}
+        << "Rider COD Gate Blocked: Rider cash/M-Pesa remittance is short of gross COD collected." << "" << 0;
+    QTest::newRow("meter vend 1650 at 25 a kWh")
+        << "prepaid_kwh_token_vending" << QStringList{"unit=Block C Apt 12"} << true
+        << QStringList{"1=Block C Apt 12 (STS-3728-9901)", "2=60.0 kWh"} << "" << "" << 0;
+    QTest::newRow("ambulance billed to the insurer")
+        << "ambulance_dispatch" << QStringList{"patient=Jubilee Insurance · P. Wanjiku"} << true
+        << QStringList{"2=40 km · 100L O2", "3=KES 24,500"} << "Document " << "invoice 24500" << 4;
+    QTest::newRow("ambulance paid by the patient")
+        << "ambulance_dispatch"
+        << QStringList{"patient=P. Wanjiku", "km=0", "oxygen=0", "settlement=Direct Patient Receipt", "tender=Card"}
+        << true << QStringList{"3=KES 13,000"} << "Document " << "receipt 13000 Card" << 4;
+    QTest::newRow("barrier: a started hour counts whole")
+        << "car_park_barrier_desk" << QStringList{"plate=kdn 882l", "hours=2.01"} << true
+        << QStringList{"1=KDN 882L · hourly_visitor", "2=2.0 hrs", "3=KES 300"} << "Receipt " << "" << 0;
+    QTest::newRow("barrier: lost ticket whatever the hours")
+        << "car_park_barrier_desk" << QStringList{"plate=KDN 882L", "mode=Lost Ticket Penalty", "hours=9"} << true
+        << QStringList{"1=KDN 882L · lost_ticket_penalty", "3=KES 1,000"} << "Receipt " << "receipt 1000 M-Pesa"
+        << 4;
+    QTest::newRow("depot inside the free days bills the lift")
+        << "container_depot_demurrage" << QStringList{"consignee=Siginon Clearing", "yard=3", "free=4"} << true
+        << QStringList{"2=0d (3d total)", "3=KES 12,000"} << "Receipt " << "" << 0;
+    QTest::newRow("depot demurrage past the free days")
+        << "container_depot_demurrage" << QStringList{"consignee=Siginon Clearing"} << true
+        << QStringList{"2=5d (9d total)", "3=KES 54,500"} << "Receipt " << "" << 0;
+    QTest::newRow("depot without a release order")
+        << "container_depot_demurrage" << QStringList{"consignee=Siginon Clearing", "release="} << false
+        << QStringList{} << "ICD Gate-Out Blocked: Valid Customs Release Order" << "" << 0;
+    QTest::newRow("lab result above its own range")
+        << "diagnostic_lab_specimens"
+        << QStringList{"patient=Mary Atieno", "panel=Serum Potassium (3.5-5.1 mmol/L)", "result=6.8", "low=3.5",
+                       "high=5.1"}
+        << true << QStringList{"2=6.8 [HIGH / CRITICAL (H)]", "4=Pending Sign-Off"} << "Receipt " << "" << 0;
+    QTest::newRow("lab result on its low bound")
+        << "diagnostic_lab_specimens" << QStringList{"patient=Mary Atieno", "result=3.9"} << true
+        << QStringList{"2=3.9 [NORMAL]"} << "Receipt " << "" << 0;
+    QTest::newRow("lab result under its range")
+        << "diagnostic_lab_specimens" << QStringList{"patient=Mary Atieno", "result=3.8"} << true
+        << QStringList{"2=3.8 [LOW (L)]"} << "Receipt " << "" << 0;
+    QTest::newRow("bunkering at the desk's defaults")
+        << "marine_ship_bunkering" << QStringList{"client=MV Lamu Star IMO 9321"} << true
+        << QStringList{"3=KES 4,840,000"} << "Receipt " << "receipt 4840000 Bank Transfer" << 4;
+    QTest::newRow("charter flight at its half-hour floor")
+        << "charter_aviation_flight" << QStringList{"client=Mara Sky Safaris", "qty=0.5"} << true
+        << QStringList{"3=KES 90,000"} << "Receipt " << "" << 0;
+    QTest::newRow("fibre loss on its limit")
+        << "fiber_optic_osp" << QStringList{"client=Safaricom OSP", "reading=0.35"} << true
+        << QStringList{"2=0.35 dB/km ✓", "3=KES 1,700,000"} << "Receipt " << "" << 0;
+    QTest::newRow("fibre loss past its limit")
+        << "fiber_optic_osp" << QStringList{"client=Safaricom OSP", "reading=0.36"} << false << QStringList{}
+        << "Fiber OTDR Attenuation Gate Blocked:" << "" << 0;
+    QTest::newRow("transformer oil on its limit")
+        << "hv_transformer_oil" << QStringList{"client=KPLC Juja Substation", "reading=60"} << true
+        << QStringList{"2=60.0 kV ✓", "3=KES 420,000"} << "Receipt " << "" << 0;
+    QTest::newRow("transformer oil under its limit")
+        << "hv_transformer_oil" << QStringList{"client=KPLC Juja Substation", "reading=59.99"} << false
+        << QStringList{} << "HV Transformer Dielectric BDV Gate Blocked:" << "" << 0;
+    QTest::newRow("signed-off job without its reference")
+        << "kitchen_duct_cleaning" << QStringList{"client=Java House Kimathi St", "ref= "} << false << QStringList{}
+        << "NFPA-96" << "" << 0;
+}
+
+void TestGateDesks::cellFigures()
+{
+    QFETCH(QString, desk);
+    QFETCH(QStringList, inputs);
+    QFETCH(bool, saved);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, message);
+    QFETCH(QString, document);
+    QFETCH(int, documentColumn);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    fillForm(f.dialog(), inputs);
+    if (QTest::currentTestFailed()) return;
+    f.clickPrimary();
+    const QStringList toast = deskToast(f.dialog());
+    QVERIFY2(toast.value(1).startsWith(message), qPrintable(toast.join(QLatin1Char('|'))));
+    f.dialog()->reload();
+    QCOMPARE(f.rows(), saved ? 1 : 0);
+    if (!saved) {
+        // Refused: every input as it was typed.
+        for (const QString &pair : inputs)
+            if (auto *edit = f.dialog()->findChild<QLineEdit *>(pair.section(QLatin1Char('='), 0, 0)))
+                QCOMPARE(edit->text(), pair.section(QLatin1Char('='), 1));
+        return;
+    }
+    compareCells(f, cells);
+    if (!document.isEmpty()) {
+        const FinancialDocument doc = documentIn(f, f.cell(0, documentColumn));
+        const QStringList expected = document.split(QLatin1Char(' '));
+        QCOMPARE(doc.doc_type, expected.value(0));
+        QCOMPARE(doc.grand_total, expected.value(1).toDouble());
+        if (expected.size() > 2) QCOMPARE(doc.payment_method, expected.mid(2).join(QLatin1Char(' ')));
+    }
+}
+
+void TestGateDesks::secondSteps_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QStringList>("intake");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("actionText"); // after the step; "✓ doc" names the document issued
+    QTest::addColumn<QString>("document");   // "kind total" of that document; empty: none is issued
+    QTest::addColumn<QString>("again");      // the workflow's refusal of a second run on the same entry
+
+    QTest::newRow("lab result released by its signer")
+        << "diagnostic_lab_specimens" << QStringList{"patient=Mary Atieno"}
+        << QStringList{"signer=Dr. Amina Njeri KMLTTB/2291"} << true
+        << QStringList{"4=✓ Dr. Amina Njeri KMLTTB/2291"} << "✓ Released" << "" << "";
+    QTest::newRow("lab result without a signer")
+        << "diagnostic_lab_specimens" << QStringList{"patient=Mary Atieno"} << QStringList{"signer= "} << false
+        << QStringList{"4=Pending Sign-Off"} << "" << "" << "";
+    QTest::newRow("kit back clean")
+        << "studio_gear_rental" << QStringList{"client=Savannah Films"} << QStringList{} << true
+        << QStringList{"2=KES 54,000", "4=✓ Refund 30,000"} << "✓ CLEAN-REFUND" << ""
+        << "Studio rental STU-GER-0001 has already been returned and settled.";
+    QTest::newRow("kit back a day late and damaged")
+        << "studio_gear_rental" << QStringList{"client=Savannah Films"}
+        << QStringList{"late=1", "damage=2000", "tender=Cash"} << true << QStringList{"4=✓ Refund 5,500"}
+        << "✓ " << "receipt 24500" << "Studio rental STU-GER-0001 has already been returned and settled.";
+    QTest::newRow("room cleared clean by its warden")
+        << "student_hostel_rooms" << QStringList{"student=Brian Kiprono SCT/211"}
+        << QStringList{"warden=Warden M. Achieng"} << true << QStringList{"2=KES 32,500", "4=✓ Refund 5,000"}
+        << "✓ CLEAN-CAUTION-REFUND" << "" << "Hostel allocation HST-RM-0001 has already been cleared.";
+    QTest::newRow("room damage charged against the caution")
+        << "student_hostel_rooms" << QStringList{"student=Brian Kiprono SCT/211"}
+        << QStringList{"warden=Warden M. Achieng", "damage=1500"} << true << QStringList{"4=✓ Refund 3,500"}
+        << "✓ " << "receipt 1500" << "Hostel allocation HST-RM-0001 has already been cleared.";
+    QTest::newRow("room without a warden")
+        << "student_hostel_rooms" << QStringList{"student=Brian Kiprono SCT/211"} << QStringList{"warden="}
+        << false << QStringList{"4=Active Resident"} << "" << "" << "";
+    QTest::newRow("ward discharge bills the stay that happened")
+        << "medical_ward_admissions" << QStringList{"patient=Grace Mumbi"}
+        << QStringList{"days=6", "theatre=30000", "nursing=8000", "clinician=Dr. Achieng Otieno"} << true
+        << QStringList{"3=KES 77,000", "4=✓ By Dr. Achieng Otieno"} << "✓ " << "receipt 62000"
+        << "Ward admission WRD-ADM-0001 is already discharged and cleared.";
+    QTest::newRow("ward discharge invoiced to the insurer")
+        << "medical_ward_admissions" << QStringList{"patient=Grace Mumbi"}
+        << QStringList{"kind=Insurer Invoice", "clinician=Dr. Achieng Otieno"} << true
+        << QStringList{"3=KES 58,000"} << "✓ " << "invoice 43000"
+        << "Ward admission WRD-ADM-0001 is already discharged and cleared.";
+    QTest::newRow("ward deposit covers the bill")
+        << "medical_ward_admissions" << QStringList{"patient=Grace Mumbi", "deposit=60000"}
+        << QStringList{"clinician=Dr. Achieng Otieno"} << true << QStringList{"4=✓ By Dr. Achieng Otieno"}
+        << "✓ COVERED-BY-DEPOSIT" << "" << "Ward admission WRD-ADM-0001 is already discharged and cleared.";
+    QTest::newRow("ward discharge without a clinician")
+        << "medical_ward_admissions" << QStringList{"patient=Grace Mumbi"} << QStringList{"clinician= "} << false
+        << QStringList{"4=Admitted"} << "" << "" << "";
+}
+
+void TestGateDesks::secondSteps()
+{
+    QFETCH(QString, desk);
+    QFETCH(QStringList, intake);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, done);
+    QFETCH(QString, actionText);
+    QFETCH(QString, document);
+    QFETCH(QString, again);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    fillForm(f.dialog(), intake);
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    const QString pendingText = f.actionText(0);
+    const DeskSpec &spec = f.dialog()->spec();
+    const std::unique_ptr<DeskRows> before = spec.binding->load(*f.vault(), f.dialog()->scope());
+
+    f.answers.answer = answerWith([&](QDialog *d) { fillForm(d, answers); });
+    dropDeskToasts(f.dialog());
+    QVERIFY(f.clickRowButton(0, 0));
+    const QStringList toast = deskToast(f.dialog());
+    QFETCH(QStringList, cells);
+    compareCells(f, cells);
+    if (!done) {
+        // Refused before anything is written: the entry still waits, with its button.
+        QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")), qPrintable(toast.join(QLatin1Char('|'))));
+        QCOMPARE(f.actionText(0), pendingText);
+        f.answers.answer = {};
+        QVERIFY(f.clickRowButton(0, 0));
+        return;
+    }
+    QVERIFY2(toast.size() == 2 && !toast.value(0).contains(QStringLiteral("Blocked")),
+             qPrintable(toast.join(QLatin1Char('|'))));
+    QVERIFY2(f.actionText(0).startsWith(actionText), qPrintable(f.actionText(0)));
+    // Done: no button is left on the row.
+    QVERIFY(!f.clickRowButton(0, 0));
+    if (!document.isEmpty()) {
+        const FinancialDocument doc = documentIn(f, f.actionText(0));
+        QCOMPARE(doc.doc_type, document.section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(doc.grand_total, document.section(QLatin1Char(' '), 1).toDouble());
+        QVERIFY2(toast.value(1).endsWith(doc.doc_number), qPrintable(toast.value(1)));
+    }
+    if (!again.isEmpty()) {
+        // The same entry as it was drawn before the step: the vault refuses it and says why.
+        const DeskReply reply = spec.binding->act(*f.vault(), f.dialog()->scope(), *before, 0, 0,
+                                                  answersFor(spec.binding->question(*before, 0, 0, f.dialog()->scope()), answers));
+        QVERIFY(!reply.ok);
+        QVERIFY(reply.title.contains(QStringLiteral("Blocked")));
+        QCOMPARE(reply.message, again);
+    }
+}
+
+void TestGateDesks::cohortBillFollowsTheForm()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("osh_safety_training")));
+    QLabel *bill = f.dialog()->liveLabel(QStringLiteral("bill"));
+    QVERIFY(bill);
+    QCOMPARE(bill->text(), QStringLiteral("Calculated Total Cohort Bill: KES 130,000  (20 × KES 6,500)"));
+    fillForm(f.dialog(), {QStringLiteral("trainees=3"), QStringLiteral("fee=7250")});
+    QCOMPARE(bill->text(), QStringLiteral("Calculated Total Cohort Bill: KES 21,750  (3 × KES 7,250)"));
+    // The tender of a corporate client is a transfer unless the cashier says otherwise.
+    QCOMPARE(f.input<QComboBox>(QStringLiteral("tender"))->currentText(), QStringLiteral("Bank Transfer"));
+
+    fillForm(f.dialog(), {QStringLiteral("client=Savannah Logistics Ltd")});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 21,750"));
+    const FinancialDocument doc = documentIn(f, f.cell(0, 4));
+    QCOMPARE(doc.grand_total, 21750.0);
+    QCOMPARE(doc.payment_method, QStringLiteral("Bank Transfer"));
+    // Typing into the form again redraws the label and stores nothing.
+    fillForm(f.dialog(), {QStringLiteral("trainees=12")});
+    QCOMPARE(bill->text(), QStringLiteral("Calculated Total Cohort Bill: KES 87,000  (12 × KES 7,250)"));
+    f.dialog()->reload();
+    QCOMPARE(f.rows(), 1);
+}
+
+void TestGateDesks::screens_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<bool>("dark");
+    for (const char *desk : {"safari_vessel_manifests", "studio_gear_rental", "osh_safety_training"}) {
+        QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
+        QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
+    }
+}
+
+// Each desk with two entries (on the two-step desk one of them done), in both
+// themes; saved beside the test program (screenshots/) to be looked at.
+void TestGateDesks::screens()
+{
+    QFETCH(QString, desk);
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    f.answers.answer = answerWith({});
+    if (desk == QLatin1String("safari_vessel_manifests")) {
+        fillForm(f.dialog(), {QStringLiteral("guest=Otieno Family Safari"), QStringLiteral("pax=7")});
+        f.clickPrimary();
+        fillForm(f.dialog(), {QStringLiteral("guest=Lake Naivasha Birders")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("studio_gear_rental")) {
+        fillForm(f.dialog(), {QStringLiteral("client=Savannah Films")});
+        f.clickPrimary();
+        QVERIFY(f.clickRowButton(0, 0));
+        fillForm(f.dialog(), {QStringLiteral("client=Kilimani Wedding Crew")});
+        f.clickPrimary();
+    } else {
+        fillForm(f.dialog(), {QStringLiteral("client=Savannah Logistics Ltd")});
+        f.clickPrimary();
+        fillForm(f.dialog(), {QStringLiteral("client=Bidco Thika Plant"), QStringLiteral("trainees=45")});
+        f.clickPrimary();
+    }
+    QCOMPARE(f.rows(), 2);
+    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-60"));
+    f.close();
+    applyTheme(qApp, false);
+}
+
+QTEST_MAIN(TestGateDesks)
+#include "tst_gatedesks.moc"
