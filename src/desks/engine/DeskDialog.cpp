@@ -4,6 +4,8 @@
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskTableModel.h"
+#include "records/Parties.h"
+#include "records/StaffRecords.h"
 #include "records/access/Permissions.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -11,6 +13,7 @@
 #include "uikit/SharedWidgets.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -93,6 +96,14 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         widget = spin;
         break;
     }
+    case DeskInputKind::Date: {
+        // The day itself is set from the vault's clock once the form is built.
+        auto *date = new QDateEdit(parent);
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        widget = date;
+        break;
+    }
     }
     widget->setObjectName(input.name);
     widget->setProperty("deskInput", input.name);
@@ -102,8 +113,11 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
 DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidget *> &widgets)
 {
     DeskForm form;
-    for (size_t i = 0; i < inputs.size(); ++i)
+    for (size_t i = 0; i < inputs.size(); ++i) {
         form.values.push_back(deskInputValue(inputs[i], widgets[i]));
+        auto *combo = qobject_cast<const QComboBox *>(widgets[i]);
+        form.labels.push_back(combo ? combo->currentText().trimmed() : QString());
+    }
     return form;
 }
 
@@ -111,10 +125,17 @@ DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidge
 
 QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
 {
+    if (auto *date = qobject_cast<const QDateEdit *>(widget)) return date->date().toString(Qt::ISODate);
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) return edit->text().trimmed();
     if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
         // An editable combo takes what is typed; a choice the value of its label.
         if (input.kind == DeskInputKind::Choice) return combo->currentData().toString();
+        // The team gives the id of who is picked (none for a name that is not on it).
+        if (input.itemsFrom == QLatin1String("staff")) {
+            const int index = combo->findText(combo->currentText());
+            return index >= 0 && combo->itemText(index) == combo->currentText() ? combo->itemData(index).toString()
+                                                                                  : QString();
+        }
         return combo->currentText().trimmed();
     }
     if (auto *spin = qobject_cast<const QSpinBox *>(widget)) return spin->value();
@@ -150,6 +171,9 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     m_scope.currency = vault->loadTenantProfile().base_currency;
     if (m_scope.currency.isEmpty()) m_scope.currency = QStringLiteral("KES");
     m_scope.today = vault->today();
+    m_scope.owner = owner;
+    m_scope.dialog = this;
+    m_scope.questions = m_questions;
 
     setObjectName(QStringLiteral("DeskDialog"));
     setProperty("deskName", spec.name);
@@ -222,8 +246,10 @@ QWidget *DeskDialog::buildForm()
     setModuleActionRole(m_primary, ModuleActionRole::Write);
     connect(m_primary, &QPushButton::clicked, this, [this] { submit(); });
 
-    for (const DeskInput &input : m_spec.inputs)
+    for (const DeskInput &input : m_spec.inputs) {
         m_inputs.push_back(makeInput(input, m_scope.currency, box));
+        fillFromVault(input, m_inputs.back());
+    }
 
     if (deskLayoutIsGrid(m_spec.layout)) {
         // Label and field pairs; widgets that share a cell sit side by side in it.
@@ -287,6 +313,11 @@ QWidget *DeskDialog::buildForm()
             if (stretch.value(it.key()) == 0) it.value()->insertStretch(0, 1);
             rows->addLayout(it.value());
         }
+        // A desk whose button opens a form of its own shows the button alone, not an empty card.
+        if (m_spec.inputs.empty()) {
+            box->setObjectName(QStringLiteral("TransparentWrap"));
+            rows->setContentsMargins(0, 0, 0, 0);
+        }
     }
     return box;
 }
@@ -328,6 +359,32 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     }
     connect(m_search, &QLineEdit::textChanged, m_model, &DeskTableModel::setSearch);
     root->addWidget(m_table, 1);
+}
+
+void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
+{
+    if (auto *date = qobject_cast<QDateEdit *>(widget)) date->setDate(m_scope.today.addDays(qint64(input.value)));
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    if (!combo) return;
+    // A list may start at an item of its own ("10:00" among the day's slots).
+    if (!input.initial.isEmpty() && combo->findText(input.initial) >= 0)
+        combo->setCurrentIndex(combo->findText(input.initial));
+    if (input.itemsFrom.isEmpty()) return;
+    if (input.itemsFrom == QLatin1String("staff")) {
+        // The given items (e.g. "Any Available Specialist") stand first, with no id.
+        for (int i = 0; i < combo->count(); ++i)
+            combo->setItemData(i, QString());
+        for (const StaffMember &member : m_vault->listStaffMembers(m_scope.tenantId))
+            if (member.status == QLatin1String("active")) combo->addItem(member.name, member.id);
+    } else if (input.itemsFrom == QLatin1String("vendors")) {
+        const QString typed = combo->currentText();
+        combo->clear();
+        for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
+            combo->addItem(vendor.name, vendor.id);
+        // With no supplier yet the given text stands as a suggestion.
+        if (combo->count() == 0 && combo->isEditable()) combo->setEditText(typed.isEmpty() ? input.initial : typed);
+    }
+    if (combo->count() > 0 && combo->currentIndex() < 0) combo->setCurrentIndex(0);
 }
 
 QWidget *DeskDialog::input(const QString &name) const
@@ -388,6 +445,12 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
     }
     const DeskQuestion question = m_spec.binding->question(*rows, row, action, m_scope);
     DeskForm answers;
+    if (question.inputs.empty() && !question.title.isEmpty() &&
+        !m_questions->askYesNo(this, question.title, question.prompt)) {
+        // A question without a form is a confirmation; No leaves everything as it was.
+        reply.cancelled = true;
+        return reply;
+    }
     if (!question.inputs.empty()) {
         // One small form per action, run through the flow's questions.
         QDialog ask(this);
@@ -438,6 +501,13 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         }
     }
     reply = m_spec.binding->act(*m_vault, m_scope, *rows, row, action, answers);
+    if (reply.ok && reply.closesDesk) {
+        // Handed to the page: the desk closes and the page tells what it got.
+        runRefreshes();
+        accept();
+        if (m_owner) showToast(m_owner, reply.title, reply.message, false);
+        return reply;
+    }
     if (reply.ok) {
         // The table shows the record as the operation stored it.
         reload();
