@@ -402,6 +402,10 @@ void PosPage::buildCartCard(QFrame *card)
     registerRow->addWidget(m_recallButton, 1);
     registerRow->addWidget(m_returnButton, 1);
     layout->addLayout(registerRow);
+    // The desk buttons join once the shell says which desks are built.
+    m_deskRow = new QHBoxLayout;
+    m_deskRow->setSpacing(5);
+    layout->addLayout(m_deskRow);
     buildChangeReminder(card, layout);
 
     m_cartTable = new QTableWidget(0, 4, card);
