@@ -37,6 +37,10 @@ public:
     virtual bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) = 0;
     // Empties the cart after its goods went elsewhere (a layaway plan).
     virtual void emptyTillCart() = 0;
+    // Sends a WhatsApp message through the till's messaging gateway (its
+    // click-to-chat link when no Cloud API keys are set). False: the till
+    // has no gateway.
+    virtual bool sendTillWhatsApp(const QString &phone, const QString &message) = 0;
 };
 
 // The desks the shell can open from a page: `has` tells whether a desk of

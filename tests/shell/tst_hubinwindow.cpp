@@ -53,10 +53,14 @@ private slots:
         QStringList keys;
         for (const IndustryModule &m : hub()->modules())
             keys.append(m.key);
-        QCOMPARE(keys, (QStringList{QStringLiteral("pos_openAmcServiceContractsDialog"),
+        QCOMPARE(keys, (QStringList{QStringLiteral("pos_openLayawayDialog"),
+                                    QStringLiteral("pos_openExternalOutworkDialog"),
+                                    QStringLiteral("pos_openAmcServiceContractsDialog"),
                                     QStringLiteral("pos_openBanquetEventOrdersDialog"),
                                     QStringLiteral("pos_openCashDrawerSafeDropDialog"),
+                                    QStringLiteral("pos_openPromoVouchersDialog"),
                                     QStringLiteral("pos_openReturnableContainersDialog"),
+                                    QStringLiteral("pos_openAppointmentsDialog"),
                                     QStringLiteral("pos_openPosReturnWizardDialog")}));
         QVERIFY(hub()->searchBox()->hasFocus());
     }
@@ -73,7 +77,7 @@ private slots:
             }
         QVERIFY(toggle);
         toggle->click();
-        QCOMPARE(hub()->activeModuleKeys(), QStringList{QStringLiteral("pos_openAmcServiceContractsDialog")});
+        QCOMPARE(hub()->activeModuleKeys(), QStringList{QStringLiteral("pos_openLayawayDialog")});
         QCOMPARE(int(hub()->activeHubModules().size()), 1);
 
         // Opened from the hub: hosted in the window's module view while the desk is open.
@@ -83,8 +87,8 @@ private slots:
             m_window->closeEmbeddedModule();
             if (QWidget *modal = QApplication::activeModalWidget()) modal->close();
         });
-        QVERIFY(hub()->launchModuleByKey(QStringLiteral("pos_openAmcServiceContractsDialog")));
-        QTRY_COMPARE(hostedAs, QStringLiteral("hub:pos_openAmcServiceContractsDialog"));
+        QVERIFY(hub()->launchModuleByKey(QStringLiteral("pos_openLayawayDialog")));
+        QTRY_COMPARE(hostedAs, QStringLiteral("hub:pos_openLayawayDialog"));
     }
 };
 

@@ -8,17 +8,17 @@
 #include "FaultVfs.h"
 
 #include "data/sales/CartHandoffs.h"
+#include "data/tables/CatalogueSnapshot.h"
 #include "desks/pos/hooks/NewLayawayPlanDialog.h"
 #include "desks/pos/hooks/RegisterHooks.h"
-#include "data/tables/CatalogueSnapshot.h"
 #include "pages/pos/PosPage.h"
 #include "records/StaffRecords.h"
 
 #include "uikit/Theme.h"
 
 #include <QCompleter>
-#include <QDir>
 #include <QDateEdit>
+#include <QDir>
 #include <QRegularExpression>
 #include <QStringListModel>
 
@@ -28,6 +28,10 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
+
+// The appointments desk's row actions.
+constexpr int kWhatsApp = 0;
+constexpr int kCheckout = 1;
 
 // The till with a desk opened over it, as the till's desk button opens it.
 class RegisterDesk {
@@ -59,7 +63,10 @@ public:
     }
     void close() { m_dialog.reset(); }
     DeskDialog *dialog() const { return m_dialog.get(); }
-    template <class T> T *input(const QString &name) const { return qobject_cast<T *>(m_dialog->input(name)); }
+    template <class T> T *input(const QString &name) const
+    {
+        return qobject_cast<T *>(m_dialog->input(name));
+    }
     void type(const QString &name, const QString &text) const
     {
         if (auto *edit = input<QLineEdit>(name)) {
@@ -74,7 +81,10 @@ public:
             }
         }
     }
-    QString cell(int row, int column) const { return m_dialog->model()->index(row, column).data().toString(); }
+    QString cell(int row, int column) const
+    {
+        return m_dialog->model()->index(row, column).data().toString();
+    }
     int rows() const { return m_dialog->model()->rowCount(); }
     // Runs a row's action as its painted button does.
     DeskReply act(int row, int action) const { return m_dialog->runRowAction(row, action); }
@@ -151,6 +161,7 @@ private slots:
     void bookingSettledBySale_data();
     void bookingSettledBySale();
     void failedSaleLeavesBookingOpen();
+    void whatsAppConfirmation();
     void outworkBilledOnlyAfterReturn();
     void layawayFromCart();
     void layawayTopUpAndCancel();
@@ -171,11 +182,13 @@ void TestRegisterDesks::specialistClashes_data()
     QTest::newRow("overlap") << amina << amina << QStringLiteral("10:30") << true;
     QTest::newRow("touching end") << amina << amina << QStringLiteral("10:45") << false;
     QTest::newRow("same start") << amina << amina << QStringLiteral("10:00") << true;
-    QTest::newRow("names differing in case") << amina << QStringLiteral("AMINA OTIENO") << QStringLiteral("10:30")
-                                             << true;
-    QTest::newRow("another specialist") << amina << QStringLiteral("Brian Kip") << QStringLiteral("10:30") << false;
+    QTest::newRow("names differing in case")
+        << amina << QStringLiteral("AMINA OTIENO") << QStringLiteral("10:30") << true;
+    QTest::newRow("another specialist")
+        << amina << QStringLiteral("Brian Kip") << QStringLiteral("10:30") << false;
     QTest::newRow("any available") << QStringLiteral("Any Available Specialist")
-                                   << QStringLiteral("Any Available Specialist") << QStringLiteral("10:00") << false;
+                                   << QStringLiteral("Any Available Specialist") << QStringLiteral("10:00")
+                                   << false;
 }
 
 void TestRegisterDesks::specialistClashes()
@@ -198,7 +211,8 @@ void TestRegisterDesks::specialistClashes()
     const QStringList second = book(d, QStringLiteral("Jane K"), secondWith, secondSlot, 45);
     if (refused) {
         QCOMPARE(second.value(0), QStringLiteral("Booking Blocked"));
-        QVERIFY2(second.value(1).contains(QStringLiteral("10:00")) && second.value(1).contains(QStringLiteral("APT-0001")),
+        QVERIFY2(second.value(1).contains(QStringLiteral("10:00")) &&
+                     second.value(1).contains(QStringLiteral("APT-0001")),
                  qPrintable(second.value(1)));
         QCOMPARE(d.rows(), 1);
         // Everything typed stays for the next try.
@@ -232,10 +246,11 @@ void TestRegisterDesks::bookingSettledBySale()
     QVERIFY(d.open(QStringLiteral("service_appointments")));
     d.input<QDoubleSpinBox>(QStringLiteral("fee"))->setValue(2000);
     d.input<QDoubleSpinBox>(QStringLiteral("deposit"))->setValue(500);
-    book(d, QStringLiteral("Grace W"), QStringLiteral("Any Available Specialist"), QStringLiteral("11:00"), 60);
+    book(d, QStringLiteral("Grace W"), QStringLiteral("Any Available Specialist"), QStringLiteral("11:00"),
+         60);
     QCOMPARE(d.cell(0, 4), QStringLiteral("KES 1,500.00"));
 
-    const DeskReply loaded = d.act(0, 0);
+    const DeskReply loaded = d.act(0, kCheckout);
     QVERIFY2(loaded.ok, qPrintable(loaded.message));
     QCOMPARE(d.page()->cartLines().size(), std::size_t(1));
     QCOMPARE(d.page()->cartLines()[0].item.unit_price, 1500.0);
@@ -247,7 +262,7 @@ void TestRegisterDesks::bookingSettledBySale()
 
     if (loadTwice) {
         QVERIFY(d.open(QStringLiteral("service_appointments")));
-        const DeskReply again = d.act(0, 0);
+        const DeskReply again = d.act(0, kCheckout);
         QVERIFY(!again.ok);
         QVERIFY2(again.message.contains(QStringLiteral("already in the cart")), qPrintable(again.message));
         QCOMPARE(d.page()->cartLines().size(), std::size_t(1));
@@ -256,7 +271,7 @@ void TestRegisterDesks::bookingSettledBySale()
     QCOMPARE(d.booking(QStringLiteral("APT-0001")).status, status);
     if (sell) {
         QVERIFY(d.open(QStringLiteral("service_appointments")));
-        QVERIFY2(!d.act(0, 0).ok, "a checked-out booking is not offered again");
+        QVERIFY2(!d.act(0, kCheckout).ok, "a checked-out booking is not offered again");
     }
 }
 
@@ -265,8 +280,9 @@ void TestRegisterDesks::failedSaleLeavesBookingOpen()
     RegisterDesk d;
     QVERIFY(d.opened);
     QVERIFY(d.open(QStringLiteral("service_appointments")));
-    book(d, QStringLiteral("Grace W"), QStringLiteral("Any Available Specialist"), QStringLiteral("11:00"), 60);
-    QVERIFY(d.act(0, 0).ok);
+    book(d, QStringLiteral("Grace W"), QStringLiteral("Any Available Specialist"), QStringLiteral("11:00"),
+         60);
+    QVERIFY(d.act(0, kCheckout).ok);
     std::vector<CartLine> cart = d.page()->cartLines();
 
     // The sale fails while it writes: neither the sale nor the booking's change stays.
@@ -294,6 +310,28 @@ void TestRegisterDesks::failedSaleLeavesBookingOpen()
     QVERIFY2(failedOnce, "no write of the sale could be failed");
 }
 
+void TestRegisterDesks::whatsAppConfirmation()
+{
+    RegisterDesk d;
+    QVERIFY(d.opened);
+    QVERIFY(d.open(QStringLiteral("service_appointments")));
+    book(d, QStringLiteral("No Phone"), QStringLiteral("Any Available Specialist"), QStringLiteral("09:00"), 45);
+    d.type(QStringLiteral("phone"), QStringLiteral("0712345678"));
+    book(d, QStringLiteral("With Phone"), QStringLiteral("Any Available Specialist"), QStringLiteral("10:00"), 45);
+    const auto offered = [&](int row) {
+        return d.dialog()->model()->index(row, d.dialog()->model()->actionColumn())
+            .data(DeskTableModel::ActionMaskRole)
+            .toUInt();
+    };
+    QCOMPARE(offered(1), 1u << kCheckout);
+    QCOMPARE(offered(0), (1u << kWhatsApp) | (1u << kCheckout));
+    // A till without a messaging gateway says so instead of pretending it sent.
+    const DeskReply sent = d.act(0, kWhatsApp);
+    QVERIFY(!sent.ok);
+    QCOMPARE(sent.title, QStringLiteral("WhatsApp Not Set Up"));
+    QCOMPARE(d.booking(QStringLiteral("APT-0002")).status, QStringLiteral("booked"));
+}
+
 void TestRegisterDesks::outworkBilledOnlyAfterReturn()
 {
     RegisterDesk d;
@@ -309,18 +347,21 @@ void TestRegisterDesks::outworkBilledOnlyAfterReturn()
     QCOMPARE(d.cell(0, 2), QStringLiteral("Photochromic lens glazing\nDue: 2026-03-04"));
 
     // Sent out: only receiving is offered; loading refuses.
-    const quint32 sentOut = d.dialog()->model()->index(0, d.dialog()->model()->actionColumn())
+    const quint32 sentOut = d.dialog()
+                                ->model()
+                                ->index(0, d.dialog()->model()->actionColumn())
                                 .data(DeskTableModel::ActionMaskRole)
                                 .toUInt();
     QCOMPARE(sentOut, 1u);
-    QVERIFY(!outworkToCart(*d.vault(), d.dialog()->scope(), d.vault()->loadExternalOutworkOrders(kTillTenant)[0],
-                           DeskForm{})
+    QVERIFY(!outworkToCart(*d.vault(), d.dialog()->scope(),
+                           d.vault()->loadExternalOutworkOrders(kTillTenant)[0], DeskForm{})
                  .ok);
     QVERIFY(d.page()->cartLines().empty());
 
     const DeskReply received = d.act(0, 0);
     QVERIFY2(received.ok, qPrintable(received.message));
-    QVERIFY2(received.message.startsWith(QStringLiteral("Posted Vendor A/P BILL")), qPrintable(received.message));
+    QVERIFY2(received.message.startsWith(QStringLiteral("Posted Vendor A/P BILL")),
+             qPrintable(received.message));
     QVERIFY(d.cell(0, 4).startsWith(QStringLiteral("RETURNED · BILL")));
     QVERIFY(d.act(0, 1).ok);
     QCOMPARE(d.page()->tillCustomer().name, QStringLiteral("Walk-in Client"));
@@ -339,7 +380,8 @@ void TestRegisterDesks::layawayFromCart()
     line.item = d.vault()->catalogueSnapshot(kTillTenant)->rows[0];
     line.qty = 2;
     QString why;
-    QVERIFY(d.page()->takeHandoffLine(line, {QStringLiteral("Mama Njeri"), QString(), false, QString()}, &why));
+    QVERIFY(
+        d.page()->takeHandoffLine(line, {QStringLiteral("Mama Njeri"), QString(), false, QString()}, &why));
     const double due = d.page()->amountDue();
     QVERIFY(due > 0);
 
@@ -349,8 +391,10 @@ void TestRegisterDesks::layawayFromCart()
         auto *plan = qobject_cast<NewLayawayPlanDialog *>(dialog);
         if (!plan) return int(QDialog::Rejected);
         // The cart comes first, at the till's figure, with a quarter as deposit.
-        if (plan->sourceBox()->currentData().toString() != QLatin1String("__CART__")) return int(QDialog::Rejected);
-        if (dialog->findChild<QDoubleSpinBox *>(QStringLiteral("LayawayDeposit"))->value() != std::round(due * 0.25))
+        if (plan->sourceBox()->currentData().toString() != QLatin1String("__CART__"))
+            return int(QDialog::Rejected);
+        if (dialog->findChild<QDoubleSpinBox *>(QStringLiteral("LayawayDeposit"))->value() !=
+            std::round(due * 0.25))
             return int(QDialog::Rejected);
         summary = plan->summary()->text();
         plan->save();
@@ -367,7 +411,8 @@ void TestRegisterDesks::layawayFromCart()
     QCOMPARE(plan.total_amount, due);
     // Reserved: off the shelf while the plan runs.
     QCOMPARE(d.vault()->catalogueSnapshot(kTillTenant)->rows[0].stock_qty, 48.0);
-    QCOMPARE(d.page()->deskButton(QStringLiteral("layaway_plans"))->text(), QStringLiteral(" Lipa Pole Pole (1)"));
+    QCOMPARE(d.page()->deskButton(QStringLiteral("layaway_plans"))->text(),
+             QStringLiteral(" Lipa Pole Pole (1)"));
 }
 
 void TestRegisterDesks::layawayTopUpAndCancel()
@@ -460,7 +505,8 @@ void TestRegisterDesks::layawayProductSearch()
     // Another product keeps the deposit already proposed.
     QVERIFY(dialog.pickProduct(QStringLiteral("p-fan")));
     QCOMPARE(deposit->value(), 250.0);
-    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("LayawayDescription"))->text(), QStringLiteral("Standing Fan"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("LayawayDescription"))->text(),
+             QStringLiteral("Standing Fan"));
     deposit->setValue(2001);
     dialog.findChild<QLineEdit *>(QStringLiteral("LayawayCustomer"))->setText(QStringLiteral("Otieno"));
     dialog.save();
@@ -504,18 +550,24 @@ void TestRegisterDesks::deskButtonCounts()
 {
     RegisterDesk d;
     QVERIFY(d.opened);
-    QCOMPARE(d.page()->deskButton(QStringLiteral("service_appointments"))->text(), QStringLiteral(" Bookings (0)"));
+    QCOMPARE(d.page()->deskButton(QStringLiteral("service_appointments"))->text(),
+             QStringLiteral(" Bookings (0)"));
     QVERIFY(d.page()->deskButton(QStringLiteral("promotions_studio")));
     QVERIFY2(!d.page()->deskButton(QStringLiteral("job_cards")), "a desk not built has no button");
     QVERIFY(d.open(QStringLiteral("service_appointments")));
-    book(d, QStringLiteral("Grace W"), QStringLiteral("Any Available Specialist"), QStringLiteral("11:00"), 60);
-    book(d, QStringLiteral("Jane K"), QStringLiteral("Any Available Specialist"), QStringLiteral("12:00"), 60);
-    QCOMPARE(d.page()->deskButton(QStringLiteral("service_appointments"))->text(), QStringLiteral(" Bookings (2)"));
-    QCOMPARE(d.page()->deskButton(QStringLiteral("service_appointments"))->property("sd_orig_text").toString(),
+    book(d, QStringLiteral("Grace W"), QStringLiteral("Any Available Specialist"), QStringLiteral("11:00"),
+         60);
+    book(d, QStringLiteral("Jane K"), QStringLiteral("Any Available Specialist"), QStringLiteral("12:00"),
+         60);
+    QCOMPARE(d.page()->deskButton(QStringLiteral("service_appointments"))->text(),
              QStringLiteral(" Bookings (2)"));
-    QVERIFY(d.act(0, 0).ok);
+    QCOMPARE(
+        d.page()->deskButton(QStringLiteral("service_appointments"))->property("sd_orig_text").toString(),
+        QStringLiteral(" Bookings (2)"));
+    QVERIFY(d.act(0, kCheckout).ok);
     QVERIFY(d.sellForCash());
-    QCOMPARE(d.page()->deskButton(QStringLiteral("service_appointments"))->text(), QStringLiteral(" Bookings (1)"));
+    QCOMPARE(d.page()->deskButton(QStringLiteral("service_appointments"))->text(),
+             QStringLiteral(" Bookings (1)"));
 }
 
 void TestRegisterDesks::screens_data()
@@ -565,16 +617,18 @@ void TestRegisterDesks::screens()
         plan->show();
         QVERIFY(QTest::qWaitForWindowExposed(plan.get()));
         QVERIFY(plan->pickProduct(QStringLiteral("p-tv")));
-        plan->findChild<QLineEdit *>(QStringLiteral("LayawayCustomer"))->setText(QStringLiteral("Mama Njeri"));
+        plan->findChild<QLineEdit *>(QStringLiteral("LayawayCustomer"))
+            ->setText(QStringLiteral("Mama Njeri"));
         shown = plan.get();
     } else if (screen == QLatin1String("till")) {
         shown = d.page();
     } else {
         QVERIFY(d.open(screen));
         if (screen == QLatin1String("service_appointments")) {
-            book(d, QStringLiteral("Grace Wambui"), QStringLiteral("Amina Otieno"), QStringLiteral("10:00"), 45);
-            book(d, QStringLiteral("Jane Kariuki"), QStringLiteral("Any Available Specialist"), QStringLiteral("11:30"),
-                 90);
+            book(d, QStringLiteral("Grace Wambui"), QStringLiteral("Amina Otieno"), QStringLiteral("10:00"),
+                 45);
+            book(d, QStringLiteral("Jane Kariuki"), QStringLiteral("Any Available Specialist"),
+                 QStringLiteral("11:30"), 90);
         } else if (screen == QLatin1String("external_outwork")) {
             d.type(QStringLiteral("customer"), QStringLiteral("Peter Mwangi"));
             d.type(QStringLiteral("work"), QStringLiteral("Progressive photochromic lens glazing"));
@@ -600,7 +654,8 @@ void TestRegisterDesks::screens()
     QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
     const QString folder = QStringLiteral("/tmp/shots-58");
     QDir().mkpath(folder);
-    QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(screen, dark ? "dark" : "light"))));
+    QVERIFY(
+        shot.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(screen, dark ? "dark" : "light"))));
     plan.reset();
     d.close();
     applyTheme(qApp, false);

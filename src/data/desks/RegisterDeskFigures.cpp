@@ -39,7 +39,10 @@ int layawayPaidPercent(const LayawayPlan &plan)
     return int(std::clamp(percent, 0.0, 100.0) + 0.5);
 }
 
-double layawayBalanceDue(const LayawayPlan &plan) { return plan.balanceDue(); }
+double layawayBalanceDue(const LayawayPlan &plan)
+{
+    return plan.balanceDue();
+}
 
 QList<DocumentLineItem> layawayCartLines(const std::vector<CartLine> &cart, const QDate &today)
 {
@@ -60,7 +63,8 @@ QList<DocumentLineItem> layawayCartLines(const std::vector<CartLine> &cart, cons
     return lines;
 }
 
-DocumentLineItem layawayItemLine(const InventoryItem *product, const QString &name, double qty, double unitPrice)
+DocumentLineItem layawayItemLine(const InventoryItem *product, const QString &name, double qty,
+                                 double unitPrice)
 {
     DocumentLineItem line;
     if (product) {
@@ -77,7 +81,10 @@ DocumentLineItem layawayItemLine(const InventoryItem *product, const QString &na
     return line;
 }
 
-double layawayProposedDeposit(double price, double share) { return std::round(price * share); }
+double layawayProposedDeposit(double price, double share)
+{
+    return std::round(price * share);
+}
 
 double appointmentBalanceDue(const ServiceAppointment &appointment)
 {
@@ -95,7 +102,10 @@ bool appointmentOpen(const ServiceAppointment &appointment)
     return appointment.status == QLatin1String("booked") || appointment.status == QLatin1String("checked_in");
 }
 
-double outworkMargin(const ExternalOutworkOrder &order) { return order.customer_charge - order.vendor_cost; }
+double outworkMargin(const ExternalOutworkOrder &order)
+{
+    return order.customer_charge - order.vendor_cost;
+}
 
 QString outworkStatusText(const ExternalOutworkOrder &order)
 {
@@ -104,7 +114,10 @@ QString outworkStatusText(const ExternalOutworkOrder &order)
            (order.bill_ref_number.isEmpty() ? QStringLiteral("Ready") : order.bill_ref_number);
 }
 
-bool outworkSentOut(const ExternalOutworkOrder &order) { return order.status == QLatin1String("sent_out"); }
+bool outworkSentOut(const ExternalOutworkOrder &order)
+{
+    return order.status == QLatin1String("sent_out");
+}
 
 QString promoCodeText(const PromoVoucherRule &rule)
 {

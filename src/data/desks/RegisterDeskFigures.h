@@ -32,7 +32,8 @@ double layawayBalanceDue(const LayawayPlan &plan);
 QList<DocumentLineItem> layawayCartLines(const std::vector<CartLine> &cart, const QDate &today);
 // The one line of a plan for a product (`product` given) or a custom item:
 // a blank name reads "Lipa Mdogo Mdogo Item".
-DocumentLineItem layawayItemLine(const InventoryItem *product, const QString &name, double qty, double unitPrice);
+DocumentLineItem layawayItemLine(const InventoryItem *product, const QString &name, double qty,
+                                 double unitPrice);
 // A proposed deposit: `share` of the price in whole currency units.
 double layawayProposedDeposit(double price, double share);
 
@@ -58,8 +59,8 @@ bool promoRuleLive(const PromoVoucherRule &rule, const QDate &today);
 QString promoStatusText(const PromoVoucherRule &rule, const QDate &today);
 
 // The counts on the till's desk buttons.
-int openLayawayCount(const std::vector<LayawayPlan> &plans);       // "active"
-int openAppointmentCount(const std::vector<ServiceAppointment> &); // booked or checked in
+int openLayawayCount(const std::vector<LayawayPlan> &plans);             // "active"
+int openAppointmentCount(const std::vector<ServiceAppointment> &);       // booked or checked in
 int containersStillOut(const std::vector<ReturnableContainer> &records); // shells and crates not back
 
 } // namespace solvanta

@@ -19,8 +19,8 @@ public:
     virtual ~CartHandoffPort() = default;
     // Settles every handed-off line of `cart` in `scope`; false (with why)
     // when one is no longer open, which refuses the whole sale.
-    virtual bool settleCartHandoffs(WriteScope &scope, const QString &tenantId, const std::vector<CartLine> &cart,
-                                    QString *error) = 0;
+    virtual bool settleCartHandoffs(WriteScope &scope, const QString &tenantId,
+                                    const std::vector<CartLine> &cart, QString *error) = 0;
 };
 
 } // namespace solvanta

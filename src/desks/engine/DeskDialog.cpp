@@ -133,8 +133,8 @@ QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
         // The team gives the id of who is picked (none for a name that is not on it).
         if (input.itemsFrom == QLatin1String("staff")) {
             const int index = combo->findText(combo->currentText());
-            return index >= 0 && combo->itemText(index) == combo->currentText() ? combo->itemData(index).toString()
-                                                                                  : QString();
+            const bool listed = index >= 0 && combo->itemText(index) == combo->currentText();
+            return listed ? combo->itemData(index).toString() : QString();
         }
         return combo->currentText().trimmed();
     }
@@ -363,7 +363,8 @@ void DeskDialog::buildTable(QVBoxLayout *root)
 
 void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
 {
-    if (auto *date = qobject_cast<QDateEdit *>(widget)) date->setDate(m_scope.today.addDays(qint64(input.value)));
+    if (auto *date = qobject_cast<QDateEdit *>(widget))
+        date->setDate(m_scope.today.addDays(qint64(input.value)));
     auto *combo = qobject_cast<QComboBox *>(widget);
     if (!combo) return;
     // A list may start at an item of its own ("10:00" among the day's slots).
@@ -382,7 +383,8 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
         for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
             combo->addItem(vendor.name, vendor.id);
         // With no supplier yet the given text stands as a suggestion.
-        if (combo->count() == 0 && combo->isEditable()) combo->setEditText(typed.isEmpty() ? input.initial : typed);
+        if (combo->count() == 0 && combo->isEditable())
+            combo->setEditText(typed.isEmpty() ? input.initial : typed);
     }
     if (combo->count() > 0 && combo->currentIndex() < 0) combo->setCurrentIndex(0);
 }

@@ -405,11 +405,11 @@ void PosPage::renderCart()
 
 bool PosPage::handedOverLine(int row)
 {
-    if (m_cartLines[std::size_t(row)].handoff_id.isEmpty()) return false;
+    const CartLine &line = m_cartLines[std::size_t(row)];
+    if (line.handoff_id.isEmpty()) return false;
     // The sale settles the booking or order once: a second unit would bill it twice.
     showToast(this, QStringLiteral("One Line, One Job"),
-              QStringLiteral("%1 is sold once; its price is set on its desk.").arg(m_cartLines[std::size_t(row)].item.name),
-              true);
+              QStringLiteral("%1 is sold once; its price is set on its desk.").arg(line.item.name), true);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "pages/pos/PosPage.h"
 #include "records/Plans.h"
 #include "records/SalesModules.h"
+#include "services/payments/IntegrationGateway.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
 
@@ -29,7 +30,8 @@ struct DeskButton {
 // In the till's order; desks not built yet (tables, job cards, dispatch) have no button.
 constexpr DeskButton kDeskButtons[] = {
     {"layaway_plans", " Lipa Pole Pole (%1)", 0xF274, "#059669",
-     "Lipa Pole Pole (Layaway / Installments) — Reserve cart items, collect partial Cash/M-Pesa deposits & release "
+     "Lipa Pole Pole (Layaway / Installments) — Reserve cart items, collect partial Cash/M-Pesa deposits & "
+     "release "
      "goods on completion"},
     {"returnable_containers", " Empties / Gas (%1)", 0xF2F1, "#0D9488",
      "Returnable Crates, LPG Gas Cylinder Shells (6kg / 13kg) & Water Bottle Deposits"},
@@ -60,7 +62,8 @@ bool PosPage::takeHandoffLine(const CartLine &line, const TillCustomer &customer
         return false;
     }
     for (const CartLine &held : m_cartLines) {
-        if (!line.handoff_id.isEmpty() && held.handoff_kind == line.handoff_kind && held.handoff_id == line.handoff_id) {
+        if (!line.handoff_id.isEmpty() && held.handoff_kind == line.handoff_kind &&
+            held.handoff_id == line.handoff_id) {
             // One sale settles it once; a second line would bill the customer twice.
             if (why) *why = line.item.name + QStringLiteral(" is already in the cart.");
             return false;
@@ -84,6 +87,14 @@ void PosPage::emptyTillCart()
     m_cartLines.clear();
     renderCart();
     saveCartDraft();
+}
+
+bool PosPage::sendTillWhatsApp(const QString &phone, const QString &message)
+{
+    if (!m_gateway) return false;
+    // The gateway reports what it did on its own; the desk only asks it to send.
+    m_gateway->sendWhatsApp(phone, message, true, [](bool, const QString &, const QString &) {});
+    return true;
 }
 
 void PosPage::setDeskLauncher(const DeskLauncher &launcher)
@@ -121,13 +132,16 @@ void PosPage::refreshDeskBadges()
     if (!m_vault) return;
     const QString tenant = tenantId();
     if (QPushButton *b = m_deskButtons.value(QStringLiteral("layaway_plans")))
-        setCaption(b, QStringLiteral(" Lipa Pole Pole (%1)").arg(openLayawayCount(m_vault->loadLayawayPlans(tenant))));
+        setCaption(
+            b,
+            QStringLiteral(" Lipa Pole Pole (%1)").arg(openLayawayCount(m_vault->loadLayawayPlans(tenant))));
     if (QPushButton *b = m_deskButtons.value(QStringLiteral("returnable_containers"))) {
         setCaption(b, QStringLiteral(" Empties / Gas (%1)")
                           .arg(containersStillOut(m_vault->loadReturnableContainers(tenant))));
     }
     if (QPushButton *b = m_deskButtons.value(QStringLiteral("service_appointments")))
-        setCaption(b, QStringLiteral(" Bookings (%1)").arg(openAppointmentCount(m_vault->loadServiceAppointments(tenant))));
+        setCaption(b, QStringLiteral(" Bookings (%1)")
+                          .arg(openAppointmentCount(m_vault->loadServiceAppointments(tenant))));
 }
 
 } // namespace solvanta

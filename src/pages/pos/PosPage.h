@@ -95,6 +95,7 @@ public:
     TillCustomer tillCustomer() const override;
     bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) override;
     void emptyTillCart() override;
+    bool sendTillWhatsApp(const QString &phone, const QString &message) override;
     // The desks the till's desk buttons open; a button whose desk is not
     // built is not shown.
     void setDeskLauncher(const DeskLauncher &launcher);

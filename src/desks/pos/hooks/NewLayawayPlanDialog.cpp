@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "data/desks/RegisterDeskFigures.h"
 #include "data/tables/CatalogueSnapshot.h"
+#include "desks/engine/DeskBinding.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
@@ -30,12 +31,6 @@ constexpr char kProduct[] = "__PRODUCT__";
 // Enough to pick from; a longer list only means typing one more letter.
 constexpr int kSuggestions = 40;
 
-QString money(double value)
-{
-    static const QLocale english(QLocale::English, QLocale::AnyScript, QLocale::AnyTerritory);
-    return english.toString(value, 'f', 2);
-}
-
 QDoubleSpinBox *amountBox(double lo, double hi, int decimals, const QString &prefix, QWidget *parent)
 {
     auto *box = new QDoubleSpinBox(parent);
@@ -61,9 +56,10 @@ NewLayawayPlanDialog::NewLayawayPlanDialog(VaultDatabase &vault, const DeskScope
     auto *title = new QLabel(QStringLiteral("Start a New Lipa Mdogo Mdogo / Layaway Plan"), this);
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; background: transparent;"));
     root->addWidget(title);
-    auto *caption = new QLabel(QStringLiteral("Select an item from your inventory, use your current POS cart, or type "
-                                              "any custom item & price."),
-                               this);
+    auto *caption =
+        new QLabel(QStringLiteral("Select an item from your inventory, use your current POS cart, or type "
+                                  "any custom item & price."),
+                   this);
     caption->setObjectName(QStringLiteral("Caption"));
     caption->setWordWrap(true);
     root->addWidget(caption);
@@ -86,9 +82,10 @@ NewLayawayPlanDialog::NewLayawayPlanDialog(VaultDatabase &vault, const DeskScope
     if (!cart.empty())
         m_source->addItem(QStringLiteral("Current POS Cart (%1 item(s) · %2 %3)")
                               .arg(cart.size())
-                              .arg(currency, money(m_till->tillAmountDue())),
+                              .arg(currency, deskMoney(m_till->tillAmountDue(), 2, m_scope.locale)),
                           QString::fromLatin1(kCart));
-    m_source->addItem(QStringLiteral("Custom Item / Phone / Asset (Enter below)"), QString::fromLatin1(kCustom));
+    m_source->addItem(QStringLiteral("Custom Item / Phone / Asset (Enter below)"),
+                      QString::fromLatin1(kCustom));
     m_source->addItem(QStringLiteral("Catalogue Product (search below)"), QString::fromLatin1(kProduct));
     m_search = new QLineEdit(grid);
     m_search->setObjectName(QStringLiteral("LayawayProductSearch"));
@@ -152,9 +149,10 @@ NewLayawayPlanDialog::NewLayawayPlanDialog(VaultDatabase &vault, const DeskScope
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("LayawaySummary"));
     m_summary->setWordWrap(true);
-    m_summary->setStyleSheet(QStringLiteral(
-        "QLabel { background: rgba(16, 185, 129, 0.12); color: #065F46; border: 1px solid rgba(16, 185, 129, 0.35); "
-        "border-radius: 10px; padding: 10px 14px; font-size: 13px; font-weight: 800; }"));
+    m_summary->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(16, 185, 129, 0.12); color: #065F46; border: 1px solid "
+                       "rgba(16, 185, 129, 0.35); "
+                       "border-radius: 10px; padding: 10px 14px; font-size: 13px; font-weight: 800; }"));
     root->addWidget(m_summary);
 
     auto *buttons = new QHBoxLayout;
@@ -194,7 +192,8 @@ void NewLayawayPlanDialog::searchProducts(const QString &text)
     QStringList labels;
     const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (m_catalogue && !words.isEmpty()) {
-        for (size_t row = 0; row < m_catalogue->rows.size() && int(m_suggested.size()) < kSuggestions; ++row) {
+        for (size_t row = 0; row < m_catalogue->rows.size() && int(m_suggested.size()) < kSuggestions;
+             ++row) {
             const InventoryItem &p = m_catalogue->rows[row];
             if (!p.is_active) continue;
             const QString &haystack = m_catalogue->searchText[row];
@@ -204,7 +203,8 @@ void NewLayawayPlanDialog::searchProducts(const QString &text)
             if (!all) continue;
             m_suggested.push_back(int(row));
             labels << QStringLiteral("%1 — %2 %3 (Stock: %4)")
-                          .arg(p.name, m_scope.currency, money(p.unit_price), QString::number(p.stock_qty, 'f', 0));
+                          .arg(p.name, m_scope.currency, deskMoney(p.unit_price, 2, m_scope.locale),
+                               QString::number(p.stock_qty, 'f', 0));
         }
     }
     m_suggestions->setStringList(labels);
@@ -269,8 +269,10 @@ void NewLayawayPlanDialog::updateSummary()
     const double total = planTotal();
     const double deposit = std::min(m_deposit->value(), total);
     const double balance = std::max(total - deposit, 0.0);
-    m_summary->setText(QStringLiteral("Plan Total: %1 %2   ·   Initial Deposit: %1 %3   ·   Balance Due: %1 %4")
-                           .arg(m_scope.currency, money(total), money(deposit), money(balance)));
+    m_summary->setText(
+        QStringLiteral("Plan Total: %1 %2   ·   Initial Deposit: %1 %3   ·   Balance Due: %1 %4")
+            .arg(m_scope.currency, deskMoney(total, 2, m_scope.locale), deskMoney(deposit, 2, m_scope.locale),
+                 deskMoney(balance, 2, m_scope.locale)));
 }
 
 void NewLayawayPlanDialog::save()
@@ -279,20 +281,20 @@ void NewLayawayPlanDialog::save()
     const bool cart = source == QLatin1String(kCart);
     const double total = planTotal();
     if (m_name->text().trimmed().isEmpty()) {
-        showToast(this, QStringLiteral("Customer Name Required"), QStringLiteral("Please enter the customer's full name."),
-                  true);
+        showToast(this, QStringLiteral("Customer Name Required"),
+                  QStringLiteral("Please enter the customer's full name."), true);
         m_name->setFocus();
         return;
     }
     if (total <= 0) {
-        showToast(this, QStringLiteral("Price Required"), QStringLiteral("Please enter a selling price greater than 0."),
-                  true);
+        showToast(this, QStringLiteral("Price Required"),
+                  QStringLiteral("Please enter a selling price greater than 0."), true);
         m_price->setFocus();
         return;
     }
     if (m_deposit->value() > total + 0.005) {
-        showToast(this, QStringLiteral("Invalid Deposit"), QStringLiteral("Initial deposit cannot exceed the plan total."),
-                  true);
+        showToast(this, QStringLiteral("Invalid Deposit"),
+                  QStringLiteral("Initial deposit cannot exceed the plan total."), true);
         m_deposit->setFocus();
         return;
     }
@@ -316,10 +318,11 @@ void NewLayawayPlanDialog::save()
         plan.items = {layawayItemLine(source == QLatin1String(kProduct) ? pickedProduct() : nullptr,
                                       m_description->text(), m_qty->value(), m_price->value())};
     QString error;
-    if (!m_vault.createLayawayPlan(m_scope.tenantId, plan, m_method->currentText(), m_reference->text().trimmed(),
-                                   m_deposit->value(), &error)) {
+    if (!m_vault.createLayawayPlan(m_scope.tenantId, plan, m_method->currentText(),
+                                   m_reference->text().trimmed(), m_deposit->value(), &error)) {
         showToast(this, QStringLiteral("Could Not Save Plan"),
-                  error.isEmpty() ? QStringLiteral("Please verify stock availability and try again.") : error, true);
+                  error.isEmpty() ? QStringLiteral("Please verify stock availability and try again.") : error,
+                  true);
         return;
     }
     // The goods are on the plan now; selling them from the cart too would sell them twice.

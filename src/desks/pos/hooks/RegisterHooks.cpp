@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "data/sales/CartHandoffs.h"
+#include "desks/engine/DeskBinding.h"
 #include "desks/pos/hooks/NewLayawayPlanDialog.h"
 #include "records/Accounting.h"
 #include "uikit/FlowQuestions.h"
@@ -29,7 +30,8 @@ CartLine serviceLine(const DeskScope &scope, const QString &kind, const QString 
                      double price, double cost)
 {
     CartLine line;
-    line.item.id = (kind == QLatin1String(kHandoffAppointment) ? QStringLiteral("apt_") : QStringLiteral("out_")) + id;
+    line.item.id =
+        (kind == QLatin1String(kHandoffAppointment) ? QStringLiteral("apt_") : QStringLiteral("out_")) + id;
     line.item.tenant_id = scope.tenantId;
     line.item.name = name;
     line.item.unit = QStringLiteral("service");
@@ -77,11 +79,12 @@ DeskReply appointmentToCart(VaultDatabase &, const DeskScope &scope, const Servi
 {
     const QString title = QStringLiteral("Appointment Loaded to POS");
     if (!appointmentOpen(booking))
-        return refused(QStringLiteral("Checkout Blocked"), booking.appointment_number + QStringLiteral(" is ") +
-                                                               booking.status + QStringLiteral("."));
+        return refused(QStringLiteral("Checkout Blocked"), booking.appointment_number +
+                                                               QStringLiteral(" is ") + booking.status +
+                                                               QStringLiteral("."));
     const CartLine line = serviceLine(scope, QString::fromLatin1(kHandoffAppointment), booking.id,
-                                      booking.service_title + QStringLiteral(" [") + booking.appointment_number +
-                                          QLatin1Char(']'),
+                                      booking.service_title + QStringLiteral(" [") +
+                                          booking.appointment_number + QLatin1Char(']'),
                                       appointmentBalanceDue(booking), 0);
     TillCustomer customer{booking.customer_name, booking.customer_phone, true, booking.staff_id};
     DeskReply reply = handToTill(scope, line, customer, title,
@@ -90,14 +93,32 @@ DeskReply appointmentToCart(VaultDatabase &, const DeskScope &scope, const Servi
     return reply;
 }
 
-DeskReply outworkToCart(VaultDatabase &, const DeskScope &scope, const ExternalOutworkOrder &order, const DeskForm &)
+DeskReply confirmAppointmentByWhatsApp(VaultDatabase &vault, const DeskScope &scope,
+                                       const ServiceAppointment &booking, const DeskForm &)
+{
+    auto *till = dynamic_cast<TillCart *>(scope.owner);
+    const QString message = QStringLiteral("Hello %1, your appointment (%2 — %3) with %4 is confirmed for %5 at %6.")
+                                .arg(booking.customer_name, booking.appointment_number, booking.service_title,
+                                     vault.loadTenantProfile().name, booking.appointment_date, booking.start_time);
+    if (!till || !till->sendTillWhatsApp(booking.customer_phone, message))
+        return refused(QStringLiteral("WhatsApp Not Set Up"),
+                       QStringLiteral("The till has no messaging gateway; nothing was sent."));
+    DeskReply reply;
+    reply.ok = true;
+    reply.title = QStringLiteral("Confirmation Sent — ") + booking.appointment_number;
+    reply.message = booking.customer_phone;
+    return reply;
+}
+
+DeskReply outworkToCart(VaultDatabase &, const DeskScope &scope, const ExternalOutworkOrder &order,
+                        const DeskForm &)
 {
     if (order.status != QLatin1String("returned_ready"))
         return refused(QStringLiteral("Load Blocked"),
                        order.outwork_number + QStringLiteral(" has not come back from the specialist yet."));
     const CartLine line = serviceLine(scope, QString::fromLatin1(kHandoffOutwork), order.id,
-                                      order.item_or_work_description + QStringLiteral(" [") + order.outwork_number +
-                                          QLatin1Char(']'),
+                                      order.item_or_work_description + QStringLiteral(" [") +
+                                          order.outwork_number + QLatin1Char(']'),
                                       order.customer_charge, order.vendor_cost);
     TillCustomer customer{order.customer_name, order.customer_phone, false, QString()};
     DeskReply reply = handToTill(scope, line, customer, QStringLiteral("Outwork Order Loaded to POS"),
@@ -114,20 +135,23 @@ DeskReply receiveOutworkOrder(VaultDatabase &vault, const DeskScope &scope, cons
     DeskReply reply;
     reply.ok = vault.receiveExternalOutworkOrder(scope.tenantId, order.id, &bill, &error);
     if (!reply.ok)
-        return refused(QStringLiteral("Receipt Blocked"), error.isEmpty() ? QStringLiteral("Nothing was saved.") : error);
+        return refused(QStringLiteral("Receipt Blocked"),
+                       error.isEmpty() ? QStringLiteral("Nothing was saved.") : error);
     reply.title = QStringLiteral("Outwork Returned — ") + order.outwork_number;
     reply.message = bill.ref_number.isEmpty() ? QStringLiteral("Ready for customer collection")
                                               : QStringLiteral("Posted Vendor A/P ") + bill.ref_number;
     return reply;
 }
 
-DeskReply savePromotionRule(VaultDatabase &vault, const DeskScope &scope, PromoVoucherRule &rule, const DeskForm &form)
+DeskReply savePromotionRule(VaultDatabase &vault, const DeskScope &scope, PromoVoucherRule &rule,
+                            const DeskForm &form)
 {
     const QString kindCaption = form.label(0);
     rule.code = rule.code.toUpper();
     if (rule.title.isEmpty()) rule.title = kindCaption;
     rule.remaining_balance = rule.rule_type == QLatin1String("voucher") ? rule.value : 0.0;
-    const bool automatic = rule.rule_type == QLatin1String("bogo") || rule.rule_type == QLatin1String("happy_hour");
+    const bool automatic =
+        rule.rule_type == QLatin1String("bogo") || rule.rule_type == QLatin1String("happy_hour");
     if (rule.code.isEmpty() && automatic) rule.code = rule.rule_type.toUpper();
 
     DeskReply reply;
@@ -148,7 +172,8 @@ DeskReply savePromotionRule(VaultDatabase &vault, const DeskScope &scope, PromoV
         reply.ok = vault.savePromoVoucherRule(scope.tenantId, rule, &error);
     }
     if (!reply.ok)
-        return refused(QStringLiteral("Rule Blocked"), error.isEmpty() ? QStringLiteral("Nothing was saved.") : error);
+        return refused(QStringLiteral("Rule Blocked"),
+                       error.isEmpty() ? QStringLiteral("Nothing was saved.") : error);
     reply.title = QStringLiteral("Rule Saved — ") + rule.code;
     reply.message = rule.title + QStringLiteral(" (") + rule.rule_type + QLatin1Char(')');
     return reply;
@@ -164,11 +189,10 @@ DeskReply startLayawayPlan(VaultDatabase &vault, const DeskScope &scope, Layaway
         return reply;
     }
     const LayawayPlan &plan = dialog.plan();
-    static const QLocale english(QLocale::English, QLocale::AnyScript, QLocale::AnyTerritory);
     reply.ok = true;
     reply.title = QStringLiteral("Lipa Mdogo Mdogo Created — ") + plan.plan_number;
     reply.message = plan.customer_name + QStringLiteral(" · Deposit ") + scope.currency + QLatin1Char(' ') +
-                    english.toString(dialog.deposit(), 'f', 2);
+                    deskMoney(dialog.deposit(), 2, scope.locale);
     return reply;
 }
 

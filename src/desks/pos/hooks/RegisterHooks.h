@@ -14,13 +14,17 @@ namespace solvanta {
 
 DeskReply appointmentToCart(VaultDatabase &vault, const DeskScope &scope, const ServiceAppointment &booking,
                             const DeskForm &answers);
+// The booking's confirmation by WhatsApp to the client's phone.
+DeskReply confirmAppointmentByWhatsApp(VaultDatabase &vault, const DeskScope &scope,
+                                       const ServiceAppointment &booking, const DeskForm &answers);
 DeskReply outworkToCart(VaultDatabase &vault, const DeskScope &scope, const ExternalOutworkOrder &order,
                         const DeskForm &answers);
 DeskReply receiveOutworkOrder(VaultDatabase &vault, const DeskScope &scope, const ExternalOutworkOrder &order,
                               const DeskForm &answers);
 DeskReply savePromotionRule(VaultDatabase &vault, const DeskScope &scope, PromoVoucherRule &rule,
                             const DeskForm &form);
-DeskReply startLayawayPlan(VaultDatabase &vault, const DeskScope &scope, LayawayPlan &plan, const DeskForm &form);
+DeskReply startLayawayPlan(VaultDatabase &vault, const DeskScope &scope, LayawayPlan &plan,
+                           const DeskForm &form);
 
 // "GIFT-" and eight characters of an alphabet without look-alikes (no 0/O,
 // 1/I/L), drawn from the system's random source.
