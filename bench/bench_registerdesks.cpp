@@ -19,7 +19,9 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -135,7 +137,7 @@ void BM_TillDeskCounts(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_NewPlanDialogOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewPlanDialogOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NewPlanProductKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillDeskCounts)->Unit(benchmark::kMillisecond);
 
@@ -155,6 +157,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_registerdesks: the desk records could not be stored\n");
         return 1;
     }
+    // The till holds the catalogue snapshot once its page has loaded; the dialog reads that.
+    shop.vault->catalogueSnapshot(shop.tenant);
     {
         PosPage till(shop.vault.get(), nullptr);
         NoQuestions questions;

@@ -1,6 +1,5 @@
 #include "data/desks/RegisterDeskFigures.h"
 
-#include "data/desks/ServiceDeskFigures.h"
 #include "records/Plans.h"
 #include "records/SalesModules.h"
 
@@ -145,25 +144,6 @@ bool promoRuleLive(const PromoVoucherRule &rule, const QDate &today)
 QString promoStatusText(const PromoVoucherRule &rule, const QDate &today)
 {
     return promoRuleLive(rule, today) ? QStringLiteral("ACTIVE") : QStringLiteral("EXHAUSTED");
-}
-
-int openLayawayCount(const std::vector<LayawayPlan> &plans)
-{
-    return int(std::count_if(plans.begin(), plans.end(),
-                             [](const LayawayPlan &p) { return p.status == QLatin1String("active"); }));
-}
-
-int containersStillOut(const std::vector<ReturnableContainer> &records)
-{
-    int out = 0;
-    for (const ReturnableContainer &r : records)
-        out += containerStillOut(r);
-    return out;
-}
-
-int openAppointmentCount(const std::vector<ServiceAppointment> &bookings)
-{
-    return int(std::count_if(bookings.begin(), bookings.end(), &appointmentOpen));
 }
 
 } // namespace solvanta

@@ -58,9 +58,4 @@ QString promoValueText(const PromoVoucherRule &rule, const QString &currency);
 bool promoRuleLive(const PromoVoucherRule &rule, const QDate &today);
 QString promoStatusText(const PromoVoucherRule &rule, const QDate &today);
 
-// The counts on the till's desk buttons.
-int openLayawayCount(const std::vector<LayawayPlan> &plans);             // "active"
-int openAppointmentCount(const std::vector<ServiceAppointment> &);       // booked or checked in
-int containersStillOut(const std::vector<ReturnableContainer> &records); // shells and crates not back
-
 } // namespace solvanta

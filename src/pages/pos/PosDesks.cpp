@@ -2,7 +2,8 @@
 // cart lines desks hand over (a booking, a returned outwork order) or take
 // away (a layaway plan made from the cart).
 #include "data/VaultDatabase.h"
-#include "data/desks/RegisterDeskFigures.h"
+#include "data/desks/RegisterDeskCounts.h"
+#include "data/store/CollectionStore.h"
 #include "pages/pos/PosPage.h"
 #include "records/Plans.h"
 #include "records/SalesModules.h"
@@ -130,18 +131,13 @@ void PosPage::setDeskLauncher(const DeskLauncher &launcher)
 void PosPage::refreshDeskBadges()
 {
     if (!m_vault) return;
-    const QString tenant = tenantId();
+    const RegisterDeskCounts counts = registerDeskCounts(m_vault->collectionStore(), tenantId());
     if (QPushButton *b = m_deskButtons.value(QStringLiteral("layaway_plans")))
-        setCaption(
-            b,
-            QStringLiteral(" Lipa Pole Pole (%1)").arg(openLayawayCount(m_vault->loadLayawayPlans(tenant))));
-    if (QPushButton *b = m_deskButtons.value(QStringLiteral("returnable_containers"))) {
-        setCaption(b, QStringLiteral(" Empties / Gas (%1)")
-                          .arg(containersStillOut(m_vault->loadReturnableContainers(tenant))));
-    }
+        setCaption(b, QStringLiteral(" Lipa Pole Pole (%1)").arg(counts.activeLayawayPlans));
+    if (QPushButton *b = m_deskButtons.value(QStringLiteral("returnable_containers")))
+        setCaption(b, QStringLiteral(" Empties / Gas (%1)").arg(counts.containersOut));
     if (QPushButton *b = m_deskButtons.value(QStringLiteral("service_appointments")))
-        setCaption(b, QStringLiteral(" Bookings (%1)")
-                          .arg(openAppointmentCount(m_vault->loadServiceAppointments(tenant))));
+        setCaption(b, QStringLiteral(" Bookings (%1)").arg(counts.openBookings));
 }
 
 } // namespace solvanta
