@@ -25,7 +25,7 @@ holds one statement a line (anything after an unquoted # is a comment):
           column C, span S, stretch N, feeds FIELD, clear, required (the
           operation refuses it blank; a question's text the desk asks for again),
           when FIELD "VALUE" (feeds the field only when FIELD holds VALUE)
-    button "CAPTION" glyph HEX SIZE [row R] [column C] [span S]
+    button "CAPTION" glyph HEX SIZE [row R] [column C] [span S]   (glyph 0: no icon)
     set FIELD VALUE       a literal default of the new record (desk_currency: the desk's)
     call ACTION OP ARG... ACTION is intake or a row action's name; ARG is tenant,
                           record, id, document, updated, error, true, false, a
