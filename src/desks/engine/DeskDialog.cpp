@@ -243,7 +243,8 @@ QWidget *DeskDialog::buildForm()
     m_primary = new QPushButton(m_spec.buttonCaption, box);
     m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
     // Glyph 0: a caption of its own ("  + Save Rule") and no icon.
-    if (m_spec.buttonGlyph) m_primary->setIcon(glyphIcon(m_spec.buttonGlyph, Qt::white, m_spec.buttonGlyphSize));
+    if (m_spec.buttonGlyph)
+        m_primary->setIcon(glyphIcon(m_spec.buttonGlyph, Qt::white, m_spec.buttonGlyphSize));
     setModuleActionRole(m_primary, ModuleActionRole::Write);
     connect(m_primary, &QPushButton::clicked, this, [this] { submit(); });
 
