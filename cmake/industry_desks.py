@@ -28,7 +28,7 @@ holds one statement a line (anything after an unquoted # is a comment):
           step V (a number's single step), upper (a text read in upper case),
           first "MODE" (payment: the mode current when the desk opens);
           a choice whose values are true and false feeds a flag
-    button "CAPTION" glyph HEX SIZE [row R] [column C] [span S]
+    button "CAPTION" glyph HEX SIZE [row R] [column C] [span S]   (glyph 0: no icon)
     set FIELD VALUE       a literal default of the new record (desk_currency: the desk's)
     call ACTION OP ARG... ACTION is intake or a row action's name; ARG is tenant,
                           record, id, document, updated, error, true, false, a
@@ -54,6 +54,17 @@ holds one statement a line (anything after an unquoted # is a comment):
                           around one; {currency} is the desk currency; it is worked out
                           again whenever an input changes
     actionheader "TEXT"   the action column's header ("Action" when not given)
+    hook ACTION NAME "HEADER"   code of the desk's own (src/desks/<family>/hooks/) runs the
+                          action instead of an operation: a row action's hook is
+                          DeskReply NAME(VaultDatabase &, const DeskScope &, const TYPE &,
+                          const DeskForm &answers), the intake's the same with the new
+                          record (TYPE &) and the form; no call, ok or refused is needed
+
+Inputs may also be: KIND date (a date picker `value` days after today, fed as
+"yyyy-MM-dd"); `from staff` or `from vendors` on a combo (the business's team or
+suppliers after the items given; it feeds the picked one's id), with `names FIELD`
+feeding the picked name to FIELD when an id was picked; `blank "TEXT"` feeds TEXT
+when the input is left blank.
 
 Templates put {…} around a record field ({br} is a line break), a figure of the data layer written
 as a call (containerStillOut() is containerStillOut(record); with (today) the
@@ -62,6 +73,7 @@ money0(…), money2(…), upper(…), line(…), fixed0(…), fixed1(…),
 fixed2(…) (plain digits, no group separators) or whole(…) (cut to a whole
 number) around those. A test compares fields,
 figures and literals with < <= > >= == != and joins them with && || !.
+A figure written with (currency) is passed the desk's currency.
 
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
@@ -83,7 +95,7 @@ LAYOUTS = {"panel_grid": "PanelGrid", "titled_grid": "TitledGrid", "titled_strip
            "gate_card": "GateCard", "inventory_card": "InventoryCard", "inventory_row": "InventoryRow",
            "documents_row": "DocumentsRow"}
 KINDS = {"text": "Text", "combo": "Combo", "choice": "Choice", "integer": "Integer", "number": "Number",
-         "payment": "Payment"}
+         "payment": "Payment", "date": "Date"}
 PAYMENT_MODES = ["M-Pesa", "Cash", "Card", "Bank Transfer"]
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 NUMBER = re.compile(r"-?\d+(\.\d+)?")
@@ -116,9 +128,9 @@ def cxx_string(text):
 def atom(text, where):
     """One value inside a template or a test, as C++."""
     text = text.strip()
-    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today)?\)", text)
+    m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today|currency)?\)", text)
     if m:
-        return f"{m.group(1)}(r, s.today)" if m.group(2) else f"{m.group(1)}(r)"
+        return f"{m.group(1)}(r, s.{m.group(2)})" if m.group(2) else f"{m.group(1)}(r)"
     m = re.fullmatch(r"(document|updated)\.([a-z_][a-z0-9_]*)", text)
     if m:
         return f"{m.group(1)}.{m.group(2)}"
@@ -293,7 +305,8 @@ def parse_input(tokens, where):
     i = {"name": name, "kind": kind, "label": "", "placeholder": "", "initial": "", "items": [],
          "values": [], "editable": False, "minimum": None, "maximum": None, "value": None,
          "decimals": None, "prefix": "", "suffix": "", "row": 0, "column": 0, "span": 1, "stretch": 0,
-         "feeds": None, "clear": False, "required": False, "when": None, "where": where}
+         "feeds": None, "clear": False, "required": False, "when": None, "where": where,
+         "from": None, "names": None, "blank": None}
     if kind == "payment":
         i["items"] = list(PAYMENT_MODES)
     rest = tokens[2:]
@@ -327,6 +340,17 @@ def parse_input(tokens, where):
         elif option == "feeds":
             (v,), rest = take(rest, 1, where, "'feeds' needs a field")
             i["feeds"] = word(v, where, "the field fed")
+        elif option == "from":
+            (v,), rest = take(rest, 1, where, "'from' needs staff or vendors")
+            i["from"] = word(v, where, "the list")
+            if i["from"] not in ("staff", "vendors") or kind != "combo":
+                raise TableError(f"{where}: 'from' takes staff or vendors, on a combo")
+        elif option == "names":
+            (v,), rest = take(rest, 1, where, "'names' needs a field")
+            i["names"] = word(v, where, "the field named")
+        elif option == "blank":
+            (v,), rest = take(rest, 1, where, "'blank' needs a text")
+            i["blank"] = text(v, where, "the text fed when blank")
         elif option == "when":
             (f, v), rest = take(rest, 2, where, "'when' needs a field and a value")
             i["when"] = (word(f, where, "the field tested"), text(v, where, "the value tested"))
@@ -348,6 +372,8 @@ def parse_input(tokens, where):
         raise TableError(f"{where}: a choice input needs 'option' lines")
     if kind in ("integer", "number") and i["value"] is None:
         raise TableError(f"{where}: a {kind} input needs a 'value'")
+    if i["names"] and not i["from"]:
+        raise TableError(f"{where}: 'names' without 'from'")
     if i["when"] and not i["feeds"]:
         raise TableError(f"{where}: 'when' without 'feeds'")
     return i
@@ -355,7 +381,7 @@ def parse_input(tokens, where):
 
 def new_action(name):
     return {"name": name, "caption": None, "object": "AccentBtn", "when": None, "call": None, "ok": None,
-            "refused": None, "ask": None, "answers": [], "where": None}
+            "refused": None, "ask": None, "answers": [], "where": None, "hook": None}
 
 
 def parse_table(path):
@@ -549,6 +575,14 @@ def parse_statement(desk, head, args, where):
                 raise TableError(f"{where}: unknown label option '{option}'")
             rest = rest[2:]
         desk.setdefault("labels", []).append(l)
+    elif head == "hook":
+        if len(args) != 3:
+            raise TableError(f"{where}: 'hook' needs an action, a name and its header")
+        a = action_named(desk, word(args[0], where, "the action"), where)
+        name = word(args[1], where, "the hook's name")
+        if not IDENT.fullmatch(name):
+            raise TableError(f"{where}: '{name}' cannot name a hook")
+        a["hook"] = (name, text(args[2], where, "the hook's header"), where)
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -573,6 +607,12 @@ def check(d):
         names.add(i["name"])
     for a in [d["intake"]] + d["actions"]:
         label = f"action '{a['name']}'"
+        if a["hook"]:
+            if a["call"]:
+                raise TableError(f"{a['call'][2]}: {label} has a hook and a 'call'")
+            if a["answers"] and not a["ask"]:
+                raise TableError(f"{where}: {label} has answers but no 'ask'")
+            continue
         if not a["call"]:
             raise TableError(f"{where}: {label} of desk '{d['name']}' has no 'call'")
         if not a["ok"] or not a["refused"]:
@@ -615,6 +655,8 @@ def input_code(i, var):
         lines.append(f"{var}.required = true;")
     if i.get("step") is not None:
         lines.append(f"{var}.step = {i['step']};")
+    if i["from"]:
+        lines.append(f"{var}.itemsFrom = {cxx_string(i['from'])};")
     return lines
 
 
@@ -631,6 +673,8 @@ def form_read(i, index, form):
 
 
 def call_code(d, a, inputs, form):
+    if a["hook"]:
+        return [f"return {a['hook'][0]}(v, s, r, {form});"]
     op, call_args, where = a["call"]
     uses = {"document": False, "updated": False}
     args = []
@@ -751,7 +795,12 @@ def binding_code(d):
     for index, i in enumerate(d["inputs"]):
         if not i["feeds"]:
             continue
-        assign = f"r.{i['feeds']} = {form_read(i, index, 'f')};"
+        value = form_read(i, index, 'f')
+        if i["blank"]:
+            value = f"{value}.isEmpty() ? {cxx_string(i['blank'])} : {value}"
+        assign = f"r.{i['feeds']} = {value};"
+        if i["names"]:
+            assign += f" r.{i['names']} = {value}.isEmpty() ? QString() : f.label({index});"
         if i["when"]:
             field, value = i["when"]
             assign = f"if (r.{field} == {cxx_string(value)}) {assign}"
@@ -830,6 +879,8 @@ def spec_code(d):
         put("    };")
         put("    d.liveLabels.push_back(label);")
         put("}")
+    if d["intake"]["hook"]:
+        put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
     put("d.binding = &binding;")
     put("return d;")
     lines.append("    }();")
@@ -847,6 +898,8 @@ def unit_source(desks, index):
     out += ['#include "data/VaultDatabase.h"', '#include "data/desks/ServiceDeskFigures.h"',
             '#include "desks/engine/DeskBinding.h"', '#include "records/Documents.h"']
     out += [f'#include "{h}"' for h in headers]
+    hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})
+    out += [f'#include "{h}"' for h in hooks]
     out += ["", "#include <cmath>"]
     out += ["", "namespace solvanta {", "", "namespace {", ""]
     out += ["// What figure expressions are written with.",

@@ -63,6 +63,7 @@
 #include "data/sales/TillCheckout.h"
 #include "data/sales/TillRegisters.h"
 #include "data/sales/TillReturns.h"
+#include "data/sales/CartHandoffs.h"
 #include "data/sales/TillSales.h"
 #include "data/sales/ZReports.h"
 #include "data/staff/AccessRoles.h"
@@ -187,6 +188,7 @@ struct DataDomains {
     CustomerRemoval customerRemoval;
     SyncApply syncApply;
     AccountingImports accountingImports;
+    CartHandoffs cartHandoffs;
 };
 
 inline DataDomains::DataDomains(VaultCore &core)
@@ -239,8 +241,10 @@ inline DataDomains::DataDomains(VaultCore &core)
       customerRemoval(context, customerAccounts, customerWallets, memberships),
       syncApply(context, accessRoles, staffDirectory, attendance, staffTasks, payroll, chartOfAccounts, suppliers,
                 expenseBills, journals, inventoryCategories),
-      accountingImports(context, chartOfAccounts, customers, suppliers, catalogue, documents, expenseBills, journals)
+      accountingImports(context, chartOfAccounts, customers, suppliers, catalogue, documents, expenseBills, journals),
+      cartHandoffs(context)
 {
+    tillSales.setHandoffPort(&cartHandoffs);
 }
 
 } // namespace solvanta

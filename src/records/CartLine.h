@@ -38,6 +38,11 @@ struct CartLine {
     double lineNet(double unitPrice) const;
     double lineTax(double unitPrice) const; // 0 for an untaxed product
     double lineTotal(double unitPrice) const;
+
+    // Work a desk handed to the cart ("appointment", "outwork"): the sale
+    // that carries the line settles it.
+    QString handoff_kind;
+    QString handoff_id;
 };
 
 struct PosReturnLine {

@@ -12,6 +12,10 @@ using namespace solvanta::test;
 
 namespace {
 
+// A desk whose button opens a dialog of its own (a form of many steps) has
+// no inputs here; its own tests drive that dialog.
+bool opensOwnDialog(const DeskSpec &spec) { return !spec.intakeHook.isEmpty() && spec.inputs.empty(); }
+
 std::vector<const DeskInput *> requiredInputs(const DeskSpec &spec)
 {
     std::vector<const DeskInput *> required;
@@ -81,7 +85,13 @@ void TestDeskEngine::everyDesk()
     const DeskSpec &spec = f.dialog()->spec();
     QCOMPARE(f.dialog()->windowTitle(), spec.title);
     QCOMPARE(f.rows(), 0);
-    QVERIFY2(!requiredInputs(spec).empty(), "a desk names the texts its operation needs");
+    if (opensOwnDialog(spec)) {
+        QVERIFY(f.dialog()->primaryButton()->isEnabled());
+        return;
+    }
+    // A hook may supply what is left blank (a drawn voucher code); an operation cannot.
+    if (spec.intakeHook.isEmpty())
+        QVERIFY2(!requiredInputs(spec).empty(), "a desk names the texts its operation needs");
 
     // A record stored before the desk opens is listed when it opens.
     fillRequired(f, spec, QStringLiteral("Seeded"));
@@ -101,7 +111,7 @@ void TestDeskEngine::everyDesk()
     QVERIFY2(reference != f.cell(1, 0), qPrintable(reference));
     QVERIFY2(toast.value(0).endsWith(reference), qPrintable(toast.join(QLatin1Char('|'))));
     // (A desk may store a text upper-cased, as a number plate.)
-    bool listed = false;
+    bool listed = requiredInputs(spec).empty();
     for (int c = 0; c < int(spec.columns.size()); ++c)
         listed = listed || f.cell(0, c).contains(QStringLiteral("Second"), Qt::CaseInsensitive);
     QVERIFY2(listed, "the new record's typed text is in its row");
@@ -200,6 +210,16 @@ void TestDeskEngine::viewOnlyOperator()
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
     const DeskSpec &spec = f.dialog()->spec();
+    if (opensOwnDialog(spec)) {
+        PermissionMap rights = fullAccessPermissionMap();
+        setPermissionLevel(rights, spec.permissionKey, ViewOnly, true);
+        QVERIFY(f.becomeRole(QStringLiteral("desk-viewer"), rights));
+        QVERIFY(f.open(desk));
+        QVERIFY(!f.dialog()->primaryButton()->isEnabled());
+        f.dialog()->submit();
+        QVERIFY2(f.answers.titles.isEmpty(), "no dialog is opened for a view-only operator");
+        return;
+    }
     fillRequired(f, spec, QStringLiteral("Stored"));
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);

@@ -77,7 +77,7 @@ private slots:
             }
         QVERIFY(toggle);
         toggle->click();
-        QCOMPARE(hub()->activeModuleKeys(), QStringList{QStringLiteral("pos_openAmcServiceContractsDialog")});
+        QCOMPARE(hub()->activeModuleKeys(), QStringList{QStringLiteral("pos_openLayawayDialog")});
         QCOMPARE(int(hub()->activeHubModules().size()), 1);
 
         // Opened from the hub: hosted in the window's module view while the desk is open.
@@ -87,8 +87,8 @@ private slots:
             m_window->closeEmbeddedModule();
             if (QWidget *modal = QApplication::activeModalWidget()) modal->close();
         });
-        QVERIFY(hub()->launchModuleByKey(QStringLiteral("pos_openAmcServiceContractsDialog")));
-        QTRY_COMPARE(hostedAs, QStringLiteral("hub:pos_openAmcServiceContractsDialog"));
+        QVERIFY(hub()->launchModuleByKey(QStringLiteral("pos_openLayawayDialog")));
+        QTRY_COMPARE(hostedAs, QStringLiteral("hub:pos_openLayawayDialog"));
     }
 };
 

@@ -70,6 +70,8 @@ bool TillSales::postTillSale(FinancialDocument &doc, const std::vector<CartLine>
         if (!takeOffStock(scope, doc.tenant_id, line))
             return fail(QStringLiteral("The stock of %1 could not be updated.").arg(line.item.name));
     }
+    // The work handed over with the lines is settled by this sale or not at all.
+    if (m_handoffs && !m_handoffs->settleCartHandoffs(scope, doc.tenant_id, cart, error)) return false;
     priceSale(doc, terms);
     if (credited && !creditLoyalty(scope, doc, terms, customer, readInScope, error)) return false;
     doc.metadata = compact(terms.meta);

@@ -3,6 +3,7 @@
 // the customer, the outbox rows and the cart draft, all in one write scope.
 #pragma once
 
+#include "data/ports/CartHandoffPort.h"
 #include "data/ports/CustomerPort.h"
 #include "data/ports/DocumentPort.h"
 #include "data/ports/SalePort.h"
@@ -25,6 +26,9 @@ public:
 
     // The 18-key outbox payload of a sold product.
     static QJsonObject soldProductPayload(const InventoryItem &item, double newStock, const QJsonArray &variants);
+
+    // What settles the work the cart's lines carry from the desks.
+    void setHandoffPort(CartHandoffPort *port) { m_handoffs = port; }
 
 private:
     // What the till's metadata and settings say about the sale.
@@ -63,6 +67,7 @@ private:
     VaultCore &m_core;
     DataTables &m_tables;
     CustomerPort &m_customerPort;
+    CartHandoffPort *m_handoffs = nullptr;
 };
 
 } // namespace solvanta

@@ -4,6 +4,8 @@
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskTableModel.h"
+#include "records/Parties.h"
+#include "records/StaffRecords.h"
 #include "records/access/Permissions.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
@@ -11,6 +13,7 @@
 #include "uikit/SharedWidgets.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -95,6 +98,14 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         widget = spin;
         break;
     }
+    case DeskInputKind::Date: {
+        // The day itself is set from the vault's clock once the form is built.
+        auto *date = new QDateEdit(parent);
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        widget = date;
+        break;
+    }
     }
     widget->setObjectName(input.name);
     widget->setProperty("deskInput", input.name);
@@ -104,8 +115,11 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
 DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidget *> &widgets)
 {
     DeskForm form;
-    for (size_t i = 0; i < inputs.size(); ++i)
+    for (size_t i = 0; i < inputs.size(); ++i) {
         form.values.push_back(deskInputValue(inputs[i], widgets[i]));
+        auto *combo = qobject_cast<const QComboBox *>(widgets[i]);
+        form.labels.push_back(combo ? combo->currentText().trimmed() : QString());
+    }
     return form;
 }
 
@@ -113,10 +127,17 @@ DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidge
 
 QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
 {
+    if (auto *date = qobject_cast<const QDateEdit *>(widget)) return date->date().toString(Qt::ISODate);
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) return edit->text().trimmed();
     if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
         // An editable combo takes what is typed; a choice the value of its label.
         if (input.kind == DeskInputKind::Choice) return combo->currentData().toString();
+        // The team gives the id of who is picked (none for a name that is not on it).
+        if (input.itemsFrom == QLatin1String("staff")) {
+            const int index = combo->findText(combo->currentText());
+            const bool listed = index >= 0 && combo->itemText(index) == combo->currentText();
+            return listed ? combo->itemData(index).toString() : QString();
+        }
         return combo->currentText().trimmed();
     }
     if (auto *spin = qobject_cast<const QSpinBox *>(widget)) return spin->value();
@@ -152,6 +173,9 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     m_scope.currency = vault->loadTenantProfile().base_currency;
     if (m_scope.currency.isEmpty()) m_scope.currency = QStringLiteral("KES");
     m_scope.today = vault->today();
+    m_scope.owner = owner;
+    m_scope.dialog = this;
+    m_scope.questions = m_questions;
 
     setObjectName(QStringLiteral("DeskDialog"));
     setProperty("deskName", spec.name);
@@ -222,12 +246,16 @@ QWidget *DeskDialog::buildForm()
 
     m_primary = new QPushButton(m_spec.buttonCaption, box);
     m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
-    m_primary->setIcon(glyphIcon(m_spec.buttonGlyph, Qt::white, m_spec.buttonGlyphSize));
+    // Glyph 0: a caption of its own ("  + Save Rule") and no icon.
+    if (m_spec.buttonGlyph)
+        m_primary->setIcon(glyphIcon(m_spec.buttonGlyph, Qt::white, m_spec.buttonGlyphSize));
     setModuleActionRole(m_primary, ModuleActionRole::Write);
     connect(m_primary, &QPushButton::clicked, this, [this] { submit(); });
 
-    for (const DeskInput &input : m_spec.inputs)
+    for (const DeskInput &input : m_spec.inputs) {
         m_inputs.push_back(makeInput(input, m_scope.currency, box));
+        fillFromVault(input, m_inputs.back());
+    }
 
     if (deskLayoutIsGrid(m_spec.layout)) {
         // Label and field pairs; widgets that share a cell sit side by side in it.
@@ -294,6 +322,11 @@ QWidget *DeskDialog::buildForm()
             // A row of fixed widths sits at the right, under the button's column.
             if (stretch.value(it.key()) == 0) it.value()->insertStretch(0, 1);
             rows->addLayout(it.value());
+        }
+        // A desk whose button opens a form of its own shows the button alone, not an empty card.
+        if (m_spec.inputs.empty()) {
+            box->setObjectName(QStringLiteral("TransparentWrap"));
+            rows->setContentsMargins(0, 0, 0, 0);
         }
     }
     if (!m_liveLabels.empty()) {
@@ -375,6 +408,34 @@ void DeskDialog::buildTable(QVBoxLayout *root)
     root->addWidget(m_table, 1);
 }
 
+void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
+{
+    if (auto *date = qobject_cast<QDateEdit *>(widget))
+        date->setDate(m_scope.today.addDays(qint64(input.value)));
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    if (!combo) return;
+    // A list may start at an item of its own ("10:00" among the day's slots).
+    if (!input.initial.isEmpty() && combo->findText(input.initial) >= 0)
+        combo->setCurrentIndex(combo->findText(input.initial));
+    if (input.itemsFrom.isEmpty()) return;
+    if (input.itemsFrom == QLatin1String("staff")) {
+        // The given items (e.g. "Any Available Specialist") stand first, with no id.
+        for (int i = 0; i < combo->count(); ++i)
+            combo->setItemData(i, QString());
+        for (const StaffMember &member : m_vault->listStaffMembers(m_scope.tenantId))
+            if (member.status == QLatin1String("active")) combo->addItem(member.name, member.id);
+    } else if (input.itemsFrom == QLatin1String("vendors")) {
+        const QString typed = combo->currentText();
+        combo->clear();
+        for (const Vendor &vendor : m_vault->listVendors(m_scope.tenantId))
+            combo->addItem(vendor.name, vendor.id);
+        // With no supplier yet the given text stands as a suggestion.
+        if (combo->count() == 0 && combo->isEditable())
+            combo->setEditText(typed.isEmpty() ? input.initial : typed);
+    }
+    if (combo->count() > 0 && combo->currentIndex() < 0) combo->setCurrentIndex(0);
+}
+
 QWidget *DeskDialog::input(const QString &name) const
 {
     for (size_t i = 0; i < m_spec.inputs.size(); ++i) {
@@ -433,6 +494,12 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
     }
     const DeskQuestion question = m_spec.binding->question(*rows, row, action, m_scope);
     DeskForm answers;
+    if (question.inputs.empty() && !question.title.isEmpty() &&
+        !m_questions->askYesNo(this, question.title, question.prompt)) {
+        // A question without a form is a confirmation; No leaves everything as it was.
+        reply.cancelled = true;
+        return reply;
+    }
     if (!question.inputs.empty()) {
         // One small form per action, run through the flow's questions.
         QDialog ask(this);
@@ -483,6 +550,13 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         }
     }
     reply = m_spec.binding->act(*m_vault, m_scope, *rows, row, action, answers);
+    if (reply.ok && reply.closesDesk) {
+        // Handed to the page: the desk closes and the page tells what it got.
+        runRefreshes();
+        accept();
+        if (m_owner) showToast(m_owner, reply.title, reply.message, false);
+        return reply;
+    }
     if (reply.ok) {
         // The table shows the record as the operation stored it.
         reload();

@@ -68,6 +68,8 @@ private:
     void buildHeader(QVBoxLayout *root);
     QWidget *buildForm();
     void buildTable(QVBoxLayout *root);
+    // Sets a date to the vault's today and fills the lists of the business's own.
+    void fillFromVault(const DeskInput &input, QWidget *widget);
     void announce(const DeskReply &reply);
     void runRefreshes();
     QLabel *makeLiveLabel(const DeskLiveLabel &live, QWidget *parent);

@@ -14,11 +14,14 @@
 #include <QVariant>
 
 #include <functional>
+class QWidget;
+
 #include <memory>
 #include <vector>
 
 namespace solvanta {
 
+class FlowQuestions;
 class VaultDatabase;
 
 // The frames a desk can sit in: the five of the till's service desks, the
@@ -47,6 +50,7 @@ enum class DeskInputKind {
     Integer,  // spin box
     Number,   // decimal spin box
     Payment,  // the tender: "M-Pesa", "Cash", "Card", "Bank Transfer", the first current
+    Date,     // date picker starting `value` days after today; read as "yyyy-MM-dd"
 };
 
 // One input of the form or of a row action's question.
@@ -72,6 +76,10 @@ struct DeskInput {
     bool clearedOnSuccess = false;
     bool required = false; // the operation refuses it blank; in a question the desk does
     double step = 0;       // a number's single step; 0: the spin box's own
+    // Combos whose items are the business's own: "staff" (the active team,
+    // after the items given, each with its staff id) or "vendors" (the
+    // suppliers, each with its id).
+    QString itemsFrom;
 };
 
 struct DeskColumn {
@@ -93,6 +101,11 @@ struct DeskScope {
     QString currency;
     QLocale locale{QLocale::English, QLocale::AnyScript, QLocale::AnyTerritory};
     QDate today;
+    // Where a hook's own code reaches the desk: the page that owns it, the
+    // desk's dialog and the questions its dialogs run through.
+    QWidget *owner = nullptr;
+    QWidget *dialog = nullptr;
+    FlowQuestions *questions = nullptr;
 };
 
 // The form's values at the moment of the action, in input order: texts
@@ -102,6 +115,9 @@ struct DeskForm {
     QString text(int i) const { return i < int(values.size()) ? values[size_t(i)].toString() : QString(); }
     int integer(int i) const { return i < int(values.size()) ? values[size_t(i)].toInt() : 0; }
     double number(int i) const { return i < int(values.size()) ? values[size_t(i)].toDouble() : 0.0; }
+    // What a combo shows beside the value it gives (a staff member's name for the id).
+    std::vector<QString> labels;
+    QString label(int i) const { return i < int(labels.size()) ? labels[size_t(i)] : QString(); }
 };
 
 // How an action ended. A cancelled question ends it with nothing done.
@@ -110,6 +126,8 @@ struct DeskReply {
     bool cancelled = false;
     QString title;
     QString message;
+    // A hand-off done: the desk closes and the toast shows on its page.
+    bool closesDesk = false;
 };
 
 // A row action's question: a small form of its own.
@@ -192,6 +210,8 @@ struct DeskSpec {
     QString actionHeader = QStringLiteral("Action");
     const DeskBinding *binding = nullptr;
     std::vector<DeskLiveLabel> liveLabels;
+    // The hook the form's button runs instead of an operation; empty: none.
+    QString intakeHook;
 };
 
 // Every desk the table files declare, in table order.

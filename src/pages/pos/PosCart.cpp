@@ -403,10 +403,20 @@ void PosPage::renderCart()
     updateChangeDisplay();
 }
 
+bool PosPage::handedOverLine(int row)
+{
+    const CartLine &line = m_cartLines[std::size_t(row)];
+    if (line.handoff_id.isEmpty()) return false;
+    // The sale settles the booking or order once: a second unit would bill it twice.
+    showToast(this, QStringLiteral("One Line, One Job"),
+              QStringLiteral("%1 is sold once; its price is set on its desk.").arg(line.item.name), true);
+    return true;
+}
+
 void PosPage::incrementCartLine(int row)
 {
     if (row < 0 || row >= int(m_cartLines.size())) return;
-    if (!canChangeCart(true)) return;
+    if (!canChangeCart(true) || handedOverLine(row)) return;
     m_cartLines[std::size_t(row)].qty += 1;
     renderCart();
     saveCartDraft();
@@ -469,7 +479,7 @@ void PosPage::clearCart()
 void PosPage::openQuantityCalculatorDialog(int row)
 {
     if (!m_vault || row < 0 || row >= int(m_cartLines.size())) return;
-    if (!canChangeCart(true)) return;
+    if (!canChangeCart(true) || handedOverLine(row)) return;
     const CartLine line = m_cartLines[std::size_t(row)];
     const double gross = till_pricing::budgetForQuantity(line, 1.0);
     const QString currency = baseCurrency();

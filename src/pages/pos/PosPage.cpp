@@ -307,6 +307,11 @@ void PosPage::buildCatalogueCard(QFrame *card)
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     layout->addLayout(header);
+    // The desk buttons join once the shell says which desks are built; above
+    // the catalogue, whose table gives up the height, not the cart's totals.
+    m_deskRow = new QHBoxLayout;
+    m_deskRow->setSpacing(5);
+    layout->addLayout(m_deskRow);
 
     auto *search = new QHBoxLayout;
     search->setSpacing(10);

@@ -15,6 +15,7 @@
 #include "records/CatalogueRecords.h"
 #include "records/Parties.h"
 #include "records/TillHolds.h"
+#include "uikit/TillCart.h"
 
 #include <QJsonArray>
 
@@ -31,6 +32,7 @@ class QComboBox;
 class QDialog;
 class QFrame;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -54,7 +56,7 @@ class IntegrationGateway;
 class TableViewStack;
 class VaultDatabase;
 
-class PosPage : public QWidget {
+class PosPage : public QWidget, public TillCart {
     Q_OBJECT
 public:
     PosPage(VaultDatabase *vault, HardwareManager *hardware, QWidget *parent = nullptr);
@@ -86,6 +88,19 @@ public:
     double loyaltyRedemption(int *points = nullptr) const;
     double amountDue() const;
 
+    // The cart as the desks see it: lines handed over from a desk carry the
+    // work the sale settles.
+    const std::vector<CartLine> &tillCartLines() const override { return m_cartLines; }
+    double tillAmountDue() const override { return amountDue(); }
+    TillCustomer tillCustomer() const override;
+    bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) override;
+    void emptyTillCart() override;
+    bool sendTillWhatsApp(const QString &phone, const QString &message) override;
+    // The desks the till's desk buttons open; a button whose desk is not
+    // built is not shown.
+    void setDeskLauncher(const DeskLauncher &launcher);
+    QPushButton *deskButton(const QString &deskName) const { return m_deskButtons.value(deskName); }
+
 signals:
     // A sale was posted: its changes are in the outbox, ready to go up.
     void saleCompleted();
@@ -110,6 +125,8 @@ public slots:
     void openPosReturnWizardDialog();
     // The drawer's float, safe drops and petty cash (also opened from the industry hub).
     void openCashDrawerSafeDropDialog();
+    // The desk buttons' counts, each from one read of its list.
+    void refreshDeskBadges();
 
 public:
     // The order ticket of a tab for one station ("kitchen", "bar"; empty for
@@ -157,8 +174,10 @@ private:
     void warnUnknownCode(const QString &code);
 
     // the cart
-    void renderCart();
+    Q_INVOKABLE void renderCart();
     void incrementCartLine(int row);
+    // True (with a toast) for a line a desk handed over, whose quantity stays 1.
+    bool handedOverLine(int row);
     void decrementCartLine(int row);
     void removeCartLine(int row);
     void openQuantityCalculatorDialog(int row);
@@ -293,6 +312,9 @@ private:
     QPushButton *m_manualMpesaButton = nullptr;
     QPushButton *m_completeSaleButton = nullptr;
     QPushButton *m_completePrintButton = nullptr;
+    QHBoxLayout *m_deskRow = nullptr;
+    QMap<QString, QPushButton *> m_deskButtons; // by desk name
+    DeskLauncher m_deskLauncher;
     QShortcut *m_checkoutShortcut = nullptr;
     // The approvals the checkout in progress collected for its audit lines.
     std::vector<CheckoutApproval> m_pendingOverrides;

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
+#include "desks/engine/DeskDialog.h"
 #include "pages/accounting/AccountingPage.h"
 #include "pages/analytics/AnalyticsFxPage.h"
 #include "pages/customers/CustomersPage.h"
@@ -84,6 +85,13 @@ PageEntry tillPage()
             QObject::connect(page, &PosPage::saleCompleted, sync, &SyncEngine::pushPendingChangesNow);
         if (context.services) page->setIntegrationGateway(context.services->payments());
         page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
+        // The till's desk buttons open the declared desks through their rights check.
+        DeskLauncher desks;
+        desks.has = [](const QString &name) { return declaredDesk(name) != nullptr; };
+        desks.open = [](QWidget *owner, VaultDatabase *vault, const QString &name) {
+            if (const DeskSpec *spec = declaredDesk(name)) openDesk(owner, vault, *spec);
+        };
+        page->setDeskLauncher(desks);
         return page;
     };
     entry.connectToWindow = [](QWidget *page, MainWindow *window) {

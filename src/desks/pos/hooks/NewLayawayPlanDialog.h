@@ -1,0 +1,82 @@
+// Starts one layaway plan for the till's cart, one catalogue product or a
+// custom item: the customer, the deposit and how it was paid, the target
+// date; a live summary of total, deposit and balance. Products are found by
+// typing (the catalogue can hold tens of thousands), from the vault's
+// catalogue snapshot. A plan made from the cart empties the cart.
+#pragma once
+
+#include "desks/engine/DeskSpec.h"
+#include "records/Plans.h"
+#include "records/Products.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QCompleter;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QStringListModel;
+
+namespace solvanta {
+
+struct CatalogueSnapshot;
+class TillCart;
+
+class NewLayawayPlanDialog : public QDialog {
+    Q_OBJECT
+public:
+    NewLayawayPlanDialog(VaultDatabase &vault, const DeskScope &scope, QWidget *parent);
+    ~NewLayawayPlanDialog() override;
+
+    // After an accepted dialog: the plan as stored and the deposit it took.
+    bool created() const { return m_created; }
+    const LayawayPlan &plan() const { return m_plan; }
+    double deposit() const { return m_depositTaken; }
+
+    QComboBox *sourceBox() const { return m_source; }
+    QLineEdit *productSearch() const { return m_search; }
+    QCompleter *productCompleter() const { return m_completer; }
+    QLabel *summary() const { return m_summary; }
+    // Picks a product by id as a completion would.
+    bool pickProduct(const QString &productId);
+    // Narrows the product suggestions to what `text` matches.
+    void searchProducts(const QString &text);
+    void save();
+
+private:
+    void sourceChanged();
+    double planTotal() const;
+    void updateSummary();
+    const InventoryItem *pickedProduct() const;
+
+    VaultDatabase &m_vault;
+    DeskScope m_scope;
+    TillCart *m_till = nullptr;
+    std::shared_ptr<const CatalogueSnapshot> m_catalogue;
+    std::vector<int> m_suggested; // snapshot rows behind the suggestions
+    QString m_productId;
+    QComboBox *m_source = nullptr;
+    QLineEdit *m_search = nullptr;
+    QCompleter *m_completer = nullptr;
+    QStringListModel *m_suggestions = nullptr;
+    QLineEdit *m_description = nullptr;
+    QDoubleSpinBox *m_qty = nullptr;
+    QDoubleSpinBox *m_price = nullptr;
+    QDoubleSpinBox *m_deposit = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_phone = nullptr;
+    QComboBox *m_method = nullptr;
+    QLineEdit *m_reference = nullptr;
+    QDateEdit *m_due = nullptr;
+    QLineEdit *m_notes = nullptr;
+    QLabel *m_summary = nullptr;
+    bool m_created = false;
+    LayawayPlan m_plan;
+    double m_depositTaken = 0;
+};
+
+} // namespace solvanta

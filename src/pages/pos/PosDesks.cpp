@@ -1,0 +1,143 @@
+// The till's side of the desks: the desk buttons with their counts, and the
+// cart lines desks hand over (a booking, a returned outwork order) or take
+// away (a layaway plan made from the cart).
+#include "data/VaultDatabase.h"
+#include "data/desks/RegisterDeskCounts.h"
+#include "data/store/CollectionStore.h"
+#include "pages/pos/PosPage.h"
+#include "records/Plans.h"
+#include "records/SalesModules.h"
+#include "services/payments/IntegrationGateway.h"
+#include "uikit/Glyphs.h"
+#include "uikit/SharedWidgets.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace solvanta {
+
+namespace {
+
+struct DeskButton {
+    const char *desk;
+    const char *caption; // %1: the count, when the button has one
+    int glyph;
+    const char *colour;
+    const char *tip;
+};
+
+// In the till's order; desks not built yet (tables, job cards, dispatch) have no button.
+constexpr DeskButton kDeskButtons[] = {
+    {"layaway_plans", " Lipa Pole Pole (%1)", 0xF274, "#059669",
+     "Lipa Pole Pole (Layaway / Installments) — Reserve cart items, collect partial Cash/M-Pesa deposits & "
+     "release "
+     "goods on completion"},
+    {"returnable_containers", " Empties / Gas (%1)", 0xF2F1, "#0D9488",
+     "Returnable Crates, LPG Gas Cylinder Shells (6kg / 13kg) & Water Bottle Deposits"},
+    {"service_appointments", " Bookings (%1)", 0xF073, "#DB2777",
+     "Salon, Clinic, Spa, Car Wash & Service Appointments — Schedule & Load to POS Checkout"},
+    {"promotions_studio", " Promos", 0xF02B, "#F59E0B",
+     "Manage Gift Vouchers (GIFT-XXXX), Promo Codes, Buy-X-Get-Y (BOGO) & Happy Hour Discounts"},
+};
+
+void setCaption(QPushButton *button, const QString &caption)
+{
+    if (!button) return;
+    button->setText(caption);
+    button->setProperty("sd_orig_text", caption);
+}
+
+} // namespace
+
+TillCustomer PosPage::tillCustomer() const
+{
+    return {m_customerNameEdit->text().trimmed(), m_customerPhoneEdit->text().trimmed(), false, salesRepId()};
+}
+
+bool PosPage::takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why)
+{
+    if (!canChangeCart(false)) {
+        if (why) *why = QStringLiteral("Your current role cannot ring up sales.");
+        return false;
+    }
+    for (const CartLine &held : m_cartLines) {
+        if (!line.handoff_id.isEmpty() && held.handoff_kind == line.handoff_kind &&
+            held.handoff_id == line.handoff_id) {
+            // One sale settles it once; a second line would bill the customer twice.
+            if (why) *why = line.item.name + QStringLiteral(" is already in the cart.");
+            return false;
+        }
+    }
+    m_cartLines.push_back(line);
+    if (!customer.name.isEmpty()) m_customerNameEdit->setText(customer.name);
+    if (customer.replacePhone || !customer.phone.isEmpty()) m_customerPhoneEdit->setText(customer.phone);
+    if (!customer.salesRepId.isEmpty()) {
+        const int rep = m_salesRepCombo->findData(customer.salesRepId);
+        if (rep >= 0) m_salesRepCombo->setCurrentIndex(rep);
+    }
+    refreshDeskBadges();
+    renderCart();
+    saveCartDraft();
+    return true;
+}
+
+void PosPage::emptyTillCart()
+{
+    m_cartLines.clear();
+    renderCart();
+    saveCartDraft();
+}
+
+bool PosPage::sendTillWhatsApp(const QString &phone, const QString &message)
+{
+    if (!m_gateway) return false;
+    // The gateway reports what it did on its own; the desk only asks it to send.
+    m_gateway->sendWhatsApp(phone, message, true, [](bool, const QString &, const QString &) {});
+    return true;
+}
+
+void PosPage::setDeskLauncher(const DeskLauncher &launcher)
+{
+    m_deskLauncher = launcher;
+    for (QPushButton *button : std::as_const(m_deskButtons))
+        delete button;
+    m_deskButtons.clear();
+    if (!m_deskRow || !launcher.has || !launcher.open) return;
+    for (const DeskButton &b : kDeskButtons) {
+        const QString desk = QString::fromLatin1(b.desk);
+        if (!launcher.has(desk)) continue;
+        const QString caption = QString::fromUtf8(b.caption);
+        auto *button = actionButton(caption.contains(QLatin1String("%1")) ? caption.arg(0) : caption, b.glyph,
+                                    QString::fromLatin1(b.colour), 12, QString::fromUtf8(b.tip), this);
+        button->setObjectName(QStringLiteral("TableActionBtn"));
+        button->setProperty("deskName", desk);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setProperty("sd_orig_text", button->text());
+        // The launcher checks the operator's rights on every click, as the hub does.
+        connect(button, &QPushButton::clicked, this, [this, desk] {
+            if (m_deskLauncher.open) m_deskLauncher.open(this, m_vault, desk);
+            refreshDeskBadges();
+        });
+        m_deskRow->addWidget(button, 1);
+        m_deskButtons.insert(desk, button);
+    }
+    // A sale settles the bookings it carried.
+    connect(this, &PosPage::saleCompleted, this, &PosPage::refreshDeskBadges, Qt::UniqueConnection);
+    refreshDeskBadges();
+}
+
+void PosPage::refreshDeskBadges()
+{
+    if (!m_vault) return;
+    const RegisterDeskCounts counts = registerDeskCounts(m_vault->collectionStore(), tenantId());
+    if (QPushButton *b = m_deskButtons.value(QStringLiteral("layaway_plans")))
+        setCaption(b, QStringLiteral(" Lipa Pole Pole (%1)").arg(counts.activeLayawayPlans));
+    if (QPushButton *b = m_deskButtons.value(QStringLiteral("returnable_containers")))
+        setCaption(b, QStringLiteral(" Empties / Gas (%1)").arg(counts.containersOut));
+    if (QPushButton *b = m_deskButtons.value(QStringLiteral("service_appointments")))
+        setCaption(b, QStringLiteral(" Bookings (%1)").arg(counts.openBookings));
+}
+
+} // namespace solvanta

@@ -1,0 +1,53 @@
+// How the desks reach the till without knowing its page: a desk hands work
+// to the cart (one line carrying what it settles), and the till opens desks
+// it does not build itself through the launcher the shell gives it.
+#pragma once
+
+#include "records/CartLine.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace solvanta {
+
+class VaultDatabase;
+
+// Who the handed-off work is for; empty texts leave the till's fields alone.
+struct TillCustomer {
+    QString name;
+    QString phone;
+    bool replacePhone = false; // put the phone even when empty
+    QString salesRepId;        // selected when the till lists that rep
+};
+
+class TillCart {
+public:
+    virtual ~TillCart() = default;
+    virtual const std::vector<CartLine> &tillCartLines() const = 0;
+    // What the cart costs after its promotions and loyalty, never below 0.
+    virtual double tillAmountDue() const = 0;
+    // The customer the till has typed in.
+    virtual TillCustomer tillCustomer() const = 0;
+    // Adds the line and puts the customer on the sale. False, with why, when
+    // the cart cannot change now or already carries the same hand-off.
+    virtual bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) = 0;
+    // Empties the cart after its goods went elsewhere (a layaway plan).
+    virtual void emptyTillCart() = 0;
+    // Sends a WhatsApp message through the till's messaging gateway (its
+    // click-to-chat link when no Cloud API keys are set). False: the till
+    // has no gateway.
+    virtual bool sendTillWhatsApp(const QString &phone, const QString &message) = 0;
+};
+
+// The desks the shell can open from a page: `has` tells whether a desk of
+// that name is built, `open` runs it through its rights check.
+struct DeskLauncher {
+    std::function<bool(const QString &name)> has;
+    std::function<void(QWidget *owner, VaultDatabase *vault, const QString &name)> open;
+};
+
+} // namespace solvanta
