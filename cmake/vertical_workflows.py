@@ -1080,6 +1080,8 @@ def second_members(row, names, T, F):
     cx = industry_records.cxx_text
     out = []
     second = row.second
+    if FORMS[row.form]["kind"] == "run" and (row.handed or row.audit_other):
+        raise TableError(f"{(row.handed or row.audit_other)[-1]}: 'handed' and 'event' belong to a create or a settle")
     if second:
         d = second.document
         if not d or not second.lines or not second.failure:
