@@ -82,6 +82,13 @@ the error text last:
     instead receipt|invoice STATUS when EXPR
                               the document issued as the other kind, numbered in
                               its own series, when EXPR holds
+    then receipt|invoice STATUS party EXPR ... (as document) | then notes "TEMPLATE"
+    then line ... (as line) | then failure "MSG"
+                              a second document, after every other posting, under its
+                              own `when`; it goes to a second `out document`, else to
+                              the only one
+    handed EXPR               the first document goes to the out-copy only when EXPR holds
+    event EVENT when EXPR     the audit event when EXPR holds (else the audit line's)
     meta KEY EXPR             a member of the document's metadata
     product LABEL when EXPR | sku EXPR | name "TEMPLATE" | unit "U" | qty EXPR
     product LABEL cost EXPR | price EXPR | link F | failure "MSG"
@@ -244,6 +251,7 @@ class Row:
         self.eligible, self.run_amount = None, None
         self.products, self.product_code = [], []
         self.target = None
+        self.second, self.handed, self.audit_other = None, None, None
 
 
 def unquote(token):
@@ -443,6 +451,21 @@ def parse_custom(row, word, rest, where):
         if not m:
             raise TableError(f'{where}: expected \'target FIELD = ARG else "MSG"\'')
         row.target = (m.group(1), m.group(2), unquote(m.group(3)), where)
+    elif word == "then":
+        # the second document: its head as a document line, then its notes, lines and failure
+        sub = body.split(" ", 1)[0]
+        if sub not in ("receipt", "invoice", "notes", "line", "failure"):
+            raise TableError(f"{where}: expected 'then receipt|invoice ...', 'then notes', 'then line' or 'then failure'")
+        if row.second is None:
+            row.second = Row(row.name, row.record, "create", where, row.table)
+        parse_directive(row.second, ("document " + rest) if sub in ("receipt", "invoice") else rest, where)
+    elif word == "handed":
+        row.handed = (body, where)
+    elif word == "event":
+        m = re.fullmatch(r"([a-z][a-z0-9_]*)\s+when\s+(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'event EVENT when EXPR'")
+        row.audit_other = (m.group(1), m.group(2), where)
     elif word == "eligible":
         row.eligible = (body, where)
     elif word == "amount":
@@ -863,7 +886,7 @@ def lambda_of(signature, lines):
     return [f"    {signature} {{"] + ["        " + l for l in lines] + ["    },"]
 
 
-def custom_document(row, names, T, F):
+def custom_document(row, names, T, F, slots=("document", "link")):
     d = row.document
     where = d["where"]
     code = ["(void)a; (void)f;"]
@@ -885,12 +908,12 @@ def custom_document(row, names, T, F):
         code.append("doc.metadata = QString::fromUtf8(QJsonDocument(wfJsonObject({" + members +
                     "})).toJson(QJsonDocument::Compact));")
     code.append(f"doc.subtotal = doc.grand_total = {expression(d['total'] or 'amount', names, where)};")
-    out = lambda_of(f".document = [](const {T} &r, const WorkflowArgs &a, const {F} &f, FinancialDocument &doc)", code)
+    out = lambda_of(f".{slots[0]} = [](const {T} &r, const WorkflowArgs &a, const {F} &f, FinancialDocument &doc)", code)
     if d["link"]:
         ref, kind = names.resolve(d["link"], where)
         if kind != "text" or not ref.startswith("r."):
             raise TableError(f"{where}: the link {d['link']} is not a text field")
-        out.append(f"    .link = []({T} &r, const FinancialDocument &doc) {{ {ref} = doc.doc_number; }},")
+        out.append(f"    .{slots[1]} = []({T} &r, const FinancialDocument &doc) {{ {ref} = doc.doc_number; }},")
     return out
 
 
@@ -1048,6 +1071,38 @@ def custom_members(row, names, T, F, fill_code):
             raise TableError(f"{where}: a target is a text field of the record and a text argument")
         out.append(f"    .runNames = [](const WorkflowArgs &a) {{ return wfNotBlank({given}); }},")
         out.append(f"    .isTarget = []({T} const &r, const WorkflowArgs &a) {{ return {ref} == {given}; }},")
+    out += second_members(row, names, T, F)
+    return out
+
+
+def second_members(row, names, T, F):
+    """A row's second document, whether its first is handed out, and its other audit event."""
+    cx = industry_records.cxx_text
+    out = []
+    second = row.second
+    if FORMS[row.form]["kind"] == "run" and (row.handed or row.audit_other):
+        raise TableError(f"{(row.handed or row.audit_other)[-1]}: 'handed' and 'event' belong to a create or a settle")
+    if second:
+        d = second.document
+        if not d or not second.lines or not second.failure:
+            raise TableError(f"{second.where}: a second document gives its kind, its lines and its failure")
+        if row.hook or FORMS[row.form]["kind"] == "run":
+            raise TableError(f"{second.where}: a second document belongs to a create or a settle without a hook")
+        out.append(f"    .secondType = {cx(d['kind'])},")
+        out.append(f"    .secondStatus = {cx(d['status'])},")
+        out.append(f"    .secondFailure = {cx(second.failure)},")
+        if d["when"]:
+            out += lambda_of(f".secondDue = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                             ["(void)r; (void)a; (void)f;", f"return bool({expression(d['when'], names, d['where'])});"])
+        out += custom_document(second, names, T, F, ("secondDocument", "secondLink"))
+    if row.handed:
+        out += lambda_of(f".documentHanded = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                         ["(void)r; (void)a; (void)f;", f"return bool({expression(row.handed[0], names, row.handed[1])});"])
+    if row.audit_other:
+        event, cond, where = row.audit_other
+        out.append(f"    .auditOther = {cx(event)},")
+        out += lambda_of(f".auditOtherDue = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                         ["(void)r; (void)a; (void)f;", f"return bool({expression(cond, names, where)});"])
     return out
 
 

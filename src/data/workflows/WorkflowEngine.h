@@ -148,6 +148,20 @@ template <class T, class F> struct WorkflowRow {
     // whether a record is it (a named record that is not listed: notFound)
     bool (*runNames)(const WorkflowArgs &) = nullptr;
     bool (*isTarget)(const T &, const WorkflowArgs &) = nullptr;
+    // A second document of the row (a transfer invoice after an instalment
+    // receipt, an insurer's share after a co-pay), due on its own condition,
+    // numbered in its own series and written after every other posting.
+    const char *secondType = nullptr;
+    const char *secondStatus = nullptr;
+    const char *secondFailure = nullptr;
+    bool (*secondDue)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    void (*secondDocument)(const T &, const WorkflowArgs &, const F &, FinancialDocument &) = nullptr;
+    void (*secondLink)(T &, const FinancialDocument &) = nullptr;
+    // whether the first document is handed to the caller's out-copy (null: always)
+    bool (*documentHanded)(const T &, const WorkflowArgs &, const F &) = nullptr;
+    // the audit event when `auditOtherDue` holds (an instalment rather than a transfer)
+    const char *auditOther = nullptr;
+    bool (*auditOtherDue)(const T &, const WorkflowArgs &, const F &) = nullptr;
 };
 
 // What a hook gets: the scope, the list as read, the record and the writers it
@@ -638,6 +652,27 @@ bool postWorkflowRow(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<
     return true;
 }
 
+// The row's second document, when it has one and it is due; `doc` keeps no
+// id otherwise. A failure fails the whole action.
+template <class T, class F>
+bool postSecondDocument(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<T, F> &row, const QString &tenant,
+                        T &record, const WorkflowArgs &args, const F &f, FinancialDocument &doc, QString *error)
+{
+    doc.id.clear();
+    if (!row.secondDocument || (row.secondDue && !row.secondDue(record, args, f))) return true;
+    doc = steps.newDocument(tenant, row.secondType, row.secondStatus, workflowCurrency(record), QString());
+    row.secondDocument(record, args, f, doc);
+    if (!steps.writeDocument(scope, doc, row.secondFailure, error)) return false;
+    if (row.secondLink) row.secondLink(record, doc);
+    return true;
+}
+
+template <class T, class F>
+const char *workflowAuditEvent(const WorkflowRow<T, F> &row, const T &record, const WorkflowArgs &args, const F &f)
+{
+    return row.auditOtherDue && row.auditOtherDue(record, args, f) ? row.auditOther : row.auditEvent;
+}
+
 template <class T, class F>
 void fillWorkflowOuts(const WorkflowOuts &outs, const WorkflowRow<T, F> &row, const T &record,
                       const WorkflowArgs &args, const F &f, const FinancialDocument &doc, const JournalEntry &journal,
@@ -705,6 +740,9 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     JournalEntry journal;
     ExpenseBill bill;
     if (!postWorkflowRow(steps, scope, row, tenant, record, args, f, &doc, &journal, &bill, error)) return false;
+    FinancialDocument later;
+    if (!postSecondDocument(steps, scope, row, tenant, record, args, f, later, error)) return false;
+    if (row.documentHanded && !row.documentHanded(record, args, f)) doc.id.clear();
 
     QJsonArray items = list.items;
     if (created) {
@@ -712,12 +750,16 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     } else {
         replaceStoredRecord(items, at, record);
     }
-    if (!steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(record, args, f), error,
-                      created ? CollectionChange::prepended() : CollectionChange::replaced(at)))
+    if (!steps.finish(scope, list, items, tenant, workflowAuditEvent(row, record, args, f), row.audit(record, args, f),
+                      error, created ? CollectionChange::prepended() : CollectionChange::replaced(at)))
         return false;
     if (created) *created = record;
     fillWorkflowOuts(outs, row, record, args, f, doc, journal, bill);
     if (outs.document2 && !second.id.isEmpty()) *outs.document2 = second;
+    // The second document goes to its own out-copy, or to the only one.
+    if (!later.id.isEmpty()) {
+        if (FinancialDocument *out = outs.document2 ? outs.document2 : outs.document) *out = later;
+    }
     return true;
 }
 
