@@ -4,8 +4,14 @@
 
 #include "data/VaultDatabase.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace solvanta::bench {
 
@@ -23,6 +29,31 @@ bool storeWorkflowFamily(VaultDatabase &vault, const QString &tenant, const char
     }
     return vault.writeSecureValue(QString::fromLatin1(prefix) + tenant,
                                   QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+// The benchmarks' main: a vault in a temporary folder, its families stored by
+// `store`, `current` pointing at it while the benchmarks run.
+template <class Store> int runWorkflowBenchmarks(int argc, char **argv, VaultDatabase *&current, Store store)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir folder;
+    VaultDatabase vault;
+    QString error;
+    if (!folder.isValid() || !vault.open(folder.filePath(QStringLiteral("vault")), &error)) {
+        std::fprintf(stderr, "could not open a vault: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!store(vault)) {
+        std::fprintf(stderr, "could not store the families\n");
+        return 1;
+    }
+    current = &vault;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    current = nullptr;
+    vault.close();
+    return 0;
 }
 
 } // namespace solvanta::bench

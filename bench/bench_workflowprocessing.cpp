@@ -13,13 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
-#include <cstdio>
 #include <vector>
 
 using namespace solvanta;
@@ -143,34 +140,19 @@ template <class T> bool storeFamily(VaultDatabase &vault, const char *prefix, T 
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir folder;
-    VaultDatabase vault;
-    QString error;
-    if (!folder.isValid() || !vault.open(folder.filePath(QStringLiteral("vault")), &error)) {
-        std::fprintf(stderr, "could not open a vault: %s\n", qPrintable(error));
-        return 1;
-    }
-    FranchiseRoyaltyContract branch;
-    branch.franchisee_branch_name = QStringLiteral("Branch");
-    branch.status = QStringLiteral("active");
-    FactoryProduceGradingTicket ticket = gradingTicket();
-    ticket.status = QStringLiteral("advance_paid_bonus_accrued");
-    if (!storeFamily(vault, "grain_milling_runs_", ownGrainRun(), &GrainMillingRun::run_number, "MIL-TOL-%1") ||
-        !storeFamily(vault, "factory_produce_grading_tickets_", ticket, &FactoryProduceGradingTicket::ticket_number,
-                     "FAC-GRD-%1") ||
-        !storeFamily(vault, "safari_vessel_tour_manifests_", charter(), &SafariVesselTourManifest::manifest_number,
-                     "SAF-MNF-%1") ||
-        !storeFamily(vault, "franchise_royalty_contracts_", branch, &FranchiseRoyaltyContract::franchise_contract_number,
-                     "FRN-ROY-%1", 2000)) {
-        std::fprintf(stderr, "could not store the families\n");
-        return 1;
-    }
-    g_vault = &vault;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_vault = nullptr;
-    vault.close();
-    return 0;
+    return bench::runWorkflowBenchmarks(argc, argv, g_vault, [](VaultDatabase &vault) {
+        FranchiseRoyaltyContract branch;
+        branch.franchisee_branch_name = QStringLiteral("Branch");
+        branch.status = QStringLiteral("active");
+        FactoryProduceGradingTicket ticket = gradingTicket();
+        ticket.status = QStringLiteral("advance_paid_bonus_accrued");
+        return storeFamily(vault, "grain_milling_runs_", ownGrainRun(), &GrainMillingRun::run_number,
+                           "MIL-TOL-%1") &&
+               storeFamily(vault, "factory_produce_grading_tickets_", ticket,
+                           &FactoryProduceGradingTicket::ticket_number, "FAC-GRD-%1") &&
+               storeFamily(vault, "safari_vessel_tour_manifests_", charter(),
+                           &SafariVesselTourManifest::manifest_number, "SAF-MNF-%1") &&
+               storeFamily(vault, "franchise_royalty_contracts_", branch,
+                           &FranchiseRoyaltyContract::franchise_contract_number, "FRN-ROY-%1", 2000);
+    });
 }

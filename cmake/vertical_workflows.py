@@ -99,6 +99,18 @@ the error text last:
     target F = ARG else "MSG" run: when the text argument ARG is not blank, a record
                               whose field F is exactly ARG must be listed; else refused
     amount EXPR               run: what each record adds to the reported total
+    arg date NAME             a date input, read as date_or_today(NAME) ("yyyy-MM-dd")
+    keep EXPR else "MSG" [audited]
+                              after the updates, before any posting: when EXPR fails the
+                              record is saved as updated and nothing else (with the audit
+                              row only when `audited`), and the action returns false with
+                              MSG (a template); a reading taken before a gate refuses
+    quiet                     settle: a call that changes nothing and posts nothing
+                              writes nothing, not even its audit row
+    warning when EXPR         the audit row is a "warning" when EXPR holds
+    also receipt|invoice STATUS party EXPR ... (as `document`)
+    also notes "TEMPLATE" | also line ... | also failure "MSG"
+                              a second document, issued after the other postings
 Such a row's postings run in the order document, journal, expense, stock, products; any that
 fails stops the action and nothing of it is stored. Besides the functions
 below, these rows may use today(), this_month(), now(), base_currency(),
@@ -129,6 +141,7 @@ for any more are removed.
 import os
 import re
 import sys
+import types
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import industry_records  # noqa: E402  (the record tables' own reader)
@@ -183,6 +196,14 @@ WORDS = {"and": "&&", "or": "||", "not": "!", "true": "true", "false": "false"}
 EXPR_TOKEN = re.compile(r'\s*(?:(?P<num>\d+(?:\.\d+)?)|(?P<name>[A-Za-z_][A-Za-z0-9_]*)|(?P<str>"(?:[^"\\]|\\.)*")'
                         r'|(?P<op><=|>=|==|!=|[-+*/(),<>]))')
 KIND_CTYPE = {"text": "QString", "number": "double", "integer": "int", "flag": "bool"}
+# A date the caller passes (a treatment day, the turnstile's today); rows read
+# it through date_or_today(d), which stands in today for an invalid date.
+ARG_CTYPE["date"] = ("const QDate &", "date")
+DATED["date_or_today"] = "wfDateOrToday(a.todayDate, "
+# A stored day ("yyyy-MM-dd", trimmed, its first ten characters): whether it
+# reads as one, and whether it lies before a date the caller passed.
+FUNCTIONS["day_valid"] = "wfDayValid"
+FUNCTIONS["day_before"] = "wfDayBefore"
 
 
 FAMILY_HEADERS = {}  # record type -> (header under src/, where): families kept outside the record tables
@@ -210,6 +231,7 @@ def header_family(name, header, src_root, where):
 def register_form(row):
     """The arguments of a row that declares its own: a form of its own, named after the row."""
     slots = {"text": 0, "number": 0, "flag": 0, "count": 0}
+    slots["date"] = 0
     params, inputs, kinds = [], {}, {}
     limit = 3 if row.form == "run" else 4
     for kind, name, where in row.args:
@@ -252,6 +274,8 @@ class Row:
         self.products, self.product_code = [], []
         self.target = None
         self.second, self.handed, self.audit_other = None, None, None
+        self.keep, self.keep_audited, self.quiet, self.warning = None, False, False, None
+        self.also = None
 
 
 def unquote(token):
@@ -390,6 +414,55 @@ ACCOUNT = r'(?:"(?P<code>[^"]*)"\s+"(?P<name>[^"]*)"|method\((?P<method>[^()]*)\
 def parse_custom(row, word, rest, where):
     """The directives of a row that declares its own arguments."""
     body = strip_comment(rest)
+    if word == "arg" and re.fullmatch(r"date\s+([a-z_][a-z0-9_]*)", body):
+        row.args.append(("date", body.split()[1], where))
+        return True
+    if word == "keep":
+        # keep COND else "MSG" [audited]: a refusal that saves the record as updated
+        audited = re.search(r'"\s+audited$', body) is not None
+        cond, message = split_else(body[:-len("audited")].rstrip() if audited else body, where)
+        if row.keep:
+            raise TableError(f"{where}: a row has one keep line")
+        row.keep, row.keep_audited = (cond, message, where), audited
+        return True
+    if word == "quiet":
+        if body:
+            raise TableError(f"{where}: 'quiet' stands alone")
+        row.quiet = True
+        return True
+    if word == "warning":
+        m = re.fullmatch(r"when\s+(.+)", body)
+        if not m:
+            raise TableError(f"{where}: expected 'warning when EXPR'")
+        row.warning = (m.group(1), where)
+        return True
+    if word == "also":
+        # the second document: its head as a `document` line's, then its
+        # notes, lines and failure, each behind `also`
+        sub, _, value = rest.partition(" ")
+        value = value.strip()
+        if sub in ("receipt", "invoice"):
+            if row.also:
+                raise TableError(f"{where}: a row has one second document")
+            saved = row.document
+            parse_custom(row, "document", rest, where)
+            row.also = {"document": row.document, "notes": None, "lines": [], "failure": None, "meta": []}
+            row.document = saved
+        elif row.also is None:
+            raise TableError(f"{where}: 'also receipt|invoice STATUS ...' comes before its notes, lines and failure")
+        elif sub == "notes":
+            row.also["notes"] = (quoted_text(value, where, "notes"), where)
+        elif sub == "failure":
+            row.also["failure"] = quoted_text(value, where, "a failure message")
+        elif sub == "line":
+            saved = row.lines
+            row.lines = []
+            parse_directive(row, "line " + value, where)
+            row.also["lines"] += row.lines
+            row.lines = saved
+        else:
+            raise TableError(f"{where}: expected 'also receipt|invoice ...', 'also notes', 'also line' or 'also failure'")
+        return True
     if word == "arg":
         m = re.fullmatch(r"(text|number|flag|integer)\s+([a-z_][a-z0-9_]*)", body)
         if not m:
@@ -1076,12 +1149,37 @@ def custom_members(row, names, T, F, fill_code):
 
 
 def second_members(row, names, T, F):
-    """A row's second document, whether its first is handed out, and its other audit event."""
+    """A row's refusal that keeps its reading, quiet and warning flags, its second
+    document, whether its first is handed out, and its other audit event (in the
+    order the row's members are declared)."""
     cx = industry_records.cxx_text
     out = []
-    second = row.second
+    if row.keep:
+        cond, message, where = row.keep
+        if FORMS[row.form]["kind"] == "run":
+            raise TableError(f"{where}: a run keeps nothing it refuses")
+        text = template(message, names, where) if "{" in message else f"QStringLiteral({cx(message)})"
+        out += lambda_of(f".keep = [](const {T} &r, const WorkflowArgs &a, const {F} &f, QString *why)",
+                         ["(void)r; (void)a; (void)f;",
+                          f"if (!({expression(cond, names, where)})) return fail(why, {text});", "return true;"])
+        if row.keep_audited:
+            out.append("    .keepAudited = true,")
+    if row.quiet:
+        if FORMS[row.form]["kind"] != "settle":
+            raise TableError(f"{row.where}: only a settle can be quiet")
+        out.append("    .quietWhenUnchanged = true,")
+    if row.warning:
+        out += lambda_of(f".warning = [](const {T} &r, const WorkflowArgs &a, const {F} &f)",
+                         ["(void)r; (void)a; (void)f;", f"return bool({expression(row.warning[0], names, row.warning[1])});"])
     if FORMS[row.form]["kind"] == "run" and (row.handed or row.audit_other):
         raise TableError(f"{(row.handed or row.audit_other)[-1]}: 'handed' and 'event' belong to a create or a settle")
+    # `then` and `also` say the same thing: one second document per row.
+    second = row.second
+    if row.also:
+        if second:
+            raise TableError(f"{second.where}: a row has one second document ('then' or 'also')")
+        second = types.SimpleNamespace(**row.also)
+        second.where = second.document["where"]
     if second:
         d = second.document
         if not d or not second.lines or not second.failure:

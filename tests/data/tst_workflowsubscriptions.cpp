@@ -8,6 +8,7 @@
 #include "records/industry/FranchiseRoyaltyContract.h"
 #include "records/industry/IspFiberSubscriber.h"
 #include "records/industry/SafariVesselTourManifest.h"
+#include "records/industry/WaterKioskShiftLog.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -113,6 +114,12 @@ private slots:
     void manifestReceipt();
     void overbookedManifestStoresNothing();
     void failedReceiptLeavesNoManifest();
+
+    void kioskShiftReconciled_data();
+    void kioskShiftReconciled();
+    void kioskMeterBound_data();
+    void kioskMeterBound();
+    void failedKioskReceiptRecordsNoShift();
 };
 
 // ---- franchise royalties ----
@@ -546,6 +553,110 @@ void TestWorkflowSubscriptions::failedReceiptLeavesNoManifest()
     QCOMPARE(m.manifest_number, QStringLiteral("SAF-MNF-0001"));
     QCOMPARE(storedList(*fresh, "safari_vessel_tour_manifests_").size(), 0);
     QCOMPARE(auditCount(*fresh, QStringLiteral("safari_manifest_cleared")), 0);
+}
+
+// ---- water kiosk shifts ----
+
+namespace {
+
+WaterKioskShiftLog kioskShift(double opening, double closing, double bowser, double remitted)
+{
+    WaterKioskShiftLog s;
+    s.kiosk_or_tap_name = QStringLiteral("Kiosk #1 Community Tap");
+    s.opening_meter_cubic_m = opening;
+    s.closing_meter_cubic_m = closing;
+    s.kiosk_20l_rate = 5;
+    s.bowser_bulk_cubic_m = bowser;
+    s.bowser_bulk_rate_per_cubic_m = 180;
+    s.cash_and_mpesa_remitted = remitted;
+    return s;
+}
+
+} // namespace
+
+// 30 m³ with 10 to bowsers: 20 × 50 cans × 5 + 10 × 180 = 6800 expected.
+void TestWorkflowSubscriptions::kioskShiftReconciled_data()
+{
+    QTest::addColumn<double>("bowser");
+    QTest::addColumn<double>("remitted");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<double>("receipted");
+    QTest::addColumn<QString>("severity");
+    QTest::newRow("handed in in full") << 10.0 << 6800.0 << 6800.0 << 6800.0 << "info";
+    QTest::newRow("short by exactly fifty") << 10.0 << 6750.0 << 6800.0 << 6750.0 << "info";
+    QTest::newRow("short by a cent more") << 10.0 << 6749.99 << 6800.0 << 6749.99 << "warning";
+    QTest::newRow("a surplus") << 10.0 << 9000.0 << 6800.0 << 9000.0 << "info";
+    QTest::newRow("nothing handed in is taken as expected") << 10.0 << 0.0 << 6800.0 << 6800.0 << "info";
+    QTest::newRow("more to bowsers than metered") << 40.0 << 0.0 << 7200.0 << 7200.0 << "info";
+    QTest::newRow("a negative bowser volume is none") << -5.0 << 7500.0 << 7500.0 << 7500.0 << "info";
+}
+
+void TestWorkflowSubscriptions::kioskShiftReconciled()
+{
+    QFETCH(double, bowser);
+    QFETCH(double, remitted);
+    QFETCH(double, expected);
+    QFETCH(double, receipted);
+    QFETCH(QString, severity);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    WaterKioskShiftLog s = kioskShift(1200, 1230, bowser, remitted);
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(fresh->recordWaterKioskShiftLog(kTenant, s, QString(), &receipt, &error), qPrintable(error));
+    QCOMPARE(s.shift_log_number, QStringLiteral("WTR-KSK-0001"));
+    QCOMPARE(s.cash_and_mpesa_remitted, receipted);
+    QCOMPARE(s.bowser_bulk_cubic_m, bowser); // stored as passed
+    QCOMPARE(receipt.grand_total, receipted);
+    QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+    QCOMPARE(receipt.customer_name, QStringLiteral("Kiosk #1 Community Tap"));
+    QCOMPARE(receipt.notes, QStringLiteral("Water Kiosk & Bowser Shift WTR-KSK-0001 (30.0 m³ total)"));
+    QCOMPARE(receipt.line_items.front().name, QStringLiteral("WTR-KSK-0001 — 20L Kiosk Taps & Bowser Water Shift"));
+    QCOMPARE(s.receipt_doc_number, receipt.doc_number);
+    const SecurityAuditEvent audit = newestAudit(*fresh);
+    QCOMPARE(audit.event_type, QStringLiteral("water_kiosk_shift_reconciled"));
+    QCOMPARE(audit.severity, severity);
+    QCOMPARE(audit.summary, QStringLiteral("Reconciled WTR-KSK-0001 (30.0 m³ · Expected KES %1 · Remitted KES %2)")
+                                .arg(expected, 0, 'f', 2)
+                                .arg(receipted, 0, 'f', 2));
+}
+
+void TestWorkflowSubscriptions::kioskMeterBound_data()
+{
+    QTest::addColumn<double>("closing");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("the same reading") << 1200.0 << false;
+    QTest::newRow("below the opening") << 1190.0 << false;
+    QTest::newRow("under half a cent on") << 1200.004 << false;
+    QTest::newRow("a litre on") << 1200.01 << true;
+}
+
+void TestWorkflowSubscriptions::kioskMeterBound()
+{
+    QFETCH(double, closing);
+    QFETCH(bool, recorded);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    WaterKioskShiftLog s = kioskShift(1200, closing, 0, 0);
+    QString error;
+    QCOMPARE(fresh->recordWaterKioskShiftLog(kTenant, s, QString(), nullptr, &error), recorded);
+    QCOMPARE(int(fresh->loadWaterKioskShiftLogs(kTenant).size()), recorded ? 1 : 0);
+    if (!recorded) QCOMPARE(error, QStringLiteral("Closing borehole meter (m³) must exceed opening meter."));
+}
+
+// The takings are receipted with the shift or neither is kept: a shift
+// stored without its receipt would show money handed in that no document holds.
+void TestWorkflowSubscriptions::failedKioskReceiptRecordsNoShift()
+{
+    FreshVault<FaultingVault> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    QVERIFY(fresh->failWritesTo("documents"));
+    WaterKioskShiftLog s = kioskShift(1200, 1230, 10, 6800);
+    QString error;
+    QVERIFY(!fresh->recordWaterKioskShiftLog(kTenant, s, QString(), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("Failed to issue the water kiosk shift receipt; the shift was not recorded."));
+    QVERIFY(fresh->loadWaterKioskShiftLogs(kTenant).empty());
+    QCOMPARE(auditCount(*fresh, QStringLiteral("water_kiosk_shift_reconciled")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWorkflowSubscriptions)

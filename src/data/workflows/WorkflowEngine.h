@@ -51,6 +51,7 @@ struct WorkflowArgs {
     double number[4] = {};
     bool flag[4] = {};
     int count[4] = {};
+    QDate date[4];
     // Filled by the engine before anything is worked out: the vault's today
     // and the business's base currency.
     QString today;
@@ -148,6 +149,16 @@ template <class T, class F> struct WorkflowRow {
     // whether a record is it (a named record that is not listed: notFound)
     bool (*runNames)(const WorkflowArgs &) = nullptr;
     bool (*isTarget)(const T &, const WorkflowArgs &) = nullptr;
+    // A refusal that keeps what the call measured: after the updates, when it
+    // fails, the record is saved as updated (no posting, no audit row unless
+    // `keepAudited`) and the operation returns false with its text.
+    bool (*keep)(const T &, const WorkflowArgs &, const F &, QString *why) = nullptr;
+    bool keepAudited = false;
+    // A settle that changed nothing of the record and posted nothing writes
+    // nothing (a plain check at a turnstile leaves no trace).
+    bool quietWhenUnchanged = false;
+    // The audit row is a warning rather than information when this holds.
+    bool (*warning)(const T &, const WorkflowArgs &, const F &) = nullptr;
     // A second document of the row (a transfer invoice after an instalment
     // receipt, an insurer's share after a co-pay), due on its own condition,
     // numbered in its own series and written after every other posting.
@@ -288,6 +299,26 @@ inline QString wfDatePlus(const QDate &today, const QString &stamp, double days)
     if (!d.isValid()) d = today;
     return d.addDays(qint64(days)).toString(QStringLiteral("yyyy-MM-dd"));
 }
+// A date the caller passed, or today when it is not a valid one ("yyyy-MM-dd").
+inline QString wfDateOrToday(const QDate &today, const QDate &date)
+{
+    return (date.isValid() ? date : today).toString(QStringLiteral("yyyy-MM-dd"));
+}
+// A stored day read from its first ten characters (blanks around it aside).
+inline QDate wfStoredDay(const QString &text)
+{
+    return QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+inline bool wfDayValid(const QString &text)
+{
+    return wfStoredDay(text).isValid();
+}
+// A valid stored day before `date` (today when the caller passed no valid date).
+inline bool wfDayBefore(const QString &text, const QDate &date)
+{
+    const QDate day = wfStoredDay(text);
+    return day.isValid() && day < (date.isValid() ? date : QDate::currentDate());
+}
 // A stored "yyyy-MM-dd" date that is valid and before today.
 inline bool wfExpired(const QDate &today, const QString &date)
 {
@@ -344,7 +375,13 @@ public:
     // `change` says what the flow changed in the list (see CollectionChange).
     bool finish(WriteScope &scope, const ScopedCollection &list, const QJsonArray &items, const QString &tenant,
                 const char *auditEvent, const QString &auditText, QString *error,
-                const CollectionChange &change = CollectionChange());
+                const CollectionChange &change = CollectionChange(), const char *severity = kAuditInfo);
+    // The list alone and the commit, for a refusal that keeps a reading: no
+    // audit row and no dataChanged, as nothing was done but measured.
+    bool keepOnly(WriteScope &scope, const ScopedCollection &list, const QJsonArray &items, QString *error,
+                  const CollectionChange &change);
+    static constexpr const char *kAuditInfo = "info";
+    static constexpr const char *kAuditWarning = "warning";
     static QString busyText();
     static QString duplicateText(const char *label, const QString &id);
     // Every number of the record finite and below the money ceiling.
@@ -673,6 +710,39 @@ const char *workflowAuditEvent(const WorkflowRow<T, F> &row, const T &record, co
     return row.auditOtherDue && row.auditOtherDue(record, args, f) ? row.auditOther : row.auditEvent;
 }
 
+// Whether the record comes out as it was stored at `at`.
+template <class T> bool workflowRecordUnchanged(const ScopedCollection &list, int at, const T &record)
+{
+    QJsonArray items = list.items;
+    replaceStoredRecord(items, at, record);
+    return items.at(at) == list.items.at(at);
+}
+
+// A refusal that keeps the record as the call updated it: saved alone, with
+// the audit row only when the row asks for it (and only when something
+// changed), then false with the refusal's text.
+template <class T, class F>
+bool keepWorkflowRecord(WorkflowSteps &steps, WriteScope &scope, const WorkflowRow<T, F> &row,
+                        const ScopedCollection &list, const QString &tenant, T *created, int at, const T &record,
+                        const WorkflowArgs &args, const F &f, const QString &refusal, QString *error)
+{
+    QJsonArray items = list.items;
+    const CollectionChange change = created ? CollectionChange::prepended() : CollectionChange::replaced(at);
+    if (created) {
+        items.prepend(writeRecord(record));
+    } else {
+        if (workflowRecordUnchanged(list, at, record)) return fail(error, refusal);
+        replaceStoredRecord(items, at, record);
+    }
+    const bool kept = row.keepAudited
+                          ? steps.finish(scope, list, items, tenant, row.auditEvent, row.audit(record, args, f), error,
+                                         change)
+                          : steps.keepOnly(scope, list, items, error, change);
+    if (!kept) return false;
+    if (created) *created = record;
+    return fail(error, refusal);
+}
+
 template <class T, class F>
 void fillWorkflowOuts(const WorkflowOuts &outs, const WorkflowRow<T, F> &row, const T &record,
                       const WorkflowArgs &args, const F &f, const FinancialDocument &doc, const JournalEntry &journal,
@@ -687,8 +757,9 @@ void fillWorkflowOuts(const WorkflowOuts &outs, const WorkflowRow<T, F> &row, co
 // A create (`created` set) or a settle of the record `recordId`:
 //   input check (nothing read yet) -> the list read in the scope -> fill or
 //   lookup -> figures -> checks -> hook -> updates -> status -> after-figures
-//   -> document, journal, expense, new product -> audit row -> list write
-//   -> commit.
+//   -> a refusal that keeps the record (saved alone, false) -> document,
+//   journal, expense, new product, second document -> audit row -> list
+//   write -> commit.
 template <class T, class F>
 bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QString &tenantId, T *created,
                     const QString &recordId, WorkflowArgs args, const WorkflowOuts &outs, QString *error)
@@ -735,6 +806,11 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     if (row.update) row.update(record, args, f);
     setWorkflowStatus(record, row.status);
     if (row.after) row.after(record, args, f);
+    if (row.keep) {
+        QString refusal;
+        if (!row.keep(record, args, f, &refusal))
+            return keepWorkflowRecord(steps, scope, row, list, tenant, created, at, record, args, f, refusal, error);
+    }
 
     FinancialDocument doc;
     JournalEntry journal;
@@ -748,10 +824,15 @@ bool runWorkflowRow(WorkflowSteps &steps, const WorkflowRow<T, F> &row, const QS
     if (created) {
         items.prepend(writeRecord(record));
     } else {
+        if (row.quietWhenUnchanged && doc.id.isEmpty() && later.id.isEmpty() && journal.id.isEmpty() && bill.id.isEmpty() &&
+            workflowRecordUnchanged(list, at, record))
+            return true;
         replaceStoredRecord(items, at, record);
     }
     if (!steps.finish(scope, list, items, tenant, workflowAuditEvent(row, record, args, f), row.audit(record, args, f),
-                      error, created ? CollectionChange::prepended() : CollectionChange::replaced(at)))
+                      error, created ? CollectionChange::prepended() : CollectionChange::replaced(at),
+                      row.warning && row.warning(record, args, f) ? WorkflowSteps::kAuditWarning
+                                                                  : WorkflowSteps::kAuditInfo))
         return false;
     if (created) *created = record;
     fillWorkflowOuts(outs, row, record, args, f, doc, journal, bill);

@@ -290,15 +290,26 @@ bool WorkflowSteps::writeDocument(WriteScope &scope, const FinancialDocument &do
 
 bool WorkflowSteps::finish(WriteScope &scope, const ScopedCollection &list, const QJsonArray &items,
                            const QString &tenant, const char *auditEvent, const QString &auditText,
-                           QString *error, const CollectionChange &change)
+                           QString *error, const CollectionChange &change, const char *severity)
 {
-    if (!scope.appendAudit(tenant, QString::fromUtf8(auditEvent), QStringLiteral("info"), auditText))
+    if (!scope.appendAudit(tenant, QString::fromUtf8(auditEvent), QString::fromUtf8(severity), auditText))
         return fail(error, QStringLiteral("The action could not be written to the audit log; nothing was saved."));
     if (!m_store.writeCollectionList(scope, list, items, change, error)) {
         scope.fail();
         return false;
     }
     scope.dataChanged();
+    return scope.commit(error, QStringLiteral("The %1 could not be saved to the vault; nothing was saved.")
+                                   .arg(list.label));
+}
+
+bool WorkflowSteps::keepOnly(WriteScope &scope, const ScopedCollection &list, const QJsonArray &items, QString *error,
+                             const CollectionChange &change)
+{
+    if (!m_store.writeCollectionList(scope, list, items, change, error)) {
+        scope.fail();
+        return false;
+    }
     return scope.commit(error, QStringLiteral("The %1 could not be saved to the vault; nothing was saved.")
                                    .arg(list.label));
 }
