@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace solvanta {
@@ -28,6 +29,19 @@ inline QFrame *settingsCard(const QString &title, int glyph, const QString &acce
     layout->addLayout(head);
     *layoutOut = layout;
     return card;
+}
+
+// The long sections scroll inside the page rather than stretch it.
+inline QScrollArea *wrapInSettingsScroll(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("SettingsScroll"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    content->setObjectName(QStringLiteral("SettingsScrollInner"));
+    area->setWidget(content);
+    return area;
 }
 
 } // namespace solvanta

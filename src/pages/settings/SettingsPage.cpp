@@ -75,18 +75,21 @@ SettingsPage::SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager
     m_stack = new SmoothStackedWidget(this);
     connect(m_segmentBar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
     m_stack->addWidget(buildBusinessSection());
-    m_stack->addWidget(buildPendingSection(QStringLiteral("Business Modules"), 0xF5FD, QStringLiteral("#2563EB")));
-    m_stack->addWidget(buildPendingSection(QStringLiteral("POS Hardware"), 0xF02F, QStringLiteral("#0EA5E9")));
+    m_stack->addWidget(buildModulesSection());
+    m_stack->addWidget(buildHardwareSection());
     m_stack->addWidget(
         buildPendingSection(QStringLiteral("Payments & Messaging"), 0xF3CD, QStringLiteral("#059669")));
     m_stack->addWidget(buildPendingSection(QStringLiteral("KRA & Tax"), 0xF5BF, QStringLiteral("#D97706")));
-    m_stack->addWidget(buildPendingSection(QStringLiteral("Staff ID Numbering"), 0xF2C1, QStringLiteral("#8B5CF6")));
+    m_stack->addWidget(buildStaffIdsSection());
     m_stack->addWidget(buildSecuritySection());
     root->addWidget(m_stack, 1);
 
     buildFooter(root);
 
     if (m_vault) connect(m_vault, &VaultDatabase::permissionsChanged, this, &SettingsPage::applyPermissions);
+    refreshHardwareList();
+    updateEmpNumberPreview();
+    updateModulesSegmentBadge();
     applyPermissions();
 }
 
@@ -254,11 +257,33 @@ void SettingsPage::applyPermissions()
     m_currency->setEnabled(business);
     m_paperSize->setEnabled(business && m_hardware);
     m_hideFooter->setEnabled(business);
+    // The packs change every operator's menus: module management is needed too.
+    const bool modules = business && permissionLevel(map, QStringLiteral("modules.manage")) == 2;
+    for (ModernToggle *toggle : std::as_const(m_moduleSwitches)) toggle->setEnabled(modules);
+    m_verticals->setEnabled(modules);
+
+    const bool hardware = permissionLevel(map, QStringLiteral("settings.hardware")) == 2;
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_receiptPrinter, m_invoicePrinter, m_kitchenPrinter, m_scannerMode, m_drawerMode, m_drawerPort,
+             m_autoPrint, m_autoCut, m_openOnCash})
+        control->setEnabled(hardware);
+    for (QPushButton *button : {m_autoDetect, m_addNetworkDevice, m_openMoneyBox})
+        button->setEnabled(hardware && m_hardware);
+    m_testReceipt->setEnabled(hardware);
+
+    const bool numbering = permissionLevel(map, QStringLiteral("settings.numbering")) == 2;
+    for (QWidget *control : std::initializer_list<QWidget *>{m_numberFormat, m_numberSeparator, m_numberPadding,
+                                                             m_numberStart, m_numberManual})
+        control->setEnabled(numbering);
+    m_numberPrefix->setReadOnly(!numbering);
+    m_numberPattern->setReadOnly(!numbering);
+    updateEmpNumberPreview(); // the pattern field follows the right too
 
     const bool security = permissionLevel(map, QStringLiteral("settings.security")) == 2;
     m_autoLock->setEnabled(security);
     m_lockMinutes->setEnabled(security);
     m_setPin->setEnabled(security);
+    m_dangerZone->setVisible(signedInAsOwner());
 
     bool anyFull = false;
     for (const char *key : kGovernedKeys) anyFull = anyFull || permissionLevel(map, QString::fromLatin1(key)) == 2;
@@ -269,8 +294,10 @@ void SettingsPage::saveBusinessAndAppSettings()
 {
     if (!m_vault) return;
     const bool business = level(QStringLiteral("settings.business")) == 2;
+    const bool hardware = level(QStringLiteral("settings.hardware")) == 2 && m_hardware;
+    const bool numbering = level(QStringLiteral("settings.numbering")) == 2;
     const bool security = level(QStringLiteral("settings.security")) == 2;
-    if (!business && !security) {
+    if (!business && !hardware && !numbering && !security) {
         reportSave(false, QStringLiteral("You have no right to change these settings."));
         return;
     }
@@ -297,6 +324,10 @@ void SettingsPage::saveBusinessAndAppSettings()
     };
     step(business, QStringLiteral("Business"),
          [this](WriteScope &s, QString *why) { return writeBusinessSection(s, why); });
+    step(hardware, QStringLiteral("Hardware"),
+         [this](WriteScope &s, QString *why) { return writeHardwareSection(s, why); });
+    step(numbering, QStringLiteral("Staff IDs"),
+         [this](WriteScope &s, QString *why) { return writeStaffIdsSection(s, why); });
     step(security, QStringLiteral("Security"),
          [this](WriteScope &s, QString *why) { return writeSecuritySection(s, why); });
     if (!error.isEmpty()) {
@@ -312,6 +343,7 @@ void SettingsPage::saveBusinessAndAppSettings()
     }
     if (business) emit languageOrCountryChanged();
     if (security) emit lockSettingsChanged();
+    updateEmpNumberPreview();
     reportSave(true, QString());
 }
 
@@ -352,6 +384,8 @@ void SettingsPage::reloadFromVault()
         m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!")));
     refreshLogoPreview();
     setDarkModeToggleSilently(m_vault->readSecureValue(QStringLiteral("dark_mode")) == QLatin1String("true"));
+    syncModuleSwitches();
+    updateModulesSegmentBadge();
 }
 
 } // namespace solvanta

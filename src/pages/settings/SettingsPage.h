@@ -7,17 +7,21 @@
 // and check the operator's right when pressed, not only when shown.
 #pragma once
 
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 class QVBoxLayout;
 
 namespace solvanta {
@@ -32,6 +36,7 @@ class SegmentedBar;
 class SmoothStackedWidget;
 class VaultDatabase;
 class WriteScope;
+struct EmployeeNumberConfig;
 
 class SettingsPage : public QWidget {
     Q_OBJECT
@@ -83,6 +88,10 @@ public:
     // What the last save pass reported (empty before the first).
     QString lastSaveMessage() const { return m_lastSaveMessage; }
     bool lastSaveSucceeded() const { return m_lastSaveOk; }
+    // What the Modules segment's badge reads now ("Core", "7", "7+").
+    QString modulesBadgeText() const { return m_modulesBadge; }
+    // What the hardware manager said about the last drawer or test print.
+    QString lastHardwareStatus() const { return m_lastHardwareStatus; }
 
 signals:
     void themeChanged(bool darkMode);
@@ -96,16 +105,26 @@ signals:
 
 public slots:
     void applyPermissions();
+    // The owner's reset of the shop's data, on the cloud and here.
+    void openResetShopDialog();
 
 private slots:
     void saveBusinessAndAppSettings();
     void configureVaultPin();
+    void updateModulesSegmentBadge();
+    void refreshHardwareList();
+    void updateEmpNumberPreview();
 
 private:
     void buildHeader(QVBoxLayout *root);
     void buildFooter(QVBoxLayout *root);
     QWidget *buildBusinessSection();
     QWidget *buildSecuritySection();
+    QWidget *buildModulesSection();
+    QWidget *buildHardwareSection();
+    QWidget *buildStaffIdsSection();
+    QFrame *buildDangerZone(QWidget *parent);
+    bool signedInAsOwner() const;
     QWidget *buildPendingSection(const QString &title, int codePoint, const QString &accent);
 
     int level(const QString &key) const;
@@ -116,6 +135,11 @@ private:
     // when a value cannot be stored.
     bool writeBusinessSection(WriteScope &scope, QString *error);
     bool writeSecuritySection(WriteScope &scope, QString *error);
+    bool writeHardwareSection(WriteScope &scope, QString *error);
+    bool writeStaffIdsSection(WriteScope &scope, QString *error);
+    // The numbering form as a record; for storing, the prefix is upper-cased
+    // and an empty one becomes "EMP" (the preview shows it as typed).
+    EmployeeNumberConfig numberingOnScreen(bool forStoring) const;
     void reportSave(bool ok, const QString &message);
 
     void refreshLogoPreview();
@@ -123,6 +147,17 @@ private:
     void resetLogo();
     void followCountry();
     void onDarkModeToggled(bool on);
+    void onBusinessModuleToggled(const QString &typeId, const QString &title, bool on);
+    void onVerticalsToggled(bool on);
+    void syncModuleSwitches();
+    void filterModuleCards(const QString &text);
+    bool canManageModules();
+    void onAutoDetectDevicesClicked();
+    void onHardwareDiscoveryFinished(int totalFound);
+    void onAddNetworkDeviceClicked();
+    void onOpenMoneyBoxClicked();
+    void onTestReceiptClicked();
+    QString shownDrawerAddress() const;
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
@@ -153,11 +188,52 @@ private:
     QLineEdit *m_thankYou = nullptr;
     ModernToggle *m_hideFooter = nullptr;
 
+    // Modules
+    QMap<QString, ModernToggle *> m_moduleSwitches;
+    struct ModuleCard {
+        QFrame *card = nullptr;
+        QString searchText;
+    };
+    std::vector<ModuleCard> m_moduleCards;
+    QLabel *m_modulesStatus = nullptr;
+    QLineEdit *m_moduleSearch = nullptr;
+    ModernToggle *m_verticals = nullptr;
+    QString m_modulesBadge;
+
+    // Hardware
+    QLabel *m_hardwareStatus = nullptr;
+    QTableWidget *m_deviceTable = nullptr;
+    QPushButton *m_autoDetect = nullptr;
+    QPushButton *m_addNetworkDevice = nullptr;
+    QPushButton *m_openMoneyBox = nullptr;
+    QPushButton *m_testReceipt = nullptr;
+    QComboBox *m_receiptPrinter = nullptr;
+    QComboBox *m_invoicePrinter = nullptr;
+    QComboBox *m_kitchenPrinter = nullptr;
+    QComboBox *m_scannerMode = nullptr;
+    QComboBox *m_drawerMode = nullptr;
+    QComboBox *m_drawerPort = nullptr;
+    ModernToggle *m_autoPrint = nullptr;
+    ModernToggle *m_autoCut = nullptr;
+    ModernToggle *m_openOnCash = nullptr;
+    QString m_lastHardwareStatus;
+
+    // Staff IDs
+    QComboBox *m_numberFormat = nullptr;
+    QLineEdit *m_numberPrefix = nullptr;
+    QComboBox *m_numberSeparator = nullptr;
+    QSpinBox *m_numberPadding = nullptr;
+    QSpinBox *m_numberStart = nullptr;
+    QLineEdit *m_numberPattern = nullptr;
+    ModernToggle *m_numberManual = nullptr;
+    QLabel *m_numberPreview = nullptr;
+
     // Security
     ModernToggle *m_darkMode = nullptr;
     ModernToggle *m_autoLock = nullptr;
     QSpinBox *m_lockMinutes = nullptr;
     QPushButton *m_setPin = nullptr;
+    QFrame *m_dangerZone = nullptr;
 
     QString m_lastSaveMessage;
     bool m_lastSaveOk = false;
