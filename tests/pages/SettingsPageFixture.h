@@ -26,6 +26,7 @@
 namespace solvanta {
 class ApiClient;
 class HardwareManager;
+class IntegrationGateway;
 } // namespace solvanta
 
 namespace solvanta::settingstest {
@@ -101,7 +102,7 @@ public:
 
     SettingsPage *open()
     {
-        page = std::make_unique<SettingsPage>(vault(), api, hardware, nullptr, nullptr);
+        page = std::make_unique<SettingsPage>(vault(), api, hardware, gateway, nullptr);
         page->setQuestions(&answers);
         page->resize(1280, 820);
         page->show();
@@ -146,6 +147,7 @@ public:
     bool opened = false;
     ApiClient *api = nullptr;           // set before open()
     HardwareManager *hardware = nullptr; // set before open()
+    IntegrationGateway *gateway = nullptr; // set before open()
     Answers answers;
     std::unique_ptr<SettingsPage> page;
 };

@@ -3,6 +3,7 @@
 #include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
 #include "records/access/Permissions.h"
+#include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -19,9 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -77,8 +81,7 @@ SettingsPage::SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager
     m_stack->addWidget(buildBusinessSection());
     m_stack->addWidget(buildModulesSection());
     m_stack->addWidget(buildHardwareSection());
-    m_stack->addWidget(
-        buildPendingSection(QStringLiteral("Payments & Messaging"), 0xF3CD, QStringLiteral("#059669")));
+    m_stack->addWidget(buildPaymentsSection());
     m_stack->addWidget(buildPendingSection(QStringLiteral("KRA & Tax"), 0xF5BF, QStringLiteral("#D97706")));
     m_stack->addWidget(buildStaffIdsSection());
     m_stack->addWidget(buildSecuritySection());
@@ -271,6 +274,18 @@ void SettingsPage::applyPermissions()
         button->setEnabled(hardware && m_hardware);
     m_testReceipt->setEnabled(hardware);
 
+    const bool integrations = permissionLevel(map, QStringLiteral("settings.integrations")) == 2;
+    for (ModernToggle *toggle : m_tenders) toggle->setEnabled(integrations);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_stkProvider, m_darajaEnvironment, m_darajaType})
+        control->setEnabled(integrations);
+    if (!m_mpesaVerifying) {
+        m_verifyMpesa->setEnabled(integrations && m_gateway);
+        m_liveTestMpesa->setEnabled(integrations && m_gateway);
+    }
+    for (QLineEdit *edit : {m_manualHint, m_paystackPublic, m_paystackSecret, m_darajaShortcode, m_darajaKey,
+                            m_darajaSecret, m_darajaPasskey, m_darajaCallback})
+        edit->setReadOnly(!integrations);
+
     const bool numbering = permissionLevel(map, QStringLiteral("settings.numbering")) == 2;
     for (QWidget *control : std::initializer_list<QWidget *>{m_numberFormat, m_numberSeparator, m_numberPadding,
                                                              m_numberStart, m_numberManual})
@@ -295,9 +310,10 @@ void SettingsPage::saveBusinessAndAppSettings()
     if (!m_vault) return;
     const bool business = level(QStringLiteral("settings.business")) == 2;
     const bool hardware = level(QStringLiteral("settings.hardware")) == 2 && m_hardware;
+    const bool payments = level(QStringLiteral("settings.integrations")) == 2 && m_gateway;
     const bool numbering = level(QStringLiteral("settings.numbering")) == 2;
     const bool security = level(QStringLiteral("settings.security")) == 2;
-    if (!business && !hardware && !numbering && !security) {
+    if (!business && !hardware && !payments && !numbering && !security) {
         reportSave(false, QStringLiteral("You have no right to change these settings."));
         return;
     }
@@ -326,6 +342,9 @@ void SettingsPage::saveBusinessAndAppSettings()
          [this](WriteScope &s, QString *why) { return writeBusinessSection(s, why); });
     step(hardware, QStringLiteral("Hardware"),
          [this](WriteScope &s, QString *why) { return writeHardwareSection(s, why); });
+    bool stkPending = false;
+    step(payments, QStringLiteral("Payments & SMS"),
+         [this, &stkPending](WriteScope &s, QString *why) { return writePaymentsSection(s, why, &stkPending); });
     step(numbering, QStringLiteral("Staff IDs"),
          [this](WriteScope &s, QString *why) { return writeStaffIdsSection(s, why); });
     step(security, QStringLiteral("Security"),
@@ -343,7 +362,20 @@ void SettingsPage::saveBusinessAndAppSettings()
     }
     if (business) emit languageOrCountryChanged();
     if (security) emit lockSettingsChanged();
+    if (payments) m_gateway->syncIntegrationsToCloud();
     updateEmpNumberPreview();
+    refreshMpesaVerificationBanner();
+    if (stkPending) {
+        // Saved with STK off; the live check switches it on when it passes.
+        m_lastSaveOk = true;
+        m_lastSaveMessage = QStringLiteral("Verifying M-Pesa Gateway...");
+        showToast(this, m_lastSaveMessage,
+                  QStringLiteral("Other settings saved. Testing your M-Pesa credentials live before activating STK "
+                                 "Push on POS..."),
+                  false);
+        verifyAndActivateMpesaStk(true, false);
+        return;
+    }
     reportSave(true, QString());
 }
 
@@ -386,6 +418,38 @@ void SettingsPage::reloadFromVault()
     setDarkModeToggleSilently(m_vault->readSecureValue(QStringLiteral("dark_mode")) == QLatin1String("true"));
     syncModuleSwitches();
     updateModulesSegmentBadge();
+    reloadPaymentControls();
+}
+
+void SettingsPage::reloadPaymentControls()
+{
+    if (!m_gateway) return;
+    const PosPaymentMethods methods = m_gateway->loadPosPaymentMethods();
+    const bool flags[kTenderCount] = {methods.cash, methods.mpesa_stk && m_gateway->isMpesaStkActivated(),
+                                      methods.mpesa_manual, methods.card, methods.bank_transfer, methods.credit,
+                                      methods.wallet, methods.split_tender};
+    for (int i = 0; i < kTenderCount; ++i) {
+        const QSignalBlocker block(m_tenders[i]);
+        m_tenders[i]->setChecked(flags[i]);
+    }
+    m_manualHint->setText(methods.mpesa_manual_hint);
+    {
+        const QSignalBlocker block(m_stkProvider);
+        m_stkProvider->setCurrentIndex(std::max(0, m_stkProvider->findData(m_gateway->mpesaStkProvider())));
+    }
+    showProviderPage(m_stkProvider->currentData().toString());
+    const PaystackConfig paystack = m_gateway->loadPaystackConfig();
+    m_paystackPublic->setText(paystack.public_key);
+    m_paystackSecret->setText(paystack.secret_key);
+    const DarajaConfig daraja = m_gateway->loadDarajaConfig();
+    m_darajaEnvironment->setCurrentIndex(daraja.is_sandbox ? 1 : 0);
+    m_darajaType->setCurrentIndex(std::max(0, m_darajaType->findData(daraja.transaction_type)));
+    m_darajaShortcode->setText(daraja.shortcode);
+    m_darajaKey->setText(daraja.consumer_key);
+    m_darajaSecret->setText(daraja.consumer_secret);
+    m_darajaPasskey->setText(daraja.passkey);
+    m_darajaCallback->setText(daraja.callback_url);
+    refreshMpesaVerificationBanner();
 }
 
 } // namespace solvanta

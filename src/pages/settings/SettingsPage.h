@@ -7,6 +7,8 @@
 // and check the operator's right when pressed, not only when shown.
 #pragma once
 
+#include "services/payments/IntegrationSettings.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -21,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QStackedWidget;
 class QTableWidget;
 class QVBoxLayout;
 
@@ -51,6 +54,7 @@ public:
         SecuritySection,
         SectionCount
     };
+    static constexpr int kTenderCount = 8;
 
     SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager *hardware, IntegrationGateway *gateway,
                  FiscalDeviceManager *fiscal, QWidget *parent = nullptr);
@@ -92,6 +96,9 @@ public:
     QString modulesBadgeText() const { return m_modulesBadge; }
     // What the hardware manager said about the last drawer or test print.
     QString lastHardwareStatus() const { return m_lastHardwareStatus; }
+    // What the last M-Pesa check or live test said.
+    QString lastMpesaMessage() const { return m_lastMpesaMessage; }
+    bool isMpesaVerificationRunning() const { return m_mpesaVerifying; }
 
 signals:
     void themeChanged(bool darkMode);
@@ -114,6 +121,9 @@ private slots:
     void updateModulesSegmentBadge();
     void refreshHardwareList();
     void updateEmpNumberPreview();
+    void refreshMpesaVerificationBanner(const QString &overrideError);
+    void refreshMpesaVerificationBanner();
+    void verifyAndActivateMpesaStk(bool activateToggleOnSuccess, bool openLivePromptTestAfter);
 
 private:
     void buildHeader(QVBoxLayout *root);
@@ -123,6 +133,9 @@ private:
     QWidget *buildModulesSection();
     QWidget *buildHardwareSection();
     QWidget *buildStaffIdsSection();
+    QWidget *buildPaymentsSection();
+    QFrame *createToggleCard(QWidget *parent, const QString &title, const QString &description, bool checked,
+                             ModernToggle **toggleOut);
     QFrame *buildDangerZone(QWidget *parent);
     bool signedInAsOwner() const;
     QWidget *buildPendingSection(const QString &title, int codePoint, const QString &accent);
@@ -137,6 +150,8 @@ private:
     bool writeSecuritySection(WriteScope &scope, QString *error);
     bool writeHardwareSection(WriteScope &scope, QString *error);
     bool writeStaffIdsSection(WriteScope &scope, QString *error);
+    // *stkPending: STK push was asked for while its provider is not verified.
+    bool writePaymentsSection(WriteScope &scope, QString *error, bool *stkPending);
     // The numbering form as a record; for storing, the prefix is upper-cased
     // and an empty one becomes "EMP" (the preview shows it as typed).
     EmployeeNumberConfig numberingOnScreen(bool forStoring) const;
@@ -158,6 +173,22 @@ private:
     void onOpenMoneyBoxClicked();
     void onTestReceiptClicked();
     QString shownDrawerAddress() const;
+    void ensureOnePaymentMethod(ModernToggle *changed);
+    PosPaymentMethods tendersOnScreen(bool mpesaStk);
+    bool savePaymentMethods(bool mpesaStk);
+    bool isSelectedStkProviderVerified() const;
+    PaystackConfig paystackOnScreen() const;
+    DarajaConfig darajaOnScreen() const;
+    void setBannerState(const QString &objectName, const QString &text);
+    void setMpesaButtonsIdle();
+    void onStkProviderChanged();
+    void showProviderPage(const QString &provider);
+    void onMpesaStkToggled(bool checked);
+    void onSendLiveTestStkClicked();
+    void runLiveMpesaPrompt();
+    void reloadPaymentControls();
+    void finishMpesaVerification(const GatewayVerifyResult &result, const QString &provider, PaystackConfig paystack,
+                                 DarajaConfig daraja, bool activateToggleOnSuccess, bool openLivePromptTestAfter);
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
@@ -217,6 +248,26 @@ private:
     ModernToggle *m_autoCut = nullptr;
     ModernToggle *m_openOnCash = nullptr;
     QString m_lastHardwareStatus;
+
+    // Payments
+    ModernToggle *m_tenders[kTenderCount] = {};
+    QLineEdit *m_manualHint = nullptr;
+    QComboBox *m_stkProvider = nullptr;
+    QStackedWidget *m_providerPages = nullptr;
+    QLabel *m_mpesaBanner = nullptr;
+    QPushButton *m_verifyMpesa = nullptr;
+    QPushButton *m_liveTestMpesa = nullptr;
+    QLineEdit *m_paystackPublic = nullptr;
+    QLineEdit *m_paystackSecret = nullptr;
+    QComboBox *m_darajaEnvironment = nullptr;
+    QComboBox *m_darajaType = nullptr;
+    QLineEdit *m_darajaShortcode = nullptr;
+    QLineEdit *m_darajaKey = nullptr;
+    QLineEdit *m_darajaSecret = nullptr;
+    QLineEdit *m_darajaPasskey = nullptr;
+    QLineEdit *m_darajaCallback = nullptr;
+    bool m_mpesaVerifying = false;
+    QString m_lastMpesaMessage;
 
     // Staff IDs
     QComboBox *m_numberFormat = nullptr;
