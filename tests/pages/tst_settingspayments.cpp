@@ -345,6 +345,133 @@ private slots:
         QVERIFY(m_standin.requests().isEmpty());
     }
 
+    // --- Messaging ---
+
+private:
+    bool mailboxHas(const QString &text) const
+    {
+        for (const QJsonValue &m : m_standin.mailbox())
+            if (m.toObject().value(QStringLiteral("body")).toString().contains(text) ||
+                m.toObject().value(QStringLiteral("subject")).toString().contains(text))
+                return true;
+        return false;
+    }
+    void fillMessagingKeys()
+    {
+        typeInto(m_f->formField("MSpace Username:"), key("mspace", "username"));
+        typeInto(m_f->formField("Sender ID:"), QStringLiteral("SHOPKE"));
+        typeInto(m_f->formField("API Key:"), key("mspace", "api_key"));
+        typeInto(m_f->formField("Phone Number ID:"), key("whatsapp", "phone_number_id"));
+        typeInto(m_f->formField("Access Token:"), key("whatsapp", "access_token"));
+        typeInto(m_f->formField("API Key (Optional):"), key("mspace", "api_key"));
+        typeInto(m_f->formField("Business Name:"), QStringLiteral("  Duka la Mama  "));
+    }
+
+private slots:
+
+    void messagingTestsLandInTheMailbox_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("delivered");
+        QTest::addRow("sms") << "  Send Test SMS" << "0712345678" << "Test SMS Sent"
+                             << "Hello from Duka la Mama! MSpace Bulk SMS is connected on Solvanta Desk.";
+        QTest::addRow("whatsapp") << "  Send Test WhatsApp" << "0712345678" << "WhatsApp Ready"
+                                  << "Hello from Duka la Mama! WhatsApp receipts & updates are active.";
+        QTest::addRow("e-mail") << "  Send Test Email" << "owner@duka.example" << "Email Dispatched"
+                                << "Solvanta Desk Email Test — Duka la Mama";
+        QTest::addRow("e-mail without an at sign") << "  Send Test Email" << "owner.duka.example" << "Email Failed"
+                                                   << "";
+    }
+    void messagingTestsLandInTheMailbox()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, delivered);
+        QVERIFY(openPage());
+        fillMessagingKeys();
+        m_f->answers.text = answer;
+        QTest::mouseClick(m_f->byText<QPushButton>(button), Qt::LeftButton);
+        // The test saved what is on screen before it asked.
+        QCOMPARE(m_gateway->loadMspaceSmsConfig().username, key("mspace", "username"));
+        QCOMPARE(m_gateway->loadWhatsAppConfig().access_token, key("whatsapp", "access_token"));
+        QVERIFY(QTest::qWaitFor([this] { return !m_f->page->lastMessagingResult().isEmpty(); }, 15000));
+        QVERIFY2(m_f->page->lastMessagingResult().startsWith(title + QLatin1Char(':')),
+                 qPrintable(m_f->page->lastMessagingResult()));
+        if (!delivered.isEmpty()) QVERIFY(QTest::qWaitFor([&] { return mailboxHas(delivered); }, 5000));
+    }
+
+    void theSmsBalanceShowsInTheCard()
+    {
+        QVERIFY(openPage());
+        m_f->answers.text.reset();
+        QTest::mouseClick(m_f->byText<QPushButton>("  Check SMS Balance"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !m_f->page->lastMessagingResult().isEmpty(); }, 15000));
+        QVERIFY2(m_f->page->lastMessagingResult().startsWith(QLatin1String("MSpace Check:")),
+                 qPrintable(m_f->page->lastMessagingResult()));
+        QVERIFY(m_f->byText<QLabel>("Enter Username, Sender ID & API Key — receipts, promos & replies work instantly"));
+
+        fillMessagingKeys();
+        QTest::mouseClick(m_f->byText<QPushButton>("  Check SMS Balance"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor(
+            [this] { return m_f->page->lastMessagingResult().startsWith(QLatin1String("MSpace Connected:")); }, 15000));
+        bool shown = false;
+        for (QLabel *label : m_f->page->findChildren<QLabel *>())
+            shown = shown || label->text().startsWith(QStringLiteral("Connected · Balance: "));
+        QVERIFY(shown);
+    }
+
+    void aBlankAnswerSendsNothing()
+    {
+        QVERIFY(openPage());
+        fillMessagingKeys();
+        m_standin.clearRequests();
+        m_f->answers.text = QStringLiteral("   ");
+        QTest::mouseClick(m_f->byText<QPushButton>("  Send Test SMS"), Qt::LeftButton);
+        QTest::qWait(300);
+        QVERIFY(m_f->page->lastMessagingResult().isEmpty());
+        QVERIFY(m_standin.requests().isEmpty());
+        QCOMPARE(m_gateway->loadMspaceSmsConfig().username, key("mspace", "username")); // saved all the same
+    }
+
+    void whatsAppWithoutKeysOpensTheChatLink()
+    {
+        QUrl opened;
+        m_gateway->setLinkOpener([&opened](const QUrl &url) {
+            opened = url;
+            return true;
+        });
+        QVERIFY(openPage());
+        m_f->answers.text = QStringLiteral("0712345678");
+        QTest::mouseClick(m_f->byText<QPushButton>("  Send Test WhatsApp"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !m_f->page->lastMessagingResult().isEmpty(); }, 5000));
+        QVERIFY(m_f->page->lastMessagingResult().startsWith(QLatin1String("WhatsApp Ready:")));
+        QVERIFY2(opened.toString().contains(QStringLiteral("254712345678")), qPrintable(opened.toString()));
+    }
+
+    void messagingTestsNeedTheRight()
+    {
+        PermissionMap map = fullAccessPermissionMap();
+        setPermissionLevel(map, QStringLiteral("settings.integrations"), 1, false);
+        QVERIFY(openPage());
+        {
+            const QSignalBlocker quiet(m_f->vault());
+            m_f->becomeRole(QStringLiteral("viewer"), map);
+        }
+        m_standin.clearRequests();
+        m_f->answers.text = QStringLiteral("0712345678");
+        for (const char *button : {"  Check SMS Balance", "  Send Test SMS", "  Send Test WhatsApp", "  Send Test Email"})
+            QTest::mouseClick(m_f->byText<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
+        QTest::qWait(300);
+        QVERIFY(m_f->answers.asked.isEmpty());
+        QVERIFY(m_standin.requests().isEmpty());
+        m_f->page->applyPermissions();
+        QVERIFY(!m_f->byText<QPushButton>("  Send Test SMS")->isEnabled());
+        QVERIFY(m_f->formField("API Key:")->isReadOnly());
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

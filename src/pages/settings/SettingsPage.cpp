@@ -283,8 +283,11 @@ void SettingsPage::applyPermissions()
         m_liveTestMpesa->setEnabled(integrations && m_gateway);
     }
     for (QLineEdit *edit : {m_manualHint, m_paystackPublic, m_paystackSecret, m_darajaShortcode, m_darajaKey,
-                            m_darajaSecret, m_darajaPasskey, m_darajaCallback})
+                            m_darajaSecret, m_darajaPasskey, m_darajaCallback, m_smsUsername, m_smsSender, m_smsApiKey,
+                            m_waPhoneId, m_waToken, m_mailName, m_mailFrom, m_mailKey})
         edit->setReadOnly(!integrations);
+    for (QPushButton *button : {m_smsBalance, m_smsTest, m_waTest, m_mailTest})
+        button->setEnabled(integrations && m_gateway);
 
     const bool numbering = permissionLevel(map, QStringLiteral("settings.numbering")) == 2;
     for (QWidget *control : std::initializer_list<QWidget *>{m_numberFormat, m_numberSeparator, m_numberPadding,

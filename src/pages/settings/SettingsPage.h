@@ -19,6 +19,7 @@
 
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -99,6 +100,8 @@ public:
     // What the last M-Pesa check or live test said.
     QString lastMpesaMessage() const { return m_lastMpesaMessage; }
     bool isMpesaVerificationRunning() const { return m_mpesaVerifying; }
+    // The title and text of the last messaging test's answer.
+    QString lastMessagingResult() const { return m_lastMessagingResult; }
 
 signals:
     void themeChanged(bool darkMode);
@@ -187,6 +190,14 @@ private:
     void onSendLiveTestStkClicked();
     void runLiveMpesaPrompt();
     void reloadPaymentControls();
+    void buildMessagingCards(QWidget *content, QGridLayout *grid);
+    void writeMessagingSection();
+    bool startMessagingTest(const QString &action);
+    void reportMessaging(bool ok, const QString &title, const QString &text);
+    void onCheckSmsBalanceClicked();
+    void onSendTestSmsClicked();
+    void onSendTestWhatsAppClicked();
+    void onSendTestEmailClicked();
     void finishMpesaVerification(const GatewayVerifyResult &result, const QString &provider, PaystackConfig paystack,
                                  DarajaConfig daraja, bool activateToggleOnSuccess, bool openLivePromptTestAfter);
 
@@ -268,6 +279,22 @@ private:
     QLineEdit *m_darajaCallback = nullptr;
     bool m_mpesaVerifying = false;
     QString m_lastMpesaMessage;
+
+    // Messaging
+    QLabel *m_smsSubtitle = nullptr;
+    QLineEdit *m_smsUsername = nullptr;
+    QLineEdit *m_smsSender = nullptr;
+    QLineEdit *m_smsApiKey = nullptr;
+    QLineEdit *m_waPhoneId = nullptr;
+    QLineEdit *m_waToken = nullptr;
+    QLineEdit *m_mailName = nullptr;
+    QLineEdit *m_mailFrom = nullptr;
+    QLineEdit *m_mailKey = nullptr;
+    QPushButton *m_smsBalance = nullptr;
+    QPushButton *m_smsTest = nullptr;
+    QPushButton *m_waTest = nullptr;
+    QPushButton *m_mailTest = nullptr;
+    QString m_lastMessagingResult;
 
     // Staff IDs
     QComboBox *m_numberFormat = nullptr;

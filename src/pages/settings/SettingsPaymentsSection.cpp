@@ -277,7 +277,8 @@ QWidget *SettingsPage::buildPaymentsSection()
     buttons->addStretch(1);
     gatewayLayout->addLayout(buttons);
     grid->addWidget(gatewayCard, 1, 0, 1, 2);
-    grid->setRowStretch(2, 1);
+    buildMessagingCards(content, grid);
+    grid->setRowStretch(5, 1);
 
     for (int i = 0; i < kTenderCount; ++i) {
         if (i == kStkTender) continue;
@@ -608,6 +609,7 @@ bool SettingsPage::writePaymentsSection(WriteScope &, QString *error, bool *stkP
     const bool verified = isSelectedStkProviderVerified();
     *stkPending = stkOn && !verified;
     m_gateway->savePosPaymentMethods(tendersOnScreen(stkOn && verified));
+    writeMessagingSection();
     if (error) *error = QStringLiteral("the payment settings could not be stored.");
     return true;
 }
