@@ -27,6 +27,7 @@ namespace solvanta {
 class ApiClient;
 class HardwareManager;
 class IntegrationGateway;
+class FiscalDeviceManager;
 } // namespace solvanta
 
 namespace solvanta::settingstest {
@@ -102,7 +103,7 @@ public:
 
     SettingsPage *open()
     {
-        page = std::make_unique<SettingsPage>(vault(), api, hardware, gateway, nullptr);
+        page = std::make_unique<SettingsPage>(vault(), api, hardware, gateway, fiscal);
         page->setQuestions(&answers);
         page->resize(1280, 820);
         page->show();
@@ -148,6 +149,7 @@ public:
     ApiClient *api = nullptr;           // set before open()
     HardwareManager *hardware = nullptr; // set before open()
     IntegrationGateway *gateway = nullptr; // set before open()
+    FiscalDeviceManager *fiscal = nullptr; // set before open()
     Answers answers;
     std::unique_ptr<SettingsPage> page;
 };

@@ -3,6 +3,8 @@
 #include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
 #include "records/access/Permissions.h"
+#include "services/fiscal/FiscalDeviceManager.h"
+#include "services/fiscal/FiscalRegimes.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
@@ -82,7 +84,7 @@ SettingsPage::SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager
     m_stack->addWidget(buildModulesSection());
     m_stack->addWidget(buildHardwareSection());
     m_stack->addWidget(buildPaymentsSection());
-    m_stack->addWidget(buildPendingSection(QStringLiteral("KRA & Tax"), 0xF5BF, QStringLiteral("#D97706")));
+    m_stack->addWidget(buildTaxSection());
     m_stack->addWidget(buildStaffIdsSection());
     m_stack->addWidget(buildSecuritySection());
     root->addWidget(m_stack, 1);
@@ -91,6 +93,7 @@ SettingsPage::SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager
 
     if (m_vault) connect(m_vault, &VaultDatabase::permissionsChanged, this, &SettingsPage::applyPermissions);
     refreshHardwareList();
+    refreshFiscalPreview();
     updateEmpNumberPreview();
     updateModulesSegmentBadge();
     applyPermissions();
@@ -208,22 +211,6 @@ void SettingsPage::buildFooter(QVBoxLayout *root)
     root->addWidget(footer);
 }
 
-QWidget *SettingsPage::buildPendingSection(const QString &title, int codePoint, const QString &accent)
-{
-    auto *section = new QWidget(this);
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout *cardLayout = nullptr;
-    QFrame *card = settingsCard(title, codePoint, accent, section, &cardLayout);
-    auto *note = new QLabel(QStringLiteral("These settings are not available in this version yet."), card);
-    note->setObjectName(QStringLiteral("Muted"));
-    note->setWordWrap(true);
-    cardLayout->addWidget(note);
-    cardLayout->addStretch(1);
-    layout->addWidget(card);
-    return section;
-}
-
 int SettingsPage::level(const QString &key) const
 {
     if (!m_vault || !m_vault->isOpen()) return 0;
@@ -289,6 +276,16 @@ void SettingsPage::applyPermissions()
     for (QPushButton *button : {m_smsBalance, m_smsTest, m_waTest, m_mailTest})
         button->setEnabled(integrations && m_gateway);
 
+    const bool fiscal = permissionLevel(map, QStringLiteral("settings.fiscal")) == 2;
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_fiscalEnabled, m_fiscalModel, m_fiscalMode, m_fiscalTrigger, m_fiscalDetail, m_fiscalInvoices,
+             m_fiscalCreditNotes, m_fiscalReceipts, m_fiscalQuotations, m_fiscalShareBuyerPin, m_fiscalShareName,
+             m_fiscalShareContact, m_fiscalSharePayment, m_fiscalDiscovered})
+        control->setEnabled(fiscal);
+    m_fiscalDiscover->setEnabled(fiscal && m_fiscal);
+    for (QLineEdit *edit : {m_fiscalPin, m_fiscalBranch, m_fiscalSerial, m_fiscalKey, m_fiscalEndpoint})
+        edit->setReadOnly(!fiscal);
+
     const bool numbering = permissionLevel(map, QStringLiteral("settings.numbering")) == 2;
     for (QWidget *control : std::initializer_list<QWidget *>{m_numberFormat, m_numberSeparator, m_numberPadding,
                                                              m_numberStart, m_numberManual})
@@ -314,9 +311,10 @@ void SettingsPage::saveBusinessAndAppSettings()
     const bool business = level(QStringLiteral("settings.business")) == 2;
     const bool hardware = level(QStringLiteral("settings.hardware")) == 2 && m_hardware;
     const bool payments = level(QStringLiteral("settings.integrations")) == 2 && m_gateway;
+    const bool fiscal = level(QStringLiteral("settings.fiscal")) == 2 && m_fiscal;
     const bool numbering = level(QStringLiteral("settings.numbering")) == 2;
     const bool security = level(QStringLiteral("settings.security")) == 2;
-    if (!business && !hardware && !payments && !numbering && !security) {
+    if (!business && !hardware && !payments && !fiscal && !numbering && !security) {
         reportSave(false, QStringLiteral("You have no right to change these settings."));
         return;
     }
@@ -348,6 +346,7 @@ void SettingsPage::saveBusinessAndAppSettings()
     bool stkPending = false;
     step(payments, QStringLiteral("Payments & SMS"),
          [this, &stkPending](WriteScope &s, QString *why) { return writePaymentsSection(s, why, &stkPending); });
+    step(fiscal, QStringLiteral("KRA & Tax"), [this](WriteScope &s, QString *why) { return writeTaxSection(s, why); });
     step(numbering, QStringLiteral("Staff IDs"),
          [this](WriteScope &s, QString *why) { return writeStaffIdsSection(s, why); });
     step(security, QStringLiteral("Security"),
@@ -367,6 +366,7 @@ void SettingsPage::saveBusinessAndAppSettings()
     if (security) emit lockSettingsChanged();
     if (payments) m_gateway->syncIntegrationsToCloud();
     updateEmpNumberPreview();
+    refreshFiscalPreview();
     refreshMpesaVerificationBanner();
     if (stkPending) {
         // Saved with STK off; the live check switches it on when it passes.
@@ -422,6 +422,14 @@ void SettingsPage::reloadFromVault()
     syncModuleSwitches();
     updateModulesSegmentBadge();
     reloadPaymentControls();
+    if (m_fiscal) {
+        const FiscalDeviceConfig fiscal = m_fiscal->loadConfig();
+        m_fiscalEnabled->setChecked(fiscal.enabled);
+        m_fiscalPin->setText(fiscal.taxpayer_pin);
+        const QSignalBlocker block(m_fiscalModel); // the stored endpoint stays as stored
+        m_fiscalModel->setCurrentIndex(std::max(0, m_fiscalModel->findData(fiscal.profile_key)));
+    }
+    refreshFiscalPreview();
 }
 
 void SettingsPage::reloadPaymentControls()

@@ -20,6 +20,7 @@
 class QComboBox;
 class QFrame;
 class QGridLayout;
+class QPlainTextEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +42,7 @@ class SmoothStackedWidget;
 class VaultDatabase;
 class WriteScope;
 struct EmployeeNumberConfig;
+struct FiscalDeviceConfig;
 
 class SettingsPage : public QWidget {
     Q_OBJECT
@@ -124,6 +126,7 @@ private slots:
     void updateModulesSegmentBadge();
     void refreshHardwareList();
     void updateEmpNumberPreview();
+    void refreshFiscalPreview();
     void refreshMpesaVerificationBanner(const QString &overrideError);
     void refreshMpesaVerificationBanner();
     void verifyAndActivateMpesaStk(bool activateToggleOnSuccess, bool openLivePromptTestAfter);
@@ -137,11 +140,11 @@ private:
     QWidget *buildHardwareSection();
     QWidget *buildStaffIdsSection();
     QWidget *buildPaymentsSection();
+    QWidget *buildTaxSection();
     QFrame *createToggleCard(QWidget *parent, const QString &title, const QString &description, bool checked,
                              ModernToggle **toggleOut);
     QFrame *buildDangerZone(QWidget *parent);
     bool signedInAsOwner() const;
-    QWidget *buildPendingSection(const QString &title, int codePoint, const QString &accent);
 
     int level(const QString &key) const;
     bool canEdit(const QString &key, const QString &action);
@@ -153,6 +156,8 @@ private:
     bool writeSecuritySection(WriteScope &scope, QString *error);
     bool writeHardwareSection(WriteScope &scope, QString *error);
     bool writeStaffIdsSection(WriteScope &scope, QString *error);
+    bool writeTaxSection(WriteScope &scope, QString *error);
+    FiscalDeviceConfig fiscalOnScreen() const;
     // *stkPending: STK push was asked for while its provider is not verified.
     bool writePaymentsSection(WriteScope &scope, QString *error, bool *stkPending);
     // The numbering form as a record; for storing, the prefix is upper-cased
@@ -190,6 +195,9 @@ private:
     void onSendLiveTestStkClicked();
     void runLiveMpesaPrompt();
     void reloadPaymentControls();
+    void onFiscalModelChanged();
+    void onFiscalDiscoveryFinished(int foundCount);
+    void onFiscalEndpointChosen();
     void buildMessagingCards(QWidget *content, QGridLayout *grid);
     void writeMessagingSection();
     bool startMessagingTest(const QString &action);
@@ -295,6 +303,29 @@ private:
     QPushButton *m_waTest = nullptr;
     QPushButton *m_mailTest = nullptr;
     QString m_lastMessagingResult;
+
+    // KRA & Tax
+    ModernToggle *m_fiscalEnabled = nullptr;
+    QComboBox *m_fiscalDiscovered = nullptr;
+    QPushButton *m_fiscalDiscover = nullptr;
+    QComboBox *m_fiscalModel = nullptr;
+    QComboBox *m_fiscalMode = nullptr;
+    QLineEdit *m_fiscalPin = nullptr;
+    QLineEdit *m_fiscalBranch = nullptr;
+    QLineEdit *m_fiscalSerial = nullptr;
+    QLineEdit *m_fiscalKey = nullptr;
+    QLineEdit *m_fiscalEndpoint = nullptr;
+    QComboBox *m_fiscalTrigger = nullptr;
+    ModernToggle *m_fiscalInvoices = nullptr;
+    ModernToggle *m_fiscalCreditNotes = nullptr;
+    ModernToggle *m_fiscalReceipts = nullptr;
+    ModernToggle *m_fiscalQuotations = nullptr;
+    QComboBox *m_fiscalDetail = nullptr;
+    ModernToggle *m_fiscalShareBuyerPin = nullptr;
+    ModernToggle *m_fiscalShareName = nullptr;
+    ModernToggle *m_fiscalShareContact = nullptr;
+    ModernToggle *m_fiscalSharePayment = nullptr;
+    QPlainTextEdit *m_fiscalPreview = nullptr;
 
     // Staff IDs
     QComboBox *m_numberFormat = nullptr;
