@@ -154,6 +154,14 @@ public:
     std::unique_ptr<SettingsPage> page;
 };
 
+// Replaces a field's text as a person would: select all, delete, type.
+inline void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
 inline PermissionMap onlySecurity(int level)
 {
     PermissionMap map = uniformPermissionMap(0);

@@ -49,12 +49,6 @@ QLabel *banner(SettingsPage *page)
     return nullptr;
 }
 
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
 
 } // namespace
 

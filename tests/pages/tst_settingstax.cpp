@@ -53,12 +53,6 @@ struct TaxFixture : Fixture {
     FiscalDeviceManager manager;
 };
 
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
 
 } // namespace
 

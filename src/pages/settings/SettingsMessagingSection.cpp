@@ -2,6 +2,7 @@
 // with a live test that first saves what is on screen so that the test uses it.
 #include "pages/settings/SettingsPage.h"
 
+#include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
 #include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
@@ -35,24 +36,9 @@ MessagingCard messagingCard(QWidget *parent, int glyph, const QString &accent, c
                             const QString &subtitle)
 {
     MessagingCard card;
-    card.frame = new QFrame(parent);
-    card.frame->setObjectName(QStringLiteral("Card"));
-    auto *layout = new QVBoxLayout(card.frame);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(12);
-    auto *head = new QHBoxLayout;
-    head->addWidget(createIconBadge(glyph, accent, 38, card.frame), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    auto *titleLabel = new QLabel(title, card.frame);
-    titleLabel->setObjectName(QStringLiteral("SectionTitle"));
-    titleLabel->setWordWrap(true);
-    card.subtitle = new QLabel(subtitle, card.frame);
-    card.subtitle->setObjectName(QStringLiteral("Muted"));
-    card.subtitle->setWordWrap(true);
-    titles->addWidget(titleLabel);
-    titles->addWidget(card.subtitle);
-    head->addLayout(titles, 1);
-    layout->addLayout(head);
+    QVBoxLayout *layout = nullptr;
+    card.frame = titledSettingsCard(parent, glyph, accent, title, subtitle, QMargins(22, 18, 22, 18), 12, &layout,
+                                    &card.subtitle);
     card.form = new QFormLayout;
     card.form->setSpacing(10);
     layout->addLayout(card.form);

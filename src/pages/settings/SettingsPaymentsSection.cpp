@@ -74,31 +74,6 @@ QLineEdit *credentialField(QWidget *parent, int glyph, const QString &placeholde
     return edit;
 }
 
-QFrame *cardWithTitle(QWidget *parent, int glyph, const QString &accent, const QString &title,
-                      const QString &subtitle, QVBoxLayout **layoutOut)
-{
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("Card"));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(14);
-    auto *head = new QHBoxLayout;
-    head->addWidget(createIconBadge(glyph, accent, 38, card), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    auto *titleLabel = new QLabel(title, card);
-    titleLabel->setObjectName(QStringLiteral("SectionTitle"));
-    titleLabel->setWordWrap(true);
-    auto *sub = new QLabel(subtitle, card);
-    sub->setObjectName(QStringLiteral("Muted"));
-    sub->setWordWrap(true);
-    titles->addWidget(titleLabel);
-    titles->addWidget(sub);
-    head->addLayout(titles, 1);
-    layout->addLayout(head);
-    *layoutOut = layout;
-    return card;
-}
-
 } // namespace
 
 QFrame *SettingsPage::createToggleCard(QWidget *parent, const QString &title, const QString &description,
@@ -139,12 +114,12 @@ QWidget *SettingsPage::buildPaymentsSection()
 
     // The tenders.
     QVBoxLayout *tendersLayout = nullptr;
-    QFrame *tenders = cardWithTitle(
+    QFrame *tenders = titledSettingsCard(
         content, 0xF09D, QStringLiteral("#4F46E5"), QStringLiteral("Active POS Checkout Payment Methods"),
         QStringLiteral("Decide exactly which payment buttons appear on Point of Sale checkout. M-Pesa (STK Push) "
                        "requires a live verified Paystack, Safaricom Daraja, or Solvanta Managed gateway below before "
                        "it activates on POS."),
-        &tendersLayout);
+        QMargins(24, 20, 24, 20), 14, &tendersLayout);
     auto *tenderGrid = new QGridLayout;
     tenderGrid->setHorizontalSpacing(16);
     tenderGrid->setVerticalSpacing(10);
@@ -166,12 +141,12 @@ QWidget *SettingsPage::buildPaymentsSection()
 
     // The STK provider.
     QVBoxLayout *gatewayLayout = nullptr;
-    QFrame *gatewayCard = cardWithTitle(
+    QFrame *gatewayCard = titledSettingsCard(
         content, 0xF3CD, QStringLiteral("#059669"),
         QStringLiteral("Live M-Pesa STK Push Gateway (Paystack / Safaricom Daraja / Managed)"),
         QStringLiteral("Choose your STK Push provider, enter your credentials, and verify live connectivity before "
                        "activating M-Pesa STK on POS Checkout."),
-        &gatewayLayout);
+        QMargins(24, 20, 24, 20), 14, &gatewayLayout);
     auto *providerForm = new QFormLayout;
     providerForm->setSpacing(12);
     m_stkProvider = new QComboBox(gatewayCard);

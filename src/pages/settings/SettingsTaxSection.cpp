@@ -43,31 +43,6 @@ QComboBox *fiscalCombo(QWidget *parent, int minimumChars,
     return combo;
 }
 
-QFrame *fiscalCard(QWidget *parent, int glyph, const QString &accent, const QString &title, const QString &note,
-                   int spacing, QVBoxLayout **layoutOut)
-{
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("Card"));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(spacing);
-    auto *head = new QHBoxLayout;
-    head->addWidget(createIconBadge(glyph, accent, 38, card), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    auto *titleLabel = new QLabel(title, card);
-    titleLabel->setObjectName(QStringLiteral("SectionTitle"));
-    titleLabel->setWordWrap(true);
-    auto *noteLabel = new QLabel(note, card);
-    noteLabel->setObjectName(QStringLiteral("Muted"));
-    noteLabel->setWordWrap(true);
-    titles->addWidget(titleLabel);
-    titles->addWidget(noteLabel);
-    head->addLayout(titles, 1);
-    layout->addLayout(head);
-    *layoutOut = layout;
-    return card;
-}
-
 QLabel *eyebrow(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -87,13 +62,13 @@ QWidget *SettingsPage::buildTaxSection()
     row->setSpacing(18);
 
     QVBoxLayout *left = nullptr;
-    QFrame *device = fiscalCard(
+    QFrame *device = titledSettingsCard(
         content, 0xF5BF, QStringLiteral("#D97706"),
         QStringLiteral("Local Merchant ETR & Tax Middleware Setup (Bring Your Own Device)"),
         QStringLiteral("The ETR or tax middleware is your own, on this PC or your shop's network. Solvanta Desk is a "
                        "software vendor only — not an accredited integrator or hardware seller — and never relays "
                        "your tax data through its own servers."),
-        12, &left);
+        QMargins(22, 18, 22, 18), 12, &left);
     m_fiscalEnabled = new ModernToggle(QStringLiteral("Enable Fiscal / KRA ETR Tax Signing"), device);
     m_fiscalEnabled->setChecked(config.enabled);
     left->addWidget(m_fiscalEnabled);
@@ -149,11 +124,11 @@ QWidget *SettingsPage::buildTaxSection()
     row->addWidget(device, 1);
 
     QVBoxLayout *right = nullptr;
-    QFrame *privacy = fiscalCard(content, 0xF3ED, QStringLiteral("#4F46E5"),
+    QFrame *privacy = titledSettingsCard(content, 0xF3ED, QStringLiteral("#4F46E5"),
                                  QStringLiteral("What KRA Receives — Signing & Privacy Controls"),
                                  QStringLiteral("Choose exactly which documents and data fields leave Solvanta Desk for "
                                                 "signing"),
-                                 10, &right);
+                                 QMargins(22, 18, 22, 18), 10, &right);
     m_fiscalTrigger = fiscalCombo(
         privacy, 24,
         {{"Manual Only — Staff clicks 'Sign KRA' on chosen documents", "manual_only"},
