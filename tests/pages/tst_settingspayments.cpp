@@ -9,6 +9,7 @@
 #include "StandinProcess.h"
 
 #include "data/VaultDatabase.h"
+#include "records/Parties.h"
 #include "pages/settings/SettingsPage.h"
 #include "records/access/Permissions.h"
 #include "services/cloud/ApiClient.h"
@@ -22,7 +23,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -464,6 +467,106 @@ private slots:
         m_f->page->applyPermissions();
         QVERIFY(!m_f->byText<QPushButton>("  Send Test SMS")->isEnabled());
         QVERIFY(m_f->formField("API Key:")->isReadOnly());
+    }
+
+    // --- QuickBooks & Excel ---
+
+    void aFolderIsImportedOnce()
+    {
+        QTemporaryDir folder;
+        QFile iif(folder.filePath(QStringLiteral("Customers.IIF")));
+        QVERIFY(iif.open(QIODevice::WriteOnly));
+        iif.write("!CUST\tNAME\tPHONE1\nCUST\tWanjiru Traders\t0712000111\n");
+        iif.close();
+        QFile note(folder.filePath(QStringLiteral("readme.txt")));
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write("not books");
+        note.close();
+        QVERIFY(openPage());
+        typeInto(m_f->formField("Offline Sync Folder:"), folder.path());
+        const QString tenant = m_f->vault()->currentTenantId();
+        const auto customers = [&] {
+            int n = 0;
+            for (const Customer &c : m_f->vault()->listCustomers(tenant)) n += c.name == QLatin1String("Wanjiru Traders");
+            return n;
+        };
+        QTest::mouseClick(m_f->byText<QPushButton>("  Import from Sync Folder / File (.XLSX / .IIF)"), Qt::LeftButton);
+        QVERIFY(m_f->answers.asked.contains(QStringLiteral("Import into the Books")));
+        QCOMPARE(customers(), 0); // declined: nothing committed
+        QCOMPARE(m_f->setting("qb_watch_folder"), folder.path());
+
+        m_f->answers.yesNo = {true};
+        QTest::mouseClick(m_f->byText<QPushButton>("  Import from Sync Folder / File (.XLSX / .IIF)"), Qt::LeftButton);
+        QVERIFY2(m_f->page->lastBooksResult().startsWith(QLatin1String("QuickBooks / Excel Sync Complete:")),
+                 qPrintable(m_f->page->lastBooksResult()));
+        QCOMPARE(customers(), 1);
+
+        // The same content again, even under another name, is skipped and named.
+        QVERIFY(QFile::copy(iif.fileName(), folder.filePath(QStringLiteral("copy.iif"))));
+        m_f->answers.asked.clear();
+        m_f->answers.yesNo = {true};
+        QTest::mouseClick(m_f->byText<QPushButton>("  Import from Sync Folder / File (.XLSX / .IIF)"), Qt::LeftButton);
+        QVERIFY(!m_f->answers.asked.contains(QStringLiteral("Import into the Books")));
+        QVERIFY2(m_f->page->lastBooksResult().startsWith(QLatin1String("Nothing Imported:")),
+                 qPrintable(m_f->page->lastBooksResult()));
+        QVERIFY(m_f->page->lastBooksResult().contains(QStringLiteral("Customers.IIF")));
+        QVERIFY(m_f->page->lastBooksResult().contains(QStringLiteral("copy.iif")));
+        QCOMPARE(customers(), 1);
+    }
+
+    void theBooksExportAsFilesOthersRead()
+    {
+        QTemporaryDir out;
+        QVERIFY(openPage());
+        QString suggested;
+        m_f->page->setInterchangeFilePicker(
+            [&](SettingsPage::InterchangePick, const QString &, const QString &start) {
+                suggested = start;
+                return QStringList{out.filePath(QFileInfo(start).fileName())};
+            });
+        QTest::mouseClick(m_f->byText<QPushButton>("  Export Full Books to Excel (.XLSX)"), Qt::LeftButton);
+        QCOMPARE(suggested, QStringLiteral("Solvanta_Desk_Books.xlsx")); // no folder: the bare name
+        QVERIFY2(m_f->page->lastBooksResult().startsWith(QLatin1String("Exported to Excel (.XLSX):")),
+                 qPrintable(m_f->page->lastBooksResult()));
+        // Python's own zip reader opens the workbook.
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                                     "print('xl/workbook.xml' in z.namelist())"),
+                      out.filePath(QStringLiteral("Solvanta_Desk_Books.xlsx"))});
+        QVERIFY(python.waitForFinished(20000));
+        QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("True"));
+
+        typeInto(m_f->formField("Offline Sync Folder:"), out.path());
+        QTest::mouseClick(m_f->byText<QPushButton>("  Export QuickBooks Desktop (.IIF)"), Qt::LeftButton);
+        QCOMPARE(suggested, QDir(out.path()).filePath(QStringLiteral("Solvanta_Desk_QuickBooks.iif")));
+        QFile iif(out.filePath(QStringLiteral("Solvanta_Desk_QuickBooks.iif")));
+        QVERIFY(iif.open(QIODevice::ReadOnly));
+        QVERIFY(iif.readAll().startsWith("!"));
+    }
+
+    void importNeedsFullAccessToTheBooks()
+    {
+        PermissionMap map = fullAccessPermissionMap();
+        setPermissionLevel(map, QStringLiteral("accounting.quickbooks"), 1, false);
+        QVERIFY(openPage());
+        QPushButton *import = m_f->byText<QPushButton>("  Import from Sync Folder / File (.XLSX / .IIF)");
+        {
+            const QSignalBlocker quiet(m_f->vault());
+            m_f->becomeRole(QStringLiteral("books-viewer"), map);
+        }
+        bool picked = false;
+        m_f->page->setInterchangeFilePicker([&](SettingsPage::InterchangePick, const QString &, const QString &) {
+            picked = true;
+            return QStringList();
+        });
+        QTest::mouseClick(import, Qt::LeftButton);
+        QVERIFY(!picked);
+        QVERIFY(m_f->page->lastBooksResult().startsWith(QLatin1String("Not allowed:")));
+        m_f->page->applyPermissions();
+        QVERIFY(!import->isEnabled());
+        QVERIFY(m_f->byText<QPushButton>("  Export QuickBooks Desktop (.IIF)")->isEnabled());
     }
 
     void screenshots_data()

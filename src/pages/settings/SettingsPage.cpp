@@ -275,6 +275,14 @@ void SettingsPage::applyPermissions()
         edit->setReadOnly(!integrations);
     for (QPushButton *button : {m_smsBalance, m_smsTest, m_waTest, m_mailTest})
         button->setEnabled(integrations && m_gateway);
+    m_qbMode->setEnabled(integrations);
+    m_qbAutoExport->setEnabled(integrations);
+    m_qbBrowse->setEnabled(integrations);
+    for (QLineEdit *edit : {m_qbRealm, m_qbToken, m_qbFolder}) edit->setReadOnly(!integrations);
+    const int books = permissionLevel(map, QStringLiteral("accounting.quickbooks"));
+    m_qbImport->setEnabled(books == 2);
+    m_qbStudio->setEnabled(books == 2);
+    for (QPushButton *button : {m_qbExportXlsx, m_qbExportIif}) button->setEnabled(books >= 1);
 
     const bool fiscal = permissionLevel(map, QStringLiteral("settings.fiscal")) == 2;
     for (QWidget *control : std::initializer_list<QWidget *>{

@@ -76,6 +76,12 @@ public:
     // The sign-in's rule for the cloud address: whether this vault already
     // holds a business (then the address is fixed) and whether an address
     // may be used. Without them the address is shown and never stored.
+    // Picks the folder or files of the QuickBooks & Excel actions; the file
+    // dialogs unless a test hands its own (`start` is the suggested place).
+    enum class InterchangePick { Folder, SaveFile, OpenFiles };
+    using InterchangeFilePicker =
+        std::function<QStringList(InterchangePick kind, const QString &caption, const QString &start)>;
+    void setInterchangeFilePicker(InterchangeFilePicker picker);
     void setServerAddressRules(std::function<bool()> vaultHoldsBusiness,
                                std::function<bool(const QString &, QString *)> acceptable);
 
@@ -104,6 +110,8 @@ public:
     bool isMpesaVerificationRunning() const { return m_mpesaVerifying; }
     // The title and text of the last messaging test's answer.
     QString lastMessagingResult() const { return m_lastMessagingResult; }
+    // The title and text of the last import or export's report.
+    QString lastBooksResult() const { return m_lastBooksResult; }
 
 signals:
     void themeChanged(bool darkMode);
@@ -206,6 +214,13 @@ private:
     void onSendTestSmsClicked();
     void onSendTestWhatsAppClicked();
     void onSendTestEmailClicked();
+    void buildInterchangeCard(QWidget *content, QGridLayout *grid);
+    bool writeInterchangeSettings(WriteScope &scope);
+    QStringList pickFiles(InterchangePick kind, const QString &caption, const QString &start, const QString &filter);
+    void exportBooks(const QString &fileName, const QString &caption, const QString &filter, const QString &doneTitle,
+                     const QString &failTitle, bool (*exporter)(VaultDatabase &, const QString &, QString *));
+    void reportBooks(bool ok, const QString &title, const QString &text);
+    void onImportAccountingFilesClicked();
     void finishMpesaVerification(const GatewayVerifyResult &result, const QString &provider, PaystackConfig paystack,
                                  DarajaConfig daraja, bool activateToggleOnSuccess, bool openLivePromptTestAfter);
 
@@ -326,6 +341,21 @@ private:
     ModernToggle *m_fiscalShareContact = nullptr;
     ModernToggle *m_fiscalSharePayment = nullptr;
     QPlainTextEdit *m_fiscalPreview = nullptr;
+
+    // QuickBooks & Excel
+    QLabel *m_booksSubtitle = nullptr;
+    QComboBox *m_qbMode = nullptr;
+    QLineEdit *m_qbRealm = nullptr;
+    QLineEdit *m_qbToken = nullptr;
+    QLineEdit *m_qbFolder = nullptr;
+    QPushButton *m_qbBrowse = nullptr;
+    ModernToggle *m_qbAutoExport = nullptr;
+    QPushButton *m_qbStudio = nullptr;
+    QPushButton *m_qbImport = nullptr;
+    QPushButton *m_qbExportXlsx = nullptr;
+    QPushButton *m_qbExportIif = nullptr;
+    InterchangeFilePicker m_filePicker;
+    QString m_lastBooksResult;
 
     // Staff IDs
     QComboBox *m_numberFormat = nullptr;

@@ -253,6 +253,7 @@ QWidget *SettingsPage::buildPaymentsSection()
     gatewayLayout->addLayout(buttons);
     grid->addWidget(gatewayCard, 1, 0, 1, 2);
     buildMessagingCards(content, grid);
+    buildInterchangeCard(content, grid);
     grid->setRowStretch(5, 1);
 
     for (int i = 0; i < kTenderCount; ++i) {
@@ -569,7 +570,7 @@ void SettingsPage::runLiveMpesaPrompt()
     showToast(this, QStringLiteral("Live M-Pesa Test Confirmed!"), m_lastMpesaMessage, false);
 }
 
-bool SettingsPage::writePaymentsSection(WriteScope &, QString *error, bool *stkPending)
+bool SettingsPage::writePaymentsSection(WriteScope &scope, QString *error, bool *stkPending)
 {
     m_gateway->setMpesaStkProvider(providerOf(m_stkProvider));
     PaystackConfig paystack = paystackOnScreen();
@@ -585,6 +586,7 @@ bool SettingsPage::writePaymentsSection(WriteScope &, QString *error, bool *stkP
     *stkPending = stkOn && !verified;
     m_gateway->savePosPaymentMethods(tendersOnScreen(stkOn && verified));
     writeMessagingSection();
+    writeInterchangeSettings(scope);
     if (error) *error = QStringLiteral("the payment settings could not be stored.");
     return true;
 }
