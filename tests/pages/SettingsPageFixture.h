@@ -16,7 +16,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -160,6 +163,23 @@ inline void typeInto(QLineEdit *edit, const QString &text)
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+}
+
+// Saves the section shown, as it opens and scrolled to its end, under
+// /tmp/shots-46 as <name>-<variant>.png and <name>-lower-<variant>.png.
+inline bool saveSectionShots(SettingsPage *page, const QString &name, bool dark, bool rtl)
+{
+    if (rtl) page->setLayoutDirection(Qt::RightToLeft);
+    page->setDarkModeToggleSilently(dark);
+    QTest::qWait(400); // let the section fade in
+    const QString folder = QStringLiteral("/tmp/shots-46");
+    QDir().mkpath(folder);
+    const QString variant = rtl ? QStringLiteral("rtl") : dark ? QStringLiteral("dark") : QStringLiteral("light");
+    if (!page->grab().toImage().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, variant))) return false;
+    for (QScrollArea *area : page->findChildren<QScrollArea *>())
+        if (area->isVisible()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QTest::qWait(50);
+    return page->grab().toImage().save(QStringLiteral("%1/%2-lower-%3.png").arg(folder, name, variant));
 }
 
 inline PermissionMap onlySecurity(int level)

@@ -583,18 +583,7 @@ private slots:
         QFETCH(bool, rtl);
         applyTheme(qApp, dark);
         QVERIFY(openPage());
-        if (rtl) m_f->page->setLayoutDirection(Qt::RightToLeft);
-        m_f->page->setDarkModeToggleSilently(dark);
-        QTest::qWait(400);
-        QDir().mkpath(QStringLiteral("/tmp/shots-46"));
-        QVERIFY(m_f->page->grab().toImage().save(QStringLiteral("/tmp/shots-46/payments-%1.png")
-                                                     .arg(rtl ? "rtl" : dark ? "dark" : "light")));
-        // And the provider card below it, scrolled into view.
-        for (QScrollArea *area : m_f->page->findChildren<QScrollArea *>())
-            if (area->isVisible()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        QTest::qWait(50);
-        QVERIFY(m_f->page->grab().toImage().save(QStringLiteral("/tmp/shots-46/payments-gateway-%1.png")
-                                                     .arg(rtl ? "rtl" : dark ? "dark" : "light")));
+        QVERIFY(saveSectionShots(m_f->page.get(), QStringLiteral("payments"), dark, rtl));
     }
 };
 

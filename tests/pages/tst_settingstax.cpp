@@ -239,17 +239,8 @@ private slots:
         TaxFixture f;
         QVERIFY(f.opened);
         QVERIFY(f.open());
-        if (rtl) f.page->setLayoutDirection(Qt::RightToLeft);
-        f.page->setDarkModeToggleSilently(dark);
         f.page->showTaxSection();
-        QTest::qWait(400);
-        QDir().mkpath(QStringLiteral("/tmp/shots-46"));
-        const char *name = rtl ? "rtl" : dark ? "dark" : "light";
-        QVERIFY(f.page->grab().toImage().save(QStringLiteral("/tmp/shots-46/tax-%1.png").arg(name)));
-        for (QScrollArea *area : f.page->findChildren<QScrollArea *>())
-            if (area->isVisible()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        QTest::qWait(50);
-        QVERIFY(f.page->grab().toImage().save(QStringLiteral("/tmp/shots-46/tax-lower-%1.png").arg(name)));
+        QVERIFY(saveSectionShots(f.page.get(), QStringLiteral("tax"), dark, rtl));
     }
 };
 

@@ -24,6 +24,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -106,7 +108,9 @@ public:
         buttons->addWidget(m_cancel);
         buttons->addWidget(m_reset);
         layout->addLayout(buttons);
-        adjustSize(); // the scope texts are long lines; show them whole
+        // The scope texts are long lines; show them whole even where the
+        // window system would cap the dialog's first size.
+        setMinimumWidth(std::max(560, sizeHint().width()));
 
         connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(m_reset, &QPushButton::clicked, this, [this]() {
