@@ -4,6 +4,7 @@
 // Screens are saved light and dark under /tmp/shots-46 to be looked at.
 #include "FaultVfs.h"
 #include "FreshVault.h"
+#include "SettingsPageFixture.h"
 
 #include "data/VaultDatabase.h"
 #include "pages/settings/SettingsPage.h"
@@ -35,129 +36,8 @@
 using namespace solvanta;
 using solvanta::test::FaultVfs;
 using solvanta::test::FreshVault;
+using namespace solvanta::settingstest;
 
-namespace {
-
-const QString kTenant = QString::fromLatin1(kDefaultTenantId);
-
-// Answers Yes/No from a list and types a text into any dialog the page runs.
-class Answers : public FlowQuestions {
-public:
-    QList<bool> yesNo;
-    std::optional<QString> typed; // nothing: the dialog is cancelled
-    QStringList asked;
-    bool askYesNo(QWidget *, const QString &title, const QString &) override
-    {
-        asked << title;
-        return yesNo.isEmpty() ? false : yesNo.takeFirst();
-    }
-    std::optional<QString> askText(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> askChoice(QWidget *, const QString &, const QString &, const QStringList &,
-                                     bool) override
-    {
-        return std::nullopt;
-    }
-    int runDialog(QDialog *dialog) override
-    {
-        asked << dialog->windowTitle();
-        if (!typed) return QDialog::Rejected;
-        dialog->show();
-        auto *edit = dialog->findChild<QLineEdit *>();
-        if (!edit) return QDialog::Rejected;
-        echo = edit->echoMode();
-        QTest::keyClicks(edit, *typed);
-        QTest::keyClick(edit, Qt::Key_Return);
-        return dialog->result();
-    }
-    QLineEdit::EchoMode echo = QLineEdit::Normal;
-};
-
-class Fixture {
-public:
-    Fixture() { opened = fresh.open().isEmpty(); }
-    ~Fixture() { page.reset(); }
-
-    VaultDatabase *vault() { return fresh.get(); }
-
-    // Acts as a stored role: a built-in one by its slug, or a custom map.
-    void becomeRole(const QString &id, const PermissionMap &map)
-    {
-        StaffRole role;
-        role.id = id;
-        role.tenant_id = kTenant;
-        role.name = id;
-        role.slug = roleSlug(id);
-        role.permissions_json = permissionMapToJson(map);
-        QVERIFY(vault()->saveRole(role, false));
-        vault()->setActiveRoleOverride(id);
-    }
-    void becomeBuiltInRole(const QString &slug)
-    {
-        if (slug == QLatin1String("owner")) return;
-        becomeRole(QStringLiteral("role-") + slug, defaultPermissionsForRole(slug));
-    }
-
-    SettingsPage *open()
-    {
-        page = std::make_unique<SettingsPage>(vault(), nullptr, nullptr, nullptr, nullptr);
-        page->setQuestions(&answers);
-        page->resize(1280, 820);
-        page->show();
-        if (!QTest::qWaitForWindowExposed(page.get())) return nullptr;
-        return page.get();
-    }
-
-    QStringList visibleSegments() const
-    {
-        static const QStringList labels = {"Business", "Modules", "Hardware", "Payments & SMS",
-                                           "KRA & Tax", "Staff IDs", "Security"};
-        QStringList out;
-        for (int i = 0; i < SettingsPage::SectionCount; ++i)
-            if (page->segmentBar()->isSegmentVisible(i)) out << labels[i];
-        return out;
-    }
-    template <class T> T *byText(const QString &text) const
-    {
-        for (T *w : page->findChildren<T *>())
-            if (w->text() == text) return w;
-        return nullptr;
-    }
-    QLineEdit *formField(const QString &label) const
-    {
-        // The field is the one that follows its row label in the form.
-        for (QLabel *l : page->findChildren<QLabel *>()) {
-            if (l->text() != label || !l->buddy()) continue;
-            return qobject_cast<QLineEdit *>(l->buddy());
-        }
-        return nullptr;
-    }
-    template <class T> T *formControl(const QString &label) const
-    {
-        for (QLabel *l : page->findChildren<QLabel *>())
-            if (l->text() == label && l->buddy()) return qobject_cast<T *>(l->buddy());
-        return nullptr;
-    }
-    QString setting(const char *key) { return vault()->readSecureValue(QString::fromLatin1(key)); }
-    void save() { QTest::mouseClick(page->saveButton(), Qt::LeftButton); }
-
-    FreshVault<VaultDatabase> fresh;
-    bool opened = false;
-    Answers answers;
-    std::unique_ptr<SettingsPage> page;
-};
-
-PermissionMap onlySecurity(int level)
-{
-    PermissionMap map = uniformPermissionMap(0);
-    setPermissionLevel(map, QStringLiteral("settings"), level, false);
-    setPermissionLevel(map, QStringLiteral("settings.security"), level, false);
-    return map;
-}
-
-} // namespace
 
 class TestSettingsPage : public QObject {
     Q_OBJECT
@@ -370,8 +250,12 @@ private slots:
             }
             if (f.page->lastSaveSucceeded()) break; // struck after the commit had landed
             QVERIFY(f.page->lastSaveMessage() != QStringLiteral("Settings saved"));
-            QVERIFY2(f.page->lastSaveMessage().contains(QStringLiteral("Business")),
-                     qPrintable(f.page->lastSaveMessage()));
+            // The warning names the section being written when the write failed.
+            const QString message = f.page->lastSaveMessage();
+            QVERIFY2(message.contains(QStringLiteral("Business")) || message.contains(QStringLiteral("Staff IDs")) ||
+                         message.contains(QStringLiteral("Security")),
+                     qPrintable(message));
+            QVERIFY(f.setting("emp_num_config").isEmpty());
             QCOMPARE(f.vault()->loadTenantProfile().name, before.name);
             QVERIFY(f.setting("lock_minutes").isEmpty());
             QVERIFY(f.setting("business_country").isEmpty());

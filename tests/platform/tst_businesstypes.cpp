@@ -46,6 +46,8 @@ private slots:
     void verticalsFlag_data();
     void verticalsFlag();
     void labelWithVerticals();
+    void settersSayWhetherTheyStored_data();
+    void settersSayWhetherTheyStored();
 
 private:
     QString stored(VaultCore *vault) { return vault->readSecureValue(kModulesKey); }
@@ -319,6 +321,36 @@ void TestBusinessTypes::labelWithVerticals()
     setEnterpriseVerticalsEnabled(fresh.get(), false);
     QCOMPARE(fresh->readSecureValue(kVerticalsKey), QStringLiteral("false"));
     QCOMPARE(activeBusinessModulesLabel(fresh.get()), QStringLiteral("General Business (Everyday Shop)"));
+}
+
+// The settings page tells the owner when a switch did not stick; that needs
+// the setters to say so.
+void TestBusinessTypes::settersSayWhetherTheyStored_data()
+{
+    QTest::addColumn<bool>("openVault");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("stored");
+    QTest::addRow("a known type") << true << "retail_shop" << true;
+    QTest::addRow("an unknown type") << true << "space_station" << false;
+    QTest::addRow("no open vault") << false << "retail_shop" << false;
+}
+
+void TestBusinessTypes::settersSayWhetherTheyStored()
+{
+    QFETCH(bool, openVault);
+    QFETCH(QString, type);
+    QFETCH(bool, stored);
+    FreshVault<VaultCore> fresh;
+    VaultCore closed;
+    VaultCore *vault = &closed;
+    if (openVault) {
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        vault = fresh.get();
+    }
+    QCOMPARE(setBusinessModuleActive(vault, type, true), stored);
+    QCOMPARE(isBusinessModuleActive(vault, type), stored);
+    QCOMPARE(setEnterpriseVerticalsEnabled(vault, true), openVault);
+    QCOMPARE(setActiveBusinessModules(vault, {QStringLiteral("general")}), openVault);
 }
 
 QTEST_GUILESS_MAIN(TestBusinessTypes)

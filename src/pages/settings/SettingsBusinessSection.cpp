@@ -203,13 +203,8 @@ bool SettingsPage::writeBusinessSection(WriteScope &scope, QString *error)
         !scope.writeSetting(QStringLiteral("hide_orvaneworks_footer"),
                             m_hideFooter->isChecked() ? QStringLiteral("true") : QStringLiteral("false")))
         return false;
-    // The paper size belongs to the hardware record; it is kept here only
-    // for an operator who may also change the hardware.
-    if (m_hardware && level(QStringLiteral("settings.hardware")) == 2) {
-        PosHardwareConfig config = m_hardware->loadConfig();
-        config.receipt_paper_width = m_paperSize->currentData().toString();
-        m_hardware->saveConfig(config);
-    }
+    // The paper size is shown here but belongs to the hardware record: the
+    // hardware step stores it, for an operator who may change the hardware.
     return !scope.failed();
 }
 

@@ -3,6 +3,9 @@
 #include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
 #include "records/access/Permissions.h"
+#include "services/fiscal/FiscalDeviceManager.h"
+#include "services/fiscal/FiscalRegimes.h"
+#include "services/payments/IntegrationGateway.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -19,9 +22,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace solvanta {
 
@@ -75,18 +81,21 @@ SettingsPage::SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager
     m_stack = new SmoothStackedWidget(this);
     connect(m_segmentBar, &SegmentedBar::currentChanged, m_stack, &SmoothStackedWidget::fadeToIndex);
     m_stack->addWidget(buildBusinessSection());
-    m_stack->addWidget(buildPendingSection(QStringLiteral("Business Modules"), 0xF5FD, QStringLiteral("#2563EB")));
-    m_stack->addWidget(buildPendingSection(QStringLiteral("POS Hardware"), 0xF02F, QStringLiteral("#0EA5E9")));
-    m_stack->addWidget(
-        buildPendingSection(QStringLiteral("Payments & Messaging"), 0xF3CD, QStringLiteral("#059669")));
-    m_stack->addWidget(buildPendingSection(QStringLiteral("KRA & Tax"), 0xF5BF, QStringLiteral("#D97706")));
-    m_stack->addWidget(buildPendingSection(QStringLiteral("Staff ID Numbering"), 0xF2C1, QStringLiteral("#8B5CF6")));
+    m_stack->addWidget(buildModulesSection());
+    m_stack->addWidget(buildHardwareSection());
+    m_stack->addWidget(buildPaymentsSection());
+    m_stack->addWidget(buildTaxSection());
+    m_stack->addWidget(buildStaffIdsSection());
     m_stack->addWidget(buildSecuritySection());
     root->addWidget(m_stack, 1);
 
     buildFooter(root);
 
     if (m_vault) connect(m_vault, &VaultDatabase::permissionsChanged, this, &SettingsPage::applyPermissions);
+    refreshHardwareList();
+    refreshFiscalPreview();
+    updateEmpNumberPreview();
+    updateModulesSegmentBadge();
     applyPermissions();
 }
 
@@ -202,22 +211,6 @@ void SettingsPage::buildFooter(QVBoxLayout *root)
     root->addWidget(footer);
 }
 
-QWidget *SettingsPage::buildPendingSection(const QString &title, int codePoint, const QString &accent)
-{
-    auto *section = new QWidget(this);
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout *cardLayout = nullptr;
-    QFrame *card = settingsCard(title, codePoint, accent, section, &cardLayout);
-    auto *note = new QLabel(QStringLiteral("These settings are not available in this version yet."), card);
-    note->setObjectName(QStringLiteral("Muted"));
-    note->setWordWrap(true);
-    cardLayout->addWidget(note);
-    cardLayout->addStretch(1);
-    layout->addWidget(card);
-    return section;
-}
-
 int SettingsPage::level(const QString &key) const
 {
     if (!m_vault || !m_vault->isOpen()) return 0;
@@ -254,11 +247,66 @@ void SettingsPage::applyPermissions()
     m_currency->setEnabled(business);
     m_paperSize->setEnabled(business && m_hardware);
     m_hideFooter->setEnabled(business);
+    // The packs change every operator's menus: module management is needed too.
+    const bool modules = business && permissionLevel(map, QStringLiteral("modules.manage")) == 2;
+    for (ModernToggle *toggle : std::as_const(m_moduleSwitches)) toggle->setEnabled(modules);
+    m_verticals->setEnabled(modules);
+
+    const bool hardware = permissionLevel(map, QStringLiteral("settings.hardware")) == 2;
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_receiptPrinter, m_invoicePrinter, m_kitchenPrinter, m_scannerMode, m_drawerMode, m_drawerPort,
+             m_autoPrint, m_autoCut, m_openOnCash})
+        control->setEnabled(hardware);
+    for (QPushButton *button : {m_autoDetect, m_addNetworkDevice, m_openMoneyBox})
+        button->setEnabled(hardware && m_hardware);
+    m_testReceipt->setEnabled(hardware);
+
+    const bool integrations = permissionLevel(map, QStringLiteral("settings.integrations")) == 2;
+    for (ModernToggle *toggle : m_tenders) toggle->setEnabled(integrations);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_stkProvider, m_darajaEnvironment, m_darajaType})
+        control->setEnabled(integrations);
+    if (!m_mpesaVerifying) {
+        m_verifyMpesa->setEnabled(integrations && m_gateway);
+        m_liveTestMpesa->setEnabled(integrations && m_gateway);
+    }
+    for (QLineEdit *edit : {m_manualHint, m_paystackPublic, m_paystackSecret, m_darajaShortcode, m_darajaKey,
+                            m_darajaSecret, m_darajaPasskey, m_darajaCallback, m_smsUsername, m_smsSender, m_smsApiKey,
+                            m_waPhoneId, m_waToken, m_mailName, m_mailFrom, m_mailKey})
+        edit->setReadOnly(!integrations);
+    for (QPushButton *button : {m_smsBalance, m_smsTest, m_waTest, m_mailTest})
+        button->setEnabled(integrations && m_gateway);
+    m_qbMode->setEnabled(integrations);
+    m_qbAutoExport->setEnabled(integrations);
+    m_qbBrowse->setEnabled(integrations);
+    for (QLineEdit *edit : {m_qbRealm, m_qbToken, m_qbFolder}) edit->setReadOnly(!integrations);
+    const int books = permissionLevel(map, QStringLiteral("accounting.quickbooks"));
+    m_qbImport->setEnabled(books == 2);
+    m_qbStudio->setEnabled(books == 2);
+    for (QPushButton *button : {m_qbExportXlsx, m_qbExportIif}) button->setEnabled(books >= 1);
+
+    const bool fiscal = permissionLevel(map, QStringLiteral("settings.fiscal")) == 2;
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_fiscalEnabled, m_fiscalModel, m_fiscalMode, m_fiscalTrigger, m_fiscalDetail, m_fiscalInvoices,
+             m_fiscalCreditNotes, m_fiscalReceipts, m_fiscalQuotations, m_fiscalShareBuyerPin, m_fiscalShareName,
+             m_fiscalShareContact, m_fiscalSharePayment, m_fiscalDiscovered})
+        control->setEnabled(fiscal);
+    m_fiscalDiscover->setEnabled(fiscal && m_fiscal);
+    for (QLineEdit *edit : {m_fiscalPin, m_fiscalBranch, m_fiscalSerial, m_fiscalKey, m_fiscalEndpoint})
+        edit->setReadOnly(!fiscal);
+
+    const bool numbering = permissionLevel(map, QStringLiteral("settings.numbering")) == 2;
+    for (QWidget *control : std::initializer_list<QWidget *>{m_numberFormat, m_numberSeparator, m_numberPadding,
+                                                             m_numberStart, m_numberManual})
+        control->setEnabled(numbering);
+    m_numberPrefix->setReadOnly(!numbering);
+    m_numberPattern->setReadOnly(!numbering);
+    updateEmpNumberPreview(); // the pattern field follows the right too
 
     const bool security = permissionLevel(map, QStringLiteral("settings.security")) == 2;
     m_autoLock->setEnabled(security);
     m_lockMinutes->setEnabled(security);
     m_setPin->setEnabled(security);
+    m_dangerZone->setVisible(signedInAsOwner());
 
     bool anyFull = false;
     for (const char *key : kGovernedKeys) anyFull = anyFull || permissionLevel(map, QString::fromLatin1(key)) == 2;
@@ -269,8 +317,12 @@ void SettingsPage::saveBusinessAndAppSettings()
 {
     if (!m_vault) return;
     const bool business = level(QStringLiteral("settings.business")) == 2;
+    const bool hardware = level(QStringLiteral("settings.hardware")) == 2 && m_hardware;
+    const bool payments = level(QStringLiteral("settings.integrations")) == 2 && m_gateway;
+    const bool fiscal = level(QStringLiteral("settings.fiscal")) == 2 && m_fiscal;
+    const bool numbering = level(QStringLiteral("settings.numbering")) == 2;
     const bool security = level(QStringLiteral("settings.security")) == 2;
-    if (!business && !security) {
+    if (!business && !hardware && !payments && !fiscal && !numbering && !security) {
         reportSave(false, QStringLiteral("You have no right to change these settings."));
         return;
     }
@@ -297,6 +349,14 @@ void SettingsPage::saveBusinessAndAppSettings()
     };
     step(business, QStringLiteral("Business"),
          [this](WriteScope &s, QString *why) { return writeBusinessSection(s, why); });
+    step(hardware, QStringLiteral("Hardware"),
+         [this](WriteScope &s, QString *why) { return writeHardwareSection(s, why); });
+    bool stkPending = false;
+    step(payments, QStringLiteral("Payments & SMS"),
+         [this, &stkPending](WriteScope &s, QString *why) { return writePaymentsSection(s, why, &stkPending); });
+    step(fiscal, QStringLiteral("KRA & Tax"), [this](WriteScope &s, QString *why) { return writeTaxSection(s, why); });
+    step(numbering, QStringLiteral("Staff IDs"),
+         [this](WriteScope &s, QString *why) { return writeStaffIdsSection(s, why); });
     step(security, QStringLiteral("Security"),
          [this](WriteScope &s, QString *why) { return writeSecuritySection(s, why); });
     if (!error.isEmpty()) {
@@ -312,6 +372,21 @@ void SettingsPage::saveBusinessAndAppSettings()
     }
     if (business) emit languageOrCountryChanged();
     if (security) emit lockSettingsChanged();
+    if (payments) m_gateway->syncIntegrationsToCloud();
+    updateEmpNumberPreview();
+    refreshFiscalPreview();
+    refreshMpesaVerificationBanner();
+    if (stkPending) {
+        // Saved with STK off; the live check switches it on when it passes.
+        m_lastSaveOk = true;
+        m_lastSaveMessage = QStringLiteral("Verifying M-Pesa Gateway...");
+        showToast(this, m_lastSaveMessage,
+                  QStringLiteral("Other settings saved. Testing your M-Pesa credentials live before activating STK "
+                                 "Push on POS..."),
+                  false);
+        verifyAndActivateMpesaStk(true, false);
+        return;
+    }
     reportSave(true, QString());
 }
 
@@ -352,6 +427,48 @@ void SettingsPage::reloadFromVault()
         m_vault->readSecureValue(QStringLiteral("receipt_footer"), QStringLiteral("Thank you for your business!")));
     refreshLogoPreview();
     setDarkModeToggleSilently(m_vault->readSecureValue(QStringLiteral("dark_mode")) == QLatin1String("true"));
+    syncModuleSwitches();
+    updateModulesSegmentBadge();
+    reloadPaymentControls();
+    if (m_fiscal) {
+        const FiscalDeviceConfig fiscal = m_fiscal->loadConfig();
+        m_fiscalEnabled->setChecked(fiscal.enabled);
+        m_fiscalPin->setText(fiscal.taxpayer_pin);
+        const QSignalBlocker block(m_fiscalModel); // the stored endpoint stays as stored
+        m_fiscalModel->setCurrentIndex(std::max(0, m_fiscalModel->findData(fiscal.profile_key)));
+    }
+    refreshFiscalPreview();
+}
+
+void SettingsPage::reloadPaymentControls()
+{
+    if (!m_gateway) return;
+    const PosPaymentMethods methods = m_gateway->loadPosPaymentMethods();
+    const bool flags[kTenderCount] = {methods.cash, methods.mpesa_stk && m_gateway->isMpesaStkActivated(),
+                                      methods.mpesa_manual, methods.card, methods.bank_transfer, methods.credit,
+                                      methods.wallet, methods.split_tender};
+    for (int i = 0; i < kTenderCount; ++i) {
+        const QSignalBlocker block(m_tenders[i]);
+        m_tenders[i]->setChecked(flags[i]);
+    }
+    m_manualHint->setText(methods.mpesa_manual_hint);
+    {
+        const QSignalBlocker block(m_stkProvider);
+        m_stkProvider->setCurrentIndex(std::max(0, m_stkProvider->findData(m_gateway->mpesaStkProvider())));
+    }
+    showProviderPage(m_stkProvider->currentData().toString());
+    const PaystackConfig paystack = m_gateway->loadPaystackConfig();
+    m_paystackPublic->setText(paystack.public_key);
+    m_paystackSecret->setText(paystack.secret_key);
+    const DarajaConfig daraja = m_gateway->loadDarajaConfig();
+    m_darajaEnvironment->setCurrentIndex(daraja.is_sandbox ? 1 : 0);
+    m_darajaType->setCurrentIndex(std::max(0, m_darajaType->findData(daraja.transaction_type)));
+    m_darajaShortcode->setText(daraja.shortcode);
+    m_darajaKey->setText(daraja.consumer_key);
+    m_darajaSecret->setText(daraja.consumer_secret);
+    m_darajaPasskey->setText(daraja.passkey);
+    m_darajaCallback->setText(daraja.callback_url);
+    refreshMpesaVerificationBanner();
 }
 
 } // namespace solvanta

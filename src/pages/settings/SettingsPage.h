@@ -7,17 +7,26 @@
 // and check the operator's right when pressed, not only when shown.
 #pragma once
 
+#include "services/payments/IntegrationSettings.h"
+
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QComboBox;
+class QFrame;
+class QGridLayout;
+class QPlainTextEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QStackedWidget;
+class QTableWidget;
 class QVBoxLayout;
 
 namespace solvanta {
@@ -32,6 +41,8 @@ class SegmentedBar;
 class SmoothStackedWidget;
 class VaultDatabase;
 class WriteScope;
+struct EmployeeNumberConfig;
+struct FiscalDeviceConfig;
 
 class SettingsPage : public QWidget {
     Q_OBJECT
@@ -46,6 +57,7 @@ public:
         SecuritySection,
         SectionCount
     };
+    static constexpr int kTenderCount = 8;
 
     SettingsPage(VaultDatabase *vault, ApiClient *api, HardwareManager *hardware, IntegrationGateway *gateway,
                  FiscalDeviceManager *fiscal, QWidget *parent = nullptr);
@@ -64,6 +76,12 @@ public:
     // The sign-in's rule for the cloud address: whether this vault already
     // holds a business (then the address is fixed) and whether an address
     // may be used. Without them the address is shown and never stored.
+    // Picks the folder or files of the QuickBooks & Excel actions; the file
+    // dialogs unless a test hands its own (`start` is the suggested place).
+    enum class InterchangePick { Folder, SaveFile, OpenFiles };
+    using InterchangeFilePicker =
+        std::function<QStringList(InterchangePick kind, const QString &caption, const QString &start)>;
+    void setInterchangeFilePicker(InterchangeFilePicker picker);
     void setServerAddressRules(std::function<bool()> vaultHoldsBusiness,
                                std::function<bool(const QString &, QString *)> acceptable);
 
@@ -83,6 +101,17 @@ public:
     // What the last save pass reported (empty before the first).
     QString lastSaveMessage() const { return m_lastSaveMessage; }
     bool lastSaveSucceeded() const { return m_lastSaveOk; }
+    // What the Modules segment's badge reads now ("Core", "7", "7+").
+    QString modulesBadgeText() const { return m_modulesBadge; }
+    // What the hardware manager said about the last drawer or test print.
+    QString lastHardwareStatus() const { return m_lastHardwareStatus; }
+    // What the last M-Pesa check or live test said.
+    QString lastMpesaMessage() const { return m_lastMpesaMessage; }
+    bool isMpesaVerificationRunning() const { return m_mpesaVerifying; }
+    // The title and text of the last messaging test's answer.
+    QString lastMessagingResult() const { return m_lastMessagingResult; }
+    // The title and text of the last import or export's report.
+    QString lastBooksResult() const { return m_lastBooksResult; }
 
 signals:
     void themeChanged(bool darkMode);
@@ -96,17 +125,34 @@ signals:
 
 public slots:
     void applyPermissions();
+    // The owner's reset of the shop's data, on the cloud and here.
+    void openResetShopDialog();
 
 private slots:
     void saveBusinessAndAppSettings();
     void configureVaultPin();
+    void updateModulesSegmentBadge();
+    void refreshHardwareList();
+    void updateEmpNumberPreview();
+    void refreshFiscalPreview();
+    void refreshMpesaVerificationBanner(const QString &overrideError);
+    void refreshMpesaVerificationBanner();
+    void verifyAndActivateMpesaStk(bool activateToggleOnSuccess, bool openLivePromptTestAfter);
 
 private:
     void buildHeader(QVBoxLayout *root);
     void buildFooter(QVBoxLayout *root);
     QWidget *buildBusinessSection();
     QWidget *buildSecuritySection();
-    QWidget *buildPendingSection(const QString &title, int codePoint, const QString &accent);
+    QWidget *buildModulesSection();
+    QWidget *buildHardwareSection();
+    QWidget *buildStaffIdsSection();
+    QWidget *buildPaymentsSection();
+    QWidget *buildTaxSection();
+    QFrame *createToggleCard(QWidget *parent, const QString &title, const QString &description, bool checked,
+                             ModernToggle **toggleOut);
+    QFrame *buildDangerZone(QWidget *parent);
+    bool signedInAsOwner() const;
 
     int level(const QString &key) const;
     bool canEdit(const QString &key, const QString &action);
@@ -116,6 +162,15 @@ private:
     // when a value cannot be stored.
     bool writeBusinessSection(WriteScope &scope, QString *error);
     bool writeSecuritySection(WriteScope &scope, QString *error);
+    bool writeHardwareSection(WriteScope &scope, QString *error);
+    bool writeStaffIdsSection(WriteScope &scope, QString *error);
+    bool writeTaxSection(WriteScope &scope, QString *error);
+    FiscalDeviceConfig fiscalOnScreen() const;
+    // *stkPending: STK push was asked for while its provider is not verified.
+    bool writePaymentsSection(WriteScope &scope, QString *error, bool *stkPending);
+    // The numbering form as a record; for storing, the prefix is upper-cased
+    // and an empty one becomes "EMP" (the preview shows it as typed).
+    EmployeeNumberConfig numberingOnScreen(bool forStoring) const;
     void reportSave(bool ok, const QString &message);
 
     void refreshLogoPreview();
@@ -123,6 +178,51 @@ private:
     void resetLogo();
     void followCountry();
     void onDarkModeToggled(bool on);
+    void onBusinessModuleToggled(const QString &typeId, const QString &title, bool on);
+    void onVerticalsToggled(bool on);
+    void syncModuleSwitches();
+    void filterModuleCards(const QString &text);
+    bool canManageModules();
+    void onAutoDetectDevicesClicked();
+    void onHardwareDiscoveryFinished(int totalFound);
+    void onAddNetworkDeviceClicked();
+    void onOpenMoneyBoxClicked();
+    void onTestReceiptClicked();
+    QString shownDrawerAddress() const;
+    void ensureOnePaymentMethod(ModernToggle *changed);
+    PosPaymentMethods tendersOnScreen(bool mpesaStk);
+    bool savePaymentMethods(bool mpesaStk);
+    bool isSelectedStkProviderVerified() const;
+    PaystackConfig paystackOnScreen() const;
+    DarajaConfig darajaOnScreen() const;
+    void setBannerState(const QString &objectName, const QString &text);
+    void setMpesaButtonsIdle();
+    void onStkProviderChanged();
+    void showProviderPage(const QString &provider);
+    void onMpesaStkToggled(bool checked);
+    void onSendLiveTestStkClicked();
+    void runLiveMpesaPrompt();
+    void reloadPaymentControls();
+    void onFiscalModelChanged();
+    void onFiscalDiscoveryFinished(int foundCount);
+    void onFiscalEndpointChosen();
+    void buildMessagingCards(QWidget *content, QGridLayout *grid);
+    void writeMessagingSection();
+    bool startMessagingTest(const QString &action);
+    void reportMessaging(bool ok, const QString &title, const QString &text);
+    void onCheckSmsBalanceClicked();
+    void onSendTestSmsClicked();
+    void onSendTestWhatsAppClicked();
+    void onSendTestEmailClicked();
+    void buildInterchangeCard(QWidget *content, QGridLayout *grid);
+    bool writeInterchangeSettings(WriteScope &scope);
+    QStringList pickFiles(InterchangePick kind, const QString &caption, const QString &start, const QString &filter);
+    void exportBooks(const QString &fileName, const QString &caption, const QString &filter, const QString &doneTitle,
+                     const QString &failTitle, bool (*exporter)(VaultDatabase &, const QString &, QString *));
+    void reportBooks(bool ok, const QString &title, const QString &text);
+    void onImportAccountingFilesClicked();
+    void finishMpesaVerification(const GatewayVerifyResult &result, const QString &provider, PaystackConfig paystack,
+                                 DarajaConfig daraja, bool activateToggleOnSuccess, bool openLivePromptTestAfter);
 
     VaultDatabase *m_vault = nullptr;
     ApiClient *m_api = nullptr;
@@ -153,11 +253,126 @@ private:
     QLineEdit *m_thankYou = nullptr;
     ModernToggle *m_hideFooter = nullptr;
 
+    // Modules
+    QMap<QString, ModernToggle *> m_moduleSwitches;
+    struct ModuleCard {
+        QFrame *card = nullptr;
+        QString searchText;
+    };
+    std::vector<ModuleCard> m_moduleCards;
+    QLabel *m_modulesStatus = nullptr;
+    QLineEdit *m_moduleSearch = nullptr;
+    ModernToggle *m_verticals = nullptr;
+    QString m_modulesBadge;
+
+    // Hardware
+    QLabel *m_hardwareStatus = nullptr;
+    QTableWidget *m_deviceTable = nullptr;
+    QPushButton *m_autoDetect = nullptr;
+    QPushButton *m_addNetworkDevice = nullptr;
+    QPushButton *m_openMoneyBox = nullptr;
+    QPushButton *m_testReceipt = nullptr;
+    QComboBox *m_receiptPrinter = nullptr;
+    QComboBox *m_invoicePrinter = nullptr;
+    QComboBox *m_kitchenPrinter = nullptr;
+    QComboBox *m_scannerMode = nullptr;
+    QComboBox *m_drawerMode = nullptr;
+    QComboBox *m_drawerPort = nullptr;
+    ModernToggle *m_autoPrint = nullptr;
+    ModernToggle *m_autoCut = nullptr;
+    ModernToggle *m_openOnCash = nullptr;
+    QString m_lastHardwareStatus;
+
+    // Payments
+    ModernToggle *m_tenders[kTenderCount] = {};
+    QLineEdit *m_manualHint = nullptr;
+    QComboBox *m_stkProvider = nullptr;
+    QStackedWidget *m_providerPages = nullptr;
+    QLabel *m_mpesaBanner = nullptr;
+    QPushButton *m_verifyMpesa = nullptr;
+    QPushButton *m_liveTestMpesa = nullptr;
+    QLineEdit *m_paystackPublic = nullptr;
+    QLineEdit *m_paystackSecret = nullptr;
+    QComboBox *m_darajaEnvironment = nullptr;
+    QComboBox *m_darajaType = nullptr;
+    QLineEdit *m_darajaShortcode = nullptr;
+    QLineEdit *m_darajaKey = nullptr;
+    QLineEdit *m_darajaSecret = nullptr;
+    QLineEdit *m_darajaPasskey = nullptr;
+    QLineEdit *m_darajaCallback = nullptr;
+    bool m_mpesaVerifying = false;
+    QString m_lastMpesaMessage;
+
+    // Messaging
+    QLabel *m_smsSubtitle = nullptr;
+    QLineEdit *m_smsUsername = nullptr;
+    QLineEdit *m_smsSender = nullptr;
+    QLineEdit *m_smsApiKey = nullptr;
+    QLineEdit *m_waPhoneId = nullptr;
+    QLineEdit *m_waToken = nullptr;
+    QLineEdit *m_mailName = nullptr;
+    QLineEdit *m_mailFrom = nullptr;
+    QLineEdit *m_mailKey = nullptr;
+    QPushButton *m_smsBalance = nullptr;
+    QPushButton *m_smsTest = nullptr;
+    QPushButton *m_waTest = nullptr;
+    QPushButton *m_mailTest = nullptr;
+    QString m_lastMessagingResult;
+
+    // KRA & Tax
+    ModernToggle *m_fiscalEnabled = nullptr;
+    QComboBox *m_fiscalDiscovered = nullptr;
+    QPushButton *m_fiscalDiscover = nullptr;
+    QComboBox *m_fiscalModel = nullptr;
+    QComboBox *m_fiscalMode = nullptr;
+    QLineEdit *m_fiscalPin = nullptr;
+    QLineEdit *m_fiscalBranch = nullptr;
+    QLineEdit *m_fiscalSerial = nullptr;
+    QLineEdit *m_fiscalKey = nullptr;
+    QLineEdit *m_fiscalEndpoint = nullptr;
+    QComboBox *m_fiscalTrigger = nullptr;
+    ModernToggle *m_fiscalInvoices = nullptr;
+    ModernToggle *m_fiscalCreditNotes = nullptr;
+    ModernToggle *m_fiscalReceipts = nullptr;
+    ModernToggle *m_fiscalQuotations = nullptr;
+    QComboBox *m_fiscalDetail = nullptr;
+    ModernToggle *m_fiscalShareBuyerPin = nullptr;
+    ModernToggle *m_fiscalShareName = nullptr;
+    ModernToggle *m_fiscalShareContact = nullptr;
+    ModernToggle *m_fiscalSharePayment = nullptr;
+    QPlainTextEdit *m_fiscalPreview = nullptr;
+
+    // QuickBooks & Excel
+    QLabel *m_booksSubtitle = nullptr;
+    QComboBox *m_qbMode = nullptr;
+    QLineEdit *m_qbRealm = nullptr;
+    QLineEdit *m_qbToken = nullptr;
+    QLineEdit *m_qbFolder = nullptr;
+    QPushButton *m_qbBrowse = nullptr;
+    ModernToggle *m_qbAutoExport = nullptr;
+    QPushButton *m_qbStudio = nullptr;
+    QPushButton *m_qbImport = nullptr;
+    QPushButton *m_qbExportXlsx = nullptr;
+    QPushButton *m_qbExportIif = nullptr;
+    InterchangeFilePicker m_filePicker;
+    QString m_lastBooksResult;
+
+    // Staff IDs
+    QComboBox *m_numberFormat = nullptr;
+    QLineEdit *m_numberPrefix = nullptr;
+    QComboBox *m_numberSeparator = nullptr;
+    QSpinBox *m_numberPadding = nullptr;
+    QSpinBox *m_numberStart = nullptr;
+    QLineEdit *m_numberPattern = nullptr;
+    ModernToggle *m_numberManual = nullptr;
+    QLabel *m_numberPreview = nullptr;
+
     // Security
     ModernToggle *m_darkMode = nullptr;
     ModernToggle *m_autoLock = nullptr;
     QSpinBox *m_lockMinutes = nullptr;
     QPushButton *m_setPin = nullptr;
+    QFrame *m_dangerZone = nullptr;
 
     QString m_lastSaveMessage;
     bool m_lastSaveOk = false;

@@ -74,6 +74,9 @@ QWidget *SettingsPage::buildSecuritySection()
     form->addRow(QStringLiteral("Lock After:"), m_lockMinutes);
     form->addRow(QStringLiteral("Security PIN:"), m_setPin);
     layout->addLayout(form);
+    layout->addSpacing(10);
+    m_dangerZone = buildDangerZone(card);
+    layout->addWidget(m_dangerZone);
     layout->addStretch(1);
     outer->addWidget(card);
     return section;

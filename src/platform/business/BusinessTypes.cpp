@@ -287,10 +287,10 @@ bool enterpriseVerticalsEnabled(VaultCore *vault)
     return vault->readSecureValue(kVerticalsKey, QStringLiteral("false")) == QLatin1String("true");
 }
 
-void setEnterpriseVerticalsEnabled(VaultCore *vault, bool enabled)
+bool setEnterpriseVerticalsEnabled(VaultCore *vault, bool enabled)
 {
-    if (!vaultUsable(vault)) return;
-    vault->writeSecureValue(kVerticalsKey, enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!vaultUsable(vault)) return false;
+    return vault->writeSecureValue(kVerticalsKey, enabled ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 QStringList activeBusinessModules(VaultCore *vault)
@@ -306,17 +306,17 @@ QStringList activeBusinessModules(VaultCore *vault)
     return cleanTypeIds(ids);
 }
 
-void setActiveBusinessModules(VaultCore *vault, const QStringList &typeIds)
+bool setActiveBusinessModules(VaultCore *vault, const QStringList &typeIds)
 {
-    if (!vaultUsable(vault)) return;
+    if (!vaultUsable(vault)) return false;
     const QJsonArray array = QJsonArray::fromStringList(cleanTypeIds(typeIds));
-    vault->writeSecureValue(kActiveModulesKey,
+    return vault->writeSecureValue(kActiveModulesKey,
                             QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
-void setBusinessModuleActive(VaultCore *vault, const QString &typeId, bool active)
+bool setBusinessModuleActive(VaultCore *vault, const QString &typeId, bool active)
 {
-    if (!vaultUsable(vault) || !findBusinessType(typeId)) return;
+    if (!vaultUsable(vault) || !findBusinessType(typeId)) return false;
     QStringList ids = activeBusinessModules(vault);
     if (active) {
         if (!ids.contains(typeId)) ids.append(typeId);
@@ -324,7 +324,7 @@ void setBusinessModuleActive(VaultCore *vault, const QString &typeId, bool activ
         ids.removeAll(typeId);
     }
     // An empty list falls back to "general" inside the setter: something is always on.
-    setActiveBusinessModules(vault, ids);
+    return setActiveBusinessModules(vault, ids);
 }
 
 bool isBusinessModuleActive(VaultCore *vault, const QString &typeId)

@@ -39,11 +39,13 @@ const BusinessType *findBusinessType(const QString &typeId);
 
 // Settings of the workspace. Every function accepts a null or closed vault: getters then
 // give their defaults and setters do nothing. Nothing is cached; each call reads the vault.
+// A setter returns false when nothing was stored (no open vault, an unknown type id, or the
+// vault refused the write), so the screen that called it can say so.
 bool enterpriseVerticalsEnabled(VaultCore *vault);
-void setEnterpriseVerticalsEnabled(VaultCore *vault, bool enabled);
+bool setEnterpriseVerticalsEnabled(VaultCore *vault, bool enabled);
 QStringList activeBusinessModules(VaultCore *vault);
-void setActiveBusinessModules(VaultCore *vault, const QStringList &typeIds);
-void setBusinessModuleActive(VaultCore *vault, const QString &typeId, bool active);
+bool setActiveBusinessModules(VaultCore *vault, const QStringList &typeIds);
+bool setBusinessModuleActive(VaultCore *vault, const QString &typeId, bool active);
 bool isBusinessModuleActive(VaultCore *vault, const QString &typeId);
 QString activeBusinessModulesLabel(VaultCore *vault);
 std::vector<BusinessModule> activePackModules(VaultCore *vault);

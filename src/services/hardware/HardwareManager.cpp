@@ -2,6 +2,7 @@
 
 #include "data/VaultDatabase.h"
 #include "services/hardware/DeviceDiscovery.h"
+#include "vault/WriteScope.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -67,16 +68,18 @@ PosHardwareConfig HardwareManager::loadConfig() const
     return posHardwareConfigFromText(m_vault->readSecureValue(QString::fromLatin1(kPosHardwareConfigKey)));
 }
 
-void HardwareManager::saveConfig(const PosHardwareConfig &config) const
+bool HardwareManager::saveConfig(const PosHardwareConfig &config) const
 {
-    if (!vaultOpen()) return;
-    m_vault->writeSecureValue(
-        QString::fromLatin1(kPosHardwareConfigKey),
-        QString::fromUtf8(QJsonDocument(posHardwareConfigToJson(config)).toJson(QJsonDocument::Compact)));
-    m_vault->writeSecureValue(QString::fromLatin1(kReceiptFormatKey),
-                              config.receipt_paper_width == QLatin1String("a4")
-                                  ? QStringLiteral("a4")
-                                  : QStringLiteral("thermal80"));
+    if (!vaultOpen()) return false;
+    WriteScope scope(*m_vault);
+    return scope.began() &&
+           scope.writeSetting(
+               QString::fromLatin1(kPosHardwareConfigKey),
+               QString::fromUtf8(QJsonDocument(posHardwareConfigToJson(config)).toJson(QJsonDocument::Compact))) &&
+           scope.writeSetting(QString::fromLatin1(kReceiptFormatKey), config.receipt_paper_width == QLatin1String("a4")
+                                                                          ? QStringLiteral("a4")
+                                                                          : QStringLiteral("thermal80")) &&
+           scope.commit();
 }
 
 PosHardwareDeviceList HardwareManager::loadManualDevices() const

@@ -34,7 +34,9 @@ public:
     ~HardwareManager() override;
 
     PosHardwareConfig loadConfig() const;
-    void saveConfig(const PosHardwareConfig &config) const;
+    // Stores the configuration and the receipt format together; false when
+    // the vault is closed or refused the write (then neither is changed).
+    bool saveConfig(const PosHardwareConfig &config) const;
     PosHardwareDeviceList loadManualDevices() const;
     // Adds or replaces a raw-TCP network device typed in by the operator (an
     // IP address, with ":9100" added when no port is given). Such a device is

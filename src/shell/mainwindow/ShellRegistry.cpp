@@ -441,6 +441,11 @@ PageEntry settingsPage()
         QObject::connect(settings, &SettingsPage::languageOrCountryChanged, window,
                          &MainWindow::refreshBrandingAndLanguage);
         QObject::connect(settings, &SettingsPage::logoutRequested, window, &MainWindow::signOut);
+        // A pack switched on or off changes the sidebar, the hub and the menus.
+        QObject::connect(settings, &SettingsPage::businessModulesChanged, window, &MainWindow::applyShellPermissions);
+        // After a reset the overview shows the shop as it now is.
+        QObject::connect(settings, &SettingsPage::shopResetCompleted, window,
+                         [window] { window->navigateTo(QStringLiteral("dashboard")); });
     };
     entry.actions.insert(QString::fromLatin1(page_action::kSection), [](QWidget *page, const QString &name) {
         static_cast<SettingsPage *>(page)->showSection(SettingsPage::sectionForName(name));
@@ -450,6 +455,8 @@ PageEntry settingsPage()
     });
     entry.actions.insert(QString::fromLatin1(page_action::kLoadSettings),
                          [](QWidget *page, const QString &) { static_cast<SettingsPage *>(page)->reloadFromVault(); });
+    entry.actions.insert(QString::fromLatin1(page_action::kResetShop),
+                         [](QWidget *page, const QString &) { static_cast<SettingsPage *>(page)->openResetShopDialog(); });
     return entry;
 }
 

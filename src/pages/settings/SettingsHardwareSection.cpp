@@ -1,0 +1,360 @@
+// The till's devices: what the hardware manager has found, and which device
+// takes receipts, invoices, kitchen tickets and the drawer pulse. A printer
+// that is unplugged today keeps its role: only the operator changes it.
+#include "pages/settings/SettingsPage.h"
+
+#include "pages/settings/SettingsCards.h"
+#include "data/VaultDatabase.h"
+#include "records/Documents.h"
+#include "services/hardware/DeviceUris.h"
+#include "services/hardware/HardwareManager.h"
+#include "services/printing/ReceiptPrint.h"
+#include "uikit/FlowQuestions.h"
+#include "uikit/FormWidgets.h"
+#include "uikit/Glyphs.h"
+#include "uikit/SharedWidgets.h"
+#include "vault/WriteScope.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace solvanta {
+
+namespace {
+
+const QString kNotDetected = QStringLiteral("(not detected) ");
+
+QComboBox *roleCombo(QWidget *parent, int minimumChars)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(minimumChars);
+    return combo;
+}
+
+void selectByData(QComboBox *combo, const QString &value)
+{
+    const int index = combo->findData(value);
+    if (index >= 0) combo->setCurrentIndex(index);
+}
+
+// Selects the stored device; one that is not in the list now (unplugged,
+// switched off) is kept as its own item so that saving leaves it as it was.
+void selectStoredDevice(QComboBox *combo, const QString &stored)
+{
+    if (stored.isEmpty()) return;
+    int index = combo->findData(stored);
+    if (index < 0) {
+        combo->addItem(kNotDetected + stored, stored);
+        index = combo->count() - 1;
+    }
+    combo->setCurrentIndex(index);
+}
+
+QPushButton *hardwareButton(const QString &text, int glyph, const QColor &color, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setIcon(glyphIcon(glyph, color, 13));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+QWidget *SettingsPage::buildHardwareSection()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 4, 0);
+    layout->setSpacing(14);
+    const PosHardwareConfig config = m_hardware ? m_hardware->loadConfig() : PosHardwareConfig();
+
+    // Card one: the devices found.
+    auto *devices = new QFrame(content);
+    devices->setObjectName(QStringLiteral("Card"));
+    auto *devicesLayout = new QVBoxLayout(devices);
+    devicesLayout->setContentsMargins(24, 20, 24, 20);
+    devicesLayout->setSpacing(14);
+    auto *head = new QHBoxLayout;
+    head->addWidget(createIconBadge(0xF02F, QStringLiteral("#0EA5E9"), 40, devices), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Plug & Play POS Peripherals (Official & Generic Chinese Models)"), devices);
+    title->setObjectName(QStringLiteral("SectionTitle"));
+    m_hardwareStatus = new QLabel(
+        QStringLiteral("Automatically detects Epson, Star, Xprinter, Rongta, POS-58/80, Money Boxes, and 2D "
+                       "QR/Barcode Scanners across USB, Serial, LAN, Wi-Fi & Bluetooth."),
+        devices);
+    m_hardwareStatus->setObjectName(QStringLiteral("Muted"));
+    m_hardwareStatus->setWordWrap(true);
+    titles->addWidget(title);
+    titles->addWidget(m_hardwareStatus);
+    head->addLayout(titles, 1);
+    devicesLayout->addLayout(head);
+
+    auto *buttons = new QHBoxLayout;
+    m_autoDetect = hardwareButton(QStringLiteral("  Auto-Detect Devices"), 0xF021, Qt::white, devices);
+    m_autoDetect->setObjectName(QStringLiteral("PrimaryBtn"));
+    m_addNetworkDevice = hardwareButton(QStringLiteral("  Add Network / Wi-Fi IP"), 0xF1EB, QColor(0x0E, 0xA5, 0xE9),
+                                        devices);
+    m_openMoneyBox = hardwareButton(QStringLiteral("  Open Money Box"), 0xF51E, QColor(0x10, 0xB9, 0x81), devices);
+    m_testReceipt = hardwareButton(QStringLiteral("  Test Receipt"), 0xF543, QColor(0x4F, 0x46, 0xE5), devices);
+    connect(m_autoDetect, &QPushButton::clicked, this, &SettingsPage::onAutoDetectDevicesClicked);
+    connect(m_addNetworkDevice, &QPushButton::clicked, this, &SettingsPage::onAddNetworkDeviceClicked);
+    connect(m_openMoneyBox, &QPushButton::clicked, this, &SettingsPage::onOpenMoneyBoxClicked);
+    connect(m_testReceipt, &QPushButton::clicked, this, &SettingsPage::onTestReceiptClicked);
+    for (QPushButton *button : {m_autoDetect, m_addNetworkDevice, m_openMoneyBox, m_testReceipt})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    devicesLayout->addLayout(buttons);
+
+    m_deviceTable = new QTableWidget(0, 5, devices);
+    m_deviceTable->setHorizontalHeaderLabels({QStringLiteral("Detected Device"), QStringLiteral("Category"),
+                                              QStringLiteral("Connection"), QStringLiteral("Model / Chipset"),
+                                              QStringLiteral("Address / Port")});
+    styleDataTable(m_deviceTable, 40);
+    m_deviceTable->setMinimumHeight(185);
+    m_deviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_deviceTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < 5; ++column)
+        m_deviceTable->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    devicesLayout->addWidget(m_deviceTable);
+    layout->addWidget(devices);
+
+    // Card two: the roles.
+    auto *roles = new QFrame(content);
+    roles->setObjectName(QStringLiteral("Card"));
+    auto *rolesLayout = new QVBoxLayout(roles);
+    rolesLayout->setContentsMargins(22, 18, 22, 18);
+    rolesLayout->setSpacing(12);
+    auto *rolesTitle = new QLabel(QStringLiteral("Assign Devices to System Functions"), roles);
+    rolesTitle->setObjectName(QStringLiteral("SectionTitle"));
+    rolesLayout->addWidget(rolesTitle);
+
+    m_receiptPrinter = roleCombo(roles, 20);
+    m_invoicePrinter = roleCombo(roles, 20);
+    m_kitchenPrinter = roleCombo(roles, 20);
+    m_scannerMode = roleCombo(roles, 20);
+    m_scannerMode->addItem(
+        QStringLiteral("Automatic Plug & Play (All USB, Bluetooth & 2.4GHz Wireless Scanners)"), QStringLiteral("hid_auto"));
+    m_scannerMode->addItem(QStringLiteral("Disabled"), QStringLiteral("disabled"));
+    selectByData(m_scannerMode, config.scanner_mode);
+    m_drawerMode = roleCombo(roles, 20);
+    m_drawerMode->addItem(QStringLiteral("Connected to Counter Receipt Printer (RJ11 Pin 2 & Pin 5)"),
+                          QStringLiteral("printer_rj11"));
+    m_drawerMode->addItem(QStringLiteral("Direct USB / Serial RS-232 Money Box Trigger"), QStringLiteral("direct_port"));
+    m_drawerMode->addItem(QStringLiteral("Network / Wi-Fi ESC/POS Drawer Port (IP:9100)"),
+                          QStringLiteral("network_escpos"));
+    m_drawerMode->addItem(QStringLiteral("No Cash Drawer / Disabled"), QStringLiteral("disabled"));
+    selectByData(m_drawerMode, config.cash_drawer_mode);
+    m_drawerPort = roleCombo(roles, 18);
+    m_drawerPort->setEditable(true);
+
+    m_autoPrint = new ModernToggle(QStringLiteral("Print receipt automatically when POS sale completes"), roles);
+    m_autoPrint->setChecked(config.auto_print_pos_receipt);
+    m_autoCut = new ModernToggle(QStringLiteral("Send automatic paper-cutter command (ESC/POS GS V)"), roles);
+    m_autoCut->setChecked(config.auto_cut_receipt);
+    m_openOnCash = new ModernToggle(QStringLiteral("Automatically pop open Money Box on every Cash sale"), roles);
+    m_openOnCash->setChecked(config.auto_open_on_cash);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(22);
+    grid->setVerticalSpacing(10);
+    const auto place = [grid, roles](int row, int column, const QString &label, QWidget *control) {
+        // A buddy label reads "&" as a shortcut marker; the names keep theirs.
+        auto *text = new QLabel(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")), roles);
+        text->setBuddy(control);
+        grid->addWidget(text, row, column);
+        grid->addWidget(control, row, column + 1);
+    };
+    place(0, 0, QStringLiteral("Counter Receipt Printer:"), m_receiptPrinter);
+    place(0, 2, QStringLiteral("Invoices & Reports Printer:"), m_invoicePrinter);
+    place(1, 0, QStringLiteral("Kitchen / Order Printer:"), m_kitchenPrinter);
+    place(1, 2, QStringLiteral("QR & Barcode Scanner:"), m_scannerMode);
+    place(2, 0, QStringLiteral("POS Money Box Connection:"), m_drawerMode);
+    place(2, 2, QStringLiteral("Direct Drawer Port / IP:"), m_drawerPort);
+    grid->addWidget(m_autoPrint, 3, 0, 1, 2);
+    grid->addWidget(m_autoCut, 3, 2, 1, 2);
+    grid->addWidget(m_openOnCash, 4, 0, 1, 2);
+    rolesLayout->addLayout(grid);
+    layout->addWidget(roles);
+    layout->addStretch(1);
+
+    if (m_hardware)
+        connect(m_hardware, &HardwareManager::discoveryFinished, this, &SettingsPage::onHardwareDiscoveryFinished);
+    return wrapInSettingsScroll(content, this);
+}
+
+void SettingsPage::refreshHardwareList()
+{
+    if (!m_deviceTable) return;
+    const PosHardwareConfig config = m_hardware ? m_hardware->loadConfig() : PosHardwareConfig();
+    const PosHardwareDeviceList list = m_hardware ? m_hardware->devices() : PosHardwareDeviceList();
+
+    m_deviceTable->setRowCount(int(list.size()));
+    m_receiptPrinter->clear();
+    m_receiptPrinter->addItem(QStringLiteral("Automatic (Prefer Detected Thermal / Default Printer)"),
+                              QStringLiteral("auto"));
+    m_invoicePrinter->clear();
+    m_invoicePrinter->addItem(QStringLiteral("Automatic (System Default A4 / PDF Dialog)"), QStringLiteral("auto"));
+    m_kitchenPrinter->clear();
+    m_kitchenPrinter->addItem(QStringLiteral("Disabled (No Separate Kitchen Printer)"), QStringLiteral("disabled"));
+    m_drawerPort->clear();
+
+    for (int row = 0; row < int(list.size()); ++row) {
+        const PosHardwareDevice &device = list[size_t(row)];
+        auto *name = new QTableWidgetItem(device.name);
+        QFont bold = name->font();
+        bold.setWeight(QFont::DemiBold);
+        name->setFont(bold);
+        m_deviceTable->setItem(row, 0, name);
+        QString pill = QStringLiteral("QR / Barcode Scanner");
+        QString color = QStringLiteral("#6366F1");
+        if (device.category == QLatin1String("thermal_printer")) {
+            pill = QStringLiteral("Thermal Printer");
+            color = QStringLiteral("#0EA5E9");
+        } else if (device.category == QLatin1String("office_printer")) {
+            pill = QStringLiteral("Office / A4 Printer");
+        } else if (device.category == QLatin1String("cash_drawer")) {
+            pill = QStringLiteral("POS Money Box");
+            color = QStringLiteral("#10B981");
+        }
+        m_deviceTable->setCellWidget(
+            row, 1, createStatusPill(pill, color, QStringLiteral("rgba(14,165,233,0.12)"), 0, m_deviceTable));
+        m_deviceTable->setItem(row, 2, new QTableWidgetItem(device.transport));
+        m_deviceTable->setItem(row, 3, new QTableWidgetItem(device.brand));
+        m_deviceTable->setItem(row, 4, new QTableWidgetItem(device.address));
+
+        if (device.category == QLatin1String("thermal_printer") || device.category == QLatin1String("office_printer")) {
+            const QString text = QStringLiteral("[%1] %2").arg(device.transport, device.name);
+            for (QComboBox *combo : {m_receiptPrinter, m_invoicePrinter, m_kitchenPrinter})
+                combo->addItem(text, device.id);
+        }
+        if (isDirectDeviceUri(device.id))
+            m_drawerPort->addItem(QStringLiteral("%1 (%2)").arg(device.name, device.address), device.id);
+    }
+
+    selectStoredDevice(m_receiptPrinter, config.receipt_printer_uri);
+    selectStoredDevice(m_invoicePrinter, config.invoice_printer_uri);
+    selectStoredDevice(m_kitchenPrinter, config.kitchen_printer_uri);
+    if (config.cash_drawer_uri.isEmpty())
+        m_drawerPort->setCurrentIndex(-1);
+    else
+        selectStoredDevice(m_drawerPort, config.cash_drawer_uri);
+}
+
+QString SettingsPage::shownDrawerAddress() const
+{
+    // An item's text stands for its address; anything else is what was typed.
+    const QString shown = m_drawerPort->currentText();
+    const int index = m_drawerPort->currentIndex();
+    if (index >= 0 && m_drawerPort->itemText(index) == shown) return m_drawerPort->itemData(index).toString();
+    return shown.trimmed();
+}
+
+bool SettingsPage::writeHardwareSection(WriteScope &, QString *error)
+{
+    PosHardwareConfig config = m_hardware->loadConfig();
+    const QString receipt = m_receiptPrinter->currentData().toString();
+    config.receipt_printer_uri = receipt.isEmpty() ? QStringLiteral("auto") : receipt;
+    config.receipt_paper_width = m_paperSize->currentData().toString();
+    config.auto_print_pos_receipt = m_autoPrint->isChecked();
+    config.auto_cut_receipt = m_autoCut->isChecked();
+    config.invoice_printer_uri = m_invoicePrinter->currentData().toString();
+    config.kitchen_printer_uri = m_kitchenPrinter->currentData().toString();
+    config.cash_drawer_mode = m_drawerMode->currentData().toString();
+    config.cash_drawer_uri = shownDrawerAddress();
+    config.auto_open_on_cash = m_openOnCash->isChecked();
+    config.scanner_mode = m_scannerMode->currentData().toString();
+    if (m_hardware->saveConfig(config)) return true;
+    if (error) *error = QStringLiteral("the device roles could not be stored.");
+    return false;
+}
+
+void SettingsPage::onAutoDetectDevicesClicked()
+{
+    if (!m_hardware || !canEdit(QStringLiteral("settings.hardware"), QStringLiteral("Searching for devices"))) return;
+    m_hardwareStatus->setText(
+        QStringLiteral("Scanning USB, OS Spooler, Serial COM/ttyUSB, Bluetooth, and Wi-Fi/LAN subnet (port 9100)..."));
+    m_hardware->scanAllAsync(true);
+}
+
+void SettingsPage::onHardwareDiscoveryFinished(int totalFound)
+{
+    m_hardwareStatus->setText(
+        QStringLiteral("Detected %1 ready POS peripheral channel(s) across USB, OS, Serial, Bluetooth & Network.")
+            .arg(totalFound));
+    refreshHardwareList();
+}
+
+void SettingsPage::onAddNetworkDeviceClicked()
+{
+    if (!m_hardware || !canEdit(QStringLiteral("settings.hardware"), QStringLiteral("Adding a network device")))
+        return;
+    const std::optional<QString> typed =
+        questions().askText(this, QStringLiteral("Add Network / Wi-Fi Thermal Printer or Drawer"),
+                            QStringLiteral("Enter Printer IP (and optional port, default 9100 — e.g. "
+                                           "192.168.1.200:9100):"),
+                            QStringLiteral("192.168.1.200:9100"));
+    if (!typed || typed->trimmed().isEmpty()) return;
+    const QString address = typed->trimmed();
+    m_hardware->addManualDevice(address, QStringLiteral("thermal_printer"), QString());
+    refreshHardwareList();
+    showToast(this, QStringLiteral("Network device added"), address, false);
+}
+
+void SettingsPage::onOpenMoneyBoxClicked()
+{
+    if (!m_hardware || !canEdit(QStringLiteral("settings.hardware"), QStringLiteral("Opening the money box"))) return;
+    // The drawer mode and port on screen are the ones tried.
+    saveBusinessAndAppSettings();
+    if (!m_lastSaveOk) return; // the save's warning says why; nothing was tried
+    QString status;
+    const bool opened = m_hardware->openCashDrawer(&status);
+    m_lastHardwareStatus = status;
+    showToast(this, opened ? QStringLiteral("Money Box Triggered") : QStringLiteral("Money Box Status"), status,
+              !opened);
+}
+
+void SettingsPage::onTestReceiptClicked()
+{
+    if (!canEdit(QStringLiteral("settings.hardware"), QStringLiteral("Printing a test receipt"))) return;
+    saveBusinessAndAppSettings();
+    if (!m_lastSaveOk) return;
+    FinancialDocument doc;
+    doc.doc_type = QStringLiteral("receipt");
+    doc.doc_number = QStringLiteral("TEST-001");
+    doc.status = QStringLiteral("paid");
+    if (m_vault && m_vault->isOpen()) doc.currency = m_vault->loadTenantProfile().base_currency;
+    doc.customer_name = QStringLiteral("Hardware Diagnostic Test");
+    doc.payment_method = QStringLiteral("Cash");
+    doc.created_at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    doc.subtotal = 100.0;
+    doc.tax_total = 16.0;
+    doc.discount_amt = 0.0;
+    doc.grand_total = 116.0;
+    DocumentLineItem line;
+    line.name = QStringLiteral("POS Thermal & QR Alignment Check");
+    line.unit = QStringLiteral("pcs");
+    line.qty = 1.0;
+    line.unit_price = 100.0;
+    line.discount_percent = 0.0;
+    line.tax_rate = 16.0;
+    doc.line_items.append(line);
+    QString status;
+    const bool printed = printReceipt(this, m_vault, m_hardware, doc, true, true, &status);
+    m_lastHardwareStatus = status;
+    if (printed)
+        showToast(this, QStringLiteral("Test Receipt Sent"),
+                  status.isEmpty() ? QStringLiteral("Diagnostic receipt printed.") : status, false);
+}
+
+} // namespace solvanta
