@@ -174,6 +174,7 @@ public:
 private:
     enum Kind : char { kHint = 'h', kMinimum = 'm', kHeight = 'w' };
 
+
     template <class Measure> QSize remembered(Kind kind, int width, Measure measure) const
     {
         static QHash<QString, QSize> sizes;
@@ -840,16 +841,24 @@ void IndustryHubPage::rebuildModuleGrid()
 
 void IndustryHubPage::fillCards(int from, int to)
 {
-    while (int(m_cards.size()) < to) {
-        auto *card = new HubCard(m_gridContainer);
-        connect(card->star, &QPushButton::clicked, this, [this, card]() { togglePinned(card->key); });
-        connect(card->toggle, &QAbstractButton::toggled, this,
-                [this, card](bool on) { setModuleActive(card->key, on, card); });
-        m_cards.push_back(card);
-    }
+    // Each module keeps a card of its own once shown: going back to a chip or
+    // a search shown before finds its cards already filled, so only a pin or
+    // switch that changed is set again. Refilling a card with another module
+    // re-polished it for its sector and laid out its texts anew on every click.
+    if (from == 0) m_cards.clear();
+    m_cards.resize(size_t(to));
     for (int i = from; i < to; ++i) {
         const IndustryModule &m = *m_fill.matches[size_t(i)];
-        m_cards[size_t(i)]->show(m, m_fill.pinned.contains(m.key), m_fill.active.contains(m.key), m_fill.canManage);
+        HubCard *&card = m_cardFor[m.key];
+        if (!card) {
+            card = new HubCard(m_gridContainer);
+            HubCard *made = card;
+            connect(made->star, &QPushButton::clicked, this, [this, made]() { togglePinned(made->key); });
+            connect(made->toggle, &QAbstractButton::toggled, this,
+                    [this, made](bool on) { setModuleActive(made->key, on, made); });
+        }
+        card->show(m, m_fill.pinned.contains(m.key), m_fill.active.contains(m.key), m_fill.canManage);
+        m_cards[size_t(i)] = card;
     }
     placeCards(to);
     if (to >= m_fill.shown) return;
@@ -861,24 +870,27 @@ void IndustryHubPage::fillCards(int from, int to)
 
 void IndustryHubPage::placeCards(int shown)
 {
-    // The cards are filled again in place; the layout changes only by the
-    // cards that come or go, or wholly when the column count does.
+    // The layout changes only where another card takes a place or a card
+    // comes or goes, or wholly when the column count does.
     if (m_columns != m_placedColumns) {
         while (QLayoutItem *item = m_grid->takeAt(0))
             delete item;
         for (int c = 0; c < 4; ++c)
             m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
-        m_placedCount = 0;
+        m_placed.clear();
         m_placedColumns = m_columns;
     }
     m_grid->removeWidget(m_empty);
-    for (int i = m_placedCount; i < shown; ++i)
-        m_grid->addWidget(m_cards[size_t(i)], i / m_columns, i % m_columns);
-    for (int i = shown; i < m_placedCount; ++i)
-        m_grid->removeWidget(m_cards[size_t(i)]);
-    m_placedCount = shown;
-    for (int i = 0; i < int(m_cards.size()); ++i)
-        if (m_cards[size_t(i)]->isVisibleTo(m_gridContainer) != (i < shown)) m_cards[size_t(i)]->setVisible(i < shown);
+    const auto wanted = [this, shown](size_t i) { return i < size_t(shown) ? m_cards[i] : nullptr; };
+    for (size_t i = 0; i < m_placed.size(); ++i)
+        if (m_placed[i] != wanted(i)) m_grid->removeWidget(m_placed[i]);
+    for (int i = 0; i < shown; ++i)
+        if (size_t(i) >= m_placed.size() || m_placed[size_t(i)] != m_cards[size_t(i)])
+            m_grid->addWidget(m_cards[size_t(i)], i / m_columns, i % m_columns);
+    m_placed.assign(m_cards.begin(), m_cards.begin() + shown);
+    const QSet<HubCard *> placed(m_placed.begin(), m_placed.end());
+    for (HubCard *card : std::as_const(m_cardFor))
+        if (card->isVisibleTo(m_gridContainer) != placed.contains(card)) card->setVisible(placed.contains(card));
 }
 
 void IndustryHubPage::openQuickLauncher(QWidget *parent)
