@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -26,6 +28,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -161,6 +164,10 @@ class CardLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // For a label with an opaque background of its own: text drawn through a
+    // transparent pixmap blends its edges otherwise than text drawn on it.
+    void drawTextEachPaint() { m_keepsDrawnText = false; }
+
     QSize sizeHint() const override { return remembered(kHint, 0, [this] { return QLabel::sizeHint(); }); }
     QSize minimumSizeHint() const override
     {
@@ -171,9 +178,79 @@ public:
         return remembered(kHeight, width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
     }
 
+protected:
+    // The text is drawn once into a pixmap and the pixmap drawn on each paint:
+    // a chip click shows a few dozen cards and shaping their texts again on
+    // every paint was most of what it cost. The pixmap is made again when
+    // anything it was drawn from differs (text, place, flags, font, colour,
+    // enabled, pixel ratio); labels this does not cover paint as QLabel does.
+    void paintEvent(QPaintEvent *event) override
+    {
+        const Qt::TextFormat format = textFormat();
+        const bool plain = format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text()));
+        if (!m_keepsDrawnText || !plain || buddy() || text().isRightToLeft() || layoutDirection() != Qt::LeftToRight ||
+            (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) || text().isEmpty()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        // Where QLabel lays a plain text: inside the margin and the indent.
+        QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const int flags = int(QStyle::visualAlignment(Qt::LeftToRight, alignment())) |
+                          (wordWrap() ? int(Qt::TextWordWrap) : 0) | int(Qt::TextForceLeftToRight);
+        int in = indent();
+        if (in < 0 && frameWidth()) in = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+        if (in > 0) {
+            if (flags & Qt::AlignLeft) rect.setLeft(rect.left() + in);
+            if (flags & Qt::AlignRight) rect.setRight(rect.right() - in);
+            if (flags & Qt::AlignTop) rect.setTop(rect.top() + in);
+            if (flags & Qt::AlignBottom) rect.setBottom(rect.bottom() - in);
+        }
+        if (rect.isEmpty()) return;
+        QStyleOption option;
+        option.initFrom(this);
+        const Drawn wanted{text(), rect.size(), flags, font(), option.palette.brush(foregroundRole()).color(),
+                           option.palette.currentColorGroup(), isEnabled(), devicePixelRatioF()};
+        QPixmap pixmap;
+        if (!(m_drawn == wanted) || !QPixmapCache::find(m_pixmapKey, &pixmap)) {
+            pixmap = QPixmap(rect.size() * wanted.ratio);
+            pixmap.setDevicePixelRatio(wanted.ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter onPixmap(&pixmap);
+            onPixmap.setFont(wanted.font);
+            onPixmap.setPen(option.palette.color(foregroundRole()));
+            style()->drawItemText(&onPixmap, QRect(QPoint(0, 0), rect.size()), flags, option.palette, wanted.enabled,
+                                  wanted.text, foregroundRole());
+            onPixmap.end();
+            QPixmapCache::remove(m_pixmapKey);
+            m_pixmapKey = QPixmapCache::insert(pixmap);
+            m_drawn = wanted;
+        }
+        painter.drawPixmap(rect.topLeft(), pixmap);
+    }
+
 private:
     enum Kind : char { kHint = 'h', kMinimum = 'm', kHeight = 'w' };
 
+    struct Drawn {
+        QString text;
+        QSize size;
+        int flags = 0;
+        QFont font;
+        QColor color;
+        QPalette::ColorGroup group = QPalette::Active;
+        bool enabled = true;
+        qreal ratio = 1.0;
+        bool operator==(const Drawn &o) const
+        {
+            return text == o.text && size == o.size && flags == o.flags && font == o.font && color == o.color &&
+                   group == o.group && enabled == o.enabled && ratio == o.ratio;
+        }
+    };
+    bool m_keepsDrawnText = true;
+    Drawn m_drawn;
+    QPixmapCache::Key m_pixmapKey;
 
     template <class Measure> QSize remembered(Kind kind, int width, Measure measure) const
     {
@@ -213,7 +290,9 @@ public:
         layout->setSpacing(8);
         auto *top = new QHBoxLayout;
         top->setSpacing(6);
-        code = new CardLabel(this);
+        auto *codeLabel = new CardLabel(this);
+        codeLabel->drawTextEachPaint();
+        code = codeLabel;
         code->setObjectName(QStringLiteral("HubCode"));
         sector = new CardLabel(this);
         sector->setObjectName(QStringLiteral("HubSector"));
