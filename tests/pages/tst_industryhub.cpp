@@ -529,15 +529,23 @@ void TestIndustryHub::cardLabelsPaintWhatQLabelPaints()
         if (!label->isVisibleTo(hub.gridContainer()) || label->text().isEmpty() ||
             label->parentWidget()->objectName() != QLatin1String("Card"))
             continue;
-        QLabel twin(label->text(), label->parentWidget());
+        // What the card shows in the label's place, with the label and with
+        // a plain QLabel there instead.
+        QWidget *card = label->parentWidget();
+        const QImage ours = card->grab(label->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QLabel twin(label->text(), card);
         twin.setObjectName(label->objectName());
         for (const char *name : {"sector", "active"})
             twin.setProperty(name, label->property(name));
         twin.setWordWrap(label->wordWrap());
         twin.setGeometry(label->geometry());
         twin.show();
-        const QImage ours = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage plain = twin.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QSizePolicy kept = label->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(kept);
+        label->hide();
+        const QImage plain = card->grab(label->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+        label->show();
         QVERIFY2(ours == plain, qPrintable(QStringLiteral("%1 \"%2\" paints otherwise than a QLabel")
                                                .arg(label->objectName(), label->text())));
         ++compared;

@@ -211,12 +211,12 @@ protected:
         QStyleOption option;
         option.initFrom(this);
         const Drawn wanted{text(), rect.size(), flags, font(), option.palette.brush(foregroundRole()).color(),
-                           option.palette.currentColorGroup(), isEnabled(), devicePixelRatioF()};
+                           option.palette.currentColorGroup(), isEnabled(), devicePixelRatioF(), ground()};
         QPixmap pixmap;
         if (!(m_drawn == wanted) || !QPixmapCache::find(m_pixmapKey, &pixmap)) {
             pixmap = QPixmap(rect.size() * wanted.ratio);
             pixmap.setDevicePixelRatio(wanted.ratio);
-            pixmap.fill(Qt::transparent);
+            pixmap.fill(wanted.ground);
             QPainter onPixmap(&pixmap);
             onPixmap.setFont(wanted.font);
             onPixmap.setPen(option.palette.color(foregroundRole()));
@@ -231,6 +231,13 @@ protected:
     }
 
 private:
+    // The card's own ground under the label: text is drawn on it as it is on the card.
+    QColor ground() const
+    {
+        const QWidget *card = parentWidget();
+        return card ? card->palette().color(card->backgroundRole()) : QColor(Qt::transparent);
+    }
+
     enum Kind : char { kHint = 'h', kMinimum = 'm', kHeight = 'w' };
 
     struct Drawn {
@@ -242,10 +249,11 @@ private:
         QPalette::ColorGroup group = QPalette::Active;
         bool enabled = true;
         qreal ratio = 1.0;
+        QColor ground;
         bool operator==(const Drawn &o) const
         {
             return text == o.text && size == o.size && flags == o.flags && font == o.font && color == o.color &&
-                   group == o.group && enabled == o.enabled && ratio == o.ratio;
+                   group == o.group && enabled == o.enabled && ratio == o.ratio && ground == o.ground;
         }
     };
     bool m_keepsDrawnText = true;
