@@ -140,6 +140,8 @@ private slots:
     void gridSearchAndEnter();
     void compactViewAndResize();
     void refilledCardsMeasureTheirOwnTexts();
+    void cardLabelsPaintWhatQLabelPaints_data();
+    void cardLabelsPaintWhatQLabelPaints();
     void pinningAndBadges();
     void quickLauncher();
     void launchPath();
@@ -464,6 +466,92 @@ void TestIndustryHub::refilledCardsMeasureTheirOwnTexts()
         }
         QVERIFY(measured > 0);
     }
+}
+
+// The card labels draw their text from a pixmap they keep: each must paint
+// what a plain QLabel with its text, style and place paints, after the cards
+// were shown for other chips, widths, themes and switched states.
+void TestIndustryHub::cardLabelsPaintWhatQLabelPaints_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("switchFirst");
+    QTest::addColumn<bool>("themeChanged");
+    QTest::newRow("light, all, four columns") << false << QStringLiteral("All") << 1500 << false << false;
+    QTest::newRow("dark, one sector, three columns")
+        << true << QStringLiteral("Agro, Mills & Export") << 1000 << false << false;
+    QTest::newRow("light, back to all, two columns, a switch turned on")
+        << false << QStringLiteral("All") << 800 << true << false;
+    QTest::newRow("dark after light while shown") << true << QStringLiteral("All") << 1200 << false << true;
+    QTest::newRow("light after dark while shown, one sector")
+        << false << QStringLiteral("Agro, Mills & Export") << 1200 << false << true;
+}
+
+void TestIndustryHub::cardLabelsPaintWhatQLabelPaints()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, filter);
+    QFETCH(int, width);
+    QFETCH(bool, switchFirst);
+    QFETCH(bool, themeChanged);
+    applyTheme(qApp, themeChanged ? !dark : dark);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+    TestDesks desks;
+    IndustryHubPage hub(fresh.get(), desks.lookup());
+    hub.resize(1200, 900);
+    hub.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hub));
+    // Painted once for another chip and width first, so kept pixmaps are in play.
+    QTest::mouseClick(chip(hub, QStringLiteral("Agro, Mills & Export")), Qt::LeftButton);
+    QVERIFY(!shownTitles(hub).isEmpty());
+    hub.grab();
+    QTest::mouseClick(chip(hub, filter), Qt::LeftButton);
+    hub.resize(width, 900);
+    QVERIFY(!shownTitles(hub).isEmpty());
+    hub.grab();
+    if (themeChanged) {
+        applyTheme(qApp, dark);
+        QVERIFY(!shownTitles(hub).isEmpty());
+    }
+    if (switchFirst) {
+        for (ModernToggle *t : hub.gridContainer()->findChildren<ModernToggle *>())
+            if (t->isVisibleTo(hub.gridContainer())) {
+                t->click();
+                break;
+            }
+        QCOMPARE(hub.activeModuleKeys().size(), 1);
+        QVERIFY(!shownTitles(hub).isEmpty());
+    }
+    int compared = 0;
+    for (QLabel *label : hub.gridContainer()->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(hub.gridContainer()) || label->text().isEmpty() ||
+            label->parentWidget()->objectName() != QLatin1String("Card"))
+            continue;
+        // What the card shows in the label's place, with the label and with
+        // a plain QLabel there instead.
+        QWidget *card = label->parentWidget();
+        const QImage ours = card->grab(label->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QLabel twin(label->text(), card);
+        twin.setObjectName(label->objectName());
+        for (const char *name : {"sector", "active"})
+            twin.setProperty(name, label->property(name));
+        twin.setWordWrap(label->wordWrap());
+        twin.setGeometry(label->geometry());
+        twin.show();
+        QSizePolicy kept = label->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(kept);
+        label->hide();
+        const QImage plain = card->grab(label->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+        label->show();
+        QVERIFY2(ours == plain, qPrintable(QStringLiteral("%1 \"%2\" paints otherwise than a QLabel")
+                                               .arg(label->objectName(), label->text())));
+        ++compared;
+    }
+    QVERIFY(compared > 0);
+    applyTheme(qApp, false);
 }
 
 void TestIndustryHub::pinningAndBadges()

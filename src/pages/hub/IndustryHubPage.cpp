@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -26,6 +28,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -161,6 +164,10 @@ class CardLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // For a label with an opaque background of its own: text drawn through a
+    // transparent pixmap blends its edges otherwise than text drawn on it.
+    void drawTextEachPaint() { m_keepsDrawnText = false; }
+
     QSize sizeHint() const override { return remembered(kHint, 0, [this] { return QLabel::sizeHint(); }); }
     QSize minimumSizeHint() const override
     {
@@ -171,8 +178,87 @@ public:
         return remembered(kHeight, width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
     }
 
+protected:
+    // The text is drawn once into a pixmap and the pixmap drawn on each paint:
+    // a chip click shows a few dozen cards and shaping their texts again on
+    // every paint was most of what it cost. The pixmap is made again when
+    // anything it was drawn from differs (text, place, flags, font, colour,
+    // enabled, pixel ratio); labels this does not cover paint as QLabel does.
+    void paintEvent(QPaintEvent *event) override
+    {
+        const Qt::TextFormat format = textFormat();
+        const bool plain = format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text()));
+        if (!m_keepsDrawnText || !plain || buddy() || text().isRightToLeft() || layoutDirection() != Qt::LeftToRight ||
+            (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) || text().isEmpty()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        // Where QLabel lays a plain text: inside the margin and the indent.
+        QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const int flags = int(QStyle::visualAlignment(Qt::LeftToRight, alignment())) |
+                          (wordWrap() ? int(Qt::TextWordWrap) : 0) | int(Qt::TextForceLeftToRight);
+        int in = indent();
+        if (in < 0 && frameWidth()) in = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+        if (in > 0) {
+            if (flags & Qt::AlignLeft) rect.setLeft(rect.left() + in);
+            if (flags & Qt::AlignRight) rect.setRight(rect.right() - in);
+            if (flags & Qt::AlignTop) rect.setTop(rect.top() + in);
+            if (flags & Qt::AlignBottom) rect.setBottom(rect.bottom() - in);
+        }
+        if (rect.isEmpty()) return;
+        QStyleOption option;
+        option.initFrom(this);
+        const Drawn wanted{text(), rect.size(), flags, font(), option.palette.brush(foregroundRole()).color(),
+                           option.palette.currentColorGroup(), isEnabled(), devicePixelRatioF(), ground()};
+        QPixmap pixmap;
+        if (!(m_drawn == wanted) || !QPixmapCache::find(m_pixmapKey, &pixmap)) {
+            pixmap = QPixmap(rect.size() * wanted.ratio);
+            pixmap.setDevicePixelRatio(wanted.ratio);
+            pixmap.fill(wanted.ground);
+            QPainter onPixmap(&pixmap);
+            onPixmap.setFont(wanted.font);
+            onPixmap.setPen(option.palette.color(foregroundRole()));
+            style()->drawItemText(&onPixmap, QRect(QPoint(0, 0), rect.size()), flags, option.palette, wanted.enabled,
+                                  wanted.text, foregroundRole());
+            onPixmap.end();
+            QPixmapCache::remove(m_pixmapKey);
+            m_pixmapKey = QPixmapCache::insert(pixmap);
+            m_drawn = wanted;
+        }
+        painter.drawPixmap(rect.topLeft(), pixmap);
+    }
+
 private:
+    // The card's own ground under the label: text is drawn on it as it is on the card.
+    QColor ground() const
+    {
+        const QWidget *card = parentWidget();
+        return card ? card->palette().color(card->backgroundRole()) : QColor(Qt::transparent);
+    }
+
     enum Kind : char { kHint = 'h', kMinimum = 'm', kHeight = 'w' };
+
+    struct Drawn {
+        QString text;
+        QSize size;
+        int flags = 0;
+        QFont font;
+        QColor color;
+        QPalette::ColorGroup group = QPalette::Active;
+        bool enabled = true;
+        qreal ratio = 1.0;
+        QColor ground;
+        bool operator==(const Drawn &o) const
+        {
+            return text == o.text && size == o.size && flags == o.flags && font == o.font && color == o.color &&
+                   group == o.group && enabled == o.enabled && ratio == o.ratio && ground == o.ground;
+        }
+    };
+    bool m_keepsDrawnText = true;
+    Drawn m_drawn;
+    QPixmapCache::Key m_pixmapKey;
 
     template <class Measure> QSize remembered(Kind kind, int width, Measure measure) const
     {
@@ -212,7 +298,9 @@ public:
         layout->setSpacing(8);
         auto *top = new QHBoxLayout;
         top->setSpacing(6);
-        code = new CardLabel(this);
+        auto *codeLabel = new CardLabel(this);
+        codeLabel->drawTextEachPaint();
+        code = codeLabel;
         code->setObjectName(QStringLiteral("HubCode"));
         sector = new CardLabel(this);
         sector->setObjectName(QStringLiteral("HubSector"));
@@ -840,16 +928,24 @@ void IndustryHubPage::rebuildModuleGrid()
 
 void IndustryHubPage::fillCards(int from, int to)
 {
-    while (int(m_cards.size()) < to) {
-        auto *card = new HubCard(m_gridContainer);
-        connect(card->star, &QPushButton::clicked, this, [this, card]() { togglePinned(card->key); });
-        connect(card->toggle, &QAbstractButton::toggled, this,
-                [this, card](bool on) { setModuleActive(card->key, on, card); });
-        m_cards.push_back(card);
-    }
+    // Each module keeps a card of its own once shown: going back to a chip or
+    // a search shown before finds its cards already filled, so only a pin or
+    // switch that changed is set again. Refilling a card with another module
+    // re-polished it for its sector and laid out its texts anew on every click.
+    if (from == 0) m_cards.clear();
+    m_cards.resize(size_t(to));
     for (int i = from; i < to; ++i) {
         const IndustryModule &m = *m_fill.matches[size_t(i)];
-        m_cards[size_t(i)]->show(m, m_fill.pinned.contains(m.key), m_fill.active.contains(m.key), m_fill.canManage);
+        HubCard *&card = m_cardFor[m.key];
+        if (!card) {
+            card = new HubCard(m_gridContainer);
+            HubCard *made = card;
+            connect(made->star, &QPushButton::clicked, this, [this, made]() { togglePinned(made->key); });
+            connect(made->toggle, &QAbstractButton::toggled, this,
+                    [this, made](bool on) { setModuleActive(made->key, on, made); });
+        }
+        card->show(m, m_fill.pinned.contains(m.key), m_fill.active.contains(m.key), m_fill.canManage);
+        m_cards[size_t(i)] = card;
     }
     placeCards(to);
     if (to >= m_fill.shown) return;
@@ -861,24 +957,27 @@ void IndustryHubPage::fillCards(int from, int to)
 
 void IndustryHubPage::placeCards(int shown)
 {
-    // The cards are filled again in place; the layout changes only by the
-    // cards that come or go, or wholly when the column count does.
+    // The layout changes only where another card takes a place or a card
+    // comes or goes, or wholly when the column count does.
     if (m_columns != m_placedColumns) {
         while (QLayoutItem *item = m_grid->takeAt(0))
             delete item;
         for (int c = 0; c < 4; ++c)
             m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
-        m_placedCount = 0;
+        m_placed.clear();
         m_placedColumns = m_columns;
     }
     m_grid->removeWidget(m_empty);
-    for (int i = m_placedCount; i < shown; ++i)
-        m_grid->addWidget(m_cards[size_t(i)], i / m_columns, i % m_columns);
-    for (int i = shown; i < m_placedCount; ++i)
-        m_grid->removeWidget(m_cards[size_t(i)]);
-    m_placedCount = shown;
-    for (int i = 0; i < int(m_cards.size()); ++i)
-        if (m_cards[size_t(i)]->isVisibleTo(m_gridContainer) != (i < shown)) m_cards[size_t(i)]->setVisible(i < shown);
+    const auto wanted = [this, shown](size_t i) { return i < size_t(shown) ? m_cards[i] : nullptr; };
+    for (size_t i = 0; i < m_placed.size(); ++i)
+        if (m_placed[i] != wanted(i)) m_grid->removeWidget(m_placed[i]);
+    for (int i = 0; i < shown; ++i)
+        if (size_t(i) >= m_placed.size() || m_placed[size_t(i)] != m_cards[size_t(i)])
+            m_grid->addWidget(m_cards[size_t(i)], i / m_columns, i % m_columns);
+    m_placed.assign(m_cards.begin(), m_cards.begin() + shown);
+    const QSet<HubCard *> placed(m_placed.begin(), m_placed.end());
+    for (HubCard *card : std::as_const(m_cardFor))
+        if (card->isVisibleTo(m_gridContainer) != placed.contains(card)) card->setVisible(placed.contains(card));
 }
 
 void IndustryHubPage::openQuickLauncher(QWidget *parent)

@@ -5,6 +5,7 @@
 
 #include "pages/hub/IndustryModules.h"
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
@@ -106,7 +107,6 @@ private:
     bool m_showAllFlag = false;
     int m_columns = 3;
     int m_placedColumns = 0;
-    int m_placedCount = 0;
     int m_gridRebuilds = 0;
     int m_cardsDark = -1; // the theme the grid's card style was made for
     int m_chipsDark = -1;
@@ -124,7 +124,9 @@ private:
     QLabel *m_empty = nullptr;
     QPushButton *m_showAll = nullptr;
     QLabel *m_status = nullptr;
-    std::vector<HubCard *> m_cards; // kept and filled again, never rebuilt per keystroke
+    QHash<QString, HubCard *> m_cardFor;  // a module's own card, made when first shown
+    std::vector<HubCard *> m_cards;        // the cards of the last rebuild, in grid order
+    std::vector<HubCard *> m_placed;       // the cards the grid holds, by place
     // What the cards of the last rebuild show, filled a screenful at a time.
     struct Fill {
         quint64 generation = 0;
