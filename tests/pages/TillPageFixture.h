@@ -71,6 +71,15 @@ public:
     QString lastInitial;
 };
 
+// Loads the migration studio's sample batch and presses Import, as an owner
+// would; the studio's result (Accepted once the import committed).
+inline int importStudioSample(QDialog *studio)
+{
+    QTest::mouseClick(studio->findChild<QPushButton *>(QStringLiteral("SampleBtn")), Qt::LeftButton);
+    QTest::mouseClick(studio->findChild<QPushButton *>(QStringLiteral("AccentBtn")), Qt::LeftButton);
+    return studio->result();
+}
+
 // The last toast of the window: title and message.
 inline QStringList toastOf(QWidget *anyWidget)
 {

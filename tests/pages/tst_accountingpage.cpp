@@ -8,9 +8,11 @@
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "uikit/SaveFileChooser.h"
+#include "uikit/Theme.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -93,6 +95,10 @@ private slots:
     void depositSlipVoucherReadsBack();
     void hiddenPageCatchesUpWhenShown();
     void changedBillShowsItsNewText();
+    void migrationStudioEntries_data();
+    void migrationStudioEntries();
+    void importFromTheStudioRefreshesAndPushes_data();
+    void importFromTheStudioRefreshesAndPushes();
 };
 
 void TestAccountingPage::newBusinessShowsDefaultChart()
@@ -806,6 +812,91 @@ void TestAccountingPage::changedBillShowsItsNewText()
     QCOMPARE(bills->rowCount(), 1);
     QCOMPARE(bills->index(0, 0).data().toString(), power.ref_number);
     QVERIFY(f.kpi("UnpaidBillsCard").contains(QStringLiteral("KES 1,200.00")));
+}
+
+// The header's "  QuickBooks" and the reconciliation's statement import
+// both open the migration studio, shown for whoever may import something
+// (the import right, or the catalogue's right for products alone).
+void TestAccountingPage::migrationStudioEntries_data()
+{
+    QTest::addColumn<int>("quickbooks");
+    QTest::addColumn<int>("categories");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("import right") << int(AccessLevel::FullAccess) << int(AccessLevel::Locked) << true;
+    QTest::newRow("import right to view") << int(AccessLevel::ViewOnly) << int(AccessLevel::Locked) << true;
+    QTest::newRow("products only") << int(AccessLevel::Locked) << int(AccessLevel::FullAccess) << true;
+    QTest::newRow("neither") << int(AccessLevel::Locked) << int(AccessLevel::ViewOnly) << false;
+}
+
+void TestAccountingPage::migrationStudioEntries()
+{
+    QFETCH(int, quickbooks);
+    QFETCH(int, categories);
+    QFETCH(bool, shown);
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    f.becomeRole(QStringLiteral("clerk"), {{QStringLiteral("accounting.quickbooks"), quickbooks},
+                                           {QStringLiteral("inventory.categories"), categories}});
+    QVERIFY(f.openPage());
+    QPushButton *header = f.button(QStringLiteral("  QuickBooks"));
+    QPushButton *statement = f.button(QStringLiteral("  Import Bank / M-Pesa CSV or .QBO..."));
+    QVERIFY(header && statement);
+    QCOMPARE(header->isVisible(), shown);
+    f.showTab(3);
+    QCOMPARE(statement->isVisible(), shown);
+    if (!shown) {
+        f.page()->openQuickBooksDialog();
+        QVERIFY(f.questions.asked.isEmpty());
+        return;
+    }
+    f.questions.dialogs = [](QDialog *) { return int(QDialog::Rejected); };
+    QTest::mouseClick(statement, Qt::LeftButton);
+    f.showTab(0);
+    QTest::mouseClick(header, Qt::LeftButton);
+    const QString studio = QStringLiteral("QuickBooks Online, QuickBooks Desktop & Excel Migration Studio");
+    QCOMPARE(f.questions.asked, (QStringList{studio, studio}));
+}
+
+// An import made from the page shows in its tables once the studio closes
+// and asks for the push; a studio closed without importing pushes nothing.
+// Pictures of the page with its entry go to /tmp/shots-52.
+void TestAccountingPage::importFromTheStudioRefreshesAndPushes_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("imported, light") << true << false;
+    QTest::newRow("closed unimported, dark") << false << true;
+}
+
+void TestAccountingPage::importFromTheStudioRefreshesAndPushes()
+{
+    QFETCH(bool, import);
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    AccountingPageFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.openPage());
+    int pushed = 0;
+    f.page()->setPushAfterImport([&pushed] { ++pushed; });
+    f.questions.dialogs = [import](QDialog *d) { return import ? importStudioSample(d) : int(QDialog::Rejected); };
+    QTest::mouseClick(f.button(QStringLiteral("  QuickBooks")), Qt::LeftButton);
+    QCOMPARE(pushed, import ? 1 : 0);
+    bool billShown = false;
+    for (const ExpenseBill &b : f.page()->bills()) billShown = billShown || b.ref_number == QLatin1String("RV-88213");
+    QCOMPARE(billShown, import);
+
+    QDir().mkpath(QStringLiteral("/tmp/shots-52"));
+    QCoreApplication::processEvents();
+    const QImage shot = f.page()->grab().toImage();
+    QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
+    QVERIFY(shot.save(QStringLiteral("/tmp/shots-52/accounting-page-studio-entry-%1.png")
+                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    f.showTab(3);
+    QCoreApplication::processEvents();
+    QVERIFY(f.page()->grab().save(QStringLiteral("/tmp/shots-52/accounting-reconciliation-studio-entry-%1.png")
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    f.closePage();
+    applyTheme(qApp, false);
 }
 
 QTEST_MAIN(TestAccountingPage)

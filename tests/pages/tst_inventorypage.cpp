@@ -15,8 +15,10 @@
 #include "uikit/LabelPrintDialog.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
 
 #include <QAction>
+#include <QDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDoubleSpinBox>
@@ -841,6 +843,112 @@ private slots:
         setPrintDialogRunnerForTests({});
         QCOMPARE(printDialogs, 1);
         QVERIFY2(toast.isEmpty(), qPrintable(toast.join(QLatin1Char('|'))));
+    }
+
+    // The header reads Categories, Labels, Auto-Reorder, Tools, Add Product;
+    // Auto-Reorder opens the reorder forecast for whoever sees the page (the
+    // forecast itself holds back the LPOs from a view-only role), as its
+    // Tools entry does. Pictures of the header go to /tmp/shots-40.
+    void autoReorderButtonOpensTheForecast_data()
+    {
+        QTest::addColumn<int>("stock");
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("stock right, light") << int(AccessLevel::FullAccess) << false;
+        QTest::addRow("view only, dark") << int(AccessLevel::ViewOnly) << true;
+    }
+    void autoReorderButtonOpensTheForecast()
+    {
+        QFETCH(int, stock);
+        QFETCH(bool, dark);
+        applyTheme(qApp, dark);
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        seedFilterShop(f);
+        f.becomeRole(QStringLiteral("r-stock"), {{QStringLiteral("inventory.stock_adjust"), stock}});
+        QVERIFY(f.openPage());
+        const QStringList order{QStringLiteral("  Categories"), QStringLiteral("  Labels"),
+                                QStringLiteral("  Auto-Reorder"), QStringLiteral("  Tools"),
+                                QStringLiteral("  Add Product")};
+        int lastX = -1;
+        for (const QString &text : order) {
+            QPushButton *b = f.button(text);
+            QVERIFY2(b && b->isVisible(), qPrintable(text));
+            const int x = b->mapTo(f.page(), QPoint(0, 0)).x();
+            QVERIFY2(x > lastX, qPrintable(text + QStringLiteral(" is out of order")));
+            lastX = x;
+        }
+        QPushButton *reorder = f.button(QStringLiteral("  Auto-Reorder"));
+        QCOMPARE(reorder->toolTip(), QStringLiteral("Smart Reorder Forecasting (30-Day Sales Velocity & Days of Stock "
+                                                    "Remaining) + 1-Click Auto-LPO Generator"));
+        QVERIFY(!reorder->icon().isNull());
+
+        QString openedName;
+        f.questions.dialogs = [&](QDialog *d) {
+            openedName = d->objectName();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(reorder, Qt::LeftButton);
+        QCOMPARE(f.questions.asked, QStringList{QStringLiteral("Smart Reorder Forecasting & 1-Click Auto-LPO Generator")});
+        QCOMPARE(openedName, QStringLiteral("ReorderDialog"));
+
+        QDir().mkpath(QStringLiteral("/tmp/shots-40"));
+        QCoreApplication::processEvents();
+        const QImage shot = f.page()->grab().toImage();
+        QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
+        QVERIFY(shot.save(QStringLiteral("/tmp/shots-40/inventory-header-auto-reorder-%1.png")
+                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        f.closePage();
+        applyTheme(qApp, false);
+    }
+
+    // The migration studio's Tools entry shows for whoever may import
+    // something; an import made from it refreshes the page and asks for the
+    // push, and an operator who may not import pushes nothing.
+    void migrationStudioFromTheToolsMenu_data()
+    {
+        QTest::addColumn<int>("quickbooks");
+        QTest::addColumn<int>("categories");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("imports");
+        QTest::addRow("owner") << 2 << 2 << true << true;
+        QTest::addRow("products only") << 0 << 2 << true << true;
+        QTest::addRow("import right to view") << 1 << 1 << true << false;
+        QTest::addRow("neither") << 0 << 1 << false << false;
+    }
+    void migrationStudioFromTheToolsMenu()
+    {
+        QFETCH(int, quickbooks);
+        QFETCH(int, categories);
+        QFETCH(bool, shown);
+        QFETCH(bool, imports);
+        InventoryPageFixture f;
+        QVERIFY(f.opened);
+        f.becomeRole(QStringLiteral("r-import"), {{QStringLiteral("accounting.quickbooks"), quickbooks},
+                                                  {QStringLiteral("inventory.categories"), categories}});
+        QVERIFY(f.openPage());
+        int pushed = 0;
+        f.page()->setPushAfterImport([&pushed] { ++pushed; });
+        QAction *entry = nullptr;
+        for (QAction *a : f.button(QStringLiteral("  Tools"))->menu()->actions())
+            if (a->text() == QLatin1String("QuickBooks Import / Export (.CSV / .IIF)...")) entry = a;
+        QVERIFY(entry);
+        QCOMPARE(entry->isVisible(), shown);
+        if (!shown) {
+            f.page()->openQuickBooksDialog();
+            QVERIFY(f.questions.asked.isEmpty());
+            return;
+        }
+        bool imported = false;
+        f.questions.dialogs = [&imported](QDialog *d) {
+            imported = importStudioSample(d) == QDialog::Accepted;
+            return d->result();
+        };
+        entry->trigger();
+        QCOMPARE(f.questions.asked,
+                 QStringList{QStringLiteral("QuickBooks Online, QuickBooks Desktop & Excel Migration Studio")});
+        QCOMPARE(imported, imports);
+        QCOMPARE(pushed, imports ? 1 : 0);
+        QCOMPARE(f.listedNames().contains(QStringLiteral("Bamburi Cement 50kg")), imports);
     }
 };
 

@@ -290,6 +290,37 @@ private slots:
         QCOMPARE(fresh->listCustomers(kTenant).size(), std::size_t(0));
     }
 
+    // Once an import committed, the studio asks for the push that takes the
+    // new books up to the cloud; an import refused (for the role switched to
+    // while the studio was open) writes nothing and pushes nothing.
+    void pushFollowsOnlyACommittedImport_data()
+    {
+        QTest::addColumn<QString>("switchTo");
+        QTest::addColumn<int>("pushes");
+        QTest::addColumn<int>("customers");
+        QTest::addRow("committed") << QString() << 1 << 2;
+        QTest::addRow("books refused when Import runs") << "supervisor" << 0 << 0;
+        QTest::addRow("no import right left") << "cashier" << 0 << 0;
+    }
+    void pushFollowsOnlyACommittedImport()
+    {
+        QFETCH(QString, switchTo);
+        QFETCH(int, pushes);
+        QFETCH(int, customers);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        int pushed = 0;
+        QuickBooksImportDialog d(fresh.get());
+        d.setPushAfterImport([&pushed] { ++pushed; });
+        d.show();
+        QTest::mouseClick(button(d, "SampleBtn"), Qt::LeftButton);
+        if (!switchTo.isEmpty()) becomeBuiltInRole(*fresh, switchTo);
+        QTest::mouseClick(button(d, "AccentBtn"), Qt::LeftButton);
+        QCOMPARE(pushed, pushes);
+        QCOMPARE(int(fresh->listCustomers(kTenant).size()), customers);
+        QCOMPARE(d.result() == int(QDialog::Accepted), pushes > 0);
+    }
+
     void rightsOfTheBuiltInRoles_data()
     {
         QTest::addColumn<QString>("role");

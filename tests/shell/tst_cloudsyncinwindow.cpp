@@ -6,6 +6,8 @@
 #include "StandinOwners.h"
 #include "StandinProcess.h"
 #include "data/VaultDatabase.h"
+#include "pages/accounting/AccountingPage.h"
+#include "pages/inventory/InventoryPage.h"
 #include "pages/pos/PosPage.h"
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "records/StaffActivity.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -164,6 +167,43 @@ private slots:
         QVERIFY(!engine()->isRunning());
         QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(syncButton()->text().startsWith(QLatin1String(" Synced ")), 20000);
+    }
+
+    // Books imported through the migration studio, from the accounting page
+    // or the inventory page, go up at once as a sale does.
+    void importGoesUpAtOnce_data()
+    {
+        QTest::addColumn<QString>("pageKey");
+        QTest::addRow("accounting page") << "accounting";
+        QTest::addRow("inventory page") << "inventory";
+    }
+    void importGoesUpAtOnce()
+    {
+        QFETCH(QString, pageKey);
+        QWidget *page = m_window->page(pageKey);
+        QVERIFY(page);
+        m_window->navigateTo(pageKey);
+        QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 20000); // nothing of the set-up left waiting
+        QVERIFY(QTest::qWaitFor([this] { return !engine()->isBusy(); }, 20000));
+        bool imported = false;
+        m_questions.dialogs = [&imported](QDialog *d) {
+            imported = importStudioSample(d) == QDialog::Accepted;
+            return d->result();
+        };
+        if (auto *accounting = qobject_cast<AccountingPage *>(page)) {
+            accounting->setQuestions(&m_questions);
+            for (QPushButton *b : accounting->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("  QuickBooks")) QTest::mouseClick(b, Qt::LeftButton);
+        } else if (auto *inventory = qobject_cast<InventoryPage *>(page)) {
+            inventory->setQuestions(&m_questions);
+            for (QPushButton *b : inventory->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("  Tools"))
+                    for (QAction *a : b->menu()->actions())
+                        if (a->text() == QLatin1String("QuickBooks Import / Export (.CSV / .IIF)...")) a->trigger();
+        }
+        QVERIFY(imported);
+        QVERIFY(!engine()->isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(pending(), 0, 20000);
     }
 
     void checkInGoesUpAtOnce()

@@ -4,6 +4,7 @@
 #include "pages/accounting/AccountingDelegates.h"
 #include "pages/accounting/AccountingRows.h"
 #include "pages/accounting/AccountingTableModel.h"
+#include "pages/interchange/QuickBooksImportDialog.h"
 #include "records/AccountingFigures.h"
 #include "records/access/Permissions.h"
 #include "uikit/FlowQuestions.h"
@@ -158,6 +159,12 @@ void AccountingPage::buildHeader(QVBoxLayout *root)
                        "reconciliation & QuickBooks migration"),
         0xF24E, QStringLiteral("#4F46E5"), this, &actions);
     root->addWidget(header);
+    m_quickBooksButton = actionButton(QStringLiteral("  QuickBooks"), 0xF021, QColor("#059669"),
+                                      QStringLiteral("Import data from QuickBooks Online (.CSV / .QBO) or QuickBooks "
+                                                     "Desktop (.IIF), or export books"),
+                                      this);
+    connect(m_quickBooksButton, &QPushButton::clicked, this, &AccountingPage::openQuickBooksDialog);
+    if (actions) actions->addWidget(m_quickBooksButton);
     m_assetsButton = actionButton(QStringLiteral("  Assets"), 0xF1AD, QColor("#0EA5E9"),
                                   QStringLiteral("Fixed Assets & Automatic Monthly Depreciation Register (Straight-Line "
                                                  "& Reducing Balance)"),
@@ -442,6 +449,10 @@ QWidget *AccountingPage::buildReconciliationTab()
                                  panel);
     connect(deposit, &QPushButton::clicked, this, &AccountingPage::openBankDepositSlipsDialog);
     row->addWidget(deposit);
+    m_statementImportButton =
+        actionButton(QStringLiteral("  Import Bank / M-Pesa CSV or .QBO..."), 0xF6DD, QColor("#059669"), QString(), panel);
+    connect(m_statementImportButton, &QPushButton::clicked, this, &AccountingPage::openQuickBooksDialog);
+    row->addWidget(m_statementImportButton);
     m_finishButton = new QPushButton(QStringLiteral("  Finish Reconciliation"), panel);
     m_finishButton->setObjectName(QStringLiteral("PrimaryBtn"));
     m_finishButton->setIcon(glyphIcon(0xF058, Qt::white, 13));
@@ -521,6 +532,9 @@ void AccountingPage::applyPermissions()
     m_journalButton->setVisible(coa == AccessLevel::FullAccess);
     m_accountButton->setVisible(coa == AccessLevel::FullAccess);
     m_finishButton->setEnabled(reconcile == AccessLevel::FullAccess);
+    const bool studio = mayOpenMigrationStudio(m_vault);
+    m_quickBooksButton->setVisible(studio);
+    m_statementImportButton->setVisible(studio);
     m_budgetsButton->setVisible(coa != AccessLevel::Locked);
     m_assetsButton->setVisible(coa != AccessLevel::Locked);
     m_chequesButton->setVisible(expenses != AccessLevel::Locked);
@@ -546,6 +560,15 @@ void AccountingPage::applyPermissions()
             }
     }
     m_stack->setVisible(m_tabs->visibleSegmentCount() > 0);
+    refresh();
+}
+
+void AccountingPage::openQuickBooksDialog()
+{
+    if (!m_vault || !mayOpenMigrationStudio(m_vault)) return;
+    QuickBooksImportDialog studio(m_vault, this);
+    studio.setPushAfterImport(m_pushAfterImport);
+    runDialog(&studio);
     refresh();
 }
 

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -80,6 +81,9 @@ public:
     void openAccountDialog(const LedgerAccount *existing = nullptr);
     void openJournalEntryDialog();
     void runStatementReconciliation();
+    // What runs once the migration studio committed an import (the sync
+    // engine's push, handed in by the shell; none without sync).
+    void setPushAfterImport(std::function<void()> push) { m_pushAfterImport = std::move(push); }
     void loadMoreJournalEntries();
     void openBudgetsVarianceDialog();
     void openFixedAssetsDialog();
@@ -104,6 +108,9 @@ public slots:
     // rights; reads only what moved since the last run.
     void refresh();
     void applyPermissions();
+    // The migration studio, for whoever may import something; the page
+    // refreshes when it closes.
+    void openQuickBooksDialog();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -138,6 +145,7 @@ private:
 
     VaultDatabase *m_vault = nullptr;
     FlowQuestions *m_questions = nullptr;
+    std::function<void()> m_pushAfterImport;
     bool m_stale = false;
     QString m_currency;
 
@@ -162,6 +170,8 @@ private:
     SegmentedBar *m_tabs = nullptr;
     QStackedWidget *m_stack = nullptr;
 
+    QPushButton *m_quickBooksButton = nullptr;
+    QPushButton *m_statementImportButton = nullptr;
     QPushButton *m_assetsButton = nullptr;
     QPushButton *m_budgetsButton = nullptr;
     QPushButton *m_chequesButton = nullptr;

@@ -50,6 +50,14 @@ QPushButton *actionButton(const QString &text, int glyph, const QString &colour,
 
 void setImportFilesChooserForTests(ImportFilesChooser chooser) { filesChooser() = std::move(chooser); }
 
+bool mayOpenMigrationStudio(VaultDatabase *vault)
+{
+    if (!vault) return false;
+    const PermissionMap map = vault->currentPermissions();
+    return permissionLevel(map, QStringLiteral("accounting.quickbooks")) > AccessLevel::Locked ||
+           permissionLevel(map, QStringLiteral("inventory.categories")) >= AccessLevel::FullAccess;
+}
+
 QuickBooksImportDialog::QuickBooksImportDialog(VaultDatabase *vault, QWidget *parent)
     : QDialog(parent), m_vault(vault)
 {
@@ -323,6 +331,7 @@ void QuickBooksImportDialog::commitImport()
         return;
     }
     m_summary = summary;
+    if (m_pushAfterImport) m_pushAfterImport();
     QString message = QStringLiteral("Accounts: %1 \u00B7 Customers: %2 \u00B7 Suppliers: %3 \u00B7 Products: %4 \u00B7 "
                                      "Docs/Bills: %5")
                           .arg(summary.accounts)

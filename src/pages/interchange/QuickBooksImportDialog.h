@@ -27,6 +27,11 @@ namespace solvanta {
 class ImportPreviewModel;
 class VaultDatabase;
 
+// Whether the operator may open the migration studio at all: the import
+// right, or the catalogue's right for products alone. Every entry that opens
+// the studio shows by this one rule.
+bool mayOpenMigrationStudio(VaultDatabase *vault);
+
 // Asks for the files to read; an empty list when cancelled. Tests answer in
 // place of the platform's dialog.
 using ImportFilesChooser = std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)>;
@@ -47,6 +52,11 @@ public:
     const AccountingImportBundle &bundle() const { return m_bundle; }
     // The summary of the last import that committed.
     const AccountingImportSummary &lastSummary() const { return m_summary; }
+
+    // Called once an import has committed, so the new books go up to the
+    // cloud at once (the opener hands in its sync engine's push; none when
+    // there is no sync).
+    void setPushAfterImport(std::function<void()> push) { m_pushAfterImport = std::move(push); }
 
     // The row of the bottom bar, where buttons of further actions join it.
     QHBoxLayout *actionRow() const { return m_actions; }
@@ -93,6 +103,7 @@ private:
     QHBoxLayout *m_actions = nullptr;
     QList<QPushButton *> m_exportButtons;
     QPointer<QThread> m_reader;
+    std::function<void()> m_pushAfterImport;
 };
 
 } // namespace solvanta

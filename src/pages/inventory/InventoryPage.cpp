@@ -4,6 +4,7 @@
 #include "data/tables/CatalogueSnapshot.h"
 #include "pages/inventory/InventoryDelegates.h"
 #include "pages/inventory/InventoryModel.h"
+#include "pages/interchange/QuickBooksImportDialog.h"
 #include "pages/pos/CatalogueDelegates.h"
 #include "records/access/Permissions.h"
 #include "uikit/FlowQuestions.h"
@@ -91,6 +92,11 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
                                                  "Roll & A4 Sheets)"),
                                   this);
     connect(m_labelsButton, &QPushButton::clicked, this, [this] { openLabelStudioDialog(nullptr); });
+    m_autoReorderButton = headerButton(QStringLiteral("  Auto-Reorder"), 0xF201, QColor("#D97706"),
+                                       QStringLiteral("Smart Reorder Forecasting (30-Day Sales Velocity & Days of "
+                                                      "Stock Remaining) + 1-Click Auto-LPO Generator"),
+                                       this);
+    connect(m_autoReorderButton, &QPushButton::clicked, this, [this] { openReorderForecastDialog(); });
     m_toolsButton = headerButton(QStringLiteral("  Tools"), 0xF1DE, themeSecondaryTextColor(), QString(), this);
     auto *menu = new QMenu(m_toolsButton);
     auto addEntry = [&](const QString &text, int glyph, const char *color, auto slot) {
@@ -121,6 +127,8 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
     addEntry(QStringLiteral("Multi-Warehouse / Store Locations && Balances (LOC)..."), 0xF54E, "#4F46E5",
              [this] { openWarehouseLocationsDialog(); });
     menu->addSeparator();
+    m_quickBooksAction = addEntry(QStringLiteral("QuickBooks Import / Export (.CSV / .IIF)..."), 0xF021, "#10B981",
+                                  [this] { openQuickBooksDialog(); });
     m_importAction = addEntry(QStringLiteral("Import CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
     m_exportAction = addEntry(QStringLiteral("Export CSV..."), 0xF019, "#059669", [this] { exportCsv(); });
     m_toolsButton->setMenu(menu);
@@ -132,7 +140,8 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
     connect(m_addProductButton, &QPushButton::clicked, this, [this] { openItemDialog(nullptr); });
 
     if (actions) {
-        for (QPushButton *b : {m_categoriesButton, m_labelsButton, m_toolsButton, m_addProductButton})
+        for (QPushButton *b :
+             {m_categoriesButton, m_labelsButton, m_autoReorderButton, m_toolsButton, m_addProductButton})
             actions->addWidget(b);
     }
 }
@@ -277,6 +286,7 @@ void InventoryPage::applyPermissions()
     m_categoriesButton->setEnabled(categories >= AccessLevel::ViewOnly);
     m_manageCategoriesAction->setVisible(categories >= AccessLevel::ViewOnly);
     m_manageCategoriesAction->setEnabled(categories >= AccessLevel::ViewOnly);
+    m_quickBooksAction->setVisible(mayOpenMigrationStudio(m_vault));
     m_importAction->setVisible(catalog == AccessLevel::FullAccess);
     m_importAction->setEnabled(catalog == AccessLevel::FullAccess);
     m_exportAction->setVisible(categories >= AccessLevel::ViewOnly);
@@ -305,6 +315,15 @@ void InventoryPage::reloadCategoryFilter(const std::vector<InventoryCategory> &c
     const int found =
         m_categoryFilter->findData(remembered, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     m_categoryFilter->setCurrentIndex(found >= 0 ? found : 0);
+}
+
+void InventoryPage::openQuickBooksDialog()
+{
+    if (!m_vault || !mayOpenMigrationStudio(m_vault)) return;
+    QuickBooksImportDialog studio(m_vault, this);
+    studio.setPushAfterImport(m_pushAfterImport);
+    questions().runDialog(&studio);
+    refresh();
 }
 
 void InventoryPage::onDataChanged()

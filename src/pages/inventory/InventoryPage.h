@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -51,6 +52,11 @@ public:
     void openBreakBulkDialog();
     void importCsv();
     void exportCsv();
+    // The migration studio, for whoever may import something.
+    void openQuickBooksDialog();
+    // What runs once the studio committed an import (the sync engine's push,
+    // handed in by the shell; none without sync).
+    void setPushAfterImport(std::function<void()> push) { m_pushAfterImport = std::move(push); }
 
     // The stock operations of the Tools menu and the Restock button. Each
     // writing action checks "inventory.stock_adjust" at Full Access when it
@@ -99,6 +105,7 @@ private:
 
     VaultDatabase *m_vault = nullptr;
     FlowQuestions *m_questions = nullptr;
+    std::function<void()> m_pushAfterImport;
     InventoryModel *m_model = nullptr;
     RowActionsDelegate *m_actions = nullptr;
     std::vector<InventoryCategory> m_categories;
@@ -114,9 +121,11 @@ private:
     QComboBox *m_stockFilter = nullptr;
     QPushButton *m_categoriesButton = nullptr;
     QPushButton *m_labelsButton = nullptr;
+    QPushButton *m_autoReorderButton = nullptr;
     QPushButton *m_toolsButton = nullptr;
     QAction *m_manageCategoriesAction = nullptr;
     QAction *m_breakBulkAction = nullptr;
+    QAction *m_quickBooksAction = nullptr;
     QAction *m_importAction = nullptr;
     QAction *m_exportAction = nullptr;
     QPushButton *m_addProductButton = nullptr;

@@ -292,12 +292,11 @@ void MainWindow::rebuildMenuBar()
     if (has("settings", page_action::kSection) && lvl("settings.integrations") > 0)
         addMenuAction(tools, tr("SMS, WhatsApp, Paystack & QuickBooks..."), 0xF0E7, QColor(QStringLiteral("#6366F1")),
                       {}, goThen("settings", page_action::kSection, QStringLiteral("payments")));
-    // The migration studio opens for whoever may import something: the
-    // import right, or the catalogue's right for products alone.
-    if (lvl("accounting.quickbooks") > 0 || lvl("inventory.categories") >= FullAccess)
+    if (mayOpenMigrationStudio(m_vault))
         addMenuAction(tools, tr("QuickBooks & Excel Migration Studio..."), 0xF021, QColor(QStringLiteral("#059669")),
                       {}, [this]() {
                           QuickBooksImportDialog studio(m_vault, this);
+                          if (m_services) studio.setPushAfterImport(m_services->pushNowCallback());
                           studio.exec();
                       });
     tools->addSeparator();

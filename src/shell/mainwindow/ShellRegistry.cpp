@@ -124,6 +124,7 @@ PageEntry inventoryPage()
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
         auto *page = new InventoryPage(context.vault, parent);
         page->setObjectName(QStringLiteral("InventoryPage"));
+        page->setPushAfterImport(context.services ? context.services->pushNowCallback() : std::function<void()>());
         return page;
     };
     // "low" shows the low and out-of-stock view, any other filter the whole catalogue.
@@ -349,6 +350,7 @@ PageEntry accountingPage()
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
         auto *page = new AccountingPage(context.vault, parent);
         page->setObjectName(QStringLiteral("AccountingPage"));
+        page->setPushAfterImport(context.services ? context.services->pushNowCallback() : std::function<void()>());
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kRefresh),
@@ -494,12 +496,7 @@ ShiftCheckInRunner shellShiftCheckIn()
         auto *window = qobject_cast<MainWindow *>(parent);
         if (!window || !window->vault()) return outcome;
         // The clock-in and clock-out go up to the cloud at once, as a sale does.
-        QPointer<SyncEngine> sync = window->services() ? window->services()->syncEngine() : nullptr;
-        std::function<void()> pushNow;
-        if (sync)
-            pushNow = [sync] {
-                if (sync) sync->pushPendingChangesNow();
-            };
+        std::function<void()> pushNow = window->services() ? window->services()->pushNowCallback() : nullptr;
         ShiftCheckInDialog dialog(window->vault(), std::move(pushNow), fromStartup, parent);
         outcome.accepted = dialog.exec() == QDialog::Accepted;
         outcome.signOutRequested = dialog.signOutRequested();

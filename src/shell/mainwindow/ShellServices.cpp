@@ -16,6 +16,7 @@
 #include "uikit/SharedWidgets.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -144,6 +145,15 @@ void ShellServices::stopForClose()
 {
     if (m_beacon) m_beacon->stop();
     if (m_sync) m_sync->stop();
+}
+
+std::function<void()> ShellServices::pushNowCallback() const
+{
+    if (!m_sync) return {};
+    QPointer<SyncEngine> sync(m_sync);
+    return [sync] {
+        if (sync) sync->pushPendingChangesNow();
+    };
 }
 
 } // namespace solvanta

@@ -6,6 +6,8 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
+
 namespace solvanta {
 
 class ApiClient;
@@ -39,6 +41,10 @@ public:
     void openLiveMonitor(MainWindow *window);
     // Null without a vault or a cloud client.
     SyncEngine *syncEngine() const { return m_sync; }
+    // The sync engine's push of pending changes as a plain callback, for a
+    // dialog or page that must not depend on the engine; empty without one,
+    // and harmless once the engine is gone.
+    std::function<void()> pushNowCallback() const;
     IntegrationGateway *payments() const { return m_payments; }
     FiscalDeviceManager *fiscal() const { return m_fiscal; }
 
