@@ -854,7 +854,8 @@ private slots:
         QTest::addColumn<int>("stock");
         QTest::addColumn<bool>("dark");
         QTest::addRow("stock right, light") << int(AccessLevel::FullAccess) << false;
-        QTest::addRow("view only, dark") << int(AccessLevel::ViewOnly) << true;
+        QTest::addRow("stock right, dark") << int(AccessLevel::FullAccess) << true;
+        QTest::addRow("view only: no button") << int(AccessLevel::ViewOnly) << false;
     }
     void autoReorderButtonOpensTheForecast()
     {
@@ -866,6 +867,11 @@ private slots:
         seedFilterShop(f);
         f.becomeRole(QStringLiteral("r-stock"), {{QStringLiteral("inventory.stock_adjust"), stock}});
         QVERIFY(f.openPage());
+        if (stock != AccessLevel::FullAccess) {
+            QPushButton *hidden = f.button(QStringLiteral("  Auto-Reorder"));
+            QVERIFY(hidden && !hidden->isVisible() && !hidden->isEnabled());
+            return;
+        }
         const QStringList order{QStringLiteral("  Categories"), QStringLiteral("  Labels"),
                                 QStringLiteral("  Auto-Reorder"), QStringLiteral("  Tools"),
                                 QStringLiteral("  Add Product")};

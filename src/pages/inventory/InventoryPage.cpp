@@ -292,6 +292,9 @@ void InventoryPage::applyPermissions()
     m_exportAction->setVisible(categories >= AccessLevel::ViewOnly);
     m_breakBulkAction->setVisible(stock == AccessLevel::FullAccess);
     m_breakBulkAction->setEnabled(stock == AccessLevel::FullAccess);
+    // The forecast raises purchase orders: offered to whoever may adjust stock.
+    m_autoReorderButton->setVisible(stock == AccessLevel::FullAccess);
+    m_autoReorderButton->setEnabled(stock == AccessLevel::FullAccess);
     m_addProductButton->setVisible(catalog == AccessLevel::FullAccess);
     m_addProductButton->setEnabled(catalog == AccessLevel::FullAccess);
     m_table->setColumnHidden(InventoryModel::ActionsColumn,
