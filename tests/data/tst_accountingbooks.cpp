@@ -103,6 +103,7 @@ private slots:
     void stampsMoveWithTheirTables();
     void balancesFollowJournalEditsAndDeletes();
     void keptBillListFollowsEachChange();
+    void keptListsFollowAnotherWriter();
 };
 
 // 5,800 paid 1,000 from the cash drawer and 4,800 from the bank: each part
@@ -605,6 +606,51 @@ void TestAccountingBooks::keptBillListFollowsEachChange()
     const std::vector<ExpenseBill> now = fresh->listExpenseBills(tenant, QString());
     QCOMPARE(now.size(), std::size_t(3));
     QCOMPARE(now.front().vendor_name, QStringLiteral("Brookside"));
+}
+
+// The kept bills and journal lines are brought up to date from this
+// connection's own writes; a row another writer changed (another process on
+// the same file) is caught too, and the own writes after it still are.
+void TestAccountingBooks::keptListsFollowAnotherWriter()
+{
+    Vault fresh;
+    QVERIFY(openVault(fresh));
+    const QString tenant = fresh->currentTenantId();
+    const ExpenseBill bidco = makeBill(QStringLiteral("Bidco"), 1000, 160, QStringLiteral("2026-12-01"));
+    QVERIFY(fresh->saveExpenseBill(bidco, false));
+    JournalEntry capital;
+    capital.id = VaultCore::newUuid();
+    capital.memo = QStringLiteral("Owner capital");
+    JournalLine dr, cr;
+    dr.account_code = QStringLiteral("1010");
+    dr.debit = 700;
+    cr.account_code = QStringLiteral("3000");
+    cr.credit = 700;
+    capital.lines = {dr, cr};
+    const auto before = balances(*fresh);
+    QVERIFY(fresh->postJournalEntry(capital, false));
+    QCOMPARE(moved(before, balances(*fresh), "1010"), 700.0);
+    QCOMPARE(fresh->listExpenseBills(tenant, QString()).front().vendor_name, QStringLiteral("Bidco"));
+
+    {
+        SqliteProbe other(fresh->databasePath());
+        QVERIFY(other.exec(QStringLiteral("UPDATE expenses_bills SET vendor_name = 'Bidco Kenya' WHERE id = '%1';")
+                               .arg(bidco.id)));
+        QVERIFY(other.exec(QStringLiteral("DELETE FROM journal_entries WHERE id = '%1';").arg(capital.id)));
+    }
+    QCOMPARE(fresh->listExpenseBills(tenant, QString()).front().vendor_name, QStringLiteral("Bidco Kenya"));
+    QCOMPARE(moved(before, balances(*fresh), "1010"), 0.0);
+
+    // This connection's writes after that: a new bill and the journal again.
+    QVERIFY(fresh->saveExpenseBill(makeBill(QStringLiteral("Unga Ltd"), 500, 80, QStringLiteral("2026-12-09")), false));
+    capital.id = VaultCore::newUuid();
+    capital.entry_number.clear();
+    QVERIFY(fresh->postJournalEntry(capital, false));
+    const std::vector<ExpenseBill> bills = fresh->listExpenseBills(tenant, QString());
+    QCOMPARE(bills.size(), std::size_t(2));
+    QCOMPARE(bills.front().vendor_name, QStringLiteral("Unga Ltd"));
+    QCOMPARE(bills.back().vendor_name, QStringLiteral("Bidco Kenya"));
+    QCOMPARE(moved(before, balances(*fresh), "1010"), 700.0);
 }
 
 QTEST_GUILESS_MAIN(TestAccountingBooks)
