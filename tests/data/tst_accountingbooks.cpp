@@ -53,6 +53,20 @@ ExpenseBill makeBill(const QString &vendor, double subtotal, double tax, const Q
     return b;
 }
 
+// Money in on `debitCode` against owner's capital (3000).
+JournalEntry capitalEntry(const char *debitCode, double amount)
+{
+    JournalEntry e;
+    e.memo = QStringLiteral("Owner capital");
+    JournalLine dr, cr;
+    dr.account_code = QString::fromLatin1(debitCode);
+    dr.debit = amount;
+    cr.account_code = QStringLiteral("3000");
+    cr.credit = amount;
+    e.lines = {dr, cr};
+    return e;
+}
+
 QHash<QString, double> balances(VaultDatabase &vault)
 {
     QHash<QString, double> out;
@@ -466,15 +480,9 @@ void TestAccountingBooks::journalReadByPages()
     QVERIFY(openVault(fresh));
     const QString tenant = fresh->currentTenantId();
     for (int day = 1; day <= 9; ++day) {
-        JournalEntry e;
+        JournalEntry e = capitalEntry("1000", 10);
         e.entry_date = QDate(2026, 12, day).toString(Qt::ISODate);
         e.memo = QStringLiteral("Day %1").arg(day);
-        JournalLine dr, cr;
-        dr.account_code = QStringLiteral("1000");
-        dr.debit = 10;
-        cr.account_code = QStringLiteral("3000");
-        cr.credit = 10;
-        e.lines = {dr, cr};
         QVERIFY(fresh->postJournalEntry(e, false));
     }
     QCOMPARE(fresh->countJournalEntries(tenant), 9);
@@ -514,16 +522,9 @@ void TestAccountingBooks::balancesFollowJournalEditsAndDeletes()
     QVERIFY(openVault(fresh));
     const QString tenant = fresh->currentTenantId();
     const auto entry = [](const QString &id, const char *debit, double amount) {
-        JournalEntry e;
+        JournalEntry e = capitalEntry(debit, amount);
         e.id = id;
         e.entry_number = QStringLiteral("JRN-") + id.right(4);
-        e.memo = QStringLiteral("Owner capital");
-        JournalLine dr, cr;
-        dr.account_code = QString::fromLatin1(debit);
-        dr.debit = amount;
-        cr.account_code = QStringLiteral("3000");
-        cr.credit = amount;
-        e.lines = {dr, cr};
         return e;
     };
     const auto before = balances(*fresh);
@@ -618,15 +619,8 @@ void TestAccountingBooks::keptListsFollowAnotherWriter()
     const QString tenant = fresh->currentTenantId();
     const ExpenseBill bidco = makeBill(QStringLiteral("Bidco"), 1000, 160, QStringLiteral("2026-12-01"));
     QVERIFY(fresh->saveExpenseBill(bidco, false));
-    JournalEntry capital;
+    JournalEntry capital = capitalEntry("1010", 700);
     capital.id = VaultCore::newUuid();
-    capital.memo = QStringLiteral("Owner capital");
-    JournalLine dr, cr;
-    dr.account_code = QStringLiteral("1010");
-    dr.debit = 700;
-    cr.account_code = QStringLiteral("3000");
-    cr.credit = 700;
-    capital.lines = {dr, cr};
     const auto before = balances(*fresh);
     QVERIFY(fresh->postJournalEntry(capital, false));
     QCOMPARE(moved(before, balances(*fresh), "1010"), 700.0);
