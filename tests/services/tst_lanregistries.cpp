@@ -249,6 +249,28 @@ private slots:
         QCOMPARE(v->readSecureValue(QStringLiteral("edge_service_queue_acme"), absent), absent);
     }
 
+    // The move is part of the operation that makes it: an operation that
+    // fails leaves the stored list where it was, and the next one moves it.
+    void queueMoveRollsBackWithItsOperation()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        ServiceQueueTicket t;
+        t.id = VaultCore::newUuid();
+        t.ticket_number = QStringLiteral("A-007");
+        const QString key = tenantEdgeKey(v, kEdgeQueueKey);
+        QVERIFY(v->writeSecureValue(key, QString::fromUtf8(QJsonDocument(toJsonArray({t})).toJson())));
+        QVERIFY(!setQueueTicketStatus(v, QStringLiteral("no-such-ticket"), QStringLiteral("completed"), {}));
+        QVERIFY(v->readSecureValue(key).contains(t.id));
+        // Moved once only: one ticket, not one per attempt.
+        QVERIFY(setQueueTicketStatus(v, t.id, QStringLiteral("completed"), {}));
+        const std::vector<ServiceQueueTicket> queue = loadServiceQueue(v);
+        QCOMPARE(queue.size(), std::size_t(1));
+        QCOMPARE(queue.front().ticket_number, QStringLiteral("A-007"));
+        QCOMPARE(queue.front().status, QStringLiteral("completed"));
+        QVERIFY(v->readSecureValue(key).isEmpty());
+    }
+
     // A poller sees every change, its own writes and another connection's.
     void queuePollFollowsChanges()
     {
