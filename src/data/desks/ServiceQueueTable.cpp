@@ -58,9 +58,14 @@ qint64 ServiceQueueTable::dataVersion()
     return q->next() ? q->int64(0) : -1;
 }
 
-void ServiceQueueTable::noteWrite(WriteScope &scope)
+bool ServiceQueueTable::written(WriteScope &scope, SqlStatement &write)
 {
+    if (!write.exec()) {
+        scope.fail();
+        return false;
+    }
     scope.afterCommit([] { ++g_revision; });
+    return true;
 }
 
 bool ServiceQueueTable::prepare()
@@ -182,12 +187,7 @@ bool ServiceQueueTable::insert(WriteScope &scope, const QString &tenantId, const
     q->bind(1, ticket.id).bind(2, tenantId).bind(3, ticket.ticket_number).bind(4, ticket.department);
     q->bind(5, sealedName).bind(6, ticket.service_point).bind(7, ticket.status).bind(8, ticket.created_at);
     q->bind(9, ticket.called_at);
-    if (!q->exec()) {
-        scope.fail();
-        return false;
-    }
-    noteWrite(scope);
-    return true;
+    return written(scope, *q);
 }
 
 bool ServiceQueueTable::updateFirst(WriteScope &scope, const QString &tenantId, const QString &ticketId,
@@ -210,12 +210,7 @@ bool ServiceQueueTable::updateFirst(WriteScope &scope, const QString &tenantId, 
         "END, called_at = CASE WHEN ? = '' THEN called_at ELSE ? END WHERE row_no = ?;"));
     u->bind(1, status).bind(2, servicePoint).bind(3, servicePoint).bind(4, calledAt).bind(5, calledAt);
     u->bind(6, row);
-    if (!u->exec()) {
-        scope.fail();
-        return false;
-    }
-    noteWrite(scope);
-    return true;
+    return written(scope, *u);
 }
 
 bool ServiceQueueTable::promoteCalling(WriteScope &scope, const QString &tenantId, const QString &servicePoint)
@@ -223,12 +218,7 @@ bool ServiceQueueTable::promoteCalling(WriteScope &scope, const QString &tenantI
     CachedStatement u = prepared(QStringLiteral("UPDATE service_queue_tickets SET status = 'serving' WHERE "
                                                 "tenant_id = ? AND status = 'calling' AND service_point = ?;"));
     u->bind(1, tenantId).bind(2, servicePoint);
-    if (!u->exec()) {
-        scope.fail();
-        return false;
-    }
-    noteWrite(scope);
-    return true;
+    return written(scope, *u);
 }
 
 std::vector<std::pair<qint64, QString>> ServiceQueueTable::waiting(const QString &tenantId)
@@ -249,12 +239,7 @@ bool ServiceQueueTable::setCalled(WriteScope &scope, qint64 row, const QString &
     CachedStatement u = prepared(QStringLiteral(
         "UPDATE service_queue_tickets SET status = 'calling', service_point = ?, called_at = ? WHERE row_no = ?;"));
     u->bind(1, servicePoint).bind(2, calledAt).bind(3, row);
-    if (!u->exec()) {
-        scope.fail();
-        return false;
-    }
-    noteWrite(scope);
-    return true;
+    return written(scope, *u);
 }
 
 ServiceQueueTicket ServiceQueueTable::byRow(qint64 row)
@@ -272,12 +257,7 @@ bool ServiceQueueTable::clearFinished(WriteScope &scope, const QString &tenantId
     CachedStatement d = prepared(QStringLiteral("DELETE FROM service_queue_tickets WHERE tenant_id = ? AND "
                                                 "status NOT IN ('waiting', 'calling', 'serving');"));
     d->bind(1, tenantId);
-    if (!d->exec()) {
-        scope.fail();
-        return false;
-    }
-    noteWrite(scope);
-    return true;
+    return written(scope, *d);
 }
 
 } // namespace solvanta

@@ -67,7 +67,9 @@ private:
     bool adoptStoredLists(WriteScope &scope);
     std::vector<ServiceQueueTicket> select(const QString &tenantId, bool activeOnly);
     ServiceQueueTicket readRow(SqlStatement &row) const;
-    void noteWrite(WriteScope &scope);
+    // Runs the write in the scope (failing it when refused) and, once the
+    // scope commits, moves the revision.
+    bool written(WriteScope &scope, SqlStatement &write);
 };
 
 } // namespace solvanta
