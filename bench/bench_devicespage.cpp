@@ -12,12 +12,14 @@
 #include "services/lan/LanDevices.h"
 #include "services/lan/LanEdgeRegistry.h"
 #include "services/lan/LanQueue.h"
+#include "vault/SqlHelpers.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutexLocker>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -30,8 +32,16 @@ VaultDatabase *vault() { return g_shop->vault.get(); }
 // The registries this bench fills; put back as they were afterwards.
 QStringList edgeKeys()
 {
-    return {tenantEdgeKey(vault(), kEdgeQueueKey), tenantEdgeKey(vault(), kEdgeCapturesKey), QLatin1String(kEdgeIotSensorsKey),
-            QLatin1String(kEdgeCamerasKey)};
+    return {tenantEdgeKey(vault(), kEdgeCapturesKey), QLatin1String(kEdgeIotSensorsKey), QLatin1String(kEdgeCamerasKey)};
+}
+
+// The queue's rows past the last one the shop held before this bench.
+qint64 lastQueueRow()
+{
+    loadServiceQueue(vault()); // creates the queue's table when the shop has none yet
+    QMutexLocker lock(&vault()->mutex());
+    SqlStatement q(vault()->connection(), "SELECT COALESCE(MAX(row_no), 0) FROM service_queue_tickets;");
+    return q.next() ? q.int64(0) : 0;
 }
 
 void fillShopFloor()
@@ -46,7 +56,10 @@ void fillShopFloor()
         t.created_at = QStringLiteral("2026-03-14T09:00:00");
         tickets.append(t.toJson());
     }
+    // Stored the way earlier versions kept the queue: the first use below
+    // moves it into the queue's table.
     saveEdgeArray(vault(), tenantEdgeKey(vault(), kEdgeQueueKey), tickets);
+    loadServiceQueue(vault());
     for (int i = 0; i < 30; ++i)
         appendCapture(vault(), buildCaptureEvent(vault(), QStringLiteral("plate"), QStringLiteral("KDA %1P").arg(100 + i), {},
                                                  {}, QStringLiteral("Gate")));
@@ -107,6 +120,27 @@ void BM_DevicesPageRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_DevicesPageRefresh)->Unit(benchmark::kMillisecond);
 
+// The same after a sensor reading and a new ticket: the IoT table and the
+// ticket list are laid out again, the rest is left as it is.
+void BM_DevicesPageRefreshAfterChange(benchmark::State &state)
+{
+    DevicesEcosystemPage page(vault(), nullptr, nullptr, nullptr);
+    page.resize(1440, 900);
+    page.show();
+    QApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ingestIotReading(vault(), QStringLiteral("SENSOR-%1").arg(i++ % 500), {}, {}, {}, 5, 2, 8,
+                         QStringLiteral("127.0.0.1"), false);
+        issueQueueTicket(vault(), QStringLiteral("Cashier"), QString());
+        state.ResumeTiming();
+        page.refresh();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DevicesPageRefreshAfterChange)->Unit(benchmark::kMillisecond);
+
 void BM_IotReading(benchmark::State &state)
 {
     int i = 0;
@@ -159,9 +193,16 @@ int main(int argc, char **argv)
     g_shop = &shop;
     QHash<QString, QString> before;
     for (const QString &key : edgeKeys()) before.insert(key, shop.vault->readSecureValue(key));
+    const qint64 queueRowsBefore = lastQueueRow();
     fillShopFloor();
     benchmark::RunSpecifiedBenchmarks();
     for (auto it = before.cbegin(); it != before.cend(); ++it) shop.vault->writeSecureValue(it.key(), it.value());
+    {
+        QMutexLocker lock(&shop.vault->mutex());
+        SqlStatement drop(shop.vault->connection(), "DELETE FROM service_queue_tickets WHERE row_no > ?;");
+        drop.bind(1, queueRowsBefore);
+        drop.exec();
+    }
     benchmark::Shutdown();
     g_shop = nullptr;
     return 0;

@@ -439,6 +439,10 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_serials_folded ON product_serials(tenant_id, LOWER(serial_number));",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_type_date ON documents(tenant_id, doc_type, created_at);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_customer ON documents(tenant_id, customer_id, created_at);",
+    // The balances sum the bills by their accounts and payment method: read
+    // from this index alone, already in that order, not row by row.
+    "CREATE INDEX IF NOT EXISTS idx_exp_posting ON expenses_bills(tenant_id, expense_account_code, "
+    "paid_from_account_code, payment_method, status, total_amount, tax_amount, amount_paid, id);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
     // The few receipts for money paid into customers' wallets, which the
     // figures take out of revenue.

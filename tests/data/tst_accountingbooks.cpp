@@ -53,6 +53,20 @@ ExpenseBill makeBill(const QString &vendor, double subtotal, double tax, const Q
     return b;
 }
 
+// Money in on `debitCode` against owner's capital (3000).
+JournalEntry capitalEntry(const char *debitCode, double amount)
+{
+    JournalEntry e;
+    e.memo = QStringLiteral("Owner capital");
+    JournalLine dr, cr;
+    dr.account_code = QString::fromLatin1(debitCode);
+    dr.debit = amount;
+    cr.account_code = QStringLiteral("3000");
+    cr.credit = amount;
+    e.lines = {dr, cr};
+    return e;
+}
+
 QHash<QString, double> balances(VaultDatabase &vault)
 {
     QHash<QString, double> out;
@@ -103,6 +117,7 @@ private slots:
     void stampsMoveWithTheirTables();
     void balancesFollowJournalEditsAndDeletes();
     void keptBillListFollowsEachChange();
+    void keptListsFollowAnotherWriter();
 };
 
 // 5,800 paid 1,000 from the cash drawer and 4,800 from the bank: each part
@@ -465,15 +480,9 @@ void TestAccountingBooks::journalReadByPages()
     QVERIFY(openVault(fresh));
     const QString tenant = fresh->currentTenantId();
     for (int day = 1; day <= 9; ++day) {
-        JournalEntry e;
+        JournalEntry e = capitalEntry("1000", 10);
         e.entry_date = QDate(2026, 12, day).toString(Qt::ISODate);
         e.memo = QStringLiteral("Day %1").arg(day);
-        JournalLine dr, cr;
-        dr.account_code = QStringLiteral("1000");
-        dr.debit = 10;
-        cr.account_code = QStringLiteral("3000");
-        cr.credit = 10;
-        e.lines = {dr, cr};
         QVERIFY(fresh->postJournalEntry(e, false));
     }
     QCOMPARE(fresh->countJournalEntries(tenant), 9);
@@ -513,16 +522,9 @@ void TestAccountingBooks::balancesFollowJournalEditsAndDeletes()
     QVERIFY(openVault(fresh));
     const QString tenant = fresh->currentTenantId();
     const auto entry = [](const QString &id, const char *debit, double amount) {
-        JournalEntry e;
+        JournalEntry e = capitalEntry(debit, amount);
         e.id = id;
         e.entry_number = QStringLiteral("JRN-") + id.right(4);
-        e.memo = QStringLiteral("Owner capital");
-        JournalLine dr, cr;
-        dr.account_code = QString::fromLatin1(debit);
-        dr.debit = amount;
-        cr.account_code = QStringLiteral("3000");
-        cr.credit = amount;
-        e.lines = {dr, cr};
         return e;
     };
     const auto before = balances(*fresh);
@@ -605,6 +607,44 @@ void TestAccountingBooks::keptBillListFollowsEachChange()
     const std::vector<ExpenseBill> now = fresh->listExpenseBills(tenant, QString());
     QCOMPARE(now.size(), std::size_t(3));
     QCOMPARE(now.front().vendor_name, QStringLiteral("Brookside"));
+}
+
+// The kept bills and journal lines are brought up to date from this
+// connection's own writes; a row another writer changed (another process on
+// the same file) is caught too, and the own writes after it still are.
+void TestAccountingBooks::keptListsFollowAnotherWriter()
+{
+    Vault fresh;
+    QVERIFY(openVault(fresh));
+    const QString tenant = fresh->currentTenantId();
+    const ExpenseBill bidco = makeBill(QStringLiteral("Bidco"), 1000, 160, QStringLiteral("2026-12-01"));
+    QVERIFY(fresh->saveExpenseBill(bidco, false));
+    JournalEntry capital = capitalEntry("1010", 700);
+    capital.id = VaultCore::newUuid();
+    const auto before = balances(*fresh);
+    QVERIFY(fresh->postJournalEntry(capital, false));
+    QCOMPARE(moved(before, balances(*fresh), "1010"), 700.0);
+    QCOMPARE(fresh->listExpenseBills(tenant, QString()).front().vendor_name, QStringLiteral("Bidco"));
+
+    {
+        SqliteProbe other(fresh->databasePath());
+        QVERIFY(other.exec(QStringLiteral("UPDATE expenses_bills SET vendor_name = 'Bidco Kenya' WHERE id = '%1';")
+                               .arg(bidco.id)));
+        QVERIFY(other.exec(QStringLiteral("DELETE FROM journal_entries WHERE id = '%1';").arg(capital.id)));
+    }
+    QCOMPARE(fresh->listExpenseBills(tenant, QString()).front().vendor_name, QStringLiteral("Bidco Kenya"));
+    QCOMPARE(moved(before, balances(*fresh), "1010"), 0.0);
+
+    // This connection's writes after that: a new bill and the journal again.
+    QVERIFY(fresh->saveExpenseBill(makeBill(QStringLiteral("Unga Ltd"), 500, 80, QStringLiteral("2026-12-09")), false));
+    capital.id = VaultCore::newUuid();
+    capital.entry_number.clear();
+    QVERIFY(fresh->postJournalEntry(capital, false));
+    const std::vector<ExpenseBill> bills = fresh->listExpenseBills(tenant, QString());
+    QCOMPARE(bills.size(), std::size_t(2));
+    QCOMPARE(bills.front().vendor_name, QStringLiteral("Unga Ltd"));
+    QCOMPARE(bills.back().vendor_name, QStringLiteral("Bidco Kenya"));
+    QCOMPARE(moved(before, balances(*fresh), "1010"), 700.0);
 }
 
 QTEST_GUILESS_MAIN(TestAccountingBooks)

@@ -303,6 +303,39 @@ private slots:
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("IotAlerts"))->text(), QStringLiteral("1 Active Alert(s)"));
     }
 
+    // A refresh that reads the same rows leaves a table and its row widgets
+    // as they are; a changed camera or a new reading shows at the next one.
+    void tablesFollowTheirRows()
+    {
+        Desk d;
+        QVERIFY(d.opened);
+        EdgeCameraRecord cam;
+        cam.id = VaultCore::newUuid();
+        cam.name = QStringLiteral("Gate Cam");
+        cam.url = QStringLiteral("http://127.0.0.1:9/snap.jpg");
+        upsertCamera(d.vault(), cam);
+        ingestIotReading(d.vault(), QStringLiteral("F1"), QString(), QString(), QString(), 4, 2, 8,
+                         QStringLiteral("127.0.0.1"), true);
+        auto *page = d.open();
+        QVERIFY(page);
+        auto *cameras = page->findChild<QTableWidget *>(QStringLiteral("CamerasTable"));
+        auto *sensors = page->findChild<QTableWidget *>(QStringLiteral("IotTable"));
+        QPointer<QWidget> actions = cameras->cellWidget(0, 5);
+        QVERIFY(actions);
+        page->refresh();
+        QCOMPARE(cameras->cellWidget(0, 5), actions.data());
+        QCOMPARE(sensors->item(0, 3)->text(), QStringLiteral("4.00 °C"));
+
+        cam.last_plate = QStringLiteral("KDA 123P");
+        upsertCamera(d.vault(), cam);
+        ingestIotReading(d.vault(), QStringLiteral("F1"), QString(), QString(), QString(), 9.5, 2, 8,
+                         QStringLiteral("127.0.0.1"), false);
+        page->refresh();
+        QCOMPARE(cameras->item(0, 4)->text(), QStringLiteral("KDA 123P"));
+        QCOMPARE(sensors->item(0, 3)->text(), QStringLiteral("9.50 °C"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("IotAlerts"))->text(), QStringLiteral("1 Active Alert(s)"));
+    }
+
     void hiddenTabMovesToFirstVisible()
     {
         Desk d;

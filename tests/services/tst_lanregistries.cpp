@@ -2,6 +2,7 @@
 // parsers, sensors, terminals and cluster commits, LAN mutations, the
 // pairing identifiers and addresses, and the shop snapshot.
 #include "FreshVault.h"
+#include "../data/RawVaultFile.h"
 
 #include "data/VaultDatabase.h"
 #include "records/Documents.h"
@@ -25,6 +26,13 @@ using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
+
+QJsonArray toJsonArray(const std::vector<ServiceQueueTicket> &tickets)
+{
+    QJsonArray array;
+    for (const ServiceQueueTicket &t : tickets) array.append(t.toJson());
+    return array;
+}
 
 struct Shop {
     FreshVault<VaultDatabase> fresh;
@@ -165,6 +173,120 @@ private slots:
         QVERIFY(!setQueueTicketStatus(v, QStringLiteral("nope"), QStringLiteral("completed"), {}));
         clearCompletedQueueTickets(v);
         QCOMPARE(loadServiceQueue(v).size(), size_t(2));
+    }
+
+    // A vault from before kept each business's queue as one list in its
+    // settings. The first use moves every ticket, in order and whole, into
+    // the queue's table and drops the setting; the queue then carries on.
+    void queueMovesFromTheStoredList()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        const auto ticket = [](const QString &number, const QString &status, const QString &point,
+                               const QString &name) {
+            ServiceQueueTicket t;
+            t.id = VaultCore::newUuid();
+            t.ticket_number = number;
+            t.department = QStringLiteral("General Service");
+            t.customer_name = name;
+            t.service_point = point;
+            t.status = status;
+            t.created_at = QStringLiteral("2026-03-14T09:0%1:00").arg(number.right(1));
+            if (!point.isEmpty()) t.called_at = QStringLiteral("2026-03-14T10:00:00");
+            return t;
+        };
+        const std::vector<ServiceQueueTicket> acme = {
+            ticket(QStringLiteral("S-001"), QStringLiteral("completed"), QStringLiteral("Counter 1"), {}),
+            ticket(QStringLiteral("S-002"), QStringLiteral("calling"), QStringLiteral("Counter 2"),
+                   QStringLiteral("Zawadi Njeri")),
+            ticket(QStringLiteral("S-003"), QStringLiteral("waiting"), {}, QStringLiteral("O'Brien \"Kim\"")),
+            ticket(QStringLiteral("S-004"), QStringLiteral("waiting"), {}, {})};
+        const std::vector<ServiceQueueTicket> other = {
+            ticket(QStringLiteral("A-001"), QStringLiteral("waiting"), {}, QStringLiteral("Other customer"))};
+        QJsonArray acmeList = toJsonArray(acme);
+        acmeList.insert(1, QJsonObject{{QStringLiteral("ticket_number"), QStringLiteral("no id")}});
+        QVERIFY(v->writeSecureValue(tenantEdgeKey(v, kEdgeQueueKey),
+                                    QString::fromUtf8(QJsonDocument(acmeList).toJson(QJsonDocument::Compact))));
+        QVERIFY(v->writeSecureValue(QStringLiteral("edge_service_queue_other"),
+                                    QString::fromUtf8(QJsonDocument(toJsonArray(other)).toJson())));
+
+        QCOMPARE(loadServiceQueue(v), acme);
+        const QString absent = QStringLiteral("(absent)");
+        QCOMPARE(v->readSecureValue(QStringLiteral("edge_service_queue_acme"), absent), absent);
+        // Every business's list moved at once, each to its own business.
+        QCOMPARE(v->readSecureValue(QStringLiteral("edge_service_queue_other"), absent), absent);
+        shop.use(QStringLiteral("other"));
+        QCOMPARE(loadServiceQueue(v), other);
+        shop.use(QStringLiteral("acme"));
+        // The names are not stored in the clear.
+        RawVaultFile raw(shop.fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+        const QStringList names =
+            raw.rows(QStringLiteral("SELECT customer_name_enc FROM service_queue_tickets WHERE customer_name_enc <> '';"));
+        QCOMPARE(names.size(), 3);
+        for (const QString &name : names) QVERIFY2(name.startsWith(QLatin1String("ENC1:")), qPrintable(name));
+
+        // The moved queue carries on: the next ticket comes last, a call
+        // promotes Counter 2's ticket and calls the oldest waiting one.
+        const ServiceQueueTicket next = issueQueueTicket(v, QStringLiteral("General Service"), {});
+        ServiceQueueTicket called;
+        QVERIFY(callNextQueueTicket(v, QStringLiteral("Counter 2"), {}, &called));
+        QCOMPARE(called.id, acme[2].id);
+        QCOMPARE(called.customer_name, acme[2].customer_name);
+        const std::vector<ServiceQueueTicket> after = loadServiceQueue(v);
+        QCOMPARE(after.size(), size_t(5));
+        QCOMPARE(after[1].status, QStringLiteral("serving"));
+        QCOMPARE(after[2].status, QStringLiteral("calling"));
+        QCOMPARE(after.back().id, next.id);
+        const QJsonObject q = serviceQueueJson(v);
+        QCOMPARE(q.value(QStringLiteral("waiting_count")).toInt(), 2);
+        QCOMPARE(q.value(QStringLiteral("waiting")).toArray().first().toObject().value(QStringLiteral("id")).toString(),
+                 acme[3].id);
+
+        // A list stored again later (a copied setting) is taken over the same way.
+        QVERIFY(v->writeSecureValue(tenantEdgeKey(v, kEdgeQueueKey),
+                                    QString::fromUtf8(QJsonDocument(toJsonArray(other)).toJson())));
+        QCOMPARE(loadServiceQueue(v).back(), other.front());
+        QCOMPARE(v->readSecureValue(QStringLiteral("edge_service_queue_acme"), absent), absent);
+    }
+
+    // The move is part of the operation that makes it: an operation that
+    // fails leaves the stored list where it was, and the next one moves it.
+    void queueMoveRollsBackWithItsOperation()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        ServiceQueueTicket t;
+        t.id = VaultCore::newUuid();
+        t.ticket_number = QStringLiteral("A-007");
+        const QString key = tenantEdgeKey(v, kEdgeQueueKey);
+        QVERIFY(v->writeSecureValue(key, QString::fromUtf8(QJsonDocument(toJsonArray({t})).toJson())));
+        QVERIFY(!setQueueTicketStatus(v, QStringLiteral("no-such-ticket"), QStringLiteral("completed"), {}));
+        QVERIFY(v->readSecureValue(key).contains(t.id));
+        // Moved once only: one ticket, not one per attempt.
+        QVERIFY(setQueueTicketStatus(v, t.id, QStringLiteral("completed"), {}));
+        const std::vector<ServiceQueueTicket> queue = loadServiceQueue(v);
+        QCOMPARE(queue.size(), std::size_t(1));
+        QCOMPARE(queue.front().ticket_number, QStringLiteral("A-007"));
+        QCOMPARE(queue.front().status, QStringLiteral("completed"));
+        QVERIFY(v->readSecureValue(key).isEmpty());
+    }
+
+    // A poller sees every change, its own writes and another connection's.
+    void queuePollFollowsChanges()
+    {
+        Shop shop;
+        VaultDatabase *v = shop.vault();
+        QVERIFY(pollServiceQueue(v).empty());
+        const ServiceQueueTicket a = issueQueueTicket(v, QStringLiteral("General"), QStringLiteral("Amani"));
+        QCOMPARE(pollServiceQueue(v).size(), size_t(1));
+        QVERIFY(setQueueTicketStatus(v, a.id, QStringLiteral("completed"), {}));
+        QCOMPARE(pollServiceQueue(v).front().status, QStringLiteral("completed"));
+        RawVaultFile raw(shop.fresh.path(QString::fromLatin1(kVaultDatabaseFileName)));
+        QVERIFY(raw.exec(QStringLiteral("UPDATE service_queue_tickets SET status = 'waiting';")));
+        QCOMPARE(pollServiceQueue(v).front().status, QStringLiteral("waiting"));
+        QCOMPARE(pollServiceQueue(v).front().customer_name, QStringLiteral("Amani"));
+        shop.use(QStringLiteral("other"));
+        QVERIFY(pollServiceQueue(v).empty());
     }
 
     void queueBelongsToItsBusiness()

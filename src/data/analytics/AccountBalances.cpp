@@ -36,7 +36,7 @@ BusinessFigures::BusinessFigures(const DataContext &ctx, Catalogue &catalogue,
                                  Payroll &payroll, TillRegisters &tillRegisters)
     : m_core(ctx.core), m_tables(ctx.tables), m_store(ctx.collections), m_catalogue(catalogue),
       m_chartOfAccounts(chartOfAccounts), m_documentPayments(documentPayments), m_payroll(payroll),
-      m_tillRegisters(tillRegisters)
+      m_tillRegisters(tillRegisters), m_journalWritten(ctx.core, "journal_entries", "solvanta_written_journals")
 {
 }
 
@@ -315,8 +315,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     };
     // Bills with payments on record or a set-off mark are posted one by one;
     // every other bill posts the same way from its figures alone, so those
-    // are summed by their accounts and method in one aggregate read. The
-    // sums over every row of a table read it in its own order ("NOT
+    // are summed by their accounts and method in one aggregate read, from
+    // the bills' posting index alone (in the order of the grouping). The
+    // other sums over every row of a table read it in its own order ("NOT
     // INDEXED"): quicker than a lookup per row through the tenant's index.
     std::vector<Bill> bills;
     struct BillGroup {
@@ -338,8 +339,8 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
             if (v.next()) supplierOpenings = v.real(0);
             ReadQuery b(m_tables.reads, "SELECT status, expense_account_code, paid_from_account_code, "
                            "payment_method, tax_amount, total_amount, amount_paid, id FROM expenses_bills "
-                           "WHERE tenant_id = ?1 AND status <> 'void' AND (id IN (SELECT bill_id FROM "
-                           "bill_payments WHERE tenant_id = ?1) OR id IN (SELECT value FROM json_each(?2)));");
+                           "WHERE tenant_id = ?1 AND status <> 'void' AND id IN (SELECT bill_id FROM "
+                           "bill_payments WHERE tenant_id = ?1 UNION SELECT value FROM json_each(?2));");
             b.bind(1, tenantId).bind(2, offsetIdList);
             while (b.next())
                 bills.push_back(
@@ -353,7 +354,7 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                         "TOTAL(CASE WHEN total_amount - paid > 0.001 THEN total_amount - paid END) "
                         "FROM (SELECT expense_account_code, paid_from_account_code, payment_method, tax_amount, "
                         "total_amount, CASE WHEN status = 'paid' THEN total_amount "
-                        "ELSE MIN(total_amount, MAX(amount_paid, 0)) END AS paid FROM expenses_bills NOT INDEXED "
+                        "ELSE MIN(total_amount, MAX(amount_paid, 0)) END AS paid FROM expenses_bills "
                         "WHERE tenant_id = ?1 AND status <> 'void' AND id NOT IN (SELECT bill_id FROM "
                         "bill_payments WHERE tenant_id = ?1) AND id NOT IN (SELECT value FROM json_each(?2))) "
                         "GROUP BY expense_account_code, paid_from_account_code, payment_method;");

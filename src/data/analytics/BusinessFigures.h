@@ -23,6 +23,7 @@
 #include "data/staff/Payroll.h"
 #include "data/stock/Catalogue.h"
 #include "data/store/DataContext.h"
+#include "data/tables/ChangedRows.h"
 #include "data/tables/JournalsTable.h"
 #include "data/tables/TableVersions.h"
 #include "records/BusinessFigures.h"
@@ -114,6 +115,9 @@ private:
     DocumentPayments &m_documentPayments;
     Payroll &m_payroll;
     TillRegisters &m_tillRegisters;
+    // The journal entries this connection wrote since m_journalCache was last
+    // brought up to date: only those are opened again.
+    ChangedRows m_journalWritten;
 };
 
 } // namespace solvanta

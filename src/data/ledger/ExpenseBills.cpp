@@ -14,7 +14,8 @@
 namespace solvanta {
 
 ExpenseBills::ExpenseBills(const DataContext &ctx, JournalPort &journalPort)
-    : m_core(ctx.core), m_tables(ctx.tables), m_journalPort(journalPort), m_payments(ctx.core)
+    : m_core(ctx.core), m_tables(ctx.tables), m_journalPort(journalPort), m_payments(ctx.core),
+      m_written(ctx.core, "expenses_bills", "solvanta_written_bills")
 {
 }
 
@@ -37,16 +38,16 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
     if (!stamp.valid) return m_tables.expenseBills.list(tenantId, QString());
     if (stamp == m_cache.stamp && m_cache.tenantId == tenantId) return m_cache.rows;
     // On the same connection, with no other writer since, the kept list is
-    // brought up to date by reading only the rows whose stored text changed:
-    // a new bill does not open every other bill's notes again.
+    // brought up to date by reading only the rows written since: a new bill
+    // does not open every other bill's notes again.
     const bool sameWriter = m_cache.tenantId == tenantId && m_cache.stamp.valid &&
                             m_cache.stamp.generation == stamp.generation &&
                             m_cache.stamp.dataVersion == stamp.dataVersion;
     if (!sameWriter || !updateKeptList(tenantId)) {
+        // The log starts with the read, under the same lock: no write can
+        // come between them.
+        m_written.restart();
         m_cache.rows = m_tables.expenseBills.list(tenantId, QString());
-        m_cache.signatures.clear();
-        for (auto &[id, text] : m_tables.expenseBills.rowSignatures(tenantId))
-            m_cache.signatures.insert(id, text);
     }
     m_cache.tenantId = tenantId;
     m_cache.stamp = stamp;
@@ -55,37 +56,42 @@ std::vector<ExpenseBill> ExpenseBills::listExpenseBills(const QString &tenantId,
 
 bool ExpenseBills::updateKeptList(const QString &tenantId)
 {
-    QHash<QString, QString> signatures;
-    const std::vector<std::pair<QString, QString>> stored = m_tables.expenseBills.rowSignatures(tenantId);
-    signatures.reserve(int(stored.size()));
-    for (const auto &[id, text] : stored)
-        signatures.insert(id, text);
+    const std::optional<QStringList> written = m_written.take();
+    if (!written) return false;
+    // Most of the table rewritten (an import, a restore): one read of it all
+    // is quicker than a lookup per row.
+    if (written->size() > 64 && std::size_t(written->size()) * 4 > m_cache.rows.size()) return false;
     // The kept rows stay in their order; what changed or is new is read and
     // put in its place by date, so a new bill does not sort the whole list.
     const auto newerFirst = [](const ExpenseBill &a, const ExpenseBill &b) {
         if (a.expense_date != b.expense_date) return a.expense_date > b.expense_date;
         return a.updated_at > b.updated_at;
     };
+    const QSet<QString> changed(written->cbegin(), written->cend());
     std::vector<ExpenseBill> kept;
     std::vector<QString> reread;
-    kept.reserve(stored.size());
-    QSet<QString> seen;
-    seen.reserve(int(m_cache.rows.size()));
+    kept.reserve(m_cache.rows.size() + std::size_t(written->size()));
+    QSet<QString> listed;
+    // Rows read again keep, among equals, the order they had (the changed
+    // ones as listed, the new ones as written, which is the table's order).
     for (ExpenseBill &b : m_cache.rows) {
-        seen.insert(b.id);
-        const auto now = signatures.constFind(b.id);
-        if (now == signatures.constEnd()) continue; // deleted
-        if (*now == m_cache.signatures.value(b.id)) kept.push_back(std::move(b));
-        else reread.push_back(b.id);
+        if (!changed.contains(b.id)) {
+            kept.push_back(std::move(b));
+            continue;
+        }
+        reread.push_back(b.id);
+        listed.insert(b.id);
     }
-    for (const auto &[id, text] : stored)
-        if (!seen.contains(id)) reread.push_back(id);
-    // Most of the table rewritten (an import, a restore): one read of it all
-    // is quicker than a lookup per row.
-    if (reread.size() > 64 && reread.size() * 4 > stored.size()) return false;
-    std::vector<ExpenseBill> fresh(reread.size());
-    for (std::size_t i = 0; i < reread.size(); ++i)
-        if (!m_tables.expenseBills.findRow(tenantId, reread[i], &fresh[i])) return false;
+    for (const QString &id : *written)
+        if (!listed.contains(id)) reread.push_back(id);
+    // A written id that is not the tenant's any more was deleted (or is
+    // another business's record): it is simply not listed.
+    std::vector<ExpenseBill> fresh;
+    fresh.reserve(reread.size());
+    for (const QString &id : reread) {
+        ExpenseBill b;
+        if (m_tables.expenseBills.findRow(tenantId, id, &b)) fresh.push_back(std::move(b));
+    }
     std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
     std::vector<ExpenseBill> rows;
     rows.reserve(kept.size() + fresh.size());
@@ -94,7 +100,6 @@ bool ExpenseBills::updateKeptList(const QString &tenantId)
                std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()), std::back_inserter(rows),
                newerFirst);
     m_cache.rows = std::move(rows);
-    m_cache.signatures = std::move(signatures);
     return true;
 }
 

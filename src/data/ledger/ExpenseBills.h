@@ -7,6 +7,7 @@
 #include "data/ports/JournalPort.h"
 #include "data/store/DataContext.h"
 #include "data/tables/BillPaymentsTable.h"
+#include "data/tables/ChangedRows.h"
 #include "data/tables/TableVersions.h"
 #include "records/Accounting.h"
 #include "vault/VaultCore.h"
@@ -59,17 +60,18 @@ private:
     // The tenant's whole list, kept while the table's change stamp holds:
     // the accounting page and the figures read it on every refresh, and each
     // read opens every record's sealed notes. When the stamp moves, only the
-    // rows whose stored text changed are read again.
+    // rows this connection wrote since (as its log of written ids tells) are
+    // read again.
     struct ListCache {
         QString tenantId;
         TableStamp stamp;
         std::vector<ExpenseBill> rows;
-        QHash<QString, QString> signatures; // by id, as rowSignatures() gives them
     };
-    // Brings the kept rows in line with the table; false when a changed row
-    // could not be read (the caller reads the list whole).
+    // Brings the kept rows in line with the table; false when it cannot be
+    // told which rows changed (the caller reads the list whole).
     bool updateKeptList(const QString &tenantId);
     ListCache m_cache;
+    ChangedRows m_written;
 };
 
 } // namespace solvanta

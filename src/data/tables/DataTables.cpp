@@ -1,5 +1,7 @@
 #include "data/tables/DataTables.h"
 
+#include "data/desks/ServiceQueueTable.h"
+
 #include <cstring>
 
 namespace solvanta {
@@ -33,6 +35,7 @@ std::vector<std::pair<QString, QString>> DataTables::sealedColumns()
     add(FeedbackTable::sealedColumns());
     add(sealedColumnsOf<StaffMember>());
     add({{PayrollTable::tableName(), QLatin1String(PayrollTable::kPayloadColumn)}});
+    add({{QLatin1String(ServiceQueueTable::kTable), QLatin1String(ServiceQueueTable::kSealedColumn)}});
     return out;
 }
 

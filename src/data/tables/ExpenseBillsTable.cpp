@@ -2,10 +2,7 @@
 
 #include "data/store/SequenceNumbers.h"
 
-#include <QHashFunctions>
 #include <QMutexLocker>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -25,46 +22,6 @@ std::vector<ExpenseBill> ExpenseBillsTable::list(const QString &tenantId, const 
     if (!type.isEmpty()) q.bind(2, type);
     while (q.next())
         out.push_back(readRow(q));
-    return out;
-}
-
-std::vector<std::pair<QString, QString>> ExpenseBillsTable::rowSignatures(const QString &tenantId)
-{
-    // Every row is read: the table in its own order is quicker than through
-    // the tenant's index.
-    static const QString sql = selectSql().trimmed() + QStringLiteral(" NOT INDEXED WHERE tenant_id = ?;");
-    std::vector<std::pair<QString, QString>> out;
-    QMutexLocker lock(&mutex());
-    if (!connection()) return out;
-    CachedStatement q = prepared(sql);
-    q->bind(1, tenantId);
-    // Each column's stored bytes (a number's exact bits), with its type and
-    // length, hashed to 64 bits: nothing is converted to text on the way.
-    QByteArray bytes;
-    while (q->next()) {
-        sqlite3_stmt *row = q->handle();
-        bytes.clear();
-        const int columns = sqlite3_column_count(row);
-        for (int c = 1; c < columns; ++c) {
-            const int type = sqlite3_column_type(row, c);
-            bytes.append(char(type));
-            if (type == SQLITE_INTEGER) {
-                const qint64 v = sqlite3_column_int64(row, c);
-                bytes.append(reinterpret_cast<const char *>(&v), sizeof v);
-            } else if (type == SQLITE_FLOAT) {
-                const double v = sqlite3_column_double(row, c);
-                bytes.append(reinterpret_cast<const char *>(&v), sizeof v);
-            } else if (type != SQLITE_NULL) {
-                const char *data = static_cast<const char *>(sqlite3_column_blob(row, c));
-                const int size = sqlite3_column_bytes(row, c);
-                bytes.append(reinterpret_cast<const char *>(&size), sizeof size);
-                if (size > 0) bytes.append(data, size);
-            }
-        }
-        const quint64 digest[2] = {quint64(qHashBits(bytes.constData(), size_t(bytes.size()), 0)),
-                                   quint64(qHashBits(bytes.constData(), size_t(bytes.size()), 0x9E3779B97F4A7C15ULL))};
-        out.emplace_back(q->text(0), QString::fromLatin1(reinterpret_cast<const char *>(digest), sizeof digest));
-    }
     return out;
 }
 

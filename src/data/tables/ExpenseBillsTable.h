@@ -46,10 +46,6 @@ public:
     // The tenant's records of one kind (both kinds when `recordType` is
     // empty), newest expense_date first, then the most recently saved.
     std::vector<ExpenseBill> list(const QString &tenantId, const QString &recordType);
-    // One text per stored row of the tenant, by id, that any write of the
-    // row changes (every column as stored, nothing opened): what a kept list
-    // compares to read again only the rows that changed.
-    std::vector<std::pair<QString, QString>> rowSignatures(const QString &tenantId);
     // Highest sequence among the tenant's references of `stem`
     // ("EXP-202612"); 0 when there is none or it could not be read.
     qint64 highestReference(const QString &tenantId, const QString &stem);

@@ -68,6 +68,7 @@ std::vector<JournalLine> JournalsTable::allLinesReusing(const QString &tenantId,
             entry = std::move(*known);
         } else {
             entry.sealed = sealed;
+            entry.number = q.text(1);
             const QJsonDocument doc = QJsonDocument::fromJson(open(sealed, sealContext(id)).toUtf8());
             for (const QJsonValue &v : doc.array())
                 entry.lines.push_back(JournalLine::fromJson(v.toObject()));
@@ -77,6 +78,28 @@ std::vector<JournalLine> JournalsTable::allLinesReusing(const QString &tenantId,
     }
     opened = std::move(kept);
     return lines;
+}
+
+QHash<QString, JournalsTable::OpenedLines> JournalsTable::openEntries(const QString &tenantId, const QStringList &ids)
+{
+    QHash<QString, OpenedLines> out;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return out;
+    CachedStatement q = prepared(
+        QStringLiteral("SELECT entry_number, lines_enc FROM journal_entries WHERE tenant_id = ? AND id = ?;"));
+    for (const QString &id : ids) {
+        q->reset();
+        q->bind(1, tenantId).bind(2, id);
+        if (!q->next()) continue;
+        OpenedLines entry;
+        entry.number = q->text(0);
+        entry.sealed = q->text(1);
+        const QJsonDocument doc = QJsonDocument::fromJson(open(entry.sealed, sealContext(id)).toUtf8());
+        for (const QJsonValue &v : doc.array())
+            entry.lines.push_back(JournalLine::fromJson(v.toObject()));
+        out.insert(id, std::move(entry));
+    }
+    return out;
 }
 
 std::vector<JournalLine> JournalsTable::linesDated(const QString &tenantId, const QString &datePrefix,

@@ -51,6 +51,7 @@ public:
     struct OpenedLines {
         QString sealed;
         std::vector<JournalLine> lines;
+        QString number; // the entry's number
     };
     // The lines of every entry of the tenant, opening only the entries whose
     // sealed text differs from the one `opened` holds for their id (any write
@@ -58,6 +59,9 @@ public:
     // left holding exactly the entries read.
     std::vector<JournalLine> allLinesReusing(const QString &tenantId, QHash<QString, OpenedLines> &opened,
                                              QSet<QString> *entryNumbers);
+    // The opened lines of each of these entries of the tenant, by id; an id
+    // that is no entry of the tenant is not in the result.
+    QHash<QString, OpenedLines> openEntries(const QString &tenantId, const QStringList &ids);
     // Highest sequence among the tenant's entry numbers of the series
     // `prefix` ("JRN"); 0 when there is none or it could not be read.
     qint64 highestNumber(const QString &tenantId, const QString &prefix);

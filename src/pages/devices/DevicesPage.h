@@ -120,6 +120,14 @@ private:
     QStringList m_addresses;
     qint64 m_addressesReadAt = -1;
     QString m_qrLink; // the link the QR code shows
+    // What each table shows now (and whether with its write buttons): a
+    // refresh that reads the same rows leaves the table and its widgets be.
+    std::vector<CaptureEventRecord> m_shownCaptures;
+    std::vector<EdgeCameraRecord> m_shownCameras;
+    std::vector<IotSensorRecord> m_shownSensors;
+    int m_shownCamerasLevel = -1;
+    int m_shownSensorsLevel = -1;
+    bool m_capturesShown = false;
 
     // capture
     QLabel *m_companionQrLabel = nullptr;

@@ -240,7 +240,10 @@ void DevicesEcosystemPage::refreshCaptureTab()
     } else {
         m_companionQrLabel->setPixmap(QPixmap());
     }
-    const std::vector<CaptureEventRecord> captures = loadRecentCaptures(m_vault);
+    std::vector<CaptureEventRecord> captures = loadRecentCaptures(m_vault);
+    if (m_capturesShown && captures == m_shownCaptures) return;
+    m_capturesShown = true;
+    m_shownCaptures = captures;
     m_capturesTable->setRowCount(int(captures.size()));
     for (int r = 0; r < int(captures.size()); ++r) {
         const CaptureEventRecord &c = captures[size_t(r)];
@@ -328,6 +331,9 @@ void DevicesEcosystemPage::refreshCamerasTab()
                                        lanScopedKey(m_vault->monitorPairingToken(), LanKeyScope::Device)));
     const bool full = level(CamerasTab) == 2;
     const std::vector<EdgeCameraRecord> cameras = loadCameras(m_vault);
+    if (m_shownCamerasLevel == int(full) && cameras == m_shownCameras) return;
+    m_shownCamerasLevel = int(full);
+    m_shownCameras = cameras;
     m_camerasTable->setRowCount(int(cameras.size()));
     for (int r = 0; r < int(cameras.size()); ++r) {
         const EdgeCameraRecord &c = cameras[size_t(r)];
@@ -539,6 +545,9 @@ void DevicesEcosystemPage::refreshIotTab()
                                      lanScopedKey(m_vault->monitorPairingToken(), LanKeyScope::Device)));
     const bool full = level(IotTab) == 2;
     const std::vector<IotSensorRecord> sensors = loadIotSensors(m_vault);
+    if (m_shownSensorsLevel == int(full) && sensors == m_shownSensors) return;
+    m_shownSensorsLevel = int(full);
+    m_shownSensors = sensors;
     m_iotTable->setRowCount(int(sensors.size()));
     int alerts = 0;
     for (int r = 0; r < int(sensors.size()); ++r) {

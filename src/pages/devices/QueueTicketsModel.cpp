@@ -21,6 +21,9 @@ bool isServing(const QString &status)
 
 void QueueTicketsModel::setTickets(std::vector<ServiceQueueTicket> tickets, bool canComplete)
 {
+    // A poll of an unchanged queue keeps the view as it is (selection,
+    // scroll position), and thousands of rows are not laid out again.
+    if (canComplete == m_canComplete && tickets == m_tickets) return;
     beginResetModel();
     m_tickets = std::move(tickets);
     m_canComplete = canComplete;

@@ -47,12 +47,18 @@ IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, cons
 {
     std::unique_ptr<WriteScope> scope;
     if (vault && vault->isOpen()) scope = std::make_unique<WriteScope>(*vault);
-    std::vector<IotSensorRecord> list = loadIotSensors(vault);
+    // Only the sensor read changes: the others stay as stored, not read
+    // into records and written back one by one (hundreds per reading).
+    QJsonArray list = loadIotSensorsJson(vault);
     const QString id = deviceId.trimmed();
     IotSensorRecord result;
     bool found = false;
-    for (IotSensorRecord &s : list) {
-        if (id.isEmpty() || s.device_id.compare(id, Qt::CaseInsensitive) != 0) continue;
+    const QString deviceKey = QStringLiteral("device_id");
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (list.at(i).toObject().value(deviceKey).toString().isEmpty()) list.removeAt(i);
+    for (qsizetype i = 0; i < list.size() && !id.isEmpty(); ++i) {
+        if (list.at(i).toObject().value(deviceKey).toString().compare(id, Qt::CaseInsensitive) != 0) continue;
+        IotSensorRecord s = IotSensorRecord::fromJson(list.at(i).toObject());
         if (!name.trimmed().isEmpty()) s.name = name.trimmed();
         if (!sensorType.trimmed().isEmpty()) s.sensor_type = sensorType.trimmed();
         if (!unit.trimmed().isEmpty()) s.unit = unit.trimmed();
@@ -76,6 +82,7 @@ IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, cons
             s.alert_message = QStringLiteral("Normal");
         }
         result = s;
+        list.replace(i, s.toJson());
         found = true;
         break;
     }
@@ -95,10 +102,10 @@ IotSensorRecord ingestIotReading(VaultCore *vault, const QString &deviceId, cons
         s.last_seen = edgeTimestamp(vault);
         s.alert_active = value < minThreshold || value > maxThreshold;
         s.alert_message = s.alert_active ? QStringLiteral("Threshold Exceeded") : QStringLiteral("Normal");
-        list.push_back(s);
+        list.append(s.toJson());
         result = s;
     }
-    if (scope && scope->began() && saveEdgeArray(*scope, QLatin1String(kEdgeIotSensorsKey), toArray(list)))
+    if (scope && scope->began() && saveEdgeArray(*scope, QLatin1String(kEdgeIotSensorsKey), list))
         scope->commit();
     return result;
 }

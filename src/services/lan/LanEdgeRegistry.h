@@ -1,13 +1,13 @@
 // The edge registries: the small lists the LAN host keeps about the shop
-// floor (terminals, the cluster commit log, the service queue, captures,
-// sensors, cameras), each one JSON array in the vault's encrypted settings,
+// floor (terminals, the cluster commit log, captures, sensors, cameras), each
+// one JSON array in the vault's encrypted settings,
 // read whole and written whole.
 //
 // A change is always one read and one write inside one WriteScope: the scope
 // holds the vault lock and an immediate transaction, so two changes can never
 // interleave, in this process or another, and a change that fails half way
 // leaves the list as it was. The lists of one business (terminals, commits,
-// queue, captures) carry its tenant id in their key, so a terminal approved
+// captures) carry its tenant id in their key, so a terminal approved
 // for one business never reaches another's lists.
 #pragma once
 
@@ -23,6 +23,8 @@ class WriteScope;
 inline constexpr char kEdgeTerminalsKey[] = "edge_lan_terminals";
 inline constexpr char kEdgeCommitLogKey[] = "edge_cluster_commit_log";
 inline constexpr char kEdgeClusterSeqKey[] = "edge_cluster_seq";
+// The queue's list as earlier versions stored it; the queue now has a table of
+// its own, which takes such a list over the first time it is used.
 inline constexpr char kEdgeQueueKey[] = "edge_service_queue";
 inline constexpr char kEdgeCapturesKey[] = "edge_recent_captures";
 inline constexpr char kEdgeIotSensorsKey[] = "edge_iot_sensors";

@@ -1,5 +1,6 @@
 #include "services/lan/LanQueue.h"
 
+#include "data/desks/ServiceQueueTable.h"
 #include "services/lan/LanEdgeRegistry.h"
 #include "vault/VaultCore.h"
 #include "vault/WriteScope.h"
@@ -11,19 +12,6 @@ namespace solvanta {
 
 namespace {
 
-QString queueKey(VaultCore *vault)
-{
-    return tenantEdgeKey(vault, kEdgeQueueKey);
-}
-
-QJsonArray toArray(const std::vector<ServiceQueueTicket> &tickets)
-{
-    QJsonArray array;
-    for (const ServiceQueueTicket &t : tickets)
-        array.append(t.toJson());
-    return array;
-}
-
 bool isServing(const QString &status)
 {
     return status == QLatin1String("calling") || status == QLatin1String("serving");
@@ -33,41 +21,41 @@ bool isServing(const QString &status)
 
 std::vector<ServiceQueueTicket> pollServiceQueue(VaultCore *vault)
 {
-    struct Parsed {
+    struct Polled {
         VaultCore *vault = nullptr;
         quint64 epoch = 0;
-        QString key;
-        QString text;
+        QString tenant;
+        qint64 dataVersion = -1;
+        quint64 revision = 0;
         std::vector<ServiceQueueTicket> tickets;
     };
-    static Parsed last;
+    static Polled last;
     if (!vault || !vault->isOpen()) return {};
-    const QString key = queueKey(vault);
-    const QString text = vault->readCachedSecureValue(key);
-    if (last.vault != vault || last.epoch != vault->keyEpoch() || last.key != key || last.text != text) {
-        last.tickets.clear();
-        const QJsonDocument doc = QJsonDocument::fromJson(text.trimmed().toUtf8());
-        for (const QJsonValue &v : doc.array()) {
-            ServiceQueueTicket t = ServiceQueueTicket::fromJson(v.toObject());
-            if (!t.id.isEmpty()) last.tickets.push_back(std::move(t));
-        }
+    ServiceQueueTable table(*vault);
+    if (!table.prepare()) return {};
+    const QString tenant = vault->currentTenantId();
+    // The queue's own writes bump the revision; another connection's commit
+    // moves the data version. Either one, and the list is read again.
+    const qint64 dataVersion = table.dataVersion();
+    const quint64 revision = ServiceQueueTable::revision();
+    if (dataVersion < 0 || last.vault != vault || last.epoch != vault->keyEpoch() || last.tenant != tenant ||
+        last.dataVersion != dataVersion || last.revision != revision) {
+        last.tickets = table.list(tenant);
         last.vault = vault;
         last.epoch = vault->keyEpoch();
-        last.key = key;
-        last.text = text;
+        last.tenant = tenant;
+        last.dataVersion = dataVersion;
+        last.revision = revision;
     }
     return last.tickets;
 }
 
 std::vector<ServiceQueueTicket> loadServiceQueue(VaultCore *vault)
 {
-    std::vector<ServiceQueueTicket> out;
-    const QJsonArray array = loadEdgeArray(vault, queueKey(vault));
-    for (const QJsonValue &v : array) {
-        ServiceQueueTicket t = ServiceQueueTicket::fromJson(v.toObject());
-        if (!t.id.isEmpty()) out.push_back(std::move(t));
-    }
-    return out;
+    if (!vault || !vault->isOpen()) return {};
+    ServiceQueueTable table(*vault);
+    if (!table.prepare()) return {};
+    return table.list(vault->currentTenantId());
 }
 
 QString queueTicketLetter(const QString &department)
@@ -99,17 +87,17 @@ ServiceQueueTicket issueQueueTicket(VaultCore *vault, const QString &department,
     }
     WriteScope scope(*vault);
     if (!scope.began()) return ticket;
-    std::vector<ServiceQueueTicket> queue = loadServiceQueue(vault);
+    ServiceQueueTable table(*vault);
+    if (!table.prepare(scope)) return ticket;
+    const QString tenant = vault->currentTenantId();
     const QString counterKey = QStringLiteral("edge_queue_seq_%1_%2_%3")
-                                   .arg(vault->clock().today().toString(QStringLiteral("yyyyMMdd")), letter,
-                                        vault->currentTenantId());
+                                   .arg(vault->clock().today().toString(QStringLiteral("yyyyMMdd")), letter, tenant);
     bool parsed = false;
     const qint64 last = vault->readSecureValue(counterKey, QStringLiteral("0")).trimmed().toLongLong(&parsed);
     number = (parsed && last >= 0 && last < 2147483647LL) ? int(last) + 1 : 1;
     ticket.ticket_number = QStringLiteral("%1-%2").arg(letter).arg(number, 3, 10, QLatin1Char('0'));
-    queue.push_back(ticket);
     if (!scope.writeSetting(counterKey, QString::number(number))) return ticket;
-    if (!saveEdgeArray(scope, queueKey(vault), toArray(queue))) return ticket;
+    if (!table.insert(scope, tenant, ticket)) return ticket;
     const bool committed = scope.commit();
     if (ok) *ok = committed;
     return ticket;
@@ -121,26 +109,26 @@ bool callNextQueueTicket(VaultCore *vault, const QString &servicePoint, const QS
     if (!vault || !vault->isOpen()) return false;
     WriteScope scope(*vault);
     if (!scope.began()) return false;
-    std::vector<ServiceQueueTicket> queue = loadServiceQueue(vault);
-    if (queue.empty()) return false;
+    ServiceQueueTable table(*vault);
+    if (!table.prepare(scope)) return false;
+    const QString tenant = vault->currentTenantId();
     const QString point =
         servicePoint.trimmed().isEmpty() ? QStringLiteral("Counter 1") : servicePoint.trimmed();
-    for (ServiceQueueTicket &t : queue)
-        if (t.status == QLatin1String("calling") && t.service_point == point)
-            t.status = QStringLiteral("serving");
     const bool any = department.trimmed().isEmpty() || department == QLatin1String("All");
-    for (ServiceQueueTicket &t : queue) {
-        if (t.status != QLatin1String("waiting")) continue;
-        if (!any && t.department.compare(department, Qt::CaseInsensitive) != 0) continue;
-        t.status = QStringLiteral("calling");
-        t.service_point = point;
-        t.called_at = edgeTimestamp(vault);
-        const ServiceQueueTicket copy = t;
-        if (!saveEdgeArray(scope, queueKey(vault), toArray(queue)) || !scope.commit()) return false;
-        if (called) *called = copy;
-        return true;
+    qint64 row = -1;
+    for (const auto &[rowNo, ticketDepartment] : table.waiting(tenant)) {
+        if (!any && ticketDepartment.compare(department, Qt::CaseInsensitive) != 0) continue;
+        row = rowNo;
+        break;
     }
-    return false;
+    // Nothing to call changes nothing: the point's current ticket stays "calling".
+    if (row < 0) return false;
+    if (!table.promoteCalling(scope, tenant, point)) return false;
+    if (!table.setCalled(scope, row, point, edgeTimestamp(vault))) return false;
+    const ServiceQueueTicket copy = table.byRow(row);
+    if (!scope.commit()) return false;
+    if (called) *called = copy;
+    return true;
 }
 
 bool setQueueTicketStatus(VaultCore *vault, const QString &ticketId, const QString &status,
@@ -149,15 +137,14 @@ bool setQueueTicketStatus(VaultCore *vault, const QString &ticketId, const QStri
     if (!vault || !vault->isOpen()) return false;
     WriteScope scope(*vault);
     if (!scope.began()) return false;
-    std::vector<ServiceQueueTicket> queue = loadServiceQueue(vault);
-    for (ServiceQueueTicket &t : queue) {
-        if (t.id != ticketId) continue;
-        t.status = status;
-        if (!servicePoint.trimmed().isEmpty()) t.service_point = servicePoint.trimmed();
-        if (isServing(status)) t.called_at = edgeTimestamp(vault);
-        return saveEdgeArray(scope, queueKey(vault), toArray(queue)) && scope.commit();
-    }
-    return false;
+    ServiceQueueTable table(*vault);
+    if (!table.prepare(scope)) return false;
+    bool found = false;
+    const QString calledAt = isServing(status) ? edgeTimestamp(vault) : QString();
+    if (!table.updateFirst(scope, vault->currentTenantId(), ticketId, status, servicePoint.trimmed(), calledAt,
+                           &found))
+        return false;
+    return scope.commit();
 }
 
 void clearCompletedQueueTickets(VaultCore *vault)
@@ -165,17 +152,21 @@ void clearCompletedQueueTickets(VaultCore *vault)
     if (!vault || !vault->isOpen()) return;
     WriteScope scope(*vault);
     if (!scope.began()) return;
-    std::vector<ServiceQueueTicket> kept;
-    for (const ServiceQueueTicket &t : loadServiceQueue(vault))
-        if (t.status == QLatin1String("waiting") || isServing(t.status)) kept.push_back(t);
-    if (saveEdgeArray(scope, queueKey(vault), toArray(kept))) scope.commit();
+    ServiceQueueTable table(*vault);
+    if (!table.prepare(scope)) return;
+    if (table.clearFinished(scope, vault->currentTenantId())) scope.commit();
 }
 
 QJsonObject serviceQueueJson(VaultCore *vault)
 {
     QJsonArray serving;
     QJsonArray waiting;
-    for (const ServiceQueueTicket &t : loadServiceQueue(vault)) {
+    std::vector<ServiceQueueTicket> active;
+    if (vault && vault->isOpen()) {
+        ServiceQueueTable table(*vault);
+        if (table.prepare()) active = table.listActive(vault->currentTenantId());
+    }
+    for (const ServiceQueueTicket &t : active) {
         if (isServing(t.status)) {
             serving.append(t.toJson());
         } else if (t.status == QLatin1String("waiting")) {

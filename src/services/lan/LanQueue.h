@@ -1,7 +1,7 @@
 // The customer service queue of the current business: tickets issued at a
 // kiosk or a counter, called to a service point, shown on the queue TV.
-// Every change is one read-modify-write of the list (and the day's counter)
-// in one WriteScope.
+// The tickets are rows of their own table (ServiceQueueTable); every change
+// writes only the rows it changes (and the day's counter) in one WriteScope.
 #pragma once
 
 #include "services/lan/LanRecords.h"
@@ -14,10 +14,10 @@ namespace solvanta {
 class VaultCore;
 
 std::vector<ServiceQueueTicket> loadServiceQueue(VaultCore *vault);
-// The same list for the screens that poll it (queue TV, the queue desk): the
-// stored text is read through the vault's cache and parsed again only when
-// it changed, so a poll of an unchanged queue of thousands costs next to
-// nothing. GUI thread only.
+// The same list for the screens that poll it (queue TV, the queue desk): read
+// again only after a write to the queue or another connection's commit, so a
+// poll of an unchanged queue of thousands costs next to nothing. GUI thread
+// only.
 std::vector<ServiceQueueTicket> pollServiceQueue(VaultCore *vault);
 // The ticket letter of a department ("S" for anything with "service", "bay", …).
 QString queueTicketLetter(const QString &department);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/RecordFields.h"
+#include "records/ServiceQueue.h"
 
 #include <QJsonObject>
 #include <QMetaType>
@@ -33,26 +34,6 @@ SOLVANTA_RECORD_FIELDS(LanTerminalRecord, field("terminal_id", &LanTerminalRecor
                        field("status", &LanTerminalRecord::status),
                        field("last_seen", &LanTerminalRecord::last_seen),
                        field("commits_count", &LanTerminalRecord::commits_count))
-
-struct ServiceQueueTicket {
-    SOLVANTA_RECORD(ServiceQueueTicket)
-    QString id;
-    QString ticket_number;
-    QString department = QStringLiteral("General");
-    QString customer_name;
-    QString service_point;
-    QString status = QStringLiteral("waiting");
-    QString created_at;
-    QString called_at;
-};
-SOLVANTA_RECORD_FIELDS(ServiceQueueTicket, field("id", &ServiceQueueTicket::id),
-                       field("ticket_number", &ServiceQueueTicket::ticket_number),
-                       field("department", &ServiceQueueTicket::department),
-                       field("customer_name", &ServiceQueueTicket::customer_name),
-                       field("service_point", &ServiceQueueTicket::service_point),
-                       field("status", &ServiceQueueTicket::status),
-                       field("created_at", &ServiceQueueTicket::created_at),
-                       field("called_at", &ServiceQueueTicket::called_at))
 
 struct CaptureEventRecord {
     SOLVANTA_RECORD(CaptureEventRecord)
