@@ -784,6 +784,7 @@ public:
     int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId,
                               const QStringList &serialNumbers, int warrantyMonths, bool addToStock,
                               QString *error = nullptr);
+    bool restoreProductSerial(const ProductSerial &unit, QString *error = nullptr);
     // Reorders
     std::vector<ReorderForecastRow> buildStockOutForecast(const QString &tenantId, int lookbackDays,
                                                           int coverDays);

@@ -103,9 +103,24 @@ SqlStatement &SqlStatement::bind(int index, double value)
     return *this;
 }
 
+namespace {
+thread_local quint64 t_failedSteps = 0;
+}
+
 int SqlStatement::step()
 {
-    return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
+    if (!m_stmt) {
+        ++t_failedSteps; // a statement that could not be prepared reads nothing
+        return SQLITE_MISUSE;
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ++t_failedSteps;
+    return rc;
+}
+
+quint64 SqlStatement::failedStepsOnThisThread()
+{
+    return t_failedSteps;
 }
 
 bool SqlStatement::exec()

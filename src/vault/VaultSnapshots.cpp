@@ -174,6 +174,12 @@ VaultCore::Integrity VaultCore::runIntegrityCheck(QString *detail, int *rc, bool
     return Integrity::Unreadable;
 }
 
+bool VaultCore::checkIntegrityOfFile(const QString &databasePath, QString *detail)
+{
+    int rc = SQLITE_OK;
+    return checkFile(databasePath, detail, &rc) == CheckResult::Sound;
+}
+
 bool VaultCore::checkIntegrity(QString *detail)
 {
     QMutexLocker lock(&m_mutex);

@@ -245,17 +245,31 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
 
 } // namespace
 
-bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *out, QString *error)
+namespace {
+
+bool failWith(QString *error, const QString &message)
 {
-    const auto fail = [error](const QString &message) {
-        if (error) *error = message;
-        return false;
-    };
-    if (!out) return fail(QStringLiteral("Invalid output buffer."));
-    if (!vault.isOpen()) return fail(QStringLiteral("The vault is not open."));
+    if (error) *error = message;
+    return false;
+}
+
+bool goesOn(const GoOn &goOn, const QString &stage)
+{
+    return !goOn || goOn(stage);
+}
+
+} // namespace
+
+bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error)
+{
+    if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
+    if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
 
     // One lock for all reads: every table and collection is of one moment.
     QMutexLocker lock(&vault.mutex());
+    // A list operation that cannot read returns a shorter list, not an
+    // error: a step that failed anywhere in these reads fails the backup.
+    const quint64 faultsBefore = SqlStatement::failedStepsOnThisThread();
     const QString tenant = vault.currentTenantId();
     QJsonObject root;
     root.insert(QStringLiteral("version"), QLatin1String(kFormatVersion));
@@ -265,59 +279,99 @@ bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *o
     root.insert(QStringLiteral("tenant_id"), tenant);
     root.insert(QStringLiteral("currency"), vault.loadTenantProfile().base_currency);
 
-    putRows(root, kCategories, vault.listInventoryCategories(tenant));
-    putRows(root, kInventory, vault.listInventoryItems(tenant, false));
-    putRows(root, kSerials, vault.listProductSerials(tenant, QString(), QString()));
-    putRows(root, kDocuments, vault.listDocuments(tenant, QString()));
-    putRows(root, kCustomers, vault.listCustomers(tenant));
-    putRows(root, kRoles, vault.listRoles(tenant));
-    putRows(root, kStaff, vault.listStaffMembers(tenant));
-    putRows(root, kLedger, vault.listLedgerAccounts(tenant, false));
-    putRows(root, kVendors, vault.listVendors(tenant));
-    putRows(root, kExpenses, vault.listExpenseBills(tenant, QString()));
-    putRows(root, kJournals, vault.listJournalEntries(tenant));
-    putRows(root, kDepartments, vault.listDepartments(tenant));
-    putRows(root, kPositions, vault.listStaffPositions(tenant));
-    putRows(root, kAttendances, vault.listAttendances(tenant));
-    putRows(root, kTasks, vault.listStaffTasks(tenant));
-    putRows(root, kLeave, vault.listLeaveRequests(tenant));
-    putRows(root, kPayroll, vault.listPayrollPayments(tenant));
-    putRows(root, kZReports, vault.listZReports(tenant));
-    putRows(root, kCampaigns, vault.listPromotionCampaigns(tenant));
-    putRows(root, kFeedback, vault.listCustomerFeedback(tenant));
+    int rows = 0;
+    const auto put = [&](const TableForm &form, const auto &list) {
+        rows += int(list.size());
+        putRows(root, form, list);
+    };
+    put(kCategories, vault.listInventoryCategories(tenant));
+    put(kInventory, vault.listInventoryItems(tenant, false));
+    put(kSerials, vault.listProductSerials(tenant, QString(), QString()));
+    put(kDocuments, vault.listDocuments(tenant, QString()));
+    put(kCustomers, vault.listCustomers(tenant));
+    put(kRoles, vault.listRoles(tenant));
+    put(kStaff, vault.listStaffMembers(tenant));
+    put(kLedger, vault.listLedgerAccounts(tenant, false));
+    put(kVendors, vault.listVendors(tenant));
+    put(kExpenses, vault.listExpenseBills(tenant, QString()));
+    put(kJournals, vault.listJournalEntries(tenant));
+    put(kDepartments, vault.listDepartments(tenant));
+    put(kPositions, vault.listStaffPositions(tenant));
+    put(kAttendances, vault.listAttendances(tenant));
+    put(kTasks, vault.listStaffTasks(tenant));
+    put(kLeave, vault.listLeaveRequests(tenant));
+    put(kPayroll, vault.listPayrollPayments(tenant));
+    put(kZReports, vault.listZReports(tenant));
+    put(kCampaigns, vault.listPromotionCampaigns(tenant));
+    put(kFeedback, vault.listCustomerFeedback(tenant));
 
     for (const char *prefix : kCollectionPrefixes) {
         QString text;
         if (!vault.tryReadSecureValue(QLatin1String(prefix) + tenant, &text))
-            return fail(QStringLiteral("The stored %1 could not be read; no backup was written.")
-                            .arg(QLatin1String(prefix).chopped(1)));
+            return failWith(error, QStringLiteral("The stored %1 could not be read; no backup was written.")
+                                       .arg(QLatin1String(prefix).chopped(1)));
         root.insert(QLatin1String(prefix) + QStringLiteral("raw"), text);
     }
     // The lists read an empty vector when the vault could not be read.
-    if (!vault.isOpen()) return fail(QStringLiteral("The vault is not open."));
+    if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
+    if (SqlStatement::failedStepsOnThisThread() != faultsBefore)
+        return failWith(error, QStringLiteral("The vault could not be read in full; no backup was written."));
     lock.unlock();
+    out->root = std::move(root);
+    out->vault = &vault;
+    out->rows = rows;
+    return true;
+}
 
-    QByteArray sealed = sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), passphrase, vault);
-    if (sealed.isEmpty()) return fail(QLatin1String(kSealFailed));
+bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByteArray *out, QString *error,
+                const GoOn &goOn)
+{
+    if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
+    if (!snapshot.vault) return failWith(error, QStringLiteral("The vault is not open."));
+    if (!goesOn(goOn, QStringLiteral("Writing the backup document..."))) return failWith(error, QLatin1String(kCancelled));
+    const QByteArray json = QJsonDocument(snapshot.root).toJson(QJsonDocument::Compact);
+    if (!goesOn(goOn, QStringLiteral("Compressing and sealing the backup..."))) return failWith(error, QLatin1String(kCancelled));
+    QByteArray sealed = sealDocument(json, passphrase, *snapshot.vault);
+    if (sealed.isEmpty()) return failWith(error, QLatin1String(kSealFailed));
     *out = std::move(sealed);
+    return true;
+}
+
+bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *out, QString *error)
+{
+    if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
+    BackupSnapshot snapshot;
+    return snapshotBackup(vault, &snapshot, error) && sealBackup(snapshot, passphrase, out, error);
+}
+
+bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, QJsonObject *root,
+                QString *error, const GoOn &goOn)
+{
+    if (!goesOn(goOn, QStringLiteral("Opening the sealed backup..."))) return failWith(error, QLatin1String(kCancelled));
+    QByteArray json;
+    if (!openDocument(bytes, passphrase, vault, &json, error)) return false;
+    if (!goesOn(goOn, QStringLiteral("Reading the backup document..."))) return failWith(error, QLatin1String(kCancelled));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return failWith(error,
+                        QStringLiteral("The backup holds no business data (its content is not a JSON object)."));
+    if (!goesOn(goOn, QStringLiteral("Restoring the records..."))) return failWith(error, QLatin1String(kCancelled));
+    if (root) *root = document.object();
     return true;
 }
 
 RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const QString &passphrase)
 {
+    QJsonObject root;
     RestoreOutcome outcome;
-    QByteArray json;
-    if (!openDocument(bytes, passphrase, vault, &json, &outcome.error)) return outcome;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        outcome.error =
-            QStringLiteral("The backup holds no business data (its content is not a JSON object).");
-        return outcome;
-    }
-    json.clear();
-    const QJsonObject root = document.object();
+    if (!openBackup(vault, bytes, passphrase, &root, &outcome.error)) return outcome;
+    return applyBackup(vault, root);
+}
 
+RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
+{
+    RestoreOutcome outcome;
     // The way back, should the restore go wrong in a way the transaction cannot undo.
     if (!vault.createRecoverySnapshot()) {
         outcome.error = QStringLiteral("A recovery snapshot could not be taken, so nothing was restored.");
@@ -330,15 +384,19 @@ RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const
     Restorer restorer(vault, scope, vault.currentTenantId(), outcome);
     if (!restoreTables(restorer, root)) return outcome;
 
-    // Serial units: in-stock units are registered again (without raising stock).
+    // Serial units with every field: a sold unit comes back sold, with its
+    // sale and warranty, so a return or a warranty claim still finds it.
     for (const QJsonValue &value : root.value(QLatin1String(kSerials.key)).toArray()) {
-        const ProductSerial unit = ProductSerial::fromJson(value.toObject());
-        if (unit.item_id.isEmpty() || unit.serial_number.isEmpty() ||
-            unit.status != QLatin1String("in_stock"))
+        ProductSerial unit = ProductSerial::fromJson(value.toObject());
+        if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) continue;
+        unit.tenant_id = restorer.tenant();
+        const QString owner = ownerOf(scope, kSerials.table, unit.id);
+        if (!owner.isEmpty() && owner != restorer.tenant()) {
+            outcome.leftAlone.append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(kSerials.label), unit.serial_number));
             continue;
+        }
         QString why;
-        if (vault.registerProductSerial(restorer.tenant(), unit.item_id, unit.variant_id,
-                                        {unit.serial_number}, unit.warranty_months, false, &why) < 0) {
+        if (!vault.restoreProductSerial(unit, &why)) {
             outcome.error = QStringLiteral("The serial unit \"%1\" could not be restored: %2")
                                 .arg(unit.serial_number, why);
             return outcome;
@@ -363,33 +421,48 @@ RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const
     return outcome;
 }
 
-RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase)
+bool readBackupFile(const QString &path, QByteArray *bytes, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        RestoreOutcome outcome;
-        outcome.error = QStringLiteral("Cannot open backup file: ") + path;
-        return outcome;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (!file.open(QIODevice::ReadOnly)) return failWith(error, QStringLiteral("Cannot open backup file: ") + path);
+    QByteArray read = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failWith(error, QStringLiteral("Cannot read backup file %1: %2").arg(path, file.errorString()));
+    if (bytes) *bytes = std::move(read);
+    return true;
+}
+
+RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase)
+{
+    QByteArray bytes;
+    RestoreOutcome outcome;
+    if (!readBackupFile(path, &bytes, &outcome.error)) return outcome;
     return importBackup(vault, bytes, passphrase);
+}
+
+bool writeBackupBytes(const QString &path, const QByteArray &bytes, QString *error, const GoOn &goOn)
+{
+    if (!goesOn(goOn, QStringLiteral("Saving the backup file..."))) return failWith(error, QLatin1String(kCancelled));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failWith(error, QStringLiteral("The backup could not be written to %1: %2").arg(path, reason));
+    }
+    // The last moment a Cancel still leaves the old file as it was.
+    if (!goesOn(goOn, QStringLiteral("Saving the backup file..."))) {
+        file.cancelWriting();
+        return failWith(error, QLatin1String(kCancelled));
+    }
+    if (!file.commit())
+        return failWith(error, QStringLiteral("The backup could not be written to %1: %2").arg(path, file.errorString()));
+    return true;
 }
 
 bool writeBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase, QString *error)
 {
     QByteArray bytes;
-    if (!exportBackup(vault, passphrase, &bytes, error)) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        if (error)
-            *error =
-                QStringLiteral("The backup could not be written to %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return exportBackup(vault, passphrase, &bytes, error) && writeBackupBytes(path, bytes, error);
 }
 
 } // namespace solvanta::backup
