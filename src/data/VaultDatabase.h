@@ -784,7 +784,6 @@ public:
     int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId,
                               const QStringList &serialNumbers, int warrantyMonths, bool addToStock,
                               QString *error = nullptr);
-    bool restoreProductSerial(const ProductSerial &unit, QString *error = nullptr);
     // Reorders
     std::vector<ReorderForecastRow> buildStockOutForecast(const QString &tenantId, int lookbackDays,
                                                           int coverDays);

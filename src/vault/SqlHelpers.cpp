@@ -1,5 +1,7 @@
 #include "vault/SqlHelpers.h"
 
+#include "vault/ReadFaults.h"
+
 #include <QDateTime>
 
 #include <sqlite3.h>
@@ -118,7 +120,7 @@ int SqlStatement::step()
     return rc;
 }
 
-quint64 SqlStatement::failedStepsOnThisThread()
+quint64 failedSqlStepsOnThisThread()
 {
     return t_failedSteps;
 }

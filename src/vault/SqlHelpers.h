@@ -55,10 +55,6 @@ public:
     bool exec();  // true when the step finished with SQLITE_DONE
     bool next();  // true while a row is available (SQLITE_ROW)
     void reset(); // rewinds for another step with the same bindings
-    // Steps on this thread that ended in an error rather than a row or the
-    // end: a reader that must not take a short list for the whole one (a
-    // backup) compares it before and after its reads.
-    static quint64 failedStepsOnThisThread();
 
     QString text(int column) const { return columnText(m_stmt, column); }
     // The column's text as its UTF-8 bytes; SQL NULL reads as empty.

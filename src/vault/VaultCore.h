@@ -160,9 +160,6 @@ public:
     bool isOpen() const;
     void checkpoint();
     bool checkIntegrity(QString *detail = nullptr);
-    // The same full check of a vault file on a connection of its own, for a
-    // worker thread: the vault's connection and lock stay free meanwhile.
-    static bool checkIntegrityOfFile(const QString &databasePath, QString *detail = nullptr);
 
     // The open runs SQLite's quick check; the full integrity check then runs
     // on a read-only connection of its own in a worker thread while the

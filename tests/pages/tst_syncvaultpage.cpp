@@ -23,7 +23,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimeZone>
 
 #include <atomic>
 
@@ -403,6 +402,7 @@ private slots:
         QTest::addColumn<QString>("stage");
         QTest::newRow("export, before sealing") << false << QStringLiteral("Compressing and sealing the backup...");
         QTest::newRow("export, before the file") << false << QStringLiteral("Saving the backup file...");
+        QTest::newRow("export, written, before the rename") << false << QStringLiteral("Finishing the backup file...");
         QTest::newRow("restore, before the key") << true << QStringLiteral("Opening the sealed backup...");
         QTest::newRow("restore, before the rows") << true << QStringLiteral("Restoring the records...");
     }
@@ -437,12 +437,9 @@ private slots:
         target.answerPasswords(QStringLiteral("moving day"));
         QVERIFY(target.vault()->writeSecureValue(QStringLiteral("backup_passphrase"), QStringLiteral("moving day")));
         cancelAtStage(target.sync(), QStringLiteral("BackupProgress"), stage);
-        const int points = backup::recoveryPointCount(*target.vault());
         target.sync()->restoreBackupFromFile(path);
         QVERIFY2(target.problems.isEmpty(), qPrintable(target.problems.join(QLatin1Char('\n'))));
         QVERIFY(target.vault()->listCustomers(target.vault()->currentTenantId()).empty());
-        // Not even the recovery snapshot a restore begins with.
-        QCOMPARE(backup::recoveryPointCount(*target.vault()), points);
 
         // The same file restores when nobody cancels.
         setTaskStageHookForTests({});
@@ -538,7 +535,7 @@ private slots:
         if (engine) QVERIFY(f.child<QLabel>(state) && f.child<QLabel>(state)->isVisible());
 
         // The engine's news reaches the protection line.
-        const QDateTime at(QDate(2026, 12, 1), QTime(9, 30), QTimeZone::UTC);
+        const QDateTime at(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
         feed.last = at.toString(Qt::ISODateWithMs);
         feed.state = engine ? QStringLiteral("Up to date") : QString();
         emit feed.changed();

@@ -480,15 +480,16 @@ private slots:
         QVERIFY(failures > 0);
     }
 
-    void aCancelledExportOrRestoreLeavesNothing_data()
+    void aCancelledExportKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("stage");
         QTest::newRow("before the document") << QStringLiteral("Writing the backup document...");
         QTest::newRow("before sealing") << QStringLiteral("Compressing and sealing the backup...");
         QTest::newRow("before the file") << QStringLiteral("Saving the backup file...");
+        QTest::newRow("written, before the rename") << QStringLiteral("Finishing the backup file...");
     }
 
-    void aCancelledExportOrRestoreLeavesNothing()
+    void aCancelledExportKeepsTheOldFile()
     {
         QFETCH(QString, stage);
         FreshVault<VaultDatabase> fresh;

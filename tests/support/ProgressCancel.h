@@ -22,8 +22,11 @@ inline void cancelAtStage(QWidget *host, const QString &dialogName, const QStrin
         QMetaObject::invokeMethod(
             qApp,
             [guard, dialogName] {
-                auto *dialog = guard ? guard->findChild<QProgressDialog *>(dialogName) : nullptr;
-                QVERIFY2(dialog && dialog->isVisible(), "the progress dialog is not up while the work runs");
+                QProgressDialog *dialog = nullptr;
+                if (guard) // an earlier run's dialog may wait, hidden, for its deletion
+                    for (QProgressDialog *d : guard->findChildren<QProgressDialog *>(dialogName))
+                        if (d->isVisible()) dialog = d;
+                QVERIFY2(dialog, "the progress dialog is not up while the work runs");
                 auto *cancel = dialog->findChild<QPushButton *>();
                 QVERIFY(cancel);
                 QTest::mouseClick(cancel, Qt::LeftButton);

@@ -124,12 +124,6 @@ int VaultDatabase::registerProductSerial(const QString &tenantId, const QString 
                                                            warrantyMonths, addToStock, error);
 }
 
-bool VaultDatabase::restoreProductSerial(const ProductSerial &unit, QString *error)
-{
-    if (!m_domains->gate.allows(guards::stock, error)) return false;
-    return m_domains->productSerials.restoreProductSerial(unit, error);
-}
-
 std::vector<ReorderForecastRow> VaultDatabase::buildStockOutForecast(const QString &tenantId,
                                                                      int lookbackDays, int coverDays)
 {

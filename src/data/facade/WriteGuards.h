@@ -119,7 +119,6 @@ inline constexpr WriteGuard business{"settings.business", "Your current role has
     X(saveInventoryItemKeepingStock, catalogue, false)               \
     X(importInventoryItems, catalogue, false)                        \
     X(registerProductSerial, stock, 0)                               \
-    X(restoreProductSerial, stock, false)                            \
     X(saveProductKitBundle, catalogue, false)                        \
     X(setItemBinLocation, catalogue, false)                          \
     X(setItemBinLocations, stock, false)                             \

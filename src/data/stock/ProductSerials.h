@@ -30,11 +30,6 @@ public:
     int registerProductSerial(const QString &tenantId, const QString &itemId, const QString &variantId,
                               const QStringList &serialNumbers, int warrantyMonths, bool addToStock,
                               QString *error = nullptr);
-    // A unit as a backup holds it, every field kept (a sold unit stays sold,
-    // with its sale, customer and warranty), inserted or updated by its id;
-    // stock is not touched. A unit whose number the business already tracks
-    // under another record is left as it is (true, nothing written).
-    bool restoreProductSerial(const ProductSerial &unit, QString *error = nullptr);
 
 private:
     VaultCore &m_core;

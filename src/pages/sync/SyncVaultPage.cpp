@@ -13,6 +13,7 @@
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
+#include "vault/IntegrityCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -849,7 +850,7 @@ void SyncVaultPage::verifyVaultIntegrity()
     const QString path = m_vault->databasePath();
     auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
     m_healthThread.reset(QThread::create([path, result] {
-        result->first = VaultCore::checkIntegrityOfFile(path, &result->second);
+        result->first = checkVaultFileIntegrity(path, &result->second);
     }));
     m_healthRunning = true;
     m_healthVerdict.clear();

@@ -12,8 +12,10 @@
 #include "records/StaffRecords.h"
 #include "records/ZReport.h"
 #include "records/access/StaffRole.h"
+#include "data/stock/SerialUnitRestore.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
+#include "vault/ReadFaults.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
@@ -269,7 +271,7 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error)
     QMutexLocker lock(&vault.mutex());
     // A list operation that cannot read returns a shorter list, not an
     // error: a step that failed anywhere in these reads fails the backup.
-    const quint64 faultsBefore = SqlStatement::failedStepsOnThisThread();
+    const quint64 faultsBefore = failedSqlStepsOnThisThread();
     const QString tenant = vault.currentTenantId();
     QJsonObject root;
     root.insert(QStringLiteral("version"), QLatin1String(kFormatVersion));
@@ -279,31 +281,26 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error)
     root.insert(QStringLiteral("tenant_id"), tenant);
     root.insert(QStringLiteral("currency"), vault.loadTenantProfile().base_currency);
 
-    int rows = 0;
-    const auto put = [&](const TableForm &form, const auto &list) {
-        rows += int(list.size());
-        putRows(root, form, list);
-    };
-    put(kCategories, vault.listInventoryCategories(tenant));
-    put(kInventory, vault.listInventoryItems(tenant, false));
-    put(kSerials, vault.listProductSerials(tenant, QString(), QString()));
-    put(kDocuments, vault.listDocuments(tenant, QString()));
-    put(kCustomers, vault.listCustomers(tenant));
-    put(kRoles, vault.listRoles(tenant));
-    put(kStaff, vault.listStaffMembers(tenant));
-    put(kLedger, vault.listLedgerAccounts(tenant, false));
-    put(kVendors, vault.listVendors(tenant));
-    put(kExpenses, vault.listExpenseBills(tenant, QString()));
-    put(kJournals, vault.listJournalEntries(tenant));
-    put(kDepartments, vault.listDepartments(tenant));
-    put(kPositions, vault.listStaffPositions(tenant));
-    put(kAttendances, vault.listAttendances(tenant));
-    put(kTasks, vault.listStaffTasks(tenant));
-    put(kLeave, vault.listLeaveRequests(tenant));
-    put(kPayroll, vault.listPayrollPayments(tenant));
-    put(kZReports, vault.listZReports(tenant));
-    put(kCampaigns, vault.listPromotionCampaigns(tenant));
-    put(kFeedback, vault.listCustomerFeedback(tenant));
+    putRows(root, kCategories, vault.listInventoryCategories(tenant));
+    putRows(root, kInventory, vault.listInventoryItems(tenant, false));
+    putRows(root, kSerials, vault.listProductSerials(tenant, QString(), QString()));
+    putRows(root, kDocuments, vault.listDocuments(tenant, QString()));
+    putRows(root, kCustomers, vault.listCustomers(tenant));
+    putRows(root, kRoles, vault.listRoles(tenant));
+    putRows(root, kStaff, vault.listStaffMembers(tenant));
+    putRows(root, kLedger, vault.listLedgerAccounts(tenant, false));
+    putRows(root, kVendors, vault.listVendors(tenant));
+    putRows(root, kExpenses, vault.listExpenseBills(tenant, QString()));
+    putRows(root, kJournals, vault.listJournalEntries(tenant));
+    putRows(root, kDepartments, vault.listDepartments(tenant));
+    putRows(root, kPositions, vault.listStaffPositions(tenant));
+    putRows(root, kAttendances, vault.listAttendances(tenant));
+    putRows(root, kTasks, vault.listStaffTasks(tenant));
+    putRows(root, kLeave, vault.listLeaveRequests(tenant));
+    putRows(root, kPayroll, vault.listPayrollPayments(tenant));
+    putRows(root, kZReports, vault.listZReports(tenant));
+    putRows(root, kCampaigns, vault.listPromotionCampaigns(tenant));
+    putRows(root, kFeedback, vault.listCustomerFeedback(tenant));
 
     for (const char *prefix : kCollectionPrefixes) {
         QString text;
@@ -314,12 +311,11 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error)
     }
     // The lists read an empty vector when the vault could not be read.
     if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
-    if (SqlStatement::failedStepsOnThisThread() != faultsBefore)
+    if (failedSqlStepsOnThisThread() != faultsBefore)
         return failWith(error, QStringLiteral("The vault could not be read in full; no backup was written."));
     lock.unlock();
     out->root = std::move(root);
     out->vault = &vault;
-    out->rows = rows;
     return true;
 }
 
@@ -396,7 +392,7 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
             continue;
         }
         QString why;
-        if (!vault.restoreProductSerial(unit, &why)) {
+        if (!restoreSerialUnit(vault, unit, &why)) {
             outcome.error = QStringLiteral("The serial unit \"%1\" could not be restored: %2")
                                 .arg(unit.serial_number, why);
             return outcome;
@@ -450,7 +446,7 @@ bool writeBackupBytes(const QString &path, const QByteArray &bytes, QString *err
         return failWith(error, QStringLiteral("The backup could not be written to %1: %2").arg(path, reason));
     }
     // The last moment a Cancel still leaves the old file as it was.
-    if (!goesOn(goOn, QStringLiteral("Saving the backup file..."))) {
+    if (!goesOn(goOn, QStringLiteral("Finishing the backup file..."))) {
         file.cancelWriting();
         return failWith(error, QLatin1String(kCancelled));
     }

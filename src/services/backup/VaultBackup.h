@@ -36,7 +36,6 @@ using GoOn = std::function<bool(const QString &stage)>;
 struct BackupSnapshot {
     QJsonObject root;
     const VaultCore *vault = nullptr;
-    int rows = 0;
 };
 bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error = nullptr);
 bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByteArray *out,
