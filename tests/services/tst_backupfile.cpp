@@ -375,7 +375,8 @@ private slots:
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shop.bkp"));
-        QVERIFY(backup::writeBackupFile(*fresh, path, QString()));
+        QString first;
+        QVERIFY2(backup::writeBackupFile(*fresh, path, QString(), &first), qPrintable(first));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray good = file.readAll();
@@ -436,7 +437,8 @@ private slots:
             QVERIFY(!restored.at(1).id.isEmpty());
         }
         // The restore moves no stock: the product's count is the file's.
-        QCOMPARE(other->listInventoryItems(other->currentTenantId(), false).at(0).stock_qty, 4.0);
+        QCOMPARE(other->listInventoryItems(other->currentTenantId(), false).at(0).stock_qty,
+                 source->listInventoryItems(source->currentTenantId(), false).at(0).stock_qty);
     }
 
     void aReadFailingDuringTheExportWritesNoFile()
