@@ -35,8 +35,8 @@ void runOnWorker(const std::function<void()> &work)
 bool TaskProgress::step(const QString &stage, qint64 done, qint64 total)
 {
     if (cancelled()) return false;
-    if (stageHook()) stageHook()(stage);
     if (m_show) m_show(stage, done, total);
+    if (stageHook()) stageHook()(stage);
     return !cancelled();
 }
 

@@ -101,7 +101,7 @@ void TestKpiBreakdownDialog::csvFieldRule()
 {
     QFETCH(QString, text);
     QFETCH(QString, field);
-    QCOMPARE(csvField(text), field);
+    QCOMPARE(breakdownCsvField(text), field);
 }
 
 void TestKpiBreakdownDialog::fileName_data()

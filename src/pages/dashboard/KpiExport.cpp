@@ -4,7 +4,7 @@
 
 namespace solvanta {
 
-QString csvField(const QString &text)
+QString breakdownCsvField(const QString &text)
 {
     QString out = text;
     out.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -25,12 +25,12 @@ QString breakdownCsv(const QStringList &headers, const std::vector<QStringList> 
 {
     QStringList header;
     for (const QString &h : headers)
-        header << csvField(h);
+        header << breakdownCsvField(h);
     QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
     for (const QStringList &row : rows) {
         QStringList cells;
         for (const QString &cell : row)
-            cells << csvField(cell.trimmed());
+            cells << breakdownCsvField(cell.trimmed());
         text += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return text;
