@@ -435,21 +435,13 @@ private slots:
         });
         QImage during;
         QDialog *studio = &d;
-        setTaskStageHookForTests([&](const QString &stage) {
-            if (stage != QLatin1String("Writing the IIF file...")) return;
-            QThread::msleep(100); // the stage's label reaches the dialog first
-            QMetaObject::invokeMethod(
-                qApp,
-                [&] {
-                    QCoreApplication::processEvents();
-                    during = studio->grab().toImage();
-                    if (auto *p = studio->findChild<QProgressDialog *>(QStringLiteral("ExportProgress"))) {
-                        QPainter painter(&during);
-                        painter.drawImage((during.width() - p->width()) / 2, (during.height() - p->height()) / 2,
-                                          p->grab().toImage());
-                    }
-                },
-                Qt::BlockingQueuedConnection);
+        solvanta::test::atStage(QStringLiteral("Writing the IIF file..."), [&] {
+            during = studio->grab().toImage();
+            if (auto *p = studio->findChild<QProgressDialog *>(QStringLiteral("ExportProgress"))) {
+                QPainter painter(&during);
+                painter.drawImage((during.width() - p->width()) / 2, (during.height() - p->height()) / 2,
+                                  p->grab().toImage());
+            }
         });
         QTest::mouseClick(buttonTitled(d, QStringLiteral("Export to QuickBooks Desktop (.IIF)...")), Qt::LeftButton);
         setTaskStageHookForTests({});

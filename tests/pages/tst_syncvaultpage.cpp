@@ -622,17 +622,9 @@ private slots:
         f.answerPasswords(QStringLiteral("pw"));
         QImage progress;
         SyncVaultPage *page = f.sync();
-        setTaskStageHookForTests([&](const QString &stage) {
-            if (stage != QLatin1String("Compressing and sealing the backup...")) return;
-            QThread::msleep(100); // the stage's label reaches the dialog first
-            QMetaObject::invokeMethod(
-                qApp,
-                [&] {
-                    QCoreApplication::processEvents();
-                    if (auto *d = page->findChild<QProgressDialog *>(QStringLiteral("BackupProgress")))
-                        progress = d->grab().toImage();
-                },
-                Qt::BlockingQueuedConnection);
+        atStage(QStringLiteral("Compressing and sealing the backup..."), [&] {
+            if (auto *d = page->findChild<QProgressDialog *>(QStringLiteral("BackupProgress")))
+                progress = d->grab().toImage();
         });
         QTest::mouseClick(f.syncButton(QStringLiteral(" Save .bkp")), Qt::LeftButton);
         setTaskStageHookForTests({});

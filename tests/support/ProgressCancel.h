@@ -1,7 +1,7 @@
-// Presses Cancel on a progress dialog of runWithProgress the moment its work
-// reaches a chosen stage: the hook runs on the work's thread and waits there
-// while the GUI thread finds the dialog and clicks its button, so the press
-// lands at that stage every run.
+// Stops the work of runWithProgress at a chosen stage: the hook runs on the
+// work's thread and waits there while the GUI thread acts (grabs the screen,
+// or finds the dialog and presses its Cancel), so it lands at that stage
+// every run.
 #pragma once
 
 #include "uikit/BackgroundTask.h"
@@ -12,26 +12,38 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
+
 namespace solvanta::test {
+
+// Runs `onGuiThread` on the GUI thread when the work reaches `stage`, the
+// work waiting on its own thread until it has run.
+inline void atStage(const QString &stage, std::function<void()> onGuiThread)
+{
+    setTaskStageHookForTests([stage, onGuiThread](const QString &now) {
+        if (now != stage) return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [onGuiThread] {
+                QCoreApplication::processEvents(); // the stage's label reaches the dialog
+                onGuiThread();
+            },
+            Qt::BlockingQueuedConnection);
+    });
+}
 
 inline void cancelAtStage(QWidget *host, const QString &dialogName, const QString &stage)
 {
     QPointer<QWidget> guard(host);
-    setTaskStageHookForTests([guard, dialogName, stage](const QString &now) {
-        if (now != stage) return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, dialogName] {
-                QProgressDialog *dialog = nullptr;
-                if (guard) // an earlier run's dialog may wait, hidden, for its deletion
-                    for (QProgressDialog *d : guard->findChildren<QProgressDialog *>(dialogName))
-                        if (d->isVisible()) dialog = d;
-                QVERIFY2(dialog, "the progress dialog is not up while the work runs");
-                auto *cancel = dialog->findChild<QPushButton *>();
-                QVERIFY(cancel);
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            },
-            Qt::BlockingQueuedConnection);
+    atStage(stage, [guard, dialogName] {
+        QProgressDialog *dialog = nullptr;
+        if (guard) // an earlier run's dialog may wait, hidden, for its deletion
+            for (QProgressDialog *d : guard->findChildren<QProgressDialog *>(dialogName))
+                if (d->isVisible()) dialog = d;
+        QVERIFY2(dialog, "the progress dialog is not up while the work runs");
+        auto *cancel = dialog->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
     });
 }
 
