@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 using namespace solvanta;
