@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace solvanta::bench {
 
@@ -28,6 +29,19 @@ public:
     }
     int runDialog(QDialog *) override { return 0; }
 };
+
+// The program's arguments with "-platform offscreen" after them, for a
+// QApplication of real widgets without a display. `qtArgc` receives the count.
+inline std::vector<char *> offscreenArguments(int argc, char **argv, int *qtArgc)
+{
+    static char platform[] = "-platform";
+    static char offscreen[] = "offscreen";
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(platform);
+    args.push_back(offscreen);
+    *qtArgc = int(args.size());
+    return args;
+}
 
 inline void typeKey(QWidget *target, Qt::Key key, const QString &text)
 {

@@ -3,14 +3,19 @@
 // each beside its floor: the same rows read with bare prepared statements and
 // the field crypto, the same JSON through zlib at level 9 and one AES-256-GCM
 // seal; for the restore, the open and inflate and parse, then the rows written
-// in one transaction by bare statements.
+// in one transaction by bare statements. And the till during a quiet
+// (scheduled, Z-report, exit) backup: the longest a sale waits while the
+// backup seals and writes on its worker, beside how long the GUI thread was
+// held reading the business first.
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
 #include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "services/backup/BackupFormat.h"
+#include "services/backup/SafeFolderBackup.h"
 #include "services/backup/VaultBackup.h"
 #include "vault/FieldCrypto.h"
 #include "vault/SqlHelpers.h"
@@ -19,11 +24,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace solvanta;
 
@@ -151,10 +162,52 @@ void BM_RestoreFloor(benchmark::State &state)
     }
 }
 
+void BM_SaleDuringQuietBackup(benchmark::State &state)
+{
+    VaultDatabase &vault = **g_shop;
+    const QString tenant = vault.currentTenantId();
+    QTemporaryDir folder;
+    vault.writeSecureValue(QLatin1String(backup::kSafeDirKey), folder.path());
+    CartLine line;
+    line.item = vault.listInventoryItems(tenant, false).front();
+    line.qty = 1;
+    double worstSaleMs = 0;
+    double heldMs = 0;
+    int sales = 0;
+    for (auto _ : state) {
+        QElapsedTimer held;
+        held.start();
+        backup::backupToSafeFolder(vault, QStringLiteral("bench"), nullptr, nullptr,
+                                   [&](const std::function<void()> &work) {
+                                       heldMs = std::max(heldMs, held.nsecsElapsed() / 1e6);
+                                       std::atomic_bool done{false};
+                                       std::thread worker([&] {
+                                           work();
+                                           done = true;
+                                       });
+                                       while (!done) {
+                                           QElapsedTimer sale;
+                                           sale.start();
+                                           FinancialDocument doc;
+                                           doc.tenant_id = tenant;
+                                           doc.payment_method = QStringLiteral("Cash");
+                                           if (!vault.postTillSale(doc, {line})) state.SkipWithError("sale failed");
+                                           worstSaleMs = std::max(worstSaleMs, sale.nsecsElapsed() / 1e6);
+                                           ++sales;
+                                       }
+                                       worker.join();
+                                   });
+    }
+    state.counters["worst_sale_ms"] = worstSaleMs;
+    state.counters["gui_held_reading_ms"] = heldMs;
+    state.counters["sales_during"] = sales;
+}
+
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaleDuringQuietBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

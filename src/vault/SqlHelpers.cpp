@@ -1,5 +1,7 @@
 #include "vault/SqlHelpers.h"
 
+#include "vault/ReadFaults.h"
+
 #include <QDateTime>
 
 #include <sqlite3.h>
@@ -45,9 +47,18 @@ double quantityForBudget(bool taxInclusive, double budget, double unitPrice, dou
     return std::round(budget / price * 1000.0) / 1000.0;
 }
 
+namespace {
+thread_local quint64 t_failedSteps = 0;
+}
+
 SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db)
 {
-    if (db && sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+    if (!db) return;
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        // A statement the schema does not answer (a table made on first use)
+        // is the caller's to handle; a file that could not be read is a fault.
+        if ((rc & 0xff) != SQLITE_ERROR) ++t_failedSteps;
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
@@ -105,7 +116,15 @@ SqlStatement &SqlStatement::bind(int index, double value)
 
 int SqlStatement::step()
 {
-    return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
+    if (!m_stmt) return SQLITE_MISUSE;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ++t_failedSteps;
+    return rc;
+}
+
+quint64 failedSqlStepsOnThisThread()
+{
+    return t_failedSteps;
 }
 
 bool SqlStatement::exec()

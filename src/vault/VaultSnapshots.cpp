@@ -8,6 +8,7 @@
 // ".stamp" file records the database file's stamp at the moment of the copy;
 // while the stamp still fits (with the log folded in), the content is the
 // same and no new copy is made.
+#include "vault/IntegrityCheck.h"
 #include "vault/VaultCore.h"
 #include "vault/VaultBackground.h"
 
@@ -172,6 +173,12 @@ VaultCore::Integrity VaultCore::runIntegrityCheck(QString *detail, int *rc, bool
         break;
     }
     return Integrity::Unreadable;
+}
+
+bool checkVaultFileIntegrity(const QString &databasePath, QString *detail)
+{
+    int rc = SQLITE_OK;
+    return checkFile(databasePath, detail, &rc) == CheckResult::Sound;
 }
 
 bool VaultCore::checkIntegrity(QString *detail)

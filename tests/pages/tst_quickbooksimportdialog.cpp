@@ -3,6 +3,7 @@
 // what each built-in role may do in it. Pictures in light and dark go to
 // /tmp/shots-52 to be looked at.
 #include "FreshVault.h"
+#include "ProgressCancel.h"
 #include "data/VaultDatabase.h"
 #include "pages/interchange/ImportPreviewModel.h"
 #include "pages/interchange/QuickBooksImportDialog.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -106,6 +109,7 @@ class QuickBooksImportDialogTest : public QObject {
 private slots:
     void cleanup()
     {
+        setTaskStageHookForTests({});
         setImportFilesChooserForTests({});
         setSaveFileChooserForTests({});
         setExportFolderChooserForTests({});
@@ -171,6 +175,66 @@ private slots:
         QCOMPARE(lastToast(d).value(0), failedTitle);
         QVERIFY(lastToast(d).value(1).contains(QStringLiteral("blocker")));
         QVERIFY(d.isVisible());
+    }
+
+    // Cancel on the progress dialog: no new file, an existing one as it was,
+    // no half pack, no toast; the buttons work again afterwards.
+    void aCancelledExportLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("IIF, at the start") << "Export to QuickBooks Desktop (.IIF)..." << "books.iif"
+                                           << "Writing the IIF file...";
+        QTest::newRow("IIF, before the rename") << "Export to QuickBooks Desktop (.IIF)..." << "books.iif"
+                                                << "Saving the IIF file...";
+        QTest::newRow("CSV pack, after its first file") << "Export QBO (.CSV Pack)..." << "pack"
+                                                        << "Writing QBO_Customers.csv...";
+        QTest::newRow("CSV pack, at its last file") << "Export QBO (.CSV Pack)..." << "pack"
+                                                    << "Writing QBO_Transactions_Journal.csv...";
+        QTest::newRow("workbook, at a sheet") << "Export Excel (.XLSX)..." << "books.xlsx" << "Writing Suppliers...";
+        QTest::newRow("workbook, before the rename") << "Export Excel (.XLSX)..." << "books.xlsx"
+                                                     << "Saving the workbook...";
+    }
+    void aCancelledExportLeavesNothing()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        QFETCH(QString, stage);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QTemporaryDir out;
+        const QString answer = out.filePath(target);
+        const bool pack = target == QLatin1String("pack");
+        if (!pack) {
+            QFile old(answer);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last month's books");
+        }
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return answer; });
+        setExportFolderChooserForTests([&](QWidget *, const QString &) { return answer; });
+        QuickBooksImportDialog d(fresh.get());
+        d.show();
+        QPushButton *b = buttonTitled(d, button);
+        QVERIFY(b);
+        solvanta::test::cancelAtStage(&d, QStringLiteral("ExportProgress"), stage);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(lastToast(d).isEmpty());
+        if (pack) {
+            QCOMPARE(QDir(answer).entryList(QDir::Files | QDir::Hidden), QStringList());
+        } else {
+            QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{target});
+            QFile old(answer);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("last month's books"));
+        }
+        QVERIFY(b->isEnabled());
+
+        setTaskStageHookForTests({});
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(!lastToast(d).isEmpty());
+        QCOMPARE(QFileInfo(answer).exists(), true);
+        if (pack) QCOMPARE(QDir(answer).entryList(QDir::Files).size(), 5);
     }
 
     void sampleBatchPreview()
@@ -393,6 +457,27 @@ private slots:
         QDir().mkpath(QStringLiteral("/tmp/shots-53"));
         QVERIFY(d.grab().toImage().save(
             QStringLiteral("/tmp/shots-53/studio-export-failed-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+
+        // The studio while an export runs: its progress dialog over it.
+        QTemporaryDir out;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
+            return out.filePath(QStringLiteral("books.iif"));
+        });
+        QImage during;
+        QDialog *studio = &d;
+        solvanta::test::atStage(QStringLiteral("Writing the IIF file..."), [&] {
+            during = studio->grab().toImage();
+            if (auto *p = studio->findChild<QProgressDialog *>(QStringLiteral("ExportProgress"))) {
+                QPainter painter(&during);
+                painter.drawImage((during.width() - p->width()) / 2, (during.height() - p->height()) / 2,
+                                  p->grab().toImage());
+            }
+        });
+        QTest::mouseClick(buttonTitled(d, QStringLiteral("Export to QuickBooks Desktop (.IIF)...")), Qt::LeftButton);
+        setTaskStageHookForTests({});
+        QVERIFY(!during.isNull());
+        QVERIFY(during.save(QStringLiteral("/tmp/shots-53/studio-exporting-%1.png")
+                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     }
 };
 

@@ -2,21 +2,29 @@
 // saving and restoring a password-protected .bkp through the dialogs, the
 // safe-folder copies and their pruning, the settings boxes, and the screens.
 #include "InventoryPageFixture.h"
+#include "ProgressCancel.h"
 #include "StandinProcess.h"
 
 #include "pages/sync/SyncVaultPage.h"
 #include "records/Parties.h"
 #include "services/backup/SafeFolderBackup.h"
+#include "uikit/BackgroundTask.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -32,9 +40,9 @@ public:
             vault()->writeSecureValue(QStringLiteral("service_url:cloud_web"),
                                       QStringLiteral("http://127.0.0.1:9"));
     }
-    SyncVaultPage *open()
+    SyncVaultPage *open(SyncStatusFeed *feed = nullptr)
     {
-        m_sync = std::make_unique<SyncVaultPage>(vault());
+        m_sync = std::make_unique<SyncVaultPage>(vault(), feed);
         m_sync->setQuestions(&questions);
         m_sync->resize(1280, 900);
         m_sync->show();
@@ -80,6 +88,17 @@ private:
     std::unique_ptr<SyncVaultPage> m_sync;
 };
 
+// A sync engine as the page sees it, answered by the test.
+class StubFeed : public SyncStatusFeed {
+public:
+    QString lastSyncAt() const override { return last; }
+    QString stateText() const override { return state; }
+    void synchronizeNow() override { ++cycles; }
+    QString last;
+    QString state;
+    int cycles = 0;
+};
+
 void addCustomer(VaultDatabase *vault, const QString &id, const QString &name)
 {
     Customer c;
@@ -110,6 +129,7 @@ class TestSyncVaultPage : public QObject {
 private slots:
     void cleanup()
     {
+        setTaskStageHookForTests({});
         setSaveFileChooserForTests({});
         setOpenFileChooserForTests({});
     }
@@ -376,6 +396,181 @@ private slots:
         QCOMPARE(customers.front().name, QStringLiteral("Akinyi Salon"));
     }
 
+    void cancelledRunsLeaveNothing_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("export, before sealing") << false << QStringLiteral("Compressing and sealing the backup...");
+        QTest::newRow("export, before the file") << false << QStringLiteral("Saving the backup file...");
+        QTest::newRow("export, written, before the rename") << false << QStringLiteral("Finishing the backup file...");
+        QTest::newRow("restore, before the key") << true << QStringLiteral("Opening the sealed backup...");
+        QTest::newRow("restore, before the rows") << true << QStringLiteral("Restoring the records...");
+    }
+
+    void cancelledRunsLeaveNothing()
+    {
+        QFETCH(bool, restore);
+        QFETCH(QString, stage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        SyncPageFixture source;
+        QVERIFY(source.opened);
+        addCustomer(source.vault(), QStringLiteral("c-1"), QStringLiteral("Wanjiku Stores"));
+        QVERIFY(source.open());
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        source.answerPasswords(QStringLiteral("moving day"));
+        if (!restore) cancelAtStage(source.sync(), QStringLiteral("BackupProgress"), stage);
+        QTest::mouseClick(source.syncButton(QStringLiteral(" Save .bkp")), Qt::LeftButton);
+        QVERIFY2(source.problems.isEmpty(), qPrintable(source.problems.join(QLatin1Char('\n'))));
+        if (!restore) {
+            // Cancelled: no file, no half file beside it, nothing to report.
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            QVERIFY(!source.sync()->findChild<QProgressDialog *>(QStringLiteral("BackupProgress")) ||
+                    !source.sync()->findChild<QProgressDialog *>(QStringLiteral("BackupProgress"))->isVisible());
+            return;
+        }
+        QVERIFY(QFile::exists(path));
+
+        SyncPageFixture target;
+        QVERIFY(target.opened);
+        QVERIFY(target.open());
+        target.answerPasswords(QStringLiteral("moving day"));
+        QVERIFY(target.vault()->writeSecureValue(QStringLiteral("backup_passphrase"), QStringLiteral("moving day")));
+        cancelAtStage(target.sync(), QStringLiteral("BackupProgress"), stage);
+        target.sync()->restoreBackupFromFile(path);
+        QVERIFY2(target.problems.isEmpty(), qPrintable(target.problems.join(QLatin1Char('\n'))));
+        QVERIFY(target.vault()->listCustomers(target.vault()->currentTenantId()).empty());
+
+        // The same file restores when nobody cancels.
+        setTaskStageHookForTests({});
+        target.sync()->restoreBackupFromFile(path);
+        QVERIFY2(target.problems.isEmpty(), qPrintable(target.problems.join(QLatin1Char('\n'))));
+        QCOMPARE(target.vault()->listCustomers(target.vault()->currentTenantId()).size(), size_t(1));
+    }
+
+    void theProgressDialogPaintsWhileTheWorkRuns()
+    {
+        SyncPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        f.answerPasswords(QStringLiteral("pw"));
+        // While the work waits at its sealing stage the GUI thread still runs
+        // timers: the window is not frozen.
+        QString labelSeen;
+        std::atomic_bool timerRan{false};
+        setTaskStageHookForTests([&](const QString &stage) {
+            if (stage != QLatin1String("Compressing and sealing the backup...")) return;
+            QElapsedTimer waited;
+            waited.start();
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    if (auto *d = f.sync()->findChild<QProgressDialog *>(QStringLiteral("BackupProgress")))
+                        labelSeen = d->labelText();
+                    timerRan = true;
+                },
+                Qt::QueuedConnection);
+            while (!timerRan && waited.elapsed() < 5000) QThread::msleep(5);
+        });
+        QTest::mouseClick(f.syncButton(QStringLiteral(" Save .bkp")), Qt::LeftButton);
+        QVERIFY(timerRan);
+        QVERIFY2(!labelSeen.isEmpty(), "the progress dialog was not up while the work ran");
+        QVERIFY(QFile::exists(path));
+    }
+
+    void pairPhoneFollowsTheMonitorRight_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("locked") << int(Locked);
+        QTest::newRow("view only") << int(ViewOnly);
+        QTest::newRow("full access") << int(FullAccess);
+    }
+
+    void pairPhoneFollowsTheMonitorRight()
+    {
+        QFETCH(int, level);
+        SyncPageFixture f;
+        QVERIFY(f.opened);
+        f.becomeRole(QStringLiteral("monitor-role"), {{QStringLiteral("sync.monitor"), level}});
+        QVERIFY(f.open());
+        QPushButton *pair = f.syncButton(QStringLiteral(" Pair Phone"));
+        QVERIFY(pair);
+        QCOMPARE(pair->isVisible(), level >= ViewOnly);
+        if (level < ViewOnly) return;
+        QSignalSpy asked(f.sync(), &SyncVaultPage::openMobileMonitorRequested);
+        QTest::mouseClick(pair, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+    }
+
+    void theSyncEngineFeedsThePage_data()
+    {
+        QTest::addColumn<int>("cloud");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("no engine") << int(FullAccess) << QString();
+        QTest::newRow("synced, full access") << int(FullAccess) << QStringLiteral("Up to date");
+        QTest::newRow("syncing, view only") << int(ViewOnly) << QStringLiteral("Syncing...");
+        QTest::newRow("offline, locked") << int(Locked) << QStringLiteral("Offline Mode");
+    }
+
+    void theSyncEngineFeedsThePage()
+    {
+        QFETCH(int, cloud);
+        QFETCH(QString, state);
+        SyncPageFixture f;
+        QVERIFY(f.opened);
+        f.becomeRole(QStringLiteral("cloud-role"), {{QStringLiteral("sync.cloud"), cloud}});
+        StubFeed feed;
+        feed.state = state;
+        QVERIFY(f.open(&feed));
+        QPushButton *sync = f.syncButton(QStringLiteral(" Sync"));
+        QVERIFY(sync);
+        const bool engine = !state.isEmpty();
+        QCOMPARE(sync->isVisible(), engine && cloud >= ViewOnly);
+        QCOMPARE(f.child<QLabel>(QStringLiteral("CLOUD SYNC")) && f.child<QLabel>(QStringLiteral("CLOUD SYNC"))->isVisible(),
+                 engine);
+        QCOMPARE(f.child<QLabel>(QStringLiteral("WAITING TO SYNC"))->isVisible(), !engine);
+        if (engine) QVERIFY(f.child<QLabel>(state) && f.child<QLabel>(state)->isVisible());
+
+        // The engine's news reaches the protection line.
+        const QDateTime at(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
+        feed.last = at.toString(Qt::ISODateWithMs);
+        feed.state = engine ? QStringLiteral("Up to date") : QString();
+        emit feed.changed();
+        bool lineShowsIt = false;
+        for (QLabel *label : f.sync()->findChildren<QLabel *>())
+            if (label->text().contains(QStringLiteral("Last cloud sync: ") +
+                                       at.toLocalTime().toString(QStringLiteral("dd MMM yyyy, HH:mm"))))
+                lineShowsIt = true;
+        QVERIFY(lineShowsIt);
+
+        if (!engine || cloud < ViewOnly) return;
+        // Only Full Access starts a cycle by hand.
+        QCOMPARE(sync->isEnabled(), cloud == FullAccess);
+        QTest::mouseClick(sync, Qt::LeftButton);
+        QCOMPARE(feed.cycles, cloud == FullAccess ? 1 : 0);
+    }
+
+    void healthRunsBesideTheTill()
+    {
+        SyncPageFixture f;
+        QVERIFY(f.opened);
+        QVERIFY(f.open());
+        QSignalSpy done(f.sync(), &SyncVaultPage::healthCheckFinished);
+        QTest::mouseClick(f.syncButton(QStringLiteral(" Health")), Qt::LeftButton);
+        QVERIFY(f.child<QLabel>(QStringLiteral("Checking...")));
+        QVERIFY(!f.syncButton(QStringLiteral(" Health"))->isEnabled()); // one check at a time
+        // The check runs on its own connection: the vault answers meanwhile.
+        QVERIFY(f.vault()->isOpen());
+        addCustomer(f.vault(), QStringLiteral("c-during"), QStringLiteral("During The Check"));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QVERIFY(f.child<QLabel>(QStringLiteral("Healthy")));
+        QVERIFY(f.problems.isEmpty());
+    }
+
     void screens_data()
     {
         QTest::addColumn<bool>("dark");
@@ -397,7 +592,10 @@ private slots:
         QVERIFY(f.vault()->saveCustomer(queued, true));
         QVERIFY(f.vault()->writeSecureValue(QStringLiteral("backup_safe_dir"),
                                             QStringLiteral("/media/usb/Backups")));
-        QVERIFY(f.open());
+        StubFeed feed;
+        feed.state = QStringLiteral("Up to date");
+        feed.last = QDateTime::currentDateTimeUtc().addSecs(-300).toString(Qt::ISODateWithMs);
+        QVERIFY(f.open(&feed));
         QTest::qWait(50);
         QDir().mkpath(QStringLiteral("/tmp/shots-48"));
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -415,6 +613,23 @@ private slots:
         QTest::mouseClick(f.syncButton(QStringLiteral("  Backup Password...")), Qt::LeftButton);
         QVERIFY(!prompt.isNull());
         QVERIFY(prompt.save(QStringLiteral("/tmp/shots-48/password-%1.png").arg(mode)));
+
+        // The progress dialog of a save, caught at its sealing stage.
+        QTemporaryDir dir;
+        setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
+            return dir.filePath(QStringLiteral("shop.bkp"));
+        });
+        f.answerPasswords(QStringLiteral("pw"));
+        QImage progress;
+        SyncVaultPage *page = f.sync();
+        atStage(QStringLiteral("Compressing and sealing the backup..."), [&] {
+            if (auto *d = page->findChild<QProgressDialog *>(QStringLiteral("BackupProgress")))
+                progress = d->grab().toImage();
+        });
+        QTest::mouseClick(f.syncButton(QStringLiteral(" Save .bkp")), Qt::LeftButton);
+        setTaskStageHookForTests({});
+        QVERIFY(!progress.isNull());
+        QVERIFY(progress.save(QStringLiteral("/tmp/shots-48/progress-%1.png").arg(mode)));
         applyTheme(qApp, false);
     }
 };

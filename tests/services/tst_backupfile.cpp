@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -88,6 +89,34 @@ QJsonObject openRoot(VaultDatabase &vault, const QByteArray &file, const QString
     QString error;
     if (!backup::openDocument(file, passphrase, vault, &json, &error)) return {};
     return QJsonDocument::fromJson(json).object();
+}
+
+// A shop big enough that restoring it takes a while: a kill lands inside.
+void seedManyCustomers(VaultDatabase &vault, int count)
+{
+    const QString tenant = vault.currentTenantId();
+    for (int i = 0; i < count; ++i) {
+        Customer c;
+        c.id = QStringLiteral("bulk-%1").arg(i);
+        c.tenant_id = tenant;
+        c.name = QStringLiteral("Customer %1").arg(i);
+        c.phone = QStringLiteral("07%1").arg(i, 8, 10, QLatin1Char('0'));
+        QVERIFY(vault.saveCustomer(c, false));
+    }
+}
+
+QString unitText(const ProductSerial &u)
+{
+    return QStringList{u.id, u.item_id, u.variant_id, u.item_name, u.serial_number, u.status,
+                       QString::number(u.warranty_months), u.sold_doc_id, u.sold_doc_number, u.customer_name,
+                       u.customer_phone, u.received_at, u.sold_at, u.warranty_expires_at}
+        .join(QLatin1Char('|'));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray flipped(QByteArray bytes, qsizetype at)
@@ -346,7 +375,8 @@ private slots:
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shop.bkp"));
-        QVERIFY(backup::writeBackupFile(*fresh, path, QString()));
+        QString first;
+        QVERIFY2(backup::writeBackupFile(*fresh, path, QString(), &first), qPrintable(first));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray good = file.readAll();
@@ -359,6 +389,237 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), good);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("shop.bkp")});
+    }
+
+    void soldSerialUnitsComeBackWithTheirSale()
+    {
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        QByteArray bytes;
+        QVERIFY(backup::exportBackup(*source, QString(), &bytes));
+        QJsonObject root = openRoot(*source, bytes, QString());
+        QJsonArray units = root.value(QStringLiteral("serial_units")).toArray();
+        QCOMPARE(units.size(), 1);
+        // The one unit as sold, and a sold unit of an older file that has no id.
+        QJsonObject sold = units.at(0).toObject();
+        sold.insert(QStringLiteral("status"), QStringLiteral("sold"));
+        sold.insert(QStringLiteral("sold_doc_id"), QStringLiteral("doc-9"));
+        sold.insert(QStringLiteral("sold_doc_number"), QStringLiteral("RCP-0009"));
+        sold.insert(QStringLiteral("customer_name"), QStringLiteral("Amina Otieno"));
+        sold.insert(QStringLiteral("customer_phone"), QStringLiteral("0712345678"));
+        sold.insert(QStringLiteral("sold_at"), QStringLiteral("2026-06-01T10:00:00.000Z"));
+        sold.insert(QStringLiteral("warranty_expires_at"), QStringLiteral("2027-06-01"));
+        QJsonObject older = sold;
+        older.remove(QStringLiteral("id"));
+        older.insert(QStringLiteral("serial_number"), QStringLiteral("SN-OLD"));
+        units = {sold, older};
+        root.insert(QStringLiteral("serial_units"), units);
+
+        FreshVault<VaultDatabase> other;
+        QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+        const QByteArray edited =
+            backup::sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), kPassword, *other);
+        for (int round = 0; round < 2; ++round) { // twice: the same units, none twice
+            const backup::RestoreOutcome outcome = backup::importBackup(*other, edited, kPassword);
+            QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+            std::vector<ProductSerial> restored =
+                other->listProductSerials(other->currentTenantId(), QString(), QString());
+            QCOMPARE(restored.size(), size_t(2));
+            std::sort(restored.begin(), restored.end(),
+                      [](const ProductSerial &a, const ProductSerial &b) { return a.serial_number < b.serial_number; });
+            ProductSerial expected = ProductSerial::fromJson(sold);
+            QCOMPARE(unitText(restored.at(0)), unitText(expected));
+            QCOMPARE(restored.at(0).tenant_id, other->currentTenantId());
+            QCOMPARE(restored.at(1).serial_number, QStringLiteral("SN-OLD"));
+            QCOMPARE(restored.at(1).status, QStringLiteral("sold"));
+            QCOMPARE(restored.at(1).sold_doc_number, QStringLiteral("RCP-0009"));
+            QVERIFY(!restored.at(1).id.isEmpty());
+        }
+        // The restore moves no stock: the product's count is the file's.
+        QCOMPARE(other->listInventoryItems(other->currentTenantId(), false).at(0).stock_qty,
+                 source->listInventoryItems(source->currentTenantId(), false).at(0).stock_qty);
+    }
+
+    void aReadFailingDuringTheExportWritesNoFile()
+    {
+        FaultVfs &vfs = FaultVfs::install();
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        seedManyCustomers(*fresh, 300);
+        fresh->waitForBackgroundCheck(); // its own reads must not take the fault
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        QVERIFY(backup::writeBackupFile(*fresh, path, QString()));
+        QByteArray good = readAll(path);
+
+        // Each read of the export in turn fails: the file is then left as it
+        // was; an export that succeeds holds the whole shop.
+        int failures = 0;
+        for (int nth = 1; nth < 5000; ++nth) {
+            sqlite3_db_release_memory(fresh->connection()); // every page is read from the file again
+            vfs.arm(FaultVfs::Read, nth, SQLITE_IOERR_READ);
+            QString error;
+            const bool written = backup::writeBackupFile(*fresh, path, QString(), &error);
+            const bool fired = vfs.fired();
+            vfs.disarm();
+            if (!written) {
+                QVERIFY(fired);
+                ++failures;
+                QVERIFY(!error.isEmpty());
+                QCOMPARE(readAll(path), good);
+                QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("shop.bkp")});
+                continue;
+            }
+            good = readAll(path);
+            const QJsonObject root = openRoot(*fresh, good, QString());
+            QCOMPARE(root.value(QStringLiteral("customers")).toArray().size(), 301);
+            QCOMPARE(root.value(QStringLiteral("inventory")).toArray().size(), 1);
+            QCOMPARE(root.value(QStringLiteral("serial_units")).toArray().size(), 1);
+            if (!fired) break; // past the export's last read
+        }
+        QVERIFY(failures > 0);
+    }
+
+    void aCancelledExportKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("before the document") << QStringLiteral("Writing the backup document...");
+        QTest::newRow("before sealing") << QStringLiteral("Compressing and sealing the backup...");
+        QTest::newRow("before the file") << QStringLiteral("Saving the backup file...");
+        QTest::newRow("written, before the rename") << QStringLiteral("Finishing the backup file...");
+    }
+
+    void aCancelledExportKeepsTheOldFile()
+    {
+        QFETCH(QString, stage);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        QVERIFY(backup::writeBackupFile(*fresh, path, QString()));
+        const QByteArray good = readAll(path);
+
+        backup::BackupSnapshot snapshot;
+        QVERIFY(backup::snapshotBackup(*fresh, &snapshot));
+        const backup::GoOn stopAt = [&stage](const QString &now) { return now != stage; };
+        QByteArray bytes;
+        QString error;
+        const bool ok = backup::sealBackup(snapshot, kPassword, &bytes, &error, stopAt) &&
+                        backup::writeBackupBytes(path, bytes, &error, stopAt);
+        QVERIFY(!ok);
+        QCOMPARE(error, QString::fromLatin1(backup::kCancelled));
+        QCOMPARE(readAll(path), good);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("shop.bkp")});
+    }
+
+    void aRestoreCancelledWhileOpeningChangesNothing_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("before the key") << QStringLiteral("Opening the sealed backup...");
+        QTest::newRow("before parsing") << QStringLiteral("Reading the backup document...");
+        QTest::newRow("before the rows") << QStringLiteral("Restoring the records...");
+    }
+
+    void aRestoreCancelledWhileOpeningChangesNothing()
+    {
+        QFETCH(QString, stage);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        QByteArray bytes;
+        QVERIFY(backup::exportBackup(*fresh, kPassword, &bytes));
+        QVERIFY(fresh->wipeTenantTables(fresh->currentTenantId()));
+        const QString emptied = shopState(*fresh);
+        QJsonObject root;
+        QString error;
+        QVERIFY(!backup::openBackup(*fresh, bytes, kPassword, &root, &error,
+                                    [&stage](const QString &now) { return now != stage; }));
+        QCOMPARE(error, QString::fromLatin1(backup::kCancelled));
+        QVERIFY(root.isEmpty());
+        QCOMPARE(shopState(*fresh), emptied);
+    }
+
+    void aChildKilledMidRestoreLeavesTheVaultAsBefore_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after 30 ms") << 30;
+        QTest::newRow("after 120 ms") << 120;
+        QTest::newRow("after 400 ms") << 400;
+    }
+
+    void aChildKilledMidRestoreLeavesTheVaultAsBefore()
+    {
+        QFETCH(int, delayMs);
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        seedManyCustomers(*fresh, 3000);
+        const QString full = shopState(*fresh);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        QVERIFY(backup::writeBackupFile(*fresh, path, QString()));
+        QVERIFY(fresh->wipeTenantTables(fresh->currentTenantId()));
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("layaway_plans_") + fresh->currentTenantId(),
+                                        QStringLiteral("[]")));
+        const QString before = shopState(*fresh);
+        fresh->close();
+
+        QProcess child;
+        child.start(QStringLiteral(BACKUP_CRASH_CHILD), {QStringLiteral("restore"), fresh.folder(), path});
+        QVERIFY2(child.waitForStarted(5000), qPrintable(child.errorString()));
+        QVERIFY(child.waitForReadyRead(30000)); // "restoring"
+        QTest::qWait(delayMs);
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        const bool finished = child.readAllStandardOutput().contains("restored");
+
+        fresh.recreate();
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        QString detail;
+        QVERIFY2(fresh->checkIntegrity(&detail), qPrintable(detail));
+        // All of it or none of it: never a part.
+        const QString after = shopState(*fresh);
+        if (finished)
+            QCOMPARE(after, full);
+        else
+            QVERIFY2(after == before || after == full, "a killed restore left a part of the backup");
+    }
+
+    void aChildKilledMidWriteLeavesAWholeFile()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        seedManyCustomers(*fresh, 1500);
+        const QString full = shopState(*fresh);
+        fresh->close();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.bkp"));
+        QRandomGenerator rng(20261219); // fixed seed: the same kill moments every run
+        for (int round = 0; round < 4; ++round) {
+            QProcess child;
+            child.start(QStringLiteral(BACKUP_CRASH_CHILD), {QStringLiteral("write"), fresh.folder(), path});
+            QVERIFY2(child.waitForStarted(5000), qPrintable(child.errorString()));
+            QVERIFY(child.waitForReadyRead(60000)); // one whole file is there
+            QTest::qWait(int(rng.bounded(5, 200)));
+            child.kill();
+            QVERIFY(child.waitForFinished(5000));
+
+            // The file at the path is always a whole backup, the last one or the one before.
+            const QByteArray bytes = readAll(path);
+            QVERIFY(bytes.startsWith("SDBKP01"));
+            fresh.recreate();
+            QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+            QVERIFY(fresh->wipeTenantTables(fresh->currentTenantId()));
+            const backup::RestoreOutcome outcome = backup::importBackup(*fresh, bytes, QString());
+            QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+            QCOMPARE(shopState(*fresh), full);
+            fresh->close();
+        }
     }
 
     void anOutsideToolOpensAndSealsTheFile()

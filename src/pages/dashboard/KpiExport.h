@@ -11,7 +11,9 @@
 namespace solvanta {
 
 // Doubles every double quote, then encloses the text in double quotes when it
-// holds a comma, a double quote or a line feed.
+// holds a comma, a double quote or a line feed. Its own name: the accounting
+// CSV pack's csvField (which also guards against formulas) is another rule,
+// and one name for both let the running program pick either.
 QString breakdownCsvField(const QString &text);
 // The lower-cased title with every run of other characters than a-z and 0-9
 // made one "_", then "_", the date as yyyyMMdd and the extension (".csv").

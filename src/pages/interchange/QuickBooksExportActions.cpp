@@ -4,11 +4,11 @@
 
 #include "data/VaultDatabase.h"
 #include "services/interchange/AccountingExport.h"
+#include "uikit/BackgroundTask.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -66,18 +66,28 @@ void QuickBooksImportDialog::addExportButtons()
     }
 }
 
-void QuickBooksImportDialog::runExport(const std::function<bool(QString *error)> &work, const QString &doneTitle,
-                                       const std::function<QString()> &doneMessage, const QString &failedTitle)
+void QuickBooksImportDialog::runExport(
+    const std::function<bool(const AccountingBooks &, QString *, const std::function<bool(const QString &)> &)> &write,
+    const QString &doneTitle, const std::function<QString()> &doneMessage, const QString &failedTitle)
 {
-    // The vault belongs to this thread, so the export runs here; the busy
-    // cursor and the held buttons are painted before it starts.
-    for (QPushButton *b : std::as_const(m_exportButtons)) b->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    repaint();
+    // The vault belongs to this thread: the books are read here, then
+    // written on a worker while the studio repaints.
     QString error;
-    const bool ok = work(&error);
-    QApplication::restoreOverrideCursor();
+    AccountingBooks books;
+    if (!readAccountingBooks(*m_vault, &books, &error)) {
+        showToast(this, failedTitle, error, true);
+        return;
+    }
+    for (QPushButton *b : std::as_const(m_exportButtons)) b->setEnabled(false);
+    bool ok = false;
+    QPointer<QuickBooksImportDialog> self(this);
+    const bool finished = runWithProgress(this, QStringLiteral("ExportProgress"), QStringLiteral("Exporting the books..."),
+                                          [&](TaskProgress &progress) {
+                                              ok = write(books, &error, progress.checkpoints());
+                                          });
+    if (!self) return;
     for (QPushButton *b : std::as_const(m_exportButtons)) b->setEnabled(true);
+    if (!finished) return; // cancelled: nothing was written
     if (ok)
         showToast(this, doneTitle, doneMessage(), false);
     else
@@ -90,7 +100,9 @@ void QuickBooksImportDialog::exportQuickBooksDesktopIif()
                                         QStringLiteral("Solvanta_Desk_QuickBooks_Desktop.iif"),
                                         QStringLiteral("QuickBooks Desktop IIF (*.iif)"));
     if (path.isEmpty()) return;
-    runExport([&](QString *error) { return exportAccountingIif(*m_vault, path, error); },
+    runExport([&](const AccountingBooks &books, QString *error, const ExportGoOn &goOn) {
+                  return writeAccountingIif(books, path, error, goOn);
+              },
               QStringLiteral("Exported QuickBooks Desktop (.IIF)"),
               [] { return QStringLiteral("Saved Chart of Accounts, Customers, Suppliers, Products & Transactions."); },
               QStringLiteral("Export Failed"));
@@ -101,7 +113,9 @@ void QuickBooksImportDialog::exportQuickBooksOnlineCsvPack()
     const QString folder = chooseExportFolder(this, QStringLiteral("Select Folder for QuickBooks Online (.CSV) Bundle"));
     if (folder.isEmpty()) return;
     QStringList written;
-    runExport([&](QString *error) { return exportAccountingCsvPack(*m_vault, folder, &written, error); },
+    runExport([&](const AccountingBooks &books, QString *error, const ExportGoOn &goOn) {
+                  return writeAccountingCsvPack(books, folder, &written, error, goOn);
+              },
               QStringLiteral("Exported QuickBooks Online CSV Pack"),
               [&]() { return QStringLiteral("Wrote %1 QBO CSV sheets to %2").arg(written.size()).arg(folder); },
               QStringLiteral("Export Failed"));
@@ -113,7 +127,9 @@ void QuickBooksImportDialog::exportExcelWorkbook()
                                         QStringLiteral("Solvanta_Desk_Books_Export.xlsx"),
                                         QStringLiteral("Microsoft Excel Workbook (*.xlsx)"));
     if (path.isEmpty()) return;
-    runExport([&](QString *error) { return exportAccountingWorkbookXlsx(*m_vault, path, error); },
+    runExport([&](const AccountingBooks &books, QString *error, const ExportGoOn &goOn) {
+                  return writeAccountingWorkbookXlsx(books, path, error, goOn);
+              },
               QStringLiteral("Exported Excel Workbook (.XLSX)"),
               [] { return QStringLiteral("Saved Chart of Accounts, Customers, Suppliers, Products & Transactions to Excel."); },
               QStringLiteral("Excel Export Failed"));

@@ -24,6 +24,8 @@ class QTableView;
 
 namespace solvanta {
 
+struct AccountingBooks;
+
 class ImportPreviewModel;
 class VaultDatabase;
 
@@ -78,7 +80,11 @@ private:
     void addExportButtons();
     // Runs one export with the busy cursor and the buttons held, then the
     // toast of its outcome.
-    void runExport(const std::function<bool(QString *error)> &work, const QString &doneTitle,
+    // Reads the books here, then runs `write` on a worker behind a progress
+    // dialog with Cancel; a cancelled export leaves no file and shows nothing.
+    void runExport(const std::function<bool(const AccountingBooks &books, QString *error,
+                                            const std::function<bool(const QString &)> &goOn)> &write,
+                   const QString &doneTitle,
                    const std::function<QString()> &doneMessage, const QString &failedTitle);
     void showBundle(AccountingImportBundle bundle);
     QString currency() const;

@@ -97,14 +97,25 @@ void SyncVaultPage::openCloudBackupsBrowserDialog()
                                     : reply.message);
                     return;
                 }
-                backup::RestoreOutcome outcome = backup::importBackup(*m_vault, reply.backup, typed);
-                if (outcome.restored < 0 && outcome.error == QLatin1String(backup::kPassphraseRequired)) {
+                QByteArray bytes = reply.backup;
+                QJsonObject root;
+                QString error;
+                bool cancelled = false;
+                bool opened = openBackupBesideTheTill(QString(), &bytes, typed, &root, &error, &cancelled);
+                if (cancelled || !guard || !page) return;
+                if (!opened && error == QLatin1String(backup::kPassphraseRequired)) {
                     const std::optional<QString> again = askPassword(
                         QStringLiteral("Enter Backup Recovery Password"),
                         QStringLiteral("Enter the password used to encrypt this cloud backup:"), QString());
                     if (!again) return;
-                    outcome = backup::importBackup(*m_vault, reply.backup, *again);
+                    opened = openBackupBesideTheTill(QString(), &bytes, *again, &root, &error, &cancelled);
+                    if (cancelled || !guard || !page) return;
                 }
+                if (!opened) {
+                    showProblem(QStringLiteral("Decryption Failed"), error);
+                    return;
+                }
+                const backup::RestoreOutcome outcome = applyOpenedBackup(root);
                 if (outcome.restored < 0) {
                     showProblem(QStringLiteral("Decryption Failed"), outcome.error);
                     return;

@@ -7,12 +7,15 @@
 #include "services/backup/CloudBackups.h"
 #include "services/backup/SafeFolderBackup.h"
 #include "services/backup/VaultBackup.h"
+#include "uikit/BackgroundTask.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
+#include "vault/IntegrityCheck.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -33,9 +36,12 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace solvanta {
 
@@ -148,7 +154,10 @@ SyncVaultPage::SyncVaultPage(VaultDatabase *vault, SyncStatusFeed *feed, QWidget
         m_cloudStatus->setText(QStringLiteral("No cloud backup sent from this PC yet."));
 }
 
-SyncVaultPage::~SyncVaultPage() = default;
+SyncVaultPage::~SyncVaultPage()
+{
+    if (m_healthThread) m_healthThread->wait();
+}
 
 void SyncVaultPage::setQuestions(FlowQuestions *questions)
 {
@@ -182,6 +191,11 @@ void SyncVaultPage::buildUi()
         QStringLiteral(
             "Automated safe PC folder backups, encrypted .bkp files, and Solvanta Desk Cloud Vault"),
         0xF0EE, QStringLiteral("#10B981"), content, &actions));
+    m_syncButton = glyphButton(QStringLiteral(" Sync"), 0xF021, QStringLiteral("white"), content,
+                               QStringLiteral("PrimaryBtn"));
+    m_pairButton = glyphButton(QStringLiteral(" Pair Phone"), 0xF029, QStringLiteral("#4F46E5"), content);
+    m_pairButton->setToolTip(
+        QStringLiteral("Scan QR code to monitor live sales & staff shifts via LAN or Internet"));
     m_healthButton = glyphButton(QStringLiteral(" Health"), 0xF21E, QStringLiteral("#10B981"), content);
     m_healthButton->setToolTip(QStringLiteral("Run AES-256 SQLite vault integrity check"));
     m_saveButton = glyphButton(QStringLiteral(" Save .bkp"), 0xF0C7, QStringLiteral("white"), content,
@@ -192,10 +206,14 @@ void SyncVaultPage::buildUi()
     m_snapshotButton->setToolTip(QStringLiteral("Save an instant local SQLite recovery point"));
     m_snapshotButton->hide();
     if (actions) {
+        actions->addWidget(m_syncButton);
+        actions->addWidget(m_pairButton);
         actions->addWidget(m_healthButton);
         actions->addWidget(m_saveButton);
         actions->addWidget(m_restoreButton);
     }
+    connect(m_syncButton, &QPushButton::clicked, this, &SyncVaultPage::synchronizeWithCloud);
+    connect(m_pairButton, &QPushButton::clicked, this, &SyncVaultPage::openMobileMonitorRequested);
     connect(m_healthButton, &QPushButton::clicked, this, &SyncVaultPage::verifyVaultIntegrity);
     connect(m_saveButton, &QPushButton::clicked, this, &SyncVaultPage::exportEncryptedBackup);
     connect(m_restoreButton, &QPushButton::clicked, this, &SyncVaultPage::restoreEncryptedBackup);
@@ -203,6 +221,10 @@ void SyncVaultPage::buildUi()
 
     auto *cards = new QHBoxLayout;
     cards->setSpacing(16);
+    m_syncCard = createKpiCard(QStringLiteral("CLOUD SYNC"), QStringLiteral("Automatic background sync"), 0xF0C2,
+                               QStringLiteral("#4F46E5"), &m_syncValue, content,
+                               [this] { m_syncButton->click(); });
+    cards->addWidget(m_syncCard, 1);
     QLabel *autoSave = nullptr;
     cards->addWidget(
         createKpiCard(QStringLiteral("AUTO-SAVE"), QStringLiteral("Every sale & edit is saved instantly"),
@@ -224,10 +246,9 @@ void SyncVaultPage::buildUi()
                                    QStringLiteral("#F59E0B"), &m_pointsValue, content,
                                    [this] { m_snapshotButton->click(); }),
                      1);
-    cards->addWidget(createKpiCard(QStringLiteral("WAITING TO SYNC"),
-                                   QStringLiteral("Changes queued for the cloud"), 0xF0C2,
-                                   QStringLiteral("#4F46E5"), &m_pendingValue, content),
-                     1);
+    m_pendingCard = createKpiCard(QStringLiteral("WAITING TO SYNC"), QStringLiteral("Changes queued for the cloud"),
+                                  0xF0C2, QStringLiteral("#4F46E5"), &m_pendingValue, content);
+    cards->addWidget(m_pendingCard, 1);
     layout->addLayout(cards);
 
     auto *strip = new QFrame(content);
@@ -436,7 +457,19 @@ void SyncVaultPage::refresh()
     const PermissionMap permissions = m_vault->currentPermissions();
     const int cloud = permissionLevel(permissions, QStringLiteral("sync.cloud"));
     const int backups = permissionLevel(permissions, QStringLiteral("sync.backups"));
+    const int monitor = permissionLevel(permissions, QStringLiteral("sync.monitor"));
+    // Without a sync engine there is no cycle to start nor a state to show;
+    // the queued changes are counted instead.
+    const QString syncState = m_feed ? m_feed->stateText() : QString();
+    const bool engine = !syncState.isEmpty();
+    m_syncButton->setVisible(engine && cloud >= ViewOnly);
+    m_syncButton->setEnabled(cloud == FullAccess);
+    m_syncCard->setVisible(engine);
+    m_pendingCard->setVisible(!engine);
+    if (engine) m_syncValue->setText(syncState);
+    m_pairButton->setVisible(monitor >= ViewOnly);
     m_healthButton->setVisible(cloud >= ViewOnly);
+    m_healthButton->setEnabled(!m_healthRunning);
     m_snapshotButton->setEnabled(cloud == FullAccess);
     m_saveButton->setVisible(backups >= ViewOnly);
     m_restoreButton->setVisible(backups >= ViewOnly);
@@ -573,14 +606,23 @@ void SyncVaultPage::exportEncryptedBackup()
                        "leave blank for this computer only):"),
         m_vault->readSecureValue(QLatin1String(backup::kPassphraseKey)));
     if (!password) return;
-    QProgressDialog progress(QStringLiteral("Sealing the encrypted backup..."), QString(), 0, 0, this);
-    progress.setObjectName(QStringLiteral("BackupProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.show();
+    // The business is read here, at one moment; the rest runs beside the till.
+    backup::BackupSnapshot snapshot;
     QString error;
-    const bool ok = backup::writeBackupFile(*m_vault, path, *password, &error);
-    progress.close();
+    if (!backup::snapshotBackup(*m_vault, &snapshot, &error)) {
+        showProblem(QStringLiteral("Unable to Save Backup"), error);
+        return;
+    }
+    bool ok = false;
+    const bool finished = runWithProgress(
+        this, QStringLiteral("BackupProgress"), QStringLiteral("Sealing the encrypted backup..."),
+        [&](TaskProgress &progress) {
+            const backup::GoOn goOn = progress.checkpoints();
+            QByteArray bytes;
+            ok = backup::sealBackup(snapshot, *password, &bytes, &error, goOn) &&
+                 backup::writeBackupBytes(path, bytes, &error, goOn);
+        });
+    if (!finished) return; // cancelled: no file was written
     if (ok)
         showToast(this, QStringLiteral("Encrypted backup saved"), path, false);
     else
@@ -594,29 +636,60 @@ void SyncVaultPage::restoreEncryptedBackup()
     if (!path.isEmpty()) restoreBackupFromFile(path);
 }
 
+bool SyncVaultPage::openBackupBesideTheTill(const QString &path, QByteArray *bytes, const QString &password,
+                                            QJsonObject *root, QString *error, bool *cancelled)
+{
+    // Reading, key derivation, the tag check, inflating and parsing run off
+    // the GUI thread; only the rows are written here, in one write scope.
+    bool opened = false;
+    error->clear();
+    *cancelled = !runWithProgress(this, QStringLiteral("BackupProgress"), QStringLiteral("Restoring the backup..."),
+                                  [&](TaskProgress &progress) {
+                                      const backup::GoOn goOn = progress.checkpoints();
+                                      if (!path.isEmpty() && bytes->isEmpty()) {
+                                          if (!goOn(QStringLiteral("Reading the backup file..."))) return;
+                                          if (!backup::readBackupFile(path, bytes, error)) return;
+                                      }
+                                      opened = backup::openBackup(*m_vault, *bytes, password, root, error, goOn);
+                                  });
+    return opened && !*cancelled;
+}
+
+backup::RestoreOutcome SyncVaultPage::applyOpenedBackup(const QJsonObject &root)
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    backup::RestoreOutcome outcome = backup::applyBackup(*m_vault, root);
+    QApplication::restoreOverrideCursor();
+    return outcome;
+}
+
 void SyncVaultPage::restoreBackupFromFile(const QString &path)
 {
     if (!allowed(FullAccess, QStringLiteral("View-only access"),
                  QStringLiteral("Your current role cannot restore backup files.")))
         return;
     const QString stored = m_vault->readSecureValue(QLatin1String(backup::kPassphraseKey));
-    const auto run = [this, &path](const QString &password) {
-        QProgressDialog progress(QStringLiteral("Restoring the backup..."), QString(), 0, 0, this);
-        progress.setObjectName(QStringLiteral("BackupProgress"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        progress.show();
-        return backup::restoreBackupFile(*m_vault, path, password);
-    };
-    backup::RestoreOutcome outcome = run(stored);
-    if (outcome.restored < 0 &&
-        (outcome.error == QLatin1String(backup::kPassphraseRequired) || !stored.isEmpty())) {
+    QByteArray bytes;
+    QJsonObject root;
+    QString error;
+    bool cancelled = false;
+    bool opened = openBackupBesideTheTill(path, &bytes, stored, &root, &error, &cancelled);
+    if (cancelled) return;
+    if (!opened && !bytes.isEmpty() &&
+        (error == QLatin1String(backup::kPassphraseRequired) || !stored.isEmpty())) {
         const std::optional<QString> typed =
             askPassword(QStringLiteral("Enter Backup Password"),
                         QStringLiteral("Enter the password used when saving this backup:"), QString());
         if (!typed) return;
-        outcome = run(*typed);
+        opened = openBackupBesideTheTill(path, &bytes, *typed, &root, &error, &cancelled);
+        if (cancelled) return;
     }
+    if (!opened) {
+        showProblem(QStringLiteral("Unable to Restore Backup"), error);
+        return;
+    }
+    bytes.clear();
+    const backup::RestoreOutcome outcome = applyOpenedBackup(root);
     if (outcome.restored < 0) {
         showProblem(QStringLiteral("Unable to Restore Backup"), outcome.error);
         return;
@@ -696,7 +769,12 @@ void SyncVaultPage::backupToSafeFolderNow()
     }
     QString path;
     QString error;
-    if (backup::backupToSafeFolder(*m_vault, QStringLiteral("manual"), &path, &error)) {
+    QPointer<SyncVaultPage> page(this);
+    m_backupNow->setEnabled(false);
+    const bool ok = backup::backupToSafeFolder(*m_vault, QStringLiteral("manual"), &path, &error, runQuietly);
+    if (!page) return;
+    m_backupNow->setEnabled(true);
+    if (ok) {
         refresh();
         showToast(this, QStringLiteral("Encrypted Safe-Folder Backup Saved"), path, false);
     } else {
@@ -706,9 +784,14 @@ void SyncVaultPage::backupToSafeFolderNow()
 
 void SyncVaultPage::runScheduledBackups()
 {
-    if (!m_vault || !m_vault->isOpen()) return;
+    if (!m_vault || !m_vault->isOpen() || m_quietBackupRunning) return;
     if (backup::scheduledBackupDue(*m_vault)) {
-        backup::backupToSafeFolder(*m_vault, QStringLiteral("scheduled"));
+        // Sealed and written off the GUI thread: the till goes on meanwhile.
+        QPointer<SyncVaultPage> page(this);
+        m_quietBackupRunning = true;
+        backup::backupToSafeFolder(*m_vault, QStringLiteral("scheduled"), nullptr, nullptr, runQuietly);
+        if (!page) return;
+        m_quietBackupRunning = false;
         refresh();
     }
     if (m_vault->readSecureValue(QLatin1String(backup::kAutoUploadKey), QStringLiteral("1")) ==
@@ -732,7 +815,13 @@ void SyncVaultPage::runTriggeredBackup(const QString &trigger, bool afterZReport
         const bool atExit = !onZ && onExit &&
                             m_vault->readSecureValue(QLatin1String(backup::kOnExitKey),
                                                      QStringLiteral("0")) == QLatin1String("1");
-        if (onZ || atExit) backup::backupToSafeFolder(*m_vault, trigger);
+        if (onZ || atExit) {
+            QPointer<SyncVaultPage> page(this);
+            m_quietBackupRunning = true;
+            backup::backupToSafeFolder(*m_vault, trigger, nullptr, nullptr, runQuietly);
+            if (!page) return;
+            m_quietBackupRunning = false;
+        }
     }
     if (afterZReport && m_vault->readSecureValue(QLatin1String(backup::kAutoUploadKey),
                                                  QStringLiteral("1")) == QLatin1String("1"))
@@ -740,18 +829,46 @@ void SyncVaultPage::runTriggeredBackup(const QString &trigger, bool afterZReport
     if (!onExit) refresh();
 }
 
+void SyncVaultPage::synchronizeWithCloud()
+{
+    if (!m_vault || !m_feed || !m_syncButton->isEnabled()) return;
+    if (permissionLevel(m_vault->currentPermissions(), QStringLiteral("sync.cloud")) < FullAccess) {
+        showToast(this, QStringLiteral("View-only access"),
+                  QStringLiteral("Your current role cannot trigger manual cloud sync."), true);
+        return;
+    }
+    m_feed->synchronizeNow();
+    showToast(this, QStringLiteral("Sync started"), QStringLiteral("Syncing your workspace with Solvanta Desk Cloud..."),
+              false);
+}
+
 void SyncVaultPage::verifyVaultIntegrity()
 {
-    if (!m_vault) return;
-    QString details;
-    const bool ok = m_vault->checkIntegrity(&details);
-    m_healthVerdict = ok ? QStringLiteral("ok") : QStringLiteral("bad");
+    if (!m_vault || !m_vault->isOpen() || m_healthThread) return;
+    // The full check reads every page of the file (seconds on a large shop):
+    // on a connection of its own in a worker, so the till goes on.
+    const QString path = m_vault->databasePath();
+    auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
+    m_healthThread.reset(QThread::create([path, result] {
+        result->first = checkVaultFileIntegrity(path, &result->second);
+    }));
+    m_healthRunning = true;
+    m_healthVerdict.clear();
     refresh();
-    if (ok)
-        showToast(this, QStringLiteral("Data health check passed"),
-                  QStringLiteral("All sales, products, and records are healthy."), false);
-    else
-        showProblem(QStringLiteral("Data Health Check"), details);
+    connect(m_healthThread.get(), &QThread::finished, this, [this, result] {
+        m_healthThread->wait();
+        m_healthThread.reset();
+        m_healthRunning = false;
+        m_healthVerdict = result->first ? QStringLiteral("ok") : QStringLiteral("bad");
+        refresh();
+        if (result->first)
+            showToast(this, QStringLiteral("Data health check passed"),
+                      QStringLiteral("All sales, products, and records are healthy."), false);
+        else
+            showProblem(QStringLiteral("Data Health Check"), result->second);
+        emit healthCheckFinished(result->first);
+    });
+    m_healthThread->start();
 }
 
 void SyncVaultPage::takeSnapshotNow()
@@ -791,6 +908,8 @@ void SyncVaultPage::uploadBackupToCloud(const QString &trigger, bool quiet)
     if (!m_vault || m_cloud->uploadInProgress()) return;
     if (!quiet && !ensureCloudRecoveryPassword(this)) return;
     QPointer<SyncVaultPage> page(this);
+    m_uploadButton->setEnabled(false);
+    m_uploadButton->setText(QStringLiteral("  Sealing..."));
     QString error;
     const bool sent = m_cloud->upload(
         trigger,
@@ -808,8 +927,11 @@ void SyncVaultPage::uploadBackupToCloud(const QString &trigger, bool quiet)
                 page->showProblem(QStringLiteral("Cloud Backup Upload Failed"), reply.message);
             }
         },
-        &error);
+        &error, runQuietly);
+    if (!page) return;
     if (!sent) {
+        m_uploadButton->setText(QStringLiteral(" Upload Now"));
+        refresh();
         if (!quiet && !error.isEmpty()) showProblem(QStringLiteral("Backup Encryption Failed"), error);
         return;
     }

@@ -3,10 +3,12 @@
 // settings and the scheduled, end-of-day and on-exit copies they drive.
 #pragma once
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -14,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QThread;
 
 namespace solvanta {
 
@@ -23,16 +26,21 @@ class TableViewStack;
 class VaultDatabase;
 namespace backup {
 class CloudBackups;
+struct RestoreOutcome;
 }
 
-// Where the page learns when the workspace last reached the cloud. The sync
-// engine answers it once it runs in this program; until then nothing has
-// synced and the changes wait in the vault's outbox, which the page counts.
+// Where the page learns when the workspace last reached the cloud and how
+// the sync stands. The program's sync engine answers it (SyncEngineFeed);
+// without one nothing has synced, the changes wait in the vault's outbox,
+// which the page counts, and the page offers no manual sync.
 class SyncStatusFeed : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     virtual QString lastSyncAt() const { return {}; }
+    // "Up to date", "Syncing..." or "Offline Mode"; empty without an engine.
+    virtual QString stateText() const { return {}; }
+    virtual void synchronizeNow() {}
 
 signals:
     void changed();
@@ -56,6 +64,12 @@ public:
     bool ensureCloudRecoveryPassword(QWidget *parent);
     backup::CloudBackups *cloud() const { return m_cloud; }
 
+signals:
+    // " Pair Phone": the window checks the right and opens the pairing dialog.
+    void openMobileMonitorRequested();
+    // Once a " Health" check has ended (its toast or message shown).
+    void healthCheckFinished(bool healthy);
+
 public slots:
     void refresh();
     void exportEncryptedBackup();
@@ -66,6 +80,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private slots:
+    void synchronizeWithCloud();
     void verifyVaultIntegrity();
     void takeSnapshotNow();
     void chooseSafeBackupFolder();
@@ -81,6 +96,11 @@ private:
     std::optional<QString> askPassword(const QString &title, const QString &label, const QString &initial);
     void showProblem(const QString &title, const QString &text);
     void writeFlag(const char *key, bool on);
+    // Opens a backup (the file at `path` read first when *bytes is empty) on
+    // a worker behind the progress dialog; *cancelled when Cancel was pressed.
+    bool openBackupBesideTheTill(const QString &path, QByteArray *bytes, const QString &password, QJsonObject *root,
+                                 QString *error, bool *cancelled);
+    backup::RestoreOutcome applyOpenedBackup(const QJsonObject &root);
     FlowQuestions &questions() const;
 
     VaultDatabase *m_vault = nullptr;
@@ -88,8 +108,16 @@ private:
     FlowQuestions *m_questions = nullptr;
     bool m_updatingControls = false;
     bool m_dirty = true;
+    bool m_quietBackupRunning = false; // a scheduled or triggered one, off the GUI thread
+    bool m_healthRunning = false;
+    std::unique_ptr<QThread> m_healthThread;
     QString m_healthVerdict; // the last integrity check's, empty until one ran
 
+    QLabel *m_syncValue = nullptr;
+    QWidget *m_syncCard = nullptr;
+    QWidget *m_pendingCard = nullptr;
+    QPushButton *m_syncButton = nullptr;
+    QPushButton *m_pairButton = nullptr;
     QLabel *m_healthValue = nullptr;
     QLabel *m_pointsValue = nullptr;
     QLabel *m_pendingValue = nullptr;

@@ -112,7 +112,8 @@ void CloudBackups::post(const QString &path, const QJsonObject &body, qint64 rep
     exchange->start();
 }
 
-bool CloudBackups::upload(const QString &trigger, Done done, QString *error)
+bool CloudBackups::upload(const QString &trigger, Done done, QString *error,
+                          const std::function<void(const std::function<void()> &)> &elsewhere)
 {
     if (!m_vault) return false;
     if (m_uploading) {
@@ -120,9 +121,27 @@ bool CloudBackups::upload(const QString &trigger, Done done, QString *error)
         return false;
     }
     const QString password = m_vault->readSecureValue(QLatin1String(kPassphraseKey));
-    QByteArray bytes;
-    if (!exportBackup(*m_vault, password, &bytes, error)) return false;
+    BackupSnapshot snapshot;
+    if (!snapshotBackup(*m_vault, &snapshot, error)) return false;
     const QString email = accountEmail();
+    QByteArray bytes;
+    QString proof;
+    bool sealed = false;
+    m_uploading = true; // a second upload asked for meanwhile waits for this one
+    const auto seal = [&] {
+        sealed = sealBackup(snapshot, password, &bytes, error);
+        if (sealed) proof = computeVaultProof(email, password);
+    };
+    if (elsewhere) {
+        // The window keeps answering meanwhile, so this service may be gone.
+        QPointer<CloudBackups> self(this);
+        elsewhere(seal);
+        if (!self) return false;
+    } else {
+        seal();
+    }
+    m_uploading = false;
+    if (!sealed || !m_vault) return false;
     const QJsonObject body{
         {QStringLiteral("email"), email},
         {QStringLiteral("machine_id"), machineId()},
@@ -135,7 +154,7 @@ bool CloudBackups::upload(const QString &trigger, Done done, QString *error)
         {QStringLiteral("device_name"),
          QStringLiteral("%1 (%2)").arg(QHostInfo::localHostName(), QSysInfo::prettyProductName())},
         {QStringLiteral("app_version"), QLatin1String(kAppVersion)},
-        {QStringLiteral("vault_proof"), computeVaultProof(email, password)},
+        {QStringLiteral("vault_proof"), proof},
         {QStringLiteral("backup_base64"), QString::fromLatin1(bytes.toBase64())},
     };
     m_uploading = true;

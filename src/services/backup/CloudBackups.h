@@ -55,7 +55,10 @@ public:
     // Exports the business sealed with the stored backup password and sends
     // it; false (with the reason) when the export failed and nothing was sent,
     // or while an upload is still under way.
-    bool upload(const QString &trigger, Done done, QString *error = nullptr);
+    // The business is read here; its sealing and the vault proof (two key
+    // derivations) run inside `elsewhere` when given, as for the safe folder.
+    bool upload(const QString &trigger, Done done, QString *error = nullptr,
+                const std::function<void(const std::function<void()> &)> &elsewhere = {});
     bool uploadInProgress() const { return m_uploading; }
     // The copies kept for `email`, unlocked by `password` (the stored one for
     // this PC's own list).

@@ -48,7 +48,8 @@ QString autoBackupFileName(const QDateTime &localTime, const QString &trigger)
         .arg(localTime.toString(QStringLiteral("yyyy-MM-dd_HHmmss")), label);
 }
 
-bool backupToSafeFolder(VaultDatabase &vault, const QString &trigger, QString *pathOut, QString *error)
+bool backupToSafeFolder(VaultDatabase &vault, const QString &trigger, QString *pathOut, QString *error,
+                        const RunElsewhere &elsewhere)
 {
     const QString folder = setting(vault, kSafeDirKey).trimmed();
     if (folder.isEmpty()) {
@@ -62,7 +63,23 @@ bool backupToSafeFolder(VaultDatabase &vault, const QString &trigger, QString *p
     }
     const QDateTime now = vault.clock().currentUtc();
     const QString path = dir.filePath(autoBackupFileName(now.toLocalTime(), trigger));
-    if (!writeBackupFile(vault, path, setting(vault, kPassphraseKey), error)) return false;
+    BackupSnapshot snapshot;
+    if (!snapshotBackup(vault, &snapshot, error)) return false;
+    const QString passphrase = setting(vault, kPassphraseKey);
+    bool written = false;
+    QString why;
+    const auto seal = [&] {
+        QByteArray bytes;
+        written = sealBackup(snapshot, passphrase, &bytes, &why) && writeBackupBytes(path, bytes, &why);
+    };
+    if (elsewhere)
+        elsewhere(seal);
+    else
+        seal();
+    if (!written) {
+        if (error) *error = why;
+        return false;
+    }
 
     // Only once the new file stands complete do older automatic copies go.
     const QFileInfoList files = dir.entryInfoList({QStringLiteral("SolvantaDesk_AutoBackup_*.bkp")},

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace solvanta {
 class VaultDatabase;
 }
@@ -33,9 +35,12 @@ QString autoBackupFileName(const QDateTime &localTime, const QString &trigger);
 // Writes one backup into the safe folder (sealed with the backup password
 // when one is set), then prunes the automatic files beyond the newest
 // retentionCount() and notes when it ran. Nothing is pruned or noted when
-// the backup could not be written.
+// the backup could not be written. The business is read here; the sealing
+// and the file run inside `elsewhere` when one is given (a worker thread, so
+// the till goes on meanwhile), which must return once they have finished.
+using RunElsewhere = std::function<void(const std::function<void()> &work)>;
 bool backupToSafeFolder(VaultDatabase &vault, const QString &trigger, QString *pathOut = nullptr,
-                        QString *error = nullptr);
+                        QString *error = nullptr, const RunElsewhere &elsewhere = {});
 
 // The recovery snapshots the vault keeps beside its file (0 to 3), without
 // the integrity check a full health report runs.

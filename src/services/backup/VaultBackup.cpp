@@ -12,8 +12,10 @@
 #include "records/StaffRecords.h"
 #include "records/ZReport.h"
 #include "records/access/StaffRole.h"
+#include "data/stock/SerialUnitRestore.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
+#include "vault/ReadFaults.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
 
@@ -248,17 +250,31 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
 
 } // namespace
 
-bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *out, QString *error)
+namespace {
+
+bool failWith(QString *error, const QString &message)
 {
-    const auto fail = [error](const QString &message) {
-        if (error) *error = message;
-        return false;
-    };
-    if (!out) return fail(QStringLiteral("Invalid output buffer."));
-    if (!vault.isOpen()) return fail(QStringLiteral("The vault is not open."));
+    if (error) *error = message;
+    return false;
+}
+
+bool goesOn(const GoOn &goOn, const QString &stage)
+{
+    return !goOn || goOn(stage);
+}
+
+} // namespace
+
+bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error)
+{
+    if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
+    if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
 
     // One lock for all reads: every table and collection is of one moment.
     QMutexLocker lock(&vault.mutex());
+    // A list operation that cannot read returns a shorter list, not an
+    // error: a step that failed anywhere in these reads fails the backup.
+    const quint64 faultsBefore = failedSqlStepsOnThisThread();
     const QString tenant = vault.currentTenantId();
     QJsonObject root;
     root.insert(QStringLiteral("version"), QLatin1String(kFormatVersion));
@@ -292,8 +308,8 @@ bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *o
     for (const char *prefix : kCollectionPrefixes) {
         QString text;
         if (!vault.tryReadSecureValue(QLatin1String(prefix) + tenant, &text))
-            return fail(QStringLiteral("The stored %1 could not be read; no backup was written.")
-                            .arg(QLatin1String(prefix).chopped(1)));
+            return failWith(error, QStringLiteral("The stored %1 could not be read; no backup was written.")
+                                       .arg(QLatin1String(prefix).chopped(1)));
         root.insert(QLatin1String(prefix) + QStringLiteral("raw"), text);
     }
     // The business's seal key travels with its data, so that its staff cards
@@ -306,30 +322,64 @@ bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *o
         if (!key.isEmpty()) root.insert(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw"), key);
     }
     // The lists read an empty vector when the vault could not be read.
-    if (!vault.isOpen()) return fail(QStringLiteral("The vault is not open."));
+    if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
+    if (failedSqlStepsOnThisThread() != faultsBefore)
+        return failWith(error, QStringLiteral("The vault could not be read in full; no backup was written."));
     lock.unlock();
+    out->root = std::move(root);
+    out->vault = &vault;
+    return true;
+}
 
-    QByteArray sealed = sealDocument(QJsonDocument(root).toJson(QJsonDocument::Compact), passphrase, vault);
-    if (sealed.isEmpty()) return fail(QLatin1String(kSealFailed));
+bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByteArray *out, QString *error,
+                const GoOn &goOn)
+{
+    if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
+    if (!snapshot.vault) return failWith(error, QStringLiteral("The vault is not open."));
+    if (!goesOn(goOn, QStringLiteral("Writing the backup document..."))) return failWith(error, QLatin1String(kCancelled));
+    const QByteArray json = QJsonDocument(snapshot.root).toJson(QJsonDocument::Compact);
+    if (!goesOn(goOn, QStringLiteral("Compressing and sealing the backup..."))) return failWith(error, QLatin1String(kCancelled));
+    QByteArray sealed = sealDocument(json, passphrase, *snapshot.vault);
+    if (sealed.isEmpty()) return failWith(error, QLatin1String(kSealFailed));
     *out = std::move(sealed);
+    return true;
+}
+
+bool exportBackup(VaultDatabase &vault, const QString &passphrase, QByteArray *out, QString *error)
+{
+    if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
+    BackupSnapshot snapshot;
+    return snapshotBackup(vault, &snapshot, error) && sealBackup(snapshot, passphrase, out, error);
+}
+
+bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, QJsonObject *root,
+                QString *error, const GoOn &goOn)
+{
+    if (!goesOn(goOn, QStringLiteral("Opening the sealed backup..."))) return failWith(error, QLatin1String(kCancelled));
+    QByteArray json;
+    if (!openDocument(bytes, passphrase, vault, &json, error)) return false;
+    if (!goesOn(goOn, QStringLiteral("Reading the backup document..."))) return failWith(error, QLatin1String(kCancelled));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return failWith(error,
+                        QStringLiteral("The backup holds no business data (its content is not a JSON object)."));
+    if (!goesOn(goOn, QStringLiteral("Restoring the records..."))) return failWith(error, QLatin1String(kCancelled));
+    if (root) *root = document.object();
     return true;
 }
 
 RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const QString &passphrase)
 {
+    QJsonObject root;
     RestoreOutcome outcome;
-    QByteArray json;
-    if (!openDocument(bytes, passphrase, vault, &json, &outcome.error)) return outcome;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        outcome.error =
-            QStringLiteral("The backup holds no business data (its content is not a JSON object).");
-        return outcome;
-    }
-    json.clear();
-    const QJsonObject root = document.object();
+    if (!openBackup(vault, bytes, passphrase, &root, &outcome.error)) return outcome;
+    return applyBackup(vault, root);
+}
 
+RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
+{
+    RestoreOutcome outcome;
     // The way back, should the restore go wrong in a way the transaction cannot undo.
     if (!vault.createRecoverySnapshot()) {
         outcome.error = QStringLiteral("A recovery snapshot could not be taken, so nothing was restored.");
@@ -342,15 +392,19 @@ RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const
     Restorer restorer(vault, scope, vault.currentTenantId(), outcome);
     if (!restoreTables(restorer, root)) return outcome;
 
-    // Serial units: in-stock units are registered again (without raising stock).
+    // Serial units with every field: a sold unit comes back sold, with its
+    // sale and warranty, so a return or a warranty claim still finds it.
     for (const QJsonValue &value : root.value(QLatin1String(kSerials.key)).toArray()) {
-        const ProductSerial unit = ProductSerial::fromJson(value.toObject());
-        if (unit.item_id.isEmpty() || unit.serial_number.isEmpty() ||
-            unit.status != QLatin1String("in_stock"))
+        ProductSerial unit = ProductSerial::fromJson(value.toObject());
+        if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) continue;
+        unit.tenant_id = restorer.tenant();
+        const QString owner = ownerOf(scope, kSerials.table, unit.id);
+        if (!owner.isEmpty() && owner != restorer.tenant()) {
+            outcome.leftAlone.append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(kSerials.label), unit.serial_number));
             continue;
+        }
         QString why;
-        if (vault.registerProductSerial(restorer.tenant(), unit.item_id, unit.variant_id,
-                                        {unit.serial_number}, unit.warranty_months, false, &why) < 0) {
+        if (!restoreSerialUnit(vault, unit, &why)) {
             outcome.error = QStringLiteral("The serial unit \"%1\" could not be restored: %2")
                                 .arg(unit.serial_number, why);
             return outcome;
@@ -386,33 +440,48 @@ RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const
     return outcome;
 }
 
-RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase)
+bool readBackupFile(const QString &path, QByteArray *bytes, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        RestoreOutcome outcome;
-        outcome.error = QStringLiteral("Cannot open backup file: ") + path;
-        return outcome;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (!file.open(QIODevice::ReadOnly)) return failWith(error, QStringLiteral("Cannot open backup file: ") + path);
+    QByteArray read = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failWith(error, QStringLiteral("Cannot read backup file %1: %2").arg(path, file.errorString()));
+    if (bytes) *bytes = std::move(read);
+    return true;
+}
+
+RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase)
+{
+    QByteArray bytes;
+    RestoreOutcome outcome;
+    if (!readBackupFile(path, &bytes, &outcome.error)) return outcome;
     return importBackup(vault, bytes, passphrase);
+}
+
+bool writeBackupBytes(const QString &path, const QByteArray &bytes, QString *error, const GoOn &goOn)
+{
+    if (!goesOn(goOn, QStringLiteral("Saving the backup file..."))) return failWith(error, QLatin1String(kCancelled));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failWith(error, QStringLiteral("The backup could not be written to %1: %2").arg(path, reason));
+    }
+    // The last moment a Cancel still leaves the old file as it was.
+    if (!goesOn(goOn, QStringLiteral("Finishing the backup file..."))) {
+        file.cancelWriting();
+        return failWith(error, QLatin1String(kCancelled));
+    }
+    if (!file.commit())
+        return failWith(error, QStringLiteral("The backup could not be written to %1: %2").arg(path, file.errorString()));
+    return true;
 }
 
 bool writeBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase, QString *error)
 {
     QByteArray bytes;
-    if (!exportBackup(vault, passphrase, &bytes, error)) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        if (error)
-            *error =
-                QStringLiteral("The backup could not be written to %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return exportBackup(vault, passphrase, &bytes, error) && writeBackupBytes(path, bytes, error);
 }
 
 } // namespace solvanta::backup

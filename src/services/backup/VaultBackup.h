@@ -6,10 +6,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace solvanta {
+class VaultCore;
 class VaultDatabase;
 }
 
@@ -17,6 +21,29 @@ namespace solvanta::backup {
 
 inline constexpr char kFormatVersion[] = "1.3";
 inline constexpr char kAppVersion[] = "1.7.9";
+inline constexpr char kCancelled[] = "The backup was cancelled; nothing was written or restored.";
+
+// Asked before each stage of the work that may run off the vault's thread
+// (its name for a progress dialog); false stops the work, which then leaves
+// nothing behind and reports kCancelled.
+using GoOn = std::function<bool(const QString &stage)>;
+
+// An export runs in two halves. The first reads the business on the vault's
+// own thread, under one lock, so every table and collection is of one moment;
+// the second (JSON text, compression, key derivation, sealing, the file) needs
+// no vault connection and runs on any thread. Vault-key mode seals with the
+// vault's master key through `vault`, which must outlive the second half.
+struct BackupSnapshot {
+    QJsonObject root;
+    const VaultCore *vault = nullptr;
+};
+bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error = nullptr);
+bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByteArray *out,
+                QString *error = nullptr, const GoOn &goOn = {});
+// Replaces `path` atomically with `bytes`: written beside it, flushed, and
+// renamed over it only when complete and not cancelled.
+bool writeBackupBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                      const GoOn &goOn = {});
 
 // The complete sealed backup in *out; false with the reason in *error (which
 // is only written on failure), and then *out is left as it was. A table or
@@ -34,6 +61,14 @@ struct RestoreOutcome {
 // "PASSPHRASE_REQUIRED" in error asks the caller for the backup password.
 RestoreOutcome importBackup(VaultDatabase &vault, const QByteArray &bytes, const QString &passphrase);
 RestoreOutcome restoreBackupFile(VaultDatabase &vault, const QString &path, const QString &passphrase);
+
+// A restore's halves: opening the file (reading, key derivation, the tag
+// check, inflating, parsing) runs on any thread and touches no row; applying
+// the document runs on the vault's thread, whole or not at all.
+bool readBackupFile(const QString &path, QByteArray *bytes, QString *error);
+bool openBackup(const VaultCore &vault, const QByteArray &bytes, const QString &passphrase, QJsonObject *root,
+                QString *error, const GoOn &goOn = {});
+RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root);
 
 // Exports and replaces `path` atomically (written beside it, flushed, then
 // renamed over it): a failure or a crash leaves the old file as it was.

@@ -53,6 +53,20 @@ bool mayExport(VaultDatabase &vault, QString *error)
     return false;
 }
 
+// How many rows pass between two looks at Cancel.
+constexpr int kRowsPerStep = 2000;
+
+bool goesOn(const ExportGoOn &goOn, const QString &stage)
+{
+    return !goOn || goOn(stage);
+}
+
+bool cancelled(QString *error)
+{
+    if (error) *error = QLatin1String(kExportCancelled);
+    return false;
+}
+
 QString isoToLocal(const QString &iso, const QString &format)
 {
     QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
@@ -94,9 +108,8 @@ QString workbookTransactionType(const QString &docType)
     return labels.value(docType, QStringLiteral("Sales Receipt"));
 }
 
-QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
+QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
 {
-    const QString tenant = vault.currentTenantId();
     QList<ExportSheet> sheets;
 
     ExportSheet accounts{QStringLiteral("Chart of Accounts"), QStringLiteral("QBO_Chart_of_Accounts.csv"),
@@ -104,7 +117,7 @@ QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
                           QStringLiteral("Detail Type"), QStringLiteral("QuickBooks Balance")},
                          {4},
                          {}};
-    for (const LedgerAccount &a : vault.computeAccountBalances(tenant))
+    for (const LedgerAccount &a : books.accounts)
         accounts.rows.append({a.code, a.name, a.account_type, a.sub_type, exportNumber(a.balance)});
     sheets.append(accounts);
 
@@ -113,7 +126,7 @@ QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
                            QStringLiteral("Tax Resale No.")},
                           {},
                           {}};
-    for (const Customer &c : vault.listCustomers(tenant)) customers.rows.append({c.name, c.phone, c.email, c.tax_id});
+    for (const Customer &c : books.customers) customers.rows.append({c.name, c.phone, c.email, c.tax_id});
     sheets.append(customers);
 
     ExportSheet suppliers{QStringLiteral("Suppliers"), QStringLiteral("QBO_Vendors_Suppliers.csv"),
@@ -122,7 +135,7 @@ QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
                            QStringLiteral("Open Balance")},
                           {6},
                           {}};
-    for (const Vendor &v : vault.listVendors(tenant))
+    for (const Vendor &v : books.vendors)
         suppliers.rows.append({v.name, v.contact_person, v.phone, v.email, v.tax_id, v.payment_terms,
                                exportNumber(v.opening_balance)});
     sheets.append(suppliers);
@@ -139,7 +152,7 @@ QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
                     << QStringLiteral("Quantity On Hand") << QStringLiteral("Reorder Point");
     const int firstNumber = withCategory ? 4 : 3;
     products.numbers = {firstNumber, firstNumber + 1, firstNumber + 2, firstNumber + 3};
-    for (const InventoryItem &p : vault.listInventoryItems(tenant, false)) {
+    for (const InventoryItem &p : books.items) {
         QStringList row{p.name, p.sku};
         if (withCategory) row << p.category_id;
         row << (p.track_inventory ? QStringLiteral("Inventory") : QStringLiteral("Service"))
@@ -155,7 +168,7 @@ QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
                          QStringLiteral("Amount"), QStringLiteral("Open Balance"), QStringLiteral("Due Date")},
                         {6, 7},
                         {}};
-    for (const FinancialDocument &d : vault.listDocuments(tenant, QString())) {
+    for (const FinancialDocument &d : books.documents) {
         QString type;
         if (layout == Layout::Workbook) {
             // The workbook is the owner's own list: every kind, labelled.
@@ -173,7 +186,7 @@ QList<ExportSheet> gatherSheets(VaultDatabase &vault, Layout layout)
                              kRevenueAccount, d.notes, exportNumber(d.grand_total), exportNumber(d.balanceDue()),
                              date});
     }
-    for (const ExpenseBill &b : vault.listExpenseBills(tenant, QString())) {
+    for (const ExpenseBill &b : books.bills) {
         if (b.status == QLatin1String("void")) continue;
         journal.rows.append({b.record_type == QLatin1String("bill") ? QStringLiteral("Bill") : QStringLiteral("Expense"),
                              b.expense_date, b.ref_number, b.vendor_name, b.expense_account_name, b.notes,
@@ -208,6 +221,8 @@ public:
         return m_file.commit();
     }
     QString errorString() const { return m_file.errorString(); }
+    // Leaves the target as it was (a cancelled export).
+    void abandon() { m_file.cancelWriting(); }
 
 private:
     void flush()
@@ -275,10 +290,33 @@ QStringList accountingCsvPackFileNames()
             QStringLiteral("QBO_Transactions_Journal.csv")};
 }
 
-bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QString *error)
+bool readAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QString *error)
 {
     if (!mayExport(vault, error)) return false;
-    const QList<ExportSheet> sheets = gatherSheets(vault, Layout::Workbook);
+    const QString tenant = vault.currentTenantId();
+    AccountingBooks books;
+    books.accounts = vault.computeAccountBalances(tenant);
+    books.customers = vault.listCustomers(tenant);
+    books.vendors = vault.listVendors(tenant);
+    books.items = vault.listInventoryItems(tenant, false);
+    books.documents = vault.listDocuments(tenant, QString());
+    books.bills = vault.listExpenseBills(tenant, QString());
+    books.today = vault.clock().currentUtc().toLocalTime().date();
+    if (out) *out = std::move(books);
+    return true;
+}
+
+bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QString *error)
+{
+    AccountingBooks books;
+    return readAccountingBooks(vault, &books, error) && writeAccountingWorkbookXlsx(books, path, error);
+}
+
+bool writeAccountingWorkbookXlsx(const AccountingBooks &books, const QString &path, QString *error,
+                                 const ExportGoOn &goOn)
+{
+    if (!goesOn(goOn, QStringLiteral("Preparing the workbook..."))) return cancelled(error);
+    const QList<ExportSheet> sheets = gatherSheets(books, Layout::Workbook);
 
     // The library writes the package itself; it goes to a temporary file
     // beside the target, which replaces the target only when complete.
@@ -297,7 +335,12 @@ bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QSt
     lxw_workbook *book = workbook_new_opt(tempName.constData(), &options);
     if (!book) return fail(QStringLiteral("the workbook could not be started"));
     lxw_error written = LXW_NO_ERROR;
+    bool stopped = false;
     for (const ExportSheet &sheet : sheets) {
+        if (!goesOn(goOn, QStringLiteral("Writing %1...").arg(sheet.title))) {
+            stopped = true;
+            break;
+        }
         lxw_worksheet *ws = workbook_add_worksheet(book, sheet.title.toUtf8().constData());
         if (!ws) {
             written = LXW_ERROR_CREATING_TMPFILE;
@@ -312,10 +355,18 @@ bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QSt
             }
         };
         writeRow(0, sheet.header);
-        for (int r = 0; r < sheet.rows.size() && written == LXW_NO_ERROR; ++r) writeRow(lxw_row_t(r + 1), sheet.rows.at(r));
-        if (written != LXW_NO_ERROR) break;
+        for (int r = 0; r < sheet.rows.size() && written == LXW_NO_ERROR && !stopped; ++r) {
+            if (r % kRowsPerStep == kRowsPerStep - 1 && !goesOn(goOn, QStringLiteral("Writing %1...").arg(sheet.title)))
+                stopped = true;
+            writeRow(lxw_row_t(r + 1), sheet.rows.at(r));
+        }
+        if (written != LXW_NO_ERROR || stopped) break;
     }
     const lxw_error closed = workbook_close(book);
+    if (stopped || !goesOn(goOn, QStringLiteral("Saving the workbook..."))) {
+        QFile::remove(temp);
+        return cancelled(error);
+    }
     if (written != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(written)));
     if (closed != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(closed)));
     if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
@@ -325,38 +376,50 @@ bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QSt
 
 bool exportAccountingIif(VaultDatabase &vault, const QString &path, QString *error)
 {
-    if (!mayExport(vault, error)) return false;
+    AccountingBooks books;
+    return readAccountingBooks(vault, &books, error) && writeAccountingIif(books, path, error);
+}
+
+bool writeAccountingIif(const AccountingBooks &books, const QString &path, QString *error, const ExportGoOn &goOn)
+{
+    if (!goesOn(goOn, QStringLiteral("Writing the IIF file..."))) return cancelled(error);
     AtomicTextFile out(path);
     if (!out.open()) {
         if (error) *error = QStringLiteral("Could not open file for writing: %1 (%2)").arg(path, out.errorString());
         return false;
     }
-    const QString tenant = vault.currentTenantId();
-    auto row = [&out](const QStringList &fields) { out.line(fields, u'\t'); };
+    // Every so many lines the person may have pressed Cancel.
+    qint64 lines = 0;
+    bool stopped = false;
+    auto row = [&](const QStringList &fields) {
+        out.line(fields, u'\t');
+        if (++lines % kRowsPerStep == 0 && !stopped && !goesOn(goOn, QStringLiteral("Writing the IIF file...")))
+            stopped = true;
+    };
 
     row({QStringLiteral("!ACCNT"), QStringLiteral("NAME"), QStringLiteral("ACCNTTYPE"), QStringLiteral("ACCNUM"),
          QStringLiteral("OBAMOUNT")});
-    for (const LedgerAccount &a : vault.computeAccountBalances(tenant))
+    for (const LedgerAccount &a : books.accounts)
         row({QStringLiteral("ACCNT"), iifField(a.name), iifAccountType(a), iifField(a.code),
              exportNumber(a.opening_balance)});
 
     row({QStringLiteral("!CUST"), QStringLiteral("NAME"), QStringLiteral("COMPANYNAME"), QStringLiteral("PHONE1"),
          QStringLiteral("EMAIL"), QStringLiteral("RESALENUM")});
-    for (const Customer &c : vault.listCustomers(tenant))
+    for (const Customer &c : books.customers)
         row({QStringLiteral("CUST"), iifField(c.name), iifField(c.name), iifField(c.phone), iifField(c.email),
              iifField(c.tax_id)});
 
     row({QStringLiteral("!VEND"), QStringLiteral("NAME"), QStringLiteral("PRINTAS"), QStringLiteral("CONT1"),
          QStringLiteral("PHONE1"), QStringLiteral("EMAIL"), QStringLiteral("TAXID"), QStringLiteral("TERMS"),
          QStringLiteral("OBAMOUNT")});
-    for (const Vendor &v : vault.listVendors(tenant))
+    for (const Vendor &v : books.vendors)
         row({QStringLiteral("VEND"), iifField(v.name), iifField(v.name), iifField(v.contact_person), iifField(v.phone),
              iifField(v.email), iifField(v.tax_id), iifField(v.payment_terms), exportNumber(v.opening_balance)});
 
     row({QStringLiteral("!INVITEM"), QStringLiteral("NAME"), QStringLiteral("INVITEMTYPE"), QStringLiteral("DESC"),
          QStringLiteral("ACCNT"), QStringLiteral("ASSETACCNT"), QStringLiteral("COGSACCNT"), QStringLiteral("PRICE"),
          QStringLiteral("COST"), QStringLiteral("QNTY"), QStringLiteral("TAXABLE")});
-    for (const InventoryItem &p : vault.listInventoryItems(tenant, false))
+    for (const InventoryItem &p : books.items)
         row({QStringLiteral("INVITEM"), iifField(p.sku.isEmpty() ? p.name : p.sku),
              p.track_inventory ? QStringLiteral("INVENTORY") : QStringLiteral("SERV"), iifField(p.name),
              kRevenueAccount, QStringLiteral("Merchandise Inventory Asset"),
@@ -372,7 +435,7 @@ bool exportAccountingIif(VaultDatabase &vault, const QString &path, QString *err
 
     // One transaction: the TRNS line carries `total` (in cents, signed), the
     // splits the tax and the rest, so the lines always add up to nothing.
-    auto transaction = [&row](const QString &type, const QString &date, const QString &account, const QString &name,
+    auto transaction = [&](const QString &type, const QString &date, const QString &account, const QString &name,
                               qint64 total, const QString &number, const QString &memo, const QString &mainAccount,
                               const QString &mainMemo, qint64 tax, const QString &taxMemo) {
         const int sign = total < 0 ? -1 : 1;
@@ -388,7 +451,8 @@ bool exportAccountingIif(VaultDatabase &vault, const QString &path, QString *err
         row({QStringLiteral("ENDTRNS")});
     };
 
-    for (const FinancialDocument &d : vault.listDocuments(tenant, QString())) {
+    for (const FinancialDocument &d : books.documents) {
+        if (stopped) break;
         const SaleKind kind = saleKind(d);
         if (kind == SaleKind::None) continue;
         const QString date = isoToLocal(d.created_at, QStringLiteral("MM/dd/yyyy"));
@@ -407,17 +471,22 @@ bool exportAccountingIif(VaultDatabase &vault, const QString &path, QString *err
                     name, cents(d.grand_total), iifField(d.doc_number), iifField(d.notes), kRevenueAccount,
                     QStringLiteral("Sales Revenue"), tax, QStringLiteral("Output VAT"));
     }
-    for (const ExpenseBill &b : vault.listExpenseBills(tenant, QString())) {
+    for (const ExpenseBill &b : books.bills) {
+        if (stopped) break;
         if (b.status == QLatin1String("void")) continue;
         const bool bill = b.record_type == QLatin1String("bill") && b.status != QLatin1String("paid");
         QDate on = QDate::fromString(b.expense_date.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (!on.isValid()) on = QDate::currentDate();
+        if (!on.isValid()) on = books.today;
         const QString memo = iifField(b.notes);
         transaction(bill ? QStringLiteral("BILL") : QStringLiteral("CHECK"), on.toString(QStringLiteral("MM/dd/yyyy")),
                     bill ? QStringLiteral("Accounts Payable (Suppliers)") : QStringLiteral("Business Bank Account (Checking)"),
                     b.vendor_name.isEmpty() ? QStringLiteral("Supplier") : iifField(b.vendor_name),
                     -cents(b.total_amount), iifField(b.ref_number), memo, iifField(b.expense_account_name), memo,
                     b.tax_amount > 0.005 ? cents(b.tax_amount) : 0, QStringLiteral("Input VAT"));
+    }
+    if (stopped || !goesOn(goOn, QStringLiteral("Saving the IIF file..."))) {
+        out.abandon();
+        return cancelled(error);
     }
     if (!out.commit()) {
         if (error) *error = QStringLiteral("Could not write %1: %2").arg(path, out.errorString());
@@ -428,32 +497,59 @@ bool exportAccountingIif(VaultDatabase &vault, const QString &path, QString *err
 
 bool exportAccountingCsvPack(VaultDatabase &vault, const QString &folder, QStringList *written, QString *error)
 {
+    if (written) written->clear();
+    AccountingBooks books;
+    return readAccountingBooks(vault, &books, error) && writeAccountingCsvPack(books, folder, written, error);
+}
+
+bool writeAccountingCsvPack(const AccountingBooks &books, const QString &folder, QStringList *written,
+                            QString *error, const ExportGoOn &goOn)
+{
     QStringList done;
     if (written) written->clear();
-    if (!mayExport(vault, error)) return false;
+    // A pack missing a file must not look complete.
+    const auto dropEarlier = [&done] {
+        for (const QString &earlier : std::as_const(done)) QFile::remove(earlier);
+    };
+    if (!goesOn(goOn, QStringLiteral("Preparing the CSV pack..."))) return cancelled(error);
     if (!QDir().mkpath(folder)) {
         if (error) *error = QStringLiteral("Could not create export directory: %1").arg(folder);
         return false;
     }
     const QDir dir(folder);
-    for (const ExportSheet &sheet : gatherSheets(vault, Layout::CsvPack)) {
+    for (const ExportSheet &sheet : gatherSheets(books, Layout::CsvPack)) {
         const QString path = dir.absoluteFilePath(sheet.fileName);
+        const QString stage = QStringLiteral("Writing %1...").arg(sheet.fileName);
+        if (!goesOn(goOn, stage)) {
+            dropEarlier();
+            return cancelled(error);
+        }
         AtomicTextFile out(path);
         bool ok = out.open();
+        bool stopped = false;
         if (ok) {
             out.line(sheet.header, u',');
+            qint64 lines = 0;
             for (const QStringList &cells : sheet.rows) {
+                if (++lines % kRowsPerStep == 0 && !goesOn(goOn, stage)) {
+                    stopped = true;
+                    break;
+                }
                 QStringList fields;
                 fields.reserve(cells.size());
                 for (int c = 0; c < cells.size(); ++c)
                     fields.append(sheet.numbers.contains(c) ? cells.at(c) : csvField(cells.at(c)));
                 out.line(fields, u',');
             }
+            if (stopped) {
+                out.abandon();
+                dropEarlier();
+                return cancelled(error);
+            }
             ok = out.commit();
         }
         if (!ok) {
-            // A pack missing a file must not look complete.
-            for (const QString &earlier : std::as_const(done)) QFile::remove(earlier);
+            dropEarlier();
             if (error) *error = QStringLiteral("Failed to write %1: %2").arg(path, out.errorString());
             return false;
         }

@@ -5,12 +5,49 @@
 // whole (and no half CSV pack behind).
 #pragma once
 
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/LedgerAccounts.h"
+#include "records/Parties.h"
+#include "records/Products.h"
+
+#include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 namespace solvanta {
 
 class VaultDatabase;
+
+// The books as the vault holds them at one moment, read on the vault's own
+// thread (with the right to take them checked). The writers below need
+// nothing else, so they run on a worker thread while the window paints.
+struct AccountingBooks {
+    std::vector<LedgerAccount> accounts; // with their balances
+    std::vector<Customer> customers;
+    std::vector<Vendor> vendors;
+    std::vector<InventoryItem> items;
+    std::vector<FinancialDocument> documents;
+    std::vector<ExpenseBill> bills;
+    QDate today; // the vault clock's, for a bill without a readable date
+};
+bool readAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QString *error = nullptr);
+
+// Asked now and then while a writer runs (with the stage for a progress
+// dialog); false stops it, and it leaves no file behind (an existing one as
+// it was) and reports kExportCancelled.
+using ExportGoOn = std::function<bool(const QString &stage)>;
+inline constexpr char kExportCancelled[] = "The export was cancelled; no file was written.";
+
+bool writeAccountingWorkbookXlsx(const AccountingBooks &books, const QString &path, QString *error = nullptr,
+                                 const ExportGoOn &goOn = {});
+bool writeAccountingIif(const AccountingBooks &books, const QString &path, QString *error = nullptr,
+                        const ExportGoOn &goOn = {});
+bool writeAccountingCsvPack(const AccountingBooks &books, const QString &folder, QStringList *written = nullptr,
+                            QString *error = nullptr, const ExportGoOn &goOn = {});
 
 // Two decimals, a full stop, no grouping, a leading minus, whatever the locale.
 QString exportNumber(double value);

@@ -16,6 +16,7 @@
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "pages/staff/StaffPage.h"
 #include "services/cloud/SyncEngine.h"
+#include "pages/sync/SyncEngineFeed.h"
 #include "pages/sync/SyncVaultPage.h"
 #include "shell/LockOverlay.h"
 #include "shell/auth/ServerAddress.h"
@@ -396,9 +397,19 @@ PageEntry syncPage()
     entry.glyph = 0xF0EE;
     entry.group = QString::fromLatin1(kGroupWorkspace);
     entry.create = [](const ShellContext &context, QWidget *parent) -> QWidget * {
-        auto *page = new SyncVaultPage(context.vault, nullptr, parent);
+        SyncEngine *engine = context.services ? context.services->syncEngine() : nullptr;
+        auto *feed = engine ? new SyncEngineFeed(engine) : nullptr;
+        auto *page = new SyncVaultPage(context.vault, feed, parent);
+        if (feed) feed->setParent(page);
         page->setObjectName(QStringLiteral("SyncVaultPage"));
         return page;
+    };
+    entry.connectToWindow = [](QWidget *page, MainWindow *window) {
+        QPointer<MainWindow> host(window);
+        QObject::connect(static_cast<SyncVaultPage *>(page), &SyncVaultPage::openMobileMonitorRequested, page,
+                         [host] {
+                             if (host && host->services()) host->services()->openLiveMonitor(host);
+                         });
     };
     const auto on = [](void (SyncVaultPage::*run)()) {
         return [run](QWidget *page, const QString &) { (static_cast<SyncVaultPage *>(page)->*run)(); };
