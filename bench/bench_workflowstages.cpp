@@ -104,36 +104,22 @@ template <class T> bool storeFamily(VaultDatabase &vault, const char *prefix, T 
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir folder;
-    VaultDatabase vault;
-    QString error;
-    if (!folder.isValid() || !vault.open(folder.filePath(QStringLiteral("vault")), &error)) {
-        std::fprintf(stderr, "could not open a vault: %s\n", qPrintable(error));
-        return 1;
-    }
-    LandSubdivisionPlotSale sale;
-    sale.buyer_full_name_and_id = QStringLiteral("Otieno · ID 2231");
-    sale.project_and_plot_beacon_ref = QStringLiteral("Konza Phase 3 · Plot 42");
-    sale.agreed_plot_price = 850000;
-    sale.amount_paid_to_date = 350000;
-    PhysioRehabCarePlan plan;
-    plan.patient_name_and_diagnosis = QStringLiteral("Achieng · ACL rehab");
-    TanneryHideLot lot;
-    lot.abattoir_or_butcher_supplier = QStringLiteral("Dagoretti Abattoir");
-    if (!storeFamily(vault, "land_subdivision_plot_sales_", sale, &LandSubdivisionPlotSale::plot_sale_number, "LND-PLT-%1") ||
-        !storeFamily(vault, "physio_rehab_care_plans_", plan, &PhysioRehabCarePlan::care_plan_number, "PHY-RHB-%1") ||
-        !storeFamily(vault, "tannery_hide_lots_", lot, &TanneryHideLot::lot_number, "TNR-HID-%1") ||
-        !storeFamily(vault, "cold_storage_pallet_logs_", palletLog(), &ColdStoragePalletLog::cold_ticket_number,
-                     "CLD-PLT-%1")) {
-        std::fprintf(stderr, "could not store the families\n");
-        return 1;
-    }
-    g_vault = &vault;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_vault = nullptr;
-    vault.close();
-    return 0;
+    return bench::runWorkflowBenchmarks(argc, argv, g_vault, [](VaultDatabase &vault) {
+        LandSubdivisionPlotSale sale;
+        sale.buyer_full_name_and_id = QStringLiteral("Otieno · ID 2231");
+        sale.project_and_plot_beacon_ref = QStringLiteral("Konza Phase 3 · Plot 42");
+        sale.agreed_plot_price = 850000;
+        sale.amount_paid_to_date = 350000;
+        PhysioRehabCarePlan plan;
+        plan.patient_name_and_diagnosis = QStringLiteral("Achieng · ACL rehab");
+        TanneryHideLot lot;
+        lot.abattoir_or_butcher_supplier = QStringLiteral("Dagoretti Abattoir");
+        return storeFamily(vault, "land_subdivision_plot_sales_", sale, &LandSubdivisionPlotSale::plot_sale_number,
+                           "LND-PLT-%1") &&
+               storeFamily(vault, "physio_rehab_care_plans_", plan, &PhysioRehabCarePlan::care_plan_number,
+                           "PHY-RHB-%1") &&
+               storeFamily(vault, "tannery_hide_lots_", lot, &TanneryHideLot::lot_number, "TNR-HID-%1") &&
+               storeFamily(vault, "cold_storage_pallet_logs_", palletLog(), &ColdStoragePalletLog::cold_ticket_number,
+                           "CLD-PLT-%1");
+    });
 }
