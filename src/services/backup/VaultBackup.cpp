@@ -318,7 +318,7 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error)
     {
         QString key;
         if (!vault.tryReadSecureValue(QLatin1String(kBusinessSealKeyPrefix) + tenant, &key))
-            return fail(QStringLiteral("The business's seal key could not be read; no backup was written."));
+            return failWith(error, QStringLiteral("The business's seal key could not be read; no backup was written."));
         if (!key.isEmpty()) root.insert(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw"), key);
     }
     // The lists read an empty vector when the vault could not be read.
