@@ -460,22 +460,47 @@ private slots:
         f->page()->segmentBar()->setCurrentIndex(StaffPage::Cards);
         QTest::qWait(50);
         QString opened;
-        QTimer::singleShot(200, [&] {
-            if (auto *studio = qobject_cast<CredentialStudioDialog *>(QApplication::activeModalWidget())) {
-                opened = QStringLiteral("%1 %2").arg(studio->currentMember().name).arg(studio->options().kind);
-                studio->reject();
-            }
-        });
+        // Notes which dialog came up modally, and closes it.
+        const auto catchStudio = [&] {
+            opened.clear();
+            QTimer::singleShot(200, [&] {
+                if (auto *studio = qobject_cast<CredentialStudioDialog *>(QApplication::activeModalWidget())) {
+                    opened = QStringLiteral("%1 %2").arg(studio->currentMember().name).arg(studio->options().kind);
+                    studio->reject();
+                }
+            });
+        };
+        const auto catchVerifier = [&] {
+            opened.clear();
+            QTimer::singleShot(200, [&] {
+                if (auto *verifier = qobject_cast<CredentialVerifierDialog *>(QApplication::activeModalWidget())) {
+                    opened = verifier->windowTitle();
+                    verifier->reject();
+                }
+            });
+        };
+        catchStudio();
         f->pressRowButton(StaffPage::Cards, 1, 5, 2);
         QCOMPARE(opened, QStringLiteral("Baraka Mwangi 2"));
-        QTimer::singleShot(200, [&] {
-            if (auto *verifier = qobject_cast<CredentialVerifierDialog *>(QApplication::activeModalWidget())) {
-                opened = verifier->windowTitle();
-                verifier->reject();
-            }
-        });
+        catchVerifier();
         QTest::mouseClick(f->page()->verifyQrButton(), Qt::LeftButton);
         QCOMPARE(opened, QStringLiteral("Verify Staff ID, Expo Pass or Business Card"));
+        QPushButton *scanned = nullptr;
+        for (QPushButton *b : f->page()->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("  Verify Scanned Card")) scanned = b;
+        QVERIFY(scanned && scanned->isVisible());
+        QCOMPARE(scanned->objectName(), QStringLiteral("AccentBtn"));
+        catchVerifier();
+        QTest::mouseClick(scanned, Qt::LeftButton);
+        QCOMPARE(opened, QStringLiteral("Verify Staff ID, Expo Pass or Business Card"));
+
+        // The directory row's first button is the card studio on that
+        // member's job ID; " Edit" stays behind it.
+        f->page()->segmentBar()->setCurrentIndex(StaffPage::Directory);
+        QTest::qWait(50);
+        catchStudio();
+        f->pressRowButton(StaffPage::Directory, 1, 6, 0);
+        QCOMPARE(opened, QStringLiteral("Baraka Mwangi 0"));
 
         const StaffRole *cashier = f->role(QStringLiteral("cashier"));
         QVERIFY(cashier);

@@ -9,6 +9,7 @@
 #include "data/staff/SalaryPayments.h"
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "records/Documents.h"
+#include "services/cards/CredentialSeal.h"
 #include "records/FinanceModules.h"
 #include "records/industry/ChamaWelfareLedgerEntry.h"
 #include "uikit/Navigation.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -35,6 +37,26 @@ QString pdfText(const QString &path)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!p.waitForFinished(20000)) return QStringLiteral("<pdftotext did not finish>");
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPageCount(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    if (!p.waitForFinished(20000)) return -1;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// Each member's card as stored: serial, version and dates.
+QStringList cardsOf(const std::vector<StaffMember> &staff)
+{
+    QStringList out;
+    for (const StaffMember &m : staff)
+        out << QStringList{m.id, m.card_serial, QString::number(m.card_version), m.join_date, m.card_expiry_date}.join(
+                   QLatin1Char('|'));
+    return out;
 }
 
 QPushButton *buttonIn(QWidget *root, const QString &text)
@@ -75,6 +97,8 @@ private slots:
     void welfarePoolRefusesWhatItCannotCover();
     void welfarePostingFollowsPayrollRights();
     void remittanceStudioShowsTheDueItPosts();
+    void teamPrintSheet_data();
+    void teamPrintSheet();
 };
 
 void TestStaffPage::directoryAndFigures()
@@ -613,4 +637,84 @@ void TestStaffPage::remittanceStudioShowsTheDueItPosts()
 }
 
 QTEST_MAIN(TestStaffPage)
+void TestStaffPage::teamPrintSheet_data()
+{
+    QTest::addColumn<int>("cardsLevel"); // -1: the owner, no operator signed in
+    QTest::addColumn<int>("members");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<int>("pages"); // 0: no file written
+
+    const QString ids = QStringLiteral("  Batch Export Team Job IDs (A4 PDF)");
+    const QString biz = QStringLiteral("  Batch Export Business Cards (A4 PDF)");
+    // Two cards (front and back side by side) fit one A4 page.
+    QTest::newRow("owner, three job IDs") << -1 << 3 << ids << QStringLiteral("Team_Job_ID_Cards_A4.pdf")
+                                          << QStringLiteral("Exported Team Print Sheet") << 2;
+    QTest::newRow("owner, five business cards")
+        << -1 << 5 << biz << QStringLiteral("Team_Business_Cards_A4.pdf") << QStringLiteral("Exported Team Print Sheet")
+        << 3;
+    QTest::newRow("view only makes no card") << int(ViewOnly) << 2 << ids << QString()
+                                             << QStringLiteral("View-only access") << 0;
+    QTest::newRow("empty team") << -1 << 0 << biz << QString() << QStringLiteral("No team members yet") << 0;
+}
+
+void TestStaffPage::teamPrintSheet()
+{
+    QFETCH(int, cardsLevel);
+    QFETCH(int, members);
+    QFETCH(QString, button);
+    QFETCH(QString, proposed);
+    QFETCH(QString, toast);
+    QFETCH(int, pages);
+
+    StaffPageFixture f;
+    QVERIFY(f.opened);
+    for (int i = 0; i < members; ++i) {
+        StaffMember m = teamMember(QStringLiteral("m-%1").arg(i), QStringLiteral("Member %1").arg(i));
+        // Those who left still get their card printed with the rest.
+        if (i == 1) m.status = QStringLiteral("suspended");
+        QVERIFY(f.save(m));
+    }
+    if (cardsLevel >= 0) {
+        PermissionMap map = defaultPermissionsForRole(QStringLiteral("manager"));
+        setPermissionLevel(map, QStringLiteral("staff.cards"), cardsLevel, true);
+        QVERIFY(!f.becomeMemberOf(QStringLiteral("Card Viewer"), map).isEmpty());
+    }
+    QVERIFY(f.openPage());
+    QTemporaryDir dir;
+    QStringList asked;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        asked << name;
+        return dir.filePath(name);
+    });
+
+    f.page()->segmentBar()->setCurrentIndex(StaffPage::Cards);
+    QPushButton *b = buttonIn(f.page(), button);
+    QVERIFY(b && b->isVisible());
+    const QStringList before = cardsOf(f.vault()->listStaffMembers(kTillTenant));
+    QTest::mouseClick(b, Qt::LeftButton);
+
+    const QStringList shown = toastOf(f.page());
+    QCOMPARE(shown.value(0), toast);
+    const std::vector<StaffMember> after = f.vault()->listStaffMembers(kTillTenant);
+    if (!pages) {
+        QVERIFY(asked.isEmpty());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(cardsOf(after), before);
+        return;
+    }
+    QCOMPARE(asked, QStringList{proposed});
+    QCOMPARE(shown.value(1), QStringLiteral("%1 cards saved to %2").arg(members).arg(proposed));
+    QCOMPARE(pdfPageCount(dir.filePath(proposed)), pages);
+    // Every card printed carries the serial the vault now holds, so a scan
+    // of it reads as the member's current card.
+    QCOMPARE(int(after.size()), members);
+    for (const StaffMember &m : after) {
+        QVERIFY2(!m.card_serial.isEmpty(), qPrintable(m.name));
+        const CredentialVerification v = verifyCredential(m.card_serial, f.vault());
+        QVERIFY2(m.status != QLatin1String("active") || v.verdict == Verified, qPrintable(v.headline));
+    }
+}
+
 #include "tst_staffpage.moc"

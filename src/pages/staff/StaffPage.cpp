@@ -7,14 +7,18 @@
 #include "pages/staff/StaffFormat.h"
 #include "pages/staff/StaffModels.h"
 #include "records/StaffBoard.h"
+#include "services/cards/CredentialOutput.h"
+#include "services/cards/CredentialSeal.h"
 #include "uikit/DataUrlImage.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -291,11 +295,20 @@ void StaffPage::buildPage()
     connect(noCards, &EmptyStateWidget::actionClicked, this, [this] {
         if (mayWrite(QStringLiteral("staff.directory"))) openTeamMemberDialog(nullptr);
     });
+    QPushButton *jobIds = makeButton(QStringLiteral("  Batch Export Team Job IDs (A4 PDF)"), 0xF2C2,
+                                     QStringLiteral("#4F46E5"), 14);
+    connect(jobIds, &QPushButton::clicked, this, [this] { exportTeamPrintSheet(StaffIdCard); });
+    QPushButton *businessCards = makeButton(QStringLiteral("  Batch Export Business Cards (A4 PDF)"), 0xF2BB,
+                                            QStringLiteral("#D97706"), 14);
+    connect(businessCards, &QPushButton::clicked, this, [this] { exportTeamPrintSheet(BusinessCard); });
+    QPushButton *verifyCard = makeButton(QStringLiteral("  Verify Scanned Card"), 0xF029, QStringLiteral("#FFFFFF"), 14,
+                                         QStringLiteral("AccentBtn"));
+    connect(verifyCard, &QPushButton::clicked, this, &StaffPage::openCredentialVerifier);
     m_stack->addWidget(buildDataSegment(Cards,
                                         QStringLiteral("Generate tamper-proof Staff Job IDs, Event/Expo Lanyard "
                                                        "Badges, and Executive Business Cards with HMAC-SHA256 QR "
                                                        "codes"),
-                                        "Muted", {},
+                                        "Muted", {jobIds, businessCards, verifyCard},
                                         {QStringLiteral("Team Member"), QStringLiteral("Staff ID"),
                                          QStringLiteral("Card Serial & Rev"), QStringLiteral("Valid Until"),
                                          QStringLiteral("Photo"), QStringLiteral("Design & Print Cards")},
@@ -550,6 +563,8 @@ void StaffPage::fillMembers()
                           0xF05E);
         StaffCell actions;
         actions.buttons = {rowButton(QStringLiteral(" Edit"), 0xF044, QStringLiteral("#0EA5E9"), canEdit)};
+        if (seesCards)
+            actions.buttons.prepend(rowButton(QStringLiteral(" ID & Cards"), 0xF2C2, QStringLiteral("#4F46E5"), true));
         directory.push_back({plain(m.employee_id.isEmpty() ? QStringLiteral("—") : m.employee_id), name, plain(role),
                              plain(m.department.isEmpty() ? QStringLiteral("General") : m.department), plain(salary),
                              status, actions});
@@ -688,7 +703,7 @@ void StaffPage::applyPermissions()
     enable("  Record Salary Payment", payroll == FullAccess);
     enable("  Statutory Remittance && P9 Cards (PAY-REM)", payroll == FullAccess);
     m_tables[Directory]->setColumnHidden(4, payroll == Locked);
-    m_tables[Directory]->setColumnHidden(6, directory < FullAccess);
+    m_tables[Directory]->setColumnHidden(6, directory < FullAccess && lv[Cards] == Locked);
     m_newRole->setEnabled(roles == FullAccess);
     m_copyRole->setEnabled(roles == FullAccess);
     m_previewBox->setEnabled(roles == FullAccess);
@@ -713,6 +728,57 @@ void StaffPage::openCredentialStudio(const StaffMember &member, int kind)
     studio.exec();
 }
 
+void StaffPage::exportTeamPrintSheet(int kind)
+{
+    // Sealed cards are proof of employment: only Full Access makes them.
+    if (!mayWrite(QStringLiteral("staff.cards"))) return;
+    std::vector<StaffMember> members = m_vault->listStaffMembers(tenantId());
+    if (members.empty()) {
+        showToast(this, QStringLiteral("No team members yet"),
+                  QStringLiteral("Add team members first before batch-printing cards."), true);
+        return;
+    }
+    CredentialCardOptions options = openingCredentialOptions(kind);
+    bool parsed = false;
+    const int theme = m_vault->readSecureValue(QStringLiteral("card_studio_default_theme")).toInt(&parsed, 10);
+    options.designIndex = parsed && theme >= 0 && theme <= 17 ? theme : 0;
+    options.offlineVcardQr = false;
+    options.printEightPerSheet = false;
+    const QString path = chooseSaveFile(this, QStringLiteral("Export Team Print Sheet (A4 PDF)"),
+                                        kind == StaffIdCard ? QStringLiteral("Team_Job_ID_Cards_A4.pdf")
+                                                            : QStringLiteral("Team_Business_Cards_A4.pdf"),
+                                        QStringLiteral("PDF Document (*.pdf)"));
+    if (path.isEmpty()) return;
+    const TenantProfile tenant = m_vault->loadTenantProfile();
+    std::vector<CredentialArtwork> cards;
+    cards.reserve(members.size());
+    QString error;
+    for (StaffMember &m : members) {
+        // A serial drawn only in memory would print a card the vault has
+        // never heard of, which later scans as replaced.
+        if (!storeCredentialFields(m_vault, &m, &error)) {
+            showToast(this, QStringLiteral("Could not save the PDF"), error, true);
+            refresh();
+            return;
+        }
+        cards.push_back(prepareCredentialArtwork(m_vault, m, tenant, options));
+        if (!cards.back().sealed.isSealed()) {
+            showToast(this, QStringLiteral("Could not seal the card"),
+                      QStringLiteral("The business's card key could not be read; nothing was made."), true);
+            refresh();
+            return;
+        }
+    }
+    refresh();
+    if (!exportCredentialSheetPdf(path, cards, &error)) {
+        showToast(this, QStringLiteral("Could not save the PDF"), error, true);
+        return;
+    }
+    showToast(this, QStringLiteral("Exported Team Print Sheet"),
+              QStringLiteral("%1 cards saved to %2").arg(QString::number(members.size()), QFileInfo(path).fileName()),
+              false);
+}
+
 void StaffPage::openCredentialVerifier()
 {
     CredentialVerifierDialog verifier(m_vault, this);
@@ -726,7 +792,11 @@ void StaffPage::onRowButton(Segment segment, const QModelIndex &index, int butto
     case Directory:
         if (row < m_members.size()) {
             const StaffMember copy = m_members[row];
-            openTeamMemberDialog(&copy);
+            // With card rights the row starts with " ID & Cards", then " Edit".
+            if (button == 0 && level(QStringLiteral("staff.cards")) > Locked)
+                openCredentialStudio(copy, StaffIdCard);
+            else
+                openTeamMemberDialog(&copy);
         }
         break;
     case Cards:

@@ -70,6 +70,8 @@ public:
     // The card studio on a copy of the member, and the card verifier; both modal.
     void openCredentialStudio(const StaffMember &member, int kind);
     void openCredentialVerifier();
+    // Every team member's card of the kind on A4 sheets, in one PDF.
+    void exportTeamPrintSheet(int kind);
 
     // --- the roles editor ---
     void reloadRoles(const QString &selectId);
