@@ -279,7 +279,7 @@ void TestStaffPage::managerCannotUnlockAllOrTakeTheOwnerRole()
         toasts = toastOf(d);
         return d->result();
     };
-    f.pressRowButton(StaffPage::Directory, self, 6);
+    f.pressRowButton(StaffPage::Directory, self, 6, 1); // " Edit", behind " ID & Cards"
     QCOMPARE(toasts.value(0), QStringLiteral("Role not allowed"));
     for (const StaffMember &m : f.vault()->listStaffMembers(kTillTenant))
         if (m.role_id == managerRole) QCOMPARE(m.role_name, QStringLiteral("Branch Manager"));
