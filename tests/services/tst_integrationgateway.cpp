@@ -1201,6 +1201,9 @@ private slots:
                         .object()
                         .value(QStringLiteral("provider"))
                         .toString();
+        // The copies go out side by side and reach the cloud in any order.
+        sent.sort();
+        providers.sort();
         QCOMPARE(sent, providers);
     }
 
