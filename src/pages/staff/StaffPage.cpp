@@ -564,7 +564,7 @@ void StaffPage::fillMembers()
         StaffCell actions;
         actions.buttons = {rowButton(QStringLiteral(" Edit"), 0xF044, QStringLiteral("#0EA5E9"), canEdit)};
         if (seesCards)
-            actions.buttons.prepend(rowButton(QStringLiteral(" ID & Cards"), 0xF2C2, QStringLiteral("#4F46E5"), true));
+            actions.buttons.prepend(rowButton(QStringLiteral(" ID && Cards"), 0xF2C2, QStringLiteral("#4F46E5"), true));
         directory.push_back({plain(m.employee_id.isEmpty() ? QStringLiteral("—") : m.employee_id), name, plain(role),
                              plain(m.department.isEmpty() ? QStringLiteral("General") : m.department), plain(salary),
                              status, actions});
