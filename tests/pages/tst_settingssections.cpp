@@ -268,12 +268,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("devices");
-        QTest::addRow("port added") << QStringList{"192.168.1.200"} << QStringList{"tcp://192.168.1.200:9100"};
+        QTest::addRow("port added") << QStringList{"127.0.0.200"} << QStringList{"tcp://127.0.0.200:9100"};
         QTest::addRow("same address twice")
-            << QStringList{"192.168.1.200", " 192.168.1.200:9100 "} << QStringList{"tcp://192.168.1.200:9100"};
+            << QStringList{"127.0.0.200", " 127.0.0.200:9100 "} << QStringList{"tcp://127.0.0.200:9100"};
         QTest::addRow("another port")
-            << QStringList{"192.168.1.200", "192.168.1.200:9101"}
-            << QStringList{"tcp://192.168.1.200:9100", "tcp://192.168.1.200:9101"};
+            << QStringList{"127.0.0.200", "127.0.0.200:9101"}
+            << QStringList{"tcp://127.0.0.200:9100", "tcp://127.0.0.200:9101"};
     }
     void aNetworkDeviceIsOfferedForEveryRole()
     {
@@ -297,11 +297,11 @@ private slots:
         for (const QString &device : devices) QVERIFY2(drawer.contains(device), qPrintable(device));
         auto *receipt = f.formControl<QComboBox>("Counter Receipt Printer:");
         QCOMPARE(receipt->itemText(1),
-                 QStringLiteral("[Network / Wi-Fi] Network / Wi-Fi POS Device (192.168.1.200:9100)"));
+                 QStringLiteral("[Network / Wi-Fi] Network / Wi-Fi POS Device (127.0.0.200:9100)"));
         auto *table = f.page->findChild<QTableWidget *>();
         QStringList listed;
         for (int row = 0; row < table->rowCount(); ++row) listed << table->item(row, 4)->text();
-        QVERIFY(listed.contains(QStringLiteral("192.168.1.200:9100")));
+        QVERIFY(listed.contains(QStringLiteral("127.0.0.200:9100")));
     }
 
     void rolesAreSavedAsChosen()
@@ -309,25 +309,25 @@ private slots:
         Fixture f;
         QVERIFY(f.opened);
         QuietHardware hardware(f.vault());
-        hardware.manager.addManualDevice(QStringLiteral("10.1.1.5"), QStringLiteral("thermal_printer"), QString());
+        hardware.manager.addManualDevice(QStringLiteral("127.1.1.5"), QStringLiteral("thermal_printer"), QString());
         f.hardware = &hardware.manager;
         QVERIFY(f.open());
         f.page->showHardwareSection();
-        chooseData(f.formControl<QComboBox>("Kitchen / Order Printer:"), QStringLiteral("tcp://10.1.1.5:9100"));
+        chooseData(f.formControl<QComboBox>("Kitchen / Order Printer:"), QStringLiteral("tcp://127.1.1.5:9100"));
         chooseData(f.formControl<QComboBox>("POS Money Box Connection:"), QStringLiteral("network_escpos"));
         auto *port = f.formControl<QComboBox>("Direct Drawer Port / IP:");
         port->lineEdit()->clear();
-        QTest::keyClicks(port->lineEdit(), QStringLiteral("  tcp://10.1.1.6:9100 "));
+        QTest::keyClicks(port->lineEdit(), QStringLiteral("  tcp://127.1.1.6:9100 "));
         QTest::mouseClick(f.byText<ModernToggle>("Send automatic paper-cutter command (ESC/POS GS V)"),
                           Qt::LeftButton);
         chooseData(f.formControl<QComboBox>("Default Paper Size:"), QStringLiteral("58mm"));
         f.save();
         QVERIFY2(f.page->lastSaveSucceeded(), qPrintable(f.page->lastSaveMessage()));
         const PosHardwareConfig stored = hardware.manager.loadConfig();
-        QCOMPARE(stored.kitchen_printer_uri, QStringLiteral("tcp://10.1.1.5:9100"));
+        QCOMPARE(stored.kitchen_printer_uri, QStringLiteral("tcp://127.1.1.5:9100"));
         QCOMPARE(stored.receipt_printer_uri, QStringLiteral("auto"));
         QCOMPARE(stored.cash_drawer_mode, QStringLiteral("network_escpos"));
-        QCOMPARE(stored.cash_drawer_uri, QStringLiteral("tcp://10.1.1.6:9100"));
+        QCOMPARE(stored.cash_drawer_uri, QStringLiteral("tcp://127.1.1.6:9100"));
         QCOMPARE(stored.auto_cut_receipt, false);
         QCOMPARE(stored.auto_print_pos_receipt, true);
         QCOMPARE(stored.receipt_paper_width, QStringLiteral("58mm"));
@@ -340,7 +340,7 @@ private slots:
         QuietHardware hardware(f.vault());
         PosHardwareConfig config;
         config.receipt_printer_uri = QStringLiteral("usb:///dev/usb/lp7");
-        config.kitchen_printer_uri = QStringLiteral("tcp://10.9.9.9:9100");
+        config.kitchen_printer_uri = QStringLiteral("tcp://127.9.9.9:9100");
         config.cash_drawer_mode = QStringLiteral("direct_port");
         config.cash_drawer_uri = QStringLiteral("serial:///dev/ttyUSB3");
         QVERIFY(hardware.manager.saveConfig(config));
@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(f.formControl<QComboBox>("Counter Receipt Printer:")->currentText(),
                  QStringLiteral("(not detected) usb:///dev/usb/lp7"));
         QCOMPARE(f.formControl<QComboBox>("Kitchen / Order Printer:")->currentText(),
-                 QStringLiteral("(not detected) tcp://10.9.9.9:9100"));
+                 QStringLiteral("(not detected) tcp://127.9.9.9:9100"));
         QCOMPARE(f.formControl<QComboBox>("Direct Drawer Port / IP:")->currentText(),
                  QStringLiteral("(not detected) serial:///dev/ttyUSB3"));
         f.save();
@@ -419,7 +419,7 @@ private slots:
         }
         QVERIFY(f.byText<QPushButton>(button)->isEnabled());
         QSignalSpy scan(&hardware.manager, &HardwareManager::discoveryStarted);
-        f.answers.text = QStringLiteral("10.0.0.1");
+        f.answers.text = QStringLiteral("127.0.0.9");
         QTest::mouseClick(f.byText<QPushButton>(button), Qt::LeftButton);
         QVERIFY(f.answers.asked.isEmpty());
         QCOMPARE(scan.count(), 0);
@@ -827,10 +827,10 @@ private slots:
         Fixture f;
         QVERIFY(f.opened);
         QuietHardware hardware(f.vault());
-        hardware.manager.addManualDevice(QStringLiteral("192.168.1.200"), QStringLiteral("thermal_printer"), QString());
+        hardware.manager.addManualDevice(QStringLiteral("127.0.0.200"), QStringLiteral("thermal_printer"), QString());
         f.hardware = &hardware.manager;
         PosHardwareConfig config;
-        config.kitchen_printer_uri = QStringLiteral("tcp://10.9.9.9:9100");
+        config.kitchen_printer_uri = QStringLiteral("tcp://127.9.9.9:9100");
         QVERIFY(hardware.manager.saveConfig(config));
         QVERIFY(f.open());
         if (rtl) f.page->setLayoutDirection(Qt::RightToLeft);
