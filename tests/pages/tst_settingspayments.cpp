@@ -4,6 +4,7 @@
 // KES 1 test settled by the stand-in's phone suffixes.
 #include "FaultVfs.h"
 #include "FreshVault.h"
+#include "ProgressCancel.h"
 #include "SettingsPageFixture.h"
 #include "StandinGateway.h"
 #include "StandinProcess.h"
@@ -544,6 +545,62 @@ private slots:
         QFile iif(out.filePath(QStringLiteral("Solvanta_Desk_QuickBooks.iif")));
         QVERIFY(iif.open(QIODevice::ReadOnly));
         QVERIFY(iif.readAll().startsWith("!"));
+    }
+
+    // The exports are written and the import's files read on a worker behind
+    // a progress dialog; Cancel there leaves no file, no record and no note
+    // of a file imported, and the next run goes through.
+    void aCancelledBooksRunLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("workbook, before the rename")
+            << "  Export Full Books to Excel (.XLSX)" << "Saving the workbook..." << "Exported to Excel (.XLSX):";
+        QTest::newRow("IIF, at the start") << "  Export QuickBooks Desktop (.IIF)" << "Writing the IIF file..."
+                                           << "Exported QuickBooks Desktop (.IIF):";
+        QTest::newRow("import, reading the files") << "  Import from Sync Folder / File (.XLSX / .IIF)"
+                                                   << "Reading the files..." << "QuickBooks / Excel Sync Complete:";
+    }
+    void aCancelledBooksRunLeavesNothing()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, stage);
+        QFETCH(QString, done);
+        const bool import = button.contains(QLatin1String("Import"));
+        QTemporaryDir folder;
+        QFile iif(folder.filePath(QStringLiteral("Customers.IIF")));
+        QVERIFY(iif.open(QIODevice::WriteOnly));
+        iif.write("!CUST\tNAME\tPHONE1\nCUST\tWanjiru Traders\t0712000111\n");
+        iif.close();
+        QVERIFY(openPage());
+        typeInto(m_f->formField("Offline Sync Folder:"), folder.path());
+        m_f->page->setInterchangeFilePicker([&](SettingsPage::InterchangePick, const QString &, const QString &start) {
+            return QStringList{folder.filePath(QFileInfo(start).fileName())};
+        });
+        const QString tenant = m_f->vault()->currentTenantId();
+        const auto customers = [&] {
+            int n = 0;
+            for (const Customer &c : m_f->vault()->listCustomers(tenant)) n += c.name == QLatin1String("Wanjiru Traders");
+            return n;
+        };
+        QPushButton *run = m_f->byText<QPushButton>(button);
+        QVERIFY(run);
+
+        m_f->answers.yesNo = {true};
+        solvanta::test::cancelAtStage(m_f->page.get(),
+                                      import ? QStringLiteral("ImportProgress") : QStringLiteral("ExportProgress"), stage);
+        QTest::mouseClick(run, Qt::LeftButton);
+        setTaskStageHookForTests({});
+        QCOMPARE(m_f->page->lastBooksResult(), QString());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Customers.IIF")});
+        QCOMPARE(customers(), 0);
+        QVERIFY(!m_f->answers.asked.contains(QStringLiteral("Import into the Books")));
+
+        QTest::mouseClick(run, Qt::LeftButton);
+        QVERIFY2(m_f->page->lastBooksResult().startsWith(done), qPrintable(m_f->page->lastBooksResult()));
+        QCOMPARE(customers(), import ? 1 : 0);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), import ? 1 : 2);
     }
 
     void importNeedsFullAccessToTheBooks()

@@ -2,9 +2,10 @@
 // file, a QuickBooks Online CSV pack or an Excel workbook.
 #include "pages/interchange/QuickBooksImportDialog.h"
 
+#include "pages/interchange/BooksExportRun.h"
+
 #include "data/VaultDatabase.h"
 #include "services/interchange/AccountingExport.h"
-#include "uikit/BackgroundTask.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
@@ -70,25 +71,14 @@ void QuickBooksImportDialog::runExport(
     const std::function<bool(const AccountingBooks &, QString *, const std::function<bool(const QString &)> &)> &write,
     const QString &doneTitle, const std::function<QString()> &doneMessage, const QString &failedTitle)
 {
-    // The vault belongs to this thread: the books are read here, then
-    // written on a worker while the studio repaints.
-    QString error;
-    AccountingBooks books;
-    if (!readAccountingBooks(*m_vault, &books, &error)) {
-        showToast(this, failedTitle, error, true);
-        return;
-    }
     for (QPushButton *b : std::as_const(m_exportButtons)) b->setEnabled(false);
-    bool ok = false;
+    QString error;
     QPointer<QuickBooksImportDialog> self(this);
-    const bool finished = runWithProgress(this, QStringLiteral("ExportProgress"), QStringLiteral("Exporting the books..."),
-                                          [&](TaskProgress &progress) {
-                                              ok = write(books, &error, progress.checkpoints());
-                                          });
+    const BooksExportEnd end = exportBooksWithProgress(this, *m_vault, write, &error);
     if (!self) return;
     for (QPushButton *b : std::as_const(m_exportButtons)) b->setEnabled(true);
-    if (!finished) return; // cancelled: nothing was written
-    if (ok)
+    if (end == BooksExportEnd::Cancelled) return; // nothing was written
+    if (end == BooksExportEnd::Written)
         showToast(this, doneTitle, doneMessage(), false);
     else
         showToast(this, failedTitle, error, true);

@@ -4,6 +4,7 @@
 // skipped and named, so a folder imported twice does not double the books.
 #include "pages/settings/SettingsPage.h"
 
+#include "pages/interchange/BooksExportRun.h"
 #include "pages/interchange/QuickBooksImportDialog.h"
 #include "pages/settings/SettingsCards.h"
 #include "data/VaultDatabase.h"
@@ -11,6 +12,7 @@
 #include "records/access/Permissions.h"
 #include "services/interchange/AccountingExport.h"
 #include "services/interchange/AccountingImportReaders.h"
+#include "uikit/BackgroundTask.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
@@ -31,6 +33,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTime>
 #include <QVBoxLayout>
@@ -167,12 +170,12 @@ void SettingsPage::buildInterchangeCard(QWidget *content, QGridLayout *grid)
         exportBooks(QStringLiteral("Solvanta_Desk_Books.xlsx"),
                     QStringLiteral("Export Full Books to Microsoft Excel (.XLSX)"),
                     QStringLiteral("Microsoft Excel Workbook (*.xlsx)"), QStringLiteral("Exported to Excel (.XLSX)"),
-                    QStringLiteral("Excel Export Failed"), &exportAccountingWorkbookXlsx);
+                    QStringLiteral("Excel Export Failed"), &writeAccountingWorkbookXlsx);
     });
     connect(m_qbExportIif, &QPushButton::clicked, this, [this] {
         exportBooks(QStringLiteral("Solvanta_Desk_QuickBooks.iif"), QStringLiteral("Export to QuickBooks Desktop (.IIF)"),
                     QStringLiteral("QuickBooks Desktop IIF (*.iif)"), QStringLiteral("Exported QuickBooks Desktop (.IIF)"),
-                    QStringLiteral("IIF Export Failed"), &exportAccountingIif);
+                    QStringLiteral("IIF Export Failed"), &writeAccountingIif);
     });
 }
 
@@ -188,7 +191,7 @@ bool SettingsPage::writeInterchangeSettings(WriteScope &scope)
 
 void SettingsPage::exportBooks(const QString &fileName, const QString &caption, const QString &filter,
                                const QString &doneTitle, const QString &failTitle,
-                               bool (*exporter)(VaultDatabase &, const QString &, QString *))
+                               BooksFileWriter writer)
 {
     if (!m_vault || !m_vault->isOpen()) return;
     if (level(QStringLiteral("accounting.quickbooks")) < 1) {
@@ -202,9 +205,18 @@ void SettingsPage::exportBooks(const QString &fileName, const QString &caption, 
         !folder.isEmpty() && QDir(folder).exists() ? QDir(folder).filePath(fileName) : fileName;
     const QStringList chosen = pickFiles(InterchangePick::SaveFile, caption, suggested, filter);
     if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+    const QString path = chosen.first();
     QString error;
-    if (exporter(*m_vault, chosen.first(), &error))
-        reportBooks(true, doneTitle, chosen.first());
+    QPointer<SettingsPage> self(this);
+    const BooksExportEnd end = exportBooksWithProgress(
+        this, *m_vault,
+        [&](const AccountingBooks &books, QString *why, const ExportGoOn &goOn) {
+            return writer(books, path, why, goOn);
+        },
+        &error);
+    if (!self || end == BooksExportEnd::Cancelled) return; // cancelled: nothing was written
+    if (end == BooksExportEnd::Written)
+        reportBooks(true, doneTitle, path);
     else
         reportBooks(false, failTitle, error);
 }
@@ -272,8 +284,18 @@ void SettingsPage::onImportAccountingFilesClicked()
 
     QString currency = m_vault->loadTenantProfile().base_currency.trimmed();
     if (currency.isEmpty()) currency = QStringLiteral("KES");
-    const AccountingImportBundle bundle =
-        fresh.isEmpty() ? AccountingImportBundle() : parseAccountingImportFiles(fresh, currency, QStringLiteral("1010"));
+    // The files are read on a worker behind a progress dialog: a large
+    // workbook takes seconds, and the window keeps painting meanwhile.
+    AccountingImportBundle bundle;
+    if (!fresh.isEmpty()) {
+        QPointer<SettingsPage> self(this);
+        const bool finished = runWithProgress(
+            this, QStringLiteral("ImportProgress"), QStringLiteral("Reading the files..."), [&](TaskProgress &progress) {
+                progress.step(QStringLiteral("Reading the files..."), 0, fresh.size());
+                bundle = parseAccountingImportFiles(fresh, currency, QStringLiteral("1010"));
+            });
+        if (!self || !finished) return; // cancelled: nothing was imported
+    }
     for (const QString &path : std::as_const(fresh)) {
         const QString name = QFileInfo(path).fileName();
         if (!bundle.sourceFiles.contains(name) && !unreadable.contains(name)) unreadable << name;

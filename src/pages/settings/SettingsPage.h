@@ -41,6 +41,7 @@ class SegmentedBar;
 class SmoothStackedWidget;
 class VaultDatabase;
 class WriteScope;
+struct AccountingBooks;
 struct EmployeeNumberConfig;
 struct FiscalDeviceConfig;
 
@@ -217,8 +218,11 @@ private:
     void buildInterchangeCard(QWidget *content, QGridLayout *grid);
     bool writeInterchangeSettings(WriteScope &scope);
     QStringList pickFiles(InterchangePick kind, const QString &caption, const QString &start, const QString &filter);
+    // A books writer of the interchange service (workbook or IIF) to a file.
+    using BooksFileWriter = bool (*)(const AccountingBooks &, const QString &path, QString *error,
+                                     const std::function<bool(const QString &)> &goOn);
     void exportBooks(const QString &fileName, const QString &caption, const QString &filter, const QString &doneTitle,
-                     const QString &failTitle, bool (*exporter)(VaultDatabase &, const QString &, QString *));
+                     const QString &failTitle, BooksFileWriter writer);
     void reportBooks(bool ok, const QString &title, const QString &text);
     void onImportAccountingFilesClicked();
     void finishMpesaVerification(const GatewayVerifyResult &result, const QString &provider, PaystackConfig paystack,
