@@ -23,6 +23,12 @@ bool fail(QString *error, const QString &reason)
 bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode, qreal marginMm,
                     const QFont *defaultFont, QString *error)
 {
+    return printHtmlToPdf(filePath, html, mode, QPageSize(QPageSize::A4), marginMm, defaultFont, error);
+}
+
+bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode,
+                    const QPageSize &pageSize, qreal marginMm, const QFont *defaultFont, QString *error)
+{
     if (filePath.trimmed().isEmpty()) return fail(error, QStringLiteral("No file was chosen."));
     const QString unwritable = QStringLiteral("The PDF could not be written to this location.");
 
@@ -37,7 +43,7 @@ bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::Prin
     QPrinter printer(mode);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(partPath);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageSize(pageSize);
     printer.setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
     QTextDocument document;
     if (defaultFont) document.setDefaultFont(*defaultFont);

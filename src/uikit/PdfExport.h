@@ -13,5 +13,8 @@ namespace solvanta {
 // path is blank or the file could not be written.
 bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode, qreal marginMm,
                     const QFont *defaultFont, QString *error = nullptr);
+// The same on a page of the given size (an A5 gate pass).
+bool printHtmlToPdf(const QString &filePath, const QString &html, QPrinter::PrinterMode mode,
+                    const QPageSize &pageSize, qreal marginMm, const QFont *defaultFont, QString *error = nullptr);
 
 } // namespace solvanta

@@ -223,6 +223,8 @@ void TestDeskEngine::viewOnlyOperator()
     fillRequired(f, spec, QStringLiteral("Stored"));
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
+    // What the save itself showed (a recipient's code to pass on) is not a question to the viewer.
+    f.answers.titles.clear();
 
     PermissionMap rights = fullAccessPermissionMap();
     setPermissionLevel(rights, spec.permissionKey, ViewOnly, true);

@@ -3,6 +3,7 @@
 // away (a layaway plan made from the cart).
 #include "data/VaultDatabase.h"
 #include "data/desks/RegisterDeskCounts.h"
+#include "data/desks/ServiceJobFigures.h"
 #include "data/store/CollectionStore.h"
 #include "pages/pos/PosPage.h"
 #include "records/Plans.h"
@@ -28,12 +29,17 @@ struct DeskButton {
     const char *tip;
 };
 
-// In the till's order; desks not built yet (tables, job cards, dispatch) have no button.
+// In the till's order; desks not built yet (tables) have no button.
 constexpr DeskButton kDeskButtons[] = {
     {"layaway_plans", " Lipa Pole Pole (%1)", 0xF274, "#059669",
      "Lipa Pole Pole (Layaway / Installments) — Reserve cart items, collect partial Cash/M-Pesa deposits & "
      "release "
      "goods on completion"},
+    {"service_job_cards", " Job Cards (%1)", 0xF013, "#0EA5E9",
+     "Service & Workshop Repair Job Cards — Intake customer devices/vehicles, attach spare parts, print intake slip "
+     "& bill on collection"},
+    {"delivery_dispatch", " Dispatch (%1)", 0xF0D1, "#D97706",
+     "Delivery Dispatch, Rider / Driver Tracking, Gate Pass Slip & Cash-on-Delivery (COD) Settlement"},
     {"returnable_containers", " Empties / Gas (%1)", 0xF2F1, "#0D9488",
      "Returnable Crates, LPG Gas Cylinder Shells (6kg / 13kg) & Water Bottle Deposits"},
     {"service_appointments", " Bookings (%1)", 0xF073, "#DB2777",
@@ -138,6 +144,11 @@ void PosPage::refreshDeskBadges()
         setCaption(b, QStringLiteral(" Empties / Gas (%1)").arg(counts.containersOut));
     if (QPushButton *b = m_deskButtons.value(QStringLiteral("service_appointments")))
         setCaption(b, QStringLiteral(" Bookings (%1)").arg(counts.openBookings));
+    const ServiceJobCounts service = serviceJobCounts(m_vault->collectionStore(), tenantId());
+    if (QPushButton *b = m_deskButtons.value(QStringLiteral("service_job_cards")))
+        setCaption(b, QStringLiteral(" Job Cards (%1)").arg(service.openJobCards));
+    if (QPushButton *b = m_deskButtons.value(QStringLiteral("delivery_dispatch")))
+        setCaption(b, QStringLiteral(" Dispatch (%1)").arg(service.openDispatches));
 }
 
 } // namespace solvanta

@@ -1,0 +1,403 @@
+// The workshop's job cards and the delivery dispatch as a cashier meets
+// them: a spare part picked at intake leaves stock and is billed on
+// collection (an invoice on credit, a receipt otherwise); the printed job
+// card is read back by pdftotext and its QR code by ZBar; the recipient's
+// code is shown once, at creation, and a delivery settles only with it.
+#include "DeskFixture.h"
+
+#include "../services/PdfText.h"
+
+#include "data/desks/ServiceJobFigures.h"
+#include "desks/engine/DeskProductPicker.h"
+#include "desks/pos/hooks/ServiceHooks.h"
+#include "records/Documents.h"
+#include "records/Plans.h"
+#include "records/Products.h"
+#include "records/SalesModules.h"
+#include "uikit/SaveFileChooser.h"
+#include "uikit/Theme.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QStringListModel>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+InventoryItem part(const QString &tenant, const QString &id, const QString &name, double price, double stock)
+{
+    InventoryItem p;
+    p.id = id;
+    p.tenant_id = tenant;
+    p.name = name;
+    p.sku = id.toUpper();
+    p.unit_price = price;
+    p.stock_qty = stock;
+    p.tax_rate = 16;
+    p.is_taxable = true;
+    return p;
+}
+
+double stockOf(VaultDatabase *vault, const QString &id)
+{
+    for (const InventoryItem &p : vault->listInventoryItems(vault->currentTenantId(), false))
+        if (p.id == id) return p.stock_qty;
+    return -1;
+}
+
+// Picks a product in a picker as a person would: its name typed, the
+// suggestion highlighted, Return.
+void pickProduct(DeskProductPicker *picker, const QString &typed, const QString &name)
+{
+    QVERIFY(picker);
+    picker->clear();
+    QTest::keyClicks(picker, typed);
+    QAbstractItemView *popup = picker->completer()->popup();
+    const QStringList labels = picker->suggestions()->stringList();
+    int row = -1;
+    for (int i = 0; i < labels.size(); ++i)
+        if (labels[i].startsWith(name + QStringLiteral(" — "))) row = i;
+    QVERIFY2(row >= 0, qPrintable(labels.join(QLatin1Char('|'))));
+    popup->setCurrentIndex(popup->model()->index(row, 0));
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTRY_COMPARE(picker->text(), name);
+}
+
+// A job card taken in at the desk: labour 1,500 and one brake pad set of
+// 1,000 at 16 % from stock.
+void intakeJob(DeskFixture &f, const QString &customer)
+{
+    fillForm(f.dialog(), {QStringLiteral("customer=") + customer, QStringLiteral("phone=0711000222"),
+                          QStringLiteral("asset=Toyota Prado"), QStringLiteral("serial=KDM 110A"),
+                          QStringLiteral("fault=Brakes squeal"), QStringLiteral("labour=1500")});
+    pickProduct(f.input<DeskProductPicker>(QStringLiteral("part")), QStringLiteral("pads"),
+                QStringLiteral("Brake Pads"));
+    f.clickPrimary();
+}
+
+int actionNamed(const DeskSpec &spec, const QString &caption)
+{
+    for (size_t i = 0; i < spec.actions.size(); ++i)
+        if (spec.actions[i].caption.trimmed().replace(QStringLiteral("&&"), QStringLiteral("&")) == caption)
+            return int(i);
+    return -1;
+}
+
+// The code the dispatch desk showed once, read off its dialog.
+struct CodeWatch {
+    QStringList shown;
+    std::function<int(QDialog *)> answer()
+    {
+        return [this](QDialog *dialog) {
+            if (auto *code = dialog->findChild<QLabel *>(QStringLiteral("RecipientCode"))) shown << code->text();
+            return answerWith(nullptr)(dialog);
+        };
+    }
+};
+
+void createDispatch(DeskFixture &f, double cod)
+{
+    fillForm(f.dialog(), {QStringLiteral("recipient=Achieng & Co <Ltd>"), QStringLiteral("phone=0722333444"),
+                          QStringLiteral("address=Kilimani, Argwings Kodhek Rd"), QStringLiteral("vehicle=KMFD 412T"),
+                          QStringLiteral("cod=") + QString::number(cod, 'f', 2)});
+    auto *rider = f.input<QComboBox>(QStringLiteral("rider"));
+    rider->lineEdit()->clear();
+    QTest::keyClicks(rider->lineEdit(), QStringLiteral("Brian Rider"));
+    f.clickPrimary();
+}
+
+} // namespace
+
+class TestJobDispatchDesks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setSaveFileChooserForTests(nullptr); }
+    void cleanup()
+    {
+        setSaveFileChooserForTests(nullptr);
+        setServiceDocumentOpenerForTests(nullptr);
+    }
+    void jobCardPartAndBill_data();
+    void jobCardPartAndBill();
+    void jobCardUnknownPartRefused();
+    void jobCardPdf();
+    void dispatchCodeShownOnce();
+    void dispatchDelivery_data();
+    void dispatchDelivery();
+    void shots_data();
+    void shots();
+};
+
+void TestJobDispatchDesks::jobCardPartAndBill_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("docType");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("cash: a paid receipt") << "Cash" << "receipt" << "paid";
+    QTest::newRow("M-Pesa: a paid receipt") << "M-Pesa" << "receipt" << "paid";
+    QTest::newRow("on credit: an unpaid invoice") << "On Credit" << "invoice" << "unpaid";
+}
+
+void TestJobDispatchDesks::jobCardPartAndBill()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, docType);
+    QFETCH(QString, status);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString t = f.vault()->currentTenantId();
+    QVERIFY(f.vault()->saveInventoryItem(part(t, "p-pad", "Brake Pads", 1000, 6), false));
+    QVERIFY(f.vault()->saveInventoryItem(part(t, "p-oil", "Engine Oil", 3500, 9), false));
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    intakeJob(f, QStringLiteral("Wanjiru Motors"));
+    QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Job Card Created — JOB-0001"));
+    // The part left stock at intake, the other product did not move.
+    QCOMPARE(stockOf(f.vault(), "p-pad"), 5.0);
+    QCOMPARE(stockOf(f.vault(), "p-oil"), 9.0);
+    QCOMPARE(f.rows(), 1);
+    // 1,500 labour + 1,000 × 1.16.
+    QCOMPARE(f.cell(0, 4), QStringLiteral("KES 2,660.00"));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("Toyota Prado [KDM 110A]\nBrakes squeal"));
+
+    const DeskSpec &spec = f.dialog()->spec();
+    f.answers.answer = answerWith([&](QDialog *ask) { fillForm(ask, {QStringLiteral("method=") + method}); });
+    const DeskReply reply = f.dialog()->runRowAction(0, actionNamed(spec, QStringLiteral("Bill & Collect")));
+    QVERIFY2(reply.ok, qPrintable(reply.message));
+    const std::vector<FinancialDocument> docs = f.vault()->listDocuments(t, docType);
+    QCOMPARE(docs.size(), size_t(1));
+    QCOMPARE(docs[0].status, status);
+    QCOMPARE(docs[0].grand_total, 2660.0);
+    QCOMPARE(reply.title, QStringLiteral("Job Completed — ") + docs[0].doc_number);
+    // Collected: billed once, its number in the row, only the PDF left to offer.
+    QCOMPARE(f.cell(0, 3), QStringLiteral("COLLECTED\n") + docs[0].doc_number);
+    QCOMPARE(f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt(),
+             1u << actionNamed(spec, QStringLiteral("PDF")));
+    QCOMPARE(f.vault()->loadServiceJobCards(t)[0].status, QStringLiteral("collected"));
+    QCOMPARE(stockOf(f.vault(), "p-pad"), 5.0);
+}
+
+void TestJobDispatchDesks::jobCardUnknownPartRefused()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString t = f.vault()->currentTenantId();
+    QVERIFY(f.vault()->saveInventoryItem(part(t, "p-pad", "Brake Pads", 1000, 6), false));
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    fillForm(f.dialog(), {QStringLiteral("customer=Wanjiru Motors"), QStringLiteral("asset=Toyota Prado"),
+                          QStringLiteral("labour=800"), QStringLiteral("part=Brake Caliper")});
+    f.clickPrimary();
+    const QStringList toast = deskToast(f.dialog());
+    QCOMPARE(toast.value(0), QStringLiteral("Job Card Blocked"));
+    QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter a spare part")), qPrintable(toast.value(1)));
+    QCOMPARE(f.rows(), 0);
+    QVERIFY(f.vault()->loadServiceJobCards(t).empty());
+    QCOMPARE(f.input<QLineEdit>(QStringLiteral("customer"))->text(), QStringLiteral("Wanjiru Motors"));
+    // Cleared, the part is left out and the card is labour only.
+    f.input<QLineEdit>(QStringLiteral("part"))->clear();
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 4), QStringLiteral("KES 800.00"));
+    QCOMPARE(stockOf(f.vault(), "p-pad"), 6.0);
+}
+
+void TestJobDispatchDesks::jobCardPdf()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString t = f.vault()->currentTenantId();
+    QVERIFY(f.vault()->saveInventoryItem(part(t, "p-pad", "Brake Pads", 1000, 6), false));
+    QVERIFY(f.open(QStringLiteral("service_job_cards")));
+    intakeJob(f, QStringLiteral("Otieno & Sons <Garage>"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("card.pdf"));
+    QString proposed;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &name, const QString &) {
+        proposed = name;
+        return path;
+    });
+    QStringList opened;
+    setServiceDocumentOpenerForTests([&](const QString &p) { opened << p; });
+    const DeskReply reply = f.dialog()->runRowAction(0, actionNamed(f.dialog()->spec(), QStringLiteral("PDF")));
+    QVERIFY2(reply.ok, qPrintable(reply.message));
+    QCOMPARE(reply.title, QStringLiteral("PDF saved"));
+    QCOMPARE(proposed, QStringLiteral("JOB-0001_JobCard.pdf"));
+    QCOMPARE(opened, QStringList{path});
+    QCOMPARE(pdfPageSizeMm(path).toSize(), QSize(210, 297));
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("#JOB-0001")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Otieno & Sons <Garage>")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("KES 2,660.00")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Brake Pads")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("&amp;")));
+    // The page as printed, to be looked at.
+    QDir().mkpath(QStringLiteral("/tmp/shots-59"));
+    runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),
+                                            QStringLiteral("-singlefile"), path,
+                                            QStringLiteral("/tmp/shots-59/jobcard-pdf-page")});
+    // The QR code carries the stored texts unescaped and the plain total.
+    QCOMPARE(pdfQrCodes(path, 1, 300),
+             QStringList{QStringLiteral("SOLVANTA-JOB|JOB-0001|Otieno & Sons <Garage>|KDM 110A|2660.00")});
+
+    // An unwritable place: refused, nothing opened.
+    opened.clear();
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
+        return dir.filePath(QStringLiteral("missing/folder/card.pdf"));
+    });
+    const DeskReply failed = f.dialog()->runRowAction(0, actionNamed(f.dialog()->spec(), QStringLiteral("PDF")));
+    QVERIFY(!failed.ok);
+    QVERIFY(opened.isEmpty());
+}
+
+void TestJobDispatchDesks::dispatchCodeShownOnce()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    CodeWatch watch;
+    f.answers.answer = watch.answer();
+    QVERIFY(f.open(QStringLiteral("delivery_dispatch")));
+    createDispatch(f, 1200);
+    QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Dispatch Created — DSP-0001"));
+    QCOMPARE(watch.shown.size(), 1);
+    const QString code = watch.shown[0];
+    QVERIFY2(QRegularExpression(QStringLiteral("^[1-9][0-9]{3}$")).match(code).hasMatch(), qPrintable(code));
+    // The table says a code is on file, never which.
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 3), QStringLiteral("Issued"));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("Brian Rider [KMFD 412T]"));
+    for (int c = 0; c < f.dialog()->model()->columnCount(); ++c)
+        QVERIFY(!f.cell(0, c).contains(code));
+    const DeliveryDispatch stored = f.vault()->loadDeliveryDispatches(f.vault()->currentTenantId())[0];
+    QVERIFY(!stored.recipient_otp.contains(code));
+    QCOMPARE(stored.status, QStringLiteral("dispatched"));
+
+    // The rider's gate pass: A5, the texts escaped as the page needs, no code.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pass.pdf"));
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    setServiceDocumentOpenerForTests([](const QString &) {});
+    const DeskReply pass =
+        f.dialog()->runRowAction(0, actionNamed(f.dialog()->spec(), QStringLiteral("Gate Pass")));
+    QVERIFY2(pass.ok, qPrintable(pass.message));
+    QCOMPARE(pdfPageSizeMm(path).toSize(), QSize(148, 210));
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("Achieng & Co <Ltd>")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("DSP-0001")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("1,200.00")), qPrintable(text));
+    QVERIFY2(!text.contains(code), qPrintable(text));
+
+    // Opened again, nothing shows the code.
+    QVERIFY(f.open(QStringLiteral("delivery_dispatch")));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("Issued"));
+    QCOMPARE(watch.shown.size(), 1);
+}
+
+void TestJobDispatchDesks::dispatchDelivery_data()
+{
+    QTest::addColumn<double>("cod");
+    QTest::addColumn<bool>("rightCode");
+    QTest::addColumn<QString>("tender");
+    QTest::newRow("COD, right code, M-Pesa") << 1200.0 << true << "M-Pesa";
+    QTest::newRow("COD, right code, bank") << 1200.0 << true << "Bank Transfer";
+    QTest::newRow("COD, wrong code") << 1200.0 << false << "Cash";
+    QTest::newRow("prepaid, right code") << 0.0 << true << "";
+    QTest::newRow("prepaid, wrong code") << 0.0 << false << "";
+}
+
+void TestJobDispatchDesks::dispatchDelivery()
+{
+    QFETCH(double, cod);
+    QFETCH(bool, rightCode);
+    QFETCH(QString, tender);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString t = f.vault()->currentTenantId();
+    CodeWatch watch;
+    f.answers.answer = watch.answer();
+    QVERIFY(f.open(QStringLiteral("delivery_dispatch")));
+    createDispatch(f, cod);
+    QCOMPARE(watch.shown.size(), 1);
+    QString code = watch.shown[0];
+    if (!rightCode) code = QString::number(code.toInt() == 9999 ? 1000 : code.toInt() + 1);
+
+    const QString caption = cod > 0 ? QStringLiteral("Deliver & COD") : QStringLiteral("Mark Delivered");
+    const int action = actionNamed(f.dialog()->spec(), caption);
+    QVERIFY(action >= 0);
+    QCOMPARE(f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt() & (1u << action),
+             1u << action);
+    f.answers.answer = answerWith([&](QDialog *ask) {
+        QStringList pairs{QStringLiteral("code=") + code};
+        if (!tender.isEmpty()) pairs << QStringLiteral("tender=") + tender;
+        fillForm(ask, pairs);
+    });
+    const DeskReply reply = f.dialog()->runRowAction(0, action);
+    const DeliveryDispatch stored = f.vault()->loadDeliveryDispatches(t)[0];
+    const std::vector<FinancialDocument> receipts = f.vault()->listDocuments(t, QStringLiteral("receipt"));
+    if (!rightCode) {
+        QVERIFY(!reply.ok);
+        QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Delivery Blocked"));
+        QCOMPARE(stored.status, QStringLiteral("dispatched"));
+        QVERIFY(!stored.cod_collected);
+        QVERIFY(receipts.empty());
+        return;
+    }
+    QVERIFY2(reply.ok, qPrintable(reply.message));
+    QCOMPARE(stored.status, QStringLiteral("delivered"));
+    QCOMPARE(f.cell(0, 5), QStringLiteral("DELIVERED"));
+    if (cod > 0) {
+        QCOMPARE(receipts.size(), size_t(1));
+        QCOMPARE(receipts[0].payment_method, tender);
+        QCOMPARE(receipts[0].grand_total, cod);
+        QCOMPARE(reply.message, QStringLiteral("Receipt ") + receipts[0].doc_number + QStringLiteral(" posted."));
+        QCOMPARE(f.cell(0, 4), QStringLiteral("KES 1,200.00 (PAID)"));
+    } else {
+        QVERIFY(receipts.empty());
+        QCOMPARE(reply.message, QStringLiteral("Delivery completed."));
+        QCOMPARE(f.cell(0, 4), QStringLiteral("Prepaid"));
+    }
+    // Delivered: only the gate pass is left.
+    QCOMPARE(f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt(), 1u);
+}
+
+void TestJobDispatchDesks::shots_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<bool>("dark");
+    for (const char *desk : {"service_job_cards", "delivery_dispatch"}) {
+        QTest::addRow("%s light", desk) << desk << false;
+        QTest::addRow("%s dark", desk) << desk << true;
+    }
+}
+
+void TestJobDispatchDesks::shots()
+{
+    QFETCH(QString, desk);
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString t = f.vault()->currentTenantId();
+    QVERIFY(f.vault()->saveInventoryItem(part(t, "p-pad", "Brake Pads", 1000, 6), false));
+    CodeWatch watch;
+    f.answers.answer = watch.answer();
+    QVERIFY(f.open(desk));
+    if (desk == QLatin1String("service_job_cards")) {
+        intakeJob(f, QStringLiteral("Wanjiru Motors"));
+        fillForm(f.dialog(), {QStringLiteral("customer=Peter Kamau"), QStringLiteral("asset=HP EliteBook 840"),
+                              QStringLiteral("fault=No display"), QStringLiteral("labour=2500")});
+        f.clickPrimary();
+        fillForm(f.dialog(), {QStringLiteral("customer=Grace Njeri"), QStringLiteral("asset=Samsung S24 Ultra"),
+                              QStringLiteral("serial=IMEI 3569"), QStringLiteral("technician=Otieno")});
+    } else {
+        createDispatch(f, 1200);
+        createDispatch(f, 0);
+    }
+    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59"));
+    applyTheme(qApp, false);
+}
+
+QTEST_MAIN(TestJobDispatchDesks)
+#include "tst_jobdispatchdesks.moc"
