@@ -79,6 +79,12 @@ double kitSavings(const ProductKitBundle &kit)
     return saved > 0.5 ? saved : 0.0;
 }
 
+QString kitSavingsText(const ProductKitBundle &kit)
+{
+    const double saved = kitSavings(kit);
+    return saved > 0 ? QStringLiteral("\n(Saves %1 %2)").arg(kit.currency, grouped(saved, 0)) : QString();
+}
+
 bool qcInQuarantine(const SupplierQcLot &lot) { return lot.status == QLatin1String("quarantine"); }
 
 QString qcResultText(const SupplierQcLot &lot)

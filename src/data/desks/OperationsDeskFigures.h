@@ -38,6 +38,8 @@ QString landedUnitCostsText(const LandedCostShipment &shipment);
 // bought one by one (0 when it saves half a unit of money or less).
 QString kitComponentsText(const ProductKitBundle &kit);
 double kitSavings(const ProductKitBundle &kit);
+// "\n(Saves KES 200)", or nothing when the bundle saves nothing worth saying.
+QString kitSavingsText(const ProductKitBundle &kit);
 
 // Supplier QC: whether the lot has been counted, and its result.
 bool qcInQuarantine(const SupplierQcLot &lot);

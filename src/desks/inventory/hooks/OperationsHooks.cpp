@@ -44,6 +44,37 @@ std::function<void(const QString &)> &haccpViewer()
 
 } // namespace
 
+DeskReply onCheckOutRentalClicked(VaultDatabase &vault, const DeskScope &scope, EquipmentRental &rental,
+                                  const DeskForm &form)
+{
+    const QString blocked = QStringLiteral("Rental Checkout Blocked");
+    // The store would hire out "nothing" with no stock taken: a hire is of a stocked product.
+    if (!rental.customer_name.isEmpty() && form.text(RentalEquipment).isEmpty())
+        return reply(false, blocked, QStringLiteral("Enter the equipment to hire out: pick a stocked product."));
+    rental.currency = scope.currency;
+    FinancialDocument receipt;
+    QString error;
+    if (!vault.checkOutEquipmentRental(scope.tenantId, rental, form.text(RentalTender), &receipt, &error))
+        return refusal(blocked, error, QStringLiteral("The rental could not be checked out."));
+    return reply(true, QStringLiteral("Rental Checked Out — ") + rental.rental_number,
+                 QStringLiteral("Receipt ") + receipt.doc_number + QStringLiteral(" · Due ") + rental.due_return_date);
+}
+
+DeskReply onQuarantineLotClicked(VaultDatabase &vault, const DeskScope &scope, SupplierQcLot &lot,
+                                 const DeskForm &form)
+{
+    const QString blocked = QStringLiteral("Quarantine Blocked");
+    if (form.text(QcProduct).isEmpty())
+        return reply(false, blocked, QStringLiteral("Enter the delivered product: pick it from the catalogue."));
+    lot.currency = scope.currency;
+    QString error;
+    // The store says why it refused; the desk shows it rather than nothing.
+    if (!vault.quarantineSupplierQcLot(scope.tenantId, lot, &error))
+        return refusal(blocked, error, QStringLiteral("The lot could not be placed in quarantine."));
+    return reply(true, QStringLiteral("Placed in Quarantine — ") + lot.qc_number,
+                 lot.item_name + QStringLiteral(" (Not added to sellable stock until QC pass)"));
+}
+
 DeskReply onReceiveLandedCostClicked(VaultDatabase &vault, const DeskScope &scope, LandedCostShipment &shipment,
                                      const DeskForm &form)
 {
@@ -66,6 +97,10 @@ DeskReply onReceiveLandedCostClicked(VaultDatabase &vault, const DeskScope &scop
         l.weight_kg_per_unit = form.number(weight);
         shipment.lines.append(l);
     };
+    if (form.text(LandedProduct1).isEmpty())
+        return reply(false, QStringLiteral("Landed-Cost Blocked"),
+                     QStringLiteral("Enter the product of line 1: add at least one imported product line to "
+                                    "apportion landed costs."));
     line(LandedProduct1, LandedQty1, LandedFob1, LandedWeight1, false);
     line(LandedProduct2, LandedQty2, LandedFob2, LandedWeight2, true);
     QString error;
@@ -80,7 +115,7 @@ DeskReply onReceiveLandedCostClicked(VaultDatabase &vault, const DeskScope &scop
 DeskReply onSaveKitClicked(VaultDatabase &vault, const DeskScope &scope, ProductKitBundle &kit, const DeskForm &form)
 {
     if (form.text(KitName).isEmpty() || form.text(KitProduct1).isEmpty())
-        return reply(false, QStringLiteral("Missing Kit Details"),
+        return reply(false, QStringLiteral("Missing Kit Details — Save Blocked"),
                      QStringLiteral("Enter kit name and select at least one component SKU."));
     kit.kit_name = form.text(KitName);
     kit.bundle_price = form.number(KitPrice);

@@ -12,6 +12,18 @@
 
 namespace solvanta {
 
+// The rental form: client, phone, equipment, quantity, days, daily rate,
+// deposit, late fee a day, tender. Hired equipment is a stocked product.
+enum RentalInput { RentalClient, RentalPhone, RentalEquipment, RentalQty, RentalDays, RentalRate, RentalDeposit,
+                   RentalLateFee, RentalTender };
+DeskReply onCheckOutRentalClicked(VaultDatabase &vault, const DeskScope &scope, EquipmentRental &rental,
+                                  const DeskForm &form);
+
+// The quarantine form: supplier, product, lot quantity.
+enum QcInput { QcSupplier, QcProduct, QcQty };
+DeskReply onQuarantineLotClicked(VaultDatabase &vault, const DeskScope &scope, SupplierQcLot &lot,
+                                 const DeskForm &form);
+
 // The landed-cost form, in its inputs' order.
 enum LandedCostInput {
     LandedSupplier,
