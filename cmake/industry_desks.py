@@ -75,6 +75,14 @@ number) around those. A test compares fields,
 figures and literals with < <= > >= == != and joins them with && || !.
 A figure written with (currency) is passed the desk's currency.
 
+Further statements and arguments: `call` may pass `expense` (an ExpenseBill
+the operation fills) or `journal` (a JournalEntry), read in toasts as
+expense.FIELD and journal.FIELD; `warn ACTION TEST` shows a successful
+action's toast as a warning when TEST holds (a reading outside its band);
+`headeraction "CAPTION" GLYPH "#COLOUR" NAME "HEADER"` puts a button beside the
+heading that runs the hook DeskReply NAME(VaultDatabase &, const DeskScope &)
+(an export; it writes nothing, so view-only operators may use it).
+
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
 shell's desk entries. Files are written only when their text changes.
@@ -109,6 +117,8 @@ FORMATS = {"money0": "deskMoney({}, 0, s.locale)", "money2": "deskMoney({}, 2, s
 # Plain figures: fixed decimals without group separators, or the whole part.
 FORMATS.update({"fixed0": "QString::number(double({}), 'f', 0)", "fixed1": "QString::number(double({}), 'f', 1)",
                 "fixed2": "QString::number(double({}), 'f', 2)", "whole": "QString::number(qint64({}))"})
+# Grouped with one decimal: volumes in litres.
+FORMATS["money1"] = "deskMoney({}, 1, s.locale)"
 
 
 TableError = industry_records.TableError
@@ -137,6 +147,9 @@ def atom(text, where):
     if m:
         return f"{m.group(1)}(r, s.{m.group(2)})" if m.group(2) else f"{m.group(1)}(r)"
     m = re.fullmatch(r"(document|updated)\.([a-z_][a-z0-9_]*)", text)
+    if m:
+        return f"{m.group(1)}.{m.group(2)}"
+    m = re.fullmatch(r"(expense|journal)\.([a-z_][a-z0-9_]*)", text)
     if m:
         return f"{m.group(1)}.{m.group(2)}"
     if re.fullmatch(r"[a-z_][a-z0-9_]*", text):
@@ -588,6 +601,20 @@ def parse_statement(desk, head, args, where):
         if not IDENT.fullmatch(name):
             raise TableError(f"{where}: '{name}' cannot name a hook")
         a["hook"] = (name, text(args[2], where, "the hook's header"), where)
+    elif head == "warn":
+        if len(args) < 2:
+            raise TableError(f"{where}: 'warn' needs an action and a test")
+        action_named(desk, word(args[0], where, "the action"), where)["warn"] = test(args[1:], where)
+    elif head == "headeraction":
+        if len(args) != 5:
+            raise TableError(f"{where}: 'headeraction' needs a caption, a glyph, a colour, a hook and its header")
+        name = word(args[3], where, "the hook's name")
+        if not IDENT.fullmatch(name):
+            raise TableError(f"{where}: '{name}' cannot name a hook")
+        desk.setdefault("headeractions", []).append(
+            {"caption": text(args[0], where, "the caption"), "glyph": int(word(args[1], where, "glyph"), 16),
+             "colour": text(args[2], where, "a colour"), "hook": name,
+             "header": text(args[4], where, "the hook's header")})
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -683,6 +710,7 @@ def call_code(d, a, inputs, form):
     op, call_args, where = a["call"]
     uses = {"document": False, "updated": False}
     args = []
+    uses.update(expense=False, journal=False)
     for kind, value in call_args:
         if kind == "str":
             args.append(cxx_string(value))
@@ -693,6 +721,9 @@ def call_code(d, a, inputs, form):
         elif value == "id":
             args.append("r.id")
         elif value in ("document", "updated"):
+            uses[value] = True
+            args.append(f"&{value}")
+        elif value in ("expense", "journal"):
             uses[value] = True
             args.append(f"&{value}")
         elif value == "error":
@@ -712,6 +743,10 @@ def call_code(d, a, inputs, form):
         lines.append("FinancialDocument document;")
     if uses["updated"]:
         lines.append(f"{d['record']} updated;")
+    if uses["expense"]:
+        lines.append("ExpenseBill expense;")
+    if uses["journal"]:
+        lines.append("JournalEntry journal;")
     lines.append("DeskReply reply;")
     lines.append(f"reply.ok = v.{op}({', '.join(args)});")
     where = a["call"][2]
@@ -723,6 +758,8 @@ def call_code(d, a, inputs, form):
                      f"{template(ok[1], where)};")
     else:
         lines.append(f"    reply.message = {template(ok[1], where)};")
+    if a.get("warn"):
+        lines.append(f"    reply.warning = {a['warn']};")
     lines.append("} else {")
     lines.append(f"    reply.title = {cxx_string(a['refused'])};")
     lines.append("    reply.message = error.isEmpty() ? QStringLiteral(\"Nothing was saved.\") : error;")
@@ -886,6 +923,9 @@ def spec_code(d):
         put("}")
     if d["intake"]["hook"]:
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
+    for h in d.get("headeractions", []):
+        put(f"d.headerActions.push_back({{{cxx_string(h['caption'])}, 0x{h['glyph']:X}, "
+            f"{cxx_string(h['colour'])}, &{h['hook']}}});")
     put("d.binding = &binding;")
     put("return d;")
     lines.append("    }();")
@@ -904,6 +944,7 @@ def unit_source(desks, index):
             '#include "desks/engine/DeskBinding.h"', '#include "records/Documents.h"']
     out += [f'#include "{h}"' for h in headers]
     hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})
+    hooks = sorted(set(hooks) | {h["header"] for d in desks for h in d.get("headeractions", [])})
     out += [f'#include "{h}"' for h in hooks]
     out += ["", "#include <cmath>"]
     out += ["", "namespace solvanta {", "", "namespace {", ""]

@@ -5,6 +5,8 @@
 // joins these checks by being declared.
 #include "DeskFixture.h"
 
+#include "desks/engine/DeskProductPicker.h"
+#include "records/Products.h"
 #include "records/access/Permissions.h"
 
 using namespace solvanta;
@@ -27,6 +29,19 @@ std::vector<const DeskInput *> requiredInputs(const DeskSpec &spec)
 // Types a text into a required input, line edit or editable combo alike.
 void fill(DeskFixture &f, const DeskInput &input, const QString &text)
 {
+    // A product is picked from the catalogue: the shop stocks one of that name.
+    if (input.kind == DeskInputKind::Product && !text.trimmed().isEmpty()) {
+        InventoryItem stocked;
+        stocked.id = QStringLiteral("p-") + QString::number(qHash(text));
+        stocked.tenant_id = f.vault()->currentTenantId();
+        stocked.name = text;
+        stocked.unit_price = 100;
+        stocked.stock_qty = 1000;
+        QVERIFY(f.vault()->saveInventoryItem(stocked, false));
+        // As if it had been on the shelf when the desk opened.
+        if (auto *picker = qobject_cast<DeskProductPicker *>(f.dialog()->input(input.name)))
+            picker->setCatalogue(f.vault()->catalogueSnapshot(f.vault()->currentTenantId()));
+    }
     if (auto *edit = f.input<QLineEdit>(input.name)) {
         edit->clear();
         if (!text.isEmpty()) QTest::keyClicks(edit, text);

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
+#include "desks/engine/DeskHeaderActions.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskTableModel.h"
 #include "records/Parties.h"
@@ -201,6 +202,7 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     root->setContentsMargins(frame.outer);
     root->setSpacing(12);
     buildHeader(root);
+    addDeskHeaderActions(this, root);
     root->addWidget(buildForm());
     buildTable(root);
 
@@ -584,7 +586,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
 void DeskDialog::announce(const DeskReply &reply)
 {
     if (reply.cancelled || reply.title.isEmpty()) return;
-    showToast(this, reply.title, reply.message, !reply.ok);
+    showToast(this, reply.title, reply.message, !reply.ok || reply.warning);
 }
 
 void DeskDialog::runRefreshes()

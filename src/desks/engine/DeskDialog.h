@@ -44,6 +44,7 @@ public:
 
     const DeskSpec &spec() const { return m_spec; }
     const DeskScope &scope() const { return m_scope; }
+    VaultDatabase *vault() const { return m_vault; }
     DeskTableModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
     DeskActionDelegate *actionDelegate() const { return m_delegate; }

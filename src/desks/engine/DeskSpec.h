@@ -129,6 +129,8 @@ struct DeskReply {
     QString message;
     // A hand-off done: the desk closes and the toast shows on its page.
     bool closesDesk = false;
+    // Done, but the result is outside its normal band: the toast warns.
+    bool warning = false;
 };
 
 // A row action's question: a small form of its own.
@@ -178,6 +180,15 @@ struct DeskLiveLabel {
     std::function<QString(const DeskForm &, const DeskScope &)> text;
 };
 
+// A button beside the heading that reads what is stored (an export); it
+// runs for view-only operators too, since it writes nothing.
+struct DeskHeaderAction {
+    QString caption;
+    int glyph = 0;
+    QString colour;
+    DeskReply (*run)(VaultDatabase &vault, const DeskScope &scope) = nullptr;
+};
+
 struct DeskSpec {
     QString name;        // the block's name, unique over every table
     QString hubKey;      // the industry hub's module key
@@ -213,6 +224,7 @@ struct DeskSpec {
     std::vector<DeskLiveLabel> liveLabels;
     // The hook the form's button runs instead of an operation; empty: none.
     QString intakeHook;
+    std::vector<DeskHeaderAction> headerActions;
 };
 
 // Every desk the table files declare, in table order.
