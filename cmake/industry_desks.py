@@ -78,6 +78,20 @@ A figure written with (currency) is passed the desk's currency.
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
 shell's desk entries. Files are written only when their text changes.
+
+Further statements:
+
+    follow INPUT FUNCTION "HEADER" INPUT...
+                          whenever the first input changes, FUNCTION (declared in
+                          HEADER, of a layer the desks build on) is called with its
+                          widget and those of the inputs after the header, in that
+                          order, each as the widget its kind is built as (a choice a
+                          QComboBox, a number a QDoubleSpinBox, an integer a QSpinBox)
+
+Arguments of a call may also be document2 (a second document the operation
+issues, named document2.FIELD in the toasts; with two documents the third
+message of `ok` is the one shown when the second has no number) and, in a
+row action, input:NAME: the desk's own input as it stands at the click.
 """
 
 import os
@@ -97,6 +111,9 @@ LAYOUTS = {"panel_grid": "PanelGrid", "titled_grid": "TitledGrid", "titled_strip
 KINDS = {"text": "Text", "combo": "Combo", "choice": "Choice", "integer": "Integer", "number": "Number",
          "payment": "Payment", "date": "Date"}
 PAYMENT_MODES = ["M-Pesa", "Cash", "Card", "Bank Transfer"]
+# The widget each input kind is built as (what a followed input's rule is handed).
+WIDGETS = {"text": "QLineEdit", "combo": "QComboBox", "choice": "QComboBox", "payment": "QComboBox",
+           "integer": "QSpinBox", "number": "QDoubleSpinBox", "date": "QDateEdit"}
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 NUMBER = re.compile(r"-?\d+(\.\d+)?")
 FORMATS = {"money0": "deskMoney({}, 0, s.locale)", "money2": "deskMoney({}, 2, s.locale)",
@@ -134,6 +151,9 @@ def atom(text, where):
     m = re.fullmatch(r"(document|updated)\.([a-z_][a-z0-9_]*)", text)
     if m:
         return f"{m.group(1)}.{m.group(2)}"
+    m = re.fullmatch(r"document2\.([a-z_][a-z0-9_]*)", text)
+    if m:
+        return f"document2.{m.group(1)}"  # the second document an operation issues
     if re.fullmatch(r"[a-z_][a-z0-9_]*", text):
         return f"r.{text}"
     raise TableError(f"{where}: '{text}' is neither a field nor a figure")
@@ -583,6 +603,16 @@ def parse_statement(desk, head, args, where):
         if not IDENT.fullmatch(name):
             raise TableError(f"{where}: '{name}' cannot name a hook")
         a["hook"] = (name, text(args[2], where, "the hook's header"), where)
+    elif head == "follow":
+        if len(args) < 4:
+            raise TableError(f"{where}: 'follow' needs an input, a function, its header and the inputs it sets")
+        name = word(args[1], where, "the function's name")
+        if not IDENT.fullmatch(name):
+            raise TableError(f"{where}: '{name}' cannot name a function")
+        desk.setdefault("follows", []).append(
+            {"source": word(args[0], where, "the input followed"), "function": name,
+             "header": text(args[2], where, "the function's header"),
+             "targets": [word(a, where, "an input set") for a in args[3:]], "where": where})
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -690,6 +720,14 @@ def call_code(d, a, inputs, form):
         elif value in ("document", "updated"):
             uses[value] = True
             args.append(f"&{value}")
+        elif value == "document2":
+            uses["document2"] = True
+            args.append("&document2")
+        elif value.startswith("input:") and a is not d["intake"]:
+            # A row action reads the desk's own input as it stands at the
+            # click; the engine hands the form on after the answers.
+            index = [x["name"] for x in d["inputs"]].index(value[6:])
+            args.append(form_read(d["inputs"][index], len(inputs) + index, form))
         elif value == "error":
             args.append("&error")
         elif value in ("true", "false") or NUMBER.fullmatch(value):
@@ -707,13 +745,19 @@ def call_code(d, a, inputs, form):
         lines.append("FinancialDocument document;")
     if uses["updated"]:
         lines.append(f"{d['record']} updated;")
+    if uses.get("document2"):
+        lines.append("FinancialDocument document2;")
     lines.append("DeskReply reply;")
     lines.append(f"reply.ok = v.{op}({', '.join(args)});")
     where = a["call"][2]
     ok = a["ok"]
     lines.append("if (reply.ok) {")
     lines.append(f"    reply.title = {template(ok[0], where)};")
-    if len(ok) == 3 and uses["document"]:
+    if len(ok) == 3 and uses.get("document2"):
+        # Two documents: the third message is for when the second was not issued.
+        lines.append(f"    reply.message = document2.doc_number.isEmpty() ? {template(ok[2], where)} : "
+                     f"{template(ok[1], where)};")
+    elif len(ok) == 3 and uses["document"]:
         lines.append(f"    reply.message = document.doc_number.isEmpty() ? {template(ok[2], where)} : "
                      f"{template(ok[1], where)};")
     else:
@@ -879,6 +923,19 @@ def spec_code(d):
         put("    };")
         put("    d.liveLabels.push_back(label);")
         put("}")
+    for follow in d.get("follows", []):
+        names = [x["name"] for x in d["inputs"]]
+        for name in [follow["source"]] + follow["targets"]:
+            if name not in names:
+                raise TableError(f"{follow['where']}: no input '{name}'")
+        widgets = ", ".join(f"qobject_cast<{WIDGETS[d['inputs'][names.index(n)]['kind']]} *>(w[{names.index(n)}])"
+                            for n in [follow["source"]] + follow["targets"])
+        put("{")
+        put("    DeskInputFollow follow;")
+        put(f"    follow.source = {names.index(follow['source'])};")
+        put(f"    follow.apply = [](const std::vector<QWidget *> &w) {{ {follow['function']}({widgets}); }};")
+        put("    d.follows.push_back(follow);")
+        put("}")
     if d["intake"]["hook"]:
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
     put("d.binding = &binding;")
@@ -900,6 +957,10 @@ def unit_source(desks, index):
     out += [f'#include "{h}"' for h in headers]
     hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})
     out += [f'#include "{h}"' for h in hooks]
+    follows = [f for d in desks for f in d.get("follows", [])]
+    out += [f'#include "{h}"' for h in sorted({f["header"] for f in follows})]
+    if follows:
+        out += [f"#include <{w}>" for w in sorted(set(WIDGETS.values()))]
     out += ["", "#include <cmath>"]
     out += ["", "namespace solvanta {", "", "namespace {", ""]
     out += ["// What figure expressions are written with.",

@@ -162,6 +162,83 @@ void TestGateDesks::cellFigures_data()
     QTest::newRow("signed-off job without its reference")
         << "kitchen_duct_cleaning" << QStringList{"client=Java House Kimathi St", "ref= "} << false << QStringList{}
         << "NFPA-96" << "" << 0;
+    QTest::newRow("dental split between patient and insurer")
+        << "dental_tooth_chart" << QStringList{"patient=Wanjiru Kamau", "tender=Cash"} << true
+        << QStringList{"1=Wanjiru Kamau · FDI #16, #26 (Zirconia Crown + Root Canal)", "2=KES 28,000"}
+        << "" << "receipt 10000 Cash" << 3;
+    QTest::newRow("dental cover equal to the gross")
+        << "dental_tooth_chart" << QStringList{"patient=Wanjiru Kamau", "cover=28000"} << true
+        << QStringList{"3= (0)"} << " / " << "invoice 28000" << 4;
+    QTest::newRow("dental without cover")
+        << "dental_tooth_chart" << QStringList{"patient=Wanjiru Kamau", "cover=0"} << true
+        << QStringList{"4= (0)"} << "" << "receipt 28000 M-Pesa" << 3;
+    QTest::newRow("dental cover above the gross")
+        << "dental_tooth_chart" << QStringList{"patient=Wanjiru Kamau", "cover=30000"} << false << QStringList{}
+        << "Enter patient name, FDI tooth chart #, gross fee, and valid insurer cover (<= gross fee)." << "" << 0;
+    QTest::newRow("waybill on its volumetric weight")
+        << "air_freight_awb" << QStringList{"shipper=Kenya Flowers Ltd"} << true
+        << QStringList{"2=24.0 kg (vol 24.0)", "3=KES 24,960"} << "Receipt " << "receipt 24960 M-Pesa" << 4;
+    QTest::newRow("waybill on its actual weight")
+        << "air_freight_awb" << QStringList{"shipper=Kenya Flowers Ltd", "weight=30"} << true
+        << QStringList{"2=30.0 kg (vol 24.0)", "3=KES 30,825"} << "Receipt " << "" << 0;
+    QTest::newRow("waybill of a flat parcel")
+        << "air_freight_awb" << QStringList{"shipper=Kenya Flowers Ltd", "length=1"} << true
+        << QStringList{"2=18.0 kg (vol 0.4)", "3=KES 19,095"} << "Receipt " << "" << 0;
+    QTest::newRow("berth with shore power")
+        << "marina_yacht_berths" << QStringList{"vessel=SY Kilifi Dawn · Capt. Hamisi"} << true
+        << QStringList{"2=42ft × 5n", "3=KES 48,450"} << "Receipt " << "" << 0;
+    QTest::newRow("berth without shore power")
+        << "marina_yacht_berths" << QStringList{"vessel=SY Kilifi Dawn · Capt. Hamisi", "power=0"} << true
+        << QStringList{"3=KES 43,200"} << "Receipt " << "" << 0;
+    QTest::newRow("berth without the harbour's clearance")
+        << "marina_yacht_berths" << QStringList{"vessel=SY Kilifi Dawn · Capt. Hamisi", "clearance= "} << false
+        << QStringList{} << "Marina Port Clearance Gate Blocked:" << "" << 0;
+    QTest::newRow("fee note within the trust money")
+        << "advocate_trust_matters" << QStringList{"matter=Nyayo Estate Conveyancing"} << true
+        << QStringList{"2=KES 155,000", "3=KES 345,000"} << "Invoice " << "invoice 155000" << 4;
+    QTest::newRow("fee note above the trust money")
+        << "advocate_trust_matters" << QStringList{"matter=Nyayo Estate Conveyancing", "escrow=100000"} << true
+        << QStringList{"2=KES 155,000", "3=KES 0"} << "Invoice " << "" << 0;
+    QTest::newRow("fee note without a practising certificate")
+        << "advocate_trust_matters" << QStringList{"matter=Nyayo Estate Conveyancing", "advocate="} << false
+        << QStringList{} << "Advocate Practice Gate Blocked:" << "" << 0;
+    QTest::newRow("lodge folio of a family")
+        << "safari_lodge_folios" << QStringList{"guest=The Otienos · Kisumu"} << true
+        << QStringList{"2=2A/1C × 3n", "3=KES 185,000"} << "Receipt " << "receipt 185000 M-Pesa" << 4;
+    QTest::newRow("lodge folio of one guest for a night")
+        << "safari_lodge_folios" << QStringList{"guest=A. Mwangi · Nakuru", "adults=1", "children=0", "nights=1"}
+        << true << QStringList{"2=1A/0C × 1n", "3=KES 36,000"} << "Receipt " << "" << 0;
+    QTest::newRow("charging past its grace minutes")
+        << "ev_charging_station" << QStringList{"driver=RFID-0091 · KDP 400E"} << true
+        << QStringList{"2=48.0 kWh + 10m idle", "3=KES 2,410"} << "Receipt " << "" << 0;
+    QTest::newRow("charging within its grace minutes")
+        << "ev_charging_station" << QStringList{"driver=RFID-0091 · KDP 400E", "idle=5"} << true
+        << QStringList{"2=48.0 kWh + 0m idle", "3=KES 2,160"} << "Receipt " << "" << 0;
+    QTest::newRow("aircraft fuelled and hangared")
+        << "aviation_fbo_handling" << QStringList{"aircraft=5Y-SAF · Cessna Citation XLS"} << true
+        << QStringList{"2=1200L + 2n", "3=KES 308,000"} << "Receipt " << "receipt 308000 Bank Transfer" << 4;
+    QTest::newRow("aircraft handled only")
+        << "aviation_fbo_handling" << QStringList{"aircraft=5Y-SAF · Cessna Citation XLS", "fuel=0", "hangar=0"}
+        << true << QStringList{"2=0L + 0n", "3=KES 30,000"} << "Receipt " << "" << 0;
+    QTest::newRow("aircraft without its flight plan")
+        << "aviation_fbo_handling" << QStringList{"aircraft=5Y-SAF · Cessna Citation XLS", "flightplan= "} << false
+        << QStringList{} << "Aviation FBO Safety Gate Blocked:" << "" << 0;
+    QTest::newRow("tow claimed from the insurer")
+        << "roadside_tow_recovery" << QStringList{"owner=APA Insurance · J. Ouma"} << true
+        << QStringList{"2=55.0 km", "3=KES 22,000"} << "Billed " << "invoice 22000" << 4;
+    QTest::newRow("tow paid by the owner, distance to the metre")
+        << "roadside_tow_recovery"
+        << QStringList{"owner=J. Ouma", "km=12.34", "settlement=Cash / M-Pesa Receipt", "tender=Cash"} << true
+        << QStringList{"2=12.3 km", "3=KES 13,468"} << "Billed " << "receipt 13468 Cash" << 4;
+    QTest::newRow("rug washed by its exact area")
+        << "carpet_rug_cleaning" << QStringList{"client=Halima 0722 410 220", "area=120.6"} << true
+        << QStringList{"2=121 sq-ft", "3=KES 11,751"} << "Receipt " << "receipt 11751 M-Pesa" << 4;
+    QTest::newRow("fourball teeing off")
+        << "golf_country_club" << QStringList{"member=Karen Fourball"} << true
+        << QStringList{"2=4 players", "3=KES 18,000"} << "Receipt " << "receipt 18000 M-Pesa" << 4;
+    QTest::newRow("pet stay with the spa")
+        << "pet_boarding_kennel" << QStringList{"owner=J. Kamau · Simba", "tender=Card"} << true
+        << QStringList{"2=5 nights", "3=KES 15,500"} << "Receipt " << "receipt 15500 Card" << 4;
 }
 
 void TestGateDesks::cellFigures()

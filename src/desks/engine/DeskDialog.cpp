@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
+#include "desks/engine/DeskFollows.h"
 #include "desks/engine/DeskTableModel.h"
 #include "records/Parties.h"
 #include "records/StaffRecords.h"
@@ -343,6 +344,7 @@ QWidget *DeskDialog::buildForm()
         }
         updateLiveLabels();
     }
+    connectDeskFollows(this, m_spec.follows, m_inputs);
     return box;
 }
 
@@ -549,6 +551,9 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
             }
         }
     }
+    // A row action may also read the desk's own inputs as they stand now (a
+    // note typed once for several rows): they follow the answers.
+    appendDeskForm(answers, readForm(m_spec.inputs, m_inputs));
     reply = m_spec.binding->act(*m_vault, m_scope, *rows, row, action, answers);
     if (reply.ok && reply.closesDesk) {
         // Handed to the page: the desk closes and the page tells what it got.

@@ -177,6 +177,13 @@ struct DeskLiveLabel {
     std::function<QString(const DeskForm &, const DeskScope &)> text;
 };
 
+// An input whose change sets others (a trip mode resetting the amounts it
+// prices): the rule is handed every input widget of the form, in input order.
+struct DeskInputFollow {
+    int source = 0;
+    std::function<void(const std::vector<QWidget *> &inputs)> apply;
+};
+
 struct DeskSpec {
     QString name;        // the block's name, unique over every table
     QString hubKey;      // the industry hub's module key
@@ -212,6 +219,8 @@ struct DeskSpec {
     std::vector<DeskLiveLabel> liveLabels;
     // The hook the form's button runs instead of an operation; empty: none.
     QString intakeHook;
+    // Inputs that set others when they change, in table order.
+    std::vector<DeskInputFollow> follows;
 };
 
 // Every desk the table files declare, in table order.
