@@ -92,6 +92,9 @@ Arguments of a call may also be document2 (a second document the operation
 issues, named document2.FIELD in the toasts; with two documents the third
 message of `ok` is the one shown when the second has no number) and, in a
 row action, input:NAME: the desk's own input as it stands at the click.
+An input's `also FIELD` feeds the value it feeds to FIELD too.
+`stretchcolumns C...` names a grid layout's columns that take the spare
+width (1 and 3 when not given).
 """
 
 import os
@@ -365,6 +368,9 @@ def parse_input(tokens, where):
             i["from"] = word(v, where, "the list")
             if i["from"] not in ("staff", "vendors") or kind != "combo":
                 raise TableError(f"{where}: 'from' takes staff or vendors, on a combo")
+        elif option == "also":
+            (v,), rest = take(rest, 1, where, "'also' needs a field")
+            i.setdefault("also", []).append(word(v, where, "the field also fed"))
         elif option == "names":
             (v,), rest = take(rest, 1, where, "'names' needs a field")
             i["names"] = word(v, where, "the field named")
@@ -394,6 +400,8 @@ def parse_input(tokens, where):
         raise TableError(f"{where}: a {kind} input needs a 'value'")
     if i["names"] and not i["from"]:
         raise TableError(f"{where}: 'names' without 'from'")
+    if i.get("also") and (not i["feeds"] or i["when"]):
+        raise TableError(f"{where}: 'also' needs 'feeds' and no 'when'")
     if i["when"] and not i["feeds"]:
         raise TableError(f"{where}: 'when' without 'feeds'")
     return i
@@ -603,6 +611,10 @@ def parse_statement(desk, head, args, where):
         if not IDENT.fullmatch(name):
             raise TableError(f"{where}: '{name}' cannot name a hook")
         a["hook"] = (name, text(args[2], where, "the hook's header"), where)
+    elif head == "stretchcolumns":
+        if not args:
+            raise TableError(f"{where}: 'stretchcolumns' needs the grid's columns")
+        desk["stretchcolumns"] = [integer(a, where, "a column") for a in args]
     elif head == "follow":
         if len(args) < 4:
             raise TableError(f"{where}: 'follow' needs an input, a function, its header and the inputs it sets")
@@ -849,6 +861,8 @@ def binding_code(d):
             field, value = i["when"]
             assign = f"if (r.{field} == {cxx_string(value)}) {assign}"
         out.append("        " + assign)
+        for field in i.get("also", []):
+            out.append(f"        r.{field} = r.{i['feeds']};")  # one typed value, two fields
     out += ["        " + line for line in call_code(d, d["intake"], d["inputs"], "f")]
     out.append("    }")
     out.append("};")
@@ -923,6 +937,8 @@ def spec_code(d):
         put("    };")
         put("    d.liveLabels.push_back(label);")
         put("}")
+    if d.get("stretchcolumns"):
+        put(f"d.gridStretch = {{{', '.join(str(c) for c in d['stretchcolumns'])}}};")
     for follow in d.get("follows", []):
         names = [x["name"] for x in d["inputs"]]
         for name in [follow["source"]] + follow["targets"]:

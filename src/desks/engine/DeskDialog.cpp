@@ -288,6 +288,11 @@ QWidget *DeskDialog::buildForm()
         cellAt(m_spec.buttonRow, m_spec.buttonColumn, m_spec.buttonSpan)->addWidget(m_primary, 0, Qt::AlignRight);
         grid->setColumnStretch(1, 1);
         grid->setColumnStretch(3, 1);
+        if (!m_spec.gridStretch.empty()) {
+            // A card whose wide fields sit in other columns names them.
+            for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnStretch(c, 0);
+            for (int c : m_spec.gridStretch) grid->setColumnStretch(c, 1);
+        }
     } else {
         auto *rows = new QVBoxLayout(box);
         rows->setContentsMargins(frame.form);

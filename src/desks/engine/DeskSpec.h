@@ -221,6 +221,8 @@ struct DeskSpec {
     QString intakeHook;
     // Inputs that set others when they change, in table order.
     std::vector<DeskInputFollow> follows;
+    // Grid layouts: the columns that take the spare width; empty: 1 and 3.
+    std::vector<int> gridStretch;
 };
 
 // Every desk the table files declare, in table order.
