@@ -90,6 +90,22 @@ shell's desk entries. Files are written only when their text changes.
 KIND product is a catalogue product found by typing (a completer over the
 catalogue snapshot, never a list of every product); it feeds the picked
 product's id, blank when the text names none, and `names FIELD` feeds its name.
+Further statements:
+
+    follow INPUT FUNCTION "HEADER" INPUT...
+                          whenever the first input changes, FUNCTION (declared in
+                          HEADER, of a layer the desks build on) is called with its
+                          widget and those of the inputs after the header, in that
+                          order, each as the widget its kind is built as (a choice a
+                          QComboBox, a number a QDoubleSpinBox, an integer a QSpinBox)
+
+Arguments of a call may also be document2 (a second document the operation
+issues, named document2.FIELD in the toasts; with two documents the third
+message of `ok` is the one shown when the second has no number) and, in a
+row action, input:NAME: the desk's own input as it stands at the click.
+An input's `also FIELD` feeds the value it feeds to FIELD too.
+`stretchcolumns C...` names a grid layout's columns that take the spare
+width (1 and 3 when not given).
 """
 
 import os
@@ -110,6 +126,9 @@ KINDS = {"text": "Text", "combo": "Combo", "choice": "Choice", "integer": "Integ
          "payment": "Payment", "date": "Date"}
 KINDS["product"] = "Product"  # a catalogue product picked by typing; feeds its id
 PAYMENT_MODES = ["M-Pesa", "Cash", "Card", "Bank Transfer"]
+# The widget each input kind is built as (what a followed input's rule is handed).
+WIDGETS = {"text": "QLineEdit", "combo": "QComboBox", "choice": "QComboBox", "payment": "QComboBox",
+           "integer": "QSpinBox", "number": "QDoubleSpinBox", "date": "QDateEdit"}
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 NUMBER = re.compile(r"-?\d+(\.\d+)?")
 FORMATS = {"money0": "deskMoney({}, 0, s.locale)", "money2": "deskMoney({}, 2, s.locale)",
@@ -152,6 +171,9 @@ def atom(text, where):
     m = re.fullmatch(r"(expense|journal)\.([a-z_][a-z0-9_]*)", text)
     if m:
         return f"{m.group(1)}.{m.group(2)}"
+    m = re.fullmatch(r"document2\.([a-z_][a-z0-9_]*)", text)
+    if m:
+        return f"document2.{m.group(1)}"  # the second document an operation issues
     if re.fullmatch(r"[a-z_][a-z0-9_]*", text):
         return f"r.{text}"
     raise TableError(f"{where}: '{text}' is neither a field nor a figure")
@@ -363,6 +385,9 @@ def parse_input(tokens, where):
             i["from"] = word(v, where, "the list")
             if i["from"] not in ("staff", "vendors") or kind != "combo":
                 raise TableError(f"{where}: 'from' takes staff or vendors, on a combo")
+        elif option == "also":
+            (v,), rest = take(rest, 1, where, "'also' needs a field")
+            i.setdefault("also", []).append(word(v, where, "the field also fed"))
         elif option == "names":
             (v,), rest = take(rest, 1, where, "'names' needs a field")
             i["names"] = word(v, where, "the field named")
@@ -392,6 +417,8 @@ def parse_input(tokens, where):
         raise TableError(f"{where}: a {kind} input needs a 'value'")
     if i["names"] and not i["from"] and kind != "product":
         raise TableError(f"{where}: 'names' without 'from'")
+    if i.get("also") and (not i["feeds"] or i["when"]):
+        raise TableError(f"{where}: 'also' needs 'feeds' and no 'when'")
     if i["when"] and not i["feeds"]:
         raise TableError(f"{where}: 'when' without 'feeds'")
     return i
@@ -615,6 +642,20 @@ def parse_statement(desk, head, args, where):
             {"caption": text(args[0], where, "the caption"), "glyph": int(word(args[1], where, "glyph"), 16),
              "colour": text(args[2], where, "a colour"), "hook": name,
              "header": text(args[4], where, "the hook's header")})
+    elif head == "stretchcolumns":
+        if not args:
+            raise TableError(f"{where}: 'stretchcolumns' needs the grid's columns")
+        desk["stretchcolumns"] = [integer(a, where, "a column") for a in args]
+    elif head == "follow":
+        if len(args) < 4:
+            raise TableError(f"{where}: 'follow' needs an input, a function, its header and the inputs it sets")
+        name = word(args[1], where, "the function's name")
+        if not IDENT.fullmatch(name):
+            raise TableError(f"{where}: '{name}' cannot name a function")
+        desk.setdefault("follows", []).append(
+            {"source": word(args[0], where, "the input followed"), "function": name,
+             "header": text(args[2], where, "the function's header"),
+             "targets": [word(a, where, "an input set") for a in args[3:]], "where": where})
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -726,6 +767,14 @@ def call_code(d, a, inputs, form):
         elif value in ("expense", "journal"):
             uses[value] = True
             args.append(f"&{value}")
+        elif value == "document2":
+            uses["document2"] = True
+            args.append("&document2")
+        elif value.startswith("input:") and a is not d["intake"]:
+            # A row action reads the desk's own input as it stands at the
+            # click; the engine hands the form on after the answers.
+            index = [x["name"] for x in d["inputs"]].index(value[6:])
+            args.append(form_read(d["inputs"][index], len(inputs) + index, form))
         elif value == "error":
             args.append("&error")
         elif value in ("true", "false") or NUMBER.fullmatch(value):
@@ -747,13 +796,19 @@ def call_code(d, a, inputs, form):
         lines.append("ExpenseBill expense;")
     if uses["journal"]:
         lines.append("JournalEntry journal;")
+    if uses.get("document2"):
+        lines.append("FinancialDocument document2;")
     lines.append("DeskReply reply;")
     lines.append(f"reply.ok = v.{op}({', '.join(args)});")
     where = a["call"][2]
     ok = a["ok"]
     lines.append("if (reply.ok) {")
     lines.append(f"    reply.title = {template(ok[0], where)};")
-    if len(ok) == 3 and uses["document"]:
+    if len(ok) == 3 and uses.get("document2"):
+        # Two documents: the third message is for when the second was not issued.
+        lines.append(f"    reply.message = document2.doc_number.isEmpty() ? {template(ok[2], where)} : "
+                     f"{template(ok[1], where)};")
+    elif len(ok) == 3 and uses["document"]:
         lines.append(f"    reply.message = document.doc_number.isEmpty() ? {template(ok[2], where)} : "
                      f"{template(ok[1], where)};")
     else:
@@ -847,6 +902,8 @@ def binding_code(d):
             field, value = i["when"]
             assign = f"if (r.{field} == {cxx_string(value)}) {assign}"
         out.append("        " + assign)
+        for field in i.get("also", []):
+            out.append(f"        r.{field} = r.{i['feeds']};")  # one typed value, two fields
     out += ["        " + line for line in call_code(d, d["intake"], d["inputs"], "f")]
     out.append("    }")
     out.append("};")
@@ -921,6 +978,21 @@ def spec_code(d):
         put("    };")
         put("    d.liveLabels.push_back(label);")
         put("}")
+    if d.get("stretchcolumns"):
+        put(f"d.gridStretch = {{{', '.join(str(c) for c in d['stretchcolumns'])}}};")
+    for follow in d.get("follows", []):
+        names = [x["name"] for x in d["inputs"]]
+        for name in [follow["source"]] + follow["targets"]:
+            if name not in names:
+                raise TableError(f"{follow['where']}: no input '{name}'")
+        widgets = ", ".join(f"qobject_cast<{WIDGETS[d['inputs'][names.index(n)]['kind']]} *>(w[{names.index(n)}])"
+                            for n in [follow["source"]] + follow["targets"])
+        put("{")
+        put("    DeskInputFollow follow;")
+        put(f"    follow.source = {names.index(follow['source'])};")
+        put(f"    follow.apply = [](const std::vector<QWidget *> &w) {{ {follow['function']}({widgets}); }};")
+        put("    d.follows.push_back(follow);")
+        put("}")
     if d["intake"]["hook"]:
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
     for h in d.get("headeractions", []):
@@ -946,6 +1018,10 @@ def unit_source(desks, index):
     hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})
     hooks = sorted(set(hooks) | {h["header"] for d in desks for h in d.get("headeractions", [])})
     out += [f'#include "{h}"' for h in hooks]
+    follows = [f for d in desks for f in d.get("follows", [])]
+    out += [f'#include "{h}"' for h in sorted({f["header"] for f in follows})]
+    if follows:
+        out += [f"#include <{w}>" for w in sorted(set(WIDGETS.values()))]
     out += ["", "#include <cmath>"]
     out += ["", "namespace solvanta {", "", "namespace {", ""]
     out += ["// What figure expressions are written with.",

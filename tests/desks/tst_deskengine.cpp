@@ -53,11 +53,14 @@ void fill(DeskFixture &f, const DeskInput &input, const QString &text)
 }
 
 // A gate: a two-item choice whose first item signs the entry off and whose
-// second blocks it.
+// second blocks it (and says so). A flag that blocks nothing, as a donor's
+// restricted or general fund, is no gate.
 const DeskInput *gateInput(const DeskSpec &spec)
 {
     for (const DeskInput &input : spec.inputs)
-        if (input.kind == DeskInputKind::Choice && input.values == QStringList{"true", "false"}) return &input;
+        if (input.kind == DeskInputKind::Choice && input.values == QStringList{"true", "false"} &&
+            input.items.value(1).contains(QStringLiteral("Block")))
+            return &input;
     return nullptr;
 }
 

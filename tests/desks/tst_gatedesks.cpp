@@ -6,6 +6,7 @@
 #include "DeskFixture.h"
 
 #include "records/Documents.h"
+#include "records/industry/SchoolBusTransportPass.h"
 #include "uikit/Theme.h"
 
 #include <QDir>
@@ -70,7 +71,15 @@ private slots:
     void cellFigures();
     void secondSteps_data();
     void secondSteps();
+    void secondStepRefused_data();
+    void secondStepRefused();
+    void sessionsCountToTheBooking_data();
+    void sessionsCountToTheBooking();
+    void enrolmentSplit_data();
+    void enrolmentSplit();
     void cohortBillFollowsTheForm();
+    void tripModePricesTheTerm();
+    void pledgeBalanceFollowsTheForm();
     void screens_data();
     void screens();
 };
@@ -162,6 +171,105 @@ void TestGateDesks::cellFigures_data()
     QTest::newRow("signed-off job without its reference")
         << "kitchen_duct_cleaning" << QStringList{"client=Java House Kimathi St", "ref= "} << false << QStringList{}
         << "NFPA-96" << "" << 0;
+    QTest::newRow("dental split between patient and insurer")
+        << "dental_tooth_chart" << QStringList{"patient=Wanjiru Kamau", "tender=Cash"} << true
+        << QStringList{"1=Wanjiru Kamau · FDI #16, #26 (Zirconia Crown + Root Canal)", "2=KES 28,000"}
+        << "" << "receipt 10000 Cash" << 3;
+    QTest::newRow("dental cover equal to the gross")
+        << "dental_tooth_chart" << QStringList{"patient=Wanjiru Kamau", "cover=28000"} << true
+        << QStringList{"3= (0)"} << " / " << "invoice 28000" << 4;
+    QTest::newRow("dental without cover")
+        << "dental_tooth_chart" << QStringList{"patient=Wanjiru Kamau", "cover=0"} << true
+        << QStringList{"4= (0)"} << "" << "receipt 28000 M-Pesa" << 3;
+    QTest::newRow("dental cover above the gross")
+        << "dental_tooth_chart" << QStringList{"patient=Wanjiru Kamau", "cover=30000"} << false << QStringList{}
+        << "Enter patient name, FDI tooth chart #, gross fee, and valid insurer cover (<= gross fee)." << "" << 0;
+    QTest::newRow("waybill on its volumetric weight")
+        << "air_freight_awb" << QStringList{"shipper=Kenya Flowers Ltd"} << true
+        << QStringList{"2=24.0 kg (vol 24.0)", "3=KES 24,960"} << "Receipt " << "receipt 24960 M-Pesa" << 4;
+    QTest::newRow("waybill on its actual weight")
+        << "air_freight_awb" << QStringList{"shipper=Kenya Flowers Ltd", "weight=30"} << true
+        << QStringList{"2=30.0 kg (vol 24.0)", "3=KES 30,825"} << "Receipt " << "" << 0;
+    QTest::newRow("waybill of a flat parcel")
+        << "air_freight_awb" << QStringList{"shipper=Kenya Flowers Ltd", "length=1"} << true
+        << QStringList{"2=18.0 kg (vol 0.4)", "3=KES 19,095"} << "Receipt " << "" << 0;
+    QTest::newRow("berth with shore power")
+        << "marina_yacht_berths" << QStringList{"vessel=SY Kilifi Dawn · Capt. Hamisi"} << true
+        << QStringList{"2=42ft × 5n", "3=KES 48,450"} << "Receipt " << "" << 0;
+    QTest::newRow("berth without shore power")
+        << "marina_yacht_berths" << QStringList{"vessel=SY Kilifi Dawn · Capt. Hamisi", "power=0"} << true
+        << QStringList{"3=KES 43,200"} << "Receipt " << "" << 0;
+    QTest::newRow("berth without the harbour's clearance")
+        << "marina_yacht_berths" << QStringList{"vessel=SY Kilifi Dawn · Capt. Hamisi", "clearance= "} << false
+        << QStringList{} << "Marina Port Clearance Gate Blocked:" << "" << 0;
+    QTest::newRow("fee note within the trust money")
+        << "advocate_trust_matters" << QStringList{"matter=Nyayo Estate Conveyancing"} << true
+        << QStringList{"2=KES 155,000", "3=KES 345,000"} << "Invoice " << "invoice 155000" << 4;
+    QTest::newRow("fee note above the trust money")
+        << "advocate_trust_matters" << QStringList{"matter=Nyayo Estate Conveyancing", "escrow=100000"} << true
+        << QStringList{"2=KES 155,000", "3=KES 0"} << "Invoice " << "" << 0;
+    QTest::newRow("fee note without a practising certificate")
+        << "advocate_trust_matters" << QStringList{"matter=Nyayo Estate Conveyancing", "advocate="} << false
+        << QStringList{} << "Advocate Practice Gate Blocked:" << "" << 0;
+    QTest::newRow("lodge folio of a family")
+        << "safari_lodge_folios" << QStringList{"guest=The Otienos · Kisumu"} << true
+        << QStringList{"2=2A/1C × 3n", "3=KES 185,000"} << "Receipt " << "receipt 185000 M-Pesa" << 4;
+    QTest::newRow("lodge folio of one guest for a night")
+        << "safari_lodge_folios" << QStringList{"guest=A. Mwangi · Nakuru", "adults=1", "children=0", "nights=1"}
+        << true << QStringList{"2=1A/0C × 1n", "3=KES 36,000"} << "Receipt " << "" << 0;
+    QTest::newRow("charging past its grace minutes")
+        << "ev_charging_station" << QStringList{"driver=RFID-0091 · KDP 400E"} << true
+        << QStringList{"2=48.0 kWh + 10m idle", "3=KES 2,410"} << "Receipt " << "" << 0;
+    QTest::newRow("charging within its grace minutes")
+        << "ev_charging_station" << QStringList{"driver=RFID-0091 · KDP 400E", "idle=5"} << true
+        << QStringList{"2=48.0 kWh + 0m idle", "3=KES 2,160"} << "Receipt " << "" << 0;
+    QTest::newRow("aircraft fuelled and hangared")
+        << "aviation_fbo_handling" << QStringList{"aircraft=5Y-SAF · Cessna Citation XLS"} << true
+        << QStringList{"2=1200L + 2n", "3=KES 308,000"} << "Receipt " << "receipt 308000 Bank Transfer" << 4;
+    QTest::newRow("aircraft handled only")
+        << "aviation_fbo_handling" << QStringList{"aircraft=5Y-SAF · Cessna Citation XLS", "fuel=0", "hangar=0"}
+        << true << QStringList{"2=0L + 0n", "3=KES 30,000"} << "Receipt " << "" << 0;
+    QTest::newRow("aircraft without its flight plan")
+        << "aviation_fbo_handling" << QStringList{"aircraft=5Y-SAF · Cessna Citation XLS", "flightplan= "} << false
+        << QStringList{} << "Aviation FBO Safety Gate Blocked:" << "" << 0;
+    QTest::newRow("tow claimed from the insurer")
+        << "roadside_tow_recovery" << QStringList{"owner=APA Insurance · J. Ouma"} << true
+        << QStringList{"2=55.0 km", "3=KES 22,000"} << "Billed " << "invoice 22000" << 4;
+    QTest::newRow("tow paid by the owner, distance to the metre")
+        << "roadside_tow_recovery"
+        << QStringList{"owner=J. Ouma", "km=12.34", "settlement=Cash / M-Pesa Receipt", "tender=Cash"} << true
+        << QStringList{"2=12.3 km", "3=KES 13,468"} << "Billed " << "receipt 13468 Cash" << 4;
+    QTest::newRow("rug washed by its exact area")
+        << "carpet_rug_cleaning" << QStringList{"client=Halima 0722 410 220", "area=120.6"} << true
+        << QStringList{"2=121 sq-ft", "3=KES 11,751"} << "Receipt " << "receipt 11751 M-Pesa" << 4;
+    QTest::newRow("fourball teeing off")
+        << "golf_country_club" << QStringList{"member=Karen Fourball"} << true
+        << QStringList{"2=4 players", "3=KES 18,000"} << "Receipt " << "receipt 18000 M-Pesa" << 4;
+    QTest::newRow("bus pass one way, its tariff typed over")
+        << "school_bus_transport"
+        << QStringList{"student=Amani Otieno (Mrs. Otieno)", "trip=One-Way Only", "tariff=12500", "paid=12500"}
+        << true << QStringList{"2=one_way", "3=KES 12,500"} << "Receipt " << "" << 0;
+    QTest::newRow("bus pass short of its term")
+        << "school_bus_transport" << QStringList{"student=Amani Otieno (Mrs. Otieno)", "paid=17000"} << false
+        << QStringList{} << "School Bus Boarding Gate Blocked: Term transport balance KES 1000 remains unpaid." << ""
+        << 0;
+    QTest::newRow("donor gift to the general fund by cheque")
+        << "church_ngo_donor_ledger"
+        << QStringList{"donor=St. Andrew's Men Fellowship", "restriction=Unrestricted / General Tithe", "tender=Cheque"}
+        << true
+        << QStringList{"1=St. Andrew's Men Fellowship · Building Fund Pledge [General]", "2=40% · Bal 60,000",
+                       "3=KES 40,000"}
+        << "Tax-Exempt " << "receipt 40000 Cheque" << 4;
+    QTest::newRow("donor gives more than pledged")
+        << "church_ngo_donor_ledger" << QStringList{"donor=Grace Wanjiku", "given=120000"} << true
+        << QStringList{"1=Grace Wanjiku · Building Fund Pledge [Restricted]", "2=100% · Bal 0"} << "Tax-Exempt "
+        << "receipt 120000 M-Pesa" << 4;
+    QTest::newRow("donor gift without a pledge")
+        << "church_ngo_donor_ledger" << QStringList{"donor=Grace Wanjiku", "pledged=0", "given=5000"} << true
+        << QStringList{"2=100% · Bal 0"} << "Tax-Exempt " << "" << 0;
+    QTest::newRow("pet stay with the spa")
+        << "pet_boarding_kennel" << QStringList{"owner=J. Kamau · Simba", "tender=Card"} << true
+        << QStringList{"2=5 nights", "3=KES 15,500"} << "Receipt " << "receipt 15500 Card" << 4;
 }
 
 void TestGateDesks::cellFigures()
@@ -254,6 +362,28 @@ void TestGateDesks::secondSteps_data()
     QTest::newRow("ward discharge without a clinician")
         << "medical_ward_admissions" << QStringList{"patient=Grace Mumbi"} << QStringList{"clinician= "} << false
         << QStringList{"4=Admitted"} << "" << "" << "";
+    QTest::newRow("event settles the tickets the box office sold")
+        << "event_ticketing_desk" << QStringList{"event=Koroga Festival · Uhuru Gardens", "promoter=Blankets & Wine Ltd"}
+        << QStringList{} << true << QStringList{"2=10 / 500 (QR 10)", "3=KES 29,000", "4=✓ Net 26,100"} << "✓ "
+        << "receipt 2900" << "Event campaign EVT-TKT-0001 is already settled and closed.";
+    QTest::newRow("event settles typed sales and scans")
+        << "event_ticketing_desk" << QStringList{"event=Koroga Festival · Uhuru Gardens", "promoter=Blankets & Wine Ltd"}
+        << QStringList{"vip=10", "regular=20", "scans=25", "tender=Cash"} << true
+        << QStringList{"2=30 / 500 (QR 25)", "3=KES 80,000", "4=✓ Net 72,000"} << "✓ " << "receipt 8000"
+        << "Event campaign EVT-TKT-0001 is already settled and closed.";
+    QTest::newRow("event closed with nothing sold")
+        << "event_ticketing_desk" << QStringList{"event=Koroga Festival · Uhuru Gardens", "promoter=Blankets & Wine Ltd"}
+        << QStringList{"vip=0", "regular=0", "scans=0"} << true << QStringList{"2=0 / 500 (QR 0)", "4=✓ Net 0"}
+        << "✓ ZERO-SALES-CLOSED" << "" << "Event campaign EVT-TKT-0001 is already settled and closed.";
+    QTest::newRow("stems released on the client's sign-off")
+        << "music_studio_sessions" << QStringList{"artist=Nairobi Horns Collective"} << QStringList{} << true
+        << QStringList{"2=KES 34,000", "3=✓ Artist Signed · 24-bit WAV Master OK"} << "✓ Released" << "" << "";
+    QTest::newRow("one-session rehab plan discharged")
+        << "physio_rehab_care_plans" << QStringList{"patient=J. Mwangi · Post-ACL Knee Rehab", "sessions=1"}
+        << QStringList{} << true
+        << QStringList{"1=J. Mwangi · Post-ACL Knee Rehab · ROM: Knee flexion improved to 115 deg · Gait steady",
+                       "2=1/1 (completed_discharged)"}
+        << "✓ Discharged" << "" << "";
 }
 
 void TestGateDesks::secondSteps()
@@ -310,6 +440,174 @@ void TestGateDesks::secondSteps()
     }
 }
 
+void TestGateDesks::secondStepRefused_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QStringList>("intake");
+    QTest::addColumn<QStringList>("form");    // typed into the desk's form after the intake
+    QTest::addColumn<QStringList>("answers"); // the row action's question
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message"); // the workflow's refusal begins with it
+
+    const QStringList event{QStringLiteral("event=Koroga Festival · Uhuru Gardens"),
+                            QStringLiteral("promoter=Blankets & Wine Ltd")};
+    QTest::newRow("event sold beyond its venue")
+        << "event_ticketing_desk" << (event + QStringList{"capacity=10"}) << QStringList{}
+        << QStringList{"vip=8", "regular=8", "scans=0"} << "Box Office Blocked"
+        << "Event Capacity Gate Blocked: Requested tickets exceed venue ceiling (10 seats left).";
+    QTest::newRow("event scanning passes nobody bought")
+        << "event_ticketing_desk" << event << QStringList{} << QStringList{"vip=1", "regular=1", "scans=5"}
+        << "Box Office Blocked" << "QR Gate Scan Blocked: Scanned passes cannot exceed total issued tickets.";
+    QTest::newRow("rehab session without its note")
+        << "physio_rehab_care_plans" << QStringList{"patient=J. Mwangi · Post-ACL Knee Rehab"} << QStringList{"note=  "}
+        << QStringList{} << "Physio Clinical Gate Blocked" << "Physio Clinical Gate Blocked: Range-of-Motion";
+    QTest::newRow("stems without the client's sign-off")
+        << "music_studio_sessions" << QStringList{"artist=Nairobi Horns Collective"} << QStringList{"note="}
+        << QStringList{} << "Studio Stem Sign-Off Gate Blocked" << "Studio Stem Sign-Off Gate Blocked: Artist/client";
+    QTest::newRow("therapy session without its milestone")
+        << "pediatric_therapy_iep" << QStringList{"child=Baraka O. · Speech & OT"} << QStringList{"note= "}
+        << QStringList{} << "IEP Clinical Gate Blocked" << "IEP Clinical Gate Blocked: Documented IEP";
+}
+
+// A second step the workflow refuses: its words in a warning toast, the
+// entry and its row as they were, the button still there to try again.
+void TestGateDesks::secondStepRefused()
+{
+    QFETCH(QString, desk);
+    QFETCH(QStringList, intake);
+    QFETCH(QStringList, form);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    fillForm(f.dialog(), intake);
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    fillForm(f.dialog(), form);
+    QStringList before;
+    for (int c = 0; c < f.dialog()->model()->columnCount(); ++c) before << f.cell(0, c);
+    f.answers.answer = answerWith([&](QDialog *d) { fillForm(d, answers); });
+    dropDeskToasts(f.dialog());
+    QVERIFY(f.clickRowButton(0, 0));
+    const QStringList toast = deskToast(f.dialog());
+    QCOMPARE(toast.value(0), title);
+    QVERIFY2(toast.value(1).startsWith(message), qPrintable(toast.value(1)));
+    f.dialog()->reload();
+    for (int c = 0; c < int(before.size()); ++c) QCOMPARE(f.cell(0, c), before.value(c));
+    QVERIFY(f.clickRowButton(0, 0));
+}
+
+void TestGateDesks::sessionsCountToTheBooking_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("patient");
+    QTest::addColumn<QString>("notePrefix"); // how column 2 introduces the latest note
+    QTest::addColumn<QString>("lastStatus"); // column 3 after the last session ("" : counts only)
+    QTest::addColumn<QString>("doneText");
+    QTest::newRow("rehab") << "physio_rehab_care_plans" << "patient" << " · ROM: " << " (completed_discharged)"
+                           << "✓ Discharged";
+    QTest::newRow("therapy") << "pediatric_therapy_iep" << "child" << " · Goal: " << "" << "✓ Graduated";
+}
+
+// Each click signs off one session with the note as typed at that moment,
+// until the booking is used up; then the row is done and has no button.
+void TestGateDesks::sessionsCountToTheBooking()
+{
+    QFETCH(QString, desk);
+    QFETCH(QString, patient);
+    QFETCH(QString, notePrefix);
+    QFETCH(QString, lastStatus);
+    QFETCH(QString, doneText);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    fillForm(f.dialog(), {patient + QStringLiteral("=Older Plan"), QStringLiteral("sessions=2")});
+    f.clickPrimary();
+    fillForm(f.dialog(), {patient + QStringLiteral("=Zawadi K."), QStringLiteral("sessions=3")});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 2);
+    QCOMPARE(f.cell(0, 1), QStringLiteral("Zawadi K."));
+    for (int session = 1; session <= 3; ++session) {
+        const QString note = QStringLiteral("Session %1 goal met").arg(session);
+        fillForm(f.dialog(), {QStringLiteral("note=") + note});
+        dropDeskToasts(f.dialog());
+        QVERIFY(f.clickRowButton(0, 0));
+        QVERIFY2(!deskToast(f.dialog()).value(0).contains(QStringLiteral("Blocked")),
+                 qPrintable(deskToast(f.dialog()).join(QLatin1Char('|'))));
+        QCOMPARE(f.cell(0, 1), QStringLiteral("Zawadi K.") + notePrefix + note);
+        QVERIFY(f.cell(0, 2).startsWith(QStringLiteral("%1/3").arg(session)));
+    }
+    QCOMPARE(f.cell(0, 2), QStringLiteral("3/3") + lastStatus);
+    QCOMPARE(f.actionText(0), doneText);
+    QVERIFY(!f.clickRowButton(0, 0));
+    // The other plan was never touched and still waits for its first session.
+    QVERIFY(f.cell(1, 2).startsWith(QStringLiteral("0/2")));
+    QCOMPARE(f.cell(1, 1), QStringLiteral("Older Plan"));
+    QVERIFY(f.clickRowButton(1, 0));
+    QVERIFY(f.cell(1, 2).startsWith(QStringLiteral("1/2")));
+}
+
+void TestGateDesks::enrolmentSplit_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("split");    // column 4
+    QTest::addColumn<double>("copay");     // the receipt's total; 0: none issued
+    QTest::addColumn<double>("claim");     // the claim invoice's total; 0: none issued
+    QTest::newRow("rehab at 80 percent cover")
+        << "physio_rehab_care_plans" << QStringList{"patient=J. Mwangi · Post-ACL Knee Rehab", "tender=Card"}
+        << "Co-Pay KES 7,000 · Ins 28,000" << 7000.0 << 28000.0;
+    QTest::newRow("rehab wholly insured")
+        << "physio_rehab_care_plans" << QStringList{"patient=J. Mwangi · Post-ACL Knee Rehab", "cover=100"}
+        << "Co-Pay KES 0 · Ins 35,000" << 0.0 << 35000.0;
+    QTest::newRow("rehab paid by the patient alone")
+        << "physio_rehab_care_plans" << QStringList{"patient=J. Mwangi · Post-ACL Knee Rehab", "cover=0"}
+        << "Co-Pay KES 35,000 · Ins 0" << 35000.0 << 0.0;
+    QTest::newRow("therapy at 75 percent cover")
+        << "pediatric_therapy_iep" << QStringList{"child=Baraka O. · Speech & OT"} << "Co-Pay KES 12,000 · Ins 36,000"
+        << 12000.0 << 36000.0;
+}
+
+// The enrolment bills the split the row shows: the co-pay receipted with the
+// tender chosen, the cover invoiced, and the toast names what was issued.
+void TestGateDesks::enrolmentSplit()
+{
+    QFETCH(QString, desk);
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, split);
+    QFETCH(double, copay);
+    QFETCH(double, claim);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    fillForm(f.dialog(), inputs);
+    f.clickPrimary();
+    const QString message = deskToast(f.dialog()).value(1);
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 3), split);
+    QVERIFY2(message.startsWith(QStringLiteral("Co-Pay ")), qPrintable(message));
+    const QString receipt = message.mid(7).section(QStringLiteral(" · Insurer "), 0, 0);
+    const QString invoice = message.section(QStringLiteral(" · Insurer "), 1);
+    QCOMPARE(receipt.isEmpty(), copay == 0.0);
+    QCOMPARE(invoice.isEmpty(), claim == 0.0);
+    const QString tenant = f.vault()->currentTenantId();
+    FinancialDocument doc;
+    if (copay > 0) {
+        QVERIFY(f.vault()->findDocumentByNumber(tenant, receipt, &doc));
+        QCOMPARE(doc.doc_type, QStringLiteral("receipt"));
+        QCOMPARE(doc.grand_total, copay);
+        const QString tender = inputs.filter(QStringLiteral("tender=")).value(0).section(QLatin1Char('='), 1);
+        QCOMPARE(doc.payment_method, tender.isEmpty() ? QStringLiteral("M-Pesa") : tender);
+    }
+    if (claim > 0) {
+        QVERIFY(f.vault()->findDocumentByNumber(tenant, invoice, &doc));
+        QCOMPARE(doc.doc_type, QStringLiteral("invoice"));
+        QCOMPARE(doc.grand_total, claim);
+    }
+}
+
 void TestGateDesks::cohortBillFollowsTheForm()
 {
     DeskFixture f;
@@ -337,11 +635,73 @@ void TestGateDesks::cohortBillFollowsTheForm()
     QCOMPARE(f.rows(), 1);
 }
 
+// Choosing a trip mode prices the term and the amount paid, over what was
+// typed; a tariff typed afterwards is the pass's for either mode.
+void TestGateDesks::tripModePricesTheTerm()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("school_bus_transport")));
+    auto *tariff = f.input<QDoubleSpinBox>(QStringLiteral("tariff"));
+    auto *paid = f.input<QDoubleSpinBox>(QStringLiteral("paid"));
+    QVERIFY(tariff && paid);
+    QCOMPARE(f.input<QComboBox>(QStringLiteral("tender"))->currentText(), QStringLiteral("M-Pesa"));
+    fillForm(f.dialog(), {QStringLiteral("tariff=15000"), QStringLiteral("paid=9000"),
+                          QStringLiteral("trip=One-Way Only")});
+    QCOMPARE(tariff->value(), 11000.0);
+    QCOMPARE(paid->value(), 11000.0);
+    fillForm(f.dialog(), {QStringLiteral("paid=500"), QStringLiteral("trip=Two-Way (Morning & Evening)")});
+    QCOMPARE(tariff->value(), 18000.0);
+    QCOMPARE(paid->value(), 18000.0);
+
+    fillForm(f.dialog(), {QStringLiteral("student=Amani Otieno (Mrs. Otieno)"), QStringLiteral("tariff=16500"),
+                          QStringLiteral("paid=16500"), QStringLiteral("tender=Bank Transfer")});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 2), QStringLiteral("two_way"));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 16,500"));
+    const std::vector<SchoolBusTransportPass> passes =
+        f.vault()->loadSchoolBusTransportPasses(f.vault()->currentTenantId());
+    QCOMPARE(passes.size(), size_t(1));
+    QCOMPARE(passes[0].two_way_term_tariff, 16500.0);
+    QCOMPARE(passes[0].one_way_term_tariff, 16500.0);
+    QCOMPARE(passes[0].term_label, QStringLiteral("Term 2 2026"));
+    FinancialDocument doc;
+    QVERIFY(f.vault()->findDocumentByNumber(f.vault()->currentTenantId(), passes[0].receipt_doc_number, &doc));
+    QCOMPARE(doc.grand_total, 16500.0);
+    QCOMPARE(doc.payment_method, QStringLiteral("Bank Transfer"));
+    QCOMPARE(f.cell(0, 4), QStringLiteral("✓ Cleared · ") + doc.doc_number);
+}
+
+void TestGateDesks::pledgeBalanceFollowsTheForm()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("church_ngo_donor_ledger")));
+    QLabel *balance = f.dialog()->liveLabel(QStringLiteral("balance"));
+    QVERIFY(balance);
+    QCOMPARE(balance->text(), QStringLiteral("Remaining Pledge Balance: KES 60,000"));
+    fillForm(f.dialog(), {QStringLiteral("pledged=250000")});
+    QCOMPARE(balance->text(), QStringLiteral("Remaining Pledge Balance: KES 210,000"));
+    // More given than pledged leaves nothing to pledge, never a negative balance.
+    fillForm(f.dialog(), {QStringLiteral("given=260000")});
+    QCOMPARE(balance->text(), QStringLiteral("Remaining Pledge Balance: KES 0"));
+    const QStringList tenders{"M-Pesa", "Bank Transfer", "Cash", "Cheque"};
+    auto *tender = f.input<QComboBox>(QStringLiteral("tender"));
+    QStringList items;
+    for (int i = 0; i < tender->count(); ++i) items << tender->itemText(i);
+    QCOMPARE(items, tenders);
+    // The label is the form's figure only: nothing is stored until the button.
+    f.dialog()->reload();
+    QCOMPARE(f.rows(), 0);
+}
+
 void TestGateDesks::screens_data()
 {
     QTest::addColumn<QString>("desk");
     QTest::addColumn<bool>("dark");
-    for (const char *desk : {"safari_vessel_manifests", "studio_gear_rental", "osh_safety_training"}) {
+    for (const char *desk : {"safari_vessel_manifests", "studio_gear_rental", "osh_safety_training",
+                             "physio_rehab_care_plans", "school_bus_transport"}) {
         QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
         QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
     }
@@ -368,6 +728,17 @@ void TestGateDesks::screens()
         f.clickPrimary();
         QVERIFY(f.clickRowButton(0, 0));
         fillForm(f.dialog(), {QStringLiteral("client=Kilimani Wedding Crew")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("physio_rehab_care_plans")) {
+        fillForm(f.dialog(), {QStringLiteral("patient=J. Mwangi · Post-ACL Knee Rehab"), QStringLiteral("sessions=1")});
+        f.clickPrimary();
+        QVERIFY(f.clickRowButton(0, 0));
+        fillForm(f.dialog(), {QStringLiteral("patient=Zawadi K. · Frozen Shoulder"), QStringLiteral("cover=60")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("school_bus_transport")) {
+        fillForm(f.dialog(), {QStringLiteral("student=Amani Otieno (Mrs. Otieno)")});
+        f.clickPrimary();
+        fillForm(f.dialog(), {QStringLiteral("student=Imani Wekesa (Mr. Wekesa)"), QStringLiteral("trip=One-Way Only")});
         f.clickPrimary();
     } else {
         fillForm(f.dialog(), {QStringLiteral("client=Savannah Logistics Ltd")});

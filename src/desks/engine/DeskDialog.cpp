@@ -5,6 +5,7 @@
 #include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskHeaderActions.h"
 #include "desks/engine/DeskProductPicker.h"
+#include "desks/engine/DeskFollows.h"
 #include "desks/engine/DeskTableModel.h"
 #include "records/Parties.h"
 #include "records/StaffRecords.h"
@@ -300,6 +301,11 @@ QWidget *DeskDialog::buildForm()
         cellAt(m_spec.buttonRow, m_spec.buttonColumn, m_spec.buttonSpan)->addWidget(m_primary, 0, Qt::AlignRight);
         grid->setColumnStretch(1, 1);
         grid->setColumnStretch(3, 1);
+        if (!m_spec.gridStretch.empty()) {
+            // A card whose wide fields sit in other columns names them.
+            for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnStretch(c, 0);
+            for (int c : m_spec.gridStretch) grid->setColumnStretch(c, 1);
+        }
     } else {
         auto *rows = new QVBoxLayout(box);
         rows->setContentsMargins(frame.form);
@@ -356,6 +362,7 @@ QWidget *DeskDialog::buildForm()
         }
         updateLiveLabels();
     }
+    connectDeskFollows(this, m_spec.follows, m_inputs);
     return box;
 }
 
@@ -566,6 +573,9 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
             }
         }
     }
+    // A row action may also read the desk's own inputs as they stand now (a
+    // note typed once for several rows): they follow the answers.
+    appendDeskForm(answers, readForm(m_spec.inputs, m_inputs));
     reply = m_spec.binding->act(*m_vault, m_scope, *rows, row, action, answers);
     if (reply.ok && reply.closesDesk) {
         // Handed to the page: the desk closes and the page tells what it got.

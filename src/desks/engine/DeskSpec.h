@@ -187,6 +187,11 @@ struct DeskHeaderAction {
     int glyph = 0;
     QString colour;
     DeskReply (*run)(VaultDatabase &vault, const DeskScope &scope) = nullptr;
+// An input whose change sets others (a trip mode resetting the amounts it
+// prices): the rule is handed every input widget of the form, in input order.
+struct DeskInputFollow {
+    int source = 0;
+    std::function<void(const std::vector<QWidget *> &inputs)> apply;
 };
 
 struct DeskSpec {
@@ -225,6 +230,10 @@ struct DeskSpec {
     // The hook the form's button runs instead of an operation; empty: none.
     QString intakeHook;
     std::vector<DeskHeaderAction> headerActions;
+    // Inputs that set others when they change, in table order.
+    std::vector<DeskInputFollow> follows;
+    // Grid layouts: the columns that take the spare width; empty: 1 and 3.
+    std::vector<int> gridStretch;
 };
 
 // Every desk the table files declare, in table order.

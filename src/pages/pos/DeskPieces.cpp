@@ -1,7 +1,5 @@
 #include "pages/pos/DeskPieces.h"
 
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,14 +24,6 @@ QFrame *createCounterPanel(QWidget *parent, const QString &caption, QLabel **val
     layout->addWidget(value);
     if (valueOut) *valueOut = value;
     return frame;
-}
-
-void applySchoolBusTripMode(const QComboBox *tripMode, QDoubleSpinBox *termTariff, QDoubleSpinBox *amountPaid)
-{
-    if (!tripMode) return;
-    const double tariff = tripMode->currentData().toString() == QLatin1String("one_way") ? 11000.0 : 18000.0;
-    for (QDoubleSpinBox *field : {termTariff, amountPaid})
-        if (field) field->setValue(tariff);
 }
 
 } // namespace solvanta

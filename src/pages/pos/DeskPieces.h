@@ -5,6 +5,7 @@
 #pragma once
 
 #include "records/TillHolds.h"
+#include "uikit/SchoolBusTripMode.h" // the school bus rule, shared with the desk tables
 
 #include <QString>
 
@@ -23,11 +24,6 @@ namespace solvanta {
 // so the desk can write its count or amount into it.
 QFrame *createCounterPanel(QWidget *parent, const QString &caption, QLabel **valueOut,
                            const QString &accentColor);
-
-// The school bus desk: "one_way" trips cost 11000 a term, others 18000; both
-// amount fields take the tariff, over whatever was typed there.
-void applySchoolBusTripMode(const QComboBox *tripMode, QDoubleSpinBox *termTariff,
-                            QDoubleSpinBox *amountPaid);
 
 // The lines an order ticket carries for `station` (empty: every station): the
 // unsent ones, else all of them again as a reprint.
