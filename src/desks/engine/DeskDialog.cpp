@@ -12,8 +12,10 @@
 #include "uikit/ModuleHost.h"
 #include "uikit/SharedWidgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleValidator>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -40,6 +42,10 @@ struct Frame {
 
 Frame frameOf(DeskLayout layout)
 {
+    // The inventory page's desks: a headline over a card holding one row, or
+    // one bare row straight in the dialog.
+    if (layout == DeskLayout::InventoryCard) return {{24, 22, 24, 20}, {14, 12, 14, 12}, 8};
+    if (layout == DeskLayout::InventoryRow) return {{20, 18, 20, 18}, {0, 0, 0, 0}, 6};
     switch (layout) {
     case DeskLayout::PanelGrid:
     case DeskLayout::GateCard:
@@ -64,6 +70,12 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
     case DeskInputKind::Text: {
         auto *edit = new QLineEdit(input.initial, parent);
         edit->setPlaceholderText(deskWithCurrency(input.placeholder, currency));
+        if (input.reading) {
+            auto *validator = new QDoubleValidator(input.minimum, input.maximum, input.decimals, edit);
+            validator->setNotation(QDoubleValidator::StandardNotation);
+            validator->setLocale(QLocale::c());
+            edit->setValidator(validator);
+        }
         widget = edit;
         break;
     }
@@ -106,10 +118,26 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         widget = date;
         break;
     }
+    case DeskInputKind::Check: {
+        auto *check = new QCheckBox(input.placeholder, parent);
+        check->setChecked(input.value != 0);
+        widget = check;
+        break;
+    }
     }
     widget->setObjectName(input.name);
     widget->setProperty("deskInput", input.name);
     return widget;
+}
+
+// The inventory card holds a labelled grid where its inputs carry captions,
+// else the one row of the gate desks.
+bool formIsGrid(const DeskSpec &spec)
+{
+    if (spec.layout != DeskLayout::InventoryCard) return deskLayoutIsGrid(spec.layout);
+    for (const DeskInput &input : spec.inputs)
+        if (!input.label.isEmpty()) return true;
+    return false;
 }
 
 DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidget *> &widgets)
@@ -128,6 +156,7 @@ DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidge
 QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
 {
     if (auto *date = qobject_cast<const QDateEdit *>(widget)) return date->date().toString(Qt::ISODate);
+    if (auto *check = qobject_cast<const QCheckBox *>(widget)) return check->isChecked();
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) return edit->text().trimmed();
     if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
         // An editable combo takes what is typed; a choice the value of its label.
@@ -208,6 +237,14 @@ DeskDialog::~DeskDialog() = default;
 
 void DeskDialog::buildHeader(QVBoxLayout *root)
 {
+    if (m_spec.layout == DeskLayout::InventoryRow) return;
+    if (m_spec.layout == DeskLayout::InventoryCard) {
+        auto *title = new QLabel(m_spec.heading, this);
+        title->setObjectName(QStringLiteral("CardTitle"));
+        title->setWordWrap(true);
+        root->addWidget(title);
+        return;
+    }
     switch (m_spec.layout) {
     case DeskLayout::PanelGrid:
     case DeskLayout::GateCard:
@@ -243,6 +280,7 @@ QWidget *DeskDialog::buildForm()
                                                                 : QStringLiteral("Card"));
     if (m_spec.layout == DeskLayout::BareRow || m_spec.layout == DeskLayout::GateRow)
         box->setObjectName(QStringLiteral("TransparentWrap"));
+    if (m_spec.layout == DeskLayout::InventoryRow) box->setObjectName(QStringLiteral("TransparentWrap"));
 
     m_primary = new QPushButton(m_spec.buttonCaption, box);
     m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
@@ -257,7 +295,7 @@ QWidget *DeskDialog::buildForm()
         fillFromVault(input, m_inputs.back());
     }
 
-    if (deskLayoutIsGrid(m_spec.layout)) {
+    if (formIsGrid(m_spec)) {
         // Label and field pairs; widgets that share a cell sit side by side in it.
         auto *grid = new QGridLayout(box);
         grid->setContentsMargins(frame.form);
@@ -340,6 +378,8 @@ QWidget *DeskDialog::buildForm()
                 connect(spin, &QSpinBox::valueChanged, this, [this] { updateLiveLabels(); });
             else if (auto *number = qobject_cast<QDoubleSpinBox *>(widget))
                 connect(number, &QDoubleSpinBox::valueChanged, this, [this] { updateLiveLabels(); });
+            else if (auto *check = qobject_cast<QCheckBox *>(widget))
+                connect(check, &QCheckBox::toggled, this, [this] { updateLiveLabels(); });
         }
         updateLiveLabels();
     }
@@ -536,6 +576,19 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         }
         answers = readForm(question.inputs, widgets);
         for (size_t i = 0; i < question.inputs.size(); ++i) {
+            // A reading out of its range, or half typed, is no reading.
+            auto *edit = qobject_cast<QLineEdit *>(widgets[i]);
+            if (question.inputs[i].reading && edit && !edit->text().isEmpty() && !edit->hasAcceptableInput()) {
+                reply.title = m_spec.actions[size_t(action)].caption.trimmed();
+                reply.message = QStringLiteral("Enter ") + question.inputs[i].label.trimmed().remove(QLatin1Char(':')) +
+                                QStringLiteral(" within %1 to %2; nothing was saved.")
+                                    .arg(question.inputs[i].minimum)
+                                    .arg(question.inputs[i].maximum);
+                announce(reply);
+                return reply;
+            }
+        }
+        for (size_t i = 0; i < question.inputs.size(); ++i) {
             const DeskInput &input = question.inputs[i];
             if (input.required && answers.text(int(i)).isEmpty()) {
                 // Evidence is typed by the person who has it, never assumed.
@@ -549,6 +602,12 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
             }
         }
     }
+    // The form as it stands follows the answers: a row action may read it (a
+    // sign-off typed once for the orders it releases).
+    const DeskForm form = readForm(m_spec.inputs, m_inputs);
+    answers.values.insert(answers.values.end(), form.values.begin(), form.values.end());
+    answers.labels.resize(question.inputs.size());
+    answers.labels.insert(answers.labels.end(), form.labels.begin(), form.labels.end());
     reply = m_spec.binding->act(*m_vault, m_scope, *rows, row, action, answers);
     if (reply.ok && reply.closesDesk) {
         // Handed to the page: the desk closes and the page tells what it got.
@@ -561,6 +620,8 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         // The table shows the record as the operation stored it.
         reload();
         runRefreshes();
+    } else if (m_spec.reloadAfterRefusal && !reply.cancelled) {
+        reload();
     }
     announce(reply);
     return reply;

@@ -51,6 +51,7 @@ enum class DeskInputKind {
     Number,   // decimal spin box
     Payment,  // the tender: "M-Pesa", "Cash", "Card", "Bank Transfer", the first current
     Date,     // date picker starting `value` days after today; read as "yyyy-MM-dd"
+    Check,    // a check box (its text is the placeholder), read as a flag
 };
 
 // One input of the form or of a row action's question.
@@ -80,6 +81,9 @@ struct DeskInput {
     // after the items given, each with its staff id) or "vendors" (the
     // suppliers, each with its id).
     QString itemsFrom;
+    // A text input that takes one measured figure (within the range, to the
+    // decimals): it starts empty, so nothing stands in for a reading not taken.
+    bool reading = false;
 };
 
 struct DeskColumn {
@@ -118,6 +122,7 @@ struct DeskForm {
     // What a combo shows beside the value it gives (a staff member's name for the id).
     std::vector<QString> labels;
     QString label(int i) const { return i < int(labels.size()) ? labels[size_t(i)] : QString(); }
+    bool flag(int i) const { return i < int(values.size()) && values[size_t(i)].toBool(); }
 };
 
 // How an action ended. A cancelled question ends it with nothing done.
@@ -212,6 +217,13 @@ struct DeskSpec {
     std::vector<DeskLiveLabel> liveLabels;
     // The hook the form's button runs instead of an operation; empty: none.
     QString intakeHook;
+    // The desk's entry in its page's Tools menu; empty: the title and "...".
+    QString menuText;
+    int menuGlyph = 0;
+    QString menuColour;
+    // A refused row action reloads the table: its operation may store what it
+    // was told (a wet reading) while it refuses the step.
+    bool reloadAfterRefusal = false;
 };
 
 // Every desk the table files declare, in table order.
