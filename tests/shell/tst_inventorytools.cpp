@@ -14,9 +14,11 @@
 #include "records/access/StaffRole.h"
 #include "records/industry/WeighbridgeTonnageTicket.h"
 #include "shell/mainwindow/InventoryToolsDesks.h"
+#include "uikit/Theme.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +159,29 @@ private slots:
         }
         QVERIFY(stockTakeAt >= 0 && stockTakeAt < previous - desks + 1);
         QVERIFY(importAt > previous);
+    }
+
+    // The menu as the storekeeper sees it, in both themes, saved to be looked at.
+    void menuScreens_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void menuScreens()
+    {
+        QFETCH(bool, dark);
+        applyTheme(qApp, dark);
+        QMenu *menu = m_page->toolsMenu();
+        menu->popup(m_page->mapToGlobal(QPoint(40, 40)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage shot = menu->grab().toImage();
+        menu->hide();
+        applyTheme(qApp, false);
+        QCOMPARE(qGray(shot.pixel(shot.width() / 2, 3)) < 128, dark);
+        QDir().mkpath(QStringLiteral("/tmp/shots-61"));
+        QVERIFY(shot.save(QStringLiteral("/tmp/shots-61/tools-menu-%1.png").arg(dark ? "dark" : "light")));
     }
 
     void menuChecksRights_data()

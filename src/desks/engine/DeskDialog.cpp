@@ -30,6 +30,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -230,6 +232,16 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     closeRow->addWidget(close);
     root->addLayout(closeRow);
 
+    if (spec.layout == DeskLayout::InventoryCard || spec.layout == DeskLayout::InventoryRow) {
+        // The form's one row never squeezes below what its inputs need: a
+        // desk is at least its own size and as wide as its row.
+        const QSize needed = layout()->minimumSize().expandedTo(QSize(spec.width, spec.height));
+        if (spec.fixedSize)
+            resize(needed);
+        else
+            setMinimumSize(needed);
+    }
+
     reload();
 }
 
@@ -349,6 +361,12 @@ QWidget *DeskDialog::buildForm()
                 m_inputs[i]->ensurePolished();
                 m_inputs[i]->setMinimumWidth(m_inputs[i]->sizeHint().width() + 24);
                 m_inputs[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            }
+            const bool inventory = m_spec.layout == DeskLayout::InventoryCard || m_spec.layout == DeskLayout::InventoryRow;
+            if (inventory && input.kind == DeskInputKind::Text && !input.initial.isEmpty()) {
+                // A preset reference reads whole, not scrolled to its end.
+                const int text = m_inputs[i]->fontMetrics().horizontalAdvance(input.initial) + 36;
+                m_inputs[i]->setMinimumWidth(std::max(m_inputs[i]->minimumWidth(), text));
             }
             lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
             stretch[input.row] += input.stretch;
