@@ -82,6 +82,26 @@ action's toast as a warning when TEST holds (a reading outside its band);
 `headeraction "CAPTION" GLYPH "#COLOUR" NAME "HEADER"` puts a button beside the
 heading that runs the hook DeskReply NAME(VaultDatabase &, const DeskScope &)
 (an export; it writes nothing, so view-only operators may use it).
+Inputs may also be: KIND check (a check box whose text is the placeholder; it
+feeds a flag, or with `ticked V` the number V when ticked and 0 when not).
+Templates may also use grouped0(…) to grouped3(…) (English digits grouped with
+",", whatever the system locale) and fixed3(…); a desk names the style of each
+figure by the one it writes. A column may end in `status {DONE} {FAILED}`: its
+text is "#059669" when DONE holds, "#DC2626" when FAILED holds, else "#D97706".
+Figures of the inventory desks' records (data/desks/InventoryDeskFigures.h)
+are written as calls, like the service desks' ones.
+`menu "TEXT" GLYPH "#COLOUR"` gives the desk's entry in its page's Tools menu
+(without it: the title and "...", the desk's button glyph, the accent).
+
+`reloadafterrefusal`: a refused row action reloads the table too (the operation
+keeps what it was told, a wet reading, even when it refuses the step).
+An input's `scaled FIELD FACTOR` also feeds FIELD with its value times FACTOR.
+`document2` is a second FinancialDocument out-copy ({document2.FIELD}). A row
+action's `input:NAME` reads the desk's form as it stands at the click.
+`none` as a call argument passes no out-copy; `expense` an ExpenseBill whose
+fields a toast names as {expense.FIELD}.
+A text input may be a `reading` (with range and decimals): it starts empty and
+takes one figure in the range, fed as a number.
 
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
@@ -125,6 +145,7 @@ LAYOUTS = {"panel_grid": "PanelGrid", "titled_grid": "TitledGrid", "titled_strip
 KINDS = {"text": "Text", "combo": "Combo", "choice": "Choice", "integer": "Integer", "number": "Number",
          "payment": "Payment", "date": "Date"}
 KINDS["product"] = "Product"  # a catalogue product picked by typing; feeds its id
+KINDS["check"] = "Check"
 PAYMENT_MODES = ["M-Pesa", "Cash", "Card", "Bank Transfer"]
 # The widget each input kind is built as (what a followed input's rule is handed).
 WIDGETS = {"text": "QLineEdit", "combo": "QComboBox", "choice": "QComboBox", "payment": "QComboBox",
@@ -138,6 +159,8 @@ FORMATS.update({"fixed0": "QString::number(double({}), 'f', 0)", "fixed1": "QStr
                 "fixed2": "QString::number(double({}), 'f', 2)", "whole": "QString::number(qint64({}))"})
 # Grouped with one decimal: volumes in litres.
 FORMATS["money1"] = "deskMoney({}, 1, s.locale)"
+FORMATS.update({f"grouped{n}": "deskMoney(double({}), " + str(n) + ", s.locale)" for n in range(4)})
+FORMATS["fixed3"] = "QString::number(double({}), 'f', 3)"
 
 
 TableError = industry_records.TableError
@@ -165,6 +188,12 @@ def atom(text, where):
     m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)\((today|currency)?\)", text)
     if m:
         return f"{m.group(1)}(r, s.{m.group(2)})" if m.group(2) else f"{m.group(1)}(r)"
+    m = re.fullmatch(r"document2\.([a-z_][a-z0-9_]*)", text)
+    if m:
+        return f"document2.{m.group(1)}"  # the second document an operation issued
+    m = re.fullmatch(r"expense\.([a-z_][a-z0-9_]*)", text)
+    if m:
+        return f"expense.{m.group(1)}"  # the bill a payout posted
     m = re.fullmatch(r"(document|updated)\.([a-z_][a-z0-9_]*)", text)
     if m:
         return f"{m.group(1)}.{m.group(2)}"
@@ -409,6 +438,18 @@ def parse_input(tokens, where):
                 raise TableError(f"{where}: 'first' needs a payment input and one of {', '.join(PAYMENT_MODES)}")
             i["items"].remove(mode)
             i["items"].insert(0, mode)
+        elif option == "scaled":
+            (f, v), rest = take(rest, 2, where, "'scaled' needs a field and a factor")
+            i["scaled"] = (word(f, where, "the field fed"), braced(v, where))
+        elif option == "reading":
+            if kind != "text":
+                raise TableError(f"{where}: 'reading' is for a text input")
+            i["reading"] = True
+        elif option == "ticked":
+            (v,), rest = take(rest, 1, where, "'ticked' needs a number")
+            if kind != "check":
+                raise TableError(f"{where}: 'ticked' is for a check input")
+            i["ticked"] = braced(v, where)
         else:
             raise TableError(f"{where}: unknown input option '{option}'")
     if kind == "choice" and not i["values"]:
@@ -562,6 +603,11 @@ def parse_statement(desk, head, args, where):
                 c["color"] = (test([("word", rest[1][1][1:-1])], where), text(rest[2], where, "a colour"),
                               text(rest[3], where, "a colour"))
                 rest = rest[4:]
+            elif option == "status":
+                if len(rest) < 3 or not rest[1][1].startswith("{") or not rest[2][1].startswith("{"):
+                    raise TableError(f"{where}: 'status' needs a {{done test}} and a {{failed test}}")
+                c["status"] = (test([("word", rest[1][1][1:-1])], where), test([("word", rest[2][1][1:-1])], where))
+                rest = rest[3:]
             else:
                 raise TableError(f"{where}: unknown column option '{option}'")
         desk["columns"].append(c)
@@ -620,6 +666,13 @@ def parse_statement(desk, head, args, where):
                 raise TableError(f"{where}: unknown label option '{option}'")
             rest = rest[2:]
         desk.setdefault("labels", []).append(l)
+    elif head == "reloadafterrefusal":
+        desk["reloadafterrefusal"] = True
+    elif head == "menu":
+        if len(args) != 3:
+            raise TableError(f"{where}: 'menu' needs a text, a glyph and a colour")
+        desk["menu"] = (text(args[0], where, "the menu text"), int(word(args[1], where, "the glyph"), 16),
+                        text(args[2], where, "the colour"))
     elif head == "hook":
         if len(args) != 3:
             raise TableError(f"{where}: 'hook' needs an action, a name and its header")
@@ -730,10 +783,16 @@ def input_code(i, var):
         lines.append(f"{var}.step = {i['step']};")
     if i["from"]:
         lines.append(f"{var}.itemsFrom = {cxx_string(i['from'])};")
+    if i.get("reading"):
+        lines.append(f"{var}.reading = true;")
     return lines
 
 
 def form_read(i, index, form):
+    if i["kind"] == "check":
+        return f"{form}.flag({index})"
+    if i.get("reading"):
+        return f"{form}.text({index}).toDouble()"
     if i["kind"] == "choice" and set(i["values"]) <= {"true", "false"}:
         return f"({form}.text({index}) == QLatin1String(\"true\"))"  # a gate or a flag
     if i.get("upper"):
@@ -781,6 +840,18 @@ def call_code(d, a, inputs, form):
             args.append(value)
         elif value.startswith("field:"):
             args.append(f"r.{value[6:]}")
+        elif value == "none":
+            args.append("nullptr")  # an out-copy the desk does not read
+        elif value == "expense":
+            uses["expense"] = True
+            args.append("&expense")
+        elif value == "document2":
+            uses["document2"] = True
+            args.append("&document2")
+        elif value.startswith("input:") and a["name"] != "intake":
+            # A row action reads the form as it stands; it follows the answers.
+            index = [x["name"] for x in d["inputs"]].index(value[6:])
+            args.append(form_read(d["inputs"][index], len(inputs) + index, form))
         elif value.startswith("input:") or value.startswith("answer:"):
             name = value.split(":", 1)[1]
             index = [x["name"] for x in inputs].index(name)
@@ -796,6 +867,8 @@ def call_code(d, a, inputs, form):
         lines.append("ExpenseBill expense;")
     if uses["journal"]:
         lines.append("JournalEntry journal;")
+    if uses.get("expense"):
+        lines.append("ExpenseBill expense;")
     if uses.get("document2"):
         lines.append("FinancialDocument document2;")
     lines.append("DeskReply reply;")
@@ -842,6 +915,9 @@ def binding_code(d):
         if c["color"]:
             cond, yes, no = c["color"]
             out.append(f"        out.colour({cond} ? \"{yes}\" : \"{no}\");")
+        if c.get("status"):
+            done, failed = c["status"]
+            out.append(f"        out.colour({done} ? \"#059669\" : {failed} ? \"#DC2626\" : \"#D97706\");")
     for n, a in enumerate(d["actions"]):
         out.append(f"        if {a['when']} out.offer({n});")
     out.append(f"        out.done({template(d['done'], d['where'])});")
@@ -893,6 +969,8 @@ def binding_code(d):
         if not i["feeds"]:
             continue
         value = form_read(i, index, 'f')
+        if i.get("ticked") is not None:
+            value = f"({value} ? double({i['ticked']}) : 0.0)"
         if i["blank"]:
             value = f"{value}.isEmpty() ? {cxx_string(i['blank'])} : {value}"
         assign = f"r.{i['feeds']} = {value};"
@@ -904,6 +982,8 @@ def binding_code(d):
         out.append("        " + assign)
         for field in i.get("also", []):
             out.append(f"        r.{field} = r.{i['feeds']};")  # one typed value, two fields
+        if i.get("scaled"):
+            out.append(f"        r.{i['scaled'][0]} = {form_read(i, index, 'f')} * {i['scaled'][1]};")
     out += ["        " + line for line in call_code(d, d["intake"], d["inputs"], "f")]
     out.append("    }")
     out.append("};")
@@ -998,6 +1078,13 @@ def spec_code(d):
     for h in d.get("headeractions", []):
         put(f"d.headerActions.push_back({{{cxx_string(h['caption'])}, 0x{h['glyph']:X}, "
             f"{cxx_string(h['colour'])}, &{h['hook']}}});")
+    if d.get("reloadafterrefusal"):
+        put("d.reloadAfterRefusal = true;")
+    if d.get("menu"):
+        menu_text, menu_glyph, menu_colour = d["menu"]
+        put(f"d.menuText = {cxx_string(menu_text)};")
+        put(f"d.menuGlyph = 0x{menu_glyph:X};")
+        put(f"d.menuColour = {cxx_string(menu_colour)};")
     put("d.binding = &binding;")
     put("return d;")
     lines.append("    }();")
@@ -1015,6 +1102,7 @@ def unit_source(desks, index):
     out += ['#include "data/VaultDatabase.h"', '#include "data/desks/ServiceDeskFigures.h"',
             '#include "desks/engine/DeskBinding.h"', '#include "records/Documents.h"']
     out += [f'#include "{h}"' for h in headers]
+    out += ['#include "data/desks/InventoryDeskFigures.h"', '#include "records/Accounting.h"']
     hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})
     hooks = sorted(set(hooks) | {h["header"] for d in desks for h in d.get("headeractions", [])})
     out += [f'#include "{h}"' for h in hooks]

@@ -167,7 +167,9 @@ void TestDeskEngine::blankRequiredInput()
     f.clickPrimary();
     const QStringList toast = deskToast(f.dialog());
     QCOMPARE(toast.size(), 2);
-    QVERIFY2(toast.value(0).contains(QStringLiteral("Blocked")), qPrintable(toast.value(0)));
+    // A refusal's title names the step refused ("… Blocked", or "… Rejected" where a reading failed).
+    QVERIFY2(toast.value(0).contains(QStringLiteral("Blocked")) || toast.value(0).contains(QStringLiteral("Rejected")),
+             qPrintable(toast.value(0)));
     // The operation's own words, not a stand-in of the desk's.
     QVERIFY2(toast.value(1).startsWith(QStringLiteral("Enter ")), qPrintable(toast.value(1)));
     QCOMPARE(f.rows(), 0);

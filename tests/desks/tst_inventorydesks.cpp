@@ -1,543 +1,371 @@
-// The inventory operations desks where they have code or figures of their
-// own: stock and money after each step as exact figures, refusals that
-// change nothing, and the HACCP register read back from its PDF.
+// The inventory page's gate desks as a storekeeper meets them: the worked
+// weighbridge ticket to the cent, its gate, the two frames (a headline over a
+// card, or one bare row), and the row actions that move a record on — each
+// refused where its family's rule says so, with the evidence typed, never
+// assumed. Screens of a card desk and a row desk in both themes are saved to
+// be looked at.
 #include "DeskFixture.h"
 
-#include "desks/inventory/hooks/OperationsHooks.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
-#include "records/Products.h"
-#include "uikit/SaveFileChooser.h"
+#include "records/industry/WeighbridgeTonnageTicket.h"
+#include "uikit/Theme.h"
 
-#include <QProcess>
-#include <map>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLayout>
+#include <QScrollBar>
 
 using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
 
-InventoryItem productNamed(VaultDatabase *vault, const QString &name)
+// One step of a row action: clicked on the row's painted button as a person
+// would, or handed to the binding straight from the rows as they were drawn
+// before (a second click from a table another desk has moved on).
+struct Step {
+    bool stale = false;
+    int action = 0;
+    QStringList answers; // "input=value" typed into the question
+    bool ok = true;
+    QString title;       // the toast's title starts so
+    QString message;     // the toast's message holds this
+    QStringList cells;   // "column=text" of the first row afterwards; column -1: the action cell
+};
+
+Step click(int action, const QStringList &answers, bool ok, const QString &title, const QString &message = {},
+           const QStringList &cells = {})
 {
-    for (const InventoryItem &p : vault->listInventoryItems(vault->currentTenantId(), false))
-        if (p.name == name) return p;
-    return {};
+    return {false, action, answers, ok, title, message, cells};
 }
 
-InventoryItem productWithId(VaultDatabase *vault, const QString &id)
+Step again(int action, const QStringList &answers, const QString &title, const QString &message)
 {
-    for (const InventoryItem &p : vault->listInventoryItems(vault->currentTenantId(), false))
-        if (p.id == id) return p;
-    return {};
+    return {true, action, answers, false, title, message, {}};
 }
 
-bool saveProduct(VaultDatabase *vault, const QString &id, const QString &name, double price, double cost,
-                 double stock)
-{
-    InventoryItem p;
-    p.id = id;
-    p.tenant_id = vault->currentTenantId();
-    p.name = name;
-    p.unit_price = price;
-    p.cost_price = cost;
-    p.stock_qty = stock;
-    QString error;
-    const bool ok = vault->saveInventoryItem(p, false, &error);
-    if (!ok) qWarning("%s", qPrintable(error));
-    return ok;
-}
-
-DeskScope scopeOf(VaultDatabase *vault)
-{
-    DeskScope scope;
-    scope.tenantId = vault->currentTenantId();
-    scope.currency = QStringLiteral("KES");
-    scope.today = vault->today();
-    return scope;
-}
-
-// A form as the engine reads it: values in input order, a picked product's
-// name as its label.
-DeskForm formOf(std::vector<QVariant> values, std::map<int, QString> labels = {})
+// The answers a question hands on when `pairs` are typed into it.
+DeskForm answersFor(const DeskQuestion &question, const QStringList &pairs)
 {
     DeskForm form;
-    form.values = std::move(values);
-    form.labels.resize(form.values.size());
-    for (const auto &[index, label] : labels)
-        form.labels[size_t(index)] = label;
+    for (const DeskInput &input : question.inputs) {
+        QVariant value = input.kind == DeskInputKind::Text ? QVariant(input.initial) : QVariant(input.value);
+        if (input.kind == DeskInputKind::Payment) value = input.items.value(0);
+        for (const QString &pair : pairs)
+            if (pair.section(QLatin1Char('='), 0, 0) == input.name) value = pair.section(QLatin1Char('='), 1);
+        form.values.push_back(value);
+    }
     return form;
 }
 
-// Answers a row action's small form: numbers typed, a list's item chosen.
-std::function<int(QDialog *)> answerNumberAndChoice(double number, int decimals, const QString &choice)
+void compareCells(const DeskFixture &f, const QStringList &cells)
 {
-    return answerWith([number, decimals, choice](QDialog *dialog) {
-        if (auto *spin = dialog->findChild<QDoubleSpinBox *>()) typeNumber(spin, number, decimals);
-        if (!choice.isEmpty())
-            if (auto *combo = dialog->findChild<QComboBox *>()) choose(combo, choice);
-    });
+    for (const QString &pair : cells) {
+        const int column = pair.section(QLatin1Char('='), 0, 0).toInt();
+        const QString expected = pair.section(QLatin1Char('='), 1);
+        const QString shown = column < 0 ? f.actionText(0) : f.cell(0, column);
+        QVERIFY2(shown == expected, qPrintable(QStringLiteral("column %1: '%2', not '%3'").arg(column).arg(shown, expected)));
+    }
+}
+
+FinancialDocument documentNamed(const DeskFixture &f, QString cell)
+{
+    FinancialDocument doc;
+    cell.remove(QStringLiteral("✓ "));
+    f.vault()->findDocumentByNumber(f.vault()->currentTenantId(), cell.trimmed(), &doc);
+    return doc;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(QList<Step>)
 
 class TestInventoryDesks : public QObject {
     Q_OBJECT
 
 private slots:
-    void landedCost_data();
-    void landedCost();
-    void kitSaleTakesEveryComponent();
-    void kitSaveRefusalIsShown();
-    void qcInspection_data();
-    void qcInspection();
-    void tradeIn_data();
-    void tradeIn();
-    void consignmentSettlement_data();
-    void consignmentSettlement();
-    void pledgeClosing_data();
-    void pledgeClosing();
-    void bakeryDay_data();
-    void bakeryDay();
-    void tankDip_data();
-    void tankDip();
-    void coldChainRegisterPdf();
+    void weighbridgeWorkedTicket();
+    void weighbridgeGate_data();
+    void weighbridgeGate();
+    void frames_data();
+    void frames();
+    void rowActions_data();
+    void rowActions();
+    void runtimeServiceNow();
+    void screens_data();
+    void screens();
 };
 
-void TestInventoryDesks::landedCost_data()
+// 28.4 t in, 10.4 t out at 1,500 a tonne: 18 t net, billed 27,000.00 and
+// receipted for exactly that, under the plate as the law reads it.
+void TestInventoryDesks::weighbridgeWorkedTicket()
 {
-    QTest::addColumn<QString>("basis");
-    QTest::addColumn<bool>("secondLine");
-    QTest::addColumn<double>("landed1");
-    QTest::addColumn<double>("landed2");
-    QTest::addColumn<double>("weightedCost1");
-    QTest::addColumn<double>("total");
-    // Overheads 18,000 + 24,000 + 8,000 over 50 × 1,200 (2 kg) and 20 × 2,000 (5 kg);
-    // product 1 already holds 50 at 1,000.
-    QTest::newRow("by FOB value, 60:40") << "value" << true << 1800.0 << 3000.0 << 1400.0 << 150000.0;
-    QTest::newRow("by weight, 100 kg:100 kg") << "weight" << true << 1700.0 << 3250.0 << 1350.0 << 150000.0;
-    // A second line without a FOB cost is left out: line 1 takes every overhead.
-    QTest::newRow("second line half filled in") << "value" << false << 2200.0 << 0.0 << 1600.0 << 110000.0;
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("weighbridge_tonnage")));
+    f.type(QStringLiteral("plate"), QStringLiteral("  kdg 719t "));
+    f.clickPrimary();
+    const QStringList toast = deskToast(f.dialog());
+    QCOMPARE(toast.value(0), QStringLiteral("Weighbridge Dispatched — WBR-TON-0001"));
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 0), QStringLiteral("WBR-TON-0001"));
+    QCOMPARE(f.cell(0, 1), QStringLiteral("KDG 719T — 20mm Crushed Ballast"));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("28.40 - 10.40 = 18.00 t"));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 27,000.00"));
+    QVERIFY(f.cell(0, 4).startsWith(QStringLiteral("✓ ")));
+    const FinancialDocument receipt = documentNamed(f, f.cell(0, 4));
+    QVERIFY2(!receipt.doc_number.isEmpty(), qPrintable(f.cell(0, 4)));
+    QCOMPARE(toast.value(1), QStringLiteral("Receipt ") + receipt.doc_number);
+    QCOMPARE(receipt.grand_total, 27000.0);
+    QCOMPARE(receipt.payment_method, QStringLiteral("M-Pesa"));
+
+    // The plate goes; the figures stay, so a second tipper of the same load is one click.
+    QVERIFY(f.input<QLineEdit>(QStringLiteral("plate"))->text().isEmpty());
+    QCOMPARE(f.input<QDoubleSpinBox>(QStringLiteral("gross"))->value(), 28.4);
+    choose(f.input<QComboBox>(QStringLiteral("tender")), QStringLiteral("Cash"));
+    f.type(QStringLiteral("plate"), QStringLiteral("KCB 100A"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 2);
+    QCOMPARE(f.cell(0, 0), QStringLiteral("WBR-TON-0002"));
+    QCOMPARE(documentNamed(f, f.cell(0, 4)).payment_method, QStringLiteral("Cash"));
 }
 
-void TestInventoryDesks::landedCost()
+void TestInventoryDesks::weighbridgeGate_data()
 {
-    QFETCH(QString, basis);
-    QFETCH(bool, secondLine);
-    QFETCH(double, landed1);
-    QFETCH(double, landed2);
-    QFETCH(double, weightedCost1);
-    QFETCH(double, total);
-    FreshVault<VaultDatabase> fresh;
-    QVERIFY(fresh.open().isEmpty());
-    VaultDatabase *vault = fresh.get();
-    QVERIFY(saveProduct(vault, QStringLiteral("p-rice"), QStringLiteral("Basmati Rice 25kg"), 2500, 1000, 50));
-    QVERIFY(saveProduct(vault, QStringLiteral("p-oil"), QStringLiteral("Cooking Oil 20L"), 3800, 0, 0));
-
-    LandedCostShipment shipment;
-    const DeskForm form = formOf({QStringLiteral("Dubai Traders"), basis, 18000.0, 24000.0, 8000.0,
-                                  QStringLiteral("p-rice"), 50.0, 1200.0, 2.0, QStringLiteral("p-oil"), 20.0,
-                                  secondLine ? 2000.0 : 0.0, 5.0},
-                                 {{LandedProduct1, QStringLiteral("Basmati Rice 25kg")},
-                                  {LandedProduct2, QStringLiteral("Cooking Oil 20L")}});
-    const DeskReply reply = onReceiveLandedCostClicked(*vault, scopeOf(vault), shipment, form);
-    QVERIFY2(reply.ok, qPrintable(reply.message));
-    QCOMPARE(reply.title, QStringLiteral("Landed-Cost Received — ") + shipment.shipment_number);
-    QCOMPARE(reply.message, QStringLiteral("Total Landed Value: KES %1").arg(QLocale(QLocale::English).toString(total, 'f', 2)));
-
-    const std::vector<LandedCostShipment> stored = vault->loadLandedCostShipments(vault->currentTenantId());
-    QCOMPARE(int(stored.size()), 1);
-    QCOMPARE(stored[0].lines.size(), secondLine ? 2 : 1);
-    QCOMPARE(stored[0].lines[0].landed_unit_cost, landed1);
-    if (secondLine) QCOMPARE(stored[0].lines[1].landed_unit_cost, landed2);
-
-    const InventoryItem rice = productWithId(vault, QStringLiteral("p-rice"));
-    QCOMPARE(rice.stock_qty, 100.0);
-    QCOMPARE(rice.cost_price, weightedCost1);
-    const InventoryItem oil = productWithId(vault, QStringLiteral("p-oil"));
-    QCOMPARE(oil.stock_qty, secondLine ? 20.0 : 0.0);
-    if (secondLine) QCOMPARE(oil.cost_price, landed2);
-    QVERIFY(!stored[0].journal_number.isEmpty());
-}
-
-void TestInventoryDesks::kitSaleTakesEveryComponent()
-{
-    FreshVault<VaultDatabase> fresh;
-    QVERIFY(fresh.open().isEmpty());
-    VaultDatabase *vault = fresh.get();
-    QVERIFY(saveProduct(vault, QStringLiteral("p-soap"), QStringLiteral("Bath Soap"), 150, 80, 10));
-    QVERIFY(saveProduct(vault, QStringLiteral("p-towel"), QStringLiteral("Hand Towel"), 900, 500, 3));
-
-    ProductKitBundle kit;
-    const DeskForm form = formOf({QStringLiteral("Spa Hamper"), 1000.0, QStringLiteral("p-soap"), 2.0,
-                                  QStringLiteral("p-towel"), 1.0},
-                                 {{KitProduct1, QStringLiteral("Bath Soap")}, {KitProduct2, QStringLiteral("Hand Towel")}});
-    const DeskReply saved = onSaveKitClicked(*vault, scopeOf(vault), kit, form);
-    QVERIFY2(saved.ok, qPrintable(saved.message));
-    QCOMPARE(saved.title, QStringLiteral("Kit Bundle Saved — ") + kit.kit_code);
-    const std::vector<ProductKitBundle> kits = vault->loadProductKitBundles(vault->currentTenantId());
-    QCOMPARE(int(kits.size()), 1);
-    QCOMPARE(kitComponentsText(kits[0]), QStringLiteral("Bath Soap × 2  +  Hand Towel × 1"));
-    // 2 × 150 + 900 bought one by one.
-    QCOMPARE(kitSavings(kits[0]), 200.0);
-
-    FinancialDocument receipt;
-    QString error;
-    QVERIFY2(vault->sellKitBundle(vault->currentTenantId(), kits[0].id, QStringLiteral("Cash"),
-                                  QStringLiteral("Walk-in Client"), &receipt, 1, &error),
-             qPrintable(error));
-    QCOMPARE(receipt.grand_total, 1000.0);
-    QCOMPARE(productWithId(vault, QStringLiteral("p-soap")).stock_qty, 8.0);
-    QCOMPARE(productWithId(vault, QStringLiteral("p-towel")).stock_qty, 2.0);
-}
-
-void TestInventoryDesks::kitSaveRefusalIsShown()
-{
-    FreshVault<VaultDatabase> fresh;
-    QVERIFY(fresh.open().isEmpty());
-    VaultDatabase *vault = fresh.get();
-    QVERIFY(saveProduct(vault, QStringLiteral("p-soap"), QStringLiteral("Bath Soap"), 150, 80, 10));
-    // No name: the desk's own words; a price of 0: the store's, never silence.
-    ProductKitBundle unnamed;
-    DeskReply reply = onSaveKitClicked(*vault, scopeOf(vault), unnamed,
-                                       formOf({QString(), 1000.0, QStringLiteral("p-soap"), 1.0, QString(), 1.0}));
-    QVERIFY(!reply.ok);
-    QCOMPARE(reply.title, QStringLiteral("Missing Kit Details"));
-    ProductKitBundle free;
-    reply = onSaveKitClicked(*vault, scopeOf(vault), free,
-                             formOf({QStringLiteral("Free Kit"), 0.0, QStringLiteral("p-soap"), 1.0, QString(), 1.0}));
-    QVERIFY(!reply.ok);
-    QCOMPARE(reply.title, QStringLiteral("Kit Save Blocked"));
-    QVERIFY2(!reply.message.isEmpty(), "the store's reason is shown");
-    QVERIFY(vault->loadProductKitBundles(vault->currentTenantId()).empty());
-}
-
-void TestInventoryDesks::qcInspection_data()
-{
-    QTest::addColumn<double>("passed");
-    QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<double>("stockAfter");
-    QTest::addColumn<bool>("debitNote");
-    QTest::addColumn<QString>("result");
-    // A lot of 50 over a stock of 10.
-    QTest::newRow("all pass") << 50.0 << QString() << true << 60.0 << false << "Pass 50.0 / Rej 0.0 (100%)";
-    QTest::newRow("part pass") << 42.0 << "Crushed cartons" << true << 52.0 << true << "Pass 42.0 / Rej 8.0 (84%)";
-    QTest::newRow("none pass") << 0.0 << "Expired batch" << true << 10.0 << true << "Pass 0.0 / Rej 50.0 (0%)";
-    // Rejected units need their reason: nothing is released without it.
-    QTest::newRow("rejects without a reason") << 42.0 << QString() << false << 10.0 << false << "Awaiting QC Count";
-}
-
-void TestInventoryDesks::qcInspection()
-{
-    QFETCH(double, passed);
-    QFETCH(QString, reason);
-    QFETCH(bool, accepted);
-    QFETCH(double, stockAfter);
-    QFETCH(bool, debitNote);
-    QFETCH(QString, result);
-    FreshVault<VaultDatabase> fresh;
-    QVERIFY(fresh.open().isEmpty());
-    VaultDatabase *vault = fresh.get();
-    QVERIFY(saveProduct(vault, QStringLiteral("p-flour"), QStringLiteral("Wheat Flour 2kg"), 200, 120, 10));
-    SupplierQcLot lot;
-    lot.item_id = QStringLiteral("p-flour");
-    lot.item_name = QStringLiteral("Wheat Flour 2kg");
-    lot.received_lot_qty = 50;
-    QString error;
-    QVERIFY2(vault->quarantineSupplierQcLot(vault->currentTenantId(), lot, &error), qPrintable(error));
-    // Quarantine adds nothing to sellable stock.
-    QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, 10.0);
-
-    const SupplierQcLot row = vault->loadSupplierQcLots(vault->currentTenantId()).at(0);
-    const DeskReply reply = onInspectReleaseClicked(*vault, scopeOf(vault), row, formOf({passed, reason}));
-    QCOMPARE(reply.ok, accepted);
-    QCOMPARE(reply.title, accepted ? QStringLiteral("QC Completed — ") + row.qc_number : QStringLiteral("Inspection Blocked"));
-    const SupplierQcLot after = vault->loadSupplierQcLots(vault->currentTenantId()).at(0);
-    QCOMPARE(qcResultText(after), result);
-    QCOMPARE(!after.debit_note_number.isEmpty(), debitNote);
-    QCOMPARE(reply.message.contains(QStringLiteral(" · Issued ")), debitNote);
-    QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, stockAfter);
-    if (accepted) {
-        // A second inspection from a table still showing the button is refused.
-        const DeskReply again = onInspectReleaseClicked(*vault, scopeOf(vault), row, formOf({passed, QStringLiteral("x")}));
-        QVERIFY(!again.ok);
-        QCOMPARE(again.message, QStringLiteral("This QC Quarantine lot has already been inspected."));
-        QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, stockAfter);
-    }
-}
-
-void TestInventoryDesks::tradeIn_data()
-{
+    QTest::addColumn<QString>("plate");
     QTest::addColumn<double>("gross");
-    QTest::addColumn<QString>("topUpCell");
-    QTest::addColumn<bool>("receipt");
-    QTest::newRow("upgrade with a top-up") << 85000.0 << "KES 50,000.00" << true;
-    QTest::newRow("straight buy-back") << 0.0 << "KES 0.00" << false;
+    QTest::addColumn<double>("tare");
+    QTest::newRow("tare equal to gross") << "KDG 719T" << 20.0 << 20.0;
+    QTest::newRow("tare above gross") << "KDG 719T" << 12.0 << 15.5;
+    QTest::newRow("plate of blanks") << "    " << 28.4 << 10.4;
 }
 
-void TestInventoryDesks::tradeIn()
+void TestInventoryDesks::weighbridgeGate()
 {
+    QFETCH(QString, plate);
     QFETCH(double, gross);
-    QFETCH(QString, topUpCell);
-    QFETCH(bool, receipt);
+    QFETCH(double, tare);
     DeskFixture f;
     QVERIFY(f.opened);
-    QVERIFY(f.open(QStringLiteral("customer_trade_in")));
-    f.type(QStringLiteral("customer"), QStringLiteral("Wanjiru Kamau"));
-    f.type(QStringLiteral("asset"), QStringLiteral("iPhone 13 128GB"));
-    f.type(QStringLiteral("serial"), QStringLiteral("IMEI-356789"));
+    QVERIFY(f.open(QStringLiteral("weighbridge_tonnage")));
+    f.type(QStringLiteral("plate"), plate);
     typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("gross")), gross, 2);
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("tare")), tare, 2);
     f.clickPrimary();
     const QStringList toast = deskToast(f.dialog());
-    QCOMPARE(f.rows(), 1);
-    QVERIFY2(toast.value(0).startsWith(QStringLiteral("Trade-In Completed — TRD-")), qPrintable(toast.join('|')));
-    QCOMPARE(toast.value(1).contains(QStringLiteral("Top-Up Receipt")), receipt);
-    const QStringList top = f.cell(0, 4).split(QLatin1Char('\n'));
-    QCOMPARE(top.value(0), topUpCell);
-    QCOMPARE(top.value(1) == QLatin1String("Direct Buy-Back"), !receipt);
-    QCOMPARE(f.cell(0, 2), QStringLiteral("iPhone 13 128GB (Grade A)\nSN/IMEI: IMEI-356789"));
-    // The traded device is now a stocked product; the customer stays for a second item.
-    const std::vector<CustomerTradeIn> stored = f.vault()->loadCustomerTradeIns(f.vault()->currentTenantId());
-    const InventoryItem made = productWithId(f.vault(), stored.at(0).created_inventory_item_id);
-    QVERIFY(!made.id.isEmpty());
-    QCOMPARE(made.stock_qty, 1.0);
-    QCOMPARE(f.input<QLineEdit>(QStringLiteral("asset"))->text(), QString());
-    QCOMPARE(f.input<QLineEdit>(QStringLiteral("customer"))->text(), QStringLiteral("Wanjiru Kamau"));
+    QCOMPARE(toast.value(0), QStringLiteral("Weighbridge Blocked"));
+    QCOMPARE(toast.value(1),
+             QStringLiteral("Enter tipper plate, ensure Gross > Tare tonnes, and set positive rate/tonne."));
+    QVERIFY(f.vault()->loadWeighbridgeTonnageTickets(f.vault()->currentTenantId()).empty());
+    QCOMPARE(f.rows(), 0);
+    // What was typed stays for the correction.
+    QCOMPARE(f.input<QLineEdit>(QStringLiteral("plate"))->text(), plate);
+    QCOMPARE(f.input<QDoubleSpinBox>(QStringLiteral("tare"))->value(), tare);
 }
 
-void TestInventoryDesks::consignmentSettlement_data()
+void TestInventoryDesks::frames_data()
 {
-    QTest::addColumn<double>("settledElsewhere");
-    QTest::addColumn<double>("units");
-    QTest::addColumn<QString>("tender");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("unsettledCell");
-    QTest::newRow("four sold, paid in cash") << 0.0 << 4.0 << "Cash" << "Pay-On-Scan Settled — "
-                                             << "Acme Consignors · Paid KES 3,000.00" << "46.0 units";
-    // The table still offers the 50 another window has settled.
-    QTest::newRow("more than is left unsettled") << 45.0 << 10.0 << "M-Pesa" << "Settlement Error"
-                                                 << "Sold settlement quantity exceeds unsettled consigned stock."
-                                                 << "5.0 units";
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<bool>("card");
+    for (const DeskSpec *spec : declaredDesks()) {
+        if (spec->layout == DeskLayout::InventoryCard || spec->layout == DeskLayout::InventoryRow)
+            QTest::newRow(qPrintable(spec->name)) << spec->name << (spec->layout == DeskLayout::InventoryCard);
+    }
 }
 
-void TestInventoryDesks::consignmentSettlement()
+// A card desk: its headline over a "Card" frame holding one row, the
+// reference in bold, no sideways scrolling. A row desk: no headline, the
+// inputs straight in the dialog with the row margins.
+void TestInventoryDesks::frames()
 {
-    QFETCH(double, settledElsewhere);
-    QFETCH(double, units);
-    QFETCH(QString, tender);
-    QFETCH(QString, title);
-    QFETCH(QString, message);
-    QFETCH(QString, unsettledCell);
+    QFETCH(QString, desk);
+    QFETCH(bool, card);
     DeskFixture f;
     QVERIFY(f.opened);
-    QVERIFY(f.open(QStringLiteral("consignment_in_stock")));
-    f.type(QStringLiteral("consignor"), QStringLiteral("Acme Consignors"));
-    f.type(QStringLiteral("product"), QStringLiteral("Handwoven Basket"));
+    QVERIFY(f.open(desk));
+    const DeskSpec &spec = f.dialog()->spec();
+    auto *headline = f.dialog()->findChild<QLabel *>(QStringLiteral("CardTitle"));
+    QCOMPARE(headline != nullptr, card);
+    if (card) QCOMPARE(headline->text(), spec.heading);
+    QCOMPARE(f.dialog()->findChild<QFrame *>(QStringLiteral("Card")) != nullptr, card);
+    QCOMPARE(f.dialog()->layout()->contentsMargins(), card ? QMargins(24, 22, 24, 20) : QMargins(20, 18, 20, 18));
+    QCOMPARE(f.dialog()->table()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Every input and the button stand on one line, left to right in order.
+    const int top = f.dialog()->primaryButton()->geometry().center().y();
+    int left = -1;
+    for (const DeskInput &input : spec.inputs) {
+        QWidget *widget = f.dialog()->input(input.name);
+        QVERIFY(widget);
+        QVERIFY2(qAbs(widget->geometry().center().y() - top) < widget->height(), qPrintable(input.name));
+        QVERIFY2(widget->geometry().left() > left, qPrintable(input.name));
+        left = widget->geometry().left();
+    }
+    QVERIFY(f.dialog()->primaryButton()->geometry().left() > left);
+    QCOMPARE(spec.columns.front().bold, card);
+    QCOMPARE(f.dialog()->table()->verticalHeader()->defaultSectionSize(), spec.rowHeight);
+    if (!card) QVERIFY(spec.columns.size() > 1 && spec.columns[1].stretch);
+}
+
+void TestInventoryDesks::rowActions_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QStringList>("form");
+    QTest::addColumn<QDate>("testDue"); // CYL-FLT: the hydro-test date typed; others: none
+    QTest::addColumn<QList<Step>>("steps");
+
+    // 2026-03-02 is the fixture's today.
+    QTest::newRow("CYL-FLT an expired vessel is refused for dispatch, then re-certified")
+        << "cylinder_fleet_hydro" << QStringList{"serial=k-lpg-50kg-9921"} << QDate(2025, 6, 30)
+        << QList<Step>{
+               again(1, {"customer=Serena Hotel"}, "Dispatch Blocked",
+                     "Safety Block: Hydrostatic pressure test expired on 2025-06-30"),
+               click(0, {}, true, "Hydro-Test Re-Certified — CYL-FLT-0001", "K-LPG-50KG-9921",
+                     {"3=Depot Refill Floor", "4=2031-03-02 (1826d)"}),
+               click(1, {"customer=  Serena Hotel "}, true, {}, {}, {"3=Serena Hotel"}),
+               click(2, {}, true, {}, {}, {"3=Depot Refill Floor"}),
+           };
+    QTest::newRow("CYL-FLT a dispatch without a customer stores nothing")
+        << "cylinder_fleet_hydro" << QStringList{"serial=IBC-1000-77"} << QDate(2029, 1, 1)
+        << QList<Step>{click(1, {"customer=   "}, false, "Dispatch Client", "Customer",
+                             {"3=Depot Refill Floor", "4=2029-01-01 (1036d)"})};
+    QTest::newRow("WHS-STR released once, a second release refused")
+        << "third_party_storage_billing" << QStringList{"depositor=Mara Fresh Exporters", "commodity=Hass Avocados"}
+        << QDate()
+        << QList<Step>{click(0, {"days=30"}, true, "Storage Billed — WHS-STR-0001", "Invoice ",
+                             {"2=25 × 30d", "3=KES 49,000"}),
+                       again(0, {"days=30"}, "Storage Release Blocked",
+                             "This 3PL storage lot has already been released and billed.")};
+    QTest::newRow("SAW-KIL 12.0 % is at the target and releases")
+        << "sawmill_kiln_batches" << QStringList{"species=Cypress Structural 4x2"} << QDate()
+        << QList<Step>{click(0, {"moisture=12.0"}, true, "Released to Retail Yard — SAW-KIL-0001",
+                             "Cypress Structural 4x2", {"3=12.0% (Target <= 12.0%)", "-1=✓ In Retail Stock"}),
+                       again(0, {"moisture=11"}, "Kiln Gate Blocked",
+                             "This seasoned timber batch is already in the retail yard.")};
+    QTest::newRow("SAW-KIL 12.1 % stays in the kiln with the reading kept")
+        << "sawmill_kiln_batches" << QStringList{"species=Cypress Structural 4x2"} << QDate()
+        << QList<Step>{click(0, {"moisture=12.1"}, false, "Kiln Gate Blocked",
+                             "Timber moisture is 12.1% vs target <= 12.0%", {"3=12.1% (Target <= 12.0%)", "-1="})};
+    QTest::newRow("SAW-KIL no reading taken releases nothing")
+        << "sawmill_kiln_batches" << QStringList{"species=Cypress Structural 4x2"} << QDate()
+        << QList<Step>{click(0, {"moisture="}, false, "Test MC", "Measured moisture %",
+                             {"3=22.0% (Target <= 12.0%)", "-1="})};
+    QTest::newRow("BND-WHS the last partial lot clears the bond")
+        << "bonded_customs_warehouse" << QStringList{"importer=Athi River Steel Ltd", "units=80"} << QDate()
+        << QList<Step>{click(0, {"entry=EXB-2026-000114"}, true, "Ex-Bond Released", "Invoice ",
+                             {"2=30.0 / 80.0", "3=KES 126,000", "4=under_customs_bond"}),
+                       click(0, {"entry=EXB-2026-000131"}, true, "Ex-Bond Released", "Invoice ",
+                             {"2=0.0 / 80.0", "4=fully_ex_bonded", "-1=✓ Cleared"}),
+                       again(0, {"entry=EXB-2026-000140", "units=1"}, "Ex-Bond Blocked",
+                             "exceeds remaining cargo under customs bond")};
+    QTest::newRow("BND-WHS an empty entry reference releases nothing")
+        << "bonded_customs_warehouse" << QStringList{"importer=Athi River Steel Ltd"} << QDate()
+        << QList<Step>{click(0, {"entry=  "}, false, "Ex-Bond 50u", "Ex-Bond Entry Ref", {"2=200.0 / 200.0"}),
+                       again(0, {"entry="}, "Ex-Bond Blocked", "Paid Customs Ex-Bond Entry Ref is mandatory")};
+    QTest::newRow("FAC-GRD the bonus is paid once")
+        << "factory_produce_grading" << QStringList{"grower=Wanjiku Mwangi"} << QDate()
+        << QList<Step>{click(0, {"tender=Cash"}, true, "Grower Bonus Paid", "Voucher EXP-"),
+                       again(0, {}, "Bonus Blocked", "has already been settled")};
+}
+
+void TestInventoryDesks::rowActions()
+{
+    QFETCH(QString, desk);
+    QFETCH(QStringList, form);
+    QFETCH(QDate, testDue);
+    QFETCH(QList<Step>, steps);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    fillForm(f.dialog(), form);
+    if (testDue.isValid()) f.input<QDateEdit>(QStringLiteral("hydro"))->setDate(testDue);
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
-    // Into stock with nothing owed.
-    QCOMPARE(productNamed(f.vault(), QStringLiteral("Handwoven Basket")).stock_qty, 50.0);
-    if (settledElsewhere > 0) {
-        const ConsignmentInBatch batch = f.vault()->loadConsignmentInBatches(f.vault()->currentTenantId()).at(0);
-        QString error;
-        QVERIFY2(f.vault()->settleConsignmentInBatch(f.vault()->currentTenantId(), batch.id, QStringLiteral("Cash"),
-                                                     settledElsewhere, nullptr, &error),
-                 qPrintable(error));
+    std::unique_ptr<DeskRows> before = f.dialog()->spec().binding->load(*f.vault(), f.dialog()->scope());
+    for (const Step &step : steps) {
+        dropDeskToasts(f.dialog());
+        DeskReply reply;
+        if (step.stale) {
+            const DeskSpec &spec = f.dialog()->spec();
+            const DeskQuestion question = spec.binding->question(*before, 0, step.action, f.dialog()->scope());
+            reply = spec.binding->act(*f.vault(), f.dialog()->scope(), *before, 0, step.action,
+                                      answersFor(question, step.answers));
+        } else {
+            before = f.dialog()->spec().binding->load(*f.vault(), f.dialog()->scope());
+            const QStringList answers = step.answers;
+            f.answers.answer = answerWith([answers](QDialog *question) { fillForm(question, answers); });
+            QVERIFY2(f.clickRowButton(0, step.action), "the row offers the step");
+            const QStringList toast = deskToast(f.dialog());
+            reply.title = toast.value(0);
+            reply.message = toast.value(1);
+            if (step.title.isEmpty()) QVERIFY2(toast.isEmpty(), qPrintable(toast.join(QLatin1Char('|'))));
+        }
+        if (step.stale) QVERIFY(!reply.ok);
+        QVERIFY2(reply.title.startsWith(step.title), qPrintable(reply.title));
+        QVERIFY2(reply.message.contains(step.message), qPrintable(reply.message));
+        compareCells(f, step.cells);
     }
-    f.answers.answer = answerNumberAndChoice(units, 1, tender);
-    QVERIFY(f.clickRowButton(0, 0));
-    const QStringList toast = deskToast(f.dialog());
-    QVERIFY2(toast.value(0).startsWith(title), qPrintable(toast.join('|')));
-    QCOMPARE(toast.value(1), message);
-    f.dialog()->reload();
-    QCOMPARE(f.cell(0, 3), unsettledCell);
 }
 
-void TestInventoryDesks::pledgeClosing_data()
+// "Service Now" posts the preventive service with the reading and moves the
+// next service 250 hours on; without it the kept due reading is overdue.
+void TestInventoryDesks::runtimeServiceNow()
 {
-    QTest::addColumn<int>("action");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("done");
-    QTest::addColumn<double>("stockItems");
-    QTest::newRow("redeemed, fee receipted") << 0 << "Pledge Redeemed — " << "✓ Redeemed" << 0.0;
-    QTest::newRow("forfeited to stock") << 1 << "Forfeited to Stock — " << "✓ In Retail Stock" << 1.0;
-}
-
-void TestInventoryDesks::pledgeClosing()
-{
-    QFETCH(int, action);
-    QFETCH(QString, title);
-    QFETCH(QString, done);
-    QFETCH(double, stockItems);
     DeskFixture f;
     QVERIFY(f.opened);
-    QVERIFY(f.open(QStringLiteral("collateral_pledges")));
-    f.type(QStringLiteral("pledgor"), QStringLiteral("Otieno Odhiambo"));
-    f.type(QStringLiteral("collateral"), QStringLiteral("MacBook Pro M2"));
-    f.type(QStringLiteral("serial"), QStringLiteral("C02XK1"));
+    QVERIFY(f.open(QStringLiteral("equipment_runtime_meters")));
+    f.type(QStringLiteral("equipment"), QStringLiteral("250kVA Perkins Generator"));
+    f.clickPrimary();
+    QCOMPARE(f.cell(0, 2), QStringLiteral("+260.0 hrs (at 1260.0h)"));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("2.00 L/hr"));
+    QCOMPARE(f.cell(0, 4), QStringLiteral("OVERDUE SERVICE!"));
+    QCOMPARE(f.dialog()->model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(), QColor("#DC2626"));
+    QVERIFY(f.vault()->listExpenseBills(f.vault()->currentTenantId(), QStringLiteral("expense")).empty());
+
+    f.input<QCheckBox>(QStringLiteral("service"))->click();
+    f.type(QStringLiteral("equipment"), QStringLiteral("Borehole Pump #1"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 2);
+    QCOMPARE(f.cell(0, 4), QStringLiteral("Next @ 1,510h"));
+    QCOMPARE(f.dialog()->model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(), QColor("#059669"));
+    const std::vector<ExpenseBill> expenses =
+        f.vault()->listExpenseBills(f.vault()->currentTenantId(), QStringLiteral("expense"));
+    QCOMPARE(int(expenses.size()), 1);
+    QCOMPARE(expenses.front().total_amount, 18000.0);
+    QCOMPARE(expenses.front().expense_account_code, QStringLiteral("6300"));
+}
+
+void TestInventoryDesks::screens_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QStringList>("form");
+    QTest::addColumn<bool>("dark");
+    for (bool dark : {false, true}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("weighbridge, %s", theme) << "weighbridge_tonnage" << QStringList{"plate=KDG 719T"} << dark;
+        QTest::addRow("cylinders, %s", theme) << "cylinder_fleet_hydro" << QStringList{"serial=K-LPG-50KG-9921"} << dark;
+        QTest::addRow("bonded warehouse, %s", theme)
+            << "bonded_customs_warehouse" << QStringList{"importer=Athi River Steel Ltd"} << dark;
+    }
+}
+
+void TestInventoryDesks::screens()
+{
+    QFETCH(QString, desk);
+    QFETCH(QStringList, form);
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(desk));
+    fillForm(f.dialog(), form);
     f.clickPrimary();
     QCOMPARE(f.rows(), 1);
-    QVERIFY2(deskToast(f.dialog()).value(1).startsWith(QStringLiteral("Booked GL 1350 (")),
-             qPrintable(deskToast(f.dialog()).join('|')));
-    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 25,000 + 3,500 = 28,500"));
-    QCOMPARE(f.cell(0, 2), QStringLiteral("MacBook Pro M2 [C02XK1]"));
-
-    f.answers.answer = answerNumberAndChoice(0, 0, QStringLiteral("Cash"));
-    QVERIFY(f.clickRowButton(0, action));
-    const QStringList toast = deskToast(f.dialog());
-    QVERIFY2(toast.value(0).startsWith(title), qPrintable(toast.join('|')));
-    QCOMPARE(f.actionText(0), done);
-    const InventoryItem item = productNamed(f.vault(), QStringLiteral("MacBook Pro M2 [Forfeited Pledge]"));
-    QCOMPARE(item.stock_qty, stockItems);
-    if (action == 1) {
-        // Priced at the appraisal: 1.45 × the advance.
-        QCOMPARE(item.unit_price, 36250.0);
-        QCOMPARE(toast.value(1), QStringLiteral("Added sellable catalog unit + serial record."));
-    } else {
-        QVERIFY2(toast.value(1).startsWith(QStringLiteral("Principal recovered · Fee Receipt ")), qPrintable(toast.value(1)));
-    }
-    // Closed once: no button is left to press again.
-    QVERIFY(!f.clickRowButton(0, 0));
-}
-
-void TestInventoryDesks::bakeryDay_data()
-{
-    QTest::addColumn<bool>("markdown");
-    QTest::addColumn<double>("unsold");
-    QTest::addColumn<double>("stockAfter");
-    QTest::newRow("marked down, eight written off") << true << 8.0 << 50.0;
-    QTest::newRow("closed without a markdown, nothing left") << false << 0.0 << 58.0;
-}
-
-void TestInventoryDesks::bakeryDay()
-{
-    QFETCH(bool, markdown);
-    QFETCH(double, unsold);
-    QFETCH(double, stockAfter);
-    DeskFixture f;
-    QVERIFY(f.opened);
-    QVERIFY(f.open(QStringLiteral("bakery_yield_markdown")));
-    f.type(QStringLiteral("product"), QStringLiteral("Artisan Sourdough Loaf"));
+    fillForm(f.dialog(), form);
     f.clickPrimary();
-    QCOMPARE(deskToast(f.dialog()).value(1), QStringLiteral("Yield: 96.7%"));
-    QCOMPARE(f.cell(0, 2), QStringLiteral("58 / 60 (96.7%)"));
-    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 220 -> 143 (-35%)"));
-    InventoryItem loaf = productNamed(f.vault(), QStringLiteral("Artisan Sourdough Loaf"));
-    QCOMPARE(loaf.stock_qty, 58.0);
-    QCOMPARE(loaf.unit_price, 220.0);
-    if (markdown) {
-        QVERIFY(f.clickRowButton(0, 0));
-        QCOMPARE(deskToast(f.dialog()).value(1), QStringLiteral("POS Price set to KES 143.00"));
-        QCOMPARE(productNamed(f.vault(), QStringLiteral("Artisan Sourdough Loaf")).unit_price, 143.0);
-    }
-    f.answers.answer = answerNumberAndChoice(unsold, 0, QString());
-    // Close Day is the last button the row offers.
-    QVERIFY(f.clickRowButton(0, 1));
-    QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Day Closed — ")),
-             qPrintable(deskToast(f.dialog()).join('|')));
-    loaf = productNamed(f.vault(), QStringLiteral("Artisan Sourdough Loaf"));
-    QCOMPARE(loaf.stock_qty, stockAfter);
-    QCOMPARE(loaf.unit_price, 220.0);
-    QCOMPARE(f.actionText(0), QStringLiteral("✓ Day Closed"));
-}
-
-void TestInventoryDesks::tankDip_data()
-{
-    QTest::addColumn<double>("sold");
-    QTest::addColumn<double>("dip");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<bool>("warning");
-    QTest::newRow("10 L short, within 15") << 1500.0 << 8490.0 << "8,500.0 L" << "-10.0 L (WITHIN TOLERANCE)" << false;
-    QTest::newRow("exactly the tolerance") << 1500.0 << 8485.0 << "8,500.0 L" << "-15.0 L (WITHIN TOLERANCE)" << false;
-    QTest::newRow("16 L short") << 1500.0 << 8484.0 << "8,500.0 L" << "-16.0 L (ABNORMAL SHRINKAGE)" << true;
-    QTest::newRow("a gain is never abnormal") << 1500.0 << 9000.0 << "8,500.0 L" << "500.0 L (WITHIN TOLERANCE)" << false;
-    QTest::newRow("more sold than held") << 12000.0 << 0.0 << "0.0 L" << "0.0 L (WITHIN TOLERANCE)" << false;
-}
-
-void TestInventoryDesks::tankDip()
-{
-    QFETCH(double, sold);
-    QFETCH(double, dip);
-    QFETCH(QString, expected);
-    QFETCH(QString, status);
-    QFETCH(bool, warning);
-    DeskFixture f;
-    QVERIFY(f.opened);
-    QVERIFY(f.open(QStringLiteral("bulk_tank_dips")));
-    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("dispensed")), sold, 2);
-    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("dip")), dip, 2);
-    const DeskReply reply = f.dialog()->submit();
-    QVERIFY2(reply.ok, qPrintable(reply.message));
-    QCOMPARE(reply.warning, warning);
-    QCOMPARE(reply.message, QStringLiteral("Variance: ") + status.section(QLatin1Char(' '), 0, 1));
-    QCOMPARE(f.cell(0, 2), expected);
-    QCOMPARE(f.cell(0, 4), status);
-    QCOMPARE(f.dialog()->model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(),
-             QColor(warning ? "#DC2626" : "#059669"));
-}
-
-// Readings logged at the desk, the register exported and read back with an
-// independent PDF reader.
-void TestInventoryDesks::coldChainRegisterPdf()
-{
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) QSKIP("pdftotext is not installed");
-    DeskFixture f;
-    QVERIFY(f.opened);
-    QVERIFY(f.open(QStringLiteral("cold_chain_log")));
-    auto *unit = f.input<QComboBox>(QStringLiteral("unit"));
-    const auto log = [&](const QString &name, double min, double max, double reading, const QString &notes) {
-        unit->lineEdit()->clear();
-        QTest::keyClicks(unit->lineEdit(), name);
-        typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("min")), min, 1);
-        typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("max")), max, 1);
-        typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("reading")), reading, 1);
-        f.type(QStringLiteral("notes"), notes);
-        return f.dialog()->submit();
-    };
-    DeskReply r = log(QStringLiteral("Vaccine <Fridge> & Co"), 2, 8, 8.1, QStringLiteral("Door left open"));
-    QVERIFY2(r.ok, qPrintable(r.message));
-    QVERIFY(r.warning);
-    QCOMPARE(r.message, QStringLiteral("EXCURSION ALERT (8.1°C)"));
-    // Entered upside down: stored, listed and printed in order.
-    r = log(QStringLiteral("Milk Cooler"), 8, 2, 5, QString());
-    QVERIFY(r.ok);
-    QVERIFY(!r.warning);
-    QCOMPARE(r.message, QStringLiteral("COMPLIANT (5.0°C)"));
-    QCOMPARE(f.cell(0, 2), QStringLiteral("2.0°C to 8.0°C"));
-    QCOMPARE(f.cell(1, 4), QStringLiteral("EXCURSION ALERT\nDoor left open"));
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("haccp.pdf"));
-    setSaveFileChooserForTests([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
-    QString opened;
-    setHaccpViewerForTests([&opened](const QString &file) { opened = file; });
-    QPushButton *exportButton = f.dialog()->findChild<QPushButton *>(QStringLiteral("DeskHeaderAction"));
-    QVERIFY(exportButton);
-    QTest::mouseClick(exportButton, Qt::LeftButton);
-    setSaveFileChooserForTests({});
-    setHaccpViewerForTests({});
-    QCOMPARE(opened, path);
-
-    QProcess reader;
-    reader.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    QVERIFY(reader.waitForFinished(30000));
-    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
-    QVERIFY2(text.contains(QStringLiteral("Vaccine <Fridge> & Co")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("HACCP Cold-Chain")));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const auto lineWith = [&](const QString &what) {
-        for (const QString &line : lines)
-            if (line.contains(what)) return line;
-        return QString();
-    };
-    QVERIFY2(lineWith(QStringLiteral("Vaccine <Fridge>")).contains(QStringLiteral("EXCURSION ALERT")), qPrintable(text));
-    QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("2.0°C to 8.0°C")), qPrintable(text));
-    QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("COMPLIANT")), qPrintable(text));
+    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-61"));
+    applyTheme(qApp, false);
 }
 
 QTEST_MAIN(TestInventoryDesks)

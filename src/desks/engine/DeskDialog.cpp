@@ -15,8 +15,10 @@
 #include "uikit/ModuleHost.h"
 #include "uikit/SharedWidgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleValidator>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -31,6 +33,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -43,6 +47,10 @@ struct Frame {
 
 Frame frameOf(DeskLayout layout)
 {
+    // The inventory page's desks: a headline over a card holding one row, or
+    // one bare row straight in the dialog.
+    if (layout == DeskLayout::InventoryCard) return {{24, 22, 24, 20}, {14, 12, 14, 12}, 8};
+    if (layout == DeskLayout::InventoryRow) return {{20, 18, 20, 18}, {0, 0, 0, 0}, 6};
     switch (layout) {
     case DeskLayout::PanelGrid:
     case DeskLayout::GateCard:
@@ -67,6 +75,12 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
     case DeskInputKind::Text: {
         auto *edit = new QLineEdit(input.initial, parent);
         edit->setPlaceholderText(deskWithCurrency(input.placeholder, currency));
+        if (input.reading) {
+            auto *validator = new QDoubleValidator(input.minimum, input.maximum, input.decimals, edit);
+            validator->setNotation(QDoubleValidator::StandardNotation);
+            validator->setLocale(QLocale::c());
+            edit->setValidator(validator);
+        }
         widget = edit;
         break;
     }
@@ -115,12 +129,26 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         picker->setCurrency(currency, DeskScope().locale);
         if (!input.placeholder.isEmpty()) picker->setPlaceholderText(deskWithCurrency(input.placeholder, currency));
         widget = picker;
+    case DeskInputKind::Check: {
+        auto *check = new QCheckBox(input.placeholder, parent);
+        check->setChecked(input.value != 0);
+        widget = check;
         break;
     }
     }
     widget->setObjectName(input.name);
     widget->setProperty("deskInput", input.name);
     return widget;
+}
+
+// The inventory card holds a labelled grid where its inputs carry captions,
+// else the one row of the gate desks.
+bool formIsGrid(const DeskSpec &spec)
+{
+    if (spec.layout != DeskLayout::InventoryCard) return deskLayoutIsGrid(spec.layout);
+    for (const DeskInput &input : spec.inputs)
+        if (!input.label.isEmpty()) return true;
+    return false;
 }
 
 DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidget *> &widgets)
@@ -141,6 +169,7 @@ QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
 {
     if (auto *date = qobject_cast<const QDateEdit *>(widget)) return date->date().toString(Qt::ISODate);
     if (auto *picker = qobject_cast<const DeskProductPicker *>(widget)) return picker->productId();
+    if (auto *check = qobject_cast<const QCheckBox *>(widget)) return check->isChecked();
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) return edit->text().trimmed();
     if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
         // An editable combo takes what is typed; a choice the value of its label.
@@ -215,6 +244,16 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     closeRow->addWidget(close);
     root->addLayout(closeRow);
 
+    if (spec.layout == DeskLayout::InventoryCard || spec.layout == DeskLayout::InventoryRow) {
+        // The form's one row never squeezes below what its inputs need: a
+        // desk is at least its own size and as wide as its row.
+        const QSize needed = layout()->minimumSize().expandedTo(QSize(spec.width, spec.height));
+        if (spec.fixedSize)
+            resize(needed);
+        else
+            setMinimumSize(needed);
+    }
+
     reload();
 }
 
@@ -222,6 +261,14 @@ DeskDialog::~DeskDialog() = default;
 
 void DeskDialog::buildHeader(QVBoxLayout *root)
 {
+    if (m_spec.layout == DeskLayout::InventoryRow) return;
+    if (m_spec.layout == DeskLayout::InventoryCard) {
+        auto *title = new QLabel(m_spec.heading, this);
+        title->setObjectName(QStringLiteral("CardTitle"));
+        title->setWordWrap(true);
+        root->addWidget(title);
+        return;
+    }
     switch (m_spec.layout) {
     case DeskLayout::PanelGrid:
     case DeskLayout::GateCard:
@@ -257,6 +304,7 @@ QWidget *DeskDialog::buildForm()
                                                                 : QStringLiteral("Card"));
     if (m_spec.layout == DeskLayout::BareRow || m_spec.layout == DeskLayout::GateRow)
         box->setObjectName(QStringLiteral("TransparentWrap"));
+    if (m_spec.layout == DeskLayout::InventoryRow) box->setObjectName(QStringLiteral("TransparentWrap"));
 
     m_primary = new QPushButton(m_spec.buttonCaption, box);
     m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
@@ -271,7 +319,7 @@ QWidget *DeskDialog::buildForm()
         fillFromVault(input, m_inputs.back());
     }
 
-    if (deskLayoutIsGrid(m_spec.layout)) {
+    if (formIsGrid(m_spec)) {
         // Label and field pairs; widgets that share a cell sit side by side in it.
         auto *grid = new QGridLayout(box);
         grid->setContentsMargins(frame.form);
@@ -331,6 +379,12 @@ QWidget *DeskDialog::buildForm()
                 m_inputs[i]->setMinimumWidth(m_inputs[i]->sizeHint().width() + 24);
                 m_inputs[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             }
+            const bool inventory = m_spec.layout == DeskLayout::InventoryCard || m_spec.layout == DeskLayout::InventoryRow;
+            if (inventory && input.kind == DeskInputKind::Text && !input.initial.isEmpty()) {
+                // A preset reference reads whole, not scrolled to its end.
+                const int text = m_inputs[i]->fontMetrics().horizontalAdvance(input.initial) + 36;
+                m_inputs[i]->setMinimumWidth(std::max(m_inputs[i]->minimumWidth(), text));
+            }
             lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
             stretch[input.row] += input.stretch;
         }
@@ -359,6 +413,8 @@ QWidget *DeskDialog::buildForm()
                 connect(spin, &QSpinBox::valueChanged, this, [this] { updateLiveLabels(); });
             else if (auto *number = qobject_cast<QDoubleSpinBox *>(widget))
                 connect(number, &QDoubleSpinBox::valueChanged, this, [this] { updateLiveLabels(); });
+            else if (auto *check = qobject_cast<QCheckBox *>(widget))
+                connect(check, &QCheckBox::toggled, this, [this] { updateLiveLabels(); });
         }
         updateLiveLabels();
     }
@@ -560,6 +616,19 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         }
         answers = readForm(question.inputs, widgets);
         for (size_t i = 0; i < question.inputs.size(); ++i) {
+            // A reading out of its range, or half typed, is no reading.
+            auto *edit = qobject_cast<QLineEdit *>(widgets[i]);
+            if (question.inputs[i].reading && edit && !edit->text().isEmpty() && !edit->hasAcceptableInput()) {
+                reply.title = m_spec.actions[size_t(action)].caption.trimmed();
+                reply.message = QStringLiteral("Enter ") + question.inputs[i].label.trimmed().remove(QLatin1Char(':')) +
+                                QStringLiteral(" within %1 to %2; nothing was saved.")
+                                    .arg(question.inputs[i].minimum)
+                                    .arg(question.inputs[i].maximum);
+                announce(reply);
+                return reply;
+            }
+        }
+        for (size_t i = 0; i < question.inputs.size(); ++i) {
             const DeskInput &input = question.inputs[i];
             if (input.required && answers.text(int(i)).isEmpty()) {
                 // Evidence is typed by the person who has it, never assumed.
@@ -576,6 +645,12 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
     // A row action may also read the desk's own inputs as they stand now (a
     // note typed once for several rows): they follow the answers.
     appendDeskForm(answers, readForm(m_spec.inputs, m_inputs));
+    // The form as it stands follows the answers: a row action may read it (a
+    // sign-off typed once for the orders it releases).
+    const DeskForm form = readForm(m_spec.inputs, m_inputs);
+    answers.values.insert(answers.values.end(), form.values.begin(), form.values.end());
+    answers.labels.resize(question.inputs.size());
+    answers.labels.insert(answers.labels.end(), form.labels.begin(), form.labels.end());
     reply = m_spec.binding->act(*m_vault, m_scope, *rows, row, action, answers);
     if (reply.ok && reply.closesDesk) {
         // Handed to the page: the desk closes and the page tells what it got.
@@ -588,6 +663,8 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         // The table shows the record as the operation stored it.
         reload();
         runRefreshes();
+    } else if (m_spec.reloadAfterRefusal && !reply.cancelled) {
+        reload();
     }
     announce(reply);
     return reply;

@@ -52,6 +52,7 @@ enum class DeskInputKind {
     Payment,  // the tender: "M-Pesa", "Cash", "Card", "Bank Transfer", the first current
     Date,     // date picker starting `value` days after today; read as "yyyy-MM-dd"
     Product,  // a catalogue product found by typing; read as its id, blank when none is named
+    Check,    // a check box (its text is the placeholder), read as a flag
 };
 
 // One input of the form or of a row action's question.
@@ -81,6 +82,9 @@ struct DeskInput {
     // after the items given, each with its staff id) or "vendors" (the
     // suppliers, each with its id).
     QString itemsFrom;
+    // A text input that takes one measured figure (within the range, to the
+    // decimals): it starts empty, so nothing stands in for a reading not taken.
+    bool reading = false;
 };
 
 struct DeskColumn {
@@ -119,6 +123,7 @@ struct DeskForm {
     // What a combo shows beside the value it gives (a staff member's name for the id).
     std::vector<QString> labels;
     QString label(int i) const { return i < int(labels.size()) ? labels[size_t(i)] : QString(); }
+    bool flag(int i) const { return i < int(values.size()) && values[size_t(i)].toBool(); }
 };
 
 // How an action ended. A cancelled question ends it with nothing done.
@@ -234,6 +239,13 @@ struct DeskSpec {
     std::vector<DeskInputFollow> follows;
     // Grid layouts: the columns that take the spare width; empty: 1 and 3.
     std::vector<int> gridStretch;
+    // The desk's entry in its page's Tools menu; empty: the title and "...".
+    QString menuText;
+    int menuGlyph = 0;
+    QString menuColour;
+    // A refused row action reloads the table: its operation may store what it
+    // was told (a wet reading) while it refuses the step.
+    bool reloadAfterRefusal = false;
 };
 
 // Every desk the table files declare, in table order.

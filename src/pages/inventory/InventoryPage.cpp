@@ -126,7 +126,7 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
              [this] { openBinPickingStudioDialog(); });
     addEntry(QStringLiteral("Multi-Warehouse / Store Locations && Balances (LOC)..."), 0xF54E, "#4F46E5",
              [this] { openWarehouseLocationsDialog(); });
-    menu->addSeparator();
+    m_toolsDesksAnchor = menu->addSeparator();
     m_quickBooksAction = addEntry(QStringLiteral("QuickBooks Import / Export (.CSV / .IIF)..."), 0xF021, "#10B981",
                                   [this] { openQuickBooksDialog(); });
     m_importAction = addEntry(QStringLiteral("Import CSV..."), 0xF093, "#0EA5E9", [this] { importCsv(); });
@@ -328,6 +328,25 @@ void InventoryPage::openQuickBooksDialog()
     questions().runDialog(&studio);
     refresh();
 }
+
+void InventoryPage::addToolsEntries(const std::vector<InventoryToolsEntry> &entries)
+{
+    QMenu *menu = toolsMenu();
+    if (!menu || entries.empty()) return;
+    QList<QAction *> actions;
+    actions.reserve(qsizetype(entries.size()) + 1);
+    for (const InventoryToolsEntry &entry : entries) {
+        auto *action = new QAction(glyphIcon(entry.glyph, QColor(entry.colour), 13), entry.text, menu);
+        connect(action, &QAction::triggered, this, entry.open);
+        actions << action;
+    }
+    auto *separator = new QAction(menu);
+    separator->setSeparator(true);
+    actions << separator;
+    menu->insertActions(m_toolsDesksAnchor, actions);
+}
+
+QMenu *InventoryPage::toolsMenu() const { return m_toolsButton ? m_toolsButton->menu() : nullptr; }
 
 void InventoryPage::onDataChanged()
 {

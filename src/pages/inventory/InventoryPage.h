@@ -32,6 +32,15 @@ class RowActionsDelegate;
 class TableViewStack;
 class VaultDatabase;
 
+// An entry the shell adds to the page's Tools menu: an industry desk the page
+// owns, opened through the desks' own rights check.
+struct InventoryToolsEntry {
+    QString text;
+    int glyph = 0;
+    QString colour;
+    std::function<void()> open;
+};
+
 class InventoryPage : public QWidget {
     Q_OBJECT
 public:
@@ -75,6 +84,10 @@ public:
     bool canAdjustStock() const;
     FlowQuestions &flowQuestions() const { return questions(); }
     VaultDatabase *vault() const { return m_vault; }
+
+    // Puts the industry desks into the Tools menu, after the stock operations.
+    void addToolsEntries(const std::vector<InventoryToolsEntry> &entries);
+    QMenu *toolsMenu() const;
 
     InventoryModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
@@ -128,6 +141,7 @@ private:
     QAction *m_quickBooksAction = nullptr;
     QAction *m_importAction = nullptr;
     QAction *m_exportAction = nullptr;
+    QAction *m_toolsDesksAnchor = nullptr; // the industry desks go in before it
     QPushButton *m_addProductButton = nullptr;
     QTableView *m_table = nullptr;
     TableViewStack *m_tableStack = nullptr;

@@ -21,6 +21,7 @@
 #include "shell/LockOverlay.h"
 #include "shell/auth/ServerAddress.h"
 #include "shell/mainwindow/MainWindow.h"
+#include "shell/mainwindow/InventoryToolsDesks.h"
 #include "shell/mainwindow/ShellServices.h"
 #include "uikit/Theme.h"
 
@@ -126,6 +127,7 @@ PageEntry inventoryPage()
         auto *page = new InventoryPage(context.vault, parent);
         page->setObjectName(QStringLiteral("InventoryPage"));
         page->setPushAfterImport(context.services ? context.services->pushNowCallback() : std::function<void()>());
+        page->addToolsEntries(inventoryToolsDesks(page, context.vault));
         return page;
     };
     // "low" shows the low and out-of-stock view, any other filter the whole catalogue.

@@ -1,0 +1,544 @@
+// The inventory operations desks where they have code or figures of their
+// own: stock and money after each step as exact figures, refusals that
+// change nothing, and the HACCP register read back from its PDF.
+#include "DeskFixture.h"
+
+#include "desks/inventory/hooks/OperationsHooks.h"
+#include "records/Accounting.h"
+#include "records/Documents.h"
+#include "records/Products.h"
+#include "uikit/SaveFileChooser.h"
+
+#include <QProcess>
+#include <map>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+InventoryItem productNamed(VaultDatabase *vault, const QString &name)
+{
+    for (const InventoryItem &p : vault->listInventoryItems(vault->currentTenantId(), false))
+        if (p.name == name) return p;
+    return {};
+}
+
+InventoryItem productWithId(VaultDatabase *vault, const QString &id)
+{
+    for (const InventoryItem &p : vault->listInventoryItems(vault->currentTenantId(), false))
+        if (p.id == id) return p;
+    return {};
+}
+
+bool saveProduct(VaultDatabase *vault, const QString &id, const QString &name, double price, double cost,
+                 double stock)
+{
+    InventoryItem p;
+    p.id = id;
+    p.tenant_id = vault->currentTenantId();
+    p.name = name;
+    p.unit_price = price;
+    p.cost_price = cost;
+    p.stock_qty = stock;
+    QString error;
+    const bool ok = vault->saveInventoryItem(p, false, &error);
+    if (!ok) qWarning("%s", qPrintable(error));
+    return ok;
+}
+
+DeskScope scopeOf(VaultDatabase *vault)
+{
+    DeskScope scope;
+    scope.tenantId = vault->currentTenantId();
+    scope.currency = QStringLiteral("KES");
+    scope.today = vault->today();
+    return scope;
+}
+
+// A form as the engine reads it: values in input order, a picked product's
+// name as its label.
+DeskForm formOf(std::vector<QVariant> values, std::map<int, QString> labels = {})
+{
+    DeskForm form;
+    form.values = std::move(values);
+    form.labels.resize(form.values.size());
+    for (const auto &[index, label] : labels)
+        form.labels[size_t(index)] = label;
+    return form;
+}
+
+// Answers a row action's small form: numbers typed, a list's item chosen.
+std::function<int(QDialog *)> answerNumberAndChoice(double number, int decimals, const QString &choice)
+{
+    return answerWith([number, decimals, choice](QDialog *dialog) {
+        if (auto *spin = dialog->findChild<QDoubleSpinBox *>()) typeNumber(spin, number, decimals);
+        if (!choice.isEmpty())
+            if (auto *combo = dialog->findChild<QComboBox *>()) choose(combo, choice);
+    });
+}
+
+} // namespace
+
+class TestInventoryDesks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void landedCost_data();
+    void landedCost();
+    void kitSaleTakesEveryComponent();
+    void kitSaveRefusalIsShown();
+    void qcInspection_data();
+    void qcInspection();
+    void tradeIn_data();
+    void tradeIn();
+    void consignmentSettlement_data();
+    void consignmentSettlement();
+    void pledgeClosing_data();
+    void pledgeClosing();
+    void bakeryDay_data();
+    void bakeryDay();
+    void tankDip_data();
+    void tankDip();
+    void coldChainRegisterPdf();
+};
+
+void TestInventoryDesks::landedCost_data()
+{
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<bool>("secondLine");
+    QTest::addColumn<double>("landed1");
+    QTest::addColumn<double>("landed2");
+    QTest::addColumn<double>("weightedCost1");
+    QTest::addColumn<double>("total");
+    // Overheads 18,000 + 24,000 + 8,000 over 50 × 1,200 (2 kg) and 20 × 2,000 (5 kg);
+    // product 1 already holds 50 at 1,000.
+    QTest::newRow("by FOB value, 60:40") << "value" << true << 1800.0 << 3000.0 << 1400.0 << 150000.0;
+    QTest::newRow("by weight, 100 kg:100 kg") << "weight" << true << 1700.0 << 3250.0 << 1350.0 << 150000.0;
+    // A second line without a FOB cost is left out: line 1 takes every overhead.
+    QTest::newRow("second line half filled in") << "value" << false << 2200.0 << 0.0 << 1600.0 << 110000.0;
+}
+
+void TestInventoryDesks::landedCost()
+{
+    QFETCH(QString, basis);
+    QFETCH(bool, secondLine);
+    QFETCH(double, landed1);
+    QFETCH(double, landed2);
+    QFETCH(double, weightedCost1);
+    QFETCH(double, total);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY(fresh.open().isEmpty());
+    VaultDatabase *vault = fresh.get();
+    QVERIFY(saveProduct(vault, QStringLiteral("p-rice"), QStringLiteral("Basmati Rice 25kg"), 2500, 1000, 50));
+    QVERIFY(saveProduct(vault, QStringLiteral("p-oil"), QStringLiteral("Cooking Oil 20L"), 3800, 0, 0));
+
+    LandedCostShipment shipment;
+    const DeskForm form = formOf({QStringLiteral("Dubai Traders"), basis, 18000.0, 24000.0, 8000.0,
+                                  QStringLiteral("p-rice"), 50.0, 1200.0, 2.0, QStringLiteral("p-oil"), 20.0,
+                                  secondLine ? 2000.0 : 0.0, 5.0},
+                                 {{LandedProduct1, QStringLiteral("Basmati Rice 25kg")},
+                                  {LandedProduct2, QStringLiteral("Cooking Oil 20L")}});
+    const DeskReply reply = onReceiveLandedCostClicked(*vault, scopeOf(vault), shipment, form);
+    QVERIFY2(reply.ok, qPrintable(reply.message));
+    QCOMPARE(reply.title, QStringLiteral("Landed-Cost Received — ") + shipment.shipment_number);
+    QCOMPARE(reply.message, QStringLiteral("Total Landed Value: KES %1").arg(QLocale(QLocale::English).toString(total, 'f', 2)));
+
+    const std::vector<LandedCostShipment> stored = vault->loadLandedCostShipments(vault->currentTenantId());
+    QCOMPARE(int(stored.size()), 1);
+    QCOMPARE(stored[0].lines.size(), secondLine ? 2 : 1);
+    QCOMPARE(stored[0].lines[0].landed_unit_cost, landed1);
+    if (secondLine) QCOMPARE(stored[0].lines[1].landed_unit_cost, landed2);
+
+    const InventoryItem rice = productWithId(vault, QStringLiteral("p-rice"));
+    QCOMPARE(rice.stock_qty, 100.0);
+    QCOMPARE(rice.cost_price, weightedCost1);
+    const InventoryItem oil = productWithId(vault, QStringLiteral("p-oil"));
+    QCOMPARE(oil.stock_qty, secondLine ? 20.0 : 0.0);
+    if (secondLine) QCOMPARE(oil.cost_price, landed2);
+    QVERIFY(!stored[0].journal_number.isEmpty());
+}
+
+void TestInventoryDesks::kitSaleTakesEveryComponent()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY(fresh.open().isEmpty());
+    VaultDatabase *vault = fresh.get();
+    QVERIFY(saveProduct(vault, QStringLiteral("p-soap"), QStringLiteral("Bath Soap"), 150, 80, 10));
+    QVERIFY(saveProduct(vault, QStringLiteral("p-towel"), QStringLiteral("Hand Towel"), 900, 500, 3));
+
+    ProductKitBundle kit;
+    const DeskForm form = formOf({QStringLiteral("Spa Hamper"), 1000.0, QStringLiteral("p-soap"), 2.0,
+                                  QStringLiteral("p-towel"), 1.0},
+                                 {{KitProduct1, QStringLiteral("Bath Soap")}, {KitProduct2, QStringLiteral("Hand Towel")}});
+    const DeskReply saved = onSaveKitClicked(*vault, scopeOf(vault), kit, form);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    QCOMPARE(saved.title, QStringLiteral("Kit Bundle Saved — ") + kit.kit_code);
+    const std::vector<ProductKitBundle> kits = vault->loadProductKitBundles(vault->currentTenantId());
+    QCOMPARE(int(kits.size()), 1);
+    QCOMPARE(kitComponentsText(kits[0]), QStringLiteral("Bath Soap × 2  +  Hand Towel × 1"));
+    // 2 × 150 + 900 bought one by one.
+    QCOMPARE(kitSavings(kits[0]), 200.0);
+
+    FinancialDocument receipt;
+    QString error;
+    QVERIFY2(vault->sellKitBundle(vault->currentTenantId(), kits[0].id, QStringLiteral("Cash"),
+                                  QStringLiteral("Walk-in Client"), &receipt, 1, &error),
+             qPrintable(error));
+    QCOMPARE(receipt.grand_total, 1000.0);
+    QCOMPARE(productWithId(vault, QStringLiteral("p-soap")).stock_qty, 8.0);
+    QCOMPARE(productWithId(vault, QStringLiteral("p-towel")).stock_qty, 2.0);
+}
+
+void TestInventoryDesks::kitSaveRefusalIsShown()
+{
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY(fresh.open().isEmpty());
+    VaultDatabase *vault = fresh.get();
+    QVERIFY(saveProduct(vault, QStringLiteral("p-soap"), QStringLiteral("Bath Soap"), 150, 80, 10));
+    // No name: the desk's own words; a price of 0: the store's, never silence.
+    ProductKitBundle unnamed;
+    DeskReply reply = onSaveKitClicked(*vault, scopeOf(vault), unnamed,
+                                       formOf({QString(), 1000.0, QStringLiteral("p-soap"), 1.0, QString(), 1.0}));
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.title, QStringLiteral("Missing Kit Details"));
+    ProductKitBundle free;
+    reply = onSaveKitClicked(*vault, scopeOf(vault), free,
+                             formOf({QStringLiteral("Free Kit"), 0.0, QStringLiteral("p-soap"), 1.0, QString(), 1.0}));
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.title, QStringLiteral("Kit Save Blocked"));
+    QVERIFY2(!reply.message.isEmpty(), "the store's reason is shown");
+    QVERIFY(vault->loadProductKitBundles(vault->currentTenantId()).empty());
+}
+
+void TestInventoryDesks::qcInspection_data()
+{
+    QTest::addColumn<double>("passed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("stockAfter");
+    QTest::addColumn<bool>("debitNote");
+    QTest::addColumn<QString>("result");
+    // A lot of 50 over a stock of 10.
+    QTest::newRow("all pass") << 50.0 << QString() << true << 60.0 << false << "Pass 50.0 / Rej 0.0 (100%)";
+    QTest::newRow("part pass") << 42.0 << "Crushed cartons" << true << 52.0 << true << "Pass 42.0 / Rej 8.0 (84%)";
+    QTest::newRow("none pass") << 0.0 << "Expired batch" << true << 10.0 << true << "Pass 0.0 / Rej 50.0 (0%)";
+    // Rejected units need their reason: nothing is released without it.
+    QTest::newRow("rejects without a reason") << 42.0 << QString() << false << 10.0 << false << "Awaiting QC Count";
+}
+
+void TestInventoryDesks::qcInspection()
+{
+    QFETCH(double, passed);
+    QFETCH(QString, reason);
+    QFETCH(bool, accepted);
+    QFETCH(double, stockAfter);
+    QFETCH(bool, debitNote);
+    QFETCH(QString, result);
+    FreshVault<VaultDatabase> fresh;
+    QVERIFY(fresh.open().isEmpty());
+    VaultDatabase *vault = fresh.get();
+    QVERIFY(saveProduct(vault, QStringLiteral("p-flour"), QStringLiteral("Wheat Flour 2kg"), 200, 120, 10));
+    SupplierQcLot lot;
+    lot.item_id = QStringLiteral("p-flour");
+    lot.item_name = QStringLiteral("Wheat Flour 2kg");
+    lot.received_lot_qty = 50;
+    QString error;
+    QVERIFY2(vault->quarantineSupplierQcLot(vault->currentTenantId(), lot, &error), qPrintable(error));
+    // Quarantine adds nothing to sellable stock.
+    QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, 10.0);
+
+    const SupplierQcLot row = vault->loadSupplierQcLots(vault->currentTenantId()).at(0);
+    const DeskReply reply = onInspectReleaseClicked(*vault, scopeOf(vault), row, formOf({passed, reason}));
+    QCOMPARE(reply.ok, accepted);
+    QCOMPARE(reply.title, accepted ? QStringLiteral("QC Completed — ") + row.qc_number : QStringLiteral("Inspection Blocked"));
+    const SupplierQcLot after = vault->loadSupplierQcLots(vault->currentTenantId()).at(0);
+    QCOMPARE(qcResultText(after), result);
+    QCOMPARE(!after.debit_note_number.isEmpty(), debitNote);
+    QCOMPARE(reply.message.contains(QStringLiteral(" · Issued ")), debitNote);
+    QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, stockAfter);
+    if (accepted) {
+        // A second inspection from a table still showing the button is refused.
+        const DeskReply again = onInspectReleaseClicked(*vault, scopeOf(vault), row, formOf({passed, QStringLiteral("x")}));
+        QVERIFY(!again.ok);
+        QCOMPARE(again.message, QStringLiteral("This QC Quarantine lot has already been inspected."));
+        QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, stockAfter);
+    }
+}
+
+void TestInventoryDesks::tradeIn_data()
+{
+    QTest::addColumn<double>("gross");
+    QTest::addColumn<QString>("topUpCell");
+    QTest::addColumn<bool>("receipt");
+    QTest::newRow("upgrade with a top-up") << 85000.0 << "KES 50,000.00" << true;
+    QTest::newRow("straight buy-back") << 0.0 << "KES 0.00" << false;
+}
+
+void TestInventoryDesks::tradeIn()
+{
+    QFETCH(double, gross);
+    QFETCH(QString, topUpCell);
+    QFETCH(bool, receipt);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("customer_trade_in")));
+    f.type(QStringLiteral("customer"), QStringLiteral("Wanjiru Kamau"));
+    f.type(QStringLiteral("asset"), QStringLiteral("iPhone 13 128GB"));
+    f.type(QStringLiteral("serial"), QStringLiteral("IMEI-356789"));
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("gross")), gross, 2);
+    f.clickPrimary();
+    const QStringList toast = deskToast(f.dialog());
+    QCOMPARE(f.rows(), 1);
+    QVERIFY2(toast.value(0).startsWith(QStringLiteral("Trade-In Completed — TRD-")), qPrintable(toast.join('|')));
+    QCOMPARE(toast.value(1).contains(QStringLiteral("Top-Up Receipt")), receipt);
+    const QStringList top = f.cell(0, 4).split(QLatin1Char('\n'));
+    QCOMPARE(top.value(0), topUpCell);
+    QCOMPARE(top.value(1) == QLatin1String("Direct Buy-Back"), !receipt);
+    QCOMPARE(f.cell(0, 2), QStringLiteral("iPhone 13 128GB (Grade A)\nSN/IMEI: IMEI-356789"));
+    // The traded device is now a stocked product; the customer stays for a second item.
+    const std::vector<CustomerTradeIn> stored = f.vault()->loadCustomerTradeIns(f.vault()->currentTenantId());
+    const InventoryItem made = productWithId(f.vault(), stored.at(0).created_inventory_item_id);
+    QVERIFY(!made.id.isEmpty());
+    QCOMPARE(made.stock_qty, 1.0);
+    QCOMPARE(f.input<QLineEdit>(QStringLiteral("asset"))->text(), QString());
+    QCOMPARE(f.input<QLineEdit>(QStringLiteral("customer"))->text(), QStringLiteral("Wanjiru Kamau"));
+}
+
+void TestInventoryDesks::consignmentSettlement_data()
+{
+    QTest::addColumn<double>("settledElsewhere");
+    QTest::addColumn<double>("units");
+    QTest::addColumn<QString>("tender");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("unsettledCell");
+    QTest::newRow("four sold, paid in cash") << 0.0 << 4.0 << "Cash" << "Pay-On-Scan Settled — "
+                                             << "Acme Consignors · Paid KES 3,000.00" << "46.0 units";
+    // The table still offers the 50 another window has settled.
+    QTest::newRow("more than is left unsettled") << 45.0 << 10.0 << "M-Pesa" << "Settlement Error"
+                                                 << "Sold settlement quantity exceeds unsettled consigned stock."
+                                                 << "5.0 units";
+}
+
+void TestInventoryDesks::consignmentSettlement()
+{
+    QFETCH(double, settledElsewhere);
+    QFETCH(double, units);
+    QFETCH(QString, tender);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, unsettledCell);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("consignment_in_stock")));
+    f.type(QStringLiteral("consignor"), QStringLiteral("Acme Consignors"));
+    f.type(QStringLiteral("product"), QStringLiteral("Handwoven Basket"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    // Into stock with nothing owed.
+    QCOMPARE(productNamed(f.vault(), QStringLiteral("Handwoven Basket")).stock_qty, 50.0);
+    if (settledElsewhere > 0) {
+        const ConsignmentInBatch batch = f.vault()->loadConsignmentInBatches(f.vault()->currentTenantId()).at(0);
+        QString error;
+        QVERIFY2(f.vault()->settleConsignmentInBatch(f.vault()->currentTenantId(), batch.id, QStringLiteral("Cash"),
+                                                     settledElsewhere, nullptr, &error),
+                 qPrintable(error));
+    }
+    f.answers.answer = answerNumberAndChoice(units, 1, tender);
+    QVERIFY(f.clickRowButton(0, 0));
+    const QStringList toast = deskToast(f.dialog());
+    QVERIFY2(toast.value(0).startsWith(title), qPrintable(toast.join('|')));
+    QCOMPARE(toast.value(1), message);
+    f.dialog()->reload();
+    QCOMPARE(f.cell(0, 3), unsettledCell);
+}
+
+void TestInventoryDesks::pledgeClosing_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<double>("stockItems");
+    QTest::newRow("redeemed, fee receipted") << 0 << "Pledge Redeemed — " << "✓ Redeemed" << 0.0;
+    QTest::newRow("forfeited to stock") << 1 << "Forfeited to Stock — " << "✓ In Retail Stock" << 1.0;
+}
+
+void TestInventoryDesks::pledgeClosing()
+{
+    QFETCH(int, action);
+    QFETCH(QString, title);
+    QFETCH(QString, done);
+    QFETCH(double, stockItems);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("collateral_pledges")));
+    f.type(QStringLiteral("pledgor"), QStringLiteral("Otieno Odhiambo"));
+    f.type(QStringLiteral("collateral"), QStringLiteral("MacBook Pro M2"));
+    f.type(QStringLiteral("serial"), QStringLiteral("C02XK1"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QVERIFY2(deskToast(f.dialog()).value(1).startsWith(QStringLiteral("Booked GL 1350 (")),
+             qPrintable(deskToast(f.dialog()).join('|')));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 25,000 + 3,500 = 28,500"));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("MacBook Pro M2 [C02XK1]"));
+
+    f.answers.answer = answerNumberAndChoice(0, 0, QStringLiteral("Cash"));
+    QVERIFY(f.clickRowButton(0, action));
+    const QStringList toast = deskToast(f.dialog());
+    QVERIFY2(toast.value(0).startsWith(title), qPrintable(toast.join('|')));
+    QCOMPARE(f.actionText(0), done);
+    const InventoryItem item = productNamed(f.vault(), QStringLiteral("MacBook Pro M2 [Forfeited Pledge]"));
+    QCOMPARE(item.stock_qty, stockItems);
+    if (action == 1) {
+        // Priced at the appraisal: 1.45 × the advance.
+        QCOMPARE(item.unit_price, 36250.0);
+        QCOMPARE(toast.value(1), QStringLiteral("Added sellable catalog unit + serial record."));
+    } else {
+        QVERIFY2(toast.value(1).startsWith(QStringLiteral("Principal recovered · Fee Receipt ")), qPrintable(toast.value(1)));
+    }
+    // Closed once: no button is left to press again.
+    QVERIFY(!f.clickRowButton(0, 0));
+}
+
+void TestInventoryDesks::bakeryDay_data()
+{
+    QTest::addColumn<bool>("markdown");
+    QTest::addColumn<double>("unsold");
+    QTest::addColumn<double>("stockAfter");
+    QTest::newRow("marked down, eight written off") << true << 8.0 << 50.0;
+    QTest::newRow("closed without a markdown, nothing left") << false << 0.0 << 58.0;
+}
+
+void TestInventoryDesks::bakeryDay()
+{
+    QFETCH(bool, markdown);
+    QFETCH(double, unsold);
+    QFETCH(double, stockAfter);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("bakery_yield_markdown")));
+    f.type(QStringLiteral("product"), QStringLiteral("Artisan Sourdough Loaf"));
+    f.clickPrimary();
+    QCOMPARE(deskToast(f.dialog()).value(1), QStringLiteral("Yield: 96.7%"));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("58 / 60 (96.7%)"));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 220 -> 143 (-35%)"));
+    InventoryItem loaf = productNamed(f.vault(), QStringLiteral("Artisan Sourdough Loaf"));
+    QCOMPARE(loaf.stock_qty, 58.0);
+    QCOMPARE(loaf.unit_price, 220.0);
+    if (markdown) {
+        QVERIFY(f.clickRowButton(0, 0));
+        QCOMPARE(deskToast(f.dialog()).value(1), QStringLiteral("POS Price set to KES 143.00"));
+        QCOMPARE(productNamed(f.vault(), QStringLiteral("Artisan Sourdough Loaf")).unit_price, 143.0);
+    }
+    f.answers.answer = answerNumberAndChoice(unsold, 0, QString());
+    // Close Day is the last button the row offers.
+    QVERIFY(f.clickRowButton(0, 1));
+    QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Day Closed — ")),
+             qPrintable(deskToast(f.dialog()).join('|')));
+    loaf = productNamed(f.vault(), QStringLiteral("Artisan Sourdough Loaf"));
+    QCOMPARE(loaf.stock_qty, stockAfter);
+    QCOMPARE(loaf.unit_price, 220.0);
+    QCOMPARE(f.actionText(0), QStringLiteral("✓ Day Closed"));
+}
+
+void TestInventoryDesks::tankDip_data()
+{
+    QTest::addColumn<double>("sold");
+    QTest::addColumn<double>("dip");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("10 L short, within 15") << 1500.0 << 8490.0 << "8,500.0 L" << "-10.0 L (WITHIN TOLERANCE)" << false;
+    QTest::newRow("exactly the tolerance") << 1500.0 << 8485.0 << "8,500.0 L" << "-15.0 L (WITHIN TOLERANCE)" << false;
+    QTest::newRow("16 L short") << 1500.0 << 8484.0 << "8,500.0 L" << "-16.0 L (ABNORMAL SHRINKAGE)" << true;
+    QTest::newRow("a gain is never abnormal") << 1500.0 << 9000.0 << "8,500.0 L" << "500.0 L (WITHIN TOLERANCE)" << false;
+    QTest::newRow("more sold than held") << 12000.0 << 0.0 << "0.0 L" << "0.0 L (WITHIN TOLERANCE)" << false;
+}
+
+void TestInventoryDesks::tankDip()
+{
+    QFETCH(double, sold);
+    QFETCH(double, dip);
+    QFETCH(QString, expected);
+    QFETCH(QString, status);
+    QFETCH(bool, warning);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("bulk_tank_dips")));
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("dispensed")), sold, 2);
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("dip")), dip, 2);
+    const DeskReply reply = f.dialog()->submit();
+    QVERIFY2(reply.ok, qPrintable(reply.message));
+    QCOMPARE(reply.warning, warning);
+    QCOMPARE(reply.message, QStringLiteral("Variance: ") + status.section(QLatin1Char(' '), 0, 1));
+    QCOMPARE(f.cell(0, 2), expected);
+    QCOMPARE(f.cell(0, 4), status);
+    QCOMPARE(f.dialog()->model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(),
+             QColor(warning ? "#DC2626" : "#059669"));
+}
+
+// Readings logged at the desk, the register exported and read back with an
+// independent PDF reader.
+void TestInventoryDesks::coldChainRegisterPdf()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) QSKIP("pdftotext is not installed");
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("cold_chain_log")));
+    auto *unit = f.input<QComboBox>(QStringLiteral("unit"));
+    const auto log = [&](const QString &name, double min, double max, double reading, const QString &notes) {
+        unit->lineEdit()->clear();
+        QTest::keyClicks(unit->lineEdit(), name);
+        typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("min")), min, 1);
+        typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("max")), max, 1);
+        typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("reading")), reading, 1);
+        f.type(QStringLiteral("notes"), notes);
+        return f.dialog()->submit();
+    };
+    DeskReply r = log(QStringLiteral("Vaccine <Fridge> & Co"), 2, 8, 8.1, QStringLiteral("Door left open"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(r.warning);
+    QCOMPARE(r.message, QStringLiteral("EXCURSION ALERT (8.1°C)"));
+    // Entered upside down: stored, listed and printed in order.
+    r = log(QStringLiteral("Milk Cooler"), 8, 2, 5, QString());
+    QVERIFY(r.ok);
+    QVERIFY(!r.warning);
+    QCOMPARE(r.message, QStringLiteral("COMPLIANT (5.0°C)"));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("2.0°C to 8.0°C"));
+    QCOMPARE(f.cell(1, 4), QStringLiteral("EXCURSION ALERT\nDoor left open"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("haccp.pdf"));
+    setSaveFileChooserForTests([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    QString opened;
+    setHaccpViewerForTests([&opened](const QString &file) { opened = file; });
+    QPushButton *exportButton = f.dialog()->findChild<QPushButton *>(QStringLiteral("DeskHeaderAction"));
+    QVERIFY(exportButton);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    setSaveFileChooserForTests({});
+    setHaccpViewerForTests({});
+    QCOMPARE(opened, path);
+
+    QProcess reader;
+    reader.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Vaccine <Fridge> & Co")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("HACCP Cold-Chain")));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto lineWith = [&](const QString &what) {
+        for (const QString &line : lines)
+            if (line.contains(what)) return line;
+        return QString();
+    };
+    QVERIFY2(lineWith(QStringLiteral("Vaccine <Fridge>")).contains(QStringLiteral("EXCURSION ALERT")), qPrintable(text));
+    QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("2.0°C to 8.0°C")), qPrintable(text));
+    QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("COMPLIANT")), qPrintable(text));
+}
+
+QTEST_MAIN(TestInventoryDesks)
+#include "tst_inventoryoperationdesks.moc"

@@ -1,0 +1,258 @@
+// The inventory page's Tools menu as the storekeeper uses it: every desk the
+// tables give the page has its entry, each opened through the desks' own
+// rights check, and a desk that makes goods leaves the page listing them
+// with their quantity the moment it closes.
+#include "FreshVault.h"
+
+#include "data/VaultDatabase.h"
+#include "desks/engine/DeskDialog.h"
+#include "desks/engine/DeskSpec.h"
+#include "pages/inventory/InventoryModel.h"
+#include "pages/inventory/InventoryPage.h"
+#include "records/access/Permissions.h"
+#include "records/access/RoleTemplates.h"
+#include "records/access/StaffRole.h"
+#include "records/industry/WeighbridgeTonnageTicket.h"
+#include "shell/mainwindow/InventoryToolsDesks.h"
+#include "uikit/Theme.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+struct Seen {
+    bool opened = false;
+    bool writable = false;
+    QString reply; // the save's toast title
+};
+
+QString toastTitle(QWidget *anyWidget)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto cards = anyWidget->window()->findChildren<QFrame *>(QStringLiteral("FloatingToastCard"));
+    if (cards.isEmpty()) return {};
+    const auto labels = cards.last()->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        if (!label->text().isEmpty() && label->pixmap().isNull()) return label->text();
+    return {};
+}
+
+} // namespace
+
+class TestInventoryTools : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FreshVault<VaultDatabase>> m_fresh;
+    std::unique_ptr<InventoryPage> m_page;
+
+    VaultDatabase *vault() const { return m_fresh->get(); }
+
+    QAction *menuEntry(const DeskSpec &spec) const
+    {
+        const QString text = QString(spec.menuText.isEmpty() ? spec.title + QStringLiteral("...") : spec.menuText)
+                                 .replace(QLatin1Char('&'), QStringLiteral("&&"));
+        for (QAction *action : m_page->toolsMenu()->actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    }
+
+    // Watches for the desk while the menu entry runs: notes what it allows,
+    // types the texts it needs, saves, and closes it.
+    Seen trigger(QAction *entry, const QStringList &typed)
+    {
+        Seen seen;
+        auto *timer = new QTimer(m_page.get());
+        timer->setInterval(5);
+        connect(timer, &QTimer::timeout, m_page.get(), [&, timer]() {
+            auto *desk = m_page->findChild<DeskDialog *>();
+            if (!desk || !desk->isVisible()) return;
+            timer->stop();
+            seen.opened = true;
+            seen.writable = desk->isWritable() && desk->primaryButton()->isEnabled();
+            for (const QString &pair : typed) {
+                auto *edit = qobject_cast<QLineEdit *>(desk->input(pair.section(QLatin1Char('='), 0, 0)));
+                QVERIFY(edit);
+                edit->clear();
+                QTest::keyClicks(edit, pair.section(QLatin1Char('='), 1));
+            }
+            seen.reply = desk->submit().title;
+            desk->accept();
+        });
+        timer->start();
+        entry->trigger();
+        QTest::qWait(20);
+        timer->stop();
+        timer->deleteLater();
+        return seen;
+    }
+
+    void becomeRole(const QHash<QString, int> &levels)
+    {
+        PermissionMap map = fullAccessPermissionMap();
+        for (auto it = levels.cbegin(); it != levels.cend(); ++it)
+            setPermissionLevel(map, it.key(), it.value(), true);
+        StaffRole role;
+        role.id = QStringLiteral("r-storekeeper");
+        role.tenant_id = vault()->currentTenantId();
+        role.name = QStringLiteral("Storekeeper");
+        role.slug = QStringLiteral("storekeeper");
+        role.permissions_json = permissionMapToJson(map);
+        QVERIFY(vault()->saveRole(role, false));
+        vault()->setActiveRoleOverride(role.id);
+    }
+
+private slots:
+    void init()
+    {
+        m_fresh = std::make_unique<FreshVault<VaultDatabase>>();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        vault()->setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC));
+        m_page = std::make_unique<InventoryPage>(vault());
+        m_page->addToolsEntries(inventoryToolsDesks(m_page.get(), vault()));
+        m_page->resize(1440, 900);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        m_page->refresh();
+    }
+    void cleanup()
+    {
+        m_page.reset();
+        m_fresh.reset();
+    }
+
+    // Every declared desk of the page, and only those, in table order,
+    // between the stock operations and the file exchange.
+    void menuOffersEveryInventoryDesk()
+    {
+        const QList<QAction *> actions = m_page->toolsMenu()->actions();
+        int previous = -1;
+        int desks = 0;
+        for (const DeskSpec *spec : declaredDesks()) {
+            QAction *entry = menuEntry(*spec);
+            if (spec->pageKey != QLatin1String("inventory")) {
+                QVERIFY2(!entry, qPrintable(spec->name));
+                continue;
+            }
+            ++desks;
+            QVERIFY2(entry, qPrintable(spec->name));
+            QVERIFY2(!entry->icon().isNull(), qPrintable(spec->name));
+            QVERIFY2(int(actions.indexOf(entry)) > previous, qPrintable(spec->name));
+            previous = int(actions.indexOf(entry));
+        }
+        QVERIFY(desks > 0);
+        int importAt = -1;
+        int stockTakeAt = -1;
+        for (int i = 0; i < actions.size(); ++i) {
+            if (actions[i]->text() == QLatin1String("Import CSV...")) importAt = i;
+            if (actions[i]->text().startsWith(QLatin1String("Physical Stock-Take"))) stockTakeAt = i;
+        }
+        QVERIFY(stockTakeAt >= 0 && stockTakeAt < previous - desks + 1);
+        QVERIFY(importAt > previous);
+    }
+
+    // The menu as the storekeeper sees it, in both themes, saved to be looked at.
+    void menuScreens_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void menuScreens()
+    {
+        QFETCH(bool, dark);
+        applyTheme(qApp, dark);
+        QMenu *menu = m_page->toolsMenu();
+        menu->popup(m_page->mapToGlobal(QPoint(40, 40)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage shot = menu->grab().toImage();
+        menu->hide();
+        applyTheme(qApp, false);
+        QCOMPARE(qGray(shot.pixel(shot.width() / 2, 3)) < 128, dark);
+        QDir().mkpath(QStringLiteral("/tmp/shots-61"));
+        QVERIFY(shot.save(QStringLiteral("/tmp/shots-61/tools-menu-%1.png").arg(dark ? "dark" : "light")));
+    }
+
+    void menuChecksRights_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("full access") << "inventory" << int(FullAccess) << true << true;
+        QTest::newRow("view-only on the inventory") << "inventory" << int(ViewOnly) << true << false;
+        QTest::newRow("view-only on the modules") << "modules.use" << int(ViewOnly) << true << false;
+        QTest::newRow("modules locked") << "modules.use" << int(Locked) << false << false;
+    }
+
+    void menuChecksRights()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, level);
+        QFETCH(bool, opens);
+        QFETCH(bool, writes);
+        becomeRole({{key, level}});
+        QAction *entry = menuEntry(*declaredDesk(QStringLiteral("weighbridge_tonnage")));
+        QVERIFY(entry);
+        const Seen seen = trigger(entry, {QStringLiteral("plate=KDG 719T")});
+        QCOMPARE(seen.opened, opens);
+        QCOMPARE(seen.writable, writes);
+        if (!opens) QCOMPARE(toastTitle(m_page.get()), QStringLiteral("Access restricted"));
+        const bool stored = !vault()->loadWeighbridgeTonnageTickets(vault()->currentTenantId()).empty();
+        QCOMPARE(stored, writes);
+        if (writes) QVERIFY(seen.reply.startsWith(QStringLiteral("Weighbridge Dispatched — WBR-TON-0001")));
+    }
+
+    void stockMakingIntake_data()
+    {
+        QTest::addColumn<QString>("desk");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("stock");
+        QTest::newRow("scrap bought by weight") << "scrap_metal_weigh_in" << QStringList{"collector=Otieno Metals"}
+                                                << "Sorted Bright Copper Wire (SCR-BUY-0001)" << "95 kg";
+        QTest::newRow("graded factory produce")
+            << "factory_produce_grading" << QStringList{"grower=Wanjiku Mwangi"}
+            << "Factory Graded Grade A Green Tea Leaf (FAC-GRD-0001)" << "184 kg";
+        QTest::newRow("dressed feedlot harvest")
+            << "livestock_feedlot_fcr" << QStringList{"flock=Broiler House B"}
+            << "Dressed Harvest — Broiler House B (LVS-FCR-0001)" << "733.32 kg";
+    }
+
+    // The page lists the new goods with their quantity as soon as the desk
+    // has put them into stock, without being told to look again.
+    void stockMakingIntake()
+    {
+        QFETCH(QString, desk);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, product);
+        QFETCH(QString, stock);
+        QAction *entry = menuEntry(*declaredDesk(desk));
+        QVERIFY(entry);
+        const int before = m_page->model()->rowCount();
+        const Seen seen = trigger(entry, typed);
+        QVERIFY(seen.opened);
+        QVERIFY2(seen.reply.contains(QStringLiteral("-0001")), qPrintable(seen.reply));
+        InventoryModel *model = m_page->model();
+        QCOMPARE(model->rowCount(), before + 1);
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, InventoryModel::ProductColumn).data().toString().contains(product)) row = r;
+        QVERIFY2(row >= 0, qPrintable(product));
+        QCOMPARE(model->index(row, InventoryModel::StockColumn).data().toString(), stock);
+    }
+};
+
+QTEST_MAIN(TestInventoryTools)
+#include "tst_inventorytools.moc"
