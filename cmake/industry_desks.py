@@ -78,6 +78,16 @@ A figure written with (currency) is passed the desk's currency.
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
 shell's desk entries. Files are written only when their text changes.
+
+A block may also hold `derive FIELD = EXPR`: a number of the new record
+worked out (as a figure is) from what the form fed, before the intake's call
+(a deposit that is half the contract, a dwell that starts at the free days).
+A row action's success message may repeat an answer: {answer.NAME}. A
+required number answer starts blank (its minimum shows empty) and must be typed.
+A call may pass `today` (the clock's today, for an operation taking a date)
+and `none` (an out-copy the desk does not want).
+A documents desk (`page documents`) needs no `refreshes` for the archive: an
+action that issued a document shows it there at once.
 """
 
 import os
@@ -545,6 +555,11 @@ def parse_statement(desk, head, args, where):
         desk["actionheader"] = text(one("a text"), where, "the header")
     elif head == "done":
         desk["done"] = text(one("a text"), where, "the text")
+    elif head == "derive":
+        if len(args) < 3 or args[1] != ("word", "=") or not IDENT.fullmatch(args[0][1]):
+            raise TableError(f"{where}: 'derive' needs a field, '=' and an expression")
+        desk.setdefault("derives", []).append(
+            (args[0][1], expression(joined(args[2:]), record_names(desk.get("figures", [])), where)))
     elif head == "figure":
         kind = "text" if len(args) > 1 and args[1] == ("word", "text") else "double"
         if kind == "text":
@@ -692,6 +707,10 @@ def call_code(d, a, inputs, form):
             args.append(f"&{value}")
         elif value == "error":
             args.append("&error")
+        elif value == "today":
+            args.append("s.today")
+        elif value == "none":
+            args.append("nullptr")
         elif value in ("true", "false") or NUMBER.fullmatch(value):
             args.append(value)
         elif value.startswith("field:"):
@@ -711,13 +730,27 @@ def call_code(d, a, inputs, form):
     lines.append(f"reply.ok = v.{op}({', '.join(args)});")
     where = a["call"][2]
     ok = a["ok"]
+
+    def answered(inner):
+        # A success toast may repeat what the operator typed: {answer.NAME}.
+        m = re.fullmatch(r"answer\.([A-Za-z_][A-Za-z0-9_]*)", inner.strip())
+        if not m:
+            return atom(inner, where)
+        names = [x["name"] for x in inputs]
+        if m.group(1) not in names:
+            raise TableError(f"{where}: no answer '{m.group(1)}'")
+        index = names.index(m.group(1))
+        return form_read(inputs[index], index, form)
+
     lines.append("if (reply.ok) {")
     lines.append(f"    reply.title = {template(ok[0], where)};")
+    if uses["document"]:
+        lines.append("    reply.documentId = document.id;")
     if len(ok) == 3 and uses["document"]:
         lines.append(f"    reply.message = document.doc_number.isEmpty() ? {template(ok[2], where)} : "
                      f"{template(ok[1], where)};")
     else:
-        lines.append(f"    reply.message = {template(ok[1], where)};")
+        lines.append(f"    reply.message = {template(ok[1], where, answered)};")
     lines.append("} else {")
     lines.append(f"    reply.title = {cxx_string(a['refused'])};")
     lines.append("    reply.message = error.isEmpty() ? QStringLiteral(\"Nothing was saved.\") : error;")
@@ -805,6 +838,8 @@ def binding_code(d):
             field, value = i["when"]
             assign = f"if (r.{field} == {cxx_string(value)}) {assign}"
         out.append("        " + assign)
+    for field, expr in d.get("derives", []):
+        out.append(f"        r.{field} = static_cast<decltype(r.{field})>(double{expr});")
     out += ["        " + line for line in call_code(d, d["intake"], d["inputs"], "f")]
     out.append("    }")
     out.append("};")
@@ -896,6 +931,7 @@ def unit_source(desks, index):
     headers = sorted({d["header"] for d in desks})
     out = [HEADER.format(", ".join(sorted({os.path.basename(d["path"]) for d in desks}))).rstrip()]
     out += ['#include "data/VaultDatabase.h"', '#include "data/desks/ServiceDeskFigures.h"',
+            '#include "data/desks/DocumentsDeskFigures.h"',
             '#include "desks/engine/DeskBinding.h"', '#include "records/Documents.h"']
     out += [f'#include "{h}"' for h in headers]
     hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})

@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
+#include "desks/engine/DeskDocumentsFrame.h"
 #include "desks/engine/DeskTableModel.h"
 #include "records/Parties.h"
 #include "records/StaffRecords.h"
@@ -51,6 +52,7 @@ Frame frameOf(DeskLayout layout)
         return {{24, 20, 24, 20}, {14, 12, 14, 12}, 8};
     case DeskLayout::BareRow:
     case DeskLayout::GateRow:
+    case DeskLayout::DocumentsRow:
         return {{20, 18, 20, 18}, {0, 0, 0, 0}, 12};
     default:
         return {{24, 22, 24, 20}, {16, 12, 16, 12}, 8};
@@ -64,6 +66,8 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
     case DeskInputKind::Text: {
         auto *edit = new QLineEdit(input.initial, parent);
         edit->setPlaceholderText(deskWithCurrency(input.placeholder, currency));
+        // A sample reference too long for its field shows from its start.
+        edit->setCursorPosition(0);
         widget = edit;
         break;
     }
@@ -224,6 +228,7 @@ void DeskDialog::buildHeader(QVBoxLayout *root)
     }
     case DeskLayout::BareRow:
     case DeskLayout::GateRow:
+    case DeskLayout::DocumentsRow:
         break;
     default: {
         auto *title = new QLabel(m_spec.heading, this);
@@ -243,6 +248,7 @@ QWidget *DeskDialog::buildForm()
                                                                 : QStringLiteral("Card"));
     if (m_spec.layout == DeskLayout::BareRow || m_spec.layout == DeskLayout::GateRow)
         box->setObjectName(QStringLiteral("TransparentWrap"));
+    if (m_spec.layout == DeskLayout::DocumentsRow) box->setObjectName(QStringLiteral("TransparentWrap"));
 
     m_primary = new QPushButton(m_spec.buttonCaption, box);
     m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
@@ -475,6 +481,7 @@ DeskReply DeskDialog::submit()
         }
         reload();
         runRefreshes();
+        deskShowIssuedDocument(m_owner, m_spec, reply);
     }
     announce(reply);
     return reply;
@@ -515,6 +522,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         for (const DeskInput &input : question.inputs) {
             if (!input.label.isEmpty()) layout->addWidget(new QLabel(input.label, &ask));
             widgets.push_back(makeInput(input, m_scope.currency, &ask));
+            deskMarkRequiredNumber(input, qobject_cast<QAbstractSpinBox *>(widgets.back()));
             layout->addWidget(widgets.back());
         }
         auto *buttons = new QHBoxLayout;
@@ -537,7 +545,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         answers = readForm(question.inputs, widgets);
         for (size_t i = 0; i < question.inputs.size(); ++i) {
             const DeskInput &input = question.inputs[i];
-            if (input.required && answers.text(int(i)).isEmpty()) {
+            if (input.required && (answers.text(int(i)).isEmpty() || deskRequiredNumberBlank(input, widgets[i]))) {
                 // Evidence is typed by the person who has it, never assumed.
                 QString what = !input.label.isEmpty() ? input.label : input.placeholder;
                 what.remove(QLatin1Char('*')).remove(QLatin1Char(':'));
@@ -561,6 +569,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         // The table shows the record as the operation stored it.
         reload();
         runRefreshes();
+        deskShowIssuedDocument(m_owner, m_spec, reply);
     }
     announce(reply);
     return reply;

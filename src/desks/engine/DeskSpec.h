@@ -128,6 +128,9 @@ struct DeskReply {
     QString message;
     // A hand-off done: the desk closes and the toast shows on its page.
     bool closesDesk = false;
+    // The document the action issued (its id); empty when none was. A desk of
+    // the documents page shows it in the archive at once.
+    QString documentId;
 };
 
 // A row action's question: a small form of its own.
