@@ -13,6 +13,9 @@ void deskShowIssuedDocument(QWidget *owner, const DeskSpec &spec, const DeskRepl
     // A desk opened without the page (the hub before the page exists) has
     // nothing to bring up to date.
     if (owner->metaObject()->indexOfMethod("refresh()") < 0) return;
+    // A hidden page (the desk embedded in the window's module view) catches
+    // up on its own when it is shown again; reading for it now is wasted.
+    if (!owner->isVisible()) return;
     // Listed under refreshes as well: it ran already, and a second run with
     // nothing new would only read the archive's stamp.
     if (spec.refreshes.contains(QStringLiteral("refresh"))) return;

@@ -12,8 +12,8 @@ class QWidget;
 namespace solvanta {
 
 // Brings the owning documents page's archive in line after an action that
-// issued a document. The page reads only what moved since its last refresh,
-// so this costs one document, not the archive.
+// issued a document, when the page is showing. The page reads only what moved
+// since its last refresh, so this costs one document, not the archive.
 void deskShowIssuedDocument(QWidget *owner, const DeskSpec &spec, const DeskReply &reply);
 
 // A required number shows blank at its minimum; read there it counts as not typed.
