@@ -126,6 +126,15 @@ row action, input:NAME: the desk's own input as it stands at the click.
 An input's `also FIELD` feeds the value it feeds to FIELD too.
 `stretchcolumns C...` names a grid layout's columns that take the spare
 width (1 and 3 when not given).
+A block may also hold `derive FIELD = EXPR`: a number of the new record
+worked out (as a figure is) from what the form fed, before the intake's call
+(a deposit that is half the contract, a dwell that starts at the free days).
+A row action's success message may repeat an answer: {answer.NAME}. A
+required number answer starts blank (its minimum shows empty) and must be typed.
+A call may pass `today` (the clock's today, for an operation taking a date)
+and `none` (an out-copy the desk does not want).
+A documents desk (`page documents`) needs no `refreshes` for the archive: an
+action that issued a document shows it there at once.
 """
 
 import os
@@ -636,6 +645,11 @@ def parse_statement(desk, head, args, where):
         desk["actionheader"] = text(one("a text"), where, "the header")
     elif head == "done":
         desk["done"] = text(one("a text"), where, "the text")
+    elif head == "derive":
+        if len(args) < 3 or args[1] != ("word", "=") or not IDENT.fullmatch(args[0][1]):
+            raise TableError(f"{where}: 'derive' needs a field, '=' and an expression")
+        desk.setdefault("derives", []).append(
+            (args[0][1], expression(joined(args[2:]), record_names(desk.get("figures", [])), where)))
     elif head == "figure":
         kind = "text" if len(args) > 1 and args[1] == ("word", "text") else "double"
         if kind == "text":
@@ -836,6 +850,10 @@ def call_code(d, a, inputs, form):
             args.append(form_read(d["inputs"][index], len(inputs) + index, form))
         elif value == "error":
             args.append("&error")
+        elif value == "today":
+            args.append("s.today")
+        elif value == "none":
+            args.append("nullptr")
         elif value in ("true", "false") or NUMBER.fullmatch(value):
             args.append(value)
         elif value.startswith("field:"):
@@ -875,8 +893,22 @@ def call_code(d, a, inputs, form):
     lines.append(f"reply.ok = v.{op}({', '.join(args)});")
     where = a["call"][2]
     ok = a["ok"]
+
+    def answered(inner):
+        # A success toast may repeat what the operator typed: {answer.NAME}.
+        m = re.fullmatch(r"answer\.([A-Za-z_][A-Za-z0-9_]*)", inner.strip())
+        if not m:
+            return atom(inner, where)
+        names = [x["name"] for x in inputs]
+        if m.group(1) not in names:
+            raise TableError(f"{where}: no answer '{m.group(1)}'")
+        index = names.index(m.group(1))
+        return form_read(inputs[index], index, form)
+
     lines.append("if (reply.ok) {")
     lines.append(f"    reply.title = {template(ok[0], where)};")
+    if uses["document"]:
+        lines.append("    reply.documentId = document.id;")
     if len(ok) == 3 and uses.get("document2"):
         # Two documents: the third message is for when the second was not issued.
         lines.append(f"    reply.message = document2.doc_number.isEmpty() ? {template(ok[2], where)} : "
@@ -885,7 +917,7 @@ def call_code(d, a, inputs, form):
         lines.append(f"    reply.message = document.doc_number.isEmpty() ? {template(ok[2], where)} : "
                      f"{template(ok[1], where)};")
     else:
-        lines.append(f"    reply.message = {template(ok[1], where)};")
+        lines.append(f"    reply.message = {template(ok[1], where, answered)};")
     if a.get("warn"):
         lines.append(f"    reply.warning = {a['warn']};")
     lines.append("} else {")
@@ -984,6 +1016,8 @@ def binding_code(d):
             out.append(f"        r.{field} = r.{i['feeds']};")  # one typed value, two fields
         if i.get("scaled"):
             out.append(f"        r.{i['scaled'][0]} = {form_read(i, index, 'f')} * {i['scaled'][1]};")
+    for field, expr in d.get("derives", []):
+        out.append(f"        r.{field} = static_cast<decltype(r.{field})>(double{expr});")
     out += ["        " + line for line in call_code(d, d["intake"], d["inputs"], "f")]
     out.append("    }")
     out.append("};")
@@ -1100,6 +1134,7 @@ def unit_source(desks, index):
     headers = sorted({d["header"] for d in desks})
     out = [HEADER.format(", ".join(sorted({os.path.basename(d["path"]) for d in desks}))).rstrip()]
     out += ['#include "data/VaultDatabase.h"', '#include "data/desks/ServiceDeskFigures.h"',
+            '#include "data/desks/DocumentsDeskFigures.h"',
             '#include "desks/engine/DeskBinding.h"', '#include "records/Documents.h"']
     out += [f'#include "{h}"' for h in headers]
     out += ['#include "data/desks/InventoryDeskFigures.h"', '#include "records/Accounting.h"']

@@ -6,6 +6,7 @@
 #include "desks/engine/DeskHeaderActions.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskFollows.h"
+#include "desks/engine/DeskDocumentsFrame.h"
 #include "desks/engine/DeskTableModel.h"
 #include "records/Parties.h"
 #include "records/StaffRecords.h"
@@ -62,6 +63,7 @@ Frame frameOf(DeskLayout layout)
         return {{24, 20, 24, 20}, {14, 12, 14, 12}, 8};
     case DeskLayout::BareRow:
     case DeskLayout::GateRow:
+    case DeskLayout::DocumentsRow:
         return {{20, 18, 20, 18}, {0, 0, 0, 0}, 12};
     default:
         return {{24, 22, 24, 20}, {16, 12, 16, 12}, 8};
@@ -81,6 +83,8 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
             validator->setLocale(QLocale::c());
             edit->setValidator(validator);
         }
+        // A sample reference too long for its field shows from its start.
+        edit->setCursorPosition(0);
         widget = edit;
         break;
     }
@@ -285,6 +289,7 @@ void DeskDialog::buildHeader(QVBoxLayout *root)
     }
     case DeskLayout::BareRow:
     case DeskLayout::GateRow:
+    case DeskLayout::DocumentsRow:
         break;
     default: {
         auto *title = new QLabel(m_spec.heading, this);
@@ -305,6 +310,7 @@ QWidget *DeskDialog::buildForm()
     if (m_spec.layout == DeskLayout::BareRow || m_spec.layout == DeskLayout::GateRow)
         box->setObjectName(QStringLiteral("TransparentWrap"));
     if (m_spec.layout == DeskLayout::InventoryRow) box->setObjectName(QStringLiteral("TransparentWrap"));
+    if (m_spec.layout == DeskLayout::DocumentsRow) box->setObjectName(QStringLiteral("TransparentWrap"));
 
     m_primary = new QPushButton(m_spec.buttonCaption, box);
     m_primary->setObjectName(QStringLiteral("PrimaryBtn"));
@@ -553,6 +559,7 @@ DeskReply DeskDialog::submit()
         }
         reload();
         runRefreshes();
+        deskShowIssuedDocument(m_owner, m_spec, reply);
     }
     announce(reply);
     return reply;
@@ -595,6 +602,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
             widgets.push_back(makeInput(input, m_scope.currency, &ask));
             if (auto *picker = qobject_cast<DeskProductPicker *>(widgets.back()))
                 picker->setCatalogue(m_vault->catalogueSnapshot(m_scope.tenantId));
+            deskMarkRequiredNumber(input, qobject_cast<QAbstractSpinBox *>(widgets.back()));
             layout->addWidget(widgets.back());
         }
         auto *buttons = new QHBoxLayout;
@@ -630,7 +638,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         }
         for (size_t i = 0; i < question.inputs.size(); ++i) {
             const DeskInput &input = question.inputs[i];
-            if (input.required && answers.text(int(i)).isEmpty()) {
+            if (input.required && (answers.text(int(i)).isEmpty() || deskRequiredNumberBlank(input, widgets[i]))) {
                 // Evidence is typed by the person who has it, never assumed.
                 QString what = !input.label.isEmpty() ? input.label : input.placeholder;
                 what.remove(QLatin1Char('*')).remove(QLatin1Char(':'));
@@ -665,6 +673,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         runRefreshes();
     } else if (m_spec.reloadAfterRefusal && !reply.cancelled) {
         reload();
+        deskShowIssuedDocument(m_owner, m_spec, reply);
     }
     announce(reply);
     return reply;

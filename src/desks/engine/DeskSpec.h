@@ -136,6 +136,9 @@ struct DeskReply {
     bool closesDesk = false;
     // Done, but the result is outside its normal band: the toast warns.
     bool warning = false;
+    // The document the action issued (its id); empty when none was. A desk of
+    // the documents page shows it in the archive at once.
+    QString documentId;
 };
 
 // A row action's question: a small form of its own.

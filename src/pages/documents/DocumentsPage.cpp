@@ -445,6 +445,14 @@ void DocumentsPage::applyFilter(const QString &kind, const QString &status)
     refresh();
 }
 
+void DocumentsPage::showSettledFromKpi(const QString &pageKey)
+{
+    // Every breakdown of this page lands on the same view: all types, paid
+    // and finalised, no search left over from before.
+    Q_UNUSED(pageKey);
+    applyFilter(QString(), QStringLiteral("paid"));
+}
+
 void DocumentsPage::openRow(int row)
 {
     const DocumentArchiveEntry *entry = m_model->entryAt(row);

@@ -93,6 +93,9 @@ public slots:
     // Brings cards, filters and table in line with the vault and the
     // operator's rights; reads only what moved since the last run.
     void refresh();
+    // A key figure's breakdown asked to go to the documents behind it: the
+    // settled ones, whatever page it named.
+    void showSettledFromKpi(const QString &pageKey);
 
 protected:
     void showEvent(QShowEvent *event) override;
