@@ -75,6 +75,18 @@ number) around those. A test compares fields,
 figures and literals with < <= > >= == != and joins them with && || !.
 A figure written with (currency) is passed the desk's currency.
 
+A block may also hold:
+    headeraction NAME "CAPTION" OBJECTNAME glyph HEX SIZE "#COLOUR"
+                          a button over the form that works on the whole
+                          register (a run of every due record); its code is a
+                          hook: DeskReply NAME(VaultDatabase &, const DeskScope &)
+                          named by `hook NAME FUNC "HEADER"`
+    from customers        (a combo option) the business's customers, as `from vendors`
+    pick N                (an input option after `from`) the list's entry N is
+                          current at first; past its end the initial text stands
+    reads ACTION          the row or header action only reads (print, PDF,
+                          export): it stays open to a view-only operator
+
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
 shell's desk entries. Files are written only when their text changes.
@@ -343,7 +355,7 @@ def parse_input(tokens, where):
         elif option == "from":
             (v,), rest = take(rest, 1, where, "'from' needs staff or vendors")
             i["from"] = word(v, where, "the list")
-            if i["from"] not in ("staff", "vendors") or kind != "combo":
+            if i["from"] not in ("staff", "vendors", "customers") or kind != "combo":
                 raise TableError(f"{where}: 'from' takes staff or vendors, on a combo")
         elif option == "names":
             (v,), rest = take(rest, 1, where, "'names' needs a field")
@@ -359,6 +371,11 @@ def parse_input(tokens, where):
             i["step"] = braced(v, where)
         elif option == "upper":
             i["upper"] = True
+        elif option == "pick":
+            (v,), rest = take(rest, 1, where, "'pick' needs a whole number")
+            i["pick"] = integer(v, where, "pick")
+            if not i["from"]:
+                raise TableError(f"{where}: 'pick' after 'from'")
         elif option == "first":
             (v,), rest = take(rest, 1, where, "'first' needs a payment mode")
             mode = text(v, where, "the payment mode")
@@ -418,6 +435,9 @@ def action_named(desk, name, where):
     if name == "intake":
         return desk["intake"]
     for a in desk["actions"]:
+        if a["name"] == name:
+            return a
+    for a in desk.get("headeractions", []):
         if a["name"] == name:
             return a
     raise TableError(f"{where}: no action '{name}' declared above")
@@ -583,6 +603,23 @@ def parse_statement(desk, head, args, where):
         if not IDENT.fullmatch(name):
             raise TableError(f"{where}: '{name}' cannot name a hook")
         a["hook"] = (name, text(args[2], where, "the hook's header"), where)
+    elif head == "headeraction":
+        if len(args) != 7 or word(args[3], where, "'glyph'") != "glyph":
+            raise TableError(f"{where}: 'headeraction' needs a name, a caption, an object name, "
+                             f"'glyph', a code point, a size and a colour")
+        a = new_action(word(args[0], where, "the action's name"))
+        if a["name"] == "intake" or any(x["name"] == a["name"] for x in desk["actions"] +
+                                        desk.get("headeractions", [])):
+            raise TableError(f"{where}: action '{a['name']}' is declared twice")
+        a["caption"] = text(args[1], where, "the caption")
+        a["object"] = word(args[2], where, "the object name")
+        a["glyph"] = int(word(args[4], where, "the glyph"), 16)
+        a["size"] = integer(args[5], where, "the glyph size")
+        a["colour"] = text(args[6], where, "the glyph's colour")
+        a["where"] = where
+        desk.setdefault("headeractions", []).append(a)
+    elif head == "reads":
+        action_named(desk, word(one("an action"), where, "the action"), where)["reads"] = True
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -626,6 +663,11 @@ def check(d):
                 raise TableError(f"{cwhere}: no answer '{value[7:]}' of {label}")
         if a["answers"] and not a["ask"]:
             raise TableError(f"{where}: {label} has answers but no 'ask'")
+    for a in d.get("headeractions", []):
+        if not a["hook"]:
+            raise TableError(f"{a['where']}: header action '{a['name']}' needs a 'hook'")
+    if d["intake"].get("reads"):
+        raise TableError(f"{where}: the intake always writes")
 
 
 def input_code(i, var):
@@ -657,6 +699,8 @@ def input_code(i, var):
         lines.append(f"{var}.step = {i['step']};")
     if i["from"]:
         lines.append(f"{var}.itemsFrom = {cxx_string(i['from'])};")
+    if i.get("pick"):
+        lines.append(f"{var}.pick = {i['pick']};")
     return lines
 
 
@@ -881,6 +925,23 @@ def spec_code(d):
         put("}")
     if d["intake"]["hook"]:
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
+    for n, a in enumerate(d["actions"]):
+        if a.get("reads"):
+            put(f"d.actions[{n}].reads = true;")
+    for a in d.get("headeractions", []):
+        put("{")
+        put("    DeskHeaderAction header;")
+        put(f"    header.name = {cxx_string(a['name'])};")
+        put(f"    header.caption = {cxx_string(a['caption'])};")
+        put(f"    header.objectName = {cxx_string(a['object'])};")
+        put(f"    header.glyph = 0x{a['glyph']:X};")
+        put(f"    header.glyphSize = {a['size']};")
+        put(f"    header.glyphColour = {cxx_string(a['colour'])};")
+        if a.get("reads"):
+            put("    header.reads = true;")
+        put(f"    header.run = [](VaultDatabase &v, const DeskScope &s) {{ return {a['hook'][0]}(v, s); }};")
+        put("    d.headerActions.push_back(header);")
+        put("}")
     put("d.binding = &binding;")
     put("return d;")
     lines.append("    }();")
@@ -899,6 +960,7 @@ def unit_source(desks, index):
             '#include "desks/engine/DeskBinding.h"', '#include "records/Documents.h"']
     out += [f'#include "{h}"' for h in headers]
     hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})
+    hooks = sorted(set(hooks) | {a["hook"][1] for d in desks for a in d.get("headeractions", []) if a["hook"]})
     out += [f'#include "{h}"' for h in hooks]
     out += ["", "#include <cmath>"]
     out += ["", "namespace solvanta {", "", "namespace {", ""]

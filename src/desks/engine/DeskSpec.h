@@ -80,6 +80,10 @@ struct DeskInput {
     // after the items given, each with its staff id) or "vendors" (the
     // suppliers, each with its id).
     QString itemsFrom;
+    // A list of the business's own: which entry is current at first (the
+    // second bid row starts at the second supplier); past the list's end the
+    // initial text stands typed in.
+    int pick = 0;
 };
 
 struct DeskColumn {
@@ -92,6 +96,8 @@ struct DeskColumn {
 struct DeskRowAction {
     QString caption;
     QString objectName = QStringLiteral("AccentBtn");
+    // Prints or exports only: open to a view-only operator too.
+    bool reads = false;
 };
 
 // What an action works with: the business, the currency every new record and
@@ -177,6 +183,19 @@ struct DeskLiveLabel {
     std::function<QString(const DeskForm &, const DeskScope &)> text;
 };
 
+// A button over the form that works on the whole register ("Run Due Now"):
+// its code is the desk's own hook, given the vault and the desk's scope.
+struct DeskHeaderAction {
+    QString name;
+    QString caption;
+    QString objectName = QStringLiteral("AccentBtn");
+    int glyph = 0;
+    int glyphSize = 13;
+    QString glyphColour = QStringLiteral("#FFFFFF");
+    bool reads = false; // prints or exports only
+    std::function<DeskReply(VaultDatabase &, const DeskScope &)> run;
+};
+
 struct DeskSpec {
     QString name;        // the block's name, unique over every table
     QString hubKey;      // the industry hub's module key
@@ -212,6 +231,8 @@ struct DeskSpec {
     std::vector<DeskLiveLabel> liveLabels;
     // The hook the form's button runs instead of an operation; empty: none.
     QString intakeHook;
+    // Buttons over the form that work on the whole register.
+    std::vector<DeskHeaderAction> headerActions;
 };
 
 // Every desk the table files declare, in table order.
