@@ -79,9 +79,6 @@ Further statements and arguments: `call` may pass `expense` (an ExpenseBill
 the operation fills) or `journal` (a JournalEntry), read in toasts as
 expense.FIELD and journal.FIELD; `warn ACTION TEST` shows a successful
 action's toast as a warning when TEST holds (a reading outside its band);
-`headeraction "CAPTION" GLYPH "#COLOUR" NAME "HEADER"` puts a button beside the
-heading that runs the hook DeskReply NAME(VaultDatabase &, const DeskScope &)
-(an export; it writes nothing, so view-only operators may use it).
 Inputs may also be: KIND check (a check box whose text is the placeholder; it
 feeds a flag, or with `ticked V` the number V when ticked and 0 when not).
 Templates may also use grouped0(…) to grouped3(…) (English digits grouped with
@@ -102,6 +99,17 @@ action's `input:NAME` reads the desk's form as it stands at the click.
 fields a toast names as {expense.FIELD}.
 A text input may be a `reading` (with range and decimals): it starts empty and
 takes one figure in the range, fed as a number.
+A block may also hold:
+    headeraction NAME "CAPTION" OBJECTNAME glyph HEX SIZE "#COLOUR"
+                          a button over the form that works on the whole
+                          register (a run of every due record); its code is a
+                          hook: DeskReply NAME(VaultDatabase &, const DeskScope &)
+                          named by `hook NAME FUNC "HEADER"`
+    from customers        (a combo option) the business's customers, as `from vendors`
+    pick N                (an input option after `from`) the list's entry N is
+                          current at first; past its end the initial text stands
+    reads ACTION          the row or header action only reads (print, PDF,
+                          export): it stays open to a view-only operator
 
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
@@ -200,18 +208,12 @@ def atom(text, where):
     m = re.fullmatch(r"document2\.([a-z_][a-z0-9_]*)", text)
     if m:
         return f"document2.{m.group(1)}"  # the second document an operation issued
-    m = re.fullmatch(r"expense\.([a-z_][a-z0-9_]*)", text)
-    if m:
-        return f"expense.{m.group(1)}"  # the bill a payout posted
     m = re.fullmatch(r"(document|updated)\.([a-z_][a-z0-9_]*)", text)
     if m:
         return f"{m.group(1)}.{m.group(2)}"
     m = re.fullmatch(r"(expense|journal)\.([a-z_][a-z0-9_]*)", text)
     if m:
         return f"{m.group(1)}.{m.group(2)}"
-    m = re.fullmatch(r"document2\.([a-z_][a-z0-9_]*)", text)
-    if m:
-        return f"document2.{m.group(1)}"  # the second document an operation issues
     if re.fullmatch(r"[a-z_][a-z0-9_]*", text):
         return f"r.{text}"
     raise TableError(f"{where}: '{text}' is neither a field nor a figure")
@@ -421,7 +423,7 @@ def parse_input(tokens, where):
         elif option == "from":
             (v,), rest = take(rest, 1, where, "'from' needs staff or vendors")
             i["from"] = word(v, where, "the list")
-            if i["from"] not in ("staff", "vendors") or kind != "combo":
+            if i["from"] not in ("staff", "vendors", "customers") or kind != "combo":
                 raise TableError(f"{where}: 'from' takes staff or vendors, on a combo")
         elif option == "also":
             (v,), rest = take(rest, 1, where, "'also' needs a field")
@@ -440,6 +442,11 @@ def parse_input(tokens, where):
             i["step"] = braced(v, where)
         elif option == "upper":
             i["upper"] = True
+        elif option == "pick":
+            (v,), rest = take(rest, 1, where, "'pick' needs a whole number")
+            i["pick"] = integer(v, where, "pick")
+            if not i["from"]:
+                raise TableError(f"{where}: 'pick' after 'from'")
         elif option == "first":
             (v,), rest = take(rest, 1, where, "'first' needs a payment mode")
             mode = text(v, where, "the payment mode")
@@ -513,6 +520,9 @@ def action_named(desk, name, where):
     if name == "intake":
         return desk["intake"]
     for a in desk["actions"]:
+        if a["name"] == name:
+            return a
+    for a in desk.get("headeractions", []):
         if a["name"] == name:
             return a
     raise TableError(f"{where}: no action '{name}' declared above")
@@ -699,16 +709,6 @@ def parse_statement(desk, head, args, where):
         if len(args) < 2:
             raise TableError(f"{where}: 'warn' needs an action and a test")
         action_named(desk, word(args[0], where, "the action"), where)["warn"] = test(args[1:], where)
-    elif head == "headeraction":
-        if len(args) != 5:
-            raise TableError(f"{where}: 'headeraction' needs a caption, a glyph, a colour, a hook and its header")
-        name = word(args[3], where, "the hook's name")
-        if not IDENT.fullmatch(name):
-            raise TableError(f"{where}: '{name}' cannot name a hook")
-        desk.setdefault("headeractions", []).append(
-            {"caption": text(args[0], where, "the caption"), "glyph": int(word(args[1], where, "glyph"), 16),
-             "colour": text(args[2], where, "a colour"), "hook": name,
-             "header": text(args[4], where, "the hook's header")})
     elif head == "stretchcolumns":
         if not args:
             raise TableError(f"{where}: 'stretchcolumns' needs the grid's columns")
@@ -723,6 +723,23 @@ def parse_statement(desk, head, args, where):
             {"source": word(args[0], where, "the input followed"), "function": name,
              "header": text(args[2], where, "the function's header"),
              "targets": [word(a, where, "an input set") for a in args[3:]], "where": where})
+    elif head == "headeraction":
+        if len(args) != 7 or word(args[3], where, "'glyph'") != "glyph":
+            raise TableError(f"{where}: 'headeraction' needs a name, a caption, an object name, "
+                             f"'glyph', a code point, a size and a colour")
+        a = new_action(word(args[0], where, "the action's name"))
+        if a["name"] == "intake" or any(x["name"] == a["name"] for x in desk["actions"] +
+                                        desk.get("headeractions", [])):
+            raise TableError(f"{where}: action '{a['name']}' is declared twice")
+        a["caption"] = text(args[1], where, "the caption")
+        a["object"] = word(args[2], where, "the object name")
+        a["glyph"] = int(word(args[4], where, "the glyph"), 16)
+        a["size"] = integer(args[5], where, "the glyph size")
+        a["colour"] = text(args[6], where, "the glyph's colour")
+        a["where"] = where
+        desk.setdefault("headeractions", []).append(a)
+    elif head == "reads":
+        action_named(desk, word(one("an action"), where, "the action"), where)["reads"] = True
     else:
         raise TableError(f"{where}: unknown statement '{head}'")
 
@@ -766,6 +783,11 @@ def check(d):
                 raise TableError(f"{cwhere}: no answer '{value[7:]}' of {label}")
         if a["answers"] and not a["ask"]:
             raise TableError(f"{where}: {label} has answers but no 'ask'")
+    for a in d.get("headeractions", []):
+        if not a["hook"]:
+            raise TableError(f"{a['where']}: header action '{a['name']}' needs a 'hook'")
+    if d["intake"].get("reads"):
+        raise TableError(f"{where}: the intake always writes")
 
 
 def input_code(i, var):
@@ -799,6 +821,8 @@ def input_code(i, var):
         lines.append(f"{var}.itemsFrom = {cxx_string(i['from'])};")
     if i.get("reading"):
         lines.append(f"{var}.reading = true;")
+    if i.get("pick"):
+        lines.append(f"{var}.pick = {i['pick']};")
     return lines
 
 
@@ -858,18 +882,6 @@ def call_code(d, a, inputs, form):
             args.append(value)
         elif value.startswith("field:"):
             args.append(f"r.{value[6:]}")
-        elif value == "none":
-            args.append("nullptr")  # an out-copy the desk does not read
-        elif value == "expense":
-            uses["expense"] = True
-            args.append("&expense")
-        elif value == "document2":
-            uses["document2"] = True
-            args.append("&document2")
-        elif value.startswith("input:") and a["name"] != "intake":
-            # A row action reads the form as it stands; it follows the answers.
-            index = [x["name"] for x in d["inputs"]].index(value[6:])
-            args.append(form_read(d["inputs"][index], len(inputs) + index, form))
         elif value.startswith("input:") or value.startswith("answer:"):
             name = value.split(":", 1)[1]
             index = [x["name"] for x in inputs].index(name)
@@ -885,8 +897,6 @@ def call_code(d, a, inputs, form):
         lines.append("ExpenseBill expense;")
     if uses["journal"]:
         lines.append("JournalEntry journal;")
-    if uses.get("expense"):
-        lines.append("ExpenseBill expense;")
     if uses.get("document2"):
         lines.append("FinancialDocument document2;")
     lines.append("DeskReply reply;")
@@ -1109,9 +1119,6 @@ def spec_code(d):
         put("}")
     if d["intake"]["hook"]:
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
-    for h in d.get("headeractions", []):
-        put(f"d.headerActions.push_back({{{cxx_string(h['caption'])}, 0x{h['glyph']:X}, "
-            f"{cxx_string(h['colour'])}, &{h['hook']}}});")
     if d.get("reloadafterrefusal"):
         put("d.reloadAfterRefusal = true;")
     if d.get("menu"):
@@ -1119,6 +1126,23 @@ def spec_code(d):
         put(f"d.menuText = {cxx_string(menu_text)};")
         put(f"d.menuGlyph = 0x{menu_glyph:X};")
         put(f"d.menuColour = {cxx_string(menu_colour)};")
+    for n, a in enumerate(d["actions"]):
+        if a.get("reads"):
+            put(f"d.actions[{n}].reads = true;")
+    for a in d.get("headeractions", []):
+        put("{")
+        put("    DeskHeaderAction header;")
+        put(f"    header.name = {cxx_string(a['name'])};")
+        put(f"    header.caption = {cxx_string(a['caption'])};")
+        put(f"    header.objectName = {cxx_string(a['object'])};")
+        put(f"    header.glyph = 0x{a['glyph']:X};")
+        put(f"    header.glyphSize = {a['size']};")
+        put(f"    header.glyphColour = {cxx_string(a['colour'])};")
+        if a.get("reads"):
+            put("    header.reads = true;")
+        put(f"    header.run = [](VaultDatabase &v, const DeskScope &s) {{ return {a['hook'][0]}(v, s); }};")
+        put("    d.headerActions.push_back(header);")
+        put("}")
     put("d.binding = &binding;")
     put("return d;")
     lines.append("    }();")
@@ -1139,7 +1163,7 @@ def unit_source(desks, index):
     out += [f'#include "{h}"' for h in headers]
     out += ['#include "data/desks/InventoryDeskFigures.h"', '#include "records/Accounting.h"']
     hooks = sorted({a["hook"][1] for d in desks for a in [d["intake"]] + d["actions"] if a["hook"]})
-    hooks = sorted(set(hooks) | {h["header"] for d in desks for h in d.get("headeractions", [])})
+    hooks = sorted(set(hooks) | {a["hook"][1] for d in desks for a in d.get("headeractions", []) if a["hook"]})
     out += [f'#include "{h}"' for h in hooks]
     follows = [f for d in desks for f in d.get("follows", [])]
     out += [f'#include "{h}"' for h in sorted({f["header"] for f in follows})]

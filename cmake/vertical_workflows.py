@@ -204,6 +204,8 @@ DATED["date_or_today"] = "wfDateOrToday(a.todayDate, "
 # reads as one, and whether it lies before a date the caller passed.
 FUNCTIONS["day_valid"] = "wfDayValid"
 FUNCTIONS["day_before"] = "wfDayBefore"
+# An amount rounded to its currency's minor unit: minor_unit(amount, currency).
+FUNCTIONS["minor_unit"] = "roundToMinorUnit"
 
 
 FAMILY_HEADERS = {}  # record type -> (header under src/, where): families kept outside the record tables

@@ -69,7 +69,7 @@ private slots:
     void conversions();
     void statementGeneratorAndViewer();
     void pdfs();
-    void recurringSchedules();
+    void toolbarDesks();
     void archiveReadInPages();
 };
 
@@ -206,7 +206,9 @@ void TestDocumentsPage::builtInRoles()
     QVERIFY(f.openPage());
     QCOMPARE(f.button("  + New Invoice / Document")->isVisible(), headerButtons);
     QCOMPARE(f.button("  + New LPO")->isVisible(), headerButtons);
-    QCOMPARE(f.button("  Recurring")->isVisible(), headerButtons);
+    // The desks' buttons show for every role: the desk itself refuses or opens view-only.
+    for (const char *desk : {"  Recurring", "  Supplier RFQ && Bids", "  Projects && Retention"})
+        QVERIFY2(f.button(desk) && f.button(desk)->isVisible(), desk);
     // The statements are the books: they need the financial reports' right.
     QCOMPARE(f.button("  + Trial Balance / Balance Sheet")->isVisible(), headerButtons && statements);
     QCOMPARE(f.page()->segments()->isSegmentVisible(kStatementsSegment), statements);
@@ -684,45 +686,32 @@ void TestDocumentsPage::pdfs()
     QCOMPARE(toastOf(page.get()).value(0), QString("PDF not saved"));
 }
 
-void TestDocumentsPage::recurringSchedules()
+void TestDocumentsPage::toolbarDesks()
 {
+    // The toolbar opens the declared desks through the launcher the shell
+    // hands the page (the desks themselves are tested with the desk engine).
     DocumentsPageFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.openPage());
-    QString contract = QStringLiteral("Monthly IT Support Retainer");
-    QStringList row;
-    int rowsAfterRemove = -1;
-    QStringList savedToast;
-    f.questions.dialogs = [&](QDialog *d) -> int {
-        if (d->objectName() == QLatin1String("NewRecurringSchedule")) {
-            QTest::keyClicks(d->findChild<QComboBox *>("ScheduleClient")->lineEdit(), "Acme Rentals");
-            QTest::keyClicks(d->findChild<QLineEdit *>("ScheduleContract"), contract);
-            QTest::mouseClick(dialogButton(d, "Save"), Qt::LeftButton);
-            return d->result();
-        }
-        QTest::mouseClick(dialogButton(d, "  + New Schedule"), Qt::LeftButton);
-        savedToast = toastOf(f.page());
-        auto *table = d->findChild<QTableWidget *>("RecurringSchedules");
-        if (table->rowCount() == 1)
-            for (int c = 0; c < 6; ++c)
-                row << table->item(0, c)->text();
-        if (auto *remove = qobject_cast<QPushButton *>(table->cellWidget(0, 6)))
-            QTest::mouseClick(remove, Qt::LeftButton);
-        rowsAfterRemove = table->rowCount();
-        return int(QDialog::Rejected);
+    QStringList opened;
+    DeskLauncher launcher;
+    launcher.has = [](const QString &name) { return name != QLatin1String("project_contracts"); };
+    launcher.open = [&](QWidget *owner, VaultDatabase *vault, const QString &name) {
+        QCOMPARE(owner, static_cast<QWidget *>(f.page()));
+        QCOMPARE(vault, f.vault());
+        opened << name;
     };
+    // A page built without the shell has no desks to open.
     QTest::mouseClick(f.button("  Recurring"), Qt::LeftButton);
-    QCOMPARE(row, (QStringList{"REC-SCH-0001", "Acme Rentals", "Monthly IT Support Retainer", "MONTHLY", "2026-12-15",
-                               "KES 11,600.00"}));
-    QCOMPARE(savedToast, (QStringList{"Schedule Saved", QString::fromUtf8("Acme Rentals · MONTHLY")}));
-    QCOMPARE(rowsAfterRemove, 0);
-    QVERIFY(f.vault()->loadRecurringSchedules(kTillTenant).empty());
-
-    contract = QStringLiteral("   ");
+    QCOMPARE(toastOf(f.page()).value(0), QString("Desk unavailable"));
+    f.page()->setDeskLauncher(launcher);
     QTest::mouseClick(f.button("  Recurring"), Qt::LeftButton);
-    QCOMPARE(savedToast,
-             (QStringList{"Missing Fields", "Enter both the client name and contract description."}));
-    QVERIFY(f.vault()->loadRecurringSchedules(kTillTenant).empty());
+    QTest::mouseClick(f.button("  Supplier RFQ && Bids"), Qt::LeftButton);
+    QCOMPARE(opened, (QStringList{"recurring_invoices", "supplier_rfq_matrix"}));
+    // A desk this build does not have is said so, not silently ignored.
+    QTest::mouseClick(f.button("  Projects && Retention"), Qt::LeftButton);
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(toastOf(f.page()).value(0), QString("Desk unavailable"));
 }
 
 void TestDocumentsPage::archiveReadInPages()

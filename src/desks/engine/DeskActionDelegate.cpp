@@ -72,7 +72,7 @@ void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         button.rect = buttonRect(option.rect, index, i);
         button.text = t->text();
         button.state = QStyle::State_Raised;
-        if (enabled) {
+        if (enabled || m_spec.actions[size_t(i)].reads) {
             button.state |= QStyle::State_Enabled;
             if (m_pressedIndex == index && m_pressedAction == i) button.state |= QStyle::State_Sunken;
         } else {
@@ -123,7 +123,7 @@ bool DeskActionDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         m_pressedAction = -1;
         if (mouse->button() == Qt::LeftButton && action >= 0) {
             if (wasPressed) {
-                if (m_writable && !m_writable())
+                if (m_writable && !m_writable() && !m_spec.actions[size_t(action)].reads)
                     emit refused();
                 else
                     emit actionClicked(index.row(), action);

@@ -3,7 +3,6 @@
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
-#include "desks/engine/DeskHeaderActions.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskFollows.h"
 #include "desks/engine/DeskDocumentsFrame.h"
@@ -236,7 +235,7 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     root->setContentsMargins(frame.outer);
     root->setSpacing(12);
     buildHeader(root);
-    addDeskHeaderActions(this, root);
+    buildHeaderActions(root);
     root->addWidget(buildForm());
     buildTable(root);
 
@@ -517,7 +516,22 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
         if (combo->count() == 0 && combo->isEditable())
             combo->setEditText(typed.isEmpty() ? input.initial : typed);
     }
+    if (input.itemsFrom == QLatin1String("customers")) {
+        // A client not on file yet is typed in: the list only completes.
+        combo->clear();
+        for (const Customer &customer : m_vault->listCustomers(m_scope.tenantId))
+            combo->addItem(customer.name, customer.id);
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable()) combo->setEditText(input.initial);
+        return;
+    }
     if (combo->count() > 0 && combo->currentIndex() < 0) combo->setCurrentIndex(0);
+    if (input.pick > 0 && input.pick < combo->count()) {
+        combo->setCurrentIndex(input.pick);
+    } else if (input.pick > 0 && combo->isEditable()) {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(input.initial);
+    }
 }
 
 QWidget *DeskDialog::input(const QString &name) const
@@ -573,7 +587,7 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
     if (row < 0 || !rows || action < 0 || action >= int(m_spec.actions.size()) ||
         !(rows->actionMask[size_t(row)] & (1u << action)))
         return reply;
-    if (!isWritable()) {
+    if (!isWritable() && !m_spec.actions[size_t(action)].reads) {
         showToast(this, QStringLiteral("View-only access"), QString(), true);
         return reply;
     }

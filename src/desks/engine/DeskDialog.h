@@ -64,6 +64,9 @@ public:
     void reload();
     // A live label of the form, by its name.
     QLabel *liveLabel(const QString &name) const;
+    // What a header button runs: the hook, then the reload and the toast.
+    DeskReply runHeaderAction(int action);
+    QPushButton *headerButton(const QString &name) const;
 
 private:
     void buildHeader(QVBoxLayout *root);
@@ -88,6 +91,8 @@ private:
     QLineEdit *m_search = nullptr;
     QPushButton *m_primary = nullptr;
     std::vector<QLabel *> m_liveLabels;
+    void buildHeaderActions(QVBoxLayout *root);
+    std::vector<QPushButton *> m_headerButtons;
 };
 
 // Checks the operator's rights and runs the desk (embedded in the main

@@ -1,5 +1,7 @@
-#include "desks/engine/DeskHeaderActions.h"
-
+// The buttons over a desk's form that work on the whole register (a run of
+// every due schedule, the month's invoices): each runs its desk's hook, then
+// the table and the owning page are brought up to date and the outcome shown.
+#include "data/VaultDatabase.h"
 #include "desks/engine/DeskDialog.h"
 #include "uikit/Glyphs.h"
 #include "uikit/ModuleHost.h"
@@ -12,28 +14,51 @@
 
 namespace solvanta {
 
-void addDeskHeaderActions(DeskDialog *dialog, QVBoxLayout *root)
+void DeskDialog::buildHeaderActions(QVBoxLayout *root)
 {
-    const DeskSpec &spec = dialog->spec();
-    if (spec.headerActions.empty()) return;
+    if (m_spec.headerActions.empty()) return;
     auto *row = new QHBoxLayout;
+    row->setSpacing(8);
     row->addStretch(1);
-    for (const DeskHeaderAction &action : spec.headerActions) {
-        auto *button = new QPushButton(action.caption, dialog);
-        button->setObjectName(QStringLiteral("DeskHeaderAction"));
-        if (action.glyph) button->setIcon(glyphIcon(action.glyph, QColor(action.colour), 13));
-        // A read of what is stored: offered to view-only operators as well.
-        setModuleActionRole(button, ModuleActionRole::Read);
-        const auto run = action.run;
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, run] {
-            if (!run || !dialog->vault()) return;
-            const DeskReply reply = run(*dialog->vault(), dialog->scope());
-            if (reply.cancelled || reply.title.isEmpty()) return;
-            showToast(dialog, reply.title, reply.message, !reply.ok || reply.warning);
-        });
+    for (size_t i = 0; i < m_spec.headerActions.size(); ++i) {
+        const DeskHeaderAction &action = m_spec.headerActions[i];
+        auto *button = new QPushButton(action.caption, this);
+        button->setObjectName(action.objectName);
+        button->setProperty("deskHeaderAction", action.name);
+        button->setCursor(Qt::PointingHandCursor);
+        if (action.glyph) button->setIcon(glyphIcon(action.glyph, QColor(action.glyphColour), action.glyphSize));
+        setModuleActionRole(button, action.reads ? ModuleActionRole::Read : ModuleActionRole::Write);
+        connect(button, &QPushButton::clicked, this, [this, i] { runHeaderAction(int(i)); });
         row->addWidget(button);
+        m_headerButtons.push_back(button);
     }
     root->addLayout(row);
+}
+
+QPushButton *DeskDialog::headerButton(const QString &name) const
+{
+    for (QPushButton *button : m_headerButtons)
+        if (button->property("deskHeaderAction").toString() == name) return button;
+    return nullptr;
+}
+
+DeskReply DeskDialog::runHeaderAction(int action)
+{
+    if (action < 0 || action >= int(m_spec.headerActions.size())) return {};
+    const DeskHeaderAction &header = m_spec.headerActions[size_t(action)];
+    if (!header.reads && !isWritable()) {
+        showToast(this, QStringLiteral("View-only access"), QString(), true);
+        return {};
+    }
+    // The clock may have moved on since the desk opened (a desk left open overnight).
+    m_scope.today = m_vault->today();
+    const DeskReply reply = header.run ? header.run(*m_vault, m_scope) : DeskReply{};
+    if (reply.ok) {
+        reload();
+        runRefreshes();
+    }
+    announce(reply);
+    return reply;
 }
 
 } // namespace solvanta

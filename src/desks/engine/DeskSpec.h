@@ -85,6 +85,10 @@ struct DeskInput {
     // A text input that takes one measured figure (within the range, to the
     // decimals): it starts empty, so nothing stands in for a reading not taken.
     bool reading = false;
+    // A list of the business's own: which entry is current at first (the
+    // second bid row starts at the second supplier); past the list's end the
+    // initial text stands typed in.
+    int pick = 0;
 };
 
 struct DeskColumn {
@@ -97,6 +101,8 @@ struct DeskColumn {
 struct DeskRowAction {
     QString caption;
     QString objectName = QStringLiteral("AccentBtn");
+    // Prints or exports only: open to a view-only operator too.
+    bool reads = false;
 };
 
 // What an action works with: the business, the currency every new record and
@@ -188,13 +194,20 @@ struct DeskLiveLabel {
     std::function<QString(const DeskForm &, const DeskScope &)> text;
 };
 
-// A button beside the heading that reads what is stored (an export); it
-// runs for view-only operators too, since it writes nothing.
+// A button over the form that works on the whole register ("Run Due Now")
+// or reads it (an export): its code is the desk's own hook, given the vault
+// and the desk's scope.
 struct DeskHeaderAction {
+    QString name;
     QString caption;
+    QString objectName = QStringLiteral("AccentBtn");
     int glyph = 0;
-    QString colour;
-    DeskReply (*run)(VaultDatabase &vault, const DeskScope &scope) = nullptr;
+    int glyphSize = 13;
+    QString glyphColour = QStringLiteral("#FFFFFF");
+    bool reads = false; // prints or exports only: open to view-only operators
+    std::function<DeskReply(VaultDatabase &, const DeskScope &)> run;
+};
+
 // An input whose change sets others (a trip mode resetting the amounts it
 // prices): the rule is handed every input widget of the form, in input order.
 struct DeskInputFollow {
@@ -237,6 +250,7 @@ struct DeskSpec {
     std::vector<DeskLiveLabel> liveLabels;
     // The hook the form's button runs instead of an operation; empty: none.
     QString intakeHook;
+    // Buttons over the form that work on the whole register.
     std::vector<DeskHeaderAction> headerActions;
     // Inputs that set others when they change, in table order.
     std::vector<DeskInputFollow> follows;

@@ -1,5 +1,6 @@
 #include "pages/documents/DeskActions.h"
 
+#include "data/desks/AccountsDeskFigures.h"
 #include "services/printing/DocumentPdf.h"
 #include "uikit/PdfExport.h"
 #include "uikit/SaveFileChooser.h"
@@ -48,12 +49,9 @@ void collectRfqBidRow(QList<SupplierRfqBid> &bids, const QComboBox *supplier, co
 
 int recommendedRfqBid(const QList<SupplierRfqBid> &bids)
 {
-    int best = -1;
-    for (int i = 0; i < bids.size(); ++i) {
-        const double cost = bids.at(i).quoted_unit_cost;
-        if (cost > 0.0005 && (best < 0 || cost < bids.at(best).quoted_unit_cost)) best = i;
-    }
-    return best;
+    SupplierRfq rfq;
+    rfq.bids = bids;
+    return rfqBestBid(rfq);
 }
 
 QString rfqBidMatrixHtml(const SupplierRfq &rfq, const QString &businessName, const QLocale &locale)

@@ -103,6 +103,16 @@ void DocumentsPage::buildHeader(QVBoxLayout *root)
         QStringLiteral("  Recurring"), 0xF021, QColor("#7C3AED"), 13,
         QStringLiteral("Manage automated Recurring Retainer Invoices (Weekly, Monthly, Quarterly, Annual)"), this);
     connect(m_recurringButton, &QPushButton::clicked, this, &DocumentsPage::openRecurringInvoicesDialog);
+    m_rfqButton = headerButton(QStringLiteral("  Supplier RFQ && Bids"), 0xF0CB, QColor("#0EA5E9"), 13,
+                               QStringLiteral("Request-for-Quotation & Multi-Vendor Bid Comparison Matrix (RFQ-XXXX) "
+                                              "with 1-Click Winning LPO Generation"),
+                               this);
+    connect(m_rfqButton, &QPushButton::clicked, this, &DocumentsPage::openSupplierRfqMatrixDialog);
+    m_projectsButton = headerButton(QStringLiteral("  Projects && Retention"), 0xF0AE, QColor("#0D9488"), 13,
+                                    QString::fromUtf8("Multi-Milestone Project Progress Billing (IPC Invoices), "
+                                                      "5%–10% Retention Ledger & Release Certificates (PRJ-XXXX)"),
+                                    this);
+    connect(m_projectsButton, &QPushButton::clicked, this, &DocumentsPage::openProjectContractsDialog);
     m_newLpoButton =
         headerButton(QStringLiteral("  + New LPO"), 0xF0D1, QColor("#D97706"), 14,
                      QStringLiteral("Generate an official Local Purchase Order (LPO) for a supplier/vendor"), this);
@@ -116,7 +126,8 @@ void DocumentsPage::buildHeader(QVBoxLayout *root)
     m_newButton->setObjectName(QStringLiteral("PrimaryBtn"));
     connect(m_newButton, &QPushButton::clicked, this, [this] { openNewDocumentDialog(QString()); });
     if (actions) {
-        for (QPushButton *b : {m_recurringButton, m_newLpoButton, m_statementButton, m_newButton})
+        for (QPushButton *b : {m_recurringButton, m_rfqButton, m_projectsButton, m_newLpoButton, m_statementButton,
+                               m_newButton})
             actions->addWidget(b);
     }
 }
@@ -280,7 +291,8 @@ void DocumentsPage::applyPermissions()
                       permissionLevel(map, QStringLiteral("analytics.revenue")) >= AccessLevel::ViewOnly || statements;
     m_paidCard->setVisible(kpis);
     const bool full = invoices == AccessLevel::FullAccess;
-    for (QPushButton *b : {m_recurringButton, m_newLpoButton, m_newButton}) {
+    // The desks' buttons stay: each desk checks the rights itself and opens view-only below Full Access.
+    for (QPushButton *b : {m_newLpoButton, m_newButton}) {
         b->setVisible(full);
         b->setEnabled(full);
     }

@@ -2,7 +2,7 @@
 // document and financial statement of the business, with its cards,
 // segments, filters and table, and the dialogs that work on documents
 // (editor, payments, goods received, statements, PDF and print,
-// conversions, recurring schedules). The table is a view over the vault's
+// conversions; the toolbar opens the recurring, RFQ and project desks). The table is a view over the vault's
 // plain document columns; a keystroke filters it without reading the vault,
 // and a vault change reloads only the documents that moved (a hidden page
 // waits until it is shown).
@@ -10,6 +10,7 @@
 
 #include "records/DocumentArchive.h"
 #include "records/Documents.h"
+#include "uikit/TillCart.h"
 
 #include <functional>
 #include <memory>
@@ -77,8 +78,11 @@ public:
     void printDocument(const FinancialDocument &doc);
     void convertLpoToBill(const FinancialDocument &lpo);
     void convertQuoteToInvoice(const FinancialDocument &quote);
+    // The toolbar's desks, run through the desks' own rights check.
+    void setDeskLauncher(const DeskLauncher &launcher);
     void openRecurringInvoicesDialog();
-    void openNewRecurringScheduleDialog(QWidget *desk, const std::function<void()> &refresher);
+    void openSupplierRfqMatrixDialog();
+    void openProjectContractsDialog();
 
     DocumentsModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
@@ -152,6 +156,9 @@ private:
     QLineEdit *m_searchEdit = nullptr;
     QLabel *m_indexingLabel = nullptr;
     QPushButton *m_recurringButton = nullptr;
+    QPushButton *m_rfqButton = nullptr;
+    QPushButton *m_projectsButton = nullptr;
+    DeskLauncher m_deskLauncher;
     QPushButton *m_newLpoButton = nullptr;
     QPushButton *m_statementButton = nullptr;
     QPushButton *m_newButton = nullptr;

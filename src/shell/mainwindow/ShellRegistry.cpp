@@ -229,6 +229,13 @@ PageEntry documentsPage()
         page->setObjectName(QStringLiteral("DocumentsPage"));
         if (context.services) page->setIntegrationGateway(context.services->payments());
         page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
+        // The toolbar's desks open the declared desks through their rights check.
+        DeskLauncher documentDesks;
+        documentDesks.has = [](const QString &name) { return declaredDesk(name) != nullptr; };
+        documentDesks.open = [](QWidget *owner, VaultDatabase *vault, const QString &name) {
+            if (const DeskSpec *spec = declaredDesk(name)) openDesk(owner, vault, *spec);
+        };
+        page->setDeskLauncher(documentDesks);
         return page;
     };
     entry.actions.insert(QString::fromLatin1(page_action::kNewDocument), [](QWidget *page, const QString &kind) {
