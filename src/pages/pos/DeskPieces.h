@@ -5,6 +5,7 @@
 #pragma once
 
 #include "records/TillHolds.h"
+#include "uikit/CounterPanel.h"
 
 #include <QString>
 
@@ -17,12 +18,6 @@ class QLabel;
 class QWidget;
 
 namespace solvanta {
-
-// A "SubtlePanel" frame with an eyebrow caption over a value label reading
-// "0" in the accent colour; the value label is handed back through valueOut
-// so the desk can write its count or amount into it.
-QFrame *createCounterPanel(QWidget *parent, const QString &caption, QLabel **valueOut,
-                           const QString &accentColor);
 
 // The school bus desk: "one_way" trips cost 11000 a term, others 18000; both
 // amount fields take the tariff, over whatever was typed there.
