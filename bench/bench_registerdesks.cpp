@@ -2,13 +2,16 @@
 // layaway plan dialog opened over the till, a keystroke in its product search,
 // and the till's desk-button counts after a desk closes with 5,000 bookings,
 // 5,000 layaway plans and 5,000 container records stored (one read per count).
-// The bookings, plans and containers are the bench's own and are removed
-// again at the end, so the cached shop stays at reference scale.
+// The hospitality floor over 200 spaces of 30 lines each: its opening, a
+// cart sent to a space and a merge, each with its commit, and the Tables
+// count. The bookings, plans, containers and tabs are the bench's own and
+// are removed again at the end, so the cached shop stays at reference scale.
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
 
 #include "data/VaultDatabase.h"
 #include "data/store/CollectionStore.h"
+#include "desks/pos/hooks/HospitalityFloor.h"
 #include "desks/pos/hooks/NewLayawayPlanDialog.h"
 #include "pages/pos/PosPage.h"
 #include "records/Plans.h"
@@ -32,7 +35,10 @@ constexpr int kRecords = 5000;
 ReferenceShop *g_shop = nullptr;
 PosPage *g_till = nullptr;
 
-const char *const kPrefixes[] = {"service_appointments_", "layaway_plans_", "returnable_containers_"};
+const char *const kPrefixes[] = {"service_appointments_", "layaway_plans_", "returnable_containers_",
+                                 "hospitality_tabs_"};
+constexpr int kSpaces = 200;
+constexpr int kTabLines = 30;
 
 bool storeList(VaultDatabase &vault, const char *prefix, const QJsonArray &items)
 {
@@ -82,8 +88,29 @@ bool seed(VaultDatabase &vault)
         c.qty_returned = i % 3 == 0 ? c.qty_issued : 0;
         containers.append(c.toJson());
     }
+    QJsonArray tabs;
+    for (int i = 1; i <= kSpaces; ++i) {
+        HospitalityTab t;
+        t.id = QStringLiteral("space-%1").arg(i);
+        t.tenant_id = tenant;
+        t.space_name = QStringLiteral("Table %1").arg(i);
+        t.space_type = i % 5 ? QStringLiteral("table") : QStringLiteral("room");
+        t.guest_name = QStringLiteral("Guest %1").arg(i);
+        t.waiter_name = QStringLiteral("Waiter %1").arg(i % 9);
+        t.status = QStringLiteral("occupied");
+        for (int l = 0; l < kTabLines; ++l) {
+            KitchenOrderLine line;
+            line.item_id = QStringLiteral("p-%1").arg(l);
+            line.name = QStringLiteral("Dish %1").arg(l);
+            line.unit_price = 250 + l;
+            line.tax_rate = 16;
+            line.kot_printed = l % 2;
+            t.items.append(line);
+        }
+        tabs.append(t.toJson());
+    }
     return storeList(vault, kPrefixes[0], bookings) && storeList(vault, kPrefixes[1], plans) &&
-           storeList(vault, kPrefixes[2], containers);
+           storeList(vault, kPrefixes[2], containers) && storeList(vault, kPrefixes[3], tabs);
 }
 
 DeskScope scopeOverTill()
@@ -135,8 +162,84 @@ void BM_TillDeskCounts(benchmark::State &state)
     state.SetLabel(qPrintable(g_till->deskButton(QStringLiteral("service_appointments"))->text()));
 }
 
+// The floor built over the till and shown: one read of the tabs, the map's
+// cells and the first frame.
+void BM_FloorOpen(benchmark::State &state)
+{
+    NoQuestions questions;
+    for (auto _ : state) {
+        HospitalityFloorDialog floor(g_till, *g_shop->vault, g_till, &questions);
+        floor.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(floor.model()->rowCount());
+    }
+}
+
+std::vector<CartLine> benchCart()
+{
+    std::vector<CartLine> cart;
+    const std::vector<InventoryItem> products = g_shop->vault->listInventoryItems(g_shop->tenant, true);
+    for (int i = 0; i < 3 && i < int(products.size()); ++i) {
+        CartLine line;
+        line.item = products[size_t(i)];
+        line.qty = 1 + i;
+        cart.push_back(line);
+    }
+    return cart;
+}
+
+// The till's cart sent to a space of 30 lines, written and committed; the
+// space is put back between rounds.
+void BM_FloorSendCart(benchmark::State &state)
+{
+    NoQuestions questions;
+    HospitalityFloorDialog floor(g_till, *g_shop->vault, g_till, &questions);
+    const std::vector<CartLine> cart = benchCart();
+    const int row = 7;
+    const HospitalityTab before = floor.model()->tab(row);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_till->replaceTillCart(cart, TillCustomer{}, nullptr);
+        floor.refresh();
+        state.ResumeTiming();
+        if (!floor.sendCart(row)) state.SkipWithError("the cart was not sent");
+        state.PauseTiming();
+        g_shop->vault->saveHospitalityTab(g_shop->tenant, before);
+        state.ResumeTiming();
+    }
+}
+
+// One space's 30 lines merged into another's, written and committed; both
+// are put back between rounds.
+void BM_FloorMerge(benchmark::State &state)
+{
+    const std::vector<HospitalityTab> tabs = g_shop->vault->loadHospitalityTabs(g_shop->tenant);
+    const HospitalityTab source = tabs[3];
+    const HospitalityTab target = tabs[4];
+    for (auto _ : state) {
+        if (!g_shop->vault->mergeHospitalityTabs(g_shop->tenant, source.id, target.id))
+            state.SkipWithError("the merge was refused");
+        state.PauseTiming();
+        g_shop->vault->saveHospitalityTab(g_shop->tenant, source);
+        g_shop->vault->saveHospitalityTab(g_shop->tenant, target);
+        state.ResumeTiming();
+    }
+}
+
+// The Tables button after the floor closes: one read of the tabs.
+void BM_TillTablesCount(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_till->refreshTablesBadge();
+    state.SetLabel(qPrintable(g_till->deskButton(QStringLiteral("hospitality_floor"))->text()));
+}
+
 } // namespace
 
+BENCHMARK(BM_FloorOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FloorSendCart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorMerge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TillTablesCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewPlanDialogOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NewPlanProductKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TillDeskCounts)->Unit(benchmark::kMillisecond);
@@ -166,7 +269,8 @@ int main(int argc, char **argv)
         DeskLauncher launcher;
         launcher.has = [](const QString &name) {
             return name == QLatin1String("layaway_plans") || name == QLatin1String("service_appointments") ||
-                   name == QLatin1String("returnable_containers");
+                   name == QLatin1String("returnable_containers") ||
+                   name == QLatin1String("hospitality_floor");
         };
         launcher.open = [](QWidget *, VaultDatabase *, const QString &) {};
         till.setDeskLauncher(launcher);

@@ -581,6 +581,8 @@ public:
     bool clearDocEditorDraft();
     static QJsonObject posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName,
                                           const QString &customerPhone, const QString &paymentMethod);
+    static std::vector<CartLine> posCartLinesOf(const QJsonArray &items,
+                                                const std::vector<InventoryItem> &products);
     // HospitalityTabs
     std::vector<HospitalityTab> loadHospitalityTabs(const QString &tenantId);
     bool saveHospitalityTab(const QString &tenantId, const HospitalityTab &tab, QString *error = nullptr);

@@ -43,6 +43,9 @@ struct CartLine {
     // that carries the line settles it.
     QString handoff_kind;
     QString handoff_id;
+    // Which part of that work the line stands for, as compact JSON: for a
+    // running tab ("tab") the tab line it was loaded from and the space.
+    QString handoff_line;
 };
 
 struct PosReturnLine {

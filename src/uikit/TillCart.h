@@ -14,6 +14,7 @@ class QWidget;
 
 namespace solvanta {
 
+struct HospitalityTab;
 class VaultDatabase;
 
 // Who the handed-off work is for; empty texts leave the till's fields alone.
@@ -41,6 +42,19 @@ public:
     // click-to-chat link when no Cloud API keys are set). False: the till
     // has no gateway.
     virtual bool sendTillWhatsApp(const QString &phone, const QString &message) = 0;
+    // The cart replaced by lines of a running tab (its bill, or part of it)
+    // with the guest on the sale. False, with why, when the cart cannot change.
+    virtual bool replaceTillCart(const std::vector<CartLine> &lines, const TillCustomer &customer,
+                                 QString *why) = 0;
+    // The sale started afresh after its goods went onto a tab: the cart, the
+    // customer, the promotion code and the draft cleared.
+    virtual void clearTillSale() = 0;
+    // The Tables button's count read again.
+    virtual void refreshTillTables() = 0;
+    // The tab's kitchen and bar ticket: asks where to save it (proposing
+    // KOT_<space>_<time>.pdf in the documents folder) and writes it. The
+    // file written; empty when cancelled, no line qualifies or it failed.
+    virtual QString printTillOrderTicket(const HospitalityTab &tab, QWidget *parent) = 0;
 };
 
 // The desks the shell can open from a page: `has` tells whether a desk of

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -163,6 +164,27 @@ public:
     {
         if (auto *l = find<QLabel>(part)) return l->text();
         return QStringLiteral("<no %1>").arg(part);
+    }
+
+    // Sells the cart for cash through the Complete Sale button, as a cashier
+    // would; true when the sale took the cart.
+    bool sellForCash()
+    {
+        if (m_page->cartLines().empty()) return false;
+        questions.dialogs = [](QDialog *d) {
+            auto *field = d->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
+            if (field) field->setValue(100000);
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text().contains(QStringLiteral("Complete Sale"))) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    break;
+                }
+            return d->result();
+        };
+        const auto before = m_page->cartLines().size();
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("completeSale")), Qt::LeftButton);
+        questions.dialogs = nullptr;
+        return m_page->cartLines().size() < before;
     }
 
     // The cart table's button of a row ("minus", "quantity", "plus", "remove").

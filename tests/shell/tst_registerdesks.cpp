@@ -89,24 +89,7 @@ public:
     // Runs a row's action as its painted button does.
     DeskReply act(int row, int action) const { return m_dialog->runRowAction(row, action); }
 
-    bool sellForCash()
-    {
-        if (page()->cartLines().empty()) return false;
-        till.questions.dialogs = [](QDialog *d) {
-            auto *field = d->findChild<QDoubleSpinBox *>(QStringLiteral("CashTenderedField"));
-            if (field) field->setValue(100000);
-            for (QPushButton *b : d->findChildren<QPushButton *>())
-                if (b->text().contains(QStringLiteral("Complete Sale"))) {
-                    QTest::mouseClick(b, Qt::LeftButton);
-                    break;
-                }
-            return d->result();
-        };
-        const auto before = page()->cartLines().size();
-        QTest::mouseClick(till.find<QPushButton>(QStringLiteral("completeSale")), Qt::LeftButton);
-        till.questions.dialogs = nullptr;
-        return page()->cartLines().size() < before;
-    }
+    bool sellForCash() { return till.sellForCash(); }
 
     ServiceAppointment booking(const QString &number) const
     {

@@ -5,6 +5,7 @@
 #include "data/sales/TillRegisters.h"
 #include "data/store/CollectionStore.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -42,6 +43,17 @@ RegisterDeskCounts registerDeskCounts(CollectionStore &store, const QString &ten
             o.value(QLatin1String("qty_issued")).toInt() - o.value(QLatin1String("qty_returned")).toInt(), 0);
     });
     return counts;
+}
+
+int occupiedHospitalitySpaces(CollectionStore &store, const QString &tenantId)
+{
+    // Nothing stored yet: the default spaces, all available.
+    return countOver(store, "hospitality_tabs_", tenantId, [](const QJsonObject &o) {
+        return !o.value(QLatin1String("items")).toArray().isEmpty() ||
+                       o.value(QLatin1String("status")).toString() == QLatin1String("occupied")
+                   ? 1
+                   : 0;
+    });
 }
 
 } // namespace solvanta

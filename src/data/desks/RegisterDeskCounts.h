@@ -17,4 +17,8 @@ struct RegisterDeskCounts {
 
 RegisterDeskCounts registerDeskCounts(CollectionStore &store, const QString &tenantId);
 
+// The Tables button's count: spaces with order lines (or stored "occupied"),
+// from one read of the tabs.
+int occupiedHospitalitySpaces(CollectionStore &store, const QString &tenantId);
+
 } // namespace solvanta

@@ -89,6 +89,12 @@ QJsonObject VaultDatabase::posCartDraftObject(const std::vector<CartLine> &lines
     return Drafts::posCartDraftObject(lines, customerName, customerPhone, paymentMethod);
 }
 
+std::vector<CartLine> VaultDatabase::posCartLinesOf(const QJsonArray &items,
+                                                    const std::vector<InventoryItem> &products)
+{
+    return Drafts::posCartLinesOf(items, products);
+}
+
 std::vector<HospitalityTab> VaultDatabase::loadHospitalityTabs(const QString &tenantId)
 {
     return m_domains->hospitalityTabs.loadHospitalityTabs(tenantId);

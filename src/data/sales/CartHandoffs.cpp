@@ -2,7 +2,10 @@
 
 #include "data/modules/OutworkOrders.h"
 #include "data/modules/ServiceAppointments.h"
+#include "data/sales/HospitalityTabs.h"
+#include "data/sales/TabLines.h"
 #include "data/store/CollectionStore.h"
+#include "vault/VaultCore.h"
 
 #include <algorithm>
 
@@ -65,9 +68,49 @@ QString outworkNumber(const ExternalOutworkOrder &o)
     return o.outwork_number;
 }
 
+constexpr const char *kTabsPrefix = "hospitality_tabs_";
+constexpr const char *kTabsLabel = "tables and tabs";
+
+// Takes the cart's tab lines off their tabs, each tab's share all or none;
+// the other lines of a tab (sent after its bill was loaded) stay on it.
+bool settleTabs(CollectionStore &store, WriteScope &scope, const QString &tenantId,
+                const std::vector<CartLine> &cart, const QString &now, QString *error)
+{
+    std::vector<QString> tabIds;
+    for (const CartLine &line : cart)
+        if (line.handoff_kind == QLatin1String(kHandoffTab) && !line.handoff_id.isEmpty() &&
+            std::find(tabIds.begin(), tabIds.end(), line.handoff_id) == tabIds.end())
+            tabIds.push_back(line.handoff_id);
+    if (tabIds.empty()) return true;
+    const ScopedCollection stored = store.readCollectionList(scope, kTabsPrefix, tenantId, kTabsLabel);
+    if (!stored.readable) {
+        if (error) *error = QStringLiteral("The tables and tabs could not be read; the sale was not saved.");
+        return false;
+    }
+    std::vector<HospitalityTab> tabs;
+    for (const QJsonValue &v : stored.items)
+        tabs.push_back(readRecord<HospitalityTab>(v.toObject()));
+    for (const QString &id : tabIds) {
+        const auto tab =
+            std::find_if(tabs.begin(), tabs.end(), [&](const HospitalityTab &t) { return t.id == id; });
+        std::vector<const CartLine *> lines;
+        for (const CartLine &line : cart)
+            if (line.handoff_kind == QLatin1String(kHandoffTab) && line.handoff_id == id)
+                lines.push_back(&line);
+        if (tab == tabs.end()) {
+            if (error)
+                *error = QStringLiteral(
+                    "A table or room in the cart is no longer stored; remove its lines first.");
+            return false;
+        }
+        if (!takeTabLines(*tab, lines, now, error)) return false;
+    }
+    return store.writeCollectionList(scope, stored, hospitalityTabsToJson(tabs), error);
+}
+
 } // namespace
 
-CartHandoffs::CartHandoffs(const DataContext &ctx) : m_store(ctx.collections) {}
+CartHandoffs::CartHandoffs(const DataContext &ctx) : m_store(ctx.collections), m_core(ctx.core) {}
 
 bool CartHandoffs::settleCartHandoffs(WriteScope &scope, const QString &tenantId,
                                       const std::vector<CartLine> &cart, QString *error)
@@ -84,7 +127,8 @@ bool CartHandoffs::settleCartHandoffs(WriteScope &scope, const QString &tenantId
     return settle(m_store, scope, kBookings, tenantId, bookings, &bookingOpen, QStringLiteral("completed"),
                   &bookingNumber, QStringLiteral("booking"), error) &&
            settle(m_store, scope, kOutwork, tenantId, outwork, &outworkReturned, QStringLiteral("billed"),
-                  &outworkNumber, QStringLiteral("outwork order"), error);
+                  &outworkNumber, QStringLiteral("outwork order"), error) &&
+           settleTabs(m_store, scope, tenantId, cart, m_core.nowIso(), error);
 }
 
 } // namespace solvanta

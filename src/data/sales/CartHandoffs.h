@@ -1,5 +1,6 @@
 // The hand-offs a till sale settles: a booking checked out becomes
-// "completed", a returned outwork order "billed".
+// "completed", a returned outwork order "billed", and the tab lines it
+// carries come off their table or room (released once nothing is left).
 #pragma once
 
 #include "data/ports/CartHandoffPort.h"
@@ -12,6 +13,8 @@ class CollectionStore;
 // The kinds of work a cart line can carry from a desk.
 inline constexpr char kHandoffAppointment[] = "appointment";
 inline constexpr char kHandoffOutwork[] = "outwork";
+// A running tab's line (the id is the tab's; the sale takes the line off it).
+inline constexpr char kHandoffTab[] = "tab";
 
 class CartHandoffs : public CartHandoffPort {
 public:
@@ -21,6 +24,7 @@ public:
 
 private:
     CollectionStore &m_store;
+    VaultCore &m_core;
 };
 
 } // namespace solvanta

@@ -36,6 +36,20 @@ QJsonObject Drafts::posCartDraftObject(const std::vector<CartLine> &lines, const
                       {QStringLiteral("discount_percent"), line.discount_percent}};
         if (!line.variant_id.isEmpty()) o.insert(QStringLiteral("variant_id"), line.variant_id);
         if (!line.variant_name.isEmpty()) o.insert(QStringLiteral("variant_name"), line.variant_name);
+        if (!line.handoff_kind.isEmpty()) {
+            // The work it settles, and the price and product its desk gave it
+            // (a service line has no product in the catalogue).
+            o.insert(QStringLiteral("handoff_kind"), line.handoff_kind);
+            o.insert(QStringLiteral("handoff_id"), line.handoff_id);
+            o.insert(QStringLiteral("handoff_line"), line.handoff_line);
+            o.insert(QStringLiteral("name"), line.item.name);
+            o.insert(QStringLiteral("unit"), line.item.unit);
+            o.insert(QStringLiteral("unit_price"), line.item.unit_price);
+            o.insert(QStringLiteral("cost_price"), line.item.cost_price);
+            o.insert(QStringLiteral("tax_rate"), line.item.tax_rate);
+            o.insert(QStringLiteral("is_taxable"), line.item.is_taxable);
+            o.insert(QStringLiteral("track_inventory"), line.item.track_inventory);
+        }
         items.append(o);
     }
     return QJsonObject{{QStringLiteral("items"), items},
@@ -67,10 +81,14 @@ std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *c
     }
     const QJsonArray items = draft.value(QLatin1String("items")).toArray();
     if (items.isEmpty()) return lines;
-
     // The catalogue is read once per restore, not once per line.
-    const std::vector<InventoryItem> products =
-        m_cataloguePort.listInventoryItems(m_core.currentTenantId(), false);
+    return posCartLinesOf(items, m_cataloguePort.listInventoryItems(m_core.currentTenantId(), false));
+}
+
+std::vector<CartLine> Drafts::posCartLinesOf(const QJsonArray &items,
+                                             const std::vector<InventoryItem> &products)
+{
+    std::vector<CartLine> lines;
     QHash<QString, const InventoryItem *> byId;
     byId.reserve(qsizetype(products.size()));
     for (const InventoryItem &p : products) {
@@ -78,10 +96,26 @@ std::vector<CartLine> Drafts::loadPosCartDraft(QString *customerName, QString *c
     }
     for (const QJsonValue &v : items) {
         const QJsonObject o = v.toObject();
-        const InventoryItem *product = byId.value(o.value(QLatin1String("item_id")).toString(), nullptr);
-        if (!product) continue;
+        const QString id = o.value(QLatin1String("item_id")).toString();
+        const InventoryItem *product = byId.value(id, nullptr);
+        const QString handoff = o.value(QLatin1String("handoff_kind")).toString();
+        if (!product && handoff.isEmpty()) continue;
         CartLine line;
-        line.item = *product;
+        if (product) line.item = *product;
+        if (!handoff.isEmpty()) {
+            if (!product) line.item.id = id;
+            line.item.name = o.value(QLatin1String("name")).toString(line.item.name);
+            line.item.unit = o.value(QLatin1String("unit")).toString(line.item.unit);
+            line.item.unit_price = o.value(QLatin1String("unit_price")).toDouble();
+            line.item.cost_price = o.value(QLatin1String("cost_price")).toDouble();
+            line.item.tax_rate = o.value(QLatin1String("tax_rate")).toDouble();
+            line.item.is_taxable = o.value(QLatin1String("is_taxable")).toBool();
+            line.item.track_inventory = o.value(QLatin1String("track_inventory")).toBool() && product;
+            line.item.wholesale_min_qty = 0;
+            line.handoff_kind = handoff;
+            line.handoff_id = o.value(QLatin1String("handoff_id")).toString();
+            line.handoff_line = o.value(QLatin1String("handoff_line")).toString();
+        }
         const QJsonValue qty = o.value(QLatin1String("qty"));
         line.qty = qty.isDouble() ? qty.toDouble() : 1.0;
         line.discount_percent = o.value(QLatin1String("discount_percent")).toDouble(0.0);

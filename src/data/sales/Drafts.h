@@ -18,7 +18,8 @@ namespace solvanta {
 class Drafts {
 public:
     Drafts(const DataContext &ctx, CataloguePort &cataloguePort);
-    // A line keeps only the product id, quantity, discount and variant.
+    // A line keeps only the product id, quantity, discount and variant; a
+    // line a desk handed over keeps its hand-off and its own price as well.
     bool savePosCartDraft(const std::vector<CartLine> &lines, const QString &customerName,
                           const QString &customerPhone, const QString &paymentMethod);
     // The stored cart with each line's product as it is in the current
@@ -37,6 +38,12 @@ public:
     // The stored cart object, as built by savePosCartDraft.
     static QJsonObject posCartDraftObject(const std::vector<CartLine> &lines, const QString &customerName,
                                           const QString &customerPhone, const QString &paymentMethod);
+    // The lines of a stored cart object's "items" over `products` (looked up
+    // by id): a catalogue line without its product is dropped; a handed-over
+    // line (a booking, an outwork order, a tab line) comes back with its
+    // hand-off and price, on its product when there is one.
+    static std::vector<CartLine> posCartLinesOf(const QJsonArray &items,
+                                                const std::vector<InventoryItem> &products);
 
 private:
     // The current business's draft key; empty with no business selected.

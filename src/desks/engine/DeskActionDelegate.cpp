@@ -16,6 +16,24 @@ namespace {
 constexpr int kButtonHeight = 28;
 constexpr int kMargin = 4;
 constexpr int kGap = 6;
+
+// A row's own caption of an action when its model gives one, else the declared one.
+QString captionOf(const QPushButton *t, const QModelIndex &index, int action)
+{
+    const QStringList own = index.data(DeskTableModel::CaptionsRole).toStringList();
+    const QString caption = own.value(action);
+    return caption.isEmpty() ? t->text() : caption;
+}
+
+int widthOf(QPushButton *t, const QModelIndex &index, int action)
+{
+    t->ensurePolished();
+    const QString caption = captionOf(t, index, action);
+    const int extra = caption == t->text() ? 0
+                                           : t->fontMetrics().horizontalAdvance(caption) -
+                                                 t->fontMetrics().horizontalAdvance(t->text());
+    return std::max(t->sizeHint().width() + extra, 72);
+}
 } // namespace
 
 DeskActionDelegate::DeskActionDelegate(const DeskSpec &spec, QWidget *view, std::function<bool()> writable)
@@ -41,8 +59,7 @@ QRect DeskActionDelegate::buttonRect(const QRect &cell, const QModelIndex &index
     for (int i = 0; i < int(m_templates.size()); ++i) {
         if (!(mask & (1u << i)) || !m_templates[size_t(i)]) continue;
         QPushButton *t = m_templates[size_t(i)];
-        t->ensurePolished();
-        const int width = std::max(t->sizeHint().width(), 72);
+        const int width = widthOf(t, index, i);
         if (i == action)
             return QRect(left, cell.center().y() - kButtonHeight / 2 + 1, width, kButtonHeight);
         left += width + kGap;
@@ -70,7 +87,7 @@ void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         QStyleOptionButton button;
         button.initFrom(t);
         button.rect = buttonRect(option.rect, index, i);
-        button.text = t->text();
+        button.text = captionOf(t, index, i);
         button.state = QStyle::State_Raised;
         if (enabled || m_spec.actions[size_t(i)].reads) {
             button.state |= QStyle::State_Enabled;
@@ -90,8 +107,7 @@ QSize DeskActionDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     int width = kMargin * 2;
     for (int i = 0; i < int(m_templates.size()); ++i) {
         if (!(mask & (1u << i)) || !m_templates[size_t(i)]) continue;
-        m_templates[size_t(i)]->ensurePolished();
-        width += std::max(m_templates[size_t(i)]->sizeHint().width(), 72) + kGap;
+        width += widthOf(m_templates[size_t(i)], index, i) + kGap;
     }
     return QSize(width, kButtonHeight + 8);
 }

@@ -18,6 +18,7 @@ public:
     enum Role {
         ActionMaskRole = Qt::UserRole + 1, // bit i: row action i is offered
         SourceRowRole,                     // the row in the loaded list
+        CaptionsRole,                      // optional: a row's own caption per action ("KOT (2)")
     };
 
     explicit DeskTableModel(const DeskSpec &spec, QObject *parent = nullptr);

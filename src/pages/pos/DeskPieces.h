@@ -5,6 +5,7 @@
 #pragma once
 
 #include "records/TillHolds.h"
+#include "uikit/CounterPanel.h"
 #include "uikit/SchoolBusTripMode.h" // the school bus rule, shared with the desk tables
 
 #include <QString>
@@ -19,11 +20,6 @@ class QWidget;
 
 namespace solvanta {
 
-// A "SubtlePanel" frame with an eyebrow caption over a value label reading
-// "0" in the accent colour; the value label is handed back through valueOut
-// so the desk can write its count or amount into it.
-QFrame *createCounterPanel(QWidget *parent, const QString &caption, QLabel **valueOut,
-                           const QString &accentColor);
 
 // The lines an order ticket carries for `station` (empty: every station): the
 // unsent ones, else all of them again as a reprint.

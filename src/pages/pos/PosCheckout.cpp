@@ -4,6 +4,8 @@
 // redemption in the same transaction) and the after-sale steps.
 #include "pages/pos/PosPage.h"
 
+#include "data/sales/TabLines.h"
+
 #include "data/sales/PaymentCodes.h"
 #include "data/VaultDatabase.h"
 #include "records/StaffRecords.h"
@@ -319,6 +321,13 @@ void PosPage::completeCheckout(bool printOrPdfAfter, const QString &confirmedPay
                 break;
             }
         }
+    }
+    // The table or room whose bill this sale pays.
+    for (const CartLine &line : m_cartLines) {
+        const QString space = tabSpaceLabel(line);
+        if (space.isEmpty()) continue;
+        meta.insert(QStringLiteral("hospitality_space"), space);
+        break;
     }
     if (!meta.isEmpty()) doc.metadata = QString::fromUtf8(QJsonDocument(meta).toJson(QJsonDocument::Compact));
 

@@ -29,8 +29,11 @@ struct DeskButton {
     const char *tip;
 };
 
-// In the till's order; desks not built yet (tables) have no button.
+// In the till's order; desks not built yet have no button.
 constexpr DeskButton kDeskButtons[] = {
+    {"hospitality_floor", " Tables / KOT (%1)", 0xF2E7, "#8B5CF6",
+     "Hotel, Restaurant & Bar Mode (F6) — Open Tables, Rooms, Merge/Split Bills & Kitchen/Bar Tickets "
+     "(KOT/BOT)"},
     {"layaway_plans", " Lipa Pole Pole (%1)", 0xF274, "#059669",
      "Lipa Pole Pole (Layaway / Installments) — Reserve cart items, collect partial Cash/M-Pesa deposits & "
      "release "
@@ -125,13 +128,16 @@ void PosPage::setDeskLauncher(const DeskLauncher &launcher)
         connect(button, &QPushButton::clicked, this, [this, desk] {
             if (m_deskLauncher.open) m_deskLauncher.open(this, m_vault, desk);
             refreshDeskBadges();
+            refreshTablesBadge();
         });
         m_deskRow->addWidget(button, 1);
         m_deskButtons.insert(desk, button);
     }
     // A sale settles the bookings it carried.
     connect(this, &PosPage::saleCompleted, this, &PosPage::refreshDeskBadges, Qt::UniqueConnection);
+    connect(this, &PosPage::saleCompleted, this, &PosPage::refreshTablesBadge, Qt::UniqueConnection);
     refreshDeskBadges();
+    refreshTablesBadge();
 }
 
 void PosPage::refreshDeskBadges()

@@ -222,26 +222,11 @@ void PosPage::resumeParkedCart(const ParkedCart &cart, QDialog *dialog)
     }
     const QJsonObject stored = QJsonDocument::fromJson(cart.cart_json.toUtf8()).object();
     const QJsonArray items = stored.value(QLatin1String("items")).toArray();
+    // Handed-over lines (a booking, an outwork order, a tab's lines) come
+    // back with what they settle, as the draft's do.
     std::vector<CartLine> lines;
-    if (!items.isEmpty()) {
-        const std::vector<InventoryItem> products = m_vault->listInventoryItems(tenantId(), false);
-        QHash<QString, const InventoryItem *> byId;
-        for (const InventoryItem &p : products) {
-            if (!byId.contains(p.id)) byId.insert(p.id, &p);
-        }
-        for (const QJsonValue &value : items) {
-            const QJsonObject o = value.toObject();
-            const InventoryItem *product = byId.value(o.value(QLatin1String("item_id")).toString(), nullptr);
-            if (!product) continue;
-            CartLine line;
-            line.item = *product;
-            line.qty = std::max(0.01, o.value(QLatin1String("qty")).toDouble(1.0));
-            line.discount_percent = o.value(QLatin1String("discount_percent")).toDouble(0.0);
-            line.variant_id = o.value(QLatin1String("variant_id")).toString();
-            line.variant_name = o.value(QLatin1String("variant_name")).toString();
-            lines.push_back(std::move(line));
-        }
-    }
+    if (!items.isEmpty())
+        lines = VaultDatabase::posCartLinesOf(items, m_vault->listInventoryItems(tenantId(), false));
 
     m_restoringDraft = true;
     m_cartLines = std::move(lines);

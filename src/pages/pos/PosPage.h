@@ -96,6 +96,11 @@ public:
     bool takeHandoffLine(const CartLine &line, const TillCustomer &customer, QString *why) override;
     void emptyTillCart() override;
     bool sendTillWhatsApp(const QString &phone, const QString &message) override;
+    bool replaceTillCart(const std::vector<CartLine> &lines, const TillCustomer &customer,
+                         QString *why) override;
+    void clearTillSale() override;
+    void refreshTillTables() override { refreshTablesBadge(); }
+    QString printTillOrderTicket(const HospitalityTab &tab, QWidget *parent) override;
     // The desks the till's desk buttons open; a button whose desk is not
     // built is not shown.
     void setDeskLauncher(const DeskLauncher &launcher);
@@ -127,6 +132,10 @@ public slots:
     void openCashDrawerSafeDropDialog();
     // The desk buttons' counts, each from one read of its list.
     void refreshDeskBadges();
+    // The Tables button's count of occupied spaces.
+    void refreshTablesBadge();
+    // The hospitality floor, through the launcher's rights check.
+    void openHospitalityTabsDialog();
 
 public:
     // The order ticket of a tab for one station ("kitchen", "bar"; empty for

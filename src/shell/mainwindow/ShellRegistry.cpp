@@ -1,6 +1,7 @@
 #include "shell/mainwindow/ShellRegistry.h"
 
 #include "desks/engine/DeskDialog.h"
+#include "desks/pos/hooks/HospitalityFloor.h"
 #include "pages/accounting/AccountingPage.h"
 #include "pages/analytics/AnalyticsFxPage.h"
 #include "pages/customers/CustomersPage.h"
@@ -15,9 +16,9 @@
 #include "pages/settings/SettingsPage.h"
 #include "pages/staff/ShiftCheckInDialog.h"
 #include "pages/staff/StaffPage.h"
-#include "services/cloud/SyncEngine.h"
 #include "pages/sync/SyncEngineFeed.h"
 #include "pages/sync/SyncVaultPage.h"
+#include "services/cloud/SyncEngine.h"
 #include "shell/LockOverlay.h"
 #include "shell/auth/ServerAddress.h"
 #include "shell/mainwindow/MainWindow.h"
@@ -89,8 +90,12 @@ PageEntry tillPage()
         page->setFiscalManager(context.services ? context.services->fiscal() : nullptr);
         // The till's desk buttons open the declared desks through their rights check.
         DeskLauncher desks;
-        desks.has = [](const QString &name) { return declaredDesk(name) != nullptr; };
+        desks.has = [](const QString &name) {
+            return name == QLatin1String("hospitality_floor") || declaredDesk(name) != nullptr;
+        };
         desks.open = [](QWidget *owner, VaultDatabase *vault, const QString &name) {
+            // The floor is a panel of its own rather than a declared table.
+            if (name == QLatin1String("hospitality_floor")) openHospitalityFloor(owner, vault);
             if (const DeskSpec *spec = declaredDesk(name)) openDesk(owner, vault, *spec);
         };
         page->setDeskLauncher(desks);
@@ -503,6 +508,9 @@ std::vector<DeskEntry> businessDesks()
          till(&PosPage::openCashDrawerSafeDropDialog)},
         {QStringLiteral("pos_openPosReturnWizardDialog"), QStringLiteral("pos"),
          till(&PosPage::openPosReturnWizardDialog)},
+        {QStringLiteral("pos_openHospitalityTabsDialog"), QStringLiteral("pos"),
+         till(&PosPage::openHospitalityTabsDialog)},
+        {QStringLiteral("tables_kot"), QStringLiteral("pos"), till(&PosPage::openHospitalityTabsDialog)},
     };
     for (DeskEntry &desk : industryDeskEntries())
         desks.push_back(std::move(desk));

@@ -1,4 +1,4 @@
-#include "pages/pos/DeskPieces.h"
+#include "uikit/CounterPanel.h"
 
 #include <QFrame>
 #include <QLabel>
