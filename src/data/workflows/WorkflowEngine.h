@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <span>
 
 namespace solvanta {
@@ -396,7 +397,10 @@ public:
     bool writeExpense(WriteScope &scope, const QString &tenant, ExpenseBill &bill, const char *failure,
                       QString *error);
     // The tenant's products as the scope sees them, by name.
-    std::vector<InventoryItem> products(const QString &tenant);
+    // The catalogue's products as the scope sees them, in name order; with
+    // `wanted`, only those it picks from the kept copy are read.
+    std::vector<InventoryItem> products(const QString &tenant,
+                                        const std::function<bool(const InventoryItem &)> &wanted = {});
     // Writes a product (new or changed), queued for sync, in the scope.
     bool writeProduct(WriteScope &scope, InventoryItem &item, QString *error);
     QString businessSeal(const QString &tenant, const QString &purpose, const QString &value);

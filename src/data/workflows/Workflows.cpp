@@ -4,6 +4,7 @@
 #include "data/tables/DataTables.h"
 #include "vault/WriteScope.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -126,23 +127,26 @@ bool WorkflowSteps::writeExpense(WriteScope &scope, const QString &tenant, Expen
     return fail(error, QString::fromUtf8(failure));
 }
 
-std::vector<InventoryItem> WorkflowSteps::products(const QString &tenant)
+std::vector<InventoryItem> WorkflowSteps::products(const QString &tenant,
+                                                  const std::function<bool(const InventoryItem &)> &wanted)
 {
+    // The catalogue's kept copy says which products (and their name order);
+    // only those are read again, as the scope sees them: an intake matching
+    // one product by name reads one row, not the whole catalogue.
     const auto snapshot = m_tables.inventory.snapshot(tenant);
     QStringList ids;
     if (snapshot)
         for (const InventoryItem &item : snapshot->rows)
-            ids << item.id;
-    // Read again as the scope sees them, in the snapshot's name order.
+            if (!wanted || wanted(item)) ids << item.id;
+    if (ids.isEmpty()) return {};
     std::vector<InventoryItem> read = m_tables.inventory.readByIds(tenant, ids);
+    QHash<QString, std::size_t> at;
+    at.reserve(qsizetype(read.size()));
+    for (std::size_t i = 0; i < read.size(); ++i) at.insert(read[i].id, i);
     std::vector<InventoryItem> ordered;
     ordered.reserve(read.size());
     for (const QString &id : std::as_const(ids))
-        for (InventoryItem &item : read)
-            if (item.id == id) {
-                ordered.push_back(std::move(item));
-                break;
-            }
+        if (const auto it = at.constFind(id); it != at.constEnd()) ordered.push_back(std::move(read[*it]));
     return ordered;
 }
 
@@ -167,9 +171,12 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
     const QString wanted = intake.name.trimmed();
     InventoryItem item;
     bool matched = false;
-    for (const InventoryItem &p : products(tenant)) {
-        if ((!intake.itemId.isEmpty() && p.id == intake.itemId) ||
-            (!wanted.isEmpty() && p.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)) {
+    const auto matches = [&](const InventoryItem &p) {
+        return (!intake.itemId.isEmpty() && p.id == intake.itemId) ||
+               (!wanted.isEmpty() && p.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0);
+    };
+    for (const InventoryItem &p : products(tenant, matches)) {
+        if (matches(p)) {
             item = p;
             matched = true;
             break;
