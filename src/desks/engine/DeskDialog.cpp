@@ -132,6 +132,8 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         picker->setCurrency(currency, DeskScope().locale);
         if (!input.placeholder.isEmpty()) picker->setPlaceholderText(deskWithCurrency(input.placeholder, currency));
         widget = picker;
+        break;
+    }
     case DeskInputKind::Check: {
         auto *check = new QCheckBox(input.placeholder, parent);
         check->setChecked(input.value != 0);
