@@ -95,6 +95,7 @@ row action, input:NAME: the desk's own input as it stands at the click.
 An input's `also FIELD` feeds the value it feeds to FIELD too.
 `stretchcolumns C...` names a grid layout's columns that take the spare
 width (1 and 3 when not given).
+An input's `width N` fixes its width in a row layout (N pixels).
 """
 
 import os
@@ -368,6 +369,9 @@ def parse_input(tokens, where):
             i["from"] = word(v, where, "the list")
             if i["from"] not in ("staff", "vendors") or kind != "combo":
                 raise TableError(f"{where}: 'from' takes staff or vendors, on a combo")
+        elif option == "width":
+            (v,), rest = take(rest, 1, where, "'width' needs a whole number")
+            i["width"] = integer(v, where, "the width")
         elif option == "also":
             (v,), rest = take(rest, 1, where, "'also' needs a field")
             i.setdefault("also", []).append(word(v, where, "the field also fed"))
@@ -699,6 +703,8 @@ def input_code(i, var):
         lines.append(f"{var}.step = {i['step']};")
     if i["from"]:
         lines.append(f"{var}.itemsFrom = {cxx_string(i['from'])};")
+    if i.get("width"):
+        lines.append(f"{var}.fixedWidth = {i['width']};")
     return lines
 
 

@@ -318,6 +318,7 @@ QWidget *DeskDialog::buildForm()
                 m_inputs[i]->setMinimumWidth(m_inputs[i]->sizeHint().width() + 24);
                 m_inputs[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             }
+            if (input.fixedWidth > 0) m_inputs[i]->setFixedWidth(input.fixedWidth);
             lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
             stretch[input.row] += input.stretch;
         }

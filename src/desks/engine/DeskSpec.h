@@ -80,6 +80,7 @@ struct DeskInput {
     // after the items given, each with its staff id) or "vendors" (the
     // suppliers, each with its id).
     QString itemsFrom;
+    int fixedWidth = 0; // row layouts: the input's own width in pixels; 0: as its kind sizes it
 };
 
 struct DeskColumn {
