@@ -15,6 +15,7 @@
 #include "records/industry/BanquetEventOrder.h"
 #include "records/industry/MedicalWardAdmission.h"
 #include "records/industry/OshSafetyTrainingCohort.h"
+#include "records/industry/PhysioRehabCarePlan.h"
 #include "records/industry/SafariVesselTourManifest.h"
 #include "vault/WriteScope.h"
 
@@ -36,7 +37,8 @@ QWidget *g_owner = nullptr;
 NoQuestions g_questions;
 
 const char *const kDesks[] = {"returnable_containers", "banquet_event_orders",  "amc_service_contracts",
-                              "safari_vessel_manifests", "medical_ward_admissions", "osh_safety_training"};
+                              "safari_vessel_manifests", "medical_ward_admissions", "osh_safety_training",
+                              "physio_rehab_care_plans"};
 constexpr int kLastDesk = int(sizeof(kDesks) / sizeof(kDesks[0])) - 1;
 
 template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
@@ -63,6 +65,7 @@ bool seed(VaultDatabase &vault)
     std::vector<SafariVesselTourManifest> manifests;
     std::vector<MedicalWardAdmission> admissions;
     std::vector<OshSafetyTrainingCohort> cohorts;
+    std::vector<PhysioRehabCarePlan> plans;
     for (int i = kRecords; i >= 1; --i) {
         const QString number = QString::number(i).rightJustified(4, QLatin1Char('0'));
         ReturnableContainer c;
@@ -124,12 +127,24 @@ bool seed(VaultDatabase &vault)
         o.nita_dosh_trainer_accred_ref = QStringLiteral("NITA-DOSH-TRN-2026-814");
         o.receipt_doc_number = QStringLiteral("RCP-202603-") + number;
         cohorts.push_back(o);
+        // A session-counted two-step desk: a quarter of the plans used up, the rest part-way.
+        PhysioRehabCarePlan p;
+        p.id = QStringLiteral("p-%1").arg(i);
+        p.tenant_id = tenant;
+        p.care_plan_number = QStringLiteral("PHY-RHB-") + number;
+        p.patient_name_and_diagnosis = names[i % names.size()] + QStringLiteral(" %1 · Post-ACL Knee Rehab").arg(i);
+        p.sessions_booked_count = 10;
+        p.sessions_completed_count = i % 4 == 0 ? 10 : i % 10;
+        p.latest_rom_progress_notes = p.sessions_completed_count ? QStringLiteral("Knee flexion improved") : QString();
+        p.status = i % 4 == 0 ? QStringLiteral("completed_discharged") : QStringLiteral("active_rehab");
+        plans.push_back(p);
     }
     return store(vault, "returnable_containers_", containers) && store(vault, "banquet_event_orders_", banquets) &&
            store(vault, "amc_service_contracts_", contracts) &&
            store(vault, "safari_vessel_tour_manifests_", manifests) &&
            store(vault, "medical_ward_admissions_", admissions) &&
-           store(vault, "osh_safety_training_cohorts_", cohorts);
+           store(vault, "osh_safety_training_cohorts_", cohorts) &&
+           store(vault, "physio_rehab_care_plans_", plans);
 }
 
 const DeskSpec &deskOf(const benchmark::State &state) { return *declaredDesk(QLatin1String(kDesks[state.range(0)])); }

@@ -143,6 +143,7 @@ A call may pass `today` (the clock's today, for an operation taking a date)
 and `none` (an out-copy the desk does not want).
 A documents desk (`page documents`) needs no `refreshes` for the archive: an
 action that issued a document shows it there at once.
+An input's `width N` fixes its width in a row layout (N pixels).
 """
 
 import os
@@ -425,6 +426,9 @@ def parse_input(tokens, where):
             i["from"] = word(v, where, "the list")
             if i["from"] not in ("staff", "vendors", "customers") or kind != "combo":
                 raise TableError(f"{where}: 'from' takes staff or vendors, on a combo")
+        elif option == "width":
+            (v,), rest = take(rest, 1, where, "'width' needs a whole number")
+            i["width"] = integer(v, where, "the width")
         elif option == "also":
             (v,), rest = take(rest, 1, where, "'also' needs a field")
             i.setdefault("also", []).append(word(v, where, "the field also fed"))
@@ -823,6 +827,8 @@ def input_code(i, var):
         lines.append(f"{var}.reading = true;")
     if i.get("pick"):
         lines.append(f"{var}.pick = {i['pick']};")
+    if i.get("width"):
+        lines.append(f"{var}.fixedWidth = {i['width']};")
     return lines
 
 

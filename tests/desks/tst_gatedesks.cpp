@@ -701,7 +701,7 @@ void TestGateDesks::screens_data()
     QTest::addColumn<QString>("desk");
     QTest::addColumn<bool>("dark");
     for (const char *desk : {"safari_vessel_manifests", "studio_gear_rental", "osh_safety_training",
-                             "physio_rehab_care_plans", "school_bus_transport"}) {
+                             "physio_rehab_care_plans", "school_bus_transport", "dental_tooth_chart"}) {
         QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
         QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
     }
@@ -734,6 +734,11 @@ void TestGateDesks::screens()
         f.clickPrimary();
         QVERIFY(f.clickRowButton(0, 0));
         fillForm(f.dialog(), {QStringLiteral("patient=Zawadi K. · Frozen Shoulder"), QStringLiteral("cover=60")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("dental_tooth_chart")) {
+        fillForm(f.dialog(), {QStringLiteral("patient=Wanjiru Kamau")});
+        f.clickPrimary();
+        fillForm(f.dialog(), {QStringLiteral("patient=Otieno Baraka"), QStringLiteral("cover=0")});
         f.clickPrimary();
     } else if (desk == QLatin1String("school_bus_transport")) {
         fillForm(f.dialog(), {QStringLiteral("student=Amani Otieno (Mrs. Otieno)")});

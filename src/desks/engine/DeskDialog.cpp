@@ -392,6 +392,7 @@ QWidget *DeskDialog::buildForm()
                 const int text = m_inputs[i]->fontMetrics().horizontalAdvance(input.initial) + 36;
                 m_inputs[i]->setMinimumWidth(std::max(m_inputs[i]->minimumWidth(), text));
             }
+            if (input.fixedWidth > 0) m_inputs[i]->setFixedWidth(input.fixedWidth);
             lineAt(input.row)->addWidget(m_inputs[i], input.stretch);
             stretch[input.row] += input.stretch;
         }

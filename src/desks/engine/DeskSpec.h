@@ -89,6 +89,7 @@ struct DeskInput {
     // second bid row starts at the second supplier); past the list's end the
     // initial text stands typed in.
     int pick = 0;
+    int fixedWidth = 0; // row layouts: the input's own width in pixels; 0: as its kind sizes it
 };
 
 struct DeskColumn {
