@@ -1,32 +1,35 @@
-// The inventory operations desks on a shop of 20,000 products with 5,000
-// records in each family they list: opening a desk to its table painted, a
-// two-line landed-cost receipt, a kit sale and a QC inspection with their
-// commits, a stock-making intake (the bakery's morning bake) through the
-// desk, and the HACCP register of 10,000 readings printed to a PDF.
-// A vault of its own, seeded in bulk: the reference shop keeps none of these
-// families.
+// The inventory page's industry desks at shop scale (20,000 products),
+// offscreen with the real widgets: building the Tools menu with every
+// declared inventory desk, the page's refresh after a desk put new goods
+// into stock (a scrap weigh-in: one product added, the rest unchanged), and
+// a card desk and a row desk over 5,000 records of their family: opening,
+// a search keystroke, and an intake to the table back.
+// A vault of its own, so the reference shop's cached catalogue stays as it is.
 #include "BenchPageKit.h"
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
 #include "data/store/CollectionStore.h"
 #include "data/tables/CatalogueSnapshot.h"
+#include "desks/engine/DeskBinding.h"
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskTableModel.h"
-#include "desks/inventory/hooks/OperationsHooks.h"
-#include "records/Documents.h"
-#include "records/Products.h"
-#include "uikit/PdfExport.h"
-#include "vault/WriteScope.h"
+#include "pages/inventory/InventoryModel.h"
+#include "pages/inventory/InventoryPage.h"
+#include "records/industry/BondedCustomsWarehouseLot.h"
+#include "records/industry/WeighbridgeTonnageTicket.h"
+#include "shell/mainwindow/InventoryToolsDesks.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFont>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
 #include <QTableView>
-#include <QTemporaryDir>
+
+#include "vault/WriteScope.h"
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -35,20 +38,29 @@ namespace {
 
 constexpr int kProducts = 20000;
 constexpr int kRecords = 5000;
-constexpr int kReadings = 10000;
+const char *const kDesks[] = {"weighbridge_tonnage", "bonded_customs_warehouse"};
 VaultDatabase *g_vault = nullptr;
-QWidget *g_owner = nullptr;
-NoQuestions g_questions;
+InventoryPage *g_page = nullptr;
 
-// The desks whose families are seeded, in declaration order where present.
-std::vector<const DeskSpec *> seededDesks()
+bool seedCatalogue(VaultDatabase &vault)
 {
-    std::vector<const DeskSpec *> desks;
-    for (const char *name : {"cold_chain_log", "consignment_in_stock", "bulk_tank_dips", "collateral_pledges",
-                             "bakery_yield_markdown", "cooperative_weighments", "landed_cost_studio",
-                             "equipment_rentals", "product_kits", "supplier_qc_quarantine"})
-        if (const DeskSpec *spec = declaredDesk(QLatin1String(name))) desks.push_back(spec);
-    return desks;
+    std::vector<CatalogueImportRow> rows;
+    rows.reserve(kProducts);
+    for (int i = 0; i < kProducts; ++i) {
+        CatalogueImportRow row;
+        row.item.name = QStringLiteral("Product %1").arg(i);
+        row.item.sku = QStringLiteral("SKU-%1").arg(i, 6, 10, QLatin1Char('0'));
+        row.item.unit = QStringLiteral("pcs");
+        row.item.stock_qty = 10 + i % 90;
+        row.item.unit_price = 50 + i % 500;
+        row.item.cost_price = 30 + i % 300;
+        row.fields = CatalogueImportRow::Sku | CatalogueImportRow::Name | CatalogueImportRow::Unit |
+                     CatalogueImportRow::Stock | CatalogueImportRow::Price | CatalogueImportRow::Cost;
+        rows.push_back(std::move(row));
+    }
+    CatalogueImportResult result;
+    QString error;
+    return vault.importInventoryItems(vault.currentTenantId(), rows, &result, &error) && result.added == kProducts;
 }
 
 template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
@@ -64,257 +76,178 @@ template <class Record> bool store(VaultDatabase &vault, const char *prefix, con
     return scope.commit();
 }
 
-bool seed(VaultDatabase &vault)
+bool seedFamilies(VaultDatabase &vault)
 {
-    const QString tenant = vault.currentTenantId();
-    std::vector<CatalogueImportRow> rows;
-    for (int i = 0; i < kProducts; ++i) {
-        CatalogueImportRow row;
-        row.item.sku = QStringLiteral("SKU-%1").arg(i, 5, 10, QLatin1Char('0'));
-        row.item.name = QStringLiteral("Shop Product %1").arg(i);
-        row.item.unit_price = 100 + i % 900;
-        row.item.cost_price = 60 + i % 500;
-        row.item.stock_qty = 1000000;
-        row.fields = CatalogueImportRow::Sku | CatalogueImportRow::Name | CatalogueImportRow::Price |
-                     CatalogueImportRow::Cost | CatalogueImportRow::Stock;
-        rows.push_back(row);
-    }
-    QString error;
-    if (!vault.importInventoryItems(tenant, rows, nullptr, &error)) {
-        std::fprintf(stderr, "import: %s\n", qPrintable(error));
-        return false;
-    }
-    std::vector<ColdChainTempLog> logs;
-    for (int i = kReadings; i >= 1; --i) {
-        ColdChainTempLog l;
-        l.id = QStringLiteral("cc-%1").arg(i);
-        l.tenant_id = tenant;
-        l.log_number = QStringLiteral("COLD-LOG-%1").arg(i, 4, 10, QLatin1Char('0'));
-        l.unit_name = i % 2 ? QStringLiteral("Pharmacy Vaccine Fridge #1") : QStringLiteral("Dairy <Cooler> & Co");
-        l.min_allowed_temp_c = 2;
-        l.max_allowed_temp_c = 8;
-        l.recorded_temp_c = 2 + (i % 80) / 10.0;
-        l.inspector_name = QStringLiteral("Shift Pharmacist");
-        l.corrective_action = i % 13 ? QString() : QStringLiteral("Door resealed, stock moved");
-        l.recorded_at = QStringLiteral("2026-03-02T09:30:00.000Z");
-        logs.push_back(l);
-    }
-    std::vector<ConsignmentInBatch> batches;
-    std::vector<BulkTankDipLog> dips;
-    std::vector<CollateralPledgeTicket> pledges;
-    std::vector<BakeryKitchenYieldBatch> bakes;
-    std::vector<CooperativeWeighment> weighments;
+    std::vector<WeighbridgeTonnageTicket> tickets;
+    std::vector<BondedCustomsWarehouseLot> lots;
     for (int i = kRecords; i >= 1; --i) {
-        const QString n = QString::number(i).rightJustified(4, QLatin1Char('0'));
-        ConsignmentInBatch b;
-        b.id = QStringLiteral("cs-%1").arg(i);
-        b.tenant_id = tenant;
-        b.batch_number = QStringLiteral("CSG-IN-") + n;
-        b.supplier_name = QStringLiteral("Consignor %1").arg(i % 40);
-        b.item_name = QStringLiteral("Consigned Item %1").arg(i);
-        b.qty_received = 50;
-        b.qty_sold_settled = i % 50;
-        b.supplier_payout_per_unit = 750;
-        b.retail_selling_price = 1050;
-        batches.push_back(b);
-        BulkTankDipLog d;
-        d.id = QStringLiteral("td-%1").arg(i);
-        d.tenant_id = tenant;
-        d.dip_number = QStringLiteral("TNK-DIP-") + n;
-        d.tank_name = QStringLiteral("Underground PMS Tank #%1").arg(i % 4 + 1);
-        d.opening_dip_liters = 10000;
-        d.metered_dispensed_liters = 1500;
-        d.closing_physical_dip_liters = 8480 + i % 30;
-        dips.push_back(d);
-        CollateralPledgeTicket t;
-        t.id = QStringLiteral("pw-%1").arg(i);
-        t.tenant_id = tenant;
-        t.ticket_number = QStringLiteral("PWN-PLG-") + n;
-        t.pledgor_name = QStringLiteral("Pledgor %1").arg(i);
-        t.collateral_description = QStringLiteral("Laptop %1").arg(i);
-        t.principal_disbursed = 25000;
-        t.storage_fee_amount = 3500;
-        t.status = i % 3 ? QStringLiteral("in_vault_custody") : QStringLiteral("redeemed");
-        pledges.push_back(t);
-        BakeryKitchenYieldBatch k;
-        k.id = QStringLiteral("bk-%1").arg(i);
-        k.tenant_id = tenant;
-        k.batch_number = QStringLiteral("BKR-YLD-") + n;
-        k.product_name = QStringLiteral("Bake %1").arg(i % 30);
-        k.status = i % 2 ? QStringLiteral("fresh_on_shelf") : QStringLiteral("day_closed");
-        bakes.push_back(k);
-        CooperativeWeighment w;
-        w.id = QStringLiteral("cw-%1").arg(i);
-        w.tenant_id = tenant;
-        w.cumulator_number = QStringLiteral("AG-CUM-") + n;
-        w.member_code = QStringLiteral("MBR-") + n;
-        w.farmer_name = QStringLiteral("Farmer %1").arg(i);
-        w.morning_kg = 40;
-        w.evening_kg = 35;
-        weighments.push_back(w);
+        const QString number = QString::number(i).rightJustified(4, QLatin1Char('0'));
+        WeighbridgeTonnageTicket t;
+        t.id = QStringLiteral("w-%1").arg(i);
+        t.tenant_id = vault.currentTenantId();
+        t.weigh_ticket_number = QStringLiteral("WBR-TON-") + number;
+        t.tipper_plate_number = QStringLiteral("KD%1 %2T").arg(QChar(u'A' + i % 26)).arg(i % 1000);
+        t.invoice_or_receipt_number = QStringLiteral("RCP-%1").arg(i);
+        tickets.push_back(t);
+        BondedCustomsWarehouseLot l;
+        l.id = QStringLiteral("b-%1").arg(i);
+        l.tenant_id = vault.currentTenantId();
+        l.bond_lot_number = QStringLiteral("BND-WHS-") + number;
+        l.importer_name = QStringLiteral("Baraka Importers %1").arg(i);
+        l.released_ex_bond_units = i % 4 == 0 ? l.total_bonded_units : 50 * (i % 4);
+        if (i % 4 == 0) l.status = QStringLiteral("fully_ex_bonded");
+        lots.push_back(l);
     }
-    return store(vault, "cold_chain_temp_logs_", logs) && store(vault, "consignment_in_batches_", batches) &&
-           store(vault, "bulk_tank_dip_logs_", dips) && store(vault, "collateral_pledge_tickets_", pledges) &&
-           store(vault, "bakery_kitchen_yield_batches_", bakes) &&
-           store(vault, "cooperative_weighments_", weighments);
+    return store(vault, "weighbridge_tonnage_tickets_", tickets) &&
+           store(vault, "bonded_customs_warehouse_lots_", lots);
 }
 
-DeskScope benchScope()
-{
-    DeskScope scope;
-    scope.tenantId = g_vault->currentTenantId();
-    scope.currency = QStringLiteral("KES");
-    scope.today = g_vault->today();
-    return scope;
-}
+const DeskSpec &deskOf(const benchmark::State &state) { return *declaredDesk(QLatin1String(kDesks[state.range(0)])); }
 
-QString productId(int i)
+void BM_GateDeskOpen(benchmark::State &state)
 {
-    static std::vector<QString> ids;
-    if (ids.empty())
-        for (const InventoryItem &p : g_vault->listInventoryItems(g_vault->currentTenantId(), true, 64))
-            ids.push_back(p.id);
-    return ids[size_t(i) % ids.size()];
-}
-
-void BM_DeskOpen(benchmark::State &state)
-{
-    const DeskSpec &spec = *seededDesks()[size_t(state.range(0))];
+    const DeskSpec &spec = deskOf(state);
+    NoQuestions questions;
     for (auto _ : state) {
-        DeskDialog desk(g_owner, g_vault, spec, &g_questions);
-        desk.resize(1100, 720);
+        DeskDialog desk(g_page, g_vault, spec, &questions);
         desk.show();
         desk.table()->viewport()->repaint();
         benchmark::DoNotOptimize(desk.model()->rowCount());
     }
-    state.SetLabel(qPrintable(spec.name));
+    state.SetLabel(kDesks[state.range(0)]);
 }
 
-// Two lines over the shop's products: apportioned, both products' stock and
-// weighted cost written and the journal posted, in one commit.
-void BM_LandedCostReceipt(benchmark::State &state)
+void BM_GateDeskSearchKeystroke(benchmark::State &state)
 {
-    const DeskScope scope = benchScope();
-    int i = 0;
-    for (auto _ : state) {
-        LandedCostShipment shipment;
-        DeskForm form;
-        form.values = {QStringLiteral("Bench Supplier"), QStringLiteral("value"), 18000.0, 24000.0, 8000.0,
-                       productId(i), 50.0, 1200.0, 2.0, productId(i + 1), 20.0, 2000.0, 5.0};
-        form.labels.assign(form.values.size(), QStringLiteral("Bench Product"));
-        const DeskReply reply = onReceiveLandedCostClicked(*g_vault, scope, shipment, form);
-        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
-        i += 2;
-    }
-}
-
-void BM_KitSale(benchmark::State &state)
-{
-    const DeskScope scope = benchScope();
-    ProductKitBundle kit;
-    DeskForm form;
-    form.values = {QStringLiteral("Bench Hamper"), 1500.0, productId(10), 1.0, productId(11), 2.0};
-    form.labels.assign(form.values.size(), QStringLiteral("Bench Product"));
-    if (!onSaveKitClicked(*g_vault, scope, kit, form).ok) {
-        state.SkipWithError("the kit could not be saved");
-        return;
-    }
-    for (auto _ : state) {
-        FinancialDocument receipt;
-        QString error;
-        if (!g_vault->sellKitBundle(scope.tenantId, kit.id, QStringLiteral("Cash"), QStringLiteral("Walk-in Client"),
-                                    &receipt, 1, &error))
-            state.SkipWithError(qPrintable(error));
-    }
-}
-
-void BM_QcInspection(benchmark::State &state)
-{
-    const DeskScope scope = benchScope();
-    int i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        SupplierQcLot lot;
-        lot.item_id = productId(20 + i % 20);
-        lot.item_name = QStringLiteral("Bench Product");
-        lot.received_lot_qty = 50;
-        QString error;
-        g_vault->quarantineSupplierQcLot(scope.tenantId, lot, &error);
-        state.ResumeTiming();
-        DeskForm answers;
-        answers.values = {42.0, QStringLiteral("Crushed cartons")};
-        const DeskReply reply = onInspectReleaseClicked(*g_vault, scope, lot, answers);
-        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
-        ++i;
-    }
-}
-
-// The morning bake through the desk: the stock item filled or made, the
-// batch stored, the table read again and painted.
-void BM_StockMakingIntake(benchmark::State &state)
-{
-    const DeskSpec *spec = declaredDesk(QStringLiteral("bakery_yield_markdown"));
-    DeskDialog desk(g_owner, g_vault, *spec, &g_questions);
-    desk.resize(1100, 720);
+    NoQuestions questions;
+    DeskDialog desk(g_page, g_vault, deskOf(state), &questions);
     desk.show();
-    QApplication::processEvents();
-    auto *product = qobject_cast<QLineEdit *>(desk.input(QStringLiteral("product")));
+    QLineEdit *field = desk.searchField();
+    QWidget *view = desk.table()->viewport();
+    const QString word = QStringLiteral("baraka 12");
+    const int n = int(word.size());
+    int step = 0;
+    for (auto _ : state) {
+        const int at = step % (2 * n);
+        if (at < n)
+            typeKey(field, Qt::Key_unknown, word.mid(at, 1));
+        else
+            typeKey(field, Qt::Key_Backspace, QString());
+        view->repaint();
+        ++step;
+    }
+    state.SetLabel(kDesks[state.range(0)]);
+}
+
+// The intake with its required texts typed: the workflow writes the family
+// list (and the receipt), the table is read again and painted.
+void BM_GateDeskIntakeToTable(benchmark::State &state)
+{
+    NoQuestions questions;
+    DeskDialog desk(g_page, g_vault, deskOf(state), &questions);
+    desk.show();
     int i = 0;
     for (auto _ : state) {
-        product->setText(QStringLiteral("Bench Loaf %1").arg(i++ % 50));
+        for (const DeskInput &input : desk.spec().inputs) {
+            if (auto *edit = qobject_cast<QLineEdit *>(desk.input(input.name)); edit && input.required)
+                edit->setText(QStringLiteral("Bench %1").arg(++i));
+        }
+        const QSignalBlocker quiet(g_vault); // the page's own refresh is measured apart
         const DeskReply reply = desk.submit();
         if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
         desk.table()->viewport()->repaint();
     }
+    state.SetLabel(kDesks[state.range(0)]);
 }
 
-// Every stored reading rendered and printed to an A4 PDF.
-void BM_HaccpPdf(benchmark::State &state)
+// One action per declared desk of the page, each with its glyph icon,
+// put into the page's menu; the entries of the run before are taken out
+// (untimed) so every run builds the same menu.
+void BM_ToolsMenuBuild(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("haccp.pdf"));
-    QFont font(QStringLiteral("Inter"));
-    font.setPointSizeF(9);
+    QMenu *menu = g_page->toolsMenu();
+    const QList<QAction *> own = menu->actions();
+    qsizetype desks = 0;
     for (auto _ : state) {
-        const std::vector<ColdChainTempLog> logs = g_vault->loadColdChainTempLogs(g_vault->currentTenantId());
-        const QString html = haccpRegisterHtml(logs, QStringLiteral("Bench Pharmacy"));
-        QString error;
-        if (!printHtmlToPdf(path, html, QPrinter::ScreenResolution, 10, &font, &error))
-            state.SkipWithError(qPrintable(error));
-        state.counters["readings"] = double(logs.size());
+        g_page->addToolsEntries(inventoryToolsDesks(g_page, g_vault));
+        state.PauseTiming();
+        const QList<QAction *> now = menu->actions();
+        desks = now.size() - own.size() - 1; // and the separator after them
+        for (QAction *action : now) {
+            if (own.contains(action)) continue;
+            menu->removeAction(action);
+            delete action;
+        }
+        state.ResumeTiming();
     }
+    state.counters["desks"] = double(desks);
 }
+
+// A scrap weigh-in puts its sorted material into stock as a new product; the
+// page then shows it with the rest of the catalogue as it stood.
+void BM_RefreshAfterStockIntake(benchmark::State &state)
+{
+    const DeskSpec *spec = declaredDesk(QStringLiteral("scrap_metal_weigh_in"));
+    if (!spec) {
+        state.SkipWithError("no scrap desk");
+        return;
+    }
+    DeskScope scope;
+    scope.tenantId = g_vault->currentTenantId();
+    scope.currency = QStringLiteral("KES");
+    scope.today = g_vault->today();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeskForm form;
+        form.values = {QStringLiteral("Collector %1").arg(n++), QStringLiteral("Bright Copper Wire"), 100.0, 5.0,
+                       800.0, QStringLiteral("M-Pesa")};
+        DeskReply reply;
+        {
+            const QSignalBlocker quiet(g_vault);
+            reply = spec->binding->submit(*g_vault, scope, form);
+        }
+        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
+        state.ResumeTiming();
+        g_page->refresh();
+        g_page->table()->viewport()->repaint();
+    }
+    state.counters["products"] = g_page->model()->rowCount();
+}
+
+BENCHMARK(BM_ToolsMenuBuild)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RefreshAfterStockIntake)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GateDeskOpen)->Unit(benchmark::kMillisecond)->DenseRange(0, 1)->Iterations(5);
+BENCHMARK(BM_GateDeskSearchKeystroke)->Unit(benchmark::kMillisecond)->DenseRange(0, 1);
+BENCHMARK(BM_GateDeskIntakeToTable)->Unit(benchmark::kMillisecond)->DenseRange(0, 1)->Iterations(10);
 
 } // namespace
 
-BENCHMARK(BM_DeskOpen)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LandedCostReceipt)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_KitSale)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_QcInspection)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_StockMakingIntake)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_HaccpPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 int main(int argc, char **argv)
 {
-    std::vector<char *> args(argv, argv + argc);
-    char platform[] = "-platform";
-    char offscreen[] = "offscreen";
-    args.push_back(platform);
-    args.push_back(offscreen);
-    int qtArgc = int(args.size());
+    int qtArgc = 0;
+    std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
     test::FreshVault<VaultDatabase> fresh;
-    if (!fresh.open().isEmpty() || !seed(*fresh)) {
-        std::fprintf(stderr, "bench_inventorydesks: the vault could not be seeded: %s\n", qPrintable(fresh.lastError));
+    if (!fresh.open().isEmpty() || !seedCatalogue(*fresh.get()) || !seedFamilies(*fresh.get())) {
+        std::fprintf(stderr, "could not seed the catalogue\n");
         return 1;
     }
-    QWidget owner;
     g_vault = fresh.get();
-    g_owner = &owner;
-    benchmark::RunSpecifiedBenchmarks();
+    NoQuestions questions;
+    {
+        InventoryPage page(g_vault);
+        page.setQuestions(&questions);
+        page.resize(1440, 900);
+        page.show();
+        page.refresh();
+        QApplication::processEvents();
+        g_page = &page;
+        benchmark::RunSpecifiedBenchmarks();
+        g_page = nullptr;
+    }
     benchmark::Shutdown();
-    g_owner = nullptr;
     g_vault = nullptr;
     return 0;
 }

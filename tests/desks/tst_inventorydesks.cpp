@@ -263,6 +263,15 @@ void TestInventoryDesks::rowActions_data()
         << "bonded_customs_warehouse" << QStringList{"importer=Athi River Steel Ltd"} << QDate()
         << QList<Step>{click(0, {"entry=  "}, false, "Ex-Bond 50u", "Ex-Bond Entry Ref", {"2=200.0 / 200.0"}),
                        again(0, {"entry="}, "Ex-Bond Blocked", "Paid Customs Ex-Bond Entry Ref is mandatory")};
+    QTest::newRow("RAD-IMG released under the sign-off typed in the form")
+        << "diagnostic_radiology"
+        << QStringList{"patient=Achieng Otieno · MRI Lumbar Spine", "signoff= KMPDC-RAD-881 "} << QDate()
+        << QList<Step>{click(0, {}, true, "Radiology Report Released", "RAD-IMG-0001",
+                             {"2=Co-Pay KES 5700 · Ins 22800", "3=✓ KMPDC-RAD-881", "-1=✓ Released"})};
+    QTest::newRow("RAD-IMG no sign-off typed releases nothing")
+        << "diagnostic_radiology" << QStringList{"patient=Achieng Otieno · MRI Lumbar Spine"} << QDate()
+        << QList<Step>{click(0, {}, false, "Radiology Sign-Off Gate Blocked", "Licensed radiologist",
+                             {"3=Pending Radiologist", "-1="})};
     QTest::newRow("FAC-GRD the bonus is paid once")
         << "factory_produce_grading" << QStringList{"grower=Wanjiku Mwangi"} << QDate()
         << QList<Step>{click(0, {"tender=Cash"}, true, "Grower Bonus Paid", "Voucher EXP-"),
