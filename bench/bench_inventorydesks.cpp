@@ -172,7 +172,7 @@ QString productId(int i)
 {
     static std::vector<QString> ids;
     if (ids.empty())
-        for (const InventoryItem &p : g_vault->listInventoryItems(g_vault->currentTenantId(), true, 64))
+        for (const InventoryItem &p : g_vault->searchInventoryItems(g_vault->currentTenantId(), QStringLiteral("Shop Product"), true, 64))
             ids.push_back(p.id);
     return ids[size_t(i) % ids.size()];
 }
