@@ -16,13 +16,11 @@
 #include "desks/inventory/hooks/OperationsHooks.h"
 #include "records/Documents.h"
 #include "records/Products.h"
-#include "uikit/PdfExport.h"
 #include "vault/WriteScope.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFont>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTableView>
@@ -190,6 +188,43 @@ void BM_DeskOpen(benchmark::State &state)
     state.SetLabel(qPrintable(spec.name));
 }
 
+// A keystroke in the landed-cost desk's product picker, over 20,000 products:
+// the suggestions narrowed and shown.
+void BM_PickerKeystroke(benchmark::State &state)
+{
+    DeskDialog desk(g_owner, g_vault, *declaredDesk(QStringLiteral("landed_cost_studio")), &g_questions);
+    desk.resize(1180, 720);
+    desk.show();
+    QApplication::processEvents();
+    auto *picker = qobject_cast<QLineEdit *>(desk.input(QStringLiteral("product1")));
+    picker->setFocus();
+    const QString word = QStringLiteral("shop product 12");
+    const int n = int(word.size());
+    int step = 0;
+    for (auto _ : state) {
+        const int at = step % (2 * n);
+        if (at < n)
+            typeKey(picker, Qt::Key_unknown, word.mid(at, 1));
+        else
+            typeKey(picker, Qt::Key_Backspace, QString());
+        ++step;
+    }
+}
+
+// The bakery's 5,000 batches read again and painted: what an intake adds to
+// its own write.
+void BM_BakeryReload(benchmark::State &state)
+{
+    DeskDialog desk(g_owner, g_vault, *declaredDesk(QStringLiteral("bakery_yield_markdown")), &g_questions);
+    desk.resize(1100, 720);
+    desk.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        desk.reload();
+        desk.table()->viewport()->repaint();
+    }
+}
+
 // Two lines over the shop's products: apportioned, both products' stock and
 // weighted cost written and the journal posted, in one commit.
 void BM_LandedCostReceipt(benchmark::State &state)
@@ -268,18 +303,15 @@ void BM_StockMakingIntake(benchmark::State &state)
     }
 }
 
-// Every stored reading rendered and printed to an A4 PDF.
+// Every stored reading rendered and printed to an A4 PDF, page by page.
 void BM_HaccpPdf(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("haccp.pdf"));
-    QFont font(QStringLiteral("Inter"));
-    font.setPointSizeF(9);
     for (auto _ : state) {
         const std::vector<ColdChainTempLog> logs = g_vault->loadColdChainTempLogs(g_vault->currentTenantId());
-        const QString html = haccpRegisterHtml(logs, QStringLiteral("Bench Pharmacy"));
         QString error;
-        if (!printHtmlToPdf(path, html, QPrinter::ScreenResolution, 10, &font, &error))
+        if (!writeHaccpRegisterPdf(path, logs, QStringLiteral("Bench Pharmacy"), &error))
             state.SkipWithError(qPrintable(error));
         state.counters["readings"] = double(logs.size());
     }
@@ -287,7 +319,9 @@ void BM_HaccpPdf(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_DeskOpen)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskOpen)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BakeryReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandedCostReceipt)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_KitSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_QcInspection)->Unit(benchmark::kMillisecond)->Iterations(20);
