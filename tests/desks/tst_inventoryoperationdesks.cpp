@@ -3,11 +3,13 @@
 // change nothing, and the HACCP register read back from its PDF.
 #include "DeskFixture.h"
 
+#include "desks/engine/DeskProductPicker.h"
 #include "desks/inventory/hooks/OperationsHooks.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/Products.h"
 #include "uikit/SaveFileChooser.h"
+#include "uikit/Theme.h"
 
 #include <QProcess>
 #include <map>
@@ -103,6 +105,12 @@ private slots:
     void tankDip_data();
     void tankDip();
     void coldChainRegisterPdf();
+    void rentalOutAndBack_data();
+    void rentalOutAndBack();
+    void kitSoldAtTheDesk();
+    void landedCostAtTheDesk();
+    void screens_data();
+    void screens();
 };
 
 void TestInventoryDesks::landedCost_data()
@@ -203,7 +211,7 @@ void TestInventoryDesks::kitSaveRefusalIsShown()
     DeskReply reply = onSaveKitClicked(*vault, scopeOf(vault), unnamed,
                                        formOf({QString(), 1000.0, QStringLiteral("p-soap"), 1.0, QString(), 1.0}));
     QVERIFY(!reply.ok);
-    QCOMPARE(reply.title, QStringLiteral("Missing Kit Details"));
+    QCOMPARE(reply.title, QStringLiteral("Missing Kit Details — Save Blocked"));
     ProductKitBundle free;
     reply = onSaveKitClicked(*vault, scopeOf(vault), free,
                              formOf({QStringLiteral("Free Kit"), 0.0, QStringLiteral("p-soap"), 1.0, QString(), 1.0}));
@@ -538,6 +546,155 @@ void TestInventoryDesks::coldChainRegisterPdf()
     QVERIFY2(lineWith(QStringLiteral("Vaccine <Fridge>")).contains(QStringLiteral("EXCURSION ALERT")), qPrintable(text));
     QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("2.0°C to 8.0°C")), qPrintable(text));
     QVERIFY2(lineWith(QStringLiteral("Milk Cooler")).contains(QStringLiteral("COMPLIANT")), qPrintable(text));
+}
+
+void TestInventoryDesks::rentalOutAndBack_data()
+{
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<int>("daysLate");
+    QTest::addColumn<double>("damage");
+    QTest::addColumn<double>("refund");
+    QTest::newRow("back on time, nothing deducted") << 1.0 << 0 << 0.0 << 5000.0;
+    // 2 units × 500 a day × 2 days + 1,000 damage.
+    QTest::newRow("two days late with damage") << 2.0 << 2 << 1000.0 << 2000.0;
+    QTest::newRow("damage above the deposit") << 1.0 << 0 << 6000.0 << 0.0;
+}
+
+void TestInventoryDesks::rentalOutAndBack()
+{
+    QFETCH(double, qty);
+    QFETCH(int, daysLate);
+    QFETCH(double, damage);
+    QFETCH(double, refund);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-tent"), QStringLiteral("Party Tent 6x9"), 4000, 2500, 10));
+    QVERIFY(f.open(QStringLiteral("equipment_rentals")));
+    f.type(QStringLiteral("client"), QStringLiteral("Baraka Events"));
+    f.type(QStringLiteral("equipment"), QStringLiteral("Party Tent 6x9"));
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("qty")), qty, 0);
+    f.clickPrimary();
+    QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Rental Checked Out — RNT-")),
+             qPrintable(deskToast(f.dialog()).join('|')));
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-tent")).stock_qty, 10.0 - qty);
+    // 1,500 a day for 3 days a unit; the deposit held apart.
+    QCOMPARE(f.cell(0, 2), QStringLiteral("Hire KES %1\nDep KES 5,000").arg(QLocale(QLocale::English).toString(4500 * qty, 'f', 0)));
+    QCOMPARE(f.input<QLineEdit>(QStringLiteral("client"))->text(), QString());
+
+    f.vault()->setFixedNow(QDateTime(QDate(2026, 3, 5).addDays(daysLate), QTime(10, 0), Qt::UTC));
+    f.answers.answer = answerNumberAndChoice(damage, 2, QString());
+    QVERIFY(f.clickRowButton(0, 0));
+    const QString refunded = QLocale(QLocale::English).toString(refund, 'f', 2);
+    QCOMPARE(deskToast(f.dialog()).value(1), QStringLiteral("Refund Deposit: KES ") + refunded);
+    QCOMPARE(f.cell(0, 4), QStringLiteral("RETURNED · Refund KES ") + QLocale(QLocale::English).toString(refund, 'f', 0));
+    QCOMPARE(f.actionText(0), QStringLiteral("Closed"));
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-tent")).stock_qty, 10.0);
+    const EquipmentRental back = f.vault()->loadEquipmentRentals(f.vault()->currentTenantId()).at(0);
+    QCOMPARE(back.overdue_days, daysLate);
+    QCOMPARE(back.deposit_refunded, refund);
+}
+
+void TestInventoryDesks::kitSoldAtTheDesk()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-soap"), QStringLiteral("Bath Soap"), 150, 80, 10));
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-towel"), QStringLiteral("Hand Towel"), 900, 500, 3));
+    QVERIFY(f.open(QStringLiteral("product_kits")));
+    f.type(QStringLiteral("name"), QStringLiteral("Spa Hamper"));
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("price")), 1000, 2);
+    f.type(QStringLiteral("product1"), QStringLiteral("Bath Soap"));
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("qty1")), 2, 0);
+    f.type(QStringLiteral("product2"), QStringLiteral("Hand Towel"));
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    QCOMPARE(f.cell(0, 2), QStringLiteral("Bath Soap × 2  +  Hand Towel × 1"));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 1,000.00\n(Saves KES 200)"));
+
+    // The payment is asked; cancelling it sells nothing.
+    QVERIFY(f.clickRowButton(0, 0));
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-soap")).stock_qty, 10.0);
+    f.answers.answer = answerNumberAndChoice(0, 0, QStringLiteral("M-Pesa"));
+    QVERIFY(f.clickRowButton(0, 0));
+    QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Kit Sold — ")),
+             qPrintable(deskToast(f.dialog()).join('|')));
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-soap")).stock_qty, 8.0);
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-towel")).stock_qty, 2.0);
+    // Two more kits use the towels up; the next is short of a component:
+    // refused whole, nothing taken.
+    QVERIFY(f.clickRowButton(0, 0));
+    QVERIFY(f.clickRowButton(0, 0));
+    QVERIFY(f.clickRowButton(0, 0));
+    QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Kit Sale Blocked"));
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-towel")).stock_qty, 0.0);
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-soap")).stock_qty, 4.0);
+}
+
+void TestInventoryDesks::landedCostAtTheDesk()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-rice"), QStringLiteral("Basmati Rice 25kg"), 2500, 0, 0));
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-oil"), QStringLiteral("Cooking Oil 20L"), 3800, 0, 0));
+    QVERIFY(f.open(QStringLiteral("landed_cost_studio")));
+    f.type(QStringLiteral("product1"), QStringLiteral("Basmati Rice 25kg"));
+    f.type(QStringLiteral("product2"), QStringLiteral("Cooking Oil 20L"));
+    choose(f.input<QComboBox>(QStringLiteral("basis")), QStringLiteral("Apportion by Line Total Weight (kg)"));
+    f.clickPrimary();
+    QCOMPARE(deskToast(f.dialog()).value(1), QStringLiteral("Total Landed Value: KES 150,000.00"));
+    QCOMPARE(f.cell(0, 1), QStringLiteral("Overseas / Regional Export Supplier\nBasis: WEIGHT"));
+    QCOMPARE(f.cell(0, 3), QStringLiteral("Basmati Rice 25kg: FOB 1,200.00 → Landed KES 1,700.00/pcs\n"
+                                          "Cooking Oil 20L: FOB 2,000.00 → Landed KES 3,250.00/pcs"));
+    QCOMPARE(f.cell(0, 2), QStringLiteral("FOB KES 100,000\n+Overhead KES 50,000"));
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-oil")).stock_qty, 20.0);
+}
+
+void TestInventoryDesks::screens_data()
+{
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<bool>("dark");
+    for (const char *desk : {"equipment_rentals", "landed_cost_studio", "bakery_yield_markdown"}) {
+        QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
+        QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
+    }
+}
+
+// Each desk with two entries (one a step further), in both themes; saved
+// beside the test program (screenshots/) to be looked at.
+void TestInventoryDesks::screens()
+{
+    QFETCH(QString, desk);
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-tent"), QStringLiteral("Party Tent 6x9"), 4000, 2500, 10));
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-chair"), QStringLiteral("Banquet Chair"), 300, 150, 200));
+    QVERIFY(f.open(desk));
+    f.answers.answer = answerWith({});
+    if (desk == QLatin1String("equipment_rentals")) {
+        fillForm(f.dialog(), {QStringLiteral("client=Baraka Events"), QStringLiteral("equipment=Party Tent 6x9")});
+        f.clickPrimary();
+        QVERIFY(f.clickRowButton(0, 0));
+        fillForm(f.dialog(), {QStringLiteral("client=Kilimani Wedding Crew"), QStringLiteral("equipment=Banquet Chair"),
+                              QStringLiteral("qty=120")});
+        f.clickPrimary();
+    } else if (desk == QLatin1String("landed_cost_studio")) {
+        fillForm(f.dialog(), {QStringLiteral("product1=Party Tent 6x9")});
+        f.clickPrimary();
+        fillForm(f.dialog(), {QStringLiteral("product1=Party Tent 6x9"), QStringLiteral("product2=Banquet Chair")});
+        f.clickPrimary();
+    } else {
+        fillForm(f.dialog(), {QStringLiteral("product=Artisan Sourdough Loaf")});
+        f.clickPrimary();
+        QVERIFY(f.clickRowButton(0, 0));
+        fillForm(f.dialog(), {QStringLiteral("product=Croissant Tray")});
+        f.clickPrimary();
+    }
+    QCOMPARE(f.rows(), 2);
+    saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-62"));
+    f.close();
+    applyTheme(qApp, false);
 }
 
 QTEST_MAIN(TestInventoryDesks)

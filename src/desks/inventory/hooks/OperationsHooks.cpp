@@ -3,11 +3,16 @@
 #include "data/VaultDatabase.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
-#include "uikit/PdfExport.h"
 #include "uikit/SaveFileChooser.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QUrl>
 
@@ -215,42 +220,128 @@ DeskReply logColdChainReading(VaultDatabase &vault, const DeskScope &scope, Cold
     return r;
 }
 
-QString haccpRegisterHtml(const std::vector<ColdChainTempLog> &logs, const QString &businessName, int rowsPerPage)
+namespace {
+
+struct RegisterColumn {
+    const char *header;
+    double share; // of the page's width
+};
+
+// Log #, unit, stamp, inspector, band, reading, status, corrective action.
+constexpr RegisterColumn kRegisterColumns[] = {{"Log #", 0.12},        {"Cold Unit", 0.19},   {"Recorded", 0.13},
+                                               {"Inspector", 0.11},    {"Allowed Band", 0.12}, {"Reading", 0.07},
+                                               {"HACCP Status", 0.14}, {"Corrective Action", 0.12}};
+constexpr int kRegisterColumnCount = int(sizeof(kRegisterColumns) / sizeof(kRegisterColumns[0]));
+
+QStringList registerCells(const ColdChainTempLog &l)
 {
-    rowsPerPage = std::max(rowsPerPage, 1);
-    const QString head = QStringLiteral(
-        "<table width='100%' border='1' cellspacing='0' cellpadding='3' style='border-collapse:collapse;'>"
-        "<tr style='background:#F1F5F9;'><th>Log #</th><th>Cold Unit</th><th>Recorded</th><th>Inspector</th>"
-        "<th>Allowed Band</th><th>Reading</th><th>HACCP Status</th><th>Corrective Action</th></tr>");
-    QString html;
-    // About 250 characters a reading: reserved once, never regrown.
-    html.reserve(int(logs.size()) * 260 + 1024);
-    html += QStringLiteral("<html><body style='font-family:sans-serif; font-size:7pt;'><h2>%1 — HACCP Cold-Chain "
-                           "Temperature Compliance Register</h2><p>%2 readings</p>")
-                .arg(businessName.toHtmlEscaped(), QString::number(logs.size()));
-    if (logs.empty()) html += head + QStringLiteral("</table>");
-    for (size_t i = 0; i < logs.size(); ++i) {
-        const bool first = i % size_t(rowsPerPage) == 0;
-        if (first && i > 0) html += QStringLiteral("</table><div style='page-break-before:always;'></div>");
-        if (first) html += head;
-        const ColdChainTempLog &l = logs[i];
-        const bool excursion = coldChainExcursion(l);
-        // Only the inspector and the corrective action wrap: a unit, a number
-        // or a status split over two lines reads as two entries.
-        html += QStringLiteral("<tr><td style='white-space:nowrap;'>%1</td><td style='white-space:nowrap;'>%2</td>"
-                               "<td style='white-space:nowrap;'>%3</td><td>%4</td>"
-                               "<td style='white-space:nowrap;'>%5°C to %6°C</td><td style='white-space:nowrap;'>%7°C</td>"
-                               "<td style='white-space:nowrap; color:%8;'><b>%9</b></td><td>%10</td></tr>")
-                    .arg(l.log_number.toHtmlEscaped(), l.unit_name.toHtmlEscaped(),
-                         coldChainStampText(l).toHtmlEscaped(), l.inspector_name.toHtmlEscaped(),
-                         QString::number(l.min_allowed_temp_c, 'f', 1), QString::number(l.max_allowed_temp_c, 'f', 1),
-                         QString::number(l.recorded_temp_c, 'f', 1),
-                         excursion ? QStringLiteral("#DC2626") : QStringLiteral("#059669"),
-                         coldChainStatusText(l), l.corrective_action.toHtmlEscaped());
+    return {l.log_number,
+            l.unit_name,
+            coldChainStampText(l),
+            l.inspector_name,
+            QStringLiteral("%1°C to %2°C")
+                .arg(QString::number(l.min_allowed_temp_c, 'f', 1), QString::number(l.max_allowed_temp_c, 'f', 1)),
+            QString::number(l.recorded_temp_c, 'f', 1) + QStringLiteral("°C"),
+            coldChainStatusText(l),
+            l.corrective_action};
+}
+
+} // namespace
+
+bool writeHaccpRegisterPdf(const QString &path, const std::vector<ColdChainTempLog> &logs,
+                           const QString &businessName, QString *error)
+{
+    const QString unwritable = QStringLiteral("The PDF could not be written to the chosen folder.");
+    const QFileInfo target(path);
+    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
+    if (path.trimmed().isEmpty() || !part.open()) {
+        if (error) *error = unwritable;
+        return false;
     }
-    if (!logs.empty()) html += QStringLiteral("</table>");
-    html += QStringLiteral("</body></html>");
-    return html;
+    const QString partPath = part.fileName();
+    part.close();
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(partPath);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error) *error = unwritable;
+        return false;
+    }
+    const QRectF page(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
+    QFont body; // the application's own face
+    body.setPointSizeF(7);
+    QFont bold = body;
+    bold.setBold(true);
+    QFont title = bold;
+    title.setPointSizeF(11);
+    const double pad = 3;
+    double columnX[kRegisterColumnCount + 1];
+    columnX[0] = page.left();
+    for (int c = 0; c < kRegisterColumnCount; ++c)
+        columnX[c + 1] = columnX[c] + page.width() * kRegisterColumns[c].share;
+    const double lineHeight = QFontMetricsF(body, &printer).height();
+    double y = page.top();
+
+    const auto header = [&] {
+        painter.setPen(QColor("#0F172A"));
+        painter.setFont(bold);
+        const QRectF band(page.left(), y, page.width(), lineHeight + 2 * pad);
+        painter.fillRect(band, QColor("#F1F5F9"));
+        for (int c = 0; c < kRegisterColumnCount; ++c)
+            painter.drawText(QRectF(columnX[c] + pad, y + pad, columnX[c + 1] - columnX[c] - 2 * pad, lineHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kRegisterColumns[c].header));
+        painter.setPen(QColor("#CBD5E1"));
+        painter.drawRect(band);
+        y += band.height();
+    };
+    painter.setFont(title);
+    painter.setPen(QColor("#0F172A"));
+    const QString heading = businessName + QStringLiteral(" — HACCP Cold-Chain Temperature Compliance Register");
+    const QRectF headingRect = painter.boundingRect(page, Qt::TextWordWrap, heading);
+    painter.drawText(page, Qt::TextWordWrap, heading);
+    y += headingRect.height() + 4;
+    painter.setFont(body);
+    painter.drawText(QRectF(page.left(), y, page.width(), lineHeight), QString::number(logs.size()) +
+                                                                           QStringLiteral(" readings"));
+    y += lineHeight + 6;
+    header();
+    for (const ColdChainTempLog &log : logs) {
+        const QStringList cells = registerCells(log);
+        // A row is as tall as its longest wrapped text.
+        double height = lineHeight;
+        painter.setFont(body);
+        for (int c = 0; c < kRegisterColumnCount; ++c) {
+            const QRectF room(0, 0, columnX[c + 1] - columnX[c] - 2 * pad, 1e6);
+            height = std::max(height, painter.boundingRect(room, Qt::TextWordWrap, cells[c]).height());
+        }
+        height += 2 * pad;
+        if (y + height > page.bottom()) {
+            printer.newPage();
+            y = page.top();
+            header();
+        }
+        const bool excursion = coldChainExcursion(log);
+        for (int c = 0; c < kRegisterColumnCount; ++c) {
+            const bool status = c == 6;
+            painter.setFont(status ? bold : body);
+            painter.setPen(status ? QColor(excursion ? "#DC2626" : "#059669") : QColor("#0F172A"));
+            painter.drawText(QRectF(columnX[c] + pad, y + pad, columnX[c + 1] - columnX[c] - 2 * pad, height - 2 * pad),
+                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, cells[c]);
+        }
+        painter.setPen(QColor("#CBD5E1"));
+        painter.drawLine(QPointF(page.left(), y + height), QPointF(page.right(), y + height));
+        y += height;
+    }
+    if (!painter.end() || QFileInfo(partPath).size() == 0 || (QFileInfo::exists(path) && !QFile::remove(path)) ||
+        !QFile::rename(partPath, path)) {
+        if (error) *error = unwritable;
+        return false;
+    }
+    part.setAutoRemove(false);
+    return true;
 }
 
 DeskReply exportHaccpColdChainPdf(VaultDatabase &vault, const DeskScope &scope)
@@ -264,11 +355,9 @@ DeskReply exportHaccpColdChainPdf(VaultDatabase &vault, const DeskScope &scope)
         cancelled.cancelled = true;
         return cancelled;
     }
-    const QString html = haccpRegisterHtml(vault.loadColdChainTempLogs(scope.tenantId), vault.loadTenantProfile().name);
-    QFont font(QStringLiteral("Inter"));
-    font.setPointSizeF(7);
     QString error;
-    if (!printHtmlToPdf(path, html, QPrinter::ScreenResolution, 10, &font, &error))
+    if (!writeHaccpRegisterPdf(path, vault.loadColdChainTempLogs(scope.tenantId), vault.loadTenantProfile().name,
+                               &error))
         return refusal(QStringLiteral("Export Failed"), error, QStringLiteral("The PDF could not be written."));
     if (haccpViewer())
         haccpViewer()(path);

@@ -68,10 +68,12 @@ DeskReply onLogFreshBakeClicked(VaultDatabase &vault, const DeskScope &scope, Ba
 DeskReply logColdChainReading(VaultDatabase &vault, const DeskScope &scope, ColdChainTempLog &log,
                               const DeskForm &form);
 
-// The register as printable HTML: a heading and the readings in tables of
-// `rowsPerPage` rows, one page each, every text escaped.
-QString haccpRegisterHtml(const std::vector<ColdChainTempLog> &logs, const QString &businessName,
-                          int rowsPerPage = 32);
+// The register as an A4 PDF at `path`: a heading, then one table row per
+// reading, drawn page by page as text (nothing in a reading is read as markup),
+// so a year of readings costs time in step with its rows and the memory of
+// one page; the file is replaced only by a complete new one.
+bool writeHaccpRegisterPdf(const QString &path, const std::vector<ColdChainTempLog> &logs,
+                           const QString &businessName, QString *error = nullptr);
 // Asks for the file, prints every stored reading to an A4 PDF and opens it.
 DeskReply exportHaccpColdChainPdf(VaultDatabase &vault, const DeskScope &scope);
 // Tests see the file that would open in the desktop's viewer.
