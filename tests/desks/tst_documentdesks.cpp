@@ -509,7 +509,8 @@ void TestDocumentDesks::screens_data()
 {
     QTest::addColumn<QString>("desk");
     QTest::addColumn<bool>("dark");
-    for (const char *desk : {"ewaste_itad_manifests", "cash_in_transit_manifests", "apiary_honey_batch"}) {
+    for (const char *desk : {"ewaste_itad_manifests", "cash_in_transit_manifests", "apiary_honey_batch",
+                             "tender_bond_guarantees", "clearing_forwarding_jobs"}) {
         QTest::addRow("%s light", desk) << QString::fromLatin1(desk) << false;
         QTest::addRow("%s dark", desk) << QString::fromLatin1(desk) << true;
     }
@@ -526,6 +527,8 @@ void TestDocumentDesks::screens()
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
     const QString first = f.dialog()->spec().inputs.front().name;
+    const bool container = desk == QLatin1String("clearing_forwarding_jobs");
+    if (container) f.type(QStringLiteral("container"), QStringLiteral("MSKU9044120"));
     f.type(first, QStringLiteral("Safaricom PLC Thika Road"));
     f.clickPrimary();
     if (desk == QLatin1String("cash_in_transit_manifests")) {
@@ -534,6 +537,7 @@ void TestDocumentDesks::screens()
         });
         QVERIFY(f.clickRowButton(0, 0));
     }
+    if (container) f.type(QStringLiteral("container"), QStringLiteral("TGHU8812045"));
     f.type(first, QStringLiteral("Kenya Power Stima Plaza"));
     f.clickPrimary();
     QCOMPARE(f.rows(), 2);

@@ -1,0 +1,224 @@
+// The documents page's billing desks over the reference shop (200,000
+// documents) with 5,000 records in each desk's family, built offscreen with
+// their real widgets: the page's refresh after a desk issued an invoice (only
+// the new document read), a desk's intake to its table and the archive
+// back, a desk's second step the same way, and opening a desk.
+#include "BenchPageKit.h"
+#include "ReferenceShop.h"
+
+#include "data/VaultDatabase.h"
+#include "data/store/CollectionStore.h"
+#include "desks/engine/DeskBinding.h"
+#include "desks/engine/DeskDialog.h"
+#include "desks/engine/DeskTableModel.h"
+#include "pages/documents/DocumentsModel.h"
+#include "pages/documents/DocumentsPage.h"
+#include "records/Documents.h"
+#include "records/industry/CitBagManifest.h"
+#include "records/industry/EwasteItadManifest.h"
+#include "vault/WriteScope.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include <cstdio>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+constexpr int kRecords = 5000;
+ReferenceShop *g_shop = nullptr;
+DocumentsPage *g_page = nullptr;
+NoQuestions g_questions;
+
+template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
+{
+    QJsonArray items;
+    for (const Record &r : records)
+        items.append(r.toJson());
+    WriteScope scope(vault);
+    if (!scope.began()) return false;
+    CollectionStore &collections = vault.collectionStore();
+    const ScopedCollection loaded = collections.readCollectionList(scope, prefix, vault.currentTenantId(), "bench");
+    if (!collections.writeCollectionList(scope, loaded, items)) return false;
+    return scope.commit();
+}
+
+// Each family once, newest first, as the desks would have stored them.
+bool seed(VaultDatabase &vault)
+{
+    const QString tenant = vault.currentTenantId();
+    std::vector<EwasteItadManifest> manifests;
+    std::vector<CitBagManifest> bags;
+    for (int i = kRecords; i >= 1; --i) {
+        const QString number = QString::number(i).rightJustified(4, QLatin1Char('0'));
+        EwasteItadManifest m;
+        m.id = QStringLiteral("ew-%1").arg(i);
+        m.tenant_id = tenant;
+        m.manifest_number = QStringLiteral("EWS-ITD-") + number;
+        m.corporate_client_name = QStringLiteral("Corporate Client %1").arg(i);
+        m.nist_data_wipe_cert_ref = QStringLiteral("NIST-800-88-WIPE-2026");
+        m.nema_ewaste_permit_cleared = true;
+        m.invoice_doc_number = QStringLiteral("INV-EW-%1").arg(i);
+        manifests.push_back(m);
+        CitBagManifest b;
+        b.id = QStringLiteral("cit-%1").arg(i);
+        b.tenant_id = tenant;
+        b.manifest_number = QStringLiteral("CIT-BAG-") + number;
+        b.client_branch_name = QStringLiteral("Branch %1").arg(i);
+        b.tamper_seal_serial = QStringLiteral("SEAL-%1").arg(i);
+        // A quarter already verified; the rest wait at the vault.
+        if (i % 4 == 0) {
+            b.status = QStringLiteral("vault_verified_billed");
+            b.invoice_doc_number = QStringLiteral("INV-CIT-%1").arg(i);
+        }
+        bags.push_back(b);
+    }
+    return store(vault, "ewaste_itad_manifests_", manifests) && store(vault, "cit_bag_manifests_", bags);
+}
+
+std::unique_ptr<DeskDialog> shownDesk(const char *name)
+{
+    auto desk = std::make_unique<DeskDialog>(g_page, g_shop->vault.get(), *declaredDesk(QLatin1String(name)),
+                                             &g_questions);
+    desk->resize(1100, 720);
+    desk->show();
+    QApplication::processEvents();
+    return desk;
+}
+
+// A desk's invoice written, then what the page does about it: the documents
+// that moved read and put in place, the cards and the table repainted.
+void BM_DocumentsRefreshAfterDeskInvoice(benchmark::State &state)
+{
+    const DeskSpec &spec = *declaredDesk(QStringLiteral("ewaste_itad_manifests"));
+    DeskScope scope;
+    scope.tenantId = g_shop->tenant;
+    scope.currency = QStringLiteral("KES");
+    scope.today = g_shop->vault->today();
+    DeskForm form;
+    form.values = {QStringLiteral("Bench Client"), QStringLiteral("NIST-800-88-WIPE-2026"), 320.0, QStringLiteral("true")};
+    g_page->refresh();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeskReply reply;
+        {
+            const QSignalBlocker quiet(g_shop->vault.get());
+            reply = spec.binding->submit(*g_shop->vault, scope, form);
+        }
+        if (!reply.ok || reply.documentId.isEmpty()) state.SkipWithError(qPrintable(reply.message));
+        state.ResumeTiming();
+        g_page->refresh();
+        g_page->table()->viewport()->repaint();
+    }
+    state.counters["documents"] = double(g_shop->vault->archiveFigures(g_shop->tenant).count);
+}
+
+// The whole intake as the operator sees it: the workflow's write, the desk's
+// table read again and painted, the archive brought up to date.
+void BM_DeskIntakeToArchive(benchmark::State &state)
+{
+    const auto desk = shownDesk("ewaste_itad_manifests");
+    auto *client = qobject_cast<QLineEdit *>(desk->input(QStringLiteral("client")));
+    int i = 0;
+    for (auto _ : state) {
+        client->setText(QStringLiteral("Bench Intake %1").arg(++i));
+        const DeskReply reply = desk->submit();
+        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
+        desk->table()->viewport()->repaint();
+        g_page->table()->viewport()->repaint();
+    }
+}
+
+// A row's second step (the vault count passed as asked), to the desk's
+// table and the archive back.
+void BM_DeskSecondStepToArchive(benchmark::State &state)
+{
+    const auto desk = shownDesk("cash_in_transit_manifests");
+    const DeskSpec &spec = desk->spec();
+    int row = 0;
+    for (auto _ : state) {
+        const DeskRows *rows = desk->model()->rows();
+        while (row < rows->count && !(rows->actionMask[size_t(row)] & 1u))
+            ++row;
+        if (row >= rows->count) {
+            state.SkipWithError("no bag left to verify");
+            break;
+        }
+        DeskForm answers;
+        const auto &bag = static_cast<const DeskRowsOf<CitBagManifest> &>(*rows).records[size_t(row)];
+        answers.values = {bag.declared_cash_amount, QStringLiteral("Vault Officer W. Mutua")};
+        const DeskReply reply = spec.binding->act(*g_shop->vault, desk->scope(), *rows, row, 0, answers);
+        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
+        desk->reload();
+        g_page->refresh();
+        desk->table()->viewport()->repaint();
+        g_page->table()->viewport()->repaint();
+    }
+}
+
+void BM_DocumentDeskOpen(benchmark::State &state)
+{
+    const DeskSpec &spec = *declaredDesk(QStringLiteral("ewaste_itad_manifests"));
+    for (auto _ : state) {
+        DeskDialog desk(g_page, g_shop->vault.get(), spec, &g_questions);
+        desk.resize(1100, 720);
+        desk.show();
+        desk.table()->viewport()->repaint();
+        benchmark::DoNotOptimize(desk.model()->rowCount());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DocumentsRefreshAfterDeskInvoice)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DeskIntakeToArchive)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DeskSecondStepToArchive)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DocumentDeskOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    args.push_back(platform);
+    args.push_back(offscreen);
+    int qtArgc = int(args.size());
+    QApplication app(qtArgc, args.data());
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    g_shop = &shop;
+    const QString runStart = shop.vault->clock().nowIso();
+    if (!seed(*shop.vault)) {
+        std::fprintf(stderr, "the desk families could not be seeded\n");
+        return 1;
+    }
+    {
+        DocumentsPage page(shop.vault.get(), nullptr);
+        page.setQuestions(&g_questions);
+        page.resize(1500, 900);
+        page.show();
+        page.refresh();
+        QApplication::processEvents();
+        g_page = &page;
+        benchmark::RunSpecifiedBenchmarks();
+        g_page = nullptr;
+    }
+    // Keep the cached shop at reference scale for the next run: the
+    // documents and the two families written here go again.
+    dropRunWrites(shop, runStart);
+    {
+        const std::vector<EwasteItadManifest> none;
+        store(*shop.vault, "ewaste_itad_manifests_", none);
+        store(*shop.vault, "cit_bag_manifests_", std::vector<CitBagManifest>{});
+    }
+    benchmark::Shutdown();
+    return 0;
+}
