@@ -90,6 +90,10 @@ A block may also hold:
 Usage: industry_desks.py OUTPUT_DIR TABLE...
 Writes the bindings in units of a dozen desks, the list of desks and the
 shell's desk entries. Files are written only when their text changes.
+
+KIND product is a catalogue product found by typing (a completer over the
+catalogue snapshot, never a list of every product); it feeds the picked
+product's id, blank when the text names none, and `names FIELD` feeds its name.
 """
 
 import os
@@ -108,6 +112,7 @@ LAYOUTS = {"panel_grid": "PanelGrid", "titled_grid": "TitledGrid", "titled_strip
            "documents_row": "DocumentsRow"}
 KINDS = {"text": "Text", "combo": "Combo", "choice": "Choice", "integer": "Integer", "number": "Number",
          "payment": "Payment", "date": "Date"}
+KINDS["product"] = "Product"  # a catalogue product picked by typing; feeds its id
 PAYMENT_MODES = ["M-Pesa", "Cash", "Card", "Bank Transfer"]
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 NUMBER = re.compile(r"-?\d+(\.\d+)?")
@@ -389,7 +394,7 @@ def parse_input(tokens, where):
         raise TableError(f"{where}: a choice input needs 'option' lines")
     if kind in ("integer", "number") and i["value"] is None:
         raise TableError(f"{where}: a {kind} input needs a 'value'")
-    if i["names"] and not i["from"]:
+    if i["names"] and not i["from"] and kind != "product":
         raise TableError(f"{where}: 'names' without 'from'")
     if i["when"] and not i["feeds"]:
         raise TableError(f"{where}: 'when' without 'feeds'")

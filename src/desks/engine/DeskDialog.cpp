@@ -3,6 +3,7 @@
 #include "data/VaultDatabase.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskBinding.h"
+#include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskTableModel.h"
 #include "records/Parties.h"
 #include "records/StaffRecords.h"
@@ -106,6 +107,14 @@ QWidget *makeInput(const DeskInput &input, const QString &currency, QWidget *par
         widget = date;
         break;
     }
+    case DeskInputKind::Product: {
+        // The catalogue itself is given once the form is built, from the vault.
+        auto *picker = new DeskProductPicker(parent);
+        picker->setCurrency(currency, DeskScope().locale);
+        if (!input.placeholder.isEmpty()) picker->setPlaceholderText(deskWithCurrency(input.placeholder, currency));
+        widget = picker;
+        break;
+    }
     }
     widget->setObjectName(input.name);
     widget->setProperty("deskInput", input.name);
@@ -118,7 +127,8 @@ DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidge
     for (size_t i = 0; i < inputs.size(); ++i) {
         form.values.push_back(deskInputValue(inputs[i], widgets[i]));
         auto *combo = qobject_cast<const QComboBox *>(widgets[i]);
-        form.labels.push_back(combo ? combo->currentText().trimmed() : QString());
+        auto *picker = qobject_cast<const DeskProductPicker *>(widgets[i]);
+        form.labels.push_back(combo ? combo->currentText().trimmed() : picker ? picker->productName() : QString());
     }
     return form;
 }
@@ -128,6 +138,7 @@ DeskForm readForm(const std::vector<DeskInput> &inputs, const std::vector<QWidge
 QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
 {
     if (auto *date = qobject_cast<const QDateEdit *>(widget)) return date->date().toString(Qt::ISODate);
+    if (auto *picker = qobject_cast<const DeskProductPicker *>(widget)) return picker->productId();
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) return edit->text().trimmed();
     if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
         // An editable combo takes what is typed; a choice the value of its label.
@@ -413,6 +424,8 @@ void DeskDialog::fillFromVault(const DeskInput &input, QWidget *widget)
 {
     if (auto *date = qobject_cast<QDateEdit *>(widget))
         date->setDate(m_scope.today.addDays(qint64(input.value)));
+    if (auto *picker = qobject_cast<DeskProductPicker *>(widget))
+        picker->setCatalogue(m_vault->catalogueSnapshot(m_scope.tenantId));
     auto *combo = qobject_cast<QComboBox *>(widget);
     if (!combo) return;
     // A list may start at an item of its own ("10:00" among the day's slots).
@@ -531,6 +544,8 @@ DeskReply DeskDialog::runRowAction(int visibleRow, int action)
         for (const DeskInput &input : question.inputs) {
             if (!input.label.isEmpty()) layout->addWidget(new QLabel(input.label, &ask));
             widgets.push_back(makeInput(input, m_scope.currency, &ask));
+            if (auto *picker = qobject_cast<DeskProductPicker *>(widgets.back()))
+                picker->setCatalogue(m_vault->catalogueSnapshot(m_scope.tenantId));
             layout->addWidget(widgets.back());
         }
         auto *buttons = new QHBoxLayout;

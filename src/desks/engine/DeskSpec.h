@@ -51,6 +51,7 @@ enum class DeskInputKind {
     Number,   // decimal spin box
     Payment,  // the tender: "M-Pesa", "Cash", "Card", "Bank Transfer", the first current
     Date,     // date picker starting `value` days after today; read as "yyyy-MM-dd"
+    Product,  // a catalogue product found by typing; read as its id, blank when none is named
 };
 
 // One input of the form or of a row action's question.

@@ -4,6 +4,7 @@
 #include "data/desks/RegisterDeskFigures.h"
 #include "data/tables/CatalogueSnapshot.h"
 #include "desks/engine/DeskBinding.h"
+#include "desks/engine/DeskProductPicker.h"
 #include "uikit/FormWidgets.h"
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr char kCart[] = "__CART__";
 constexpr char kCustom[] = "__CUSTOM__";
 constexpr char kProduct[] = "__PRODUCT__";
-// Enough to pick from; a longer list only means typing one more letter.
-constexpr int kSuggestions = 40;
 
 QDoubleSpinBox *amountBox(double lo, double hi, int decimals, const QString &prefix, QWidget *parent)
 {
@@ -87,16 +86,10 @@ NewLayawayPlanDialog::NewLayawayPlanDialog(VaultDatabase &vault, const DeskScope
     m_source->addItem(QStringLiteral("Custom Item / Phone / Asset (Enter below)"),
                       QString::fromLatin1(kCustom));
     m_source->addItem(QStringLiteral("Catalogue Product (search below)"), QString::fromLatin1(kProduct));
-    m_search = new QLineEdit(grid);
+    m_search = new DeskProductPicker(grid);
     m_search->setObjectName(QStringLiteral("LayawayProductSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Type a product name, SKU or barcode…"));
-    m_search->setClearButtonEnabled(true);
-    m_suggestions = new QStringListModel(this);
-    m_completer = new QCompleter(m_suggestions, this);
-    // The list is narrowed here, over the snapshot's search texts; the completer only shows it.
-    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_completer->setMaxVisibleItems(12);
-    m_search->setCompleter(m_completer);
+    m_search->setCurrency(currency, m_scope.locale);
+    m_search->setCatalogue(m_catalogue);
     m_description = new QLineEdit(grid);
     m_description->setObjectName(QStringLiteral("LayawayDescription"));
     m_description->setPlaceholderText(QStringLiteral("e.g. Samsung Galaxy A15 128GB / 5-Seater Sofa"));
@@ -172,13 +165,10 @@ NewLayawayPlanDialog::NewLayawayPlanDialog(VaultDatabase &vault, const DeskScope
     root->addLayout(buttons);
 
     connect(m_source, &QComboBox::currentIndexChanged, this, [this] { sourceChanged(); });
-    connect(m_search, &QLineEdit::textEdited, this, &NewLayawayPlanDialog::searchProducts);
-    connect(m_completer, qOverload<const QModelIndex &>(&QCompleter::activated), this,
-            [this](const QModelIndex &index) {
-                const int row = index.row();
-                if (m_catalogue && row >= 0 && row < int(m_suggested.size()))
-                    pickProduct(m_catalogue->rows[size_t(m_suggested[size_t(row)])].id);
-            });
+    connect(m_search, &DeskProductPicker::productPicked, this, [this](const QString &id) {
+        m_productId = id;
+        showPickedProduct();
+    });
     for (QDoubleSpinBox *box : {m_qty, m_price, m_deposit})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { updateSummary(); });
     sourceChanged();
@@ -186,41 +176,23 @@ NewLayawayPlanDialog::NewLayawayPlanDialog(VaultDatabase &vault, const DeskScope
 
 NewLayawayPlanDialog::~NewLayawayPlanDialog() = default;
 
-void NewLayawayPlanDialog::searchProducts(const QString &text)
-{
-    m_suggested.clear();
-    QStringList labels;
-    const QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (m_catalogue && !words.isEmpty()) {
-        for (size_t row = 0; row < m_catalogue->rows.size() && int(m_suggested.size()) < kSuggestions;
-             ++row) {
-            const InventoryItem &p = m_catalogue->rows[row];
-            if (!p.is_active) continue;
-            const QString &haystack = m_catalogue->searchText[row];
-            bool all = true;
-            for (const QString &w : words)
-                all = all && haystack.contains(w);
-            if (!all) continue;
-            m_suggested.push_back(int(row));
-            labels << QStringLiteral("%1 — %2 %3 (Stock: %4)")
-                          .arg(p.name, m_scope.currency, deskMoney(p.unit_price, 2, m_scope.locale),
-                               QString::number(p.stock_qty, 'f', 0));
-        }
-    }
-    m_suggestions->setStringList(labels);
-    if (!labels.isEmpty()) m_completer->complete();
-}
+QCompleter *NewLayawayPlanDialog::productCompleter() const { return m_search->completer(); }
+
+void NewLayawayPlanDialog::searchProducts(const QString &text) { m_search->narrow(text); }
 
 bool NewLayawayPlanDialog::pickProduct(const QString &productId)
 {
-    if (!m_catalogue || !m_catalogue->byId.contains(productId)) return false;
-    m_productId = productId;
+    // The picker tells back through productPicked, which shows the product.
+    return m_search->pick(productId);
+}
+
+void NewLayawayPlanDialog::showPickedProduct()
+{
     const int index = m_source->findData(QString::fromLatin1(kProduct));
     if (m_source->currentIndex() != index)
         m_source->setCurrentIndex(index); // runs sourceChanged
     else
         sourceChanged();
-    return true;
 }
 
 const InventoryItem *NewLayawayPlanDialog::pickedProduct() const

@@ -5,6 +5,7 @@
 // catalogue snapshot. A plan made from the cart empties the cart.
 #pragma once
 
+#include "desks/engine/DeskProductPicker.h"
 #include "desks/engine/DeskSpec.h"
 #include "records/Plans.h"
 #include "records/Products.h"
@@ -19,7 +20,6 @@ class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
-class QStringListModel;
 
 namespace solvanta {
 
@@ -39,7 +39,7 @@ public:
 
     QComboBox *sourceBox() const { return m_source; }
     QLineEdit *productSearch() const { return m_search; }
-    QCompleter *productCompleter() const { return m_completer; }
+    QCompleter *productCompleter() const;
     QLabel *summary() const { return m_summary; }
     // Picks a product by id as a completion would.
     bool pickProduct(const QString &productId);
@@ -49,6 +49,7 @@ public:
 
 private:
     void sourceChanged();
+    void showPickedProduct();
     double planTotal() const;
     void updateSummary();
     const InventoryItem *pickedProduct() const;
@@ -57,12 +58,9 @@ private:
     DeskScope m_scope;
     TillCart *m_till = nullptr;
     std::shared_ptr<const CatalogueSnapshot> m_catalogue;
-    std::vector<int> m_suggested; // snapshot rows behind the suggestions
     QString m_productId;
     QComboBox *m_source = nullptr;
-    QLineEdit *m_search = nullptr;
-    QCompleter *m_completer = nullptr;
-    QStringListModel *m_suggestions = nullptr;
+    DeskProductPicker *m_search = nullptr;
     QLineEdit *m_description = nullptr;
     QDoubleSpinBox *m_qty = nullptr;
     QDoubleSpinBox *m_price = nullptr;
