@@ -69,7 +69,7 @@ public:
     {
         close();
         m_dialog = std::make_unique<HospitalityFloorDialog>(page(), *vault(), page(), &till.questions);
-        m_dialog->resize(1100, 680);
+        m_dialog->resize(1240, 720);
         m_dialog->show();
         if (!QTest::qWaitForWindowExposed(m_dialog.get())) return nullptr;
         return m_dialog.get();

@@ -10,6 +10,7 @@
 #include "uikit/Glyphs.h"
 #include "uikit/ModuleHost.h"
 #include "uikit/SharedWidgets.h"
+#include "uikit/Theme.h"
 #include "uikit/TillCart.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QUrl>
@@ -126,7 +128,8 @@ void HospitalityFloorModel::setTabs(std::vector<HospitalityTab> tabs, const QStr
             row.cells[StatusColumn] =
                 QStringLiteral("OCCUPIED") +
                 (who.isEmpty() ? QString() : QStringLiteral("  ·  ") + who.join(QStringLiteral(" · ")));
-            row.colours[StatusColumn] = QColor("#5B21B6").rgb();
+            // The deep violet reads on white; on the dark theme its light tint does.
+            row.colours[StatusColumn] = QColor(isDarkTheme() ? "#A78BFA" : "#5B21B6").rgb();
             row.cells[OrderColumn] = QStringLiteral("%1 line(s) · %2")
                                          .arg(tab.items.size())
                                          .arg(pending > 0 ? QStringLiteral("%1 Pending KOT").arg(pending)
@@ -223,6 +226,8 @@ HospitalityFloorDialog::HospitalityFloorDialog(QWidget *owner, VaultDatabase &va
     setObjectName(QStringLiteral("HospitalityFloor"));
     setWindowTitle(kTitle);
     setMinimumSize(940, 620);
+    // Wide enough at first for the guest and waiter beside a row's five buttons.
+    resize(1240, 720);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 20, 24, 20);
     root->setSpacing(14);
@@ -600,6 +605,8 @@ bool HospitalityFloorDialog::split(int row)
     QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
     ok->setText(QStringLiteral("Load Split Items to POS Checkout"));
     ok->setObjectName(QStringLiteral("PrimaryBtn"));
+    ok->style()->unpolish(ok);
+    ok->style()->polish(ok);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
