@@ -104,7 +104,7 @@ void InventoryPage::buildHeader(QVBoxLayout *root)
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories & Subcategories..."), 0xF5FD, "#6366F1",
+    m_manageCategoriesAction = addEntry(QStringLiteral("Manage Categories && Subcategories..."), 0xF5FD, "#6366F1",
                                         [this] { openCategoryDialog(); });
     addEntry(QStringLiteral("Physical Stock-Take && Variance Audit..."), 0xF0AE, "#059669",
              [this] { openStockTakeDialog(); });
