@@ -45,15 +45,6 @@ DeskReply done(const QString &title, const QString &message)
     return reply;
 }
 
-// Where a desk's form holds an input, by the input's declared name.
-int inputIndex(const char *desk, const char *name)
-{
-    if (const DeskSpec *spec = declaredDesk(QString::fromLatin1(desk)))
-        for (size_t i = 0; i < spec->inputs.size(); ++i)
-            if (spec->inputs[i].name == QLatin1String(name)) return int(i);
-    return -1;
-}
-
 QString esc(const QString &text) { return text.toHtmlEscaped(); }
 
 QString money(double amount)
@@ -90,6 +81,14 @@ DeskReply savePage(const DeskScope &scope, const QString &caption, const QString
 }
 
 } // namespace
+
+int deskInputIndex(const QString &desk, const QString &input)
+{
+    if (const DeskSpec *spec = declaredDesk(desk))
+        for (size_t i = 0; i < spec->inputs.size(); ++i)
+            if (spec->inputs[i].name == input) return int(i);
+    return -1;
+}
 
 void openServiceDocument(const QString &path)
 {
@@ -235,7 +234,7 @@ DeskReply createJobCard(VaultDatabase &vault, const DeskScope &scope, ServiceJob
     card.currency = scope.currency;
     card.deposit_paid = 0;
     card.promised_date = scope.today.addDays(2).toString(QStringLiteral("yyyy-MM-dd"));
-    const int partAt = inputIndex("service_job_cards", "part");
+    const int partAt = deskInputIndex(QStringLiteral("service_job_cards"), QStringLiteral("part"));
     const QString partId = form.text(partAt);
     if (partId.isEmpty()) {
         // A part typed but not found must not turn into labour only unnoticed.
@@ -288,7 +287,7 @@ DeskReply createDispatch(VaultDatabase &vault, const DeskScope &scope, DeliveryD
     const QString title = QStringLiteral("Dispatch Blocked");
     if (d.customer_name.isEmpty() || d.delivery_address.isEmpty())
         return refused(title, QStringLiteral("Enter recipient name and delivery destination."));
-    const int riderAt = inputIndex("delivery_dispatch", "rider");
+    const int riderAt = deskInputIndex(QStringLiteral("delivery_dispatch"), QStringLiteral("rider"));
     const QString riderId = form.text(riderAt);
     const QString riderName = form.label(riderAt);
     // The list's first item only asks for a rider; a typed name is taken as it is.
