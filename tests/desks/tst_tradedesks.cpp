@@ -6,6 +6,7 @@
 #include "DeskFixture.h"
 
 #include "records/Documents.h"
+#include "records/FinanceModules.h"
 #include "records/industry/DrivingPracticalLogbook.h"
 #include "records/industry/LaundryGarmentTicket.h"
 #include "uikit/Theme.h"
@@ -33,6 +34,7 @@ private slots:
     void lessonsAskedUpToWhatRemains();
     void punchPassVisits();
     void paygoInstalmentsUpToBalance();
+    void splitClaimSettledWithRemittance();
     void collectionInTenderPaid_data();
     void collectionInTenderPaid();
     void shots_data();
@@ -92,6 +94,9 @@ void TestTradeDesks::figures_data()
         << QStringList{"2=0 / 6 (6 left)", "3=KES 24,000 (4,000/visit)"};
     QTest::newRow("print estimate") << "printing_estimates" << QStringList{"client=Baraka", "job=PVC Banner"}
                                     << "estimate" << "Estimate: KES 25,100" << QStringList{"2=KES 25,100"};
+    QTest::newRow("split claim shares")
+        << "insurance_split_claims" << QStringList{"patient=Wanjiku", "gross=8500", "copay=1700"} << ""
+        << "" << QStringList{"2=KES 8,500.00", "4=KES 6,800.00\nINV-202603-0001"};
     QTest::newRow("paygo down payment unlocks its days")
         << "paygo_solar_kits" << QStringList{"customer=Wafula", "serial=sol-200w-4419"} << "" << ""
         << QStringList{"1=Wafula (SOL-200W-4419)", "2=KES 6,000 / 36,000", "3=2026-05-01"};
@@ -281,6 +286,34 @@ void TestTradeDesks::paygoInstalmentsUpToBalance()
     for (const FinancialDocument &d : f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("receipt")))
         cash = cash || (d.payment_method == QLatin1String("Cash") && qAbs(d.grand_total - 8000) < 0.005);
     QVERIFY(cash);
+}
+
+void TestTradeDesks::splitClaimSettledWithRemittance()
+{
+    DeskFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(f.open(QStringLiteral("insurance_split_claims")));
+    fillForm(f.dialog(), {QStringLiteral("patient=Wanjiku Kamau"), QStringLiteral("policy=SHA-4410"),
+                          QStringLiteral("gross=8500"), QStringLiteral("copay=1700"), QStringLiteral("method=Cash")});
+    f.clickPrimary();
+    QCOMPARE(f.rows(), 1);
+    const QString t = f.vault()->currentTenantId();
+    const auto receiptsNow = f.vault()->listDocuments(t, QStringLiteral("receipt"));
+    const auto invoices = f.vault()->listDocuments(t, QStringLiteral("invoice"));
+    QCOMPARE(receiptsNow.size(), size_t(1));
+    QCOMPARE(invoices.size(), size_t(1));
+    QCOMPARE(receiptsNow[0].grand_total, 1700.0);
+    QCOMPARE(receiptsNow[0].payment_method, QStringLiteral("Cash"));
+    QCOMPARE(invoices[0].grand_total, 6800.0);
+    QCOMPARE(f.cell(0, 3), QStringLiteral("KES 1,700.00\n") + receiptsNow[0].doc_number);
+    const int settle = deskActionNamed(f.dialog()->spec(), QStringLiteral("Settle Panel EFT"));
+    // No reference typed: asked for again, nothing settled.
+    f.answers.answer = answerWith(nullptr);
+    QVERIFY(!f.dialog()->runRowAction(0, settle).ok);
+    QCOMPARE(f.vault()->loadInsuranceSplitClaims(t)[0].status, QStringLiteral("submitted"));
+    f.answers.answer = answerWith([](QDialog *ask) { fillForm(ask, {QStringLiteral("reference=EFT-88231")}); });
+    QVERIFY(f.dialog()->runRowAction(0, settle).ok);
+    QCOMPARE(f.actionText(0), QStringLiteral("✓ Settled (EFT-88231)"));
 }
 
 void TestTradeDesks::collectionInTenderPaid_data()

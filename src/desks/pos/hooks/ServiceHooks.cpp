@@ -125,8 +125,7 @@ QString jobCardHtml(const ServiceJobCard &card, const ServiceDocumentBusiness &b
     const QString cell = QStringLiteral("padding:8px 10px;border:1px solid #CBD5E1;");
     QString parts;
     for (const DocumentLineItem &line : card.parts_used) {
-        const double total =
-            line.qty * line.unit_price * (1.0 - line.discount_percent / 100.0) * (1.0 + line.tax_rate / 100.0);
+        const double total = jobCardPartTotal(line);
         parts += QStringLiteral("<tr><td style='%1'>%2</td><td align='right' style='%1'>%3</td>"
                                 "<td align='right' style='%1'>%4 %5</td></tr>")
                      .arg(cell, esc(line.name), QString::number(line.qty, 'f', 1), esc(card.currency), money(total));

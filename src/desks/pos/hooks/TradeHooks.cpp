@@ -60,6 +60,18 @@ DeskReply mintPaygoUnlockToken(VaultDatabase &vault, const DeskScope &scope, con
                    QStringLiteral("Receipt ") + receipt.doc_number);
 }
 
+DeskReply submitSplitClaim(VaultDatabase &vault, const DeskScope &scope, InsuranceSplitClaim &claim,
+                           const DeskForm &)
+{
+    FinancialDocument copay;
+    FinancialDocument panel;
+    QString error;
+    const bool ok = vault.recordInsuranceSplitClaim(scope.tenantId, claim, &copay, &panel, &error);
+    return outcome(ok, QStringLiteral("Split Claim Blocked"), error,
+                   QStringLiteral("Split Claim Billed — ") + claim.claim_number,
+                   QStringLiteral("Co-Pay %1 · Panel Invoice %2").arg(copay.doc_number, panel.doc_number));
+}
+
 DeskReply dispatchCubeWaybill(VaultDatabase &vault, const DeskScope &scope, CargoParcelWaybill &waybill,
                               const DeskForm &form)
 {
