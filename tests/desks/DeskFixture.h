@@ -121,6 +121,15 @@ inline void choose(QWidget *widget, const QString &label)
     combo->setCurrentIndex(index);
 }
 
+// A desk's row action by its caption as shown ("Bill & Collect" for " Bill && Collect"); -1 when none.
+inline int deskActionNamed(const DeskSpec &spec, const QString &caption)
+{
+    for (size_t i = 0; i < spec.actions.size(); ++i)
+        if (spec.actions[i].caption.trimmed().replace(QStringLiteral("&&"), QStringLiteral("&")) == caption)
+            return int(i);
+    return -1;
+}
+
 // Fills widgets of a form by object name from "name=value" pairs, as a person
 // would: texts typed, numbers typed with the box's own decimals, list items
 // chosen by their label.

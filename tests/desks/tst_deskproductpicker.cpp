@@ -91,6 +91,26 @@ void stockShop(VaultDatabase &vault)
     QVERIFY(vault.saveInventoryItem(product(t, "p-ab2", "Air Filter", "AF-2", "800200", 700), false));
 }
 
+// The probe desk shown over the stocked shop, its picker found.
+struct PickerDesk {
+    DeskFixture f;
+    PickerBinding binding;
+    DeskSpec spec = pickerSpec(binding);
+    std::unique_ptr<DeskDialog> desk;
+    DeskProductPicker *picker = nullptr;
+
+    bool open()
+    {
+        if (!f.opened) return false;
+        stockShop(*f.vault());
+        desk = std::make_unique<DeskDialog>(nullptr, f.vault(), spec, &f.answers);
+        desk->show();
+        if (!QTest::qWaitForWindowExposed(desk.get())) return false;
+        picker = qobject_cast<DeskProductPicker *>(desk->input(QStringLiteral("part")));
+        return picker != nullptr;
+    }
+};
+
 QStringList suggestedNames(DeskProductPicker *picker)
 {
     QStringList names;
@@ -146,16 +166,9 @@ void TestDeskProductPicker::typingNarrows()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, names);
-    DeskFixture f;
-    QVERIFY(f.opened);
-    stockShop(*f.vault());
-    PickerBinding binding;
-    const DeskSpec spec = pickerSpec(binding);
-    DeskDialog desk(nullptr, f.vault(), spec, &f.answers);
-    desk.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desk));
-    auto *picker = qobject_cast<DeskProductPicker *>(desk.input(QStringLiteral("part")));
-    QVERIFY(picker);
+    PickerDesk d;
+    QVERIFY(d.open());
+    DeskProductPicker *picker = d.picker;
     QTest::keyClicks(picker, typed);
     QCOMPARE(suggestedNames(picker), names);
     QCOMPARE(picker->completer()->popup()->isVisible(), !names.isEmpty());
@@ -167,15 +180,11 @@ void TestDeskProductPicker::typingNarrows()
 
 void TestDeskProductPicker::pickFeedsIdAndName()
 {
-    DeskFixture f;
-    QVERIFY(f.opened);
-    stockShop(*f.vault());
-    PickerBinding binding;
-    const DeskSpec spec = pickerSpec(binding);
-    DeskDialog desk(nullptr, f.vault(), spec, &f.answers);
-    desk.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desk));
-    auto *picker = qobject_cast<DeskProductPicker *>(desk.input(QStringLiteral("part")));
+    PickerDesk d;
+    QVERIFY(d.open());
+    DeskProductPicker *picker = d.picker;
+    PickerBinding &binding = d.binding;
+    DeskDialog &desk = *d.desk;
     QTest::keyClicks(picker, QStringLiteral("brake"));
     QCOMPARE(picker->suggestions()->stringList().value(0), QStringLiteral("Brake Disc Rear — KES 4,200.00 (Stock: 12)"));
     QVERIFY(clickSuggestion(picker, QStringLiteral("Brake Pads Front")));
@@ -215,15 +224,11 @@ void TestDeskProductPicker::unnamedTextIsBlank()
 {
     QFETCH(QString, typed);
     QFETCH(bool, editAfterPick);
-    DeskFixture f;
-    QVERIFY(f.opened);
-    stockShop(*f.vault());
-    PickerBinding binding;
-    const DeskSpec spec = pickerSpec(binding);
-    DeskDialog desk(nullptr, f.vault(), spec, &f.answers);
-    desk.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desk));
-    auto *picker = qobject_cast<DeskProductPicker *>(desk.input(QStringLiteral("part")));
+    PickerDesk d;
+    QVERIFY(d.open());
+    DeskProductPicker *picker = d.picker;
+    PickerBinding &binding = d.binding;
+    DeskDialog &desk = *d.desk;
     if (editAfterPick) {
         QTest::keyClicks(picker, QStringLiteral("pads"));
         QVERIFY(clickSuggestion(picker, QStringLiteral("Brake Pads Front")));

@@ -78,14 +78,6 @@ void intakeJob(DeskFixture &f, const QString &customer)
     f.clickPrimary();
 }
 
-int actionNamed(const DeskSpec &spec, const QString &caption)
-{
-    for (size_t i = 0; i < spec.actions.size(); ++i)
-        if (spec.actions[i].caption.trimmed().replace(QStringLiteral("&&"), QStringLiteral("&")) == caption)
-            return int(i);
-    return -1;
-}
-
 // The code the dispatch desk showed once, read off its dialog.
 struct CodeWatch {
     QStringList shown;
@@ -165,7 +157,7 @@ void TestJobDispatchDesks::jobCardPartAndBill()
 
     const DeskSpec &spec = f.dialog()->spec();
     f.answers.answer = answerWith([&](QDialog *ask) { fillForm(ask, {QStringLiteral("method=") + method}); });
-    const DeskReply reply = f.dialog()->runRowAction(0, actionNamed(spec, QStringLiteral("Bill & Collect")));
+    const DeskReply reply = f.dialog()->runRowAction(0, deskActionNamed(spec, QStringLiteral("Bill & Collect")));
     QVERIFY2(reply.ok, qPrintable(reply.message));
     const std::vector<FinancialDocument> docs = f.vault()->listDocuments(t, docType);
     QCOMPARE(docs.size(), size_t(1));
@@ -175,7 +167,7 @@ void TestJobDispatchDesks::jobCardPartAndBill()
     // Collected: billed once, its number in the row, only the PDF left to offer.
     QCOMPARE(f.cell(0, 3), QStringLiteral("COLLECTED\n") + docs[0].doc_number);
     QCOMPARE(f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt(),
-             1u << actionNamed(spec, QStringLiteral("PDF")));
+             1u << deskActionNamed(spec, QStringLiteral("PDF")));
     QCOMPARE(f.vault()->loadServiceJobCards(t)[0].status, QStringLiteral("collected"));
     QCOMPARE(stockOf(f.vault(), "p-pad"), 5.0);
 }
@@ -221,7 +213,7 @@ void TestJobDispatchDesks::jobCardPdf()
     });
     QStringList opened;
     setServiceDocumentOpenerForTests([&](const QString &p) { opened << p; });
-    const DeskReply reply = f.dialog()->runRowAction(0, actionNamed(f.dialog()->spec(), QStringLiteral("PDF")));
+    const DeskReply reply = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("PDF")));
     QVERIFY2(reply.ok, qPrintable(reply.message));
     QCOMPARE(reply.title, QStringLiteral("PDF saved"));
     QCOMPARE(proposed, QStringLiteral("JOB-0001_JobCard.pdf"));
@@ -247,7 +239,7 @@ void TestJobDispatchDesks::jobCardPdf()
     setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
         return dir.filePath(QStringLiteral("missing/folder/card.pdf"));
     });
-    const DeskReply failed = f.dialog()->runRowAction(0, actionNamed(f.dialog()->spec(), QStringLiteral("PDF")));
+    const DeskReply failed = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("PDF")));
     QVERIFY(!failed.ok);
     QVERIFY(opened.isEmpty());
 }
@@ -280,7 +272,7 @@ void TestJobDispatchDesks::dispatchCodeShownOnce()
     setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) { return path; });
     setServiceDocumentOpenerForTests([](const QString &) {});
     const DeskReply pass =
-        f.dialog()->runRowAction(0, actionNamed(f.dialog()->spec(), QStringLiteral("Gate Pass")));
+        f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Gate Pass")));
     QVERIFY2(pass.ok, qPrintable(pass.message));
     QCOMPARE(pdfPageSizeMm(path).toSize(), QSize(148, 210));
     const QString text = pdfText(path);
@@ -324,7 +316,7 @@ void TestJobDispatchDesks::dispatchDelivery()
     if (!rightCode) code = QString::number(code.toInt() == 9999 ? 1000 : code.toInt() + 1);
 
     const QString caption = cod > 0 ? QStringLiteral("Deliver & COD") : QStringLiteral("Mark Delivered");
-    const int action = actionNamed(f.dialog()->spec(), caption);
+    const int action = deskActionNamed(f.dialog()->spec(), caption);
     QVERIFY(action >= 0);
     QCOMPARE(f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt() & (1u << action),
              1u << action);

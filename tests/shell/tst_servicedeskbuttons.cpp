@@ -45,14 +45,7 @@ public:
         QPushButton *b = till.page()->deskButton(desk);
         return b ? b->text() + QStringLiteral(" | ") + b->property("sd_orig_text").toString() : QString();
     }
-    int action(const QString &caption) const
-    {
-        const DeskSpec &spec = dialog->spec();
-        for (size_t i = 0; i < spec.actions.size(); ++i)
-            if (spec.actions[i].caption.trimmed().replace(QStringLiteral("&&"), QStringLiteral("&")) == caption)
-                return int(i);
-        return -1;
-    }
+    int action(const QString &caption) const { return deskActionNamed(dialog->spec(), caption); }
 
     bool opened = false;
     TillPageFixture till;

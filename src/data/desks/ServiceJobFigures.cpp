@@ -11,11 +11,16 @@
 
 namespace solvanta {
 
+double jobCardPartTotal(const DocumentLineItem &line)
+{
+    return line.qty * line.unit_price * (1.0 - line.discount_percent / 100.0) * (1.0 + line.tax_rate / 100.0);
+}
+
 double jobCardTotal(const ServiceJobCard &card)
 {
     double total = card.labour_charge;
     for (const DocumentLineItem &line : card.parts_used)
-        total += line.qty * line.unit_price * (1.0 - line.discount_percent / 100.0) * (1.0 + line.tax_rate / 100.0);
+        total += jobCardPartTotal(line);
     return total;
 }
 

@@ -10,9 +10,12 @@ namespace solvanta {
 
 class CollectionStore;
 struct DeliveryDispatch;
+struct DocumentLineItem;
 struct ServiceJobCard;
 
-// Labour plus every part line's total after its discount and with its tax.
+// A part line: quantity × price after its discount and with its tax.
+double jobCardPartTotal(const DocumentLineItem &line);
+// Labour plus every part line's total.
 double jobCardTotal(const ServiceJobCard &card);
 // "SOLVANTA-JOB|number|customer|serial or plate|total", the total with two
 // decimals and no group separators, the texts as stored.

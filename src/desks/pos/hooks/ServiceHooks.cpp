@@ -45,15 +45,6 @@ DeskReply done(const QString &title, const QString &message)
     return reply;
 }
 
-// Where a desk's form holds an input, by the input's declared name.
-int inputIndex(const char *desk, const char *name)
-{
-    if (const DeskSpec *spec = declaredDesk(QString::fromLatin1(desk)))
-        for (size_t i = 0; i < spec->inputs.size(); ++i)
-            if (spec->inputs[i].name == QLatin1String(name)) return int(i);
-    return -1;
-}
-
 QString esc(const QString &text) { return text.toHtmlEscaped(); }
 
 QString money(double amount)
@@ -91,6 +82,14 @@ DeskReply savePage(const DeskScope &scope, const QString &caption, const QString
 
 } // namespace
 
+int deskInputIndex(const QString &desk, const QString &input)
+{
+    if (const DeskSpec *spec = declaredDesk(desk))
+        for (size_t i = 0; i < spec->inputs.size(); ++i)
+            if (spec->inputs[i].name == input) return int(i);
+    return -1;
+}
+
 void openServiceDocument(const QString &path)
 {
     if (documentOpener()) {
@@ -126,8 +125,7 @@ QString jobCardHtml(const ServiceJobCard &card, const ServiceDocumentBusiness &b
     const QString cell = QStringLiteral("padding:8px 10px;border:1px solid #CBD5E1;");
     QString parts;
     for (const DocumentLineItem &line : card.parts_used) {
-        const double total =
-            line.qty * line.unit_price * (1.0 - line.discount_percent / 100.0) * (1.0 + line.tax_rate / 100.0);
+        const double total = jobCardPartTotal(line);
         parts += QStringLiteral("<tr><td style='%1'>%2</td><td align='right' style='%1'>%3</td>"
                                 "<td align='right' style='%1'>%4 %5</td></tr>")
                      .arg(cell, esc(line.name), QString::number(line.qty, 'f', 1), esc(card.currency), money(total));
@@ -235,7 +233,7 @@ DeskReply createJobCard(VaultDatabase &vault, const DeskScope &scope, ServiceJob
     card.currency = scope.currency;
     card.deposit_paid = 0;
     card.promised_date = scope.today.addDays(2).toString(QStringLiteral("yyyy-MM-dd"));
-    const int partAt = inputIndex("service_job_cards", "part");
+    const int partAt = deskInputIndex(QStringLiteral("service_job_cards"), QStringLiteral("part"));
     const QString partId = form.text(partAt);
     if (partId.isEmpty()) {
         // A part typed but not found must not turn into labour only unnoticed.
@@ -288,7 +286,7 @@ DeskReply createDispatch(VaultDatabase &vault, const DeskScope &scope, DeliveryD
     const QString title = QStringLiteral("Dispatch Blocked");
     if (d.customer_name.isEmpty() || d.delivery_address.isEmpty())
         return refused(title, QStringLiteral("Enter recipient name and delivery destination."));
-    const int riderAt = inputIndex("delivery_dispatch", "rider");
+    const int riderAt = deskInputIndex(QStringLiteral("delivery_dispatch"), QStringLiteral("rider"));
     const QString riderId = form.text(riderAt);
     const QString riderName = form.label(riderAt);
     // The list's first item only asks for a rider; a typed name is taken as it is.

@@ -28,6 +28,9 @@ DeskReply deliverDispatch(VaultDatabase &vault, const DeskScope &scope, const De
 DeskReply exportGatePass(VaultDatabase &vault, const DeskScope &scope, const DeliveryDispatch &dispatch,
                          const DeskForm &answers);
 
+// Where a declared desk's form holds an input, by the input's name; -1 when it has none.
+int deskInputIndex(const QString &desk, const QString &input);
+
 // What the printed pages carry of the business.
 struct ServiceDocumentBusiness {
     QString name;
