@@ -153,11 +153,18 @@ void BM_SettingsSavePass(benchmark::State &state)
 }
 BENCHMARK(BM_SettingsSavePass)->Unit(benchmark::kMillisecond);
 
-// The worst wait between two turns of a 0 ms timer on the GUI thread from
-// just before `act` (the click itself counts) until `done` holds or
-// `limitMs` passes; *heldMs receives how long that took.
-double worstTimerGapMs(const std::function<void()> &act, const std::function<bool()> &done, int limitMs,
-                       double *heldMs)
+// How the GUI thread fared while one request waited: the worst wait between
+// two turns of a 0 ms timer (the click's own time counts), how long the
+// click itself ran (the save the messaging tests make first is in it), and
+// how long the request was held.
+struct TurnGaps {
+    double worstMs = 0;
+    double clickMs = 0;
+    double heldMs = 0;
+};
+
+// Runs `act` and turns the event loop until `done` holds or `limitMs` passes.
+TurnGaps timerGaps(const std::function<void()> &act, const std::function<bool()> &done, int limitMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -172,12 +179,35 @@ double worstTimerGapMs(const std::function<void()> &act, const std::function<boo
     });
     tick.start();
     act();
+    TurnGaps gaps;
+    gaps.clickMs = double(clock.nsecsElapsed()) / 1e6;
     while (!done() && clock.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
     QApplication::processEvents(); // the turn after the answer, which may have been the long one
     tick.stop();
-    *heldMs = double(clock.nsecsElapsed()) / 1e6;
-    return double(worst) / 1e6;
+    gaps.heldMs = double(clock.nsecsElapsed()) / 1e6;
+    gaps.worstMs = double(worst) / 1e6;
+    return gaps;
 }
+
+// The worst of a case's rounds, each round's worst gap as its time.
+struct GapRecord {
+    TurnGaps worst{0, 0, 1e9};
+    void note(benchmark::State &state, const TurnGaps &round)
+    {
+        worst.worstMs = std::max(worst.worstMs, round.worstMs);
+        worst.clickMs = std::max(worst.clickMs, round.clickMs);
+        worst.heldMs = std::min(worst.heldMs, round.heldMs);
+        state.SetIterationTime(round.worstMs / 1000.0);
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["worst_gap_ms"] = worst.worstMs;
+        state.counters["worst_click_ms"] = worst.clickMs;
+        state.counters["held_ms"] = worst.heldMs;
+        // A case whose request was not held measured nothing worth reading.
+        if (worst.heldMs < 4000) state.SkipWithError("the stand-in did not hold the request");
+    }
+};
 
 QPushButton *buttonByText(QWidget *parent, const QString &text)
 {
@@ -223,14 +253,6 @@ struct HeldStandin {
     }
 };
 
-void reportGaps(benchmark::State &state, double worstMs, double heldMs)
-{
-    state.counters["worst_gap_ms"] = worstMs;
-    state.counters["held_ms"] = heldMs;
-    // A case whose request was not held measured nothing worth reading.
-    if (heldMs < 4000) state.SkipWithError("the stand-in did not hold the request");
-}
-
 // With the stand-in holding Paystack's answer for 5 s, the page keeps
 // turning while "Verify" waits.
 void BM_PagePaintsWhileGatewayWaits(benchmark::State &state)
@@ -249,17 +271,11 @@ void BM_PagePaintsWhileGatewayWaits(benchmark::State &state)
     QPushButton *verify = nullptr;
     for (QPushButton *b : page->findChildren<QPushButton *>())
         if (b->objectName() == QLatin1String("PrimaryBtn") && b->text().contains(QLatin1String("Verify"))) verify = b;
-    double worstMs = 0;
-    double heldMs = 10000;
-    for (auto _ : state) {
-        double held = 0;
-        const double ms = worstTimerGapMs([verify] { verify->click(); },
-                                          [&page] { return !page->isMpesaVerificationRunning(); }, 15000, &held);
-        worstMs = std::max(worstMs, ms);
-        heldMs = std::min(heldMs, held);
-        state.SetIterationTime(ms / 1000.0);
-    }
-    reportGaps(state, worstMs, heldMs);
+    GapRecord record;
+    for (auto _ : state)
+        record.note(state, timerGaps([verify] { verify->click(); },
+                                     [&page] { return !page->isMpesaVerificationRunning(); }, 15000));
+    record.report(state);
 }
 BENCHMARK(BM_PagePaintsWhileGatewayWaits)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -287,26 +303,21 @@ void BM_PagePaintsWhileMessagingWaits(benchmark::State &state)
         return;
     }
     RecipientAnswers answers;
-    double worstMs = 0;
-    double heldMs = 10000;
+    GapRecord record;
     for (auto _ : state) {
         // A page of its own each round, so that its answer is this round's.
         std::unique_ptr<SettingsPage> page = held.page(&answers);
         page->showPaymentsSection();
         QApplication::processEvents();
         QPushButton *send = buttonByText(page.get(), button);
-        double wait = 0;
-        const double ms = worstTimerGapMs([send] { send->click(); },
-                                          [&page] { return !page->lastMessagingResult().isEmpty(); }, 15000, &wait);
-        worstMs = std::max(worstMs, ms);
-        heldMs = std::min(heldMs, wait);
-        state.SetIterationTime(ms / 1000.0);
+        record.note(state, timerGaps([send] { send->click(); },
+                                     [&page] { return !page->lastMessagingResult().isEmpty(); }, 15000));
         if (page->lastMessagingResult().isEmpty()) {
             state.SkipWithError("the test send never answered");
             return;
         }
     }
-    reportGaps(state, worstMs, heldMs);
+    record.report(state);
 }
 BENCHMARK(BM_PagePaintsWhileMessagingWaits)
     ->ArgName("button")
@@ -323,8 +334,7 @@ BENCHMARK(BM_PagePaintsWhileMessagingWaits)
 class HeldReset : public NoQuestions {
 public:
     QString password;
-    double worstMs = 0;
-    double heldMs = 0;
+    TurnGaps gaps;
     bool accepted = false;
     int runDialog(QDialog *dialog) override
     {
@@ -336,9 +346,8 @@ public:
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             if (b->objectName() == QLatin1String("DangerBtn")) go = b;
         auto *error = dialog->findChild<QLabel *>(QStringLiteral("DangerBanner"));
-        worstMs = worstTimerGapMs([go] { go->click(); },
-                                  [dialog, error] { return !dialog->isVisible() || error->isVisible(); }, 15000,
-                                  &heldMs);
+        gaps = timerGaps([go] { go->click(); },
+                         [dialog, error] { return !dialog->isVisible() || error->isVisible(); }, 15000);
         accepted = dialog->result() == QDialog::Accepted;
         if (dialog->isVisible()) dialog->reject();
         return dialog->result();
@@ -358,19 +367,16 @@ void BM_PagePaintsWhileShopResetWaits(benchmark::State &state)
     std::unique_ptr<SettingsPage> page = held.page(&reset);
     page->showSecuritySection();
     QApplication::processEvents();
-    double worstMs = 0;
-    double heldMs = 10000;
+    GapRecord record;
     for (auto _ : state) {
         page->openResetShopDialog();
-        worstMs = std::max(worstMs, reset.worstMs);
-        heldMs = std::min(heldMs, reset.heldMs);
-        state.SetIterationTime(reset.worstMs / 1000.0);
+        record.note(state, reset.gaps);
         if (!reset.accepted) {
             state.SkipWithError("the reset did not complete");
             return;
         }
     }
-    reportGaps(state, worstMs, heldMs);
+    record.report(state);
 }
 BENCHMARK(BM_PagePaintsWhileShopResetWaits)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
