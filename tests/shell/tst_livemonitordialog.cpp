@@ -18,13 +18,6 @@ using namespace solvanta::test;
 
 namespace {
 
-QLabel *labelWithText(QWidget *root, const QString &start)
-{
-    for (QLabel *l : root->findChildren<QLabel *>())
-        if (l->text().startsWith(start)) return l;
-    return nullptr;
-}
-
 QPushButton *button(QWidget *root, const QString &text)
 {
     for (QPushButton *b : root->findChildren<QPushButton *>())
@@ -62,9 +55,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(read.data), url);
 
         const QString listening = QStringLiteral("Listening on http://127.0.0.1:%1").arg(host.port());
-        QVERIFY(labelWithText(&dialog, listening));
-        QVERIFY(labelWithText(&dialog, QStringLiteral("Waiting for phone on same Wi-Fi")));
-        QVERIFY(labelWithText(&dialog,
+        QVERIFY(labelStartingWith(&dialog, listening));
+        QVERIFY(labelStartingWith(&dialog, QStringLiteral("Waiting for phone on same Wi-Fi")));
+        QVERIFY(labelStartingWith(&dialog,
                               QStringLiteral("CHANNEL ID: ") + lanPairId(host.token()).left(12).toUpper()));
 
         // A burst of requests redraws the dialog a few times, not once per request.
@@ -75,7 +68,7 @@ private slots:
         QVERIFY2(dialog.refreshCount() - before <= 12,
                  qPrintable(QString::number(dialog.refreshCount() - before)));
         QVERIFY(
-            labelWithText(&dialog, QStringLiteral("Connected over LAN: 25 syncs (last phone 127.0.0.1 at ")));
+            labelStartingWith(&dialog, QStringLiteral("Connected over LAN: 25 syncs (last phone 127.0.0.1 at ")));
 
         saveShots(&dialog, QStringLiteral("live-monitor"));
 
@@ -118,7 +111,7 @@ private slots:
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         seedBusiness(fresh.get());
         LiveMonitorDialog dialog(fresh.get(), nullptr, nullptr);
-        QVERIFY(labelWithText(&dialog, QStringLiteral("Local LAN listener inactive")));
+        QVERIFY(labelStartingWith(&dialog, QStringLiteral("Local LAN listener inactive")));
         QVERIFY(dialog.pairingUrl().contains(QStringLiteral("8945")));
     }
 

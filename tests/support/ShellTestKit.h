@@ -152,6 +152,14 @@ inline StaffMember addStaff(VaultDatabase *vault, const QString &id, const QStri
     return m;
 }
 
+// The first label under `root` whose text starts with `start`; null when none.
+inline QLabel *labelStartingWith(QWidget *root, const QString &start)
+{
+    for (QLabel *l : root->findChildren<QLabel *>())
+        if (l->text().startsWith(start)) return l;
+    return nullptr;
+}
+
 // The texts of the newest toast on the window: "title|message".
 inline QString toastText(QWidget *window)
 {
