@@ -16,6 +16,8 @@
 #include <QLayout>
 #include <QScrollBar>
 
+#include <algorithm>
+
 using namespace solvanta;
 using namespace solvanta::test;
 
@@ -192,17 +194,24 @@ void TestInventoryDesks::frames()
     QCOMPARE(f.dialog()->findChild<QFrame *>(QStringLiteral("Card")) != nullptr, card);
     QCOMPARE(f.dialog()->layout()->contentsMargins(), card ? QMargins(24, 22, 24, 20) : QMargins(20, 18, 20, 18));
     QCOMPARE(f.dialog()->table()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    // Every input and the button stand on one line, left to right in order.
-    const int top = f.dialog()->primaryButton()->geometry().center().y();
-    int left = -1;
-    for (const DeskInput &input : spec.inputs) {
-        QWidget *widget = f.dialog()->input(input.name);
-        QVERIFY(widget);
-        QVERIFY2(qAbs(widget->geometry().center().y() - top) < widget->height(), qPrintable(input.name));
-        QVERIFY2(widget->geometry().left() > left, qPrintable(input.name));
-        left = widget->geometry().left();
+    // A one-row form (no input on a further row, none captioned as in a
+    // grid): every input and the button stand on one line, left to right.
+    const bool oneLine = std::all_of(spec.inputs.begin(), spec.inputs.end(), [](const DeskInput &input) {
+        return input.row == 0 && input.label.isEmpty();
+    });
+    if (oneLine) {
+        const int top = f.dialog()->primaryButton()->geometry().center().y();
+        int left = -1;
+        for (const DeskInput &input : spec.inputs) {
+            QWidget *widget = f.dialog()->input(input.name);
+            QVERIFY(widget);
+            QVERIFY2(qAbs(widget->geometry().center().y() - top) < widget->height(), qPrintable(input.name));
+            QVERIFY2(widget->geometry().left() > left, qPrintable(input.name));
+            left = widget->geometry().left();
+        }
+        QVERIFY(f.dialog()->primaryButton()->geometry().left() > left);
     }
-    QVERIFY(f.dialog()->primaryButton()->geometry().left() > left);
+    for (const DeskInput &input : spec.inputs) QVERIFY2(f.dialog()->input(input.name), qPrintable(input.name));
     QCOMPARE(spec.columns.front().bold, card);
     QCOMPARE(f.dialog()->table()->verticalHeader()->defaultSectionSize(), spec.rowHeight);
     if (!card) QVERIFY(spec.columns.size() > 1 && spec.columns[1].stretch);

@@ -19,7 +19,8 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("dark");
-        for (const char *name : {"page", "editor", "goods", "statement", "payment", "recurring"}) {
+        // The recurring schedules are a desk now; its screens are taken with the accounts desks.
+        for (const char *name : {"page", "editor", "goods", "statement", "payment"}) {
             QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
         }
@@ -86,8 +87,6 @@ private slots:
             QTest::mouseClick(f.button(QStringLiteral("  + Trial Balance / Balance Sheet")), Qt::LeftButton);
         } else if (screen == QLatin1String("payment")) {
             f.clickRowAction(QStringLiteral("INV-202612-0031"), DocumentsModel::PayAction);
-        } else {
-            QTest::mouseClick(f.button(QStringLiteral("  Recurring")), Qt::LeftButton);
         }
         QVERIFY2(!shot.isNull(), "nothing was shown");
         QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);

@@ -54,9 +54,11 @@ private slots:
         QStringList keys;
         for (const IndustryModule &m : hub()->modules())
             keys.append(m.key);
-        // The till's own two register desks and every declared desk, each once.
+        // The till's own register desks (the drawer, returns and the
+        // hospitality floor) and every declared desk, each once.
         QStringList expected{QStringLiteral("pos_openCashDrawerSafeDropDialog"),
-                             QStringLiteral("pos_openPosReturnWizardDialog")};
+                             QStringLiteral("pos_openPosReturnWizardDialog"),
+                             QStringLiteral("pos_openHospitalityTabsDialog")};
         for (const DeskSpec *spec : declaredDesks())
             expected.append(spec->hubKey);
         keys.sort();
