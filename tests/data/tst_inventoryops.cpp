@@ -62,6 +62,8 @@ private slots:
     void variantConsignment();
     void variantConsignmentRefused_data();
     void variantConsignmentRefused();
+    void countBelowZero_data();
+    void countBelowZero();
 
 private:
     VaultDatabase &v() { return **m_fresh; }
@@ -654,6 +656,44 @@ void TestInventoryOps::variantConsignmentRefused()
     QCOMPARE(stored(shirt.id).variants.at(0).stock_qty, 10.0);
     QCOMPARE(stored(shirt.id).variants.at(1).stock_qty, 4.0);
     QVERIFY(v().loadConsignmentLoadouts(kTenant).empty());
+}
+
+void TestInventoryOps::countBelowZero_data()
+{
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<double>("counted");
+    QTest::addColumn<double>("loss");
+    // Soap at cost 100. Stock never goes below 0, so a count below zero
+    // sets 0 and is valued as that 0: the journal matches the stock moved.
+    QTest::newRow("3 on the books, -5 counted") << 3.0 << -5.0 << 300.0;
+    QTest::newRow("3 on the books, 0 counted: the same posting") << 3.0 << 0.0 << 300.0;
+    QTest::newRow("nothing on the books, -5 counted: nothing to post") << 0.0 << -5.0 << 0.0;
+}
+
+void TestInventoryOps::countBelowZero()
+{
+    QFETCH(double, stock);
+    QFETCH(double, counted);
+    QFETCH(double, loss);
+    const InventoryItem soap = product(QStringLiteral("Soap"), stock);
+    StockCountLine line;
+    line.item_id = soap.id;
+    line.system_qty = stock;
+    line.counted_qty = counted;
+    JournalEntry posted;
+    QString error;
+    QVERIFY2(v().postStockTakeVariances(kTenant, {line}, QString(), &posted, &error), qPrintable(error));
+    QCOMPARE(stored(soap.id).stock_qty, 0.0);
+    if (loss == 0) {
+        QVERIFY(posted.entry_number.isEmpty());
+        QVERIFY(v().listJournalEntries(kTenant).empty());
+        return;
+    }
+    QCOMPARE(posted.lines.size(), 2);
+    QCOMPARE(posted.lines.at(0).account_code, QStringLiteral("5000"));
+    QCOMPARE(posted.lines.at(0).debit, loss);
+    QCOMPARE(posted.lines.at(1).account_code, QStringLiteral("1200"));
+    QCOMPARE(posted.lines.at(1).credit, loss);
 }
 
 #include "tst_inventoryops.moc"
