@@ -84,7 +84,7 @@ struct StockTransferLine {
 
 SOLVANTA_RECORD_FIELDS(StockTransferLine,
     field("item_id", &StockTransferLine::item_id),
-    field("variant_id", &StockTransferLine::variant_id),
+    field("variant_id", &StockTransferLine::variant_id).omitWhenEmpty(),
     field("sku", &StockTransferLine::sku),
     field("name", &StockTransferLine::name),
     field("unit", &StockTransferLine::unit),
