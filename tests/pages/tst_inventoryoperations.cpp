@@ -751,7 +751,13 @@ void TestInventoryOperations::variantStockThroughTheDialogs()
     const QString name = variant == QLatin1String("v-s") ? QStringLiteral("Small / Black")
                                                          : QStringLiteral("Large / Black");
     auto pick = [&](QDialog *d, const QString &picker, const QString &variants) {
-        QTest::keyClicks(inDialog<QLineEdit>(d, picker + QStringLiteral("Search")), QStringLiteral("shirt"));
+        // A plain product first: the variant choice hides, and comes back
+        // when the search moves the pick to the shirt.
+        auto *search = inDialog<QLineEdit>(d, picker + QStringLiteral("Search"));
+        QTest::keyClicks(search, QStringLiteral("maize"));
+        QVERIFY(!inDialog<QComboBox>(d, variants)->isVisibleTo(d));
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("shirt"));
         auto *choice = inDialog<QComboBox>(d, variants);
         QVERIFY(choice->isVisibleTo(d));
         choice->setCurrentIndex(choice->findData(variant));

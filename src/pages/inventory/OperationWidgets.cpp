@@ -197,7 +197,7 @@ QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::sh
         const std::shared_ptr<ProductPicker> p = weak.lock();
         const InventoryItem *product = p ? p->current() : nullptr;
         const QString keep = variants->currentData().toString();
-        const QSignalBlocker block(variants);
+        QSignalBlocker block(variants);
         variants->clear();
         // Hidden, not disabled: a product without variants has nothing to choose.
         variants->setVisible(product && !product->variants.isEmpty());
@@ -206,9 +206,14 @@ QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::sh
             variants->addItem(label ? label(*product, v) : v.name, v.id);
         const int at = variants->findData(keep);
         variants->setCurrentIndex(at >= 0 ? at : (variants->count() ? 0 : -1));
+        block.unblock();
         emit variants->currentIndexChanged(variants->currentIndex());
     };
     QObject::connect(picker->choice, &QComboBox::currentIndexChanged, variants, refill);
+    // The picker refills its list quietly as the operator types: the variants
+    // follow the product the search left picked (connected after the picker's
+    // own refill, so they run after it).
+    QObject::connect(picker->search, &QLineEdit::textChanged, variants, refill);
     refill();
     return variants;
 }
