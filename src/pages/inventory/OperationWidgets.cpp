@@ -191,7 +191,7 @@ QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::sh
 {
     auto *variants = new QComboBox(parent);
     variants->setObjectName(name);
-    variants->setMinimumWidth(140);
+    variants->setMinimumWidth(200);
     const std::weak_ptr<ProductPicker> weak = picker;
     auto refill = [weak, variants, label] {
         const std::shared_ptr<ProductPicker> p = weak.lock();
