@@ -74,6 +74,7 @@ struct StockTransferLine {
     SOLVANTA_RECORD(StockTransferLine)
 
     QString item_id;
+    QString variant_id; // set for a product that keeps its stock per variant
     QString sku;
     QString name;
     QString unit = QStringLiteral("pcs");
@@ -83,6 +84,7 @@ struct StockTransferLine {
 
 SOLVANTA_RECORD_FIELDS(StockTransferLine,
     field("item_id", &StockTransferLine::item_id),
+    field("variant_id", &StockTransferLine::variant_id).omitWhenEmpty(),
     field("sku", &StockTransferLine::sku),
     field("name", &StockTransferLine::name),
     field("unit", &StockTransferLine::unit),

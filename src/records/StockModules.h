@@ -142,6 +142,7 @@ struct ConsignmentLoadout {
     QString party_phone;
     QString vehicle_or_route;
     QString item_id;
+    QString variant_id; // set for a product that keeps its stock per variant
     QString item_name;
     QString unit = QStringLiteral("pcs");
     double loaded_qty = 0;
@@ -168,6 +169,7 @@ SOLVANTA_RECORD_TABLE(ConsignmentLoadout,
     field("party_phone", &ConsignmentLoadout::party_phone),
     field("vehicle_or_route", &ConsignmentLoadout::vehicle_or_route),
     field("item_id", &ConsignmentLoadout::item_id),
+    field("variant_id", &ConsignmentLoadout::variant_id).omitWhenEmpty(),
     field("item_name", &ConsignmentLoadout::item_name),
     field("unit", &ConsignmentLoadout::unit),
     field("loaded_qty", &ConsignmentLoadout::loaded_qty),

@@ -444,6 +444,12 @@ constexpr const char *kLaterIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_exp_posting ON expenses_bills(tenant_id, expense_account_code, "
     "paid_from_account_code, payment_method, status, total_amount, tax_amount, amount_paid, id);",
     "CREATE INDEX IF NOT EXISTS idx_docs_tenant_source ON documents(tenant_id, source_doc_id);",
+    // The takings that carry tax, newest first, with everything the tax
+    // breakdown sums and lists: its tiles and its pages read this index
+    // alone (the condition is the breakdown's own term, word for word, so
+    // that SQLite uses it). Built once when an older vault first opens.
+    "CREATE INDEX IF NOT EXISTS idx_docs_taxed_takings ON documents(tenant_id, created_at, doc_type, status, "
+    "deferred_schedule_id, payment_method, grand_total, tax_total, subtotal, id) WHERE tax_total > 0.0001;",
     // The few receipts for money paid into customers' wallets, which the
     // figures take out of revenue.
     "CREATE INDEX IF NOT EXISTS idx_docs_wallet_deposits ON documents(tenant_id, payment_method) WHERE "

@@ -52,12 +52,26 @@ private slots:
     void recipeCosting_data();
     void recipeCosting();
     void batchPostsWhatTheEditorShows();
+    void variantTransfer_data();
+    void variantTransfer();
+    void variantTransferRefused_data();
+    void variantTransferRefused();
+    void variantWastage_data();
+    void variantWastage();
+    void variantConsignment_data();
+    void variantConsignment();
+    void variantConsignmentRefused_data();
+    void variantConsignmentRefused();
+    void countBelowZero_data();
+    void countBelowZero();
 
 private:
     VaultDatabase &v() { return **m_fresh; }
     InventoryItem product(const QString &name, double stock, double cost = 100, double price = 150);
     InventoryItem variantProduct();
     InventoryItem stored(const QString &id);
+    static ConsignmentLoadout loadout(const QString &direction, const QString &itemId, const QString &variant,
+                                      double loaded);
     FreshVault<VaultDatabase> *m_fresh = nullptr;
 };
 
@@ -122,6 +136,18 @@ InventoryItem TestInventoryOps::stored(const QString &id)
     for (const InventoryItem &i : v().listInventoryItems(kTenant, false))
         if (i.id == id) return i;
     return {};
+}
+
+ConsignmentLoadout TestInventoryOps::loadout(const QString &direction, const QString &itemId,
+                                             const QString &variant, double loaded)
+{
+    ConsignmentLoadout l;
+    l.direction = direction;
+    l.party_name = QStringLiteral("Otieno");
+    l.item_id = itemId;
+    l.variant_id = variant;
+    l.loaded_qty = loaded;
+    return l;
 }
 
 void TestInventoryOps::variantCountedOnItsOwnLine()
@@ -419,4 +445,255 @@ void TestInventoryOps::batchPostsWhatTheEditorShows()
 }
 
 QTEST_GUILESS_MAIN(TestInventoryOps)
+// The T-Shirt of variantProduct(): Small 10 at cost 200 and price 500, Large 4
+// without a cost at price 600, the product itself without a cost.
+void TestInventoryOps::variantTransfer_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("small");
+    QTest::addColumn<double>("large");
+    QTest::newRow("out: Small") << "outbound" << "v-s" << 3.0 << 7.0 << 4.0;
+    QTest::newRow("in: Large") << "inbound" << "v-l" << 5.0 << 10.0 << 9.0;
+    QTest::newRow("out past the variant's stock stops at 0") << "outbound" << "v-l" << 10.0 << 10.0 << 0.0;
+    QTest::newRow("in, written in capitals") << "INBOUND" << "v-s" << 2.5 << 12.5 << 4.0;
+}
+
+void TestInventoryOps::variantTransfer()
+{
+    QFETCH(QString, direction);
+    QFETCH(QString, variant);
+    QFETCH(double, qty);
+    QFETCH(double, small);
+    QFETCH(double, large);
+    const InventoryItem shirt = variantProduct();
+    StockTransfer t;
+    t.from_branch = QStringLiteral("Main Store");
+    t.to_branch = QStringLiteral("Westlands");
+    t.direction = direction;
+    StockTransferLine line;
+    line.item_id = shirt.id;
+    line.variant_id = variant;
+    line.qty = qty;
+    t.items = {line};
+    QString error;
+    QVERIFY2(v().recordStockTransfer(kTenant, t, &error), qPrintable(error));
+    const InventoryItem after = stored(shirt.id);
+    QCOMPARE(after.variants.at(0).stock_qty, small);
+    QCOMPARE(after.variants.at(1).stock_qty, large);
+    QCOMPARE(after.stock_qty, small + large);
+    // The stored transfer names the variant it moved.
+    QCOMPARE(v().loadStockTransfers(kTenant).front().items.at(0).variant_id, variant);
+}
+
+void TestInventoryOps::variantTransferRefused_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::newRow("no variant named") << "";
+    QTest::newRow("a variant the product does not have") << "v-none";
+}
+
+void TestInventoryOps::variantTransferRefused()
+{
+    QFETCH(QString, variant);
+    const InventoryItem shirt = variantProduct();
+    const InventoryItem soap = product(QStringLiteral("Soap"), 5);
+    StockTransfer t;
+    t.to_branch = QStringLiteral("Westlands");
+    StockTransferLine plain;
+    plain.item_id = soap.id;
+    plain.qty = 2;
+    StockTransferLine bad;
+    bad.item_id = shirt.id;
+    bad.variant_id = variant;
+    bad.qty = 1;
+    t.items = {plain, bad};
+    QString error;
+    QVERIFY(!v().recordStockTransfer(kTenant, t, &error));
+    QVERIFY2(error.contains(shirt.name), qPrintable(error));
+    // The whole transfer rolls back: the plain line moved nothing either.
+    QCOMPARE(stored(soap.id).stock_qty, 5.0);
+    QCOMPARE(stored(shirt.id).variants.at(0).stock_qty, 10.0);
+    QCOMPARE(stored(shirt.id).variants.at(1).stock_qty, 4.0);
+    QVERIFY(v().loadStockTransfers(kTenant).empty());
+}
+
+void TestInventoryOps::variantWastage_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<double>("small");
+    QTest::addColumn<double>("large");
+    QTest::addColumn<double>("unitCost");
+    QTest::newRow("Small at its own cost") << "v-s" << 3.0 << "" << 7.0 << 4.0 << 200.0;
+    QTest::newRow("Large without a cost: 65 % of its own price") << "v-l" << 2.0 << "" << 10.0 << 2.0 << 390.0;
+    QTest::newRow("all of the Large") << "v-l" << 4.0 << "" << 10.0 << 0.0 << 390.0;
+    // The product holds 14, the Large only 4.
+    QTest::newRow("more than the variant holds")
+        << "v-l" << 5.0 << "Write-off quantity exceeds current stock on hand." << 10.0 << 4.0 << 0.0;
+    QTest::newRow("no variant named")
+        << "" << 1.0 << "T-Shirt has variants: its stock is kept per variant, so choose the variant to change."
+        << 10.0 << 4.0 << 0.0;
+}
+
+void TestInventoryOps::variantWastage()
+{
+    QFETCH(QString, variant);
+    QFETCH(double, qty);
+    QFETCH(QString, error);
+    QFETCH(double, small);
+    QFETCH(double, large);
+    QFETCH(double, unitCost);
+    const InventoryItem shirt = variantProduct();
+    StockWastageEntry entry;
+    entry.item_id = shirt.id;
+    entry.qty_written_off = qty;
+    entry.reason_category = QStringLiteral("breakage");
+    QString failed;
+    const bool ok = v().recordStockWastage(kTenant, entry, &failed, variant);
+    QCOMPARE(failed, error);
+    QCOMPARE(ok, error.isEmpty());
+    const InventoryItem after = stored(shirt.id);
+    QCOMPARE(after.variants.at(0).stock_qty, small);
+    QCOMPARE(after.variants.at(1).stock_qty, large);
+    QCOMPARE(after.stock_qty, small + large);
+    if (!ok) {
+        QVERIFY(v().loadStockWastage(kTenant).empty());
+        return;
+    }
+    QCOMPARE(entry.unit_cost, unitCost);
+    QCOMPARE(entry.total_cost_value, unitCost * qty);
+    QVERIFY(entry.item_name.startsWith(QStringLiteral("T-Shirt (")));
+    QVERIFY(!entry.journal_number.isEmpty());
+    const StockWastageEntry kept = v().loadStockWastage(kTenant).front();
+    QCOMPARE(kept.total_cost_value, unitCost * qty);
+}
+
+void TestInventoryOps::variantConsignment_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<double>("loaded");
+    QTest::addColumn<double>("returned");
+    QTest::addColumn<double>("unitPrice");
+    QTest::addColumn<double>("smallOut");
+    QTest::addColumn<double>("largeOut");
+    QTest::addColumn<double>("smallBack");
+    QTest::addColumn<double>("largeBack");
+    QTest::newRow("agent loads Small at its price")
+        << "outward_agent" << "v-s" << 6.0 << 2.0 << 500.0 << 4.0 << 4.0 << 6.0 << 4.0;
+    QTest::newRow("agent loads every Large")
+        << "outward_agent" << "v-l" << 4.0 << 0.0 << 600.0 << 10.0 << 0.0 << 10.0 << 0.0;
+    QTest::newRow("supplier consigns Large: 70 % of its price")
+        << "inward_supplier" << "v-l" << 5.0 << 3.0 << 420.0 << 10.0 << 9.0 << 10.0 << 6.0;
+    QTest::newRow("supplier consigns Small at its cost")
+        << "inward_supplier" << "v-s" << 5.0 << 0.0 << 200.0 << 15.0 << 4.0 << 15.0 << 4.0;
+}
+
+void TestInventoryOps::variantConsignment()
+{
+    QFETCH(QString, direction);
+    QFETCH(QString, variant);
+    QFETCH(double, loaded);
+    QFETCH(double, returned);
+    QFETCH(double, unitPrice);
+    QFETCH(double, smallOut);
+    QFETCH(double, largeOut);
+    QFETCH(double, smallBack);
+    QFETCH(double, largeBack);
+    const InventoryItem shirt = variantProduct();
+    ConsignmentLoadout l = loadout(direction, shirt.id, variant, loaded);
+    QString error;
+    QVERIFY2(v().dispatchConsignmentLoadout(kTenant, l, &error), qPrintable(error));
+    QCOMPARE(l.unit_price, unitPrice);
+    QVERIFY(l.item_name.startsWith(QStringLiteral("T-Shirt (")));
+    InventoryItem after = stored(shirt.id);
+    QCOMPARE(after.variants.at(0).stock_qty, smallOut);
+    QCOMPARE(after.variants.at(1).stock_qty, largeOut);
+    QCOMPARE(after.stock_qty, smallOut + largeOut);
+    const double sold = (loaded - returned) * unitPrice;
+    QVERIFY2(v().reconcileConsignmentLoadout(kTenant, l, QStringLiteral("Cash"), nullptr, returned, sold, &error),
+             qPrintable(error));
+    after = stored(shirt.id);
+    QCOMPARE(after.variants.at(0).stock_qty, smallBack);
+    QCOMPARE(after.variants.at(1).stock_qty, largeBack);
+    QCOMPARE(after.stock_qty, smallBack + largeBack);
+    const ConsignmentLoadout done = v().loadConsignmentLoadouts(kTenant).front();
+    QCOMPARE(done.variant_id, variant);
+    QCOMPARE(done.status, QStringLiteral("reconciled"));
+    QCOMPARE(done.shortage_amount, 0.0);
+}
+
+void TestInventoryOps::variantConsignmentRefused_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<double>("loaded");
+    QTest::addColumn<QString>("error");
+    // The product holds 14, the Large only 4.
+    QTest::newRow("more Large than there is")
+        << "outward_agent" << "v-l" << 5.0 << "Insufficient warehouse stock for van loadout.";
+    QTest::newRow("no variant named")
+        << "inward_supplier" << "" << 1.0
+        << "T-Shirt has variants: its stock is kept per variant, so choose the variant to change.";
+    QTest::newRow("a variant the product does not have")
+        << "outward_agent" << "v-none" << 1.0 << "T-Shirt has no variant v-none; nothing was changed.";
+}
+
+void TestInventoryOps::variantConsignmentRefused()
+{
+    QFETCH(QString, direction);
+    QFETCH(QString, variant);
+    QFETCH(double, loaded);
+    QFETCH(QString, error);
+    const InventoryItem shirt = variantProduct();
+    ConsignmentLoadout l = loadout(direction, shirt.id, variant, loaded);
+    QString failed;
+    QVERIFY(!v().dispatchConsignmentLoadout(kTenant, l, &failed));
+    QCOMPARE(failed, error);
+    QCOMPARE(stored(shirt.id).variants.at(0).stock_qty, 10.0);
+    QCOMPARE(stored(shirt.id).variants.at(1).stock_qty, 4.0);
+    QVERIFY(v().loadConsignmentLoadouts(kTenant).empty());
+}
+
+void TestInventoryOps::countBelowZero_data()
+{
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<double>("counted");
+    QTest::addColumn<double>("loss");
+    // Soap at cost 100. Stock never goes below 0, so a count below zero
+    // sets 0 and is valued as that 0: the journal matches the stock moved.
+    QTest::newRow("3 on the books, -5 counted") << 3.0 << -5.0 << 300.0;
+    QTest::newRow("3 on the books, 0 counted: the same posting") << 3.0 << 0.0 << 300.0;
+    QTest::newRow("nothing on the books, -5 counted: nothing to post") << 0.0 << -5.0 << 0.0;
+}
+
+void TestInventoryOps::countBelowZero()
+{
+    QFETCH(double, stock);
+    QFETCH(double, counted);
+    QFETCH(double, loss);
+    const InventoryItem soap = product(QStringLiteral("Soap"), stock);
+    StockCountLine line;
+    line.item_id = soap.id;
+    line.system_qty = stock;
+    line.counted_qty = counted;
+    JournalEntry posted;
+    QString error;
+    QVERIFY2(v().postStockTakeVariances(kTenant, {line}, QString(), &posted, &error), qPrintable(error));
+    QCOMPARE(stored(soap.id).stock_qty, 0.0);
+    if (loss == 0) {
+        QVERIFY(posted.entry_number.isEmpty());
+        QVERIFY(v().listJournalEntries(kTenant).empty());
+        return;
+    }
+    QCOMPARE(posted.lines.size(), 2);
+    QCOMPARE(posted.lines.at(0).account_code, QStringLiteral("5000"));
+    QCOMPARE(posted.lines.at(0).debit, loss);
+    QCOMPARE(posted.lines.at(1).account_code, QStringLiteral("1200"));
+    QCOMPARE(posted.lines.at(1).credit, loss);
+}
+
 #include "tst_inventoryops.moc"

@@ -3,6 +3,7 @@
 // filter, the analytics cards' all-time totals and the conversion that says
 // whether a saved rate was found.
 #include "FreshVault.h"
+#include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
 #include "data/analytics/FigureRows.h"
@@ -16,8 +17,11 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace solvanta;
 using solvanta::test::FreshVault;
+using solvanta::test::SqliteProbe;
 
 namespace {
 
@@ -78,6 +82,7 @@ private slots:
     void valuationTilesAndRows();
     void salesAndStockTotals();
     void conversionSaysWhetherARateWasFound();
+    void taxedTakingsOnAnOlderVault();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -441,6 +446,102 @@ void TestKpiBreakdowns::conversionSaysWhetherARateWasFound()
     QVERIFY(c.found);
     // The old form still gives the amount unchanged for a pair without a rate.
     QCOMPARE(vault()->convertCurrency(QStringLiteral("USD"), QStringLiteral("EUR"), 50), 50.0);
+}
+
+// The tax breakdown reads its own index of taxed takings. A vault made before
+// that index gets it when it opens, and the tiles and rows come out the same
+// as a plain sum over the documents says.
+void TestKpiBreakdowns::taxedTakingsOnAnOlderVault()
+{
+    Doc d;
+    d.grand = 1160;
+    d.tax = 160;
+    save(d); // taxed, cash
+    d.method = QStringLiteral("M-Pesa");
+    d.createdAt = QStringLiteral("2026-02-10T08:00:00.000Z");
+    save(d); // taxed, last month, not cash
+    d.type = QStringLiteral("invoice");
+    save(d); // taxed invoice, paid
+    d.status = QStringLiteral("unpaid");
+    save(d); // not a taking yet
+    d.type = QStringLiteral("receipt");
+    d.status = QStringLiteral("void");
+    save(d); // void: no taking
+    d.status = QStringLiteral("paid");
+    d.tax = 0;
+    d.grand = 500;
+    save(d); // untaxed
+    d.tax = 0.00005;
+    save(d); // below the taxed threshold
+    d.tax = 16;
+    d.grand = 116;
+    d.type = QStringLiteral("debit_note");
+    save(d); // a taxed debit note, paid
+
+    auto rowsOf = [&] {
+        QStringList numbers;
+        for (const FinancialDocument &doc : vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kTaxCollected, {}, 0, 200))
+            numbers << doc.doc_number;
+        return numbers;
+    };
+    const KpiBreakdownFigures before = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTaxCollected);
+    const QStringList rowsBefore = rowsOf();
+    // A plain sum over every document, as the figure is defined.
+    int count = 0;
+    double total = 0, tax = 0, subtotal = 0, cash = 0;
+    QStringList newestFirst;
+    std::vector<FinancialDocument> all = vault()->listDocuments(tenant(), QString());
+    std::sort(all.begin(), all.end(),
+              [](const FinancialDocument &a, const FinancialDocument &b) { return a.created_at > b.created_at; });
+    for (const FinancialDocument &doc : all) {
+        const bool taking = (doc.doc_type == QLatin1String("receipt") || doc.doc_type == QLatin1String("invoice") ||
+                             doc.doc_type == QLatin1String("debit_note")) &&
+                            doc.status != QLatin1String("void") &&
+                            (doc.doc_type == QLatin1String("receipt") || doc.status == QLatin1String("paid"));
+        if (!taking || !(doc.tax_total > 0.0001)) continue;
+        ++count;
+        total += doc.grand_total;
+        tax += doc.tax_total;
+        subtotal += doc.subtotal;
+        if (doc.payment_method.trimmed().isEmpty() || doc.payment_method.toLower().contains(QLatin1String("cash")))
+            cash += doc.grand_total;
+        newestFirst << doc.doc_number;
+    }
+    QCOMPARE(count, 4);
+    QCOMPARE(before.matching, count);
+    QCOMPARE(before.total, total);
+    QCOMPARE(before.tax, tax);
+    QCOMPARE(before.subtotal, subtotal);
+    QCOMPARE(before.cash, cash);
+    QCOMPARE(before.other, total - cash);
+    QCOMPARE(rowsBefore.size(), count);
+    QCOMPARE(QSet<QString>(rowsBefore.cbegin(), rowsBefore.cend()),
+             QSet<QString>(newestFirst.cbegin(), newestFirst.cend()));
+
+    const QString index = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                         "name = 'idx_docs_taxed_takings';");
+    {
+        SqliteProbe probe(vault()->databasePath());
+        QCOMPARE(probe.count(index), 1);
+        QVERIFY(probe.exec(QStringLiteral("DROP INDEX idx_docs_taxed_takings;")));
+    }
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(kNow);
+    {
+        SqliteProbe probe(vault()->databasePath());
+        QCOMPARE(probe.count(index), 1);
+        QCOMPARE(probe.count(QStringLiteral("SELECT COUNT(*) FROM documents INDEXED BY idx_docs_taxed_takings "
+                                            "WHERE tax_total > 0.0001;")),
+                 6);
+    }
+    const KpiBreakdownFigures after = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTaxCollected);
+    QCOMPARE(after.matching, before.matching);
+    QCOMPARE(after.total, before.total);
+    QCOMPARE(after.tax, before.tax);
+    QCOMPARE(after.subtotal, before.subtotal);
+    QCOMPARE(after.cash, before.cash);
+    QCOMPARE(rowsOf(), rowsBefore);
 }
 
 QTEST_GUILESS_MAIN(TestKpiBreakdowns)

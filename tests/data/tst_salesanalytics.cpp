@@ -95,6 +95,7 @@ private slots:
     void deadStockOrderAndUnit();
     void pickListOrder_data();
     void pickListOrder();
+    void analysesShareOneReadingOfTheSales();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -559,6 +560,92 @@ void TestSalesAnalytics::pickListOrder()
     for (const PickListLine &l : VaultDatabase::sortPickListByBin(input))
         sorted << l.name;
     QCOMPARE(sorted, order);
+}
+
+// Margins, leaderboard and dead stock share one reading of the sales, kept
+// while the tables it read are unchanged: asked in any order they give what
+// each gives on a freshly opened vault, and a new sale, a changed cost or a
+// changed commission rate shows at the next ask.
+void TestSalesAnalytics::analysesShareOneReadingOfTheSales()
+{
+    const InventoryCategory tools = category(QStringLiteral("Tools"));
+    const InventoryCategory hand = category(QStringLiteral("Hand"), tools.id);
+    const InventoryCategory paint = category(QStringLiteral("Paint"));
+    InventoryItem hammer = product(QStringLiteral("Hammer"), 50, hand.id, 12);
+    const InventoryItem saw = product(QStringLiteral("Saw"), 0, hand.id, 3, 400);
+    const InventoryItem gloss = product(QStringLiteral("Gloss"), 120, paint.id, 8, 300);
+    const InventoryItem idle = product(QStringLiteral("Idle Brush"), 20, paint.id, 40, 60);
+    const InventoryItem never = product(QStringLiteral("Never Sold"), 0, QString(), 5, 90);
+    product(QStringLiteral("Untracked"), 10, QString(), 7, 30, false);
+    StaffMember amina = member(QStringLiteral("Amina"), 5);
+    const StaffMember brian = member(QStringLiteral("Brian"), 0);
+    save(sale("receipt", "paid", 348, {{"salesperson_id", amina.id}},
+              {line(hammer.id, 2, 100, 10), line(saw.id, 0.5, 400)}, QStringLiteral("2026-03-15T10:00:00.000Z")));
+    save(sale("invoice", "unpaid", 900, {{"salesperson_id", brian.id}}, {line(gloss.id, 3, 300)},
+              QStringLiteral("2026-03-01T10:00:00.000Z")));
+    save(sale("receipt", "paid", 60, {{"salesperson_name", "Temp"}}, {line(idle.id, 1, 60)},
+              QStringLiteral("2025-11-02T10:00:00.000Z")));
+    save(sale("receipt", "paid", 75, {}, {line(QString(), 3, 25)}, QStringLiteral("2026-03-17T10:00:00.000Z")));
+    save(sale("receipt", "void", 5000, {{"salesperson_id", amina.id}}, {line(gloss.id, 10, 500)},
+              QStringLiteral("2026-03-16T10:00:00.000Z")));
+    save(sale("quote", "sent", 800, {{"salesperson_id", brian.id}}, {line(never.id, 2, 400)},
+              QStringLiteral("2026-03-16T10:00:00.000Z")));
+    save(sale("receipt", "paid", 120, {{"salesperson_id", "gone"}, {"salesperson_name", "Former"}},
+              {line(hammer.id, 1, 120)}, QStringLiteral("2026-01-05T10:00:00.000Z")));
+
+    struct Figures {
+        QStringList margins, ranks, idle;
+    };
+    const auto read = [this](bool staleFirst) {
+        Figures f;
+        const auto stale = [&] {
+            for (const ProductSalesPerformance &p : vault()->computeProductSalesPerformance(tenant(), 60))
+                f.idle << QStringLiteral("%1|%2|%3|%4").arg(p.name).arg(p.days_since_last_sale).arg(p.stock_qty).arg(
+                              p.tied_up_value);
+        };
+        if (staleFirst) stale();
+        for (const CategoryMarginReport &m : vault()->computeGrossMarginByCategory(tenant()))
+            f.margins << QStringLiteral("%1|%2|%3|%4|%5").arg(m.category).arg(m.quantity).arg(m.revenue).arg(m.cost).arg(
+                             m.margin_percent);
+        for (const StaffSalesRank &r : vault()->rankStaffSales(tenant()))
+            f.ranks << QStringLiteral("%1|%2|%3|%4").arg(r.staff_name).arg(r.sales_count).arg(r.sales_total).arg(
+                           r.commission);
+        if (!staleFirst) stale();
+        return f;
+    };
+    const Figures first = read(true);
+    QCOMPARE(first.idle, QStringList({"Idle Brush|136|40|800", "Never Sold|999|5|292.5"}));
+    QCOMPARE(first.ranks, QStringList({"Brian|1|900|0", "Amina|1|348|17.4", "Former|1|120|0",
+                                       "Counter / Store Cashier|1|75|0", "Temp|1|60|0"}));
+    // Hand: 2 hammers at 100 less 10 % and half a saw at 400, cost 2 × 50 and
+    // ½ × 260 (65 % of 400), plus a hammer at 120.
+    QVERIFY2(first.margins.contains(QStringLiteral("Tools › Hand|3.5|500|280|44")) ||
+                 first.margins.filter(QStringLiteral("|3.5|500|280|44")).size() == 1,
+             qPrintable(first.margins.join(QLatin1Char('\n'))));
+    QCOMPARE(read(false).margins, first.margins);
+
+    // The same figures from a vault opened afresh, with nothing kept.
+    m_fresh->recreate();
+    QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+    vault()->setFixedNow(kNow);
+    const Figures reopened = read(false);
+    QCOMPARE(reopened.margins, first.margins);
+    QCOMPARE(reopened.ranks, first.ranks);
+    QCOMPARE(reopened.idle, first.idle);
+
+    // A sale of the idle brush today, a dearer hammer and a higher rate.
+    save(sale("receipt", "paid", 60, {{"salesperson_id", amina.id}}, {line(idle.id, 1, 60)},
+              QStringLiteral("2026-03-18T08:00:00.000Z")));
+    const Figures afterSale = read(true);
+    QCOMPARE(afterSale.idle, QStringList({"Never Sold|999|5|292.5"}));
+    QCOMPARE(afterSale.ranks.first(), QStringLiteral("Brian|1|900|0"));
+    QVERIFY(afterSale.ranks.contains(QStringLiteral("Amina|2|408|20.4")));
+    hammer.cost_price = 70;
+    QVERIFY(vault()->saveInventoryItem(hammer, false));
+    QVERIFY(read(true).margins.filter(QStringLiteral("|3.5|500|340|32")).size() == 1);
+    amina.commission_rate = 10;
+    QVERIFY(vault()->saveStaffMember(amina, false));
+    QVERIFY(read(false).ranks.contains(QStringLiteral("Amina|2|408|40.8")));
 }
 
 QTEST_GUILESS_MAIN(TestSalesAnalytics)

@@ -467,7 +467,8 @@ void TestStock::stockTakeSkipsAndNegativeCounts()
     JournalEntry posted;
     QVERIFY(vault()->postStockTakeVariances(kTenant, {countLine(negative.id, 2, -1)}, {}, &posted));
     QCOMPARE(stored(negative.id).stock_qty, 0.0);
-    QCOMPARE(posted.lines[0].debit, 30.0); // (-1 - 2) × 10
+    // The count below zero sets 0 and is valued as that 0: (0 − 2) × 10.
+    QCOMPARE(posted.lines[0].debit, 20.0);
     QVERIFY(!vault()->postStockTakeVariances(kTenant, {}, {}));
 }
 

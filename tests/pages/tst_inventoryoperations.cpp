@@ -93,6 +93,8 @@ private slots:
     void transferNoteReadsBack();
     void coldChainLogReadsBack();
     void failedPdfWriteIsShown();
+    void variantStockThroughTheDialogs_data();
+    void variantStockThroughTheDialogs();
 };
 
 void TestInventoryOperations::toolsMenuOpensEachOperation()
@@ -710,4 +712,110 @@ void TestInventoryOperations::failedPdfWriteIsShown()
 }
 
 QTEST_MAIN(TestInventoryOperations)
+void TestInventoryOperations::variantStockThroughTheDialogs_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("small");
+    QTest::addColumn<double>("large");
+    QTest::addColumn<double>("figure"); // the unit cost or price the record carries
+    // The shirt of seedShop(): Small / Black 6 at 800, Large / Black 4 at 900;
+    // the Small costs 500, the Large and the product have no cost.
+    QTest::newRow("write off a Large at 65 % of its price") << "wastage" << "v-l" << 3.0 << 6.0 << 1.0 << 585.0;
+    QTest::newRow("write off a Small at its cost") << "wastage" << "v-s" << 2.0 << 4.0 << 4.0 << 500.0;
+    QTest::newRow("load Smalls on the van at their price") << "dispatch" << "v-s" << 2.0 << 4.0 << 4.0 << 800.0;
+    QTest::newRow("load Larges on the van at their price") << "dispatch" << "v-l" << 4.0 << 6.0 << 0.0 << 900.0;
+    QTest::newRow("send Larges to a branch") << "transfer" << "v-l" << 2.0 << 6.0 << 2.0 << 900.0;
+    QTest::newRow("send Smalls to a branch at their cost") << "transfer" << "v-s" << 1.5 << 4.5 << 4.0 << 500.0;
+}
+
+void TestInventoryOperations::variantStockThroughTheDialogs()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, variant);
+    QFETCH(double, qty);
+    QFETCH(double, small);
+    QFETCH(double, large);
+    QFETCH(double, figure);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedShop(f);
+    InventoryItem shirt = f.stored(QStringLiteral("p-shirt"));
+    shirt.variants[0].cost_price = 500;
+    QVERIFY(f.save(shirt));
+    QVERIFY(f.openPage());
+    PdfSink pdfs;
+    pdfs.cancel = true;
+    InventoryPage *page = f.page();
+    const QString name = variant == QLatin1String("v-s") ? QStringLiteral("Small / Black")
+                                                         : QStringLiteral("Large / Black");
+    auto pick = [&](QDialog *d, const QString &picker, const QString &variants) {
+        // A plain product first: the variant choice hides, and comes back
+        // when the search moves the pick to the shirt.
+        auto *search = inDialog<QLineEdit>(d, picker + QStringLiteral("Search"));
+        QTest::keyClicks(search, QStringLiteral("maize"));
+        QVERIFY(!inDialog<QComboBox>(d, variants)->isVisibleTo(d));
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("shirt"));
+        auto *choice = inDialog<QComboBox>(d, variants);
+        QVERIFY(choice->isVisibleTo(d));
+        choice->setCurrentIndex(choice->findData(variant));
+        QVERIFY(choice->currentText().startsWith(name));
+    };
+    double proposed = 0;
+    bool perVariant = false;
+    if (action == QLatin1String("wastage")) {
+        f.questions.dialogs = [&](QDialog *d) {
+            pick(d, QStringLiteral("WastageProduct"), QStringLiteral("WastageVariant"));
+            inDialog<QDoubleSpinBox>(d, QStringLiteral("WastageQty"))->setValue(qty);
+            QTest::mouseClick(buttonIn(d, QStringLiteral("  + Record Write-Off && Post GL")), Qt::LeftButton);
+            return int(QDialog::Accepted);
+        };
+        page->openStockWastageDialog();
+        const std::vector<StockWastageEntry> kept = f.vault()->loadStockWastage(kTillTenant);
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(kept.front().unit_cost, figure);
+        QCOMPARE(kept.front().item_name, QStringLiteral("Cotton T-Shirt (") + name + QLatin1Char(')'));
+    } else if (action == QLatin1String("dispatch")) {
+        f.questions.dialogs = [&](QDialog *d) {
+            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("ConsignmentParty")),
+                             QStringLiteral("Otieno"));
+            pick(d, QStringLiteral("ConsignmentProduct"), QStringLiteral("ConsignmentVariant"));
+            proposed = inDialog<QDoubleSpinBox>(d, QStringLiteral("ConsignmentPrice"))->value();
+            inDialog<QDoubleSpinBox>(d, QStringLiteral("ConsignmentQty"))->setValue(qty);
+            QTest::mouseClick(buttonIn(d, QStringLiteral("  + Dispatch Loadout")), Qt::LeftButton);
+            return int(QDialog::Accepted);
+        };
+        page->openConsignmentLoadoutDialog();
+        QCOMPARE(proposed, figure);
+        const std::vector<ConsignmentLoadout> kept = f.vault()->loadConsignmentLoadouts(kTillTenant);
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(kept.front().variant_id, variant);
+        QCOMPARE(kept.front().unit_price, figure);
+    } else {
+        f.questions.dialogs = [&](QDialog *d) {
+            QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("TransferTo")), QStringLiteral("Westlands"));
+            auto *view = inDialog<QTableView>(d, QStringLiteral("TransferTable"));
+            // A product with variants has a row per variant.
+            perVariant = sheetIndex(view, QStringLiteral("Cotton T-Shirt — Small / Black"), 0).isValid() &&
+                         sheetIndex(view, QStringLiteral("Cotton T-Shirt — Large / Black"), 0).isValid();
+            typeIntoCell(view, sheetIndex(view, QStringLiteral("Cotton T-Shirt — ") + name, 3),
+                         QString::number(qty));
+            return int(QDialog::Accepted);
+        };
+        page->openStockTransferDialog();
+        QVERIFY(perVariant);
+        const std::vector<StockTransfer> kept = f.vault()->loadStockTransfers(kTillTenant);
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(kept.front().items.size(), 1);
+        QCOMPARE(kept.front().items.at(0).variant_id, variant);
+        QCOMPARE(kept.front().items.at(0).unit_cost, figure);
+    }
+    const InventoryItem after = f.stored(QStringLiteral("p-shirt"));
+    QCOMPARE(after.variants.at(0).stock_qty, small);
+    QCOMPARE(after.variants.at(1).stock_qty, large);
+    QCOMPARE(after.stock_qty, small + large);
+}
+
 #include "tst_inventoryoperations.moc"

@@ -19,7 +19,7 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("dark");
         for (const char *name : {"stocktake", "serials", "production", "consignment", "wastage", "locations",
-                                 "bins", "transfer", "reorder"}) {
+                                 "bins", "transfer", "reorder", "wastage-variant", "consignment-variant"}) {
             QTest::addRow("%s light", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s dark", name) << QString::fromLatin1(name) << true;
         }
@@ -62,7 +62,15 @@ private slots:
                                               QStringLiteral("A1-R2-S3")));
         QVERIFY(f.openPage());
         QImage shot;
+        // A product with variants picked: the variant choice shows beside it.
+        const bool variant = screen.endsWith(QLatin1String("-variant"));
+        if (variant) screen.chop(8);
         f.questions.dialogs = [&](QDialog *d) {
+            if (variant)
+                QTest::keyClicks(inDialog<QLineEdit>(d, screen == QLatin1String("wastage")
+                                                            ? QStringLiteral("WastageProductSearch")
+                                                            : QStringLiteral("ConsignmentProductSearch")),
+                                 QStringLiteral("shirt"));
             d->resize(d->size().expandedTo(d->minimumSizeHint()).expandedTo(d->minimumSize()));
             QTest::qWait(30);
             QCoreApplication::processEvents();
@@ -90,7 +98,8 @@ private slots:
             page->openReorderForecastDialog();
         QVERIFY2(!shot.isNull(), "nothing was shown");
         QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-        const QString name = QStringLiteral("inventoryops-%1-%2.png").arg(screen, dark ? "dark" : "light");
+        const QString name = QStringLiteral("inventoryops-%1%2-%3.png")
+                                 .arg(screen, variant ? QStringLiteral("-variant") : QString(), dark ? "dark" : "light");
         const QString folder =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);

@@ -1,5 +1,7 @@
-// Gross margin by category.
+// Gross margin by category, and the one reading of the sales that it, the
+// leaderboard and the dead stock list share.
 #include "data/analytics/SalesAnalytics.h"
+#include "data/analytics/SalesTallies.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -21,67 +23,50 @@ SalesAnalytics::SalesAnalytics(const DataContext &ctx, Catalogue &catalogue,
 {
 }
 
+SalesAnalytics::~SalesAnalytics() = default;
+
+const SalesAnalytics::SalesPass &SalesAnalytics::salesPass(const QString &tenant)
+{
+    // Called with the vault lock held. Everything a figure of the pass
+    // depends on: the sales, the products (costs, categories, stock), the
+    // category names and the members' commission rates.
+    const std::vector<TableStamp> stamps =
+        m_tables.versions.tableStamps({"documents", "inventory_items", "inventory_categories", "staff_members"});
+    const bool cacheable = std::all_of(stamps.cbegin(), stamps.cend(), [](const TableStamp &t) { return t.valid; });
+    if (m_pass && cacheable && m_pass->tenant == tenant && m_pass->stamps == stamps) return *m_pass;
+
+    auto pass = std::make_unique<SalesPass>(
+        SalesPass{tenant, stamps,
+                  MarginTally(m_inventoryCategories.listInventoryCategories(tenant),
+                              m_catalogue.listInventoryItems(tenant, false)),
+                  StaffTally(m_staffDirectory.listStaffMembers(tenant)),
+                  LastSaleTally(m_catalogue.listInventoryItems(tenant, true))});
+    {
+        // The memory map serves a reading of most of the table once.
+        const TableReads::MappedReads mapped(m_tables.reads);
+        ReadQuery q(m_tables.reads, "SELECT id, created_at, grand_total, line_items_enc, metadata_enc FROM documents "
+                                    "WHERE tenant_id = ? AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
+        q.bind(1, tenant);
+        while (q.next()) {
+            const QString context = QStringLiteral("doc:") + q.text(0);
+            const QJsonArray lines = saleLines(m_tables.reads.openSealed(q.text(3), context));
+            pass->margins.addSale(lines);
+            pass->lastSales.addSale(q.text(1), lines);
+            pass->staff.addSale(q.real(2), m_tables.reads.openSealed(q.text(4), context));
+        }
+    }
+    // Read inside an open transaction the stamps say nothing: used once, not kept.
+    if (!cacheable) pass->tenant.clear();
+    m_pass = std::move(pass);
+    return *m_pass;
+}
+
 std::vector<CategoryMarginReport> SalesAnalytics::computeGrossMarginByCategory(const QString &tenantId)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
-    const std::vector<InventoryCategory> categories = m_inventoryCategories.listInventoryCategories(tenant);
-    QHash<QString, QString> labels;
-    for (const InventoryCategory &c : categories)
-        labels.insert(c.id, InventoryCategories::categoryPathLabel(c, categories));
-
-    struct Costing {
-        QString label;
-        double cost = 0;
-    };
-    QHash<QString, Costing> products;
-    for (const InventoryItem &item : m_catalogue.listInventoryItems(tenant, false)) {
-        const auto label =
-            item.category_id.isEmpty() ? labels.constEnd() : labels.constFind(item.category_id);
-        products.insert(item.id, {label == labels.constEnd() ? QString() : *label, item.cost_price});
-    }
-
-    std::map<QString, CategoryMarginReport> rows; // by label, in text order
-    const QString uncategorized = QLatin1String(kUncategorizedLabel);
     QMutexLocker lock(&m_core.mutex());
     if (!m_core.isOpen()) return {};
-    ReadQuery q(m_tables.reads, "SELECT id, line_items_enc FROM documents WHERE tenant_id = ? "
-                                        "AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
-    q.bind(1, tenant);
-    while (q.next()) {
-        const QJsonDocument lines = QJsonDocument::fromJson(
-            m_tables.reads.openSealed(q.text(1), QStringLiteral("doc:") + q.text(0)).toUtf8());
-        for (const QJsonValue &v : lines.array()) {
-            const DocumentLineItem line = DocumentLineItem::fromJson(v.toObject());
-            QString label = uncategorized;
-            double unitCost = 0.65 * line.unit_price;
-            if (!line.item_id.isEmpty()) {
-                const auto product = products.constFind(line.item_id);
-                if (product != products.constEnd()) {
-                    if (!product->label.isEmpty()) label = product->label;
-                    if (product->cost > 0) unitCost = product->cost;
-                }
-            }
-            CategoryMarginReport &row = rows[label];
-            row.quantity += line.qty;
-            row.revenue += lineFigures(line.qty, line.unit_price, line.discount_percent, 0).net;
-            row.cost += unitCost * line.qty;
-        }
-    }
-    lock.unlock();
-
-    std::vector<CategoryMarginReport> report;
-    report.reserve(rows.size());
-    for (auto &[label, row] : rows) {
-        row.category = label;
-        row.gross_margin = row.revenue - row.cost;
-        row.margin_percent = row.revenue > 0.005 ? row.gross_margin / row.revenue * 100.0 : 0.0;
-        report.push_back(std::move(row));
-    }
-    std::stable_sort(report.begin(), report.end(),
-                     [](const CategoryMarginReport &a, const CategoryMarginReport &b) {
-                         return a.gross_margin > b.gross_margin;
-                     });
-    return report;
+    return salesPass(tenant).margins.report();
 }
 
 } // namespace solvanta

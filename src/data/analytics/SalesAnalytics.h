@@ -18,6 +18,7 @@
 #include "records/BusinessFigures.h"
 #include "records/CatalogueRecords.h"
 
+#include <memory>
 #include <vector>
 
 namespace solvanta {
@@ -29,6 +30,7 @@ class SalesAnalytics {
 public:
     SalesAnalytics(const DataContext &ctx, Catalogue &catalogue, InventoryCategories &inventoryCategories,
                    StaffDirectory &staffDirectory, TillRegisters &tillRegisters);
+    ~SalesAnalytics();
 
     // Units, revenue after line discounts and before tax, and cost of goods
     // (the product's cost price, else 65 % of the line price) per category
@@ -72,6 +74,13 @@ private:
                                             const QString &period);
 
 private:
+    // Margins, leaderboard and last sales come from one reading of the sales
+    // (their lines and metadata opened once), kept while the tables it read
+    // are unchanged: the studio and the board pack ask for all three in a row.
+    struct SalesPass;
+    const SalesPass &salesPass(const QString &tenant);
+    std::unique_ptr<SalesPass> m_pass;
+
     VaultCore &m_core;
     DataTables &m_tables;
     CollectionStore &m_store;

@@ -5,6 +5,7 @@
 // member's alone, and the name is matched only on documents without an id, so
 // two members can never both be paid for one sale.
 #include "data/analytics/SalesAnalytics.h"
+#include "data/analytics/SalesTallies.h"
 
 #include "records/Plans.h"
 
@@ -54,48 +55,9 @@ double jobCardValue(const ServiceJobCard &card)
 std::vector<StaffSalesRank> SalesAnalytics::rankStaffSales(const QString &tenantId)
 {
     const QString tenant = m_store.resolveTenantId(tenantId);
-    QHash<QString, StaffMember> members;
-    for (StaffMember &m : m_staffDirectory.listStaffMembers(tenant))
-        members.insert(m.id, std::move(m));
-
-    std::map<QString, StaffSalesRank> rows; // by name, in text order
-    {
-        QMutexLocker lock(&m_core.mutex());
-        if (!m_core.isOpen()) return {};
-        ReadQuery q(m_tables.reads, "SELECT id, grand_total, metadata_enc FROM documents WHERE tenant_id = ? "
-                       "AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
-        q.bind(1, tenant);
-        while (q.next()) {
-            const Salesperson who =
-                salespersonOf(m_tables.reads.openSealed(q.text(2), QStringLiteral("doc:") + q.text(0)));
-            QString name = who.name;
-            double rate = 0;
-            if (!who.id.isEmpty()) {
-                const auto member = members.constFind(who.id);
-                if (member != members.constEnd()) {
-                    name = member->name;
-                    rate = member->commission_rate;
-                }
-            }
-            if (name.trimmed().isEmpty()) name = QLatin1String(kCounterSalesName);
-            const double total = q.real(1);
-            StaffSalesRank &row = rows[name];
-            row.sales_count += 1;
-            row.sales_total += total;
-            row.commission += total * rate / 100.0;
-        }
-    }
-    std::vector<StaffSalesRank> ranks;
-    ranks.reserve(rows.size());
-    for (auto &[name, row] : rows) {
-        row.staff_name = name;
-        row.average_sale = row.sales_count > 0 ? row.sales_total / row.sales_count : 0.0;
-        ranks.push_back(std::move(row));
-    }
-    std::stable_sort(ranks.begin(), ranks.end(), [](const StaffSalesRank &a, const StaffSalesRank &b) {
-        return a.sales_total > b.sales_total;
-    });
-    return ranks;
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.isOpen()) return {};
+    return salesPass(tenant).staff.report();
 }
 
 std::vector<SalesAnalytics::Attribution>

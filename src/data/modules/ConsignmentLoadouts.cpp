@@ -1,5 +1,7 @@
 #include "data/modules/ConsignmentLoadouts.h"
 
+#include "data/stock/VariantStock.h"
+
 #include <algorithm>
 
 namespace solvanta {
@@ -29,6 +31,23 @@ bool outward(const ConsignmentLoadout &l)
 QString money(double v)
 {
     return QString::number(v, 'f', 2);
+}
+
+// The loadout's stock moves on its variant when the product keeps its stock
+// per variant, else on the product; a product that keeps no stock moves none.
+bool moveLoadoutStock(DataTables &tables, WriteScope &scope, const QString &tenant,
+                      const InventoryItem &product, const QString &variantId, double delta, QString *error)
+{
+    if (!product.track_inventory) return true;
+    const auto moved = tables.inventory.moveStock(scope, tenant, product.id, variantId, delta,
+                                                  InventoryTable::VariantRule::Required);
+    if (moved == InventoryTable::Move::Moved) return true;
+    if (error) {
+        const QString refused = variant_stock::refusal(product, variantId);
+        *error = !refused.isEmpty() ? refused
+                                    : QStringLiteral("The stock of %1 could not be changed.").arg(product.name);
+    }
+    return false;
 }
 
 } // namespace
@@ -76,20 +95,31 @@ bool ConsignmentLoadouts::dispatchConsignmentLoadout(const QString &tenantId, Co
                 if (err) *err = QStringLiteral("Selected product not found.");
                 return false;
             }
-            if (!m_moduleStore.readStockProduct(tenant, l.item_id, &product, err)) return false;
+            // A product that keeps its stock per variant loads one of its
+            // variants: that variant's stock moves, at its own price or cost.
+            l.variant_id = product.variants.isEmpty() ? QString() : l.variant_id.trimmed();
+            if (const QString refused = variant_stock::refusal(product, l.variant_id); !refused.isEmpty()) {
+                if (err) *err = refused;
+                return false;
+            }
             if (outward(l)) {
-                if (product.track_inventory && l.loaded_qty > product.stock_qty + 0.000001) {
+                if (product.track_inventory &&
+                    l.loaded_qty > variant_stock::stockOf(product, l.variant_id) + 0.000001) {
                     if (err) *err = QStringLiteral("Insufficient warehouse stock for van loadout.");
                     return false;
                 }
-                if (!m_moduleStore.moveModuleStock(scope, tenant, product, -l.loaded_qty, err)) return false;
-                if (l.unit_price <= 0) l.unit_price = product.unit_price;
+                if (!moveLoadoutStock(m_tables, scope, tenant, product, l.variant_id, -l.loaded_qty, err))
+                    return false;
+                if (l.unit_price <= 0) l.unit_price = variant_stock::priceOf(product, l.variant_id);
             } else {
-                if (!m_moduleStore.moveModuleStock(scope, tenant, product, l.loaded_qty, err)) return false;
-                if (l.unit_price <= 0)
-                    l.unit_price = product.cost_price > 0 ? product.cost_price : 0.7 * product.unit_price;
+                if (!moveLoadoutStock(m_tables, scope, tenant, product, l.variant_id, l.loaded_qty, err))
+                    return false;
+                if (l.unit_price <= 0) {
+                    const double cost = variant_stock::costOf(product, l.variant_id);
+                    l.unit_price = cost > 0 ? cost : 0.7 * variant_stock::priceOf(product, l.variant_id);
+                }
             }
-            l.item_name = product.name;
+            l.item_name = variant_stock::label(product, l.variant_id);
             l.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
             l.status = QStringLiteral("dispatched");
             l.returned_qty = 0;
@@ -136,8 +166,8 @@ bool ConsignmentLoadouts::reconcileConsignmentLoadout(const QString &tenantId,
                             QStringLiteral("The product of this consignment is no longer in the catalogue.");
                     return false;
                 }
-                if (!m_moduleStore.moveModuleStock(scope, tenant, product, outward(l) ? returned : -returned,
-                                                   err))
+                if (!moveLoadoutStock(m_tables, scope, tenant, product, l.variant_id,
+                                      outward(l) ? returned : -returned, err))
                     return false;
             }
 

@@ -64,11 +64,13 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
         double net = 0;
         int adjusted = 0;
         for (const StockCountLine &line : lines) {
-            if (std::abs(line.counted_qty - line.system_qty) < 0.0001) continue;
+            // Stock is never set below 0, so a count below zero counts as 0
+            // and is valued as the 0 it sets, never as the negative typed.
+            const double counted = line.counted_qty < 0 ? 0 : line.counted_qty;
+            if (std::abs(counted - line.system_qty) < 0.0001) continue;
             const auto it = std::find_if(products.begin(), products.end(),
                                          [&](const InventoryItem &p) { return p.id == line.item_id; });
             if (it == products.end()) continue;
-            const double counted = line.counted_qty < 0 ? 0 : line.counted_qty;
             double stored = 0; // valued against the stored stock, not the sheet's
             ProductVariant *variant = nullptr;
             if (!it->variants.isEmpty()) {
@@ -87,7 +89,7 @@ bool StockAdjustments::postStockTakeVariances(const QString &tenantId,
             const double unitCost = line.unit_cost > 0.001 ? line.unit_cost : stockTakeUnitCost(*it, variant);
             it->updated_at = now;
             touched[std::size_t(it - products.begin())] = true;
-            net += (line.counted_qty - stored) * unitCost;
+            net += (counted - stored) * unitCost;
             ++adjusted;
         }
         if (adjusted == 0) return true; // nothing to post; the transaction rolls back empty

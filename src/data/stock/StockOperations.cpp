@@ -2,6 +2,7 @@
 #include "data/tables/BillPaymentsTable.h"
 
 #include "data/store/OperationErrors.h"
+#include "data/stock/VariantStock.h"
 #include "data/tables/DataTables.h"
 #include "records/StockModules.h"
 
@@ -33,23 +34,6 @@ JournalLine journalLine(const char *code, const char *name, double debit, double
     l.credit = credit;
     l.memo = memo;
     return l;
-}
-
-// The stock a move starts from: the named variant's when the product keeps
-// its stock per variant, else the product's own.
-double stockBefore(const InventoryItem &item, const QString &variantId)
-{
-    if (item.variants.isEmpty()) return item.stock_qty;
-    for (const ProductVariant &v : item.variants)
-        if (v.id == variantId) return v.stock_qty;
-    return 0;
-}
-
-QString variantLabel(const InventoryItem &item, const QString &variantId)
-{
-    for (const ProductVariant &v : item.variants)
-        if (v.id == variantId) return item.name + QStringLiteral(" (") + v.name + QLatin1Char(')');
-    return item.name;
 }
 
 } // namespace
@@ -84,13 +68,13 @@ bool StockOperations::adjustStockIn(WriteScope &scope, const QString &tenantId, 
         return fail(error, QStringLiteral("%1 could not be queued for sync.").arg(after.name));
 
     const QString variant = variantId.trimmed();
-    const double from = stockBefore(before, variant);
-    const double to = stockBefore(after, variant);
+    const double from = variant_stock::stockOf(before, variant);
+    const double to = variant_stock::stockOf(after, variant);
     // The summary shows the quantity asked for; the stock figures show what
     // the move did (a deduction stops at 0).
     const QString summary =
         QStringLiteral("Manual stock adjustment on '%1': %2%3 (from %4 to %5 %6)")
-            .arg(variantLabel(before, variant), delta >= 0 ? QStringLiteral("+") : QString(), fixed(delta, 2),
+            .arg(variant_stock::label(before, variant), delta >= 0 ? QStringLiteral("+") : QString(), fixed(delta, 2),
                  fixed(from, 2), fixed(to, 2), before.unit);
     if (!scope.appendAudit(tenantId, QStringLiteral("stock_adjust"),
                            delta < 0 ? QStringLiteral("warning") : QStringLiteral("info"), summary))
@@ -126,13 +110,9 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     if (!m_tables.inventory.readById(tenant, entry.item_id, &product))
         return fail(error, QStringLiteral("Selected product not found."));
     const QString variant = variantId.trimmed();
-    if (!product.variants.isEmpty()) {
-        if (variant.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(product));
-        const bool known = std::any_of(product.variants.cbegin(), product.variants.cend(),
-                                       [&](const ProductVariant &v) { return v.id == variant; });
-        if (!known) return fail(error, InventoryTable::missingVariantRefusal(product, variant));
-    }
-    if (product.track_inventory && entry.qty_written_off > stockBefore(product, variant) + 0.000001)
+    if (const QString refused = variant_stock::refusal(product, variant); !refused.isEmpty())
+        return fail(error, refused);
+    if (product.track_inventory && entry.qty_written_off > variant_stock::stockOf(product, variant) + 0.000001)
         return fail(error, QStringLiteral("Write-off quantity exceeds current stock on hand."));
 
     // Seeded inside the scope: a write-off that fails leaves no chart behind.
@@ -148,11 +128,14 @@ bool StockOperations::recordStockWastage(const QString &tenantId, StockWastageEn
     if (e.wastage_number.isEmpty())
         e.wastage_number = m_store.nextReference(loaded, "wastage_number", QStringLiteral("WST-"),
                                                           QStringLiteral("WST-"));
-    e.item_name = variantLabel(product, variant);
-    e.sku = product.sku;
+    e.item_name = variant_stock::label(product, variant);
+    e.sku = variant_stock::skuOf(product, variant);
     e.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
-    if (!(e.unit_cost > 0))
-        e.unit_cost = product.cost_price > 0 ? product.cost_price : 0.65 * product.unit_price;
+    // A variant written off is valued at its own cost (or price) where it has one.
+    if (!(e.unit_cost > 0)) {
+        const double cost = variant_stock::costOf(product, variant);
+        e.unit_cost = cost > 0 ? cost : 0.65 * variant_stock::priceOf(product, variant);
+    }
     e.total_cost_value = e.unit_cost * e.qty_written_off;
     if (e.approved_by.trimmed().isEmpty()) e.approved_by = m_core.currentOperatorName();
     if (e.currency.isEmpty()) e.currency = m_store.collectionCurrency();
@@ -203,13 +186,11 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
     if (!m_tables.inventory.readById(tenant, ret.item_id, &product))
         return fail(error, QStringLiteral("Selected product not found."));
     const QString variant = variantId.trimmed();
-    if (product.track_inventory && !product.variants.isEmpty()) {
-        if (variant.isEmpty()) return fail(error, InventoryTable::variantStockRefusal(product));
-        const bool known = std::any_of(product.variants.cbegin(), product.variants.cend(),
-                                       [&](const ProductVariant &v) { return v.id == variant; });
-        if (!known) return fail(error, InventoryTable::missingVariantRefusal(product, variant));
+    if (product.track_inventory) {
+        if (const QString refused = variant_stock::refusal(product, variant); !refused.isEmpty())
+            return fail(error, refused);
     }
-    if (product.track_inventory && ret.qty_returned > stockBefore(product, variant) + 0.000001)
+    if (product.track_inventory && ret.qty_returned > variant_stock::stockOf(product, variant) + 0.000001)
         return fail(error, QStringLiteral("Return quantity exceeds current stock on hand."));
     if (!adjustStockIn(scope, tenant, product.id, variant, -ret.qty_returned, error)) return false;
 
@@ -222,7 +203,7 @@ bool StockOperations::recordSupplierPurchaseReturn(const QString &tenantId, Supp
     if (r.return_number.isEmpty())
         r.return_number = m_store.nextReference(loaded, "return_number", QStringLiteral("PRN-"),
                                                          QStringLiteral("PRN-"));
-    r.item_name = variantLabel(product, variant);
+    r.item_name = variant_stock::label(product, variant);
     r.sku = product.sku;
     r.unit = product.unit.isEmpty() ? QStringLiteral("pcs") : product.unit;
     if (!(r.unit_cost > 0))

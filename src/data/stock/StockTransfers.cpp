@@ -1,10 +1,12 @@
 #include "data/stock/StockTransfers.h"
 
+#include "data/stock/VariantStock.h"
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/DataTables.h"
 
 #include <QHash>
 #include <QJsonDocument>
+#include <QPair>
 
 namespace solvanta {
 
@@ -56,22 +58,27 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
     if (t.created_at.isEmpty()) t.created_at = m_core.nowIso();
     const bool inbound = t.direction.compare(QLatin1String("inbound"), Qt::CaseInsensitive) == 0;
 
-    // One move per product, in the order the lines first name them.
-    QStringList order;
-    QHash<QString, double> moves;
+    // One move per product, or per variant of a product that keeps its stock
+    // per variant, in the order the lines first name them.
+    using Target = QPair<QString, QString>; // product id, variant id
+    QList<Target> order;
+    QHash<Target, double> moves;
     for (const StockTransferLine &line : t.items) {
         if (!(line.qty > 0.0001)) continue; // kept in the record, no stock moves
-        if (!moves.contains(line.item_id)) order.append(line.item_id);
-        moves[line.item_id] += inbound ? line.qty : -line.qty;
+        const Target target{line.item_id, line.variant_id.trimmed()};
+        if (!moves.contains(target)) order.append(target);
+        moves[target] += inbound ? line.qty : -line.qty;
     }
-    for (const QString &id : std::as_const(order)) {
+    for (const Target &target : std::as_const(order)) {
         InventoryItem item;
-        if (!m_tables.inventory.readById(tenant, id, &item))
+        if (!m_tables.inventory.readById(tenant, target.first, &item))
             continue; // unknown product: kept in the record only
+        // A line that names no variant (or another product's) of a product
+        // whose stock is kept per variant refuses the whole transfer.
+        if (const QString refused = variant_stock::refusal(item, target.second); !refused.isEmpty())
+            return fail(refused);
         InventoryTable::StockLevel level;
-        // A transfer line names no variant: a product whose stock is kept per
-        // variant refuses the whole transfer.
-        switch (m_tables.inventory.moveStock(scope, tenant, id, QString(), moves.value(id),
+        switch (m_tables.inventory.moveStock(scope, tenant, target.first, target.second, moves.value(target),
                                              InventoryTable::VariantRule::Required, &level)) {
         case InventoryTable::Move::Moved:
             break;
@@ -82,6 +89,7 @@ bool StockTransfers::recordStockTransfer(const QString &tenantId, StockTransfer 
             return fail(QStringLiteral("The stock of %1 could not be updated.").arg(item.name));
         }
         item.stock_qty = level.stock_qty;
+        item.variants = level.variants;
         item.updated_at = level.updated_at;
         if (!m_tables.inventory.queueOutbox(scope, item, QStringLiteral("upsert"),
                                             InventoryTable::outboxPayload(item)))

@@ -186,6 +186,45 @@ std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString 
     return shared;
 }
 
+QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::shared_ptr<ProductPicker> &picker,
+                             std::function<QString(const InventoryItem &, const ProductVariant &)> label)
+{
+    auto *variants = new QComboBox(parent);
+    variants->setObjectName(name);
+    variants->setMinimumWidth(200);
+    const std::weak_ptr<ProductPicker> weak = picker;
+    auto refill = [weak, variants, label] {
+        const std::shared_ptr<ProductPicker> p = weak.lock();
+        const InventoryItem *product = p ? p->current() : nullptr;
+        const QString keep = variants->currentData().toString();
+        QSignalBlocker block(variants);
+        variants->clear();
+        // Hidden, not disabled: a product without variants has nothing to choose.
+        variants->setVisible(product && !product->variants.isEmpty());
+        if (!product) return;
+        for (const ProductVariant &v : product->variants)
+            variants->addItem(label ? label(*product, v) : v.name, v.id);
+        const int at = variants->findData(keep);
+        variants->setCurrentIndex(at >= 0 ? at : (variants->count() ? 0 : -1));
+        block.unblock();
+        emit variants->currentIndexChanged(variants->currentIndex());
+    };
+    QObject::connect(picker->choice, &QComboBox::currentIndexChanged, variants, refill);
+    // The picker refills its list quietly as the operator types: the variants
+    // follow the product the search left picked (connected after the picker's
+    // own refill, so they run after it).
+    QObject::connect(picker->search, &QLineEdit::textChanged, variants, refill);
+    refill();
+    return variants;
+}
+
+QString chosenVariant(const ProductPicker &picker, const QComboBox *variants)
+{
+    const InventoryItem *product = picker.current();
+    if (!product || product->variants.isEmpty() || !variants) return {};
+    return variants->currentData().toString();
+}
+
 QDoubleSpinBox *makeQuantitySpin(QWidget *parent, const QString &name, double min, double max, int decimals,
                                  double value, const QString &prefix)
 {

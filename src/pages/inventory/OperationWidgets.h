@@ -76,6 +76,14 @@ std::shared_ptr<ProductPicker> makeProductPicker(QWidget *parent, const QString 
                                                  std::function<QString(const InventoryItem &)> label,
                                                  bool includeInactive = false);
 
+// A combo of the picked product's variants, shown only while the product
+// keeps its stock per variant; it follows the picker. `label` words an entry
+// (the variant's name when not given).
+QComboBox *makeVariantChoice(QWidget *parent, const QString &name, const std::shared_ptr<ProductPicker> &picker,
+                             std::function<QString(const InventoryItem &, const ProductVariant &)> label = {});
+// The chosen variant's id; empty for a product without variants.
+QString chosenVariant(const ProductPicker &picker, const QComboBox *variants);
+
 QDoubleSpinBox *makeQuantitySpin(QWidget *parent, const QString &name, double min, double max, int decimals,
                                  double value, const QString &prefix = QString());
 

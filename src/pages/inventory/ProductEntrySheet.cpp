@@ -1,5 +1,7 @@
 #include "pages/inventory/ProductEntrySheet.h"
 
+#include "data/stock/VariantStock.h"
+
 #include <QFont>
 
 #include <algorithm>
@@ -15,6 +17,14 @@ ProductEntrySheet::ProductEntrySheet(Kind kind, const CatalogueSnapshot &catalog
     for (const InventoryItem &p : catalogue.rows) {
         if (activeOnly && !p.is_active) continue;
         const QString bin = bins.value(p.id);
+        if (kind == Kind::Transfer && !p.variants.isEmpty()) {
+            // A transfer moves a variant's own stock, valued at its own cost.
+            for (const ProductVariant &v : p.variants)
+                m_rows.push_back({p.id, p.name + QStringLiteral(" — ") + v.name, variant_stock::skuOf(p, v.id),
+                                  p.unit, v.stock_qty, variant_stock::costOf(p, v.id),
+                                  variant_stock::priceOf(p, v.id), QString(), QString(), 0, v.id});
+            continue;
+        }
         m_rows.push_back({p.id, p.name, p.sku, p.unit, p.stock_qty, p.cost_price, p.unit_price, bin, bin, 0});
     }
 }
@@ -106,10 +116,11 @@ bool ProductEntrySheet::setData(const QModelIndex &index, const QVariant &value,
     return true;
 }
 
-int ProductEntrySheet::rowOf(const QString &productId) const
+int ProductEntrySheet::rowOf(const QString &productId, const QString &variantId) const
 {
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == productId) return int(i);
+        if (m_rows[i].id == productId && (variantId.isEmpty() || m_rows[i].variantId == variantId))
+            return int(i);
     return -1;
 }
 

@@ -1,6 +1,7 @@
 // A catalogue-long sheet with editable cells, for the bin studio (bin code
 // and pick quantity per product) and the branch transfer (quantity per
-// product). Rows are plain copies of the snapshot's products; editing a cell
+// product, or per variant of a product that keeps its stock per variant).
+// Rows are plain copies of the snapshot's products; editing a cell
 // repaints that row only, and the changed rows are read back at the end.
 #pragma once
 
@@ -26,6 +27,7 @@ public:
         double stock = 0, costPrice = 0, unitPrice = 0;
         QString storedBin, bin;
         double qty = 0;
+        QString variantId; // a transfer row of one variant
     };
 
     ProductEntrySheet(Kind kind, const CatalogueSnapshot &catalogue, const QHash<QString, QString> &bins,
@@ -39,7 +41,7 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     const std::vector<Row> &rows() const { return m_rows; }
-    int rowOf(const QString &productId) const;
+    int rowOf(const QString &productId, const QString &variantId = QString()) const;
     int qtyColumn() const { return m_kind == Kind::Bins ? int(BinPickQty) : int(TransferQty); }
     // Bin labels that differ from the stored ones (trimmed; empty removes).
     QHash<QString, QString> changedBins() const;

@@ -291,8 +291,8 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
     std::shared_ptr<ProductPicker> picker =
         makeProductPicker(registerPanel, QStringLiteral("SerialProduct"), snapshot, productLabel);
     if (product) picker->select(product->id);
-    auto *variantChoice = new QComboBox(registerPanel);
-    variantChoice->setObjectName(QStringLiteral("SerialVariant"));
+    // A product with variants registers its units against the one named.
+    QComboBox *variantChoice = makeVariantChoice(registerPanel, QStringLiteral("SerialVariant"), picker);
     auto *warranty = new QSpinBox(registerPanel);
     warranty->setObjectName(QStringLiteral("SerialWarranty"));
     warranty->setRange(0, 120);
@@ -325,18 +325,6 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
     const bool writes = canAdjustStock();
     registerPanel->setEnabled(writes);
     if (!writes) registerPanel->setToolTip(QStringLiteral("View-only access for your current role"));
-
-    // A product with variants registers its units against the one named.
-    auto refillVariants = [picker, variantChoice] {
-        variantChoice->clear();
-        const InventoryItem *p = picker->current();
-        variantChoice->setVisible(p && !p->variants.isEmpty());
-        if (!p) return;
-        for (const ProductVariant &v : p->variants)
-            variantChoice->addItem(v.name, v.id);
-    };
-    QObject::connect(picker->choice, &QComboBox::currentIndexChanged, variantChoice, refillVariants);
-    refillVariants();
 
     auto *filter = new QLineEdit(&dialog);
     filter->setObjectName(QStringLiteral("SerialLedgerSearch"));
@@ -466,7 +454,7 @@ void InventoryPage::openSerialLedgerDialog(const InventoryItem *product)
             paste->setFocus();
             return;
         }
-        const QString variantId = p->variants.isEmpty() ? QString() : variantChoice->currentData().toString();
+        const QString variantId = chosenVariant(*picker, variantChoice);
         if (!p->variants.isEmpty() && variantId.isEmpty()) {
             showToast(&dialog, QStringLiteral("Choose a Variation"),
                       QStringLiteral("Pick which variation of %1 these units belong to.").arg(p->name), true);

@@ -266,6 +266,7 @@ void InventoryPage::openStockTransferDialog()
         if (r.qty <= 0.001) continue;
         StockTransferLine line;
         line.item_id = r.id;
+        line.variant_id = r.variantId;
         line.sku = r.sku;
         line.name = r.name;
         line.unit = r.unit.isEmpty() ? QStringLiteral("pcs") : r.unit;

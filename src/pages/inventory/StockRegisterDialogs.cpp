@@ -5,6 +5,7 @@
 #include "pages/inventory/InventoryPage.h"
 
 #include "data/VaultDatabase.h"
+#include "data/stock/VariantStock.h"
 #include "pages/inventory/InventoryDocuments.h"
 #include "pages/inventory/OperationWidgets.h"
 #include "records/Documents.h"
@@ -115,6 +116,14 @@ void InventoryPage::openStockWastageDialog()
                      englishMoney(currency, p.cost_price));
         },
         true);
+    // A product that keeps its stock per variant writes off one variant.
+    QComboBox *variant = makeVariantChoice(
+        panel, QStringLiteral("WastageVariant"), picker,
+        [currency](const InventoryItem &p, const ProductVariant &v) {
+            return QStringLiteral("%1 (%2 on hand · Cost %3)")
+                .arg(v.name, QString::number(v.stock_qty, 'f', 1),
+                     englishMoney(currency, v.cost_price > 0.001 ? v.cost_price : p.cost_price));
+        });
     auto *reason = new QComboBox(panel);
     reason->setObjectName(QStringLiteral("WastageReason"));
     for (const auto &r : wastageReasons())
@@ -122,6 +131,7 @@ void InventoryPage::openStockWastageDialog()
     auto *qty = makeQuantitySpin(panel, QStringLiteral("WastageQty"), 0.01, 1000000, 2, 1,
                                  QStringLiteral("Write-Off Qty: "));
     first->addWidget(picker->box, 1);
+    first->addWidget(variant);
     first->addWidget(reason);
     first->addWidget(qty);
     auto *second = new QHBoxLayout;
@@ -209,7 +219,7 @@ void InventoryPage::openStockWastageDialog()
         entry.notes = notes->text().trimmed();
         entry.currency = currency;
         QString error;
-        if (!m_vault->recordStockWastage(tenant, entry, &error)) {
+        if (!m_vault->recordStockWastage(tenant, entry, &error, chosenVariant(*picker, variant))) {
             showToast(&dialog, QStringLiteral("Write-Off Blocked"),
                       error.isEmpty() ? QStringLiteral("Could not record write-off.") : error, true);
             return;
@@ -289,19 +299,35 @@ void InventoryPage::openConsignmentLoadoutDialog()
         makeQuantitySpin(panel, QStringLiteral("ConsignmentQty"), 1, 1000000, 2, 20, QStringLiteral("Qty: "));
     auto *price = makeQuantitySpin(panel, QStringLiteral("ConsignmentPrice"), 0, 100000000, 2, 0,
                                    QStringLiteral("Unit ") + currency + QLatin1Char(' '));
-    if (const InventoryItem *p = picker->current()) price->setValue(p->unit_price);
-    QObject::connect(picker->choice, &QComboBox::currentIndexChanged, price, [picker, price, direction] {
+    // A product that keeps its stock per variant loads one variant, priced
+    // at its own figures where it has them.
+    QComboBox *variant = makeVariantChoice(
+        panel, QStringLiteral("ConsignmentVariant"), picker,
+        [currency](const InventoryItem &p, const ProductVariant &v) {
+            return QStringLiteral("%1 (%2 in stock · %3)")
+                .arg(v.name, QString::number(v.stock_qty, 'f', 1),
+                     englishMoney(currency, v.unit_price > 0 ? v.unit_price : p.unit_price));
+        });
+    // The price proposed for the picked product or variant; a change of
+    // direction alone keeps what is there.
+    auto proposePrice = [picker, variant, price, direction](bool byDirection) {
         const InventoryItem *p = picker->current();
         if (!p) return;
-        const bool inward = direction->currentData().toString() == QLatin1String("inward_supplier");
-        price->setValue(inward ? (p->cost_price > 0.01 ? p->cost_price : p->unit_price) : p->unit_price);
-    });
+        const QString v = chosenVariant(*picker, variant);
+        const double sell = variant_stock::priceOf(*p, v);
+        const double cost = variant_stock::costOf(*p, v);
+        const bool inward = byDirection && direction->currentData().toString() == QLatin1String("inward_supplier");
+        price->setValue(inward ? (cost > 0.01 ? cost : sell) : sell);
+    };
+    proposePrice(false);
+    QObject::connect(variant, &QComboBox::currentIndexChanged, price, [proposePrice] { proposePrice(true); });
     auto *dispatch = new QPushButton(QStringLiteral("  + Dispatch Loadout"), panel);
     dispatch->setObjectName(QStringLiteral("PrimaryBtn"));
     dispatch->setIcon(glyphIcon(0xF0D1, Qt::white, 13));
     dispatch->setCursor(Qt::PointingHandCursor);
     dispatch->setAutoDefault(false);
     second->addWidget(picker->box, 1);
+    second->addWidget(variant);
     second->addWidget(qty);
     second->addWidget(price);
     second->addWidget(dispatch);
@@ -441,6 +467,7 @@ void InventoryPage::openConsignmentLoadoutDialog()
         l.party_phone = phone->text().trimmed();
         l.vehicle_or_route = route->text().trimmed();
         l.item_id = picker->choice->currentData().toString();
+        l.variant_id = chosenVariant(*picker, variant);
         l.loaded_qty = qty->value();
         l.unit_price = price->value();
         l.currency = currency;
