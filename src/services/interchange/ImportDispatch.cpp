@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -126,7 +128,13 @@ AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, cons
             bundle.errors.append(QStringLiteral("File too large to import (over 100 MB): ") + name);
             continue;
         }
-        const QByteArray bytes = file.read(kImportFileLimit + 1);
+        // Read in steps rather than asking for the limit at once, which would
+        // reserve 100 MB for every file, however small.
+        QByteArray bytes;
+        bytes.reserve(qsizetype(std::min(file.size(), kImportFileLimit)));
+        char chunk[1 << 16];
+        for (qint64 got; bytes.size() <= kImportFileLimit && (got = file.read(chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, qsizetype(got));
         file.close();
         if (bytes.size() > kImportFileLimit) {
             bundle.errors.append(QStringLiteral("File too large to import (over 100 MB): ") + name);
