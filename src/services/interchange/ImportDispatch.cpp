@@ -189,12 +189,12 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
     const QChar delimiter = head.count(QLatin1Char(',')) < head.count(QLatin1Char('\t')) ? QLatin1Char('\t')
                                                                                           : QLatin1Char(',');
     bool unterminated = false;
-    const ImportTable rows = splitDelimitedText(body, delimiter, &unterminated);
+    ImportTable rows = splitDelimitedText(body, delimiter, &unterminated);
     if (unterminated)
         bundle.errors.append(QStringLiteral("%1: a quoted cell is never closed; the rest of the file was read as "
                                             "one cell.")
                                  .arg(fileName));
-    importSpreadsheetRows(rows, fileName, currency, bankAccountCode, bundle,
+    importSpreadsheetRows(std::move(rows), fileName, currency, bankAccountCode, bundle,
                           QStringLiteral("QuickBooks Online / Desktop (.CSV)"));
 }
 

@@ -173,9 +173,14 @@ int findImportColumn(const QStringList &header, std::initializer_list<const char
     return -1;
 }
 
-void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
-                           const QString &bankAccountCode, AccountingImportBundle &bundle,
-                           const QString &sourceKind)
+namespace {
+
+// The mapping itself. With `spent` (the same table, owned by the caller for
+// this call alone) each row is let go once mapped, so a large sheet's cells
+// pass into the records instead of both being held at once.
+void mapSpreadsheetRows(const ImportTable &rows, ImportTable *spent, const QString &sourceLabel,
+                        const QString &currency, const QString &bankAccountCode, AccountingImportBundle &bundle,
+                        const QString &sourceKind)
 {
     if (rows.size() < 2) return;
 
@@ -241,7 +246,24 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
               tDue = col(transaction::dueDate);
     int accountCounter = 1;
 
+    // Room for one record a row in the list this kind fills, taken at once
+    // instead of by repeated doubling.
+    const std::size_t rowsLeft = std::size_t(rows.size() - headerAt - 1);
+    auto reserveFor = [rowsLeft](auto &list) { list.reserve(list.size() + rowsLeft); };
+    if (kind == TableKind::Products) reserveFor(bundle.items);
+    else if (kind == TableKind::Accounts) reserveFor(bundle.accounts);
+    else if (kind == TableKind::Suppliers) reserveFor(bundle.vendors);
+    else if (kind == TableKind::Customers) reserveFor(bundle.customers);
+
     for (int r = headerAt + 1; r < rows.size(); ++r) {
+        struct Release {
+            ImportTable *spent;
+            int r;
+            ~Release()
+            {
+                if (spent) (*spent)[r] = QStringList();
+            }
+        } release{spent, r};
         const QStringList &row = rows.at(r);
         if (!row.isEmpty() && row.first().trimmed().startsWith(QLatin1String("total"), Qt::CaseInsensitive))
             continue;
@@ -290,7 +312,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 b.tax_amount = 0;
                 b.expense_date = b.due_date = date;
                 b.notes = description;
-                bundle.bills.push_back(b);
+                bundle.bills.push_back(std::move(b));
             }
             if (deposit > 0.001) {
                 JournalEntry j = bankDepositEntry(bank, deposit, description);
@@ -302,7 +324,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 }
                 j.entry_date = date;
                 j.memo = description;
-                bundle.journals.push_back(j);
+                bundle.journals.push_back(std::move(j));
             }
             break;
         }
@@ -325,7 +347,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
             p.tax_rate = 16;
             p.is_taxable = p.is_active = true;
             p.track_inventory = !in.text(pType).contains(QLatin1String("service"), Qt::CaseInsensitive);
-            bundle.items.push_back(p);
+            bundle.items.push_back(std::move(p));
             break;
         }
         case TableKind::Accounts: {
@@ -346,7 +368,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
             a.opening_balance = balance;
             a.is_active = true;
             a.is_system = false;
-            bundle.accounts.push_back(a);
+            bundle.accounts.push_back(std::move(a));
             break;
         }
         case TableKind::Suppliers: {
@@ -363,7 +385,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
             v.tax_id = in.text(vTax);
             v.payment_terms = in.text(vTerms).isEmpty() ? QStringLiteral("Net 30") : in.text(vTerms);
             v.opening_balance = balance;
-            bundle.vendors.push_back(v);
+            bundle.vendors.push_back(std::move(v));
             break;
         }
         case TableKind::Customers: {
@@ -377,7 +399,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
             c.phone = in.text(cPhone);
             c.email = in.text(cEmail);
             c.tax_id = in.text(cTax);
-            bundle.customers.push_back(c);
+            bundle.customers.push_back(std::move(c));
             if (cBalance >= 0 && balance > 0.01) {
                 FinancialDocument d;
                 d.id = d.local_uuid = VaultCore::newUuid();
@@ -400,7 +422,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 d.line_items = {line};
                 d.subtotal = d.grand_total = balance;
                 d.tax_total = 0;
-                bundle.documents.push_back(d);
+                bundle.documents.push_back(std::move(d));
             }
             break;
         }
@@ -487,7 +509,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 d.line_items = {line};
                 d.subtotal = d.grand_total = a;
                 d.tax_total = 0;
-                bundle.documents.push_back(d);
+                bundle.documents.push_back(std::move(d));
             } else {
                 ExpenseBill b;
                 b.id = VaultCore::newUuid();
@@ -526,12 +548,30 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 b.expense_date = date;
                 b.due_date = due;
                 b.notes = memo;
-                bundle.bills.push_back(b);
+                bundle.bills.push_back(std::move(b));
             }
             break;
         }
         }
     }
+}
+
+} // namespace
+
+void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
+                           const QString &bankAccountCode, AccountingImportBundle &bundle,
+                           const QString &sourceKind)
+{
+    mapSpreadsheetRows(rows, nullptr, sourceLabel, currency, bankAccountCode, bundle, sourceKind);
+}
+
+void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const QString &currency,
+                           const QString &bankAccountCode, AccountingImportBundle &bundle,
+                           const QString &sourceKind)
+{
+    ImportTable table = std::move(rows);
+    table.detach(); // letting rows go must never move the rows still read
+    mapSpreadsheetRows(table, &table, sourceLabel, currency, bankAccountCode, bundle, sourceKind);
 }
 
 } // namespace solvanta

@@ -195,8 +195,9 @@ public:
             if (xml.name() == QLatin1String("t")) {
                 m_collect = false;
             } else if (xml.name() == QLatin1String("si")) {
-                // An exact copy, so the list does not keep the buffer's slack.
-                strings.append(QStringView(m_buffer).toString());
+                // Kept trimmed, as every cell is, and at its exact size: each
+                // cell that points here then shares this text, copying nothing.
+                strings.append(QStringView(m_buffer).trimmed().toString());
                 m_inItem = false;
             }
         }
@@ -350,7 +351,7 @@ private:
             bool ok = false;
             const qlonglong index = QStringView(m_value).trimmed().toLongLong(&ok);
             const qlonglong at = ok ? index : 0;
-            if (at >= 0 && at < m_shared.size()) return m_shared.at(qsizetype(at)).trimmed();
+            if (at >= 0 && at < m_shared.size()) return m_shared.at(qsizetype(at));
         } else if (m_dated && m_numberCell) {
             return excelSerialDate(m_value).trimmed();
         }
@@ -416,14 +417,14 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
                       const QString &bankAccountCode, AccountingImportBundle &bundle)
 {
     bool opened = false;
-    const QList<QPair<QString, ImportTable>> sheets = readXlsxSheets(bytes, fileName, bundle.errors, &opened);
+    QList<QPair<QString, ImportTable>> sheets = readXlsxSheets(bytes, fileName, bundle.errors, &opened);
     if (!opened) {
         bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
         return;
     }
-    for (const auto &sheet : sheets)
-        importSpreadsheetRows(sheet.second, sheet.first + QLatin1Char(' ') + fileName, currency, bankAccountCode,
-                              bundle, QStringLiteral("Microsoft Excel (.XLSX)"));
+    for (auto &sheet : sheets)
+        importSpreadsheetRows(std::move(sheet.second), sheet.first + QLatin1Char(' ') + fileName, currency,
+                              bankAccountCode, bundle, QStringLiteral("Microsoft Excel (.XLSX)"));
 }
 
 } // namespace solvanta
