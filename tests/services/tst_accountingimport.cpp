@@ -504,6 +504,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addRow("written by openpyxl") << "plain";
         QTest::addRow("shared strings, rich text, data descriptors") << "books";
+        QTest::addRow("a sheet many inflate steps long") << "long";
+        QTest::addRow("the same in shared strings") << "longshared";
     }
     void workbookRowsMatchAnIndependentReader()
     {

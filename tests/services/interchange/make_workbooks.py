@@ -171,4 +171,21 @@ claim_size(b'PK\x03\x04', 26, 30, 22)  # local headers
 claim_size(b'PK\x01\x02', 28, 46, 24)  # central directory
 open(folder + '/claims4gb.xlsx', 'wb').write(bytes(claim))
 
-json.dump({'books': read_back(books), 'plain': read_back(plain)}, open(folder + '/expected.json', 'w'))
+# A sheet many inflate steps long, with text beyond ASCII, so tags, cells and
+# multi-byte characters fall across the steps the reader is fed in; once with
+# inline and once with shared strings.
+stock = Workbook()
+ws = stock.active
+ws.title = 'Stock'
+ws.append(['Item Name', 'SKU', 'Sales Price', 'Note'])
+for i in range(6000):
+    ws.append(['Unga wa ngano ½ kg — café №%d' % i, 'SKU-%05d' % i, 100 + i % 97 + 0.25, 'Größe ✓ 🧱 %d' % (i * 7)])
+long_inline = folder + '/long.xlsx'
+stock.save(long_inline)
+long_parts = read_parts(long_inline)
+shared_strings(long_parts, 'xl/worksheets/sheet1.xml', 'SKU-00042')
+long_shared = folder + '/longshared.xlsx'
+write_streamed(long_shared, long_parts)
+
+json.dump({'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
+           'longshared': read_back(long_shared)}, open(folder + '/expected.json', 'w'))
