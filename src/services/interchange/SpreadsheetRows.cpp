@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <utility>
 
 namespace solvanta {
 
@@ -175,98 +176,147 @@ int findImportColumn(const QStringList &header, std::initializer_list<const char
 
 namespace {
 
-// The mapping itself. With `spent` (the same table, owned by the caller for
-// this call alone) each row is let go once mapped, so a large sheet's cells
-// pass into the records instead of both being held at once.
-void mapSpreadsheetRows(const ImportTable &rows, ImportTable *spent, const QString &sourceLabel,
-                        const QString &currency, const QString &bankAccountCode, AccountingImportBundle &bundle,
-                        const QString &sourceKind)
-{
-    if (rows.size() < 2) return;
-
-    // The header row: the best of the first 15 by keywords and filled cells,
-    // so a report title and blank lines above it are passed over.
-    int headerAt = 0;
-    int bestScore = -1;
-    for (int r = 0; r < std::min<int>(15, rows.size()); ++r) {
-        int score = 0;
-        int filled = 0;
-        for (const QString &c : rows.at(r)) {
-            if (c.isEmpty()) continue;
-            ++filled;
-            ++score;
-            if (containsAnyWord(c.toLower(), kHeaderKeywords)) score += 2;
-        }
-        if (filled < 2) continue;
-        if (score > bestScore) {
-            bestScore = score;
-            headerAt = r;
-        }
+// Maps one table's rows as they come: the first 15 are held until the header
+// row and the kind of list are decided, every later row is mapped at once, so
+// a reader that streams rows need not keep the table.
+class SheetRowMapper {
+public:
+    SheetRowMapper(const QString &sourceLabel, const QString &currency, const QString &bankAccountCode,
+                   AccountingImportBundle &bundle, const QString &sourceKind, std::size_t expectedRows = 0)
+        : sourceLabel(sourceLabel), currency(currency), bankAccountCode(bankAccountCode), bundle(bundle),
+          sourceKind(sourceKind), m_expectedRows(expectedRows)
+    {
     }
-    const QStringList &h = rows.at(headerAt);
-    const QString label = sourceLabel.toLower();
-    auto found = [&](Synonyms s) { return findImportColumn(h, s) >= 0; };
 
-    TableKind kind = TableKind::Customers;
-    if (found(detect::transactionType)) {
-        kind = TableKind::Transactions;
-    } else if (found(detect::statementMoney) ||
-               (found({"debit"}) && found({"credit"}) && found(detect::statementDate))) {
-        kind = TableKind::Statement;
-    } else if (found(detect::products) || containsAnyWord(label, {"product", "item", "inventory", "stock"})) {
-        kind = TableKind::Products;
-    } else if ((found(detect::accountName) && found(detect::accountAttribute)) ||
-               containsAnyWord(label, {"account", "coa", "chart"})) {
-        kind = TableKind::Accounts;
-    } else if (found(detect::suppliers) || containsAnyWord(label, {"vendor", "supplier"})) {
-        kind = TableKind::Suppliers;
+    void add(const QStringList &row)
+    {
+        const int r = m_count++;
+        if (m_decided) {
+            mapRow(r, row);
+            return;
+        }
+        m_head.append(row);
+        if (m_head.size() == kHeaderSearchRows) decide();
     }
-    bundle.addSourceKind(sourceKind);
 
-    const QString bank = bankAccountCode.isEmpty() ? QStringLiteral("1010") : bankAccountCode;
-    auto col = [&](Synonyms s) { return findImportColumn(h, s); };
+    // After the last row: a table of fewer than two rows holds no records.
+    void finish()
+    {
+        if (!m_decided && m_head.size() >= 2) decide();
+        m_head.clear();
+    }
 
-    // Columns of each kind, found once.
-    const int sDate = col(statement::date), sDesc = col(statement::description), sRef = col(statement::reference),
-              sIn = col(statement::paidIn), sOut = col(statement::withdrawn), sAmount = col(statement::amount);
-    const int pName = col(product::name), pSku = col(product::sku), pCategory = col(product::category),
-              pDesc = col(product::description), pPrice = col(product::price), pCost = col(product::cost),
-              pQty = col(product::quantity), pReorder = col(product::reorder), pUnit = col(product::unit),
-              pType = col(product::type);
-    const int aName = col(account::name), aNumber = col(account::number), aType = col(account::type),
-              aDetail = col(account::detail), aBalance = col(account::balance);
-    const int vName = col(supplier::name), vContact = col(supplier::contact), vPhone = col(supplier::phone),
-              vEmail = col(supplier::email), vTax = col(supplier::taxId), vTerms = col(supplier::terms),
-              vBalance = col(supplier::balance);
-    const int cName = col(customer::name), cPhone = col(customer::phone), cEmail = col(customer::email),
-              cTax = col(customer::taxId), cBalance = col(customer::balance);
-    const int tType = col(transaction::type), tDate = col(transaction::date), tNumber = col(transaction::number),
-              tName = col(transaction::name), tMemo = col(transaction::memo), tAccount = col(transaction::account),
-              tAmount = col(transaction::amount), tOpen = col(transaction::openBalance),
-              tDue = col(transaction::dueDate);
-    int accountCounter = 1;
+private:
+    static constexpr int kHeaderSearchRows = 15;
 
-    // Room for one record a row in the list this kind fills, taken at once
-    // instead of by repeated doubling.
-    const std::size_t rowsLeft = std::size_t(rows.size() - headerAt - 1);
-    auto reserveFor = [rowsLeft](auto &list) { list.reserve(list.size() + rowsLeft); };
-    if (kind == TableKind::Products) reserveFor(bundle.items);
-    else if (kind == TableKind::Accounts) reserveFor(bundle.accounts);
-    else if (kind == TableKind::Suppliers) reserveFor(bundle.vendors);
-    else if (kind == TableKind::Customers) reserveFor(bundle.customers);
-
-    for (int r = headerAt + 1; r < rows.size(); ++r) {
-        struct Release {
-            ImportTable *spent;
-            int r;
-            ~Release()
-            {
-                if (spent) (*spent)[r] = QStringList();
+    void decide()
+    {
+        m_decided = true;
+        // The header row: the best of the first 15 by keywords and filled cells,
+        // so a report title and blank lines above it are passed over.
+        int headerAt = 0;
+        int bestScore = -1;
+        for (int r = 0; r < std::min<int>(15, m_head.size()); ++r) {
+            int score = 0;
+            int filled = 0;
+            for (const QString &c : m_head.at(r)) {
+                if (c.isEmpty()) continue;
+                ++filled;
+                ++score;
+                if (containsAnyWord(c.toLower(), kHeaderKeywords)) score += 2;
             }
-        } release{spent, r};
-        const QStringList &row = rows.at(r);
+            if (filled < 2) continue;
+            if (score > bestScore) {
+                bestScore = score;
+                headerAt = r;
+            }
+        }
+        m_header = m_head.at(headerAt);
+        const QStringList &h = m_header;
+        const QString label = sourceLabel.toLower();
+        auto found = [&](Synonyms s) { return findImportColumn(h, s) >= 0; };
+
+        kind = TableKind::Customers;
+        if (found(detect::transactionType)) {
+            kind = TableKind::Transactions;
+        } else if (found(detect::statementMoney) ||
+                   (found({"debit"}) && found({"credit"}) && found(detect::statementDate))) {
+            kind = TableKind::Statement;
+        } else if (found(detect::products) || containsAnyWord(label, {"product", "item", "inventory", "stock"})) {
+            kind = TableKind::Products;
+        } else if ((found(detect::accountName) && found(detect::accountAttribute)) ||
+                   containsAnyWord(label, {"account", "coa", "chart"})) {
+            kind = TableKind::Accounts;
+        } else if (found(detect::suppliers) || containsAnyWord(label, {"vendor", "supplier"})) {
+            kind = TableKind::Suppliers;
+        }
+        bundle.addSourceKind(sourceKind);
+
+        bank = bankAccountCode.isEmpty() ? QStringLiteral("1010") : bankAccountCode;
+        auto col = [&](Synonyms s) { return findImportColumn(h, s); };
+
+        // Columns of each kind, found once.
+        sDate = col(statement::date);
+        sDesc = col(statement::description);
+        sRef = col(statement::reference);
+        sIn = col(statement::paidIn);
+        sOut = col(statement::withdrawn);
+        sAmount = col(statement::amount);
+        pName = col(product::name);
+        pSku = col(product::sku);
+        pCategory = col(product::category);
+        pDesc = col(product::description);
+        pPrice = col(product::price);
+        pCost = col(product::cost);
+        pQty = col(product::quantity);
+        pReorder = col(product::reorder);
+        pUnit = col(product::unit);
+        pType = col(product::type);
+        aName = col(account::name);
+        aNumber = col(account::number);
+        aType = col(account::type);
+        aDetail = col(account::detail);
+        aBalance = col(account::balance);
+        vName = col(supplier::name);
+        vContact = col(supplier::contact);
+        vPhone = col(supplier::phone);
+        vEmail = col(supplier::email);
+        vTax = col(supplier::taxId);
+        vTerms = col(supplier::terms);
+        vBalance = col(supplier::balance);
+        cName = col(customer::name);
+        cPhone = col(customer::phone);
+        cEmail = col(customer::email);
+        cTax = col(customer::taxId);
+        cBalance = col(customer::balance);
+        tType = col(transaction::type);
+        tDate = col(transaction::date);
+        tNumber = col(transaction::number);
+        tName = col(transaction::name);
+        tMemo = col(transaction::memo);
+        tAccount = col(transaction::account);
+        tAmount = col(transaction::amount);
+        tOpen = col(transaction::openBalance);
+        tDue = col(transaction::dueDate);
+        // Room for one record a row in the list this kind fills, taken at
+        // once instead of by repeated doubling.
+        if (m_expectedRows > std::size_t(headerAt + 1)) {
+            const std::size_t rowsLeft = m_expectedRows - std::size_t(headerAt) - 1;
+            auto reserveFor = [rowsLeft](auto &list) { list.reserve(list.size() + rowsLeft); };
+            if (kind == TableKind::Products) reserveFor(bundle.items);
+            else if (kind == TableKind::Accounts) reserveFor(bundle.accounts);
+            else if (kind == TableKind::Suppliers) reserveFor(bundle.vendors);
+            else if (kind == TableKind::Customers) reserveFor(bundle.customers);
+        }
+        const ImportTable held = std::move(m_head);
+        m_head.clear();
+        for (int r = headerAt + 1; r < held.size(); ++r) mapRow(r, held.at(r));
+    }
+
+    void mapRow(int r, const QStringList &row)
+    {
         if (!row.isEmpty() && row.first().trimmed().startsWith(QLatin1String("total"), Qt::CaseInsensitive))
-            continue;
+            return;
         RowReader in(row, sourceLabel, r + 1);
 
         switch (kind) {
@@ -554,7 +604,22 @@ void mapSpreadsheetRows(const ImportTable &rows, ImportTable *spent, const QStri
         }
         }
     }
-}
+
+    const QString &sourceLabel;
+    const QString &currency;
+    const QString &bankAccountCode;
+    AccountingImportBundle &bundle;
+    QString sourceKind;
+    std::size_t m_expectedRows;
+    ImportTable m_head;
+    QStringList m_header;
+    int m_count = 0;
+    bool m_decided = false;
+    TableKind kind = TableKind::Customers;
+    QString bank;
+    int accountCounter = 1;
+    int sDate = -1, sDesc = -1, sRef = -1, sIn = -1, sOut = -1, sAmount = -1, pName = -1, pSku = -1, pCategory = -1, pDesc = -1, pPrice = -1, pCost = -1, pQty = -1, pReorder = -1, pUnit = -1, pType = -1, aName = -1, aNumber = -1, aType = -1, aDetail = -1, aBalance = -1, vName = -1, vContact = -1, vPhone = -1, vEmail = -1, vTax = -1, vTerms = -1, vBalance = -1, cName = -1, cPhone = -1, cEmail = -1, cTax = -1, cBalance = -1, tType = -1, tDate = -1, tNumber = -1, tName = -1, tMemo = -1, tAccount = -1, tAmount = -1, tOpen = -1, tDue = -1;
+};
 
 } // namespace
 
@@ -562,7 +627,9 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                            const QString &bankAccountCode, AccountingImportBundle &bundle,
                            const QString &sourceKind)
 {
-    mapSpreadsheetRows(rows, nullptr, sourceLabel, currency, bankAccountCode, bundle, sourceKind);
+    SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind, std::size_t(rows.size()));
+    for (const QStringList &row : rows) mapper.add(row);
+    mapper.finish();
 }
 
 void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const QString &currency,
@@ -570,8 +637,11 @@ void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const
                            const QString &sourceKind)
 {
     ImportTable table = std::move(rows);
-    table.detach(); // letting rows go must never move the rows still read
-    mapSpreadsheetRows(table, &table, sourceLabel, currency, bankAccountCode, bundle, sourceKind);
+    SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind, std::size_t(table.size()));
+    // Each row is let go once handed over, so its cells pass into the records
+    // instead of being held by the table as well.
+    for (QStringList &row : table) mapper.add(std::exchange(row, QStringList()));
+    mapper.finish();
 }
 
 } // namespace solvanta
