@@ -644,4 +644,14 @@ void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const
     mapper.finish();
 }
 
+void importSpreadsheetRowStream(const std::function<void(const ImportRowFeed &)> &produce,
+                                const QString &sourceLabel, const QString &currency,
+                                const QString &bankAccountCode, AccountingImportBundle &bundle,
+                                const QString &sourceKind)
+{
+    SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind);
+    produce([&mapper](const QStringList &row) { mapper.add(row); });
+    mapper.finish();
+}
+
 } // namespace solvanta

@@ -289,8 +289,8 @@ int columnOfReference(QStringView reference)
 // table's own text instead of a copy; a row is built in a reused vector.
 class WorksheetHandler {
 public:
-    WorksheetHandler(const QStringList &shared, const std::vector<bool> &dateStyles)
-        : m_shared(shared), m_dateStyles(dateStyles)
+    WorksheetHandler(const QStringList &shared, const std::vector<bool> &dateStyles, const ImportRowFeed &feed)
+        : m_shared(shared), m_dateStyles(dateStyles), m_feed(feed)
     {
     }
 
@@ -333,16 +333,14 @@ public:
             } else if (name == QLatin1String("row")) {
                 for (const QString &c : m_row) {
                     if (!c.isEmpty()) {
-                        rows.append(QStringList(std::make_move_iterator(m_row.begin()),
-                                                std::make_move_iterator(m_row.end())));
+                        m_feed(QStringList(std::make_move_iterator(m_row.begin()),
+                                           std::make_move_iterator(m_row.end())));
                         break;
                     }
                 }
             }
         }
     }
-
-    ImportTable rows;
 
 private:
     QString cellText() const
@@ -360,6 +358,7 @@ private:
 
     const QStringList &m_shared;
     const std::vector<bool> &m_dateStyles;
+    const ImportRowFeed &m_feed;
     std::vector<QString> m_row;
     QString m_value;
     int m_lastColumn = -1;
@@ -371,15 +370,15 @@ private:
     bool m_inValue = false;
 };
 
-} // namespace
-
-QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
-                                                  bool *opened)
+// Opens the package, reads its shared strings, sheet names and styles, then
+// hands each sheet in order to `sheet(title, readRows)`; readRows(feed)
+// streams the sheet's rows to feed and is false when the package refused the
+// part, whose rows must then be dropped. False when the bytes are no package.
+bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                  const std::function<void(const QString &, const std::function<bool(const ImportRowFeed &)> &)> &sheet)
 {
-    QList<QPair<QString, ImportTable>> sheetsOut;
     Package package(bytes, fileName, errors);
-    if (opened) *opened = package.isOpen();
-    if (!package.isOpen()) return sheetsOut;
+    if (!package.isOpen()) return false;
     QByteArray partBytes;
     QStringList shared;
     const QString sharedPart = package.find(QStringLiteral("xl/sharedStrings.xml"));
@@ -406,25 +405,75 @@ QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const
         const QString title = p < sheetNames.size() ? sheetNames.at(p)
                                                     : fileName + QLatin1Char(' ') +
                                                           path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
-        WorksheetHandler handler(shared, dateStyles);
-        if (!readXmlPart(package, path, fileName, errors, handler)) continue;
-        if (!handler.rows.isEmpty()) sheetsOut.append({title, std::move(handler.rows)});
+        sheet(title, [&](const ImportRowFeed &feed) {
+            WorksheetHandler handler(shared, dateStyles, feed);
+            return readXmlPart(package, path, fileName, errors, handler);
+        });
     }
+    return true;
+}
+
+// How far each list of a bundle reached before a sheet was mapped, so a sheet
+// whose part turns out damaged at its end leaves nothing behind.
+struct BundleMark {
+    explicit BundleMark(const AccountingImportBundle &b)
+        : errors(b.errors.size()), kinds(b.sourceKinds.size()), accounts(b.accounts.size()),
+          customers(b.customers.size()), vendors(b.vendors.size()), items(b.items.size()),
+          documents(b.documents.size()), bills(b.bills.size()), journals(b.journals.size())
+    {
+    }
+    void rollBack(AccountingImportBundle &b) const
+    {
+        for (std::size_t i = documents; i < b.documents.size(); ++i) b.madeUpNumbers.remove(b.documents[i].id);
+        for (std::size_t i = bills; i < b.bills.size(); ++i) b.madeUpNumbers.remove(b.bills[i].id);
+        for (std::size_t i = journals; i < b.journals.size(); ++i) b.madeUpNumbers.remove(b.journals[i].id);
+        b.errors.resize(errors);
+        b.sourceKinds.resize(kinds);
+        b.accounts.erase(b.accounts.begin() + qsizetype(accounts), b.accounts.end());
+        b.customers.erase(b.customers.begin() + qsizetype(customers), b.customers.end());
+        b.vendors.erase(b.vendors.begin() + qsizetype(vendors), b.vendors.end());
+        b.items.erase(b.items.begin() + qsizetype(items), b.items.end());
+        b.documents.erase(b.documents.begin() + qsizetype(documents), b.documents.end());
+        b.bills.erase(b.bills.begin() + qsizetype(bills), b.bills.end());
+        b.journals.erase(b.journals.begin() + qsizetype(journals), b.journals.end());
+    }
+    qsizetype errors, kinds;
+    std::size_t accounts, customers, vendors, items, documents, bills, journals;
+};
+
+} // namespace
+
+QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                                                  bool *opened)
+{
+    QList<QPair<QString, ImportTable>> sheetsOut;
+    const bool isPackage = forEachSheet(bytes, fileName, errors, [&](const QString &title, const auto &readRows) {
+        ImportTable rows;
+        if (readRows([&rows](const QStringList &row) { rows.append(row); }) && !rows.isEmpty())
+            sheetsOut.append({title, std::move(rows)});
+    });
+    if (opened) *opened = isPackage;
     return sheetsOut;
 }
 
 void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
                       const QString &bankAccountCode, AccountingImportBundle &bundle)
 {
-    bool opened = false;
-    QList<QPair<QString, ImportTable>> sheets = readXlsxSheets(bytes, fileName, bundle.errors, &opened);
-    if (!opened) {
-        bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
-        return;
-    }
-    for (auto &sheet : sheets)
-        importSpreadsheetRows(std::move(sheet.second), sheet.first + QLatin1Char(' ') + fileName, currency,
-                              bankAccountCode, bundle, QStringLiteral("Microsoft Excel (.XLSX)"));
+    // Each sheet's rows go to the mapping as they are read, so the sheet is
+    // never held as a table. What the package says of its parts is listed
+    // ahead of the rows' own messages, as it is read before any row counts.
+    const qsizetype packageErrorsAt = bundle.errors.size();
+    QStringList packageErrors;
+    const bool isPackage = forEachSheet(bytes, fileName, packageErrors, [&](const QString &title, const auto &readRows) {
+        const BundleMark mark(bundle);
+        bool read = true;
+        importSpreadsheetRowStream([&](const ImportRowFeed &feed) { read = readRows(feed); },
+                                   title + QLatin1Char(' ') + fileName, currency, bankAccountCode, bundle,
+                                   QStringLiteral("Microsoft Excel (.XLSX)"));
+        if (!read) mark.rollBack(bundle);
+    });
+    for (qsizetype i = 0; i < packageErrors.size(); ++i) bundle.errors.insert(packageErrorsAt + i, packageErrors.at(i));
+    if (!isPackage) bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
 }
 
 } // namespace solvanta
