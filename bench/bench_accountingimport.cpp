@@ -86,12 +86,16 @@ void readFile(benchmark::State &state, const QString &path)
     double keptMb = 0;
     const long before = peakRssKb();
     for (auto _ : state) {
-        const std::size_t heapBefore = mallinfo2().uordblks;
+        const auto heapInUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd; // small blocks and the mapped large ones
+        };
+        const std::size_t heapBefore = heapInUse();
         const AccountingImportBundle b = parseAccountingImportFiles({path}, QStringLiteral("KES"), QStringLiteral("1010"));
         records = b.items.size() + std::size_t(b.transactionCount());
         // What the finished bundle itself holds, so the peak can be read as
         // the result plus the reader's own working memory.
-        keptMb = double(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
+        keptMb = double(heapInUse() - heapBefore) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(records);
     }
     state.counters["records"] = double(records);
