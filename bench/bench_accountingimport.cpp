@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace solvanta;
@@ -82,14 +83,45 @@ void readFile(benchmark::State &state, const QString &path)
         return;
     }
     std::size_t records = 0;
+    double keptMb = 0;
     const long before = peakRssKb();
     for (auto _ : state) {
+        const auto heapInUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd; // small blocks and the mapped large ones
+        };
+        const std::size_t heapBefore = heapInUse();
         const AccountingImportBundle b = parseAccountingImportFiles({path}, QStringLiteral("KES"), QStringLiteral("1010"));
         records = b.items.size() + std::size_t(b.transactionCount());
+        // What the finished bundle itself holds, so the peak can be read as
+        // the result plus the reader's own working memory.
+        keptMb = double(heapInUse() - heapBefore) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(records);
     }
     state.counters["records"] = double(records);
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["peak_rise_MB"] = double(peakRssKb() - before) / 1024.0;
+    state.counters["bundle_MB"] = keptMb;
+}
+
+// The package and sheet reading alone, without mapping rows to records.
+void BM_ReadWorkbookSheets(benchmark::State &state)
+{
+    QFile f(g_xlsx);
+    if (g_xlsx.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("fixture missing");
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    std::size_t rows = 0;
+    const long before = peakRssKb();
+    for (auto _ : state) {
+        QStringList errors;
+        const auto sheets = readXlsxSheets(bytes, QStringLiteral("books.xlsx"), errors);
+        rows = sheets.isEmpty() ? 0 : std::size_t(sheets.first().second.size());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
     state.counters["peak_rise_MB"] = double(peakRssKb() - before) / 1024.0;
 }
 
@@ -237,6 +269,7 @@ void BM_Commit20kProducts50kTransactions(benchmark::State &state)
 
 BENCHMARK(BM_ReadCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadWorkbookSheets)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewShow100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PreviewToggle100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Commit20kProducts50kTransactions)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace solvanta;
 
 namespace {
@@ -504,6 +506,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addRow("written by openpyxl") << "plain";
         QTest::addRow("shared strings, rich text, data descriptors") << "books";
+        QTest::addRow("a sheet many inflate steps long") << "long";
+        QTest::addRow("the same in shared strings") << "longshared";
     }
     void workbookRowsMatchAnIndependentReader()
     {
@@ -568,6 +572,20 @@ private slots:
         if (file == QLatin1String("cutxml")) {
             QCOMPARE(b.items.size(), std::size_t(1)); // the row before the cut
             QCOMPARE(b.customers.size(), std::size_t(2));
+        }
+        if (file == QLatin1String("claims4gb")) {
+            // The customers sheet's fault shows only once it is read to its
+            // end, after its rows went to the mapping: none of them may stay
+            // (nor the open-balance invoice made from one), the other sheets' do.
+            QCOMPARE(b.customers.size(), std::size_t(0));
+            QCOMPARE(b.documents.size(), std::size_t(0));
+            QCOMPARE(b.items.size(), std::size_t(2));
+            QCOMPARE(b.vendors.size(), std::size_t(1));
+            for (const QString &id : b.madeUpNumbers) {
+                const bool held = std::any_of(b.bills.begin(), b.bills.end(), [&](const ExpenseBill &e) { return e.id == id; }) ||
+                                  std::any_of(b.journals.begin(), b.journals.end(), [&](const JournalEntry &j) { return j.id == id; });
+                QVERIFY2(held, qPrintable(id));
+            }
         }
     }
 

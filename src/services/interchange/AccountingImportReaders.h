@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
 namespace solvanta {
@@ -41,6 +42,18 @@ ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unter
 void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
                            const QString &bankAccountCode, AccountingImportBundle &bundle,
                            const QString &sourceKind);
+// The same for a table the caller is done with: each row is let go as soon
+// as it is mapped, which keeps a large sheet from being held twice.
+void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const QString &currency,
+                           const QString &bankAccountCode, AccountingImportBundle &bundle,
+                           const QString &sourceKind);
+// The same mapping for rows a reader hands over one at a time, so a large
+// sheet need not be held whole: `produce` calls its feed once a row, in order.
+using ImportRowFeed = std::function<void(const QStringList &)>;
+void importSpreadsheetRowStream(const std::function<void(const ImportRowFeed &)> &produce,
+                                const QString &sourceLabel, const QString &currency,
+                                const QString &bankAccountCode, AccountingImportBundle &bundle,
+                                const QString &sourceKind);
 // The header cell equal to a synonym (in synonym order), else the first that
 // contains one; -1 when none.
 int findImportColumn(const QStringList &header, std::initializer_list<const char *> synonyms);

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace solvanta {
 
 namespace {
@@ -126,7 +128,13 @@ AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, cons
             bundle.errors.append(QStringLiteral("File too large to import (over 100 MB): ") + name);
             continue;
         }
-        const QByteArray bytes = file.read(kImportFileLimit + 1);
+        // Read in steps rather than asking for the limit at once, which would
+        // reserve 100 MB for every file, however small.
+        QByteArray bytes;
+        bytes.reserve(qsizetype(std::min(file.size(), kImportFileLimit)));
+        char chunk[1 << 16];
+        for (qint64 got; bytes.size() <= kImportFileLimit && (got = file.read(chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, qsizetype(got));
         file.close();
         if (bytes.size() > kImportFileLimit) {
             bundle.errors.append(QStringLiteral("File too large to import (over 100 MB): ") + name);
@@ -181,12 +189,12 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
     const QChar delimiter = head.count(QLatin1Char(',')) < head.count(QLatin1Char('\t')) ? QLatin1Char('\t')
                                                                                           : QLatin1Char(',');
     bool unterminated = false;
-    const ImportTable rows = splitDelimitedText(body, delimiter, &unterminated);
+    ImportTable rows = splitDelimitedText(body, delimiter, &unterminated);
     if (unterminated)
         bundle.errors.append(QStringLiteral("%1: a quoted cell is never closed; the rest of the file was read as "
                                             "one cell.")
                                  .arg(fileName));
-    importSpreadsheetRows(rows, fileName, currency, bankAccountCode, bundle,
+    importSpreadsheetRows(std::move(rows), fileName, currency, bankAccountCode, bundle,
                           QStringLiteral("QuickBooks Online / Desktop (.CSV)"));
 }
 

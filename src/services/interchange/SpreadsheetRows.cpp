@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <utility>
 
 namespace solvanta {
 
@@ -173,78 +174,149 @@ int findImportColumn(const QStringList &header, std::initializer_list<const char
     return -1;
 }
 
-void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
-                           const QString &bankAccountCode, AccountingImportBundle &bundle,
-                           const QString &sourceKind)
-{
-    if (rows.size() < 2) return;
+namespace {
 
-    // The header row: the best of the first 15 by keywords and filled cells,
-    // so a report title and blank lines above it are passed over.
-    int headerAt = 0;
-    int bestScore = -1;
-    for (int r = 0; r < std::min<int>(15, rows.size()); ++r) {
-        int score = 0;
-        int filled = 0;
-        for (const QString &c : rows.at(r)) {
-            if (c.isEmpty()) continue;
-            ++filled;
-            ++score;
-            if (containsAnyWord(c.toLower(), kHeaderKeywords)) score += 2;
-        }
-        if (filled < 2) continue;
-        if (score > bestScore) {
-            bestScore = score;
-            headerAt = r;
-        }
+// Maps one table's rows as they come: the first 15 are held until the header
+// row and the kind of list are decided, every later row is mapped at once, so
+// a reader that streams rows need not keep the table.
+class SheetRowMapper {
+public:
+    SheetRowMapper(const QString &sourceLabel, const QString &currency, const QString &bankAccountCode,
+                   AccountingImportBundle &bundle, const QString &sourceKind, std::size_t expectedRows = 0)
+        : sourceLabel(sourceLabel), currency(currency), bankAccountCode(bankAccountCode), bundle(bundle),
+          sourceKind(sourceKind), m_expectedRows(expectedRows)
+    {
     }
-    const QStringList &h = rows.at(headerAt);
-    const QString label = sourceLabel.toLower();
-    auto found = [&](Synonyms s) { return findImportColumn(h, s) >= 0; };
 
-    TableKind kind = TableKind::Customers;
-    if (found(detect::transactionType)) {
-        kind = TableKind::Transactions;
-    } else if (found(detect::statementMoney) ||
-               (found({"debit"}) && found({"credit"}) && found(detect::statementDate))) {
-        kind = TableKind::Statement;
-    } else if (found(detect::products) || containsAnyWord(label, {"product", "item", "inventory", "stock"})) {
-        kind = TableKind::Products;
-    } else if ((found(detect::accountName) && found(detect::accountAttribute)) ||
-               containsAnyWord(label, {"account", "coa", "chart"})) {
-        kind = TableKind::Accounts;
-    } else if (found(detect::suppliers) || containsAnyWord(label, {"vendor", "supplier"})) {
-        kind = TableKind::Suppliers;
+    void add(const QStringList &row)
+    {
+        const int r = m_count++;
+        if (m_decided) {
+            mapRow(r, row);
+            return;
+        }
+        m_head.append(row);
+        if (m_head.size() == kHeaderSearchRows) decide();
     }
-    bundle.addSourceKind(sourceKind);
 
-    const QString bank = bankAccountCode.isEmpty() ? QStringLiteral("1010") : bankAccountCode;
-    auto col = [&](Synonyms s) { return findImportColumn(h, s); };
+    // After the last row: a table of fewer than two rows holds no records.
+    void finish()
+    {
+        if (!m_decided && m_head.size() >= 2) decide();
+        m_head.clear();
+    }
 
-    // Columns of each kind, found once.
-    const int sDate = col(statement::date), sDesc = col(statement::description), sRef = col(statement::reference),
-              sIn = col(statement::paidIn), sOut = col(statement::withdrawn), sAmount = col(statement::amount);
-    const int pName = col(product::name), pSku = col(product::sku), pCategory = col(product::category),
-              pDesc = col(product::description), pPrice = col(product::price), pCost = col(product::cost),
-              pQty = col(product::quantity), pReorder = col(product::reorder), pUnit = col(product::unit),
-              pType = col(product::type);
-    const int aName = col(account::name), aNumber = col(account::number), aType = col(account::type),
-              aDetail = col(account::detail), aBalance = col(account::balance);
-    const int vName = col(supplier::name), vContact = col(supplier::contact), vPhone = col(supplier::phone),
-              vEmail = col(supplier::email), vTax = col(supplier::taxId), vTerms = col(supplier::terms),
-              vBalance = col(supplier::balance);
-    const int cName = col(customer::name), cPhone = col(customer::phone), cEmail = col(customer::email),
-              cTax = col(customer::taxId), cBalance = col(customer::balance);
-    const int tType = col(transaction::type), tDate = col(transaction::date), tNumber = col(transaction::number),
-              tName = col(transaction::name), tMemo = col(transaction::memo), tAccount = col(transaction::account),
-              tAmount = col(transaction::amount), tOpen = col(transaction::openBalance),
-              tDue = col(transaction::dueDate);
-    int accountCounter = 1;
+private:
+    static constexpr int kHeaderSearchRows = 15;
 
-    for (int r = headerAt + 1; r < rows.size(); ++r) {
-        const QStringList &row = rows.at(r);
+    void decide()
+    {
+        m_decided = true;
+        // The header row: the best of the first 15 by keywords and filled cells,
+        // so a report title and blank lines above it are passed over.
+        int headerAt = 0;
+        int bestScore = -1;
+        for (int r = 0; r < std::min<int>(15, m_head.size()); ++r) {
+            int score = 0;
+            int filled = 0;
+            for (const QString &c : m_head.at(r)) {
+                if (c.isEmpty()) continue;
+                ++filled;
+                ++score;
+                if (containsAnyWord(c.toLower(), kHeaderKeywords)) score += 2;
+            }
+            if (filled < 2) continue;
+            if (score > bestScore) {
+                bestScore = score;
+                headerAt = r;
+            }
+        }
+        m_header = m_head.at(headerAt);
+        const QStringList &h = m_header;
+        const QString label = sourceLabel.toLower();
+        auto found = [&](Synonyms s) { return findImportColumn(h, s) >= 0; };
+
+        kind = TableKind::Customers;
+        if (found(detect::transactionType)) {
+            kind = TableKind::Transactions;
+        } else if (found(detect::statementMoney) ||
+                   (found({"debit"}) && found({"credit"}) && found(detect::statementDate))) {
+            kind = TableKind::Statement;
+        } else if (found(detect::products) || containsAnyWord(label, {"product", "item", "inventory", "stock"})) {
+            kind = TableKind::Products;
+        } else if ((found(detect::accountName) && found(detect::accountAttribute)) ||
+                   containsAnyWord(label, {"account", "coa", "chart"})) {
+            kind = TableKind::Accounts;
+        } else if (found(detect::suppliers) || containsAnyWord(label, {"vendor", "supplier"})) {
+            kind = TableKind::Suppliers;
+        }
+        bundle.addSourceKind(sourceKind);
+
+        bank = bankAccountCode.isEmpty() ? QStringLiteral("1010") : bankAccountCode;
+        auto col = [&](Synonyms s) { return findImportColumn(h, s); };
+
+        // Columns of each kind, found once.
+        sDate = col(statement::date);
+        sDesc = col(statement::description);
+        sRef = col(statement::reference);
+        sIn = col(statement::paidIn);
+        sOut = col(statement::withdrawn);
+        sAmount = col(statement::amount);
+        pName = col(product::name);
+        pSku = col(product::sku);
+        pCategory = col(product::category);
+        pDesc = col(product::description);
+        pPrice = col(product::price);
+        pCost = col(product::cost);
+        pQty = col(product::quantity);
+        pReorder = col(product::reorder);
+        pUnit = col(product::unit);
+        pType = col(product::type);
+        aName = col(account::name);
+        aNumber = col(account::number);
+        aType = col(account::type);
+        aDetail = col(account::detail);
+        aBalance = col(account::balance);
+        vName = col(supplier::name);
+        vContact = col(supplier::contact);
+        vPhone = col(supplier::phone);
+        vEmail = col(supplier::email);
+        vTax = col(supplier::taxId);
+        vTerms = col(supplier::terms);
+        vBalance = col(supplier::balance);
+        cName = col(customer::name);
+        cPhone = col(customer::phone);
+        cEmail = col(customer::email);
+        cTax = col(customer::taxId);
+        cBalance = col(customer::balance);
+        tType = col(transaction::type);
+        tDate = col(transaction::date);
+        tNumber = col(transaction::number);
+        tName = col(transaction::name);
+        tMemo = col(transaction::memo);
+        tAccount = col(transaction::account);
+        tAmount = col(transaction::amount);
+        tOpen = col(transaction::openBalance);
+        tDue = col(transaction::dueDate);
+        // Room for one record a row in the list this kind fills, taken at
+        // once instead of by repeated doubling.
+        if (m_expectedRows > std::size_t(headerAt + 1)) {
+            const std::size_t rowsLeft = m_expectedRows - std::size_t(headerAt) - 1;
+            auto reserveFor = [rowsLeft](auto &list) { list.reserve(list.size() + rowsLeft); };
+            if (kind == TableKind::Products) reserveFor(bundle.items);
+            else if (kind == TableKind::Accounts) reserveFor(bundle.accounts);
+            else if (kind == TableKind::Suppliers) reserveFor(bundle.vendors);
+            else if (kind == TableKind::Customers) reserveFor(bundle.customers);
+        }
+        const ImportTable held = std::move(m_head);
+        m_head.clear();
+        for (int r = headerAt + 1; r < held.size(); ++r) mapRow(r, held.at(r));
+    }
+
+    void mapRow(int r, const QStringList &row)
+    {
         if (!row.isEmpty() && row.first().trimmed().startsWith(QLatin1String("total"), Qt::CaseInsensitive))
-            continue;
+            return;
         RowReader in(row, sourceLabel, r + 1);
 
         switch (kind) {
@@ -290,7 +362,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 b.tax_amount = 0;
                 b.expense_date = b.due_date = date;
                 b.notes = description;
-                bundle.bills.push_back(b);
+                bundle.bills.push_back(std::move(b));
             }
             if (deposit > 0.001) {
                 JournalEntry j = bankDepositEntry(bank, deposit, description);
@@ -302,7 +374,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 }
                 j.entry_date = date;
                 j.memo = description;
-                bundle.journals.push_back(j);
+                bundle.journals.push_back(std::move(j));
             }
             break;
         }
@@ -325,7 +397,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
             p.tax_rate = 16;
             p.is_taxable = p.is_active = true;
             p.track_inventory = !in.text(pType).contains(QLatin1String("service"), Qt::CaseInsensitive);
-            bundle.items.push_back(p);
+            bundle.items.push_back(std::move(p));
             break;
         }
         case TableKind::Accounts: {
@@ -346,7 +418,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
             a.opening_balance = balance;
             a.is_active = true;
             a.is_system = false;
-            bundle.accounts.push_back(a);
+            bundle.accounts.push_back(std::move(a));
             break;
         }
         case TableKind::Suppliers: {
@@ -363,7 +435,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
             v.tax_id = in.text(vTax);
             v.payment_terms = in.text(vTerms).isEmpty() ? QStringLiteral("Net 30") : in.text(vTerms);
             v.opening_balance = balance;
-            bundle.vendors.push_back(v);
+            bundle.vendors.push_back(std::move(v));
             break;
         }
         case TableKind::Customers: {
@@ -377,7 +449,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
             c.phone = in.text(cPhone);
             c.email = in.text(cEmail);
             c.tax_id = in.text(cTax);
-            bundle.customers.push_back(c);
+            bundle.customers.push_back(std::move(c));
             if (cBalance >= 0 && balance > 0.01) {
                 FinancialDocument d;
                 d.id = d.local_uuid = VaultCore::newUuid();
@@ -400,7 +472,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 d.line_items = {line};
                 d.subtotal = d.grand_total = balance;
                 d.tax_total = 0;
-                bundle.documents.push_back(d);
+                bundle.documents.push_back(std::move(d));
             }
             break;
         }
@@ -487,7 +559,7 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 d.line_items = {line};
                 d.subtotal = d.grand_total = a;
                 d.tax_total = 0;
-                bundle.documents.push_back(d);
+                bundle.documents.push_back(std::move(d));
             } else {
                 ExpenseBill b;
                 b.id = VaultCore::newUuid();
@@ -526,12 +598,60 @@ void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, 
                 b.expense_date = date;
                 b.due_date = due;
                 b.notes = memo;
-                bundle.bills.push_back(b);
+                bundle.bills.push_back(std::move(b));
             }
             break;
         }
         }
     }
+
+    const QString &sourceLabel;
+    const QString &currency;
+    const QString &bankAccountCode;
+    AccountingImportBundle &bundle;
+    QString sourceKind;
+    std::size_t m_expectedRows;
+    ImportTable m_head;
+    QStringList m_header;
+    int m_count = 0;
+    bool m_decided = false;
+    TableKind kind = TableKind::Customers;
+    QString bank;
+    int accountCounter = 1;
+    int sDate = -1, sDesc = -1, sRef = -1, sIn = -1, sOut = -1, sAmount = -1, pName = -1, pSku = -1, pCategory = -1, pDesc = -1, pPrice = -1, pCost = -1, pQty = -1, pReorder = -1, pUnit = -1, pType = -1, aName = -1, aNumber = -1, aType = -1, aDetail = -1, aBalance = -1, vName = -1, vContact = -1, vPhone = -1, vEmail = -1, vTax = -1, vTerms = -1, vBalance = -1, cName = -1, cPhone = -1, cEmail = -1, cTax = -1, cBalance = -1, tType = -1, tDate = -1, tNumber = -1, tName = -1, tMemo = -1, tAccount = -1, tAmount = -1, tOpen = -1, tDue = -1;
+};
+
+} // namespace
+
+void importSpreadsheetRows(const ImportTable &rows, const QString &sourceLabel, const QString &currency,
+                           const QString &bankAccountCode, AccountingImportBundle &bundle,
+                           const QString &sourceKind)
+{
+    SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind, std::size_t(rows.size()));
+    for (const QStringList &row : rows) mapper.add(row);
+    mapper.finish();
+}
+
+void importSpreadsheetRows(ImportTable &&rows, const QString &sourceLabel, const QString &currency,
+                           const QString &bankAccountCode, AccountingImportBundle &bundle,
+                           const QString &sourceKind)
+{
+    ImportTable table = std::move(rows);
+    SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind, std::size_t(table.size()));
+    // Each row is let go once handed over, so its cells pass into the records
+    // instead of being held by the table as well.
+    for (QStringList &row : table) mapper.add(std::exchange(row, QStringList()));
+    mapper.finish();
+}
+
+void importSpreadsheetRowStream(const std::function<void(const ImportRowFeed &)> &produce,
+                                const QString &sourceLabel, const QString &currency,
+                                const QString &bankAccountCode, AccountingImportBundle &bundle,
+                                const QString &sourceKind)
+{
+    SheetRowMapper mapper(sourceLabel, currency, bankAccountCode, bundle, sourceKind);
+    produce([&mapper](const QStringList &row) { mapper.add(row); });
+    mapper.finish();
 }
 
 } // namespace solvanta

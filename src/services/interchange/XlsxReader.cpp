@@ -66,10 +66,13 @@ public:
         return QString();
     }
 
-    // The entry's bytes, or false with a message in the bundle's errors.
-    bool read(const QString &name, QByteArray *out)
+    // Passes the entry's inflated bytes to `sink` chunk by chunk, so a large
+    // part never has to sit in memory whole; false (with a message in the
+    // bundle's errors) when a cap is passed or the entry is damaged, in which
+    // case whatever the sink saw must be thrown away.
+    template <typename Sink>
+    bool stream(const QString &name, Sink &&sink)
     {
-        out->clear();
         const zip_int64_t index = m_names.value(name, -1);
         if (index < 0) return false;
         zip_stat_t st;
@@ -79,22 +82,33 @@ public:
         std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0));
         if (!file) return fail(name, QStringLiteral("cannot be opened (%1)").arg(QString::fromUtf8(zip_strerror(m_zip.get()))));
         char chunk[65536];
+        qint64 partSize = 0;
         for (;;) {
             const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
             if (got < 0)
                 return fail(name, QStringLiteral("is damaged (%1)").arg(QString::fromUtf8(zip_file_strerror(file.get()))));
             if (got == 0) break;
-            if (out->size() + got > kPartLimit) return fail(name, QStringLiteral("inflates past 64 MiB"));
+            if (partSize + got > kPartLimit) return fail(name, QStringLiteral("inflates past 64 MiB"));
             if (m_total + got > kPackageLimit) return fail(name, QStringLiteral("takes the package past 256 MiB"));
-            out->append(chunk, int(got));
+            partSize += got;
             m_total += got;
-            if (out->size() > kRatioFloor && stored >= 0 && out->size() > kRatioLimit * std::max<qint64>(stored, 1))
+            if (partSize > kRatioFloor && stored >= 0 && partSize > kRatioLimit * std::max<qint64>(stored, 1))
                 return fail(name, QStringLiteral("inflates more than 200 times its stored size"));
+            sink(QByteArrayView(chunk, qsizetype(got)));
         }
         // A header that misstates the size is a damaged or forged package.
-        if (haveStat && (st.valid & ZIP_STAT_SIZE) && qint64(st.size) != out->size())
+        if (haveStat && (st.valid & ZIP_STAT_SIZE) && qint64(st.size) != partSize)
             return fail(name, QStringLiteral("does not have the size its header gives"));
         return true;
+    }
+
+    // The entry's bytes whole, for the small parts (workbook, styles).
+    bool read(const QString &name, QByteArray *out)
+    {
+        out->clear();
+        if (stream(name, [out](QByteArrayView chunk) { out->append(chunk); })) return true;
+        out->clear();
+        return false;
     }
 
 private:
@@ -138,37 +152,63 @@ void noteXmlError(const QXmlStreamReader &xml, const QString &fileName, const QS
                              .arg(xml.errorString()));
 }
 
-QStringList readSharedStrings(const QByteArray &bytes, const QString &fileName, const QString &part,
-                              QStringList &errors)
+// Feeds one part through the inflater into one XML reader, a chunk at a
+// time, and hands every token to `handle`; neither the inflated part nor its
+// decoded text is ever held whole. False when the package refused the part
+// (a cap, a damaged entry): what `handle` gathered must then be dropped. An
+// XML fault stops the reading of tokens, yet the rest of the part is still
+// inflated so the caps and the checksum are checked as for any part.
+template <typename Handler>
+bool readXmlPart(Package &package, const QString &part, const QString &fileName, QStringList &errors, Handler &&handle)
 {
-    QStringList strings;
-    QXmlStreamReader xml(bytes);
-    QString buffer;
-    bool inItem = false;
-    bool collect = false;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
+    QXmlStreamReader xml;
+    const bool read = package.stream(part, [&](QByteArrayView chunk) {
+        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) return;
+        xml.addData(chunk.toByteArray());
+        while (!xml.atEnd()) handle(xml, xml.readNext());
+    });
+    if (!read) return false;
+    // A part that ends before its document does is cut short; the reader
+    // tells so (for an empty part too) on its last read.
+    if (!xml.hasError()) {
+        while (!xml.atEnd()) handle(xml, xml.readNext());
+    }
+    noteXmlError(xml, fileName, part, errors);
+    return true;
+}
+
+// The shared strings, read once: every cell that points at one shares its text.
+class SharedStringsHandler {
+public:
+    void operator()(const QXmlStreamReader &xml, QXmlStreamReader::TokenType token)
+    {
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == QLatin1String("si")) {
-                buffer.clear();
-                inItem = true;
-            } else if (xml.name() == QLatin1String("t") && inItem) {
-                collect = true;
+                m_buffer.resize(0);
+                m_inItem = true;
+            } else if (xml.name() == QLatin1String("t") && m_inItem) {
+                m_collect = true;
             }
         } else if (token == QXmlStreamReader::Characters) {
-            if (inItem && collect) buffer.append(xml.text());
+            if (m_inItem && m_collect) m_buffer.append(xml.text());
         } else if (token == QXmlStreamReader::EndElement) {
             if (xml.name() == QLatin1String("t")) {
-                collect = false;
+                m_collect = false;
             } else if (xml.name() == QLatin1String("si")) {
-                strings.append(buffer);
-                inItem = false;
+                // Kept trimmed, as every cell is, and at its exact size: each
+                // cell that points here then shares this text, copying nothing.
+                strings.append(QStringView(m_buffer).trimmed().toString());
+                m_inItem = false;
             }
         }
     }
-    noteXmlError(xml, fileName, part, errors);
-    return strings;
-}
+    QStringList strings;
+
+private:
+    QString m_buffer;
+    bool m_inItem = false;
+    bool m_collect = false;
+};
 
 QStringList readSheetNames(const QByteArray &bytes)
 {
@@ -231,7 +271,7 @@ QString excelSerialDate(const QString &value)
     return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-int columnOfReference(const QString &reference)
+int columnOfReference(QStringView reference)
 {
     qint64 number = 0;
     int letters = 0;
@@ -244,88 +284,108 @@ int columnOfReference(const QString &reference)
     return letters == 0 ? -1 : int(number - 1);
 }
 
-ImportTable readWorksheet(const QByteArray &bytes, const QStringList &shared, const std::vector<bool> &dateStyles,
-                          const QString &fileName, const QString &part, QStringList &errors)
-{
-    ImportTable rows;
-    QXmlStreamReader xml(bytes);
-    QStringList row;
-    int lastColumn = -1;
-    int column = 0;
-    QString value;
-    QString type;
-    bool dated = false;
-    bool inCell = false;
-    bool inValue = false;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
+// One sheet's rows as the reader meets them. A cell's text is gathered in one
+// reused buffer and kept at its exact size; a shared-string cell keeps the
+// table's own text instead of a copy; a row is built in a reused vector.
+class WorksheetHandler {
+public:
+    WorksheetHandler(const QStringList &shared, const std::vector<bool> &dateStyles, const ImportRowFeed &feed)
+        : m_shared(shared), m_dateStyles(dateStyles), m_feed(feed)
+    {
+    }
+
+    void operator()(const QXmlStreamReader &xml, QXmlStreamReader::TokenType token)
+    {
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();
             if (name == QLatin1String("row")) {
-                row.clear();
-                lastColumn = -1;
+                m_row.clear();
+                m_lastColumn = -1;
             } else if (name == QLatin1String("c")) {
-                value.clear();
+                m_value.resize(0);
                 const QXmlStreamAttributes attributes = xml.attributes();
-                type = attributes.value(QLatin1String("t")).toString();
+                const QStringView type = attributes.value(QLatin1String("t"));
+                m_sharedCell = type == QLatin1String("s");
+                m_numberCell = type.isEmpty() || type == QLatin1String("n");
                 bool styled = false;
                 const int style = attributes.value(QLatin1String("s")).toInt(&styled);
-                dated = styled && style >= 0 && std::size_t(style) < dateStyles.size() && dateStyles[std::size_t(style)];
-                const int at = columnOfReference(attributes.value(QLatin1String("r")).toString());
-                column = at < 0 ? lastColumn + 1 : at;
-                lastColumn = column;
-                inCell = true;
-            } else if (inCell && (name == QLatin1String("v") || name == QLatin1String("t"))) {
-                inValue = true;
+                m_dated = styled && style >= 0 && std::size_t(style) < m_dateStyles.size() &&
+                          m_dateStyles[std::size_t(style)];
+                const int at = columnOfReference(attributes.value(QLatin1String("r")));
+                m_column = at < 0 ? m_lastColumn + 1 : at;
+                m_lastColumn = m_column;
+                m_inCell = true;
+            } else if (m_inCell && (name == QLatin1String("v") || name == QLatin1String("t"))) {
+                m_inValue = true;
             }
         } else if (token == QXmlStreamReader::Characters) {
-            if (inCell && inValue) value.append(xml.text());
+            if (m_inCell && m_inValue) m_value.append(xml.text());
         } else if (token == QXmlStreamReader::EndElement) {
             const QStringView name = xml.name();
             if (name == QLatin1String("v") || name == QLatin1String("t")) {
-                inValue = false;
+                m_inValue = false;
             } else if (name == QLatin1String("c")) {
-                if (type == QLatin1String("s")) {
-                    bool ok = false;
-                    const qlonglong index = value.trimmed().toLongLong(&ok);
-                    const qlonglong at = ok ? index : 0;
-                    if (at >= 0 && at < shared.size()) value = shared.at(int(at));
-                } else if (dated && (type.isEmpty() || type == QLatin1String("n"))) {
-                    value = excelSerialDate(value);
+                if (m_column < kMaxCells) {
+                    if (m_row.size() <= std::size_t(m_column)) m_row.resize(std::size_t(m_column) + 1);
+                    m_row[std::size_t(m_column)] = cellText();
                 }
-                if (column < kMaxCells) {
-                    while (row.size() <= column) row.append(QString());
-                    row[column] = value.trimmed();
-                }
-                inCell = false;
+                m_inCell = false;
             } else if (name == QLatin1String("row")) {
-                for (const QString &c : row) {
+                for (const QString &c : m_row) {
                     if (!c.isEmpty()) {
-                        rows.append(row);
+                        m_feed(QStringList(std::make_move_iterator(m_row.begin()),
+                                           std::make_move_iterator(m_row.end())));
                         break;
                     }
                 }
             }
         }
     }
-    noteXmlError(xml, fileName, part, errors);
-    return rows;
-}
 
-} // namespace
+private:
+    QString cellText() const
+    {
+        if (m_sharedCell) {
+            bool ok = false;
+            const qlonglong index = QStringView(m_value).trimmed().toLongLong(&ok);
+            const qlonglong at = ok ? index : 0;
+            if (at >= 0 && at < m_shared.size()) return m_shared.at(qsizetype(at));
+        } else if (m_dated && m_numberCell) {
+            return excelSerialDate(m_value).trimmed();
+        }
+        return QStringView(m_value).trimmed().toString();
+    }
 
-QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
-                                                  bool *opened)
+    const QStringList &m_shared;
+    const std::vector<bool> &m_dateStyles;
+    const ImportRowFeed &m_feed;
+    std::vector<QString> m_row;
+    QString m_value;
+    int m_lastColumn = -1;
+    int m_column = 0;
+    bool m_sharedCell = false;
+    bool m_numberCell = true;
+    bool m_dated = false;
+    bool m_inCell = false;
+    bool m_inValue = false;
+};
+
+// Opens the package, reads its shared strings, sheet names and styles, then
+// hands each sheet in order to `sheet(title, readRows)`; readRows(feed)
+// streams the sheet's rows to feed and is false when the package refused the
+// part, whose rows must then be dropped. False when the bytes are no package.
+bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                  const std::function<void(const QString &, const std::function<bool(const ImportRowFeed &)> &)> &sheet)
 {
-    QList<QPair<QString, ImportTable>> sheetsOut;
     Package package(bytes, fileName, errors);
-    if (opened) *opened = package.isOpen();
-    if (!package.isOpen()) return sheetsOut;
+    if (!package.isOpen()) return false;
     QByteArray partBytes;
     QStringList shared;
     const QString sharedPart = package.find(QStringLiteral("xl/sharedStrings.xml"));
-    if (!sharedPart.isEmpty() && package.read(sharedPart, &partBytes))
-        shared = readSharedStrings(partBytes, fileName, sharedPart, errors);
+    if (!sharedPart.isEmpty()) {
+        SharedStringsHandler handler;
+        if (readXmlPart(package, sharedPart, fileName, errors, handler)) shared = std::move(handler.strings);
+    }
     QStringList sheetNames;
     const QString workbookPart = package.find(QStringLiteral("xl/workbook.xml"));
     if (!workbookPart.isEmpty() && package.read(workbookPart, &partBytes)) sheetNames = readSheetNames(partBytes);
@@ -345,26 +405,75 @@ QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const
         const QString title = p < sheetNames.size() ? sheetNames.at(p)
                                                     : fileName + QLatin1Char(' ') +
                                                           path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
-        if (!package.read(path, &partBytes)) continue;
-        ImportTable rows = readWorksheet(partBytes, shared, dateStyles, fileName, path, errors);
-        partBytes.clear();
-        if (!rows.isEmpty()) sheetsOut.append({title, std::move(rows)});
+        sheet(title, [&](const ImportRowFeed &feed) {
+            WorksheetHandler handler(shared, dateStyles, feed);
+            return readXmlPart(package, path, fileName, errors, handler);
+        });
     }
+    return true;
+}
+
+// How far each list of a bundle reached before a sheet was mapped, so a sheet
+// whose part turns out damaged at its end leaves nothing behind.
+struct BundleMark {
+    explicit BundleMark(const AccountingImportBundle &b)
+        : errors(b.errors.size()), kinds(b.sourceKinds.size()), accounts(b.accounts.size()),
+          customers(b.customers.size()), vendors(b.vendors.size()), items(b.items.size()),
+          documents(b.documents.size()), bills(b.bills.size()), journals(b.journals.size())
+    {
+    }
+    void rollBack(AccountingImportBundle &b) const
+    {
+        for (std::size_t i = documents; i < b.documents.size(); ++i) b.madeUpNumbers.remove(b.documents[i].id);
+        for (std::size_t i = bills; i < b.bills.size(); ++i) b.madeUpNumbers.remove(b.bills[i].id);
+        for (std::size_t i = journals; i < b.journals.size(); ++i) b.madeUpNumbers.remove(b.journals[i].id);
+        b.errors.resize(errors);
+        b.sourceKinds.resize(kinds);
+        b.accounts.erase(b.accounts.begin() + qsizetype(accounts), b.accounts.end());
+        b.customers.erase(b.customers.begin() + qsizetype(customers), b.customers.end());
+        b.vendors.erase(b.vendors.begin() + qsizetype(vendors), b.vendors.end());
+        b.items.erase(b.items.begin() + qsizetype(items), b.items.end());
+        b.documents.erase(b.documents.begin() + qsizetype(documents), b.documents.end());
+        b.bills.erase(b.bills.begin() + qsizetype(bills), b.bills.end());
+        b.journals.erase(b.journals.begin() + qsizetype(journals), b.journals.end());
+    }
+    qsizetype errors, kinds;
+    std::size_t accounts, customers, vendors, items, documents, bills, journals;
+};
+
+} // namespace
+
+QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+                                                  bool *opened)
+{
+    QList<QPair<QString, ImportTable>> sheetsOut;
+    const bool isPackage = forEachSheet(bytes, fileName, errors, [&](const QString &title, const auto &readRows) {
+        ImportTable rows;
+        if (readRows([&rows](const QStringList &row) { rows.append(row); }) && !rows.isEmpty())
+            sheetsOut.append({title, std::move(rows)});
+    });
+    if (opened) *opened = isPackage;
     return sheetsOut;
 }
 
 void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QString &currency,
                       const QString &bankAccountCode, AccountingImportBundle &bundle)
 {
-    bool opened = false;
-    const QList<QPair<QString, ImportTable>> sheets = readXlsxSheets(bytes, fileName, bundle.errors, &opened);
-    if (!opened) {
-        bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
-        return;
-    }
-    for (const auto &sheet : sheets)
-        importSpreadsheetRows(sheet.second, sheet.first + QLatin1Char(' ') + fileName, currency, bankAccountCode,
-                              bundle, QStringLiteral("Microsoft Excel (.XLSX)"));
+    // Each sheet's rows go to the mapping as they are read, so the sheet is
+    // never held as a table. What the package says of its parts is listed
+    // ahead of the rows' own messages, as it is read before any row counts.
+    const qsizetype packageErrorsAt = bundle.errors.size();
+    QStringList packageErrors;
+    const bool isPackage = forEachSheet(bytes, fileName, packageErrors, [&](const QString &title, const auto &readRows) {
+        const BundleMark mark(bundle);
+        bool read = true;
+        importSpreadsheetRowStream([&](const ImportRowFeed &feed) { read = readRows(feed); },
+                                   title + QLatin1Char(' ') + fileName, currency, bankAccountCode, bundle,
+                                   QStringLiteral("Microsoft Excel (.XLSX)"));
+        if (!read) mark.rollBack(bundle);
+    });
+    for (qsizetype i = 0; i < packageErrors.size(); ++i) bundle.errors.insert(packageErrorsAt + i, packageErrors.at(i));
+    if (!isPackage) bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
 }
 
 } // namespace solvanta

@@ -74,6 +74,16 @@ def write_streamed(path, parts):
                 z.writestr(name, data)
 
 
+def save_both_ways(wb, inline_path, shared_path, rich_text):
+    """Saves `wb` as openpyxl writes it (inline strings) and again, streamed,
+    with the first sheet's strings made shared; returns the second's parts."""
+    wb.save(inline_path)
+    parts = read_parts(inline_path)
+    shared_strings(parts, 'xl/worksheets/sheet1.xml', rich_text)
+    write_streamed(shared_path, parts)
+    return parts
+
+
 def cell_text(v):
     if v is None:
         return ''
@@ -124,12 +134,8 @@ suppliers = wb.create_sheet('Suppliers')
 suppliers.append(['Vendor', 'Phone', 'Terms', 'Open Balance'])
 suppliers.append(['Rift Valley Wholesalers', '+254 733 118902', 'Net 15', 4000])
 plain = folder + '/plain.xlsx'
-wb.save(plain)
-
-parts = read_parts(plain)
-shared_strings(parts, 'xl/worksheets/sheet1.xml', 'Amani Hardware Ltd')
 books = folder + '/books.xlsx'
-write_streamed(books, parts)
+parts = save_both_ways(wb, plain, books, 'Amani Hardware Ltd')
 
 # Damaged packages.
 good = open(books, 'rb').read()
@@ -171,4 +177,18 @@ claim_size(b'PK\x03\x04', 26, 30, 22)  # local headers
 claim_size(b'PK\x01\x02', 28, 46, 24)  # central directory
 open(folder + '/claims4gb.xlsx', 'wb').write(bytes(claim))
 
-json.dump({'books': read_back(books), 'plain': read_back(plain)}, open(folder + '/expected.json', 'w'))
+# A sheet many inflate steps long, with text beyond ASCII, so tags, cells and
+# multi-byte characters fall across the steps the reader is fed in; once with
+# inline and once with shared strings.
+stock = Workbook()
+ws = stock.active
+ws.title = 'Stock'
+ws.append(['Item Name', 'SKU', 'Sales Price', 'Note'])
+for i in range(6000):
+    ws.append(['Unga wa ngano ½ kg — café №%d' % i, 'SKU-%05d' % i, 100 + i % 97 + 0.25, 'Größe ✓ 🧱 %d' % (i * 7)])
+long_inline = folder + '/long.xlsx'
+long_shared = folder + '/longshared.xlsx'
+save_both_ways(stock, long_inline, long_shared, 'SKU-00042')
+
+json.dump({'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
+           'longshared': read_back(long_shared)}, open(folder + '/expected.json', 'w'))
