@@ -11,6 +11,7 @@
 #include "data/sales/TabLines.h"
 #include "data/store/CollectionStore.h"
 #include "desks/engine/DeskActionDelegate.h"
+#include "desks/engine/DeskTableModel.h"
 #include "desks/pos/hooks/HospitalityFloor.h"
 #include "pages/pos/PosPage.h"
 #include "records/Documents.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
@@ -180,6 +182,8 @@ private slots:
     void filterAndSearch();
     void orderTicket();
     void mergePicker();
+    void changedRowsRedrawn_data();
+    void changedRowsRedrawn();
     void handedLinesSurvive_data();
     void handedLinesSurvive();
     void onlyFullCheckoutOpens_data();
@@ -641,6 +645,95 @@ void TestHospitalityFloor::mergePicker()
     QCOMPARE(linesOf(f.tab(QStringLiteral("Room 104"))), QStringLiteral("Chicken Wings 1 kitchen"));
     QCOMPARE(f.tab(QStringLiteral("Room 104")).waiter_name, f.vault()->currentOperatorName());
     QVERIFY(!tabOccupied(f.tab(QStringLiteral("VIP Lounge 1"))));
+}
+
+// Every row and figure of the floor as shown.
+QStringList shownFloor(HospitalityFloorDialog *floor)
+{
+    QStringList out;
+    for (int i = 0; i < 3; ++i) out << floor->figure(i)->text();
+    const HospitalityFloorModel *m = floor->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < HospitalityFloorModel::ActionColumn; ++c) cells << m->index(r, c).data().toString();
+        const QModelIndex actions = m->index(r, HospitalityFloorModel::ActionColumn);
+        cells << QString::number(actions.data(DeskTableModel::ActionMaskRole).toUInt())
+              << actions.data(DeskTableModel::CaptionsRole).toStringList().join(QLatin1Char('|'));
+        out << cells.join(QStringLiteral(" / "));
+    }
+    return out;
+}
+
+void TestHospitalityFloor::changedRowsRedrawn_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("changed");
+    // Every space shown: the changed rows are redrawn in place.
+    QTest::newRow("send to an empty table") << "all" << "send" << QStringList{"Table 3"};
+    QTest::newRow("send to an open tab") << "all" << "send" << QStringList{"Table 2"};
+    QTest::newRow("merge into an open tab") << "all" << "merge Table 5" << QStringList{"Table 2", "Table 5"};
+    // A row that leaves or joins the filter changes which rows there are.
+    QTest::newRow("occupied: add to a tab") << "occupied" << "send" << QStringList{"Table 2"};
+    QTest::newRow("occupied: merge into an empty room")
+        << "occupied" << "merge Room 101" << QStringList{"Table 2", "Room 101"};
+    QTest::newRow("tables: merge into a room") << "table" << "merge Room 102" << QStringList{"Table 2", "Room 102"};
+}
+
+// A send or a merge writes and redraws only the spaces it changed: the floor
+// then shows what a floor opened afresh shows, and every other space is
+// stored as it was.
+void TestHospitalityFloor::changedRowsRedrawn()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, action);
+    QFETCH(QStringList, changed);
+    Floor f;
+    QVERIFY(f.opened);
+    for (const QString &space : {QStringLiteral("Table 2"), QStringLiteral("Table 5")}) {
+        HospitalityTab tab = f.tab(space);
+        KitchenOrderLine line;
+        line.item_id = QStringLiteral("p-tusker");
+        line.name = QStringLiteral("Tusker Lager");
+        line.qty = space == QLatin1String("Table 2") ? 2 : 1;
+        line.unit_price = 300;
+        line.station = QStringLiteral("bar");
+        tab.items = {line};
+        tab.guest_name = space == QLatin1String("Table 5") ? QStringLiteral("Achieng") : QString();
+        QVERIFY(f.vault()->saveHospitalityTab(kTillTenant, tab));
+    }
+    QMap<QString, QJsonObject> before;
+    for (const HospitalityTab &t : f.vault()->loadHospitalityTabs(kTillTenant)) before.insert(t.id, t.toJson());
+    if (action == QLatin1String("send")) QVERIFY(f.ringUp(QStringLiteral("p-wings"), 2));
+    QVERIFY(f.open());
+    f.dialog()->spaceFilter()->setCurrentIndex(f.dialog()->spaceFilter()->findData(filter));
+
+    if (action == QLatin1String("send")) {
+        QVERIFY(f.click(changed.value(0), HospitalityFloorModel::SendAction));
+    } else {
+        const QString target = action.mid(QStringLiteral("merge ").size());
+        const HospitalityTab into = f.tab(target);
+        f.till.questions.texts = {QStringLiteral("%1 (%2)").arg(
+            target, tabOccupied(into) ? QStringLiteral("KES 300.00") : QStringLiteral("Available"))};
+        QVERIFY(f.dialog()->mergeInto(f.row(QStringLiteral("Table 2"))));
+        QVERIFY2(deskToast(f.dialog()).value(0) == QLatin1String("Tabs Merged"),
+                 qPrintable(deskToast(f.dialog()).join(QLatin1Char(' '))));
+    }
+    const QStringList shown = shownFloor(f.dialog());
+    QVERIFY(f.open());
+    f.dialog()->spaceFilter()->setCurrentIndex(f.dialog()->spaceFilter()->findData(filter));
+    QCOMPARE(shown, shownFloor(f.dialog()));
+
+    int kept = 0;
+    for (const HospitalityTab &t : f.vault()->loadHospitalityTabs(kTillTenant)) {
+        if (changed.contains(t.space_name)) {
+            QVERIFY2(t.toJson() != before.value(t.id), qPrintable(t.space_name));
+            continue;
+        }
+        QCOMPARE(t.toJson(), before.value(t.id));
+        ++kept;
+    }
+    QCOMPARE(kept, int(before.size()) - int(changed.size()));
 }
 
 void TestHospitalityFloor::handedLinesSurvive_data()

@@ -87,25 +87,23 @@ bool settleTabs(CollectionStore &store, WriteScope &scope, const QString &tenant
         if (error) *error = QStringLiteral("The tables and tabs could not be read; the sale was not saved.");
         return false;
     }
-    std::vector<HospitalityTab> tabs;
-    for (const QJsonValue &v : stored.items)
-        tabs.push_back(readRecord<HospitalityTab>(v.toObject()));
-    for (const QString &id : tabIds) {
-        const auto tab =
-            std::find_if(tabs.begin(), tabs.end(), [&](const HospitalityTab &t) { return t.id == id; });
+    QStringList ids;
+    for (const QString &id : tabIds) ids << id;
+    // Only the tabs the cart carries are read and written back.
+    std::vector<StoredTab> tabs = storedTabsByIds(stored, ids);
+    if (tabs.empty()) {
+        if (error)
+            *error = QStringLiteral("A table or room in the cart is no longer stored; remove its lines first.");
+        return false;
+    }
+    for (StoredTab &held : tabs) {
         std::vector<const CartLine *> lines;
         for (const CartLine &line : cart)
-            if (line.handoff_kind == QLatin1String(kHandoffTab) && line.handoff_id == id)
+            if (line.handoff_kind == QLatin1String(kHandoffTab) && line.handoff_id == held.tab.id)
                 lines.push_back(&line);
-        if (tab == tabs.end()) {
-            if (error)
-                *error = QStringLiteral(
-                    "A table or room in the cart is no longer stored; remove its lines first.");
-            return false;
-        }
-        if (!takeTabLines(*tab, lines, now, error)) return false;
+        if (!takeTabLines(held.tab, lines, now, error)) return false;
     }
-    return store.writeCollectionList(scope, stored, hospitalityTabsToJson(tabs), error);
+    return writeChangedTabs(store, scope, stored, tabs, error);
 }
 
 } // namespace

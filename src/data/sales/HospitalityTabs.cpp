@@ -39,6 +39,84 @@ QJsonArray hospitalityTabsToJson(const std::vector<HospitalityTab> &tabs)
     return array;
 }
 
+namespace {
+
+HospitalityTab tabOf(const QJsonObject &o, const QString &tenantId)
+{
+    HospitalityTab tab = readRecord<HospitalityTab>(o);
+    if (!o.value(QLatin1String("tenant_id")).isString()) tab.tenant_id = tenantId;
+    settleStatus(tab);
+    return tab;
+}
+
+bool isSpace(const HospitalityTab &tab)
+{
+    return !tab.id.isEmpty() && !tab.space_name.isEmpty();
+}
+
+} // namespace
+
+std::vector<StoredTab> storedTabsByIds(const StoredCollection &stored, const QStringList &ids)
+{
+    std::vector<StoredTab> found;
+    if (!stored.readable || ids.isEmpty()) return found;
+    for (const QString &id : ids) {
+        if (id.isEmpty()) return {};
+        StoredTab hit;
+        for (qsizetype i = 0; i < stored.items.size() && hit.at < 0; ++i) {
+            const QJsonObject o = stored.items.at(i).toObject();
+            if (o.value(QLatin1String("id")).toString() != id) continue;
+            HospitalityTab tab = tabOf(o, stored.tenantId);
+            if (!isSpace(tab)) continue;
+            hit.at = i;
+            hit.tab = std::move(tab);
+        }
+        if (hit.at < 0) return {};
+        found.push_back(std::move(hit));
+    }
+    return found;
+}
+
+std::vector<HospitalityTab> loadHospitalityTabsByIds(CollectionStore &store, const QString &tenantId,
+                                                     const QStringList &ids)
+{
+    const StoredCollection stored = store.readCollectionList(kTabsPrefix, tenantId, kTabsLabel);
+    std::vector<HospitalityTab> tabs;
+    if (stored.readable && !stored.stored) {
+        for (HospitalityTab &t : HospitalityTabs::defaultHospitalitySpaces(stored.tenantId))
+            if (ids.contains(t.id)) tabs.push_back(std::move(t));
+        return tabs;
+    }
+    for (const QString &id : ids)
+        for (StoredTab &held : storedTabsByIds(stored, {id}))
+            tabs.push_back(std::move(held.tab));
+    return tabs;
+}
+
+bool writeChangedTabs(CollectionStore &store, WriteScope &scope, const ScopedCollection &stored,
+                      const std::vector<StoredTab> &changed, QString *error)
+{
+    // The store splices one record per write; a second one goes over the
+    // list as the first write left it, read again in the same scope.
+    ScopedCollection current = stored;
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        if (k > 0) {
+            current = store.readCollectionList(scope, kTabsPrefix, stored.tenantId, kTabsLabel);
+            if (!current.readable || current.items.size() != stored.items.size()) {
+                if (error) *error = CollectionStore::unreadableMessage(current);
+                return false;
+            }
+        }
+        HospitalityTab tab = changed[k].tab;
+        settleStatus(tab);
+        QJsonArray items = current.items;
+        items.replace(changed[k].at, writeRecord(tab));
+        if (!store.writeCollectionList(scope, current, items, CollectionChange::replaced(changed[k].at), error))
+            return false;
+    }
+    return true;
+}
+
 std::vector<HospitalityTab> HospitalityTabs::defaultHospitalitySpaces(const QString &tenantId)
 {
     std::vector<HospitalityTab> spaces;
@@ -69,28 +147,41 @@ std::vector<HospitalityTab> HospitalityTabs::tabsOf(const StoredCollection &s) c
     std::vector<HospitalityTab> tabs;
     tabs.reserve(std::size_t(s.items.size()));
     for (const QJsonValue &v : s.items) {
-        const QJsonObject o = v.toObject();
-        HospitalityTab tab = readRecord<HospitalityTab>(o);
-        if (!o.value(QLatin1String("tenant_id")).isString()) tab.tenant_id = s.tenantId;
-        settleStatus(tab);
-        if (tab.id.isEmpty() || tab.space_name.isEmpty()) continue;
+        HospitalityTab tab = tabOf(v.toObject(), s.tenantId);
+        if (!isSpace(tab)) continue;
         tabs.push_back(std::move(tab));
     }
     return tabs;
 }
 
-template <class Edit> bool HospitalityTabs::editTabs(const QString &tenantId, Edit &&edit, QString *error)
+template <class Edit>
+bool HospitalityTabs::editTabs(const QString &tenantId, const QStringList &ids, Edit &&edit, QString *error)
 {
     WriteScope scope(m_core);
     const QString failure =
         QStringLiteral("The %1 could not be saved to the vault.").arg(QLatin1String(kTabsLabel));
     if (!scope.began(error, failure)) return false;
     const ScopedCollection stored = m_store.readCollectionList(scope, kTabsPrefix, tenantId, kTabsLabel);
-    std::vector<HospitalityTab> tabs = tabsOf(stored);
+    // The floor keeps hundreds of long tabs: a change to one or two of them
+    // reads and writes only those (a tab not stored yet, or the default
+    // spaces, go the whole way).
+    std::vector<StoredTab> named = stored.stored ? storedTabsByIds(stored, ids) : std::vector<StoredTab>();
+    std::vector<HospitalityTab> tabs;
+    if (named.empty()) {
+        tabs = tabsOf(stored);
+    } else {
+        tabs.reserve(named.size());
+        for (const StoredTab &n : named) tabs.push_back(n.tab);
+    }
     const CollectionEdit outcome = edit(tabs, stored.tenantId, error);
     if (outcome == CollectionEdit::Refused) return false;
     if (outcome == CollectionEdit::Unchanged) return true;
-    if (!m_store.writeCollectionList(scope, stored, hospitalityTabsToJson(tabs), error)) return false;
+    if (!named.empty() && tabs.size() == named.size()) {
+        for (std::size_t k = 0; k < named.size(); ++k) named[k].tab = std::move(tabs[k]);
+        if (!writeChangedTabs(m_store, scope, stored, named, error)) return false;
+    } else if (!m_store.writeCollectionList(scope, stored, hospitalityTabsToJson(tabs), error)) {
+        return false;
+    }
     scope.dataChanged();
     return scope.commit(error, failure);
 }
@@ -107,7 +198,7 @@ bool HospitalityTabs::saveHospitalityTab(const QString &tenantId, const Hospital
         return false;
     }
     return editTabs(
-        tenantId,
+        tenantId, {tab.id},
         [&](std::vector<HospitalityTab> &tabs, const QString &tenant, QString *) {
             HospitalityTab copy = tab;
             copy.tenant_id = tenant;
@@ -128,7 +219,7 @@ bool HospitalityTabs::saveHospitalityTab(const QString &tenantId, const Hospital
 bool HospitalityTabs::releaseHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
     return editTabs(
-        tenantId,
+        tenantId, {tabId},
         [&](std::vector<HospitalityTab> &tabs, const QString &, QString *why) {
             for (HospitalityTab &t : tabs) {
                 if (t.id != tabId) continue;
@@ -146,7 +237,7 @@ bool HospitalityTabs::markTabLinesSent(const QString &tenantId, const QString &t
 {
     const QString wanted = station.trimmed();
     return editTabs(
-        tenantId,
+        tenantId, {tabId},
         [&](std::vector<HospitalityTab> &tabs, const QString &, QString *why) {
             for (HospitalityTab &t : tabs) {
                 if (t.id != tabId) continue;
@@ -169,7 +260,7 @@ bool HospitalityTabs::markTabLinesSent(const QString &tenantId, const QString &t
 bool HospitalityTabs::removeHospitalityTab(const QString &tenantId, const QString &tabId, QString *error)
 {
     return editTabs(
-        tenantId,
+        tenantId, {},
         [&](std::vector<HospitalityTab> &tabs, const QString &, QString *why) {
             std::vector<HospitalityTab> kept;
             kept.reserve(tabs.size());
@@ -205,7 +296,7 @@ bool HospitalityTabs::mergeHospitalityTabs(const QString &tenantId, const QStrin
         return false;
     }
     return editTabs(
-        tenantId,
+        tenantId, {sourceTabId, targetTabId},
         [&](std::vector<HospitalityTab> &tabs, const QString &, QString *why) {
             HospitalityTab *source = nullptr;
             HospitalityTab *target = nullptr;
@@ -258,7 +349,7 @@ int HospitalityTabs::markKitchenLinesPrinted(const QString &tenantId, const QStr
     const QString wanted = station.trimmed();
     int marked = 0;
     const bool written = editTabs(
-        tenantId,
+        tenantId, {tabId},
         [&](std::vector<HospitalityTab> &tabs, const QString &, QString *) {
             for (HospitalityTab &t : tabs) {
                 if (t.id != tabId) continue;

@@ -14,6 +14,27 @@ namespace solvanta {
 // The list writer: every tab with its status taken from its lines.
 QJsonArray hospitalityTabsToJson(const std::vector<HospitalityTab> &tabs);
 
+// A stored tab and where its record is in the list it was read from.
+struct StoredTab {
+    qsizetype at = -1;
+    HospitalityTab tab;
+};
+
+// The stored tab of each id (the first record of an id with a space name),
+// in the order of `ids`; empty when any of them is not stored.
+std::vector<StoredTab> storedTabsByIds(const StoredCollection &stored, const QStringList &ids);
+
+// The tabs of `ids` as stored (those not stored are left out): a plain read,
+// for showing, that opens only those tabs.
+std::vector<HospitalityTab> loadHospitalityTabsByIds(CollectionStore &store, const QString &tenantId,
+                                                     const QStringList &ids);
+
+// Writes tabs read from `stored` and changed back in `scope`, each one
+// replacing only its own record's text: a tab's change does not write out
+// every tab of the floor again. Every other record stays as read.
+bool writeChangedTabs(CollectionStore &store, WriteScope &scope, const ScopedCollection &stored,
+                      const std::vector<StoredTab> &changed, QString *error);
+
 class HospitalityTabs {
 public:
     explicit HospitalityTabs(const DataContext &ctx);
@@ -42,8 +63,11 @@ private:
     // unreadable value is not "nothing stored" and gives no defaults).
     std::vector<HospitalityTab> tabsOf(const StoredCollection &stored) const;
     // Reads the tabs inside a write scope, lets `edit(tabs, error)` change
-    // them and writes them back in the same scope.
-    template <class Edit> bool editTabs(const QString &tenantId, Edit &&edit, QString *error);
+    // them and writes them back in the same scope. With `ids`, and all of
+    // them stored, `edit` is given only those tabs (in that order; it keeps
+    // their number) and only their records are written.
+    template <class Edit>
+    bool editTabs(const QString &tenantId, const QStringList &ids, Edit &&edit, QString *error);
 
 private:
     VaultCore &m_core;

@@ -1,6 +1,7 @@
 #include "desks/pos/hooks/HospitalityFloor.h"
 
 #include "data/VaultDatabase.h"
+#include "data/sales/HospitalityTabs.h"
 #include "data/sales/TabLines.h"
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskTableModel.h"
@@ -100,63 +101,123 @@ HospitalityFloorModel::HospitalityFloorModel(QObject *parent) : QAbstractTableMo
 void HospitalityFloorModel::setTabs(std::vector<HospitalityTab> tabs, const QString &filter,
                                     const QString &search, bool cartHasLines, const QString &currency)
 {
-    DeskScope scope;
-    scope.currency = currency;
-    const QString needle = search.trimmed().toLower();
     beginResetModel();
     m_all = std::move(tabs);
-    m_rows.clear();
-    for (const HospitalityTab &tab : m_all) {
-        const bool occupied = tabOccupied(tab);
-        if (filter == QLatin1String("occupied") && !occupied) continue;
-        if ((filter == QLatin1String("table") || filter == QLatin1String("room") ||
-             filter == QLatin1String("bar")) &&
-            tab.space_type != filter)
-            continue;
-        if (!needle.isEmpty() && !tab.space_name.toLower().contains(needle) &&
-            !tab.guest_name.toLower().contains(needle) && !tab.waiter_name.toLower().contains(needle))
-            continue;
-        Row row;
-        row.tab = tab;
-        row.occupied = occupied;
-        row.cells[SpaceColumn] = QStringLiteral("  ") + tab.space_name;
-        const int pending = tabPendingLines(tab);
-        if (occupied) {
-            QStringList who;
-            if (!tab.guest_name.isEmpty()) who << QStringLiteral("Guest: ") + tab.guest_name;
-            if (!tab.waiter_name.isEmpty()) who << QStringLiteral("Server: ") + tab.waiter_name;
-            row.cells[StatusColumn] =
-                QStringLiteral("OCCUPIED") +
-                (who.isEmpty() ? QString() : QStringLiteral("  ·  ") + who.join(QStringLiteral(" · ")));
-            // The deep violet reads on white; on the dark theme its light tint does.
-            row.colours[StatusColumn] = QColor(isDarkTheme() ? "#A78BFA" : "#5B21B6").rgb();
-            row.cells[OrderColumn] = QStringLiteral("%1 line(s) · %2")
-                                         .arg(tab.items.size())
-                                         .arg(pending > 0 ? QStringLiteral("%1 Pending KOT").arg(pending)
-                                                          : QStringLiteral("KOT Sent ✓"));
-            row.colours[OrderColumn] = QColor(pending > 0 ? "#D97706" : "#059669").rgb();
-            row.cells[BillColumn] = money(scope, tabRunningBill(tab));
-            row.colours[BillColumn] = QColor("#059669").rgb();
-        } else {
-            row.cells[StatusColumn] = QStringLiteral("Available");
-            row.colours[StatusColumn] = QColor("#64748B").rgb();
-            row.cells[OrderColumn] = QStringLiteral("—");
-            row.cells[BillColumn] = QStringLiteral("—");
-        }
-        row.captions = QStringList(5);
-        if (cartHasLines) {
-            row.actions |= 1u << SendAction;
-            row.captions[SendAction] =
-                occupied ? QStringLiteral(" + Add Cart") : QStringLiteral(" Send Cart");
-        }
-        if (occupied) {
-            row.actions |=
-                (1u << KotAction) | (1u << MergeAction) | (1u << SplitAction) | (1u << BillOutAction);
-            if (pending > 0) row.captions[KotAction] = QStringLiteral(" KOT (%1)").arg(pending);
-        }
-        m_rows.push_back(std::move(row));
-    }
+    m_filter = filter;
+    m_needle = search.trimmed().toLower();
+    m_cartHasLines = cartHasLines;
+    m_currency = currency;
+    buildRows();
     endResetModel();
+}
+
+void HospitalityFloorModel::updateTabs(const std::vector<HospitalityTab> &changed, bool cartHasLines)
+{
+    // A tab that appears, or that comes into or goes out of the filter,
+    // changes which rows there are: the map is laid out again from the tabs
+    // it holds. Otherwise only the changed rows are redrawn.
+    bool sameRows = true;
+    std::vector<int> redraw;
+    for (const HospitalityTab &tab : changed) {
+        const auto held = std::find_if(m_all.begin(), m_all.end(),
+                                       [&](const HospitalityTab &t) { return t.id == tab.id; });
+        if (held == m_all.end()) {
+            m_all.push_back(tab);
+            sameRows = false;
+            continue;
+        }
+        *held = tab;
+        const auto shown = std::find_if(m_rows.begin(), m_rows.end(),
+                                        [&](const Row &r) { return r.tab.id == tab.id; });
+        const bool passesNow = passes(tab);
+        if ((shown != m_rows.end()) != passesNow) sameRows = false;
+        if (sameRows && shown != m_rows.end()) {
+            *shown = makeRow(tab);
+            redraw.push_back(int(shown - m_rows.begin()));
+        }
+    }
+    if (!sameRows) {
+        beginResetModel();
+        m_cartHasLines = cartHasLines;
+        buildRows();
+        endResetModel();
+        return;
+    }
+    for (int row : redraw) emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    if (cartHasLines != m_cartHasLines && !m_rows.empty()) {
+        // The Send button of every row follows the cart.
+        m_cartHasLines = cartHasLines;
+        for (Row &row : m_rows) setActions(row);
+        emit dataChanged(index(0, ActionColumn), index(int(m_rows.size()) - 1, ActionColumn));
+    }
+    m_cartHasLines = cartHasLines;
+}
+
+bool HospitalityFloorModel::passes(const HospitalityTab &tab) const
+{
+    if (m_filter == QLatin1String("occupied") && !tabOccupied(tab)) return false;
+    if ((m_filter == QLatin1String("table") || m_filter == QLatin1String("room") ||
+         m_filter == QLatin1String("bar")) &&
+        tab.space_type != m_filter)
+        return false;
+    return m_needle.isEmpty() || tab.space_name.toLower().contains(m_needle) ||
+           tab.guest_name.toLower().contains(m_needle) || tab.waiter_name.toLower().contains(m_needle);
+}
+
+void HospitalityFloorModel::buildRows()
+{
+    m_rows.clear();
+    for (const HospitalityTab &tab : m_all)
+        if (passes(tab)) m_rows.push_back(makeRow(tab));
+}
+
+HospitalityFloorModel::Row HospitalityFloorModel::makeRow(const HospitalityTab &tab) const
+{
+    DeskScope scope;
+    scope.currency = m_currency;
+    Row row;
+    row.tab = tab;
+    row.occupied = tabOccupied(tab);
+    row.pending = tabPendingLines(tab);
+    row.cells[SpaceColumn] = QStringLiteral("  ") + tab.space_name;
+    if (row.occupied) {
+        QStringList who;
+        if (!tab.guest_name.isEmpty()) who << QStringLiteral("Guest: ") + tab.guest_name;
+        if (!tab.waiter_name.isEmpty()) who << QStringLiteral("Server: ") + tab.waiter_name;
+        row.cells[StatusColumn] =
+            QStringLiteral("OCCUPIED") +
+            (who.isEmpty() ? QString() : QStringLiteral("  ·  ") + who.join(QStringLiteral(" · ")));
+        // The deep violet reads on white; on the dark theme its light tint does.
+        row.colours[StatusColumn] = QColor(isDarkTheme() ? "#A78BFA" : "#5B21B6").rgb();
+        row.cells[OrderColumn] = QStringLiteral("%1 line(s) · %2")
+                                     .arg(tab.items.size())
+                                     .arg(row.pending > 0 ? QStringLiteral("%1 Pending KOT").arg(row.pending)
+                                                          : QStringLiteral("KOT Sent ✓"));
+        row.colours[OrderColumn] = QColor(row.pending > 0 ? "#D97706" : "#059669").rgb();
+        row.cells[BillColumn] = money(scope, tabRunningBill(tab));
+        row.colours[BillColumn] = QColor("#059669").rgb();
+    } else {
+        row.cells[StatusColumn] = QStringLiteral("Available");
+        row.colours[StatusColumn] = QColor("#64748B").rgb();
+        row.cells[OrderColumn] = QStringLiteral("—");
+        row.cells[BillColumn] = QStringLiteral("—");
+    }
+    setActions(row);
+    return row;
+}
+
+void HospitalityFloorModel::setActions(Row &row) const
+{
+    row.actions = 0;
+    row.captions = QStringList(5);
+    if (m_cartHasLines) {
+        row.actions |= 1u << SendAction;
+        row.captions[SendAction] = row.occupied ? QStringLiteral(" + Add Cart") : QStringLiteral(" Send Cart");
+    }
+    if (row.occupied) {
+        row.actions |= (1u << KotAction) | (1u << MergeAction) | (1u << SplitAction) | (1u << BillOutAction);
+        if (row.pending > 0) row.captions[KotAction] = QStringLiteral(" KOT (%1)").arg(row.pending);
+    }
 }
 
 int HospitalityFloorModel::rowCount(const QModelIndex &parent) const
@@ -389,15 +450,26 @@ void HospitalityFloorDialog::toast(const QString &title, const QString &message,
 
 void HospitalityFloorDialog::refresh()
 {
-    std::vector<HospitalityTab> tabs = m_vault.loadHospitalityTabs(m_scope.tenantId);
-    const HospitalityFloorFigures f = hospitalityFloorFigures(tabs);
+    const bool cartHasLines = m_till && !m_till->tillCartLines().empty();
+    m_model->setTabs(m_vault.loadHospitalityTabs(m_scope.tenantId), m_filter->currentData().toString(),
+                     m_search->text(), cartHasLines, m_scope.currency);
+    showFigures();
+}
+
+void HospitalityFloorDialog::refreshTabs(const QStringList &ids)
+{
+    const bool cartHasLines = m_till && !m_till->tillCartLines().empty();
+    m_model->updateTabs(loadHospitalityTabsByIds(m_vault.collectionStore(), m_scope.tenantId, ids), cartHasLines);
+    showFigures();
+}
+
+void HospitalityFloorDialog::showFigures()
+{
+    const HospitalityFloorFigures f = hospitalityFloorFigures(m_model->allTabs());
     m_figures[0]->setText(QStringLiteral("%1 / %2 Occupied").arg(f.occupied).arg(f.spaces));
     m_figures[1]->setText(money(m_scope, f.openValue));
     m_figures[2]->setText(f.unprinted > 0 ? QStringLiteral("%1 new item(s)").arg(f.unprinted)
                                           : QStringLiteral("All Printed ✓"));
-    const bool cartHasLines = m_till && !m_till->tillCartLines().empty();
-    m_model->setTabs(std::move(tabs), m_filter->currentData().toString(), m_search->text(), cartHasLines,
-                     m_scope.currency);
 }
 
 void HospitalityFloorDialog::runRowAction(int row, int action)
@@ -462,7 +534,7 @@ bool HospitalityFloorDialog::sendCart(int row)
     m_till->clearTillSale();
     m_orderBar->hide();
     m_till->refreshTillTables();
-    refresh();
+    refreshTabs({tab.id});
     toast(QStringLiteral("Order Sent to ") + tab.space_name,
           QStringLiteral("Click 'KOT' on the row to print the Kitchen / Bar preparation slip."), false);
     return true;
@@ -476,7 +548,7 @@ bool HospitalityFloorDialog::printTicket(int row)
     if (path.isEmpty()) return false;
     m_vault.markKitchenLinesPrinted(m_scope.tenantId, tab.id, QString());
     m_till->refreshTillTables();
-    refresh();
+    refreshTabs({tab.id});
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     toast(QStringLiteral("KOT / BOT Ticket Ready"),
           QStringLiteral("Saved & marked items as sent to kitchen/bar."), false);
@@ -510,7 +582,7 @@ bool HospitalityFloorDialog::mergeInto(int row)
         return false;
     }
     if (m_till) m_till->refreshTillTables();
-    refresh();
+    refreshTabs({source.id, ids[at]});
     const qsizetype cut = chosen->indexOf(QStringLiteral(" ("));
     toast(QStringLiteral("Tabs Merged"),
           source.space_name + QStringLiteral(" merged into ") + (cut >= 0 ? chosen->left(cut) : *chosen),

@@ -43,6 +43,9 @@ public:
     // matched against the space, guest and waiter names in any letter case.
     void setTabs(std::vector<HospitalityTab> tabs, const QString &filter, const QString &search,
                  bool cartHasLines, const QString &currency);
+    // The stored state of the tabs `changed` (by id) taken in: only their
+    // rows are redrawn, and the Send buttons when the cart filled or emptied.
+    void updateTabs(const std::vector<HospitalityTab> &changed, bool cartHasLines);
     const HospitalityTab &tab(int row) const { return m_rows[size_t(row)].tab; }
     // Every space loaded, whatever the filter shows.
     const std::vector<HospitalityTab> &allTabs() const { return m_all; }
@@ -58,9 +61,19 @@ private:
         QString cells[ActionColumn];
         QRgb colours[ActionColumn] = {};
         bool occupied = false;
+        int pending = 0;
         quint32 actions = 0;
         QStringList captions;
     };
+    bool passes(const HospitalityTab &tab) const;
+    void buildRows();
+    Row makeRow(const HospitalityTab &tab) const;
+    void setActions(Row &row) const;
+
+    QString m_filter;
+    QString m_needle;
+    bool m_cartHasLines = false;
+    QString m_currency;
     std::vector<HospitalityTab> m_all;
     std::vector<Row> m_rows;
     QIcon m_icons[3][2]; // table, room, bar × available, occupied
@@ -99,8 +112,12 @@ public:
     bool addSpace();
     // Reads the stored tabs again and redraws the figures and the map.
     void refresh();
+    // After a change to the tabs `ids`: reads only those and redraws their
+    // rows and the figures.
+    void refreshTabs(const QStringList &ids);
 
 private:
+    void showFigures();
     void buildOrderBar(QLayout *root);
     void toast(const QString &title, const QString &message, bool warning);
     // The tab's lines as cart lines over the stored products.
