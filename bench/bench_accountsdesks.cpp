@@ -3,6 +3,7 @@
 // the desk with the documents page as its owner (the run, the desk's table
 // and the page's one refresh), "Run Due Now" over 500 due schedules, and the
 // supplier bid matrix written as a PDF.
+#include "DeskBenchKit.h"
 #include "BenchPageKit.h"
 #include "FreshVault.h"
 
@@ -33,19 +34,6 @@ constexpr int kUnits = 2000;
 constexpr int kSchedules = 500;
 NoQuestions g_questions;
 
-template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
-{
-    QJsonArray items;
-    for (const Record &r : records)
-        items.append(r.toJson());
-    WriteScope scope(vault);
-    if (!scope.began()) return false;
-    CollectionStore &collections = vault.collectionStore();
-    const ScopedCollection loaded = collections.readCollectionList(scope, prefix, vault.currentTenantId(), "bench");
-    if (!collections.writeCollectionList(scope, loaded, items)) return false;
-    return scope.commit();
-}
-
 // Each pass bills a month of its own, so every unit is due every time.
 void BM_RentRollMonthFromDesk(benchmark::State &state)
 {
@@ -65,7 +53,7 @@ void BM_RentRollMonthFromDesk(benchmark::State &state)
         u.currency = i % 10 ? QStringLiteral("KES") : QStringLiteral("UGX");
         units.push_back(u);
     }
-    if (!store(vault, "property_lease_units_", units)) return state.SkipWithError("seed");
+    if (!storeDeskFamily(vault, "property_lease_units_", units)) return state.SkipWithError("seed");
     DocumentsPage page(&vault, nullptr);
     page.resize(1400, 860);
     page.show();
@@ -108,7 +96,7 @@ void BM_RunDueNowFromDesk(benchmark::State &state)
         s.items = {line};
         schedules.push_back(s);
     }
-    if (!store(vault, "recurring_schedules_", schedules)) return state.SkipWithError("seed");
+    if (!storeDeskFamily(vault, "recurring_schedules_", schedules)) return state.SkipWithError("seed");
     QWidget owner;
     DeskDialog desk(&owner, &vault, *declaredDesk(QStringLiteral("recurring_invoices")), &g_questions);
     desk.resize(1100, 720);

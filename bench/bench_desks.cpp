@@ -3,6 +3,7 @@
 // in its search to the table repainted, and an action to the table back
 // (the intake's write, the reload and the repaint; the reload alone too).
 // A vault of its own: the reference shop keeps none of these families.
+#include "DeskBenchKit.h"
 #include "BenchPageKit.h"
 #include "FreshVault.h"
 
@@ -40,19 +41,6 @@ const char *const kDesks[] = {"returnable_containers", "banquet_event_orders",  
                               "safari_vessel_manifests", "medical_ward_admissions", "osh_safety_training",
                               "physio_rehab_care_plans"};
 constexpr int kLastDesk = int(sizeof(kDesks) / sizeof(kDesks[0])) - 1;
-
-template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
-{
-    QJsonArray items;
-    for (const Record &r : records)
-        items.append(r.toJson());
-    WriteScope scope(vault);
-    if (!scope.began()) return false;
-    CollectionStore &collections = vault.collectionStore();
-    const ScopedCollection loaded = collections.readCollectionList(scope, prefix, vault.currentTenantId(), "bench");
-    if (!collections.writeCollectionList(scope, loaded, items)) return false;
-    return scope.commit();
-}
 
 bool seed(VaultDatabase &vault)
 {
@@ -139,12 +127,12 @@ bool seed(VaultDatabase &vault)
         p.status = i % 4 == 0 ? QStringLiteral("completed_discharged") : QStringLiteral("active_rehab");
         plans.push_back(p);
     }
-    return store(vault, "returnable_containers_", containers) && store(vault, "banquet_event_orders_", banquets) &&
-           store(vault, "amc_service_contracts_", contracts) &&
-           store(vault, "safari_vessel_tour_manifests_", manifests) &&
-           store(vault, "medical_ward_admissions_", admissions) &&
-           store(vault, "osh_safety_training_cohorts_", cohorts) &&
-           store(vault, "physio_rehab_care_plans_", plans);
+    return storeDeskFamily(vault, "returnable_containers_", containers) && storeDeskFamily(vault, "banquet_event_orders_", banquets) &&
+           storeDeskFamily(vault, "amc_service_contracts_", contracts) &&
+           storeDeskFamily(vault, "safari_vessel_tour_manifests_", manifests) &&
+           storeDeskFamily(vault, "medical_ward_admissions_", admissions) &&
+           storeDeskFamily(vault, "osh_safety_training_cohorts_", cohorts) &&
+           storeDeskFamily(vault, "physio_rehab_care_plans_", plans);
 }
 
 const DeskSpec &deskOf(const benchmark::State &state) { return *declaredDesk(QLatin1String(kDesks[state.range(0)])); }

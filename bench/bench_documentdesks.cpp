@@ -3,6 +3,7 @@
 // their real widgets: the page's refresh after a desk issued an invoice (only
 // the new document read), a desk's intake to its table and the archive
 // back, a desk's second step the same way, and opening a desk.
+#include "DeskBenchKit.h"
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
 
@@ -38,19 +39,6 @@ ReferenceShop *g_shop = nullptr;
 DocumentsPage *g_page = nullptr;
 NoQuestions g_questions;
 
-template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
-{
-    QJsonArray items;
-    for (const Record &r : records)
-        items.append(r.toJson());
-    WriteScope scope(vault);
-    if (!scope.began()) return false;
-    CollectionStore &collections = vault.collectionStore();
-    const ScopedCollection loaded = collections.readCollectionList(scope, prefix, vault.currentTenantId(), "bench");
-    if (!collections.writeCollectionList(scope, loaded, items)) return false;
-    return scope.commit();
-}
-
 // Each family once, newest first, as the desks would have stored them.
 bool seed(VaultDatabase &vault)
 {
@@ -81,7 +69,7 @@ bool seed(VaultDatabase &vault)
         }
         bags.push_back(b);
     }
-    return store(vault, "ewaste_itad_manifests_", manifests) && store(vault, "cit_bag_manifests_", bags);
+    return storeDeskFamily(vault, "ewaste_itad_manifests_", manifests) && storeDeskFamily(vault, "cit_bag_manifests_", bags);
 }
 
 std::unique_ptr<DeskDialog> shownDesk(const char *name)
@@ -216,8 +204,8 @@ int main(int argc, char **argv)
     dropRunWrites(shop, runStart);
     {
         const std::vector<EwasteItadManifest> none;
-        store(*shop.vault, "ewaste_itad_manifests_", none);
-        store(*shop.vault, "cit_bag_manifests_", std::vector<CitBagManifest>{});
+        storeDeskFamily(*shop.vault, "ewaste_itad_manifests_", none);
+        storeDeskFamily(*shop.vault, "cit_bag_manifests_", std::vector<CitBagManifest>{});
     }
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,7 @@
 // a card desk and a row desk over 5,000 records of their family: opening,
 // a search keystroke, and an intake to the table back.
 // A vault of its own, so the reference shop's cached catalogue stays as it is.
+#include "DeskBenchKit.h"
 #include "BenchPageKit.h"
 #include "FreshVault.h"
 
@@ -63,19 +64,6 @@ bool seedCatalogue(VaultDatabase &vault)
     return vault.importInventoryItems(vault.currentTenantId(), rows, &result, &error) && result.added == kProducts;
 }
 
-template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
-{
-    QJsonArray items;
-    for (const Record &r : records)
-        items.append(r.toJson());
-    WriteScope scope(vault);
-    if (!scope.began()) return false;
-    CollectionStore &collections = vault.collectionStore();
-    const ScopedCollection loaded = collections.readCollectionList(scope, prefix, vault.currentTenantId(), "bench");
-    if (!collections.writeCollectionList(scope, loaded, items)) return false;
-    return scope.commit();
-}
-
 bool seedFamilies(VaultDatabase &vault)
 {
     std::vector<WeighbridgeTonnageTicket> tickets;
@@ -98,8 +86,8 @@ bool seedFamilies(VaultDatabase &vault)
         if (i % 4 == 0) l.status = QStringLiteral("fully_ex_bonded");
         lots.push_back(l);
     }
-    return store(vault, "weighbridge_tonnage_tickets_", tickets) &&
-           store(vault, "bonded_customs_warehouse_lots_", lots);
+    return storeDeskFamily(vault, "weighbridge_tonnage_tickets_", tickets) &&
+           storeDeskFamily(vault, "bonded_customs_warehouse_lots_", lots);
 }
 
 const DeskSpec &deskOf(const benchmark::State &state) { return *declaredDesk(QLatin1String(kDesks[state.range(0)])); }

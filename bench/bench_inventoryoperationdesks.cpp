@@ -5,6 +5,7 @@
 // desk, and the HACCP register of 10,000 readings printed to a PDF.
 // A vault of its own, seeded in bulk: the reference shop keeps none of these
 // families.
+#include "DeskBenchKit.h"
 #include "BenchPageKit.h"
 #include "FreshVault.h"
 
@@ -47,19 +48,6 @@ std::vector<const DeskSpec *> seededDesks()
                              "equipment_rentals", "product_kits", "supplier_qc_quarantine"})
         if (const DeskSpec *spec = declaredDesk(QLatin1String(name))) desks.push_back(spec);
     return desks;
-}
-
-template <class Record> bool store(VaultDatabase &vault, const char *prefix, const std::vector<Record> &records)
-{
-    QJsonArray items;
-    for (const Record &r : records)
-        items.append(r.toJson());
-    WriteScope scope(vault);
-    if (!scope.began()) return false;
-    CollectionStore &collections = vault.collectionStore();
-    const ScopedCollection loaded = collections.readCollectionList(scope, prefix, vault.currentTenantId(), "bench");
-    if (!collections.writeCollectionList(scope, loaded, items)) return false;
-    return scope.commit();
 }
 
 bool seed(VaultDatabase &vault)
@@ -151,10 +139,10 @@ bool seed(VaultDatabase &vault)
         w.evening_kg = 35;
         weighments.push_back(w);
     }
-    return store(vault, "cold_chain_temp_logs_", logs) && store(vault, "consignment_in_batches_", batches) &&
-           store(vault, "bulk_tank_dip_logs_", dips) && store(vault, "collateral_pledge_tickets_", pledges) &&
-           store(vault, "bakery_kitchen_yield_batches_", bakes) &&
-           store(vault, "cooperative_weighments_", weighments);
+    return storeDeskFamily(vault, "cold_chain_temp_logs_", logs) && storeDeskFamily(vault, "consignment_in_batches_", batches) &&
+           storeDeskFamily(vault, "bulk_tank_dip_logs_", dips) && storeDeskFamily(vault, "collateral_pledge_tickets_", pledges) &&
+           storeDeskFamily(vault, "bakery_kitchen_yield_batches_", bakes) &&
+           storeDeskFamily(vault, "cooperative_weighments_", weighments);
 }
 
 DeskScope benchScope()
