@@ -186,6 +186,8 @@ private slots:
     void changedRowsRedrawn();
     void handedLinesSurvive_data();
     void handedLinesSurvive();
+    void f6OpensTheFloor_data();
+    void f6OpensTheFloor();
     void onlyFullCheckoutOpens_data();
     void onlyFullCheckoutOpens();
     void screens_data();
@@ -805,6 +807,37 @@ void TestHospitalityFloor::handedLinesSurvive()
     QVERIFY(f.sellForCash());
     QCOMPARE(saleLines(f.vault()), QStringLiteral("Chef's Special 1, Chicken Wings 2"));
     QVERIFY(!tabOccupied(f.tab(QStringLiteral("Table 5"))));
+}
+
+// F6 at the till opens the floor through the launcher, as the button does;
+// a till whose build has no floor has neither button nor key.
+void TestHospitalityFloor::f6OpensTheFloor_data()
+{
+    QTest::addColumn<bool>("floorBuilt");
+    QTest::newRow("floor built") << true;
+    QTest::newRow("no floor") << false;
+}
+
+void TestHospitalityFloor::f6OpensTheFloor()
+{
+    QFETCH(bool, floorBuilt);
+    Floor f;
+    QVERIFY(f.opened);
+    QStringList opened;
+    DeskLauncher launcher;
+    launcher.has = [floorBuilt](const QString &name) {
+        return floorBuilt ? name == QLatin1String("hospitality_floor") : name == QLatin1String("layaway_plans");
+    };
+    launcher.open = [&opened](QWidget *, VaultDatabase *, const QString &name) { opened << name; };
+    f.page()->setDeskLauncher(launcher);
+    f.page()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.page()->window()));
+    QTest::keyClick(f.page()->window(), Qt::Key_F6);
+    QCOMPARE(opened, floorBuilt ? QStringList{QStringLiteral("hospitality_floor")} : QStringList{});
+    // A launcher set again replaces the key with its button: one press, one floor.
+    f.page()->setDeskLauncher(launcher);
+    QTest::keyClick(f.page()->window(), Qt::Key_F6);
+    QCOMPARE(opened.size(), floorBuilt ? 2 : 0);
 }
 
 void TestHospitalityFloor::onlyFullCheckoutOpens_data()

@@ -12,6 +12,8 @@
 #include "uikit/Glyphs.h"
 #include "uikit/SharedWidgets.h"
 
+#include <QShortcut>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -132,6 +134,12 @@ void PosPage::setDeskLauncher(const DeskLauncher &launcher)
         });
         m_deskRow->addWidget(button, 1);
         m_deskButtons.insert(desk, button);
+    }
+    // F6 opens the floor, as its button says; the key goes with the button.
+    if (QPushButton *floor = m_deskButtons.value(QStringLiteral("hospitality_floor"))) {
+        auto *key = new QShortcut(QKeySequence(Qt::Key_F6), floor);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, floor, &QPushButton::click);
     }
     // A sale settles the bookings it carried.
     connect(this, &PosPage::saleCompleted, this, &PosPage::refreshDeskBadges, Qt::UniqueConnection);
