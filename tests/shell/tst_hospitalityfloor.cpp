@@ -832,11 +832,13 @@ void TestHospitalityFloor::f6OpensTheFloor()
     f.page()->setDeskLauncher(launcher);
     f.page()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.page()->window()));
-    QTest::keyClick(f.page()->window(), Qt::Key_F6);
+    QCoreApplication::processEvents(); // the new buttons show
+    QTest::keyClick(f.page(), Qt::Key_F6);
     QCOMPARE(opened, floorBuilt ? QStringList{QStringLiteral("hospitality_floor")} : QStringList{});
     // A launcher set again replaces the key with its button: one press, one floor.
     f.page()->setDeskLauncher(launcher);
-    QTest::keyClick(f.page()->window(), Qt::Key_F6);
+    QCoreApplication::processEvents();
+    QTest::keyClick(f.page(), Qt::Key_F6);
     QCOMPARE(opened.size(), floorBuilt ? 2 : 0);
 }
 
