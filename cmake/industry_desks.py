@@ -93,10 +93,6 @@ are written as calls, like the service desks' ones.
 `reloadafterrefusal`: a refused row action reloads the table too (the operation
 keeps what it was told, a wet reading, even when it refuses the step).
 An input's `scaled FIELD FACTOR` also feeds FIELD with its value times FACTOR.
-`document2` is a second FinancialDocument out-copy ({document2.FIELD}). A row
-action's `input:NAME` reads the desk's form as it stands at the click.
-`none` as a call argument passes no out-copy; `expense` an ExpenseBill whose
-fields a toast names as {expense.FIELD}.
 A text input may be a `reading` (with range and decimals): it starts empty and
 takes one figure in the range, fed as a number.
 A block may also hold:
