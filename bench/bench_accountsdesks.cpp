@@ -144,12 +144,8 @@ BENCHMARK(BM_RfqMatrixPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    std::vector<char *> args(argv, argv + argc);
-    char platform[] = "-platform";
-    char offscreen[] = "offscreen";
-    args.push_back(platform);
-    args.push_back(offscreen);
-    int qtArgc = int(args.size());
+    int qtArgc = 0;
+    std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
     QApplication app(qtArgc, args.data());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
