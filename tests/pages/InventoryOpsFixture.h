@@ -47,9 +47,14 @@ inline void takeRole(InventoryPageFixture &f, Role role)
     }
 }
 
+// The widget of that name a person sees: a sheet's row widgets removed by a
+// reload are hidden and linger until the event loop deletes them.
 template <class T> T *inDialog(QDialog *d, const QString &name)
 {
-    return d->findChild<T *>(name);
+    const QList<T *> all = d->findChildren<T *>(name);
+    for (T *w : all)
+        if (w->isVisibleTo(d)) return w;
+    return all.value(0);
 }
 
 // Edits one cell of a sheet as a person would: opens its editor, types the

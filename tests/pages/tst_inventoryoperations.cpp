@@ -88,6 +88,7 @@ private slots:
     void shortageReconciliation();
     void locationTransferThenSaleLowersTheDefault();
     void productionBatchWorkedExample();
+    void productionRecipeFollowsTheSearchedProduct();
     void certificateWithoutJournalSaysNone();
     void pickingSlipInBinOrder();
     void transferNoteReadsBack();
@@ -573,6 +574,48 @@ void TestInventoryOperations::productionBatchWorkedExample()
     QCOMPARE(after.bom.size(), 1);
     QCOMPARE(toast.value(0), QStringLiteral("Batch Completed — MFG-0001"));
     QCOMPARE(toast.value(1), QStringLiteral("Consumed 1 raw material(s) → +100.0 pcs at KES 12.00 / pcs."));
+}
+
+void TestInventoryOperations::productionRecipeFollowsTheSearchedProduct()
+{
+    // Searching the finished product moves the choice to another product: its
+    // own saved recipe must load, or the batch would consume the first
+    // product's materials under the second product's name.
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    InventoryItem soap = stockItem(QStringLiteral("a-soap"), QStringLiteral("Bar Soap"), 20, 0);
+    InventoryItem candle = stockItem(QStringLiteral("b-candle"), QStringLiteral("Candle"), 20, 0);
+    InventoryItem oil = stockItem(QStringLiteral("c-oil"), QStringLiteral("Palm Oil"), 20, 500);
+    InventoryItem wax = stockItem(QStringLiteral("d-wax"), QStringLiteral("Paraffin Wax"), 20, 500);
+    oil.cost_price = 10;
+    wax.cost_price = 4;
+    BomComponent oilPart;
+    oilPart.component_item_id = oil.id;
+    oilPart.component_name = oil.name;
+    oilPart.qty_per_unit = 2;
+    soap.bom = {oilPart};
+    BomComponent waxPart;
+    waxPart.component_item_id = wax.id;
+    waxPart.component_name = wax.name;
+    waxPart.qty_per_unit = 0.5;
+    candle.bom = {waxPart};
+    for (const InventoryItem &p : {soap, candle, oil, wax}) QVERIFY(f.save(p));
+    QVERIFY(f.openPage());
+    QString firstIngredient;
+    f.questions.dialogs = [&](QDialog *d) {
+        QTest::keyClicks(inDialog<QLineEdit>(d, QStringLiteral("FinishedProductSearch")),
+                         QStringLiteral("candle"));
+        inDialog<QDoubleSpinBox>(d, QStringLiteral("BatchOutput"))->setValue(10);
+        firstIngredient = inDialog<QComboBox>(d, QStringLiteral("RecipeProduct"))->currentText();
+        QTest::mouseClick(buttonIn(d, QStringLiteral("  + Execute Multi-Material Batch")), Qt::LeftButton);
+        return int(QDialog::Accepted);
+    };
+    f.page()->openProductionBatchesDialog();
+    QVERIFY2(firstIngredient.startsWith(QStringLiteral("Paraffin Wax")), qPrintable(firstIngredient));
+    QCOMPARE(f.stored(QStringLiteral("b-candle")).stock_qty, 10.0);
+    QCOMPARE(f.stored(QStringLiteral("a-soap")).stock_qty, 0.0);
+    QCOMPARE(f.stored(QStringLiteral("d-wax")).stock_qty, 495.0);
+    QCOMPARE(f.stored(QStringLiteral("c-oil")).stock_qty, 500.0);
 }
 
 void TestInventoryOperations::certificateWithoutJournalSaysNone()

@@ -119,21 +119,25 @@ void ProductPicker::refill(const QString &text)
 {
     if (!snapshot) return;
     const QString keep = choice->currentData().toString();
-    const QSignalBlocker block(choice);
-    choice->clear();
-    const QString needle = text.trimmed().toLower();
-    int listed = 0;
-    for (std::size_t i = 0; i < snapshot->rows.size() && listed < 40; ++i) {
-        const InventoryItem &p = snapshot->rows[i];
-        if (!includeInactive && !p.is_active) continue;
-        if (!needle.isEmpty() && !(i < snapshot->searchText.size() ? snapshot->searchText[i].contains(needle)
-                                                                   : p.name.toLower().contains(needle)))
-            continue;
-        choice->addItem(label ? label(p) : p.name, p.id);
-        ++listed;
+    {
+        // The list is rebuilt silently; a screen following the choice (a
+        // recipe, the variants) hears once below, when the search moved it.
+        const QSignalBlocker block(choice);
+        choice->clear();
+        const QString needle = text.trimmed().toLower();
+        int listed = 0;
+        for (std::size_t i = 0; i < snapshot->rows.size() && listed < 40; ++i) {
+            const InventoryItem &p = snapshot->rows[i];
+            if (!includeInactive && !p.is_active) continue;
+            if (!needle.isEmpty() && !(i < snapshot->searchText.size() ? snapshot->searchText[i].contains(needle)
+                                                                       : p.name.toLower().contains(needle)))
+                continue;
+            choice->addItem(label ? label(p) : p.name, p.id);
+            ++listed;
+        }
+        const int at = choice->findData(keep);
+        choice->setCurrentIndex(at >= 0 ? at : (choice->count() ? 0 : -1));
     }
-    const int at = choice->findData(keep);
-    choice->setCurrentIndex(at >= 0 ? at : (choice->count() ? 0 : -1));
     if (choice->currentData().toString() != keep) emit choice->currentIndexChanged(choice->currentIndex());
 }
 
