@@ -190,6 +190,8 @@ private slots:
     void f6OpensTheFloor();
     void onlyFullCheckoutOpens_data();
     void onlyFullCheckoutOpens();
+    void rowButtonsCarryTheirGlyphs_data();
+    void rowButtonsCarryTheirGlyphs();
     void screens_data();
     void screens();
 
@@ -894,6 +896,46 @@ void TestHospitalityFloor::onlyFullCheckoutOpens()
     QCOMPARE(ran, opens);
     QCOMPARE(canWrite, writable);
     QCOMPARE(toastOf(f.page()).value(1), toast);
+}
+
+void TestHospitalityFloor::rowButtonsCarryTheirGlyphs_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("colour");
+    QTest::newRow("KOT") << int(HospitalityFloorModel::KotAction) << QStringLiteral("#D97706");
+    QTest::newRow("Merge") << int(HospitalityFloorModel::MergeAction) << QStringLiteral("#6366F1");
+    QTest::newRow("Split") << int(HospitalityFloorModel::SplitAction) << QStringLiteral("#0EA5E9");
+}
+
+// The painted KOT, Merge and Split buttons of an occupied row show their
+// coloured glyph beside the caption, as the real buttons would.
+void TestHospitalityFloor::rowButtonsCarryTheirGlyphs()
+{
+    QFETCH(int, action);
+    QFETCH(QString, colour);
+    Floor f;
+    QVERIFY(f.opened);
+    QVERIFY(f.ringUp(QStringLiteral("p-wings"), 1));
+    QVERIFY(f.open());
+    QVERIFY(f.dialog()->sendCart(f.row(QStringLiteral("Table 2"))));
+    QVERIFY(f.open());
+    QTableView *view = f.dialog()->table();
+    const QModelIndex index =
+        f.dialog()->model()->index(f.row(QStringLiteral("Table 2")), HospitalityFloorModel::ActionColumn);
+    view->scrollTo(index);
+    const QRect button = f.dialog()->actionDelegate()->buttonRect(view->visualRect(index), index, action);
+    QVERIFY(!button.isEmpty());
+    const QImage shot = view->viewport()->grab(button).toImage();
+    const QColor want(colour);
+    bool found = false;
+    for (int y = 0; y < shot.height() && !found; ++y)
+        for (int x = 0; x < shot.width() && !found; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            found = std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                        std::abs(c.blue() - want.blue()) <
+                    40;
+        }
+    QVERIFY2(found, qPrintable(colour));
 }
 
 void TestHospitalityFloor::screens_data()

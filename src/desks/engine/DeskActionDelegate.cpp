@@ -1,6 +1,7 @@
 #include "desks/engine/DeskActionDelegate.h"
 
 #include "desks/engine/DeskTableModel.h"
+#include "uikit/Glyphs.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -46,6 +47,10 @@ DeskActionDelegate::DeskActionDelegate(const DeskSpec &spec, QWidget *view, std:
         // The theme's button padding is for full-height buttons; in a row the
         // caption needs the room.
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 12px; font-size: 12px; }"));
+        if (action.glyph) {
+            button->setIcon(glyphIcon(action.glyph, QColor(action.glyphColor), action.glyphSize));
+            button->setIconSize(QSize(action.glyphSize, action.glyphSize));
+        }
         button->hide();
         m_templates.emplace_back(button);
     }
@@ -88,6 +93,8 @@ void DeskActionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         button.initFrom(t);
         button.rect = buttonRect(option.rect, index, i);
         button.text = captionOf(t, index, i);
+        button.icon = t->icon();
+        button.iconSize = t->iconSize();
         button.state = QStyle::State_Raised;
         if (enabled || m_spec.actions[size_t(i)].reads) {
             button.state |= QStyle::State_Enabled;

@@ -104,6 +104,10 @@ struct DeskRowAction {
     QString objectName = QStringLiteral("AccentBtn");
     // Prints or exports only: open to a view-only operator too.
     bool reads = false;
+    // An icon-font glyph drawn before the caption (0: none), its colour and size.
+    int glyph = 0;
+    QString glyphColor;
+    int glyphSize = 11;
 };
 
 // What an action works with: the business, the currency every new record and

@@ -46,9 +46,12 @@ const DeskSpec &floorActions()
         DeskSpec s;
         s.name = QStringLiteral("hospitality_floor");
         s.actions = {{QStringLiteral(" Send Cart"), QStringLiteral("PrimaryBtn")},
-                     {QStringLiteral(" KOT"), QStringLiteral("TableActionBtn")},
-                     {QStringLiteral(" Merge"), QStringLiteral("TableActionBtn")},
-                     {QStringLiteral(" Split"), QStringLiteral("TableActionBtn")},
+                     {QStringLiteral(" KOT"), QStringLiteral("TableActionBtn"), false, 0xF02F,
+                      QStringLiteral("#D97706")},
+                     {QStringLiteral(" Merge"), QStringLiteral("TableActionBtn"), false, 0xF362,
+                      QStringLiteral("#6366F1")},
+                     {QStringLiteral(" Split"), QStringLiteral("TableActionBtn"), false, 0xF0C4,
+                      QStringLiteral("#0EA5E9")},
                      {QStringLiteral(" Bill Out"), QStringLiteral("PrimaryBtn")}};
         return s;
     }();
