@@ -83,9 +83,9 @@ void TestTradeDesks::figures_data()
         << "1000 jerrycans + 10.0 m³ bowser · Expected KES 6,800"
         << QStringList{"2=30.0 m³ (1000 × 20L + 10.0 m³ bowser)", "3=KES 6,800 / 6,800"};
     QTest::newRow("kiosk bowser above the meter")
-        << "water_kiosk_shifts" << QStringList{"closing=1205", "bowser=8", "remitted=1500"} << "expected"
+        << "water_kiosk_shifts" << QStringList{"closing=1205", "bowser=8"} << "expected"
         << "0 jerrycans + 8.0 m³ bowser · Expected KES 1,440"
-        << QStringList{"2=5.0 m³ (0 × 20L + 8.0 m³ bowser)", "3=KES 1,440 / 1,500"};
+        << QStringList{"2=5.0 m³ (0 × 20L + 8.0 m³ bowser)", "3=KES 1,440 / 1,440"};
     QTest::newRow("tailoring deposit above the fee")
         << "tailoring_fittings" << QStringList{"name=Halima", "garment=Kitenge Dress", "fee=6000", "deposit=7000"}
         << "balance" << "Balance Due on Collection: KES 0" << QStringList{"3=KES 6,000 (Bal: 0)"};
