@@ -140,6 +140,10 @@ and `none` (an out-copy the desk does not want).
 A documents desk (`page documents`) needs no `refreshes` for the archive: an
 action that issued a document shows it there at once.
 An input's `width N` fixes its width in a row layout (N pixels).
+`opens FUNCTION "HEADER" INPUT...`: once the form is built, FUNCTION is called
+with the owning page (QWidget *) and the widgets of the inputs named, as
+`follow` hands them: what the page holds (the till's customer, its amount
+due) is put into the form.
 """
 
 import os
@@ -723,6 +727,14 @@ def parse_statement(desk, head, args, where):
             {"source": word(args[0], where, "the input followed"), "function": name,
              "header": text(args[2], where, "the function's header"),
              "targets": [word(a, where, "an input set") for a in args[3:]], "where": where})
+    elif head == "opens":
+        if len(args) < 3:
+            raise TableError(f"{where}: 'opens' needs a function, its header and the inputs it fills")
+        name = word(args[0], where, "the function's name")
+        if not IDENT.fullmatch(name):
+            raise TableError(f"{where}: '{name}' cannot name a function")
+        desk["opens"] = {"function": name, "header": text(args[1], where, "the function's header"),
+                         "targets": [word(a, where, "an input filled") for a in args[2:]], "where": where}
     elif head == "headeraction":
         if len(args) != 7 or word(args[3], where, "'glyph'") != "glyph":
             raise TableError(f"{where}: 'headeraction' needs a name, a caption, an object name, "
@@ -1119,6 +1131,15 @@ def spec_code(d):
         put(f"    follow.apply = [](const std::vector<QWidget *> &w) {{ {follow['function']}({widgets}); }};")
         put("    d.follows.push_back(follow);")
         put("}")
+    if d.get("opens"):
+        opens = d["opens"]
+        names = [x["name"] for x in d["inputs"]]
+        for name in opens["targets"]:
+            if name not in names:
+                raise TableError(f"{opens['where']}: no input '{name}'")
+        widgets = ", ".join(f"qobject_cast<{WIDGETS[d['inputs'][names.index(n)]['kind']]} *>(w[{names.index(n)}])"
+                            for n in opens["targets"])
+        put(f"d.opening = [](QWidget *owner, const std::vector<QWidget *> &w) {{ {opens['function']}(owner, {widgets}); }};")
     if d["intake"]["hook"]:
         put(f"d.intakeHook = {cxx_string(d['intake']['hook'][0])};")
     if d.get("reloadafterrefusal"):
@@ -1170,6 +1191,10 @@ def unit_source(desks, index):
     follows = [f for d in desks for f in d.get("follows", [])]
     out += [f'#include "{h}"' for h in sorted({f["header"] for f in follows})]
     if follows:
+        out += [f"#include <{w}>" for w in sorted(set(WIDGETS.values()))]
+    opens = [d["opens"] for d in desks if d.get("opens")]
+    out += [f'#include "{h}"' for h in sorted({o["header"] for o in opens})]
+    if opens:
         out += [f"#include <{w}>" for w in sorted(set(WIDGETS.values()))]
     out += ["", "#include <cmath>"]
     out += ["", "namespace solvanta {", "", "namespace {", ""]

@@ -239,6 +239,7 @@ DeskDialog::DeskDialog(QWidget *owner, VaultDatabase *vault, const DeskSpec &spe
     buildHeader(root);
     buildHeaderActions(root);
     root->addWidget(buildForm());
+    if (m_spec.opening) m_spec.opening(m_owner, m_inputs);
     buildTable(root);
 
     auto *closeRow = new QHBoxLayout;

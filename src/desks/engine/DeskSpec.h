@@ -268,6 +268,10 @@ struct DeskSpec {
     // A refused row action reloads the table: its operation may store what it
     // was told (a wet reading) while it refuses the step.
     bool reloadAfterRefusal = false;
+    // Run once when the form is built, with the owning page and every input
+    // widget in input order: what the page already holds (the till's
+    // customer and amount due) is put into the form.
+    std::function<void(QWidget *owner, const std::vector<QWidget *> &inputs)> opening;
 };
 
 // Every desk the table files declare, in table order.

@@ -1,0 +1,134 @@
+// A sale rung up at the till is dispatched or claimed without typing it
+// again: the dispatch and split-claim desks opened from the till start from
+// its customer and what the cart comes to; opened elsewhere they keep their
+// own starting values.
+#include "DeskFixture.h"
+
+#include "records/SalesModules.h"
+#include "uikit/TillCart.h"
+
+using namespace solvanta;
+using namespace solvanta::test;
+
+namespace {
+
+// A till as the desks see it: a customer typed in, a cart and its amount due.
+class FakeTill : public QWidget, public TillCart {
+public:
+    std::vector<CartLine> lines;
+    double due = 0;
+    TillCustomer customer;
+
+    const std::vector<CartLine> &tillCartLines() const override { return lines; }
+    double tillAmountDue() const override { return due; }
+    TillCustomer tillCustomer() const override { return customer; }
+    bool takeHandoffLine(const CartLine &, const TillCustomer &, QString *) override { return false; }
+    void emptyTillCart() override {}
+    bool sendTillWhatsApp(const QString &, const QString &) override { return false; }
+    bool replaceTillCart(const std::vector<CartLine> &, const TillCustomer &, QString *) override { return false; }
+    void clearTillSale() override {}
+    void refreshTillTables() override {}
+    QString printTillOrderTicket(const HospitalityTab &, QWidget *) override { return {}; }
+};
+
+QString text(DeskDialog &desk, const char *name)
+{
+    return qobject_cast<QLineEdit *>(desk.input(QLatin1String(name)))->text();
+}
+
+double number(DeskDialog &desk, const char *name)
+{
+    return qobject_cast<QDoubleSpinBox *>(desk.input(QLatin1String(name)))->value();
+}
+
+} // namespace
+
+class TestTillPrefill : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dispatch_data();
+    void dispatch();
+    void splitClaim_data();
+    void splitClaim();
+};
+
+void TestTillPrefill::dispatch_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<double>("due");
+    QTest::addColumn<double>("cod");
+    QTest::newRow("a customer's sale") << "Achieng Otieno" << "0722000111" << 4350.5 << 4350.5;
+    QTest::newRow("nobody named, nothing due") << "" << "" << 0.0 << 0.0;
+}
+
+void TestTillPrefill::dispatch()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, phone);
+    QFETCH(double, due);
+    QFETCH(double, cod);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    FakeTill till;
+    till.customer = TillCustomer{name, phone, false, QString()};
+    till.due = due;
+    DeskDialog desk(&till, f.vault(), *declaredDesk(QStringLiteral("delivery_dispatch")), &f.answers);
+    QCOMPARE(text(desk, "recipient"), name);
+    QCOMPARE(text(desk, "phone"), phone);
+    QCOMPARE(number(desk, "cod"), cod);
+    // What was put in is what is dispatched.
+    if (!name.isEmpty()) {
+        qobject_cast<QLineEdit *>(desk.input(QStringLiteral("address")))->setText(QStringLiteral("Kilimani"));
+        f.answers.answer = answerWith(nullptr);
+        QVERIFY(desk.submit().ok);
+        const DeliveryDispatch stored = f.vault()->loadDeliveryDispatches(f.vault()->currentTenantId()).at(0);
+        QCOMPARE(stored.customer_name, name);
+        QCOMPARE(stored.customer_phone, phone);
+        QCOMPARE(stored.cod_amount, cod);
+    }
+}
+
+void TestTillPrefill::splitClaim_data()
+{
+    QTest::addColumn<int>("cartLines");
+    QTest::addColumn<double>("due");
+    QTest::addColumn<double>("gross");
+    QTest::addColumn<double>("copay");
+    QTest::newRow("empty cart keeps the desk's own") << 0 << 0.0 << 8500.0 << 1700.0;
+    QTest::newRow("a fifth rounded to a shilling") << 2 << 1234.56 << 1234.56 << 247.0;
+    QTest::newRow("half a shilling rounds up") << 1 << 12.5 << 12.5 << 3.0;
+    QTest::newRow("all discounted: the gross at its least") << 1 << 0.0 << 1.0 << 0.0;
+}
+
+void TestTillPrefill::splitClaim()
+{
+    QFETCH(int, cartLines);
+    QFETCH(double, due);
+    QFETCH(double, gross);
+    QFETCH(double, copay);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    FakeTill till;
+    till.customer = TillCustomer{QStringLiteral("Wanjiku Kamau"), QString(), false, QString()};
+    till.lines.resize(size_t(cartLines));
+    till.due = due;
+    DeskDialog desk(&till, f.vault(), *declaredDesk(QStringLiteral("insurance_split_claims")), &f.answers);
+    QCOMPARE(text(desk, "patient"), QStringLiteral("Wanjiku Kamau"));
+    QCOMPARE(number(desk, "gross"), gross);
+    QCOMPARE(number(desk, "copay"), copay);
+    // The co-pay is a starting suggestion, not a share kept in step.
+    qobject_cast<QDoubleSpinBox *>(desk.input(QStringLiteral("gross")))->setValue(20000);
+    QCOMPARE(number(desk, "copay"), copay);
+
+    // Opened away from the till, the desk starts from its own values.
+    QWidget elsewhere;
+    DeskDialog plain(&elsewhere, f.vault(), *declaredDesk(QStringLiteral("insurance_split_claims")), &f.answers);
+    QVERIFY(text(plain, "patient").isEmpty());
+    QCOMPARE(number(plain, "gross"), 8500.0);
+    QCOMPARE(number(plain, "copay"), 1700.0);
+}
+
+QTEST_MAIN(TestTillPrefill)
+#include "tst_tillprefill.moc"
