@@ -2,7 +2,8 @@
 // records in each family they list: opening a desk to its table painted, a
 // two-line landed-cost receipt, a kit sale and a QC inspection with their
 // commits, a stock-making intake (the bakery's morning bake) through the
-// desk, and the HACCP register of 10,000 readings printed to a PDF.
+// desk and the inventory page's refresh after it, and the HACCP register of
+// 10,000 readings printed to a PDF.
 // A vault of its own, seeded in bulk: the reference shop keeps none of these
 // families.
 #include "DeskBenchKit.h"
@@ -15,6 +16,7 @@
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskTableModel.h"
 #include "desks/inventory/hooks/OperationsHooks.h"
+#include "pages/inventory/InventoryPage.h"
 #include "records/Documents.h"
 #include "records/Products.h"
 #include "vault/WriteScope.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -291,6 +294,36 @@ void BM_StockMakingIntake(benchmark::State &state)
     }
 }
 
+// The inventory page beside the bakery desk: after each morning bake (not
+// timed) the page reads again what moved and repaints.
+void BM_InventoryRefreshAfterIntake(benchmark::State &state)
+{
+    InventoryPage page(g_vault);
+    page.resize(1440, 900);
+    page.show();
+    page.table()->viewport()->repaint();
+    DeskDialog desk(g_owner, g_vault, *declaredDesk(QStringLiteral("bakery_yield_markdown")), &g_questions);
+    desk.resize(1100, 720);
+    desk.show();
+    QApplication::processEvents();
+    auto *product = qobject_cast<QLineEdit *>(desk.input(QStringLiteral("product")));
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        product->setText(QStringLiteral("Bench Loaf %1").arg(i++ % 50));
+        DeskReply reply;
+        {
+            // The page is told by the refresh below, not by the signal.
+            const QSignalBlocker quiet(g_vault);
+            reply = desk.submit();
+        }
+        if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
+        state.ResumeTiming();
+        page.refresh();
+        page.table()->viewport()->repaint();
+    }
+}
+
 // Every stored reading rendered and printed to an A4 PDF, page by page.
 void BM_HaccpPdf(benchmark::State &state)
 {
@@ -314,6 +347,7 @@ BENCHMARK(BM_LandedCostReceipt)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_KitSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_QcInspection)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StockMakingIntake)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InventoryRefreshAfterIntake)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HaccpPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)

@@ -104,6 +104,9 @@ A block may also hold:
     from customers        (a combo option) the business's customers, as `from vendors`
     pick N                (an input option after `from`) the list's entry N is
                           current at first; past its end the initial text stands
+    ids                   (an input option after `from vendors`) the combo feeds
+                          the picked supplier's id, blank for a name typed that is
+                          not on the list; its text is the form's label
     reads ACTION          the row or header action only reads (print, PDF,
                           export): it stays open to a view-only operator
 
@@ -446,6 +449,10 @@ def parse_input(tokens, where):
             i["step"] = braced(v, where)
         elif option == "upper":
             i["upper"] = True
+        elif option == "ids":
+            if i["from"] != "vendors":
+                raise TableError(f"{where}: 'ids' after 'from vendors'")
+            i["ids"] = True
         elif option == "pick":
             (v,), rest = take(rest, 1, where, "'pick' needs a whole number")
             i["pick"] = integer(v, where, "pick")
@@ -835,6 +842,8 @@ def input_code(i, var):
         lines.append(f"{var}.reading = true;")
     if i.get("pick"):
         lines.append(f"{var}.pick = {i['pick']};")
+    if i.get("ids"):
+        lines.append(f"{var}.vendorIds = true;")
     if i.get("width"):
         lines.append(f"{var}.fixedWidth = {i['width']};")
     return lines

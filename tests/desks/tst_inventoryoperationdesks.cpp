@@ -7,7 +7,9 @@
 #include "desks/inventory/hooks/OperationsHooks.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
+#include "records/Parties.h"
 #include "records/Products.h"
+#include "records/PurchasingModules.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 
@@ -94,6 +96,8 @@ private slots:
     void kitSaveRefusalIsShown();
     void qcInspection_data();
     void qcInspection();
+    void qcDebitNoteGoesToThePickedSupplier_data();
+    void qcDebitNoteGoesToThePickedSupplier();
     void tradeIn_data();
     void tradeIn();
     void consignmentSettlement_data();
@@ -274,6 +278,74 @@ void TestInventoryDesks::qcInspection()
         QCOMPARE(again.message, QStringLiteral("This QC Quarantine lot has already been inspected."));
         QCOMPARE(productWithId(vault, QStringLiteral("p-flour")).stock_qty, stockAfter);
     }
+}
+
+void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier_data()
+{
+    QTest::addColumn<QString>("picked"); // the supplier's id; none: a name typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("vendorId");
+    QTest::addColumn<QString>("vendorName");
+    // Two suppliers of one name: the one picked gets the debit note.
+    QTest::newRow("the second of two alike") << "v-b" << "" << "v-b" << "Amani Distributors";
+    QTest::newRow("the first of two alike") << "v-a" << "" << "v-a" << "Amani Distributors";
+    QTest::newRow("a supplier not on the list") << "" << "Roadside Miller" << "" << "Roadside Miller";
+}
+
+void TestInventoryDesks::qcDebitNoteGoesToThePickedSupplier()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, typed);
+    QFETCH(QString, vendorId);
+    QFETCH(QString, vendorName);
+    DeskFixture f;
+    QVERIFY(f.opened);
+    const QString tenant = f.vault()->currentTenantId();
+    QVERIFY(saveProduct(f.vault(), QStringLiteral("p-flour"), QStringLiteral("Wheat Flour 2kg"), 200, 120, 10));
+    for (const auto &[id, phone] : {std::pair{"v-a", "0711000001"}, std::pair{"v-b", "0722000002"}}) {
+        Vendor vendor;
+        vendor.id = QString::fromLatin1(id);
+        vendor.tenant_id = tenant;
+        vendor.name = QStringLiteral("Amani Distributors");
+        vendor.phone = QString::fromLatin1(phone);
+        QVERIFY(f.vault()->saveVendor(vendor, false));
+    }
+    QVERIFY(f.open(QStringLiteral("supplier_qc_quarantine")));
+    auto *supplier = f.input<QComboBox>(QStringLiteral("supplier"));
+    QVERIFY(supplier);
+    if (!picked.isEmpty()) {
+        QVERIFY(supplier->findData(picked) >= 0);
+        supplier->setCurrentIndex(supplier->findData(picked));
+    } else {
+        supplier->lineEdit()->clear();
+        QTest::keyClicks(supplier->lineEdit(), typed);
+    }
+    f.type(QStringLiteral("product"), QStringLiteral("Wheat Flour 2kg"));
+    typeNumber(f.input<QDoubleSpinBox>(QStringLiteral("qty")), 50, 1);
+    f.clickPrimary();
+    QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("Placed in Quarantine — ")),
+             qPrintable(deskToast(f.dialog()).join('|')));
+    const SupplierQcLot lot = f.vault()->loadSupplierQcLots(tenant).at(0);
+    QCOMPARE(lot.supplier_id, vendorId);
+    QCOMPARE(lot.supplier_name, vendorName);
+
+    // 8 of the 50 rejected at inspection go back on a debit note.
+    f.answers.answer = answerWith([](QDialog *dialog) {
+        if (auto *spin = dialog->findChild<QDoubleSpinBox *>()) typeNumber(spin, 42, 1);
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+            if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                QTest::keyClicks(edit, QStringLiteral("Crushed cartons"));
+    });
+    QVERIFY(f.clickRowButton(0, 0));
+    QVERIFY2(deskToast(f.dialog()).value(0).startsWith(QStringLiteral("QC Completed — ")),
+             qPrintable(deskToast(f.dialog()).join('|')));
+    const std::vector<SupplierPurchaseReturn> notes = f.vault()->loadSupplierPurchaseReturns(tenant);
+    QCOMPARE(notes.size(), std::size_t(1));
+    QCOMPARE(notes[0].vendor_id, vendorId);
+    QCOMPARE(notes[0].vendor_name, vendorName);
+    QCOMPARE(notes[0].qty_returned, 8.0);
+    QCOMPARE(notes[0].total_return_amount, 960.0);
+    QCOMPARE(productWithId(f.vault(), QStringLiteral("p-flour")).stock_qty, 52.0);
 }
 
 void TestInventoryDesks::tradeIn_data()

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -11,12 +12,6 @@
 namespace solvanta {
 
 namespace {
-
-bool nameBefore(const InventoryItem &a, const InventoryItem &b)
-{
-    // SQLite's ORDER BY name: the bytes of the UTF-8 text.
-    return a.name.toUtf8() < b.name.toUtf8();
-}
 
 QJsonArray variantsArray(const InventoryItem &item)
 {
@@ -38,6 +33,76 @@ QJsonArray bomArray(const InventoryItem &item)
 QString searchTextOf(const InventoryItem &item)
 {
     return (item.name + QLatin1Char('\n') + item.sku + QLatin1Char('\n') + item.barcode).toLower();
+}
+
+void indexBarcodes(CatalogueSnapshot &snap)
+{
+    snap.byBarcode.clear();
+    for (std::size_t i = 0; i < snap.rows.size(); ++i) {
+        const QString barcode = snap.rows[i].barcode.trimmed();
+        if (!barcode.isEmpty() && !snap.byBarcode.contains(barcode))
+            snap.byBarcode.insert(barcode, {i, QString()});
+    }
+    for (std::size_t i = 0; i < snap.rows.size(); ++i) {
+        for (const ProductVariant &v : snap.rows[i].variants) {
+            const QString barcode = v.barcode.trimmed();
+            if (!barcode.isEmpty() && !snap.byBarcode.contains(barcode))
+                snap.byBarcode.insert(barcode, {i, v.id});
+        }
+    }
+}
+
+// Rows `moved` (new or renamed) put in their place in name order, as a
+// stable sort would, with their search texts and ids' row numbers.
+void placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved)
+{
+    // Every other row keeps its order, so only the moved ones are placed:
+    // each after the rows a stable sort by name would put before it (a lower
+    // name, or the same name further up), and the rows between shift.
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    const std::size_t n = snap.rows.size();
+    std::vector<char> isMoved(n, 0);
+    for (const std::size_t i : moved)
+        isMoved[i] = 1;
+    std::vector<std::size_t> rest;
+    rest.reserve(n - moved.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (!isMoved[i]) rest.push_back(i);
+    struct Key {
+        QByteArray name; // SQLite's ORDER BY name: the bytes of the UTF-8 text
+        std::size_t at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(moved.size());
+    for (const std::size_t i : moved)
+        keys.push_back({snap.rows[i].name.toUtf8(), i});
+    std::sort(keys.begin(), keys.end(),
+              [](const Key &a, const Key &b) { return a.name != b.name ? a.name < b.name : a.at < b.at; });
+    std::vector<std::size_t> order;
+    order.reserve(n);
+    auto from = rest.begin();
+    for (const Key &key : keys) {
+        const auto to = std::partition_point(from, rest.end(), [&](std::size_t r) {
+            const QByteArray name = snap.rows[r].name.toUtf8();
+            return name != key.name ? name < key.name : r < key.at;
+        });
+        order.insert(order.end(), from, to);
+        order.push_back(key.at);
+        from = to;
+    }
+    order.insert(order.end(), from, rest.end());
+    std::vector<InventoryItem> rows;
+    std::vector<QString> texts;
+    rows.reserve(n);
+    texts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        rows.push_back(std::move(snap.rows[order[i]]));
+        texts.push_back(std::move(snap.searchText[order[i]]));
+        if (order[i] != i) snap.byId[rows.back().id] = i;
+    }
+    snap.rows = std::move(rows);
+    snap.searchText = std::move(texts);
 }
 
 } // namespace
@@ -373,6 +438,13 @@ void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
         m_pending = batch;
         scope.afterCommit([this, batch] { applyPending(*batch); });
     }
+    // A savepoint rolled back takes its rows with it but leaves the batch of
+    // the scope around it: its token going tells the batch it no longer holds.
+    if (scope.isNested()) {
+        auto token = std::make_shared<const char>('\0');
+        scope.afterCommit([token] {});
+        batch->nested.push_back(token);
+    }
     const auto it = std::find_if(batch->changes.begin(), batch->changes.end(),
                                  [&](const StockChange &c) { return c.id == change.id; });
     if (it == batch->changes.end())
@@ -380,6 +452,11 @@ void InventoryTable::touchSnapshot(WriteScope &scope, const StockChange &change)
     else
         it->mergeLater(change);
     ++batch->rowChanges;
+}
+
+bool InventoryTable::PendingRows::nothingRolledBack() const
+{
+    return std::none_of(nested.begin(), nested.end(), [](const auto &token) { return token.expired(); });
 }
 
 void InventoryTable::StockChange::mergeLater(const StockChange &later)
@@ -408,30 +485,53 @@ void InventoryTable::applyPending(const PendingRows &batch)
     // Only when this owner's rows are all that changed since the snapshot was
     // taken; anything else (another connection, another writer) reads afresh.
     const TableStamp now = m_versions.tableStamp("inventory_items");
-    if (!m_stamp.valid || !now.valid || now.generation != m_stamp.generation ||
+    if (!batch.nothingRolledBack() || !m_stamp.valid || !now.valid || now.generation != m_stamp.generation ||
         now.dataVersion != m_stamp.dataVersion || now.changes != m_stamp.changes + batch.rowChanges) {
-        m_snapshot.reset();
+        dropSnapshot();
         return;
     }
     // A reader holding the snapshot keeps it unchanged (the rows are copied
     // for the new one); with no reader the rows change in place.
     std::shared_ptr<CatalogueSnapshot> next =
         m_snapshot.use_count() == 1 ? m_snapshot : std::make_shared<CatalogueSnapshot>(*m_snapshot);
-    bool reorder = false;
+    if (!applyChanges(*next, batch, m_byNameBuilt ? &m_byName : nullptr)) {
+        dropSnapshot();
+        return;
+    }
+    m_snapshot = std::move(next);
+    m_stamp = now;
+}
+
+bool InventoryTable::applyChanges(CatalogueSnapshot &next, const PendingRows &batch,
+                                  QHash<QString, QStringList> *names)
+{
+    const auto rename = [names](const QString &id, const QString *from, const QString &to) {
+        if (!names) return;
+        if (from) {
+            const QString key = nameKey(*from);
+            const auto it = names->find(key);
+            if (it != names->end()) {
+                it->removeOne(id);
+                if (it->isEmpty()) names->erase(it);
+            }
+        }
+        (*names)[nameKey(to)].append(id);
+    };
+    std::vector<std::size_t> moved; // rows new or renamed: their place in name order changes
     bool barcodes = false;
     for (const StockChange &change : batch.changes) {
-        if (change.tenantId != next->tenantId) continue;
-        const auto at = next->byId.constFind(change.id);
-        if (at == next->byId.constEnd()) {
-            if (!change.full) { // a row this snapshot never had: read afresh
-                m_snapshot.reset();
-                return;
-            }
-            next->rows.push_back(change.row);
-            reorder = true;
+        if (change.tenantId != next.tenantId) continue;
+        const auto at = next.byId.constFind(change.id);
+        if (at == next.byId.constEnd()) {
+            if (!change.full) return false; // a row this snapshot never had: read afresh
+            next.byId.insert(change.id, next.rows.size());
+            moved.push_back(next.rows.size());
+            next.rows.push_back(change.row);
+            next.searchText.push_back(searchTextOf(change.row));
+            rename(change.id, nullptr, change.row.name);
             continue;
         }
-        InventoryItem &stored = next->rows[*at];
+        InventoryItem &stored = next.rows[*at];
         if (!change.full) {
             stored.stock_qty = change.stock;
             stored.updated_at = change.updatedAt;
@@ -442,47 +542,162 @@ void InventoryTable::applyPending(const PendingRows &batch)
             continue;
         }
         const InventoryItem &row = change.row;
-        reorder = reorder || stored.name != row.name;
+        if (stored.name != row.name) {
+            rename(change.id, &stored.name, row.name);
+            moved.push_back(*at);
+        }
         barcodes = barcodes || stored.barcode != row.barcode || stored.variants.size() != row.variants.size();
         for (qsizetype v = 0; !barcodes && v < row.variants.size(); ++v)
             barcodes = stored.variants[v].barcode != row.variants[v].barcode;
         if (stored.name != row.name || stored.sku != row.sku || stored.barcode != row.barcode)
-            next->searchText[*at] = searchTextOf(row);
+            next.searchText[*at] = searchTextOf(row);
         stored = row;
     }
-    if (reorder) {
-        std::stable_sort(next->rows.begin(), next->rows.end(), nameBefore);
-        indexSnapshot(*next);
+    if (!moved.empty()) {
+        placeInNameOrder(next, std::move(moved));
+        indexBarcodes(next);
     } else if (barcodes) {
-        indexSnapshot(*next);
+        indexBarcodes(next);
     }
-    m_snapshot = std::move(next);
-    m_stamp = now;
+    return true;
+}
+
+bool InventoryTable::keptCopyHolds(const QString &tenantId, const PendingRows *batch)
+{
+    if (!m_snapshot || m_snapshot->tenantId != tenantId || !m_stamp.valid) return false;
+    if (batch && !batch->nothingRolledBack()) return false;
+    const TableStamp now = m_versions.scopeStamp("inventory_items");
+    return now.valid && now.generation == m_stamp.generation && now.dataVersion == m_stamp.dataVersion &&
+           now.changes == m_stamp.changes + (batch ? batch->rowChanges : 0);
+}
+
+void InventoryTable::dropSnapshot()
+{
+    m_snapshot.reset();
+    m_byName.clear();
+    m_byNameBuilt = false;
+}
+
+QString InventoryTable::nameKey(const QString &name)
+{
+    // The fold QString::compare(Qt::CaseInsensitive) applies, so that two
+    // names compare equal exactly when their keys are equal.
+    const QString trimmed = name.trimmed();
+    const bool ascii = std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) return trimmed.toLower();
+    QList<uint> points = trimmed.toUcs4();
+    for (uint &p : points)
+        p = QChar::toCaseFolded(char32_t(p));
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+}
+
+void InventoryTable::indexNames()
+{
+    m_byName.clear();
+    if (m_snapshot) {
+        m_byName.reserve(qsizetype(m_snapshot->rows.size()));
+        for (const InventoryItem &row : m_snapshot->rows)
+            m_byName[nameKey(row.name)].append(row.id);
+    }
+    m_byNameBuilt = true;
+}
+
+QStringList InventoryTable::idsByIdOrName(const QString &tenantId, const QString &id, const QString &name)
+{
+    QMutexLocker lock(&mutex());
+    if (!connection()) return {};
+    const QString &wantedId = id;
+    const QString wantedName = name.trimmed();
+    const TableStamp stamp = m_versions.tableStamp("inventory_items");
+    std::shared_ptr<PendingRows> batch;
+    if (stamp.valid) {
+        if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp)) {
+            rebuildSnapshot(tenantId);
+            m_stamp = stamp;
+        }
+    } else {
+        batch = m_pending.lock();
+        if (!keptCopyHolds(tenantId, batch.get())) return scanIdsByIdOrName(tenantId, wantedId, wantedName);
+    }
+    if (!m_byNameBuilt) indexNames();
+    const CatalogueSnapshot &kept = *m_snapshot;
+
+    // The rows the open scope wrote whole (a name may have changed), as last written.
+    QHash<QString, const InventoryItem *> written;
+    if (batch)
+        for (const StockChange &change : batch->changes)
+            if (change.full && change.tenantId == tenantId) written.insert(change.id, &change.row);
+
+    QStringList candidates;
+    if (!wantedName.isEmpty()) candidates = m_byName.value(nameKey(wantedName));
+    if (!wantedId.isEmpty()) candidates.append(wantedId);
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+        candidates.append(it.key());
+
+    struct Hit {
+        QString id;
+        QByteArray name;
+        std::size_t order; // the kept copy's row; a row new in the scope after every kept one
+    };
+    std::vector<Hit> hits;
+    QSet<QString> seen;
+    std::size_t newRows = 0;
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (seen.contains(candidate)) continue;
+        seen.insert(candidate);
+        const auto keptAt = kept.byId.constFind(candidate);
+        const auto writtenAt = written.constFind(candidate);
+        const InventoryItem *row = nullptr;
+        if (writtenAt != written.constEnd())
+            row = *writtenAt;
+        else if (keptAt != kept.byId.constEnd())
+            row = &kept.rows[*keptAt];
+        if (!row) continue;
+        const bool matches = (!wantedId.isEmpty() && row->id == wantedId) ||
+                             (!wantedName.isEmpty() && row->name.trimmed().compare(wantedName, Qt::CaseInsensitive) == 0);
+        if (!matches) continue;
+        const std::size_t order = keptAt != kept.byId.constEnd() ? *keptAt : kept.rows.size() + newRows++;
+        hits.push_back({row->id, row->name.toUtf8(), order});
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+        return a.name != b.name ? a.name < b.name : a.order < b.order;
+    });
+    QStringList ids;
+    ids.reserve(qsizetype(hits.size()));
+    for (const Hit &hit : hits)
+        ids << hit.id;
+    return ids;
+}
+
+QStringList InventoryTable::scanIdsByIdOrName(const QString &tenantId, const QString &id, const QString &name)
+{
+    // Only two plain columns, in the table's name order.
+    QStringList ids;
+    SqlStatement q(connection(),
+                   "SELECT id, name FROM inventory_items WHERE tenant_id = ? ORDER BY name ASC;");
+    q.bind(1, tenantId);
+    while (q.next()) {
+        const QString rowId = q.text(0);
+        if ((!id.isEmpty() && rowId == id) ||
+            (!name.isEmpty() && q.text(1).trimmed().compare(name, Qt::CaseInsensitive) == 0))
+            ids << rowId;
+    }
+    return ids;
 }
 
 void InventoryTable::indexSnapshot(CatalogueSnapshot &snap)
 {
     snap.byId.clear();
-    snap.byBarcode.clear();
     snap.searchText.clear();
     snap.searchText.reserve(snap.rows.size());
     for (std::size_t i = 0; i < snap.rows.size(); ++i) {
         snap.byId.insert(snap.rows[i].id, i);
-        const QString barcode = snap.rows[i].barcode.trimmed();
-        if (!barcode.isEmpty() && !snap.byBarcode.contains(barcode))
-            snap.byBarcode.insert(barcode, {i, QString()});
         snap.searchText.push_back(searchTextOf(snap.rows[i]));
     }
-    for (std::size_t i = 0; i < snap.rows.size(); ++i) {
-        for (const ProductVariant &v : snap.rows[i].variants) {
-            const QString barcode = v.barcode.trimmed();
-            if (!barcode.isEmpty() && !snap.byBarcode.contains(barcode))
-                snap.byBarcode.insert(barcode, {i, v.id});
-        }
-    }
+    indexBarcodes(snap);
 }
 
-void InventoryTable::rebuildSnapshot(const QString &tenantId)
+std::shared_ptr<CatalogueSnapshot> InventoryTable::readSnapshot(const QString &tenantId)
 {
     auto next = std::make_shared<CatalogueSnapshot>();
     next->tenantId = tenantId;
@@ -491,7 +706,27 @@ void InventoryTable::rebuildSnapshot(const QString &tenantId)
     while (q.next())
         next->rows.push_back(readItem(q));
     indexSnapshot(*next);
-    m_snapshot = std::move(next);
+    return next;
+}
+
+void InventoryTable::rebuildSnapshot(const QString &tenantId)
+{
+    dropSnapshot();
+    m_snapshot = readSnapshot(tenantId);
+}
+
+std::shared_ptr<const CatalogueSnapshot> InventoryTable::scopeSnapshot(const QString &tenantId)
+{
+    // The kept copy stays what was committed: the scope may still roll back.
+    // It serves as it is while the scope has written no product, and with
+    // the scope's rows over a copy of it once it has.
+    const std::shared_ptr<PendingRows> batch = m_pending.lock();
+    if (keptCopyHolds(tenantId, batch.get())) {
+        if (!batch || batch->changes.empty()) return m_snapshot;
+        auto overlaid = std::make_shared<CatalogueSnapshot>(*m_snapshot);
+        if (applyChanges(*overlaid, *batch, nullptr)) return overlaid;
+    }
+    return readSnapshot(tenantId);
 }
 
 std::shared_ptr<const CatalogueSnapshot> InventoryTable::snapshot(const QString &tenantId)
@@ -499,16 +734,12 @@ std::shared_ptr<const CatalogueSnapshot> InventoryTable::snapshot(const QString 
     QMutexLocker lock(&mutex());
     if (!connection()) return std::make_shared<CatalogueSnapshot>();
     const TableStamp stamp = m_versions.tableStamp("inventory_items");
+    // Inside an open scope the stamp is not valid: rows read there may still
+    // be rolled back, so they are never kept.
+    if (!stamp.valid) return scopeSnapshot(tenantId);
     if (!m_snapshot || m_snapshot->tenantId != tenantId || !(stamp == m_stamp)) {
         rebuildSnapshot(tenantId);
         m_stamp = stamp;
-        // Inside an open scope the stamp is not valid: the rows read there may
-        // still be rolled back, so they are not kept.
-        if (!stamp.valid) {
-            auto fresh = m_snapshot;
-            m_snapshot.reset();
-            return fresh;
-        }
     }
     return m_snapshot;
 }

@@ -62,6 +62,12 @@ public:
     // Id of the first product (by name) whose name equals one of these,
     // ignoring letter case (key: the lower-cased name).
     QHash<QString, QString> idsByName(const QString &tenantId, const QStringList &names);
+    // Ids of the products held under `id` or named `name` (trimmed,
+    // letter case ignored as QString::compare ignores it), in name order, as
+    // the open scope sees them (outside one: as committed). Answered from the
+    // kept copy's name index and the open scope's own writes; the names are
+    // read from the table only when something else changed it.
+    QStringList idsByIdOrName(const QString &tenantId, const QString &id, const QString &name);
 
     // --- writes, in the caller's scope ---
     // The row as given (after the variant roll-up, applied to `item`) and,
@@ -125,19 +131,42 @@ private:
     struct PendingRows {
         std::vector<StockChange> changes;
         qint64 rowChanges = 0;
+        // One per write made in a nested scope, alive while that scope has
+        // not rolled back (its commit hands the token on to the scope around it).
+        std::vector<std::weak_ptr<const char>> nested;
+        bool nothingRolledBack() const;
     };
     InventoryItem readItem(const SqlStatement &q) const;
     // Keeps the snapshot in step with a row this owner just wrote.
     void touchSnapshot(WriteScope &scope, const InventoryItem &row);
     void touchSnapshot(WriteScope &scope, const StockChange &change);
     void applyPending(const PendingRows &batch);
+    // The batch's rows written into `snap` (and, when given, the name index);
+    // false when it names a row the copy never had.
+    static bool applyChanges(CatalogueSnapshot &snap, const PendingRows &batch,
+                             QHash<QString, QStringList> *names);
+    // Inside an open scope: whether the kept copy with `batch` over it is
+    // exactly what the scope sees (this owner's writes are all that changed
+    // the table since the copy was taken).
+    bool keptCopyHolds(const QString &tenantId, const PendingRows *batch);
+    std::shared_ptr<const CatalogueSnapshot> scopeSnapshot(const QString &tenantId);
+    std::shared_ptr<CatalogueSnapshot> readSnapshot(const QString &tenantId);
     void rebuildSnapshot(const QString &tenantId);
+    void dropSnapshot();
+    void indexNames();
+    QStringList scanIdsByIdOrName(const QString &tenantId, const QString &id, const QString &name);
     static void indexSnapshot(CatalogueSnapshot &snapshot);
+    // A product name as a lookup key: trimmed and folded one code point at a time.
+    static QString nameKey(const QString &name);
 
     TableVersions &m_versions;
     std::shared_ptr<CatalogueSnapshot> m_snapshot;
     TableStamp m_stamp;
     std::weak_ptr<PendingRows> m_pending; // the batch of the open scope, if any
+    // The kept copy's ids by nameKey(), built on the first lookup by name and
+    // kept in step with the copy.
+    QHash<QString, QStringList> m_byName;
+    bool m_byNameBuilt = false;
 };
 
 } // namespace solvanta

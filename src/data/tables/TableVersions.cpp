@@ -61,6 +61,28 @@ TableStamp TableVersions::tableStamp(const char *table)
     return stamp;
 }
 
+TableStamp TableVersions::scopeStamp(const char *table)
+{
+    QMutexLocker lock(&mutex());
+    TableStamp stamp;
+    sqlite3 *db = connection();
+    // The counters are never installed here: inside a transaction a new
+    // counter would start from the scope's rows, not from a committed count.
+    if (!db || db != m_trackedDb) return stamp;
+    CachedStatement q =
+        prepared(QStringLiteral("SELECT changes, deletes FROM temp.solvanta_table_versions WHERE name = ?;"));
+    q->bind(1, QString::fromLatin1(table));
+    if (!q->next()) return stamp;
+    stamp.changes = q->int64(0);
+    stamp.deletes = q->int64(1);
+    CachedStatement dv = prepared(QStringLiteral("PRAGMA data_version;"));
+    if (!dv->next()) return stamp;
+    stamp.dataVersion = dv->int64(0);
+    stamp.generation = m_generation;
+    stamp.valid = true;
+    return stamp;
+}
+
 std::vector<TableStamp> TableVersions::tableStamps(std::initializer_list<const char *> tables)
 {
     QMutexLocker lock(&mutex());

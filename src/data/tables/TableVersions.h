@@ -46,6 +46,12 @@ public:
     // of data_version instead of two reads per table), each equal to what
     // tableStamp() gives for it.
     std::vector<TableStamp> tableStamps(std::initializer_list<const char *> tables);
+    // The counters as the open write scope sees them (its own row changes
+    // counted, rolled back with it), valid only where tableStamp() would have
+    // counted the same table before. Never a stamp to cache a read under: an
+    // owner compares it with its committed stamp to tell whether its own
+    // writes are all that changed the table inside the scope.
+    TableStamp scopeStamp(const char *table);
 
 private:
     bool installCounter(const char *table);

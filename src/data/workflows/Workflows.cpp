@@ -171,13 +171,9 @@ bool WorkflowSteps::stockIntoProduct(WriteScope &scope, const QString &tenant, c
     const QString wanted = intake.name.trimmed();
     InventoryItem item;
     bool matched = false;
-    const auto matches = [&](const InventoryItem &p) {
-        return (!intake.itemId.isEmpty() && p.id == intake.itemId) ||
-               (!wanted.isEmpty() && p.name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0);
-    };
-    for (const InventoryItem &p : products(tenant, matches)) {
-        if (matches(p)) {
-            item = p;
+    // The owner names the products from its index; only the first is read.
+    for (const QString &id : m_tables.inventory.idsByIdOrName(tenant, intake.itemId, wanted)) {
+        if (m_tables.inventory.readById(tenant, id, &item)) {
             matched = true;
             break;
         }

@@ -185,6 +185,13 @@ QVariant deskInputValue(const DeskInput &input, const QWidget *widget)
             const bool listed = index >= 0 && combo->itemText(index) == combo->currentText();
             return listed ? combo->itemData(index).toString() : QString();
         }
+        if (input.itemsFrom == QLatin1String("vendors") && input.vendorIds) {
+            // The entry picked, not the first of its name: suppliers may share one.
+            const QString typed = combo->currentText();
+            int index = combo->currentIndex();
+            if (index < 0 || combo->itemText(index) != typed) index = combo->findText(typed);
+            return index >= 0 ? combo->itemData(index).toString() : QString();
+        }
         return combo->currentText().trimmed();
     }
     if (auto *spin = qobject_cast<const QSpinBox *>(widget)) return spin->value();

@@ -89,6 +89,9 @@ struct DeskInput {
     // second bid row starts at the second supplier); past the list's end the
     // initial text stands typed in.
     int pick = 0;
+    // A vendors list that gives the picked supplier's id (the text is the
+    // form's label), so two suppliers of one name stay apart.
+    bool vendorIds = false;
     int fixedWidth = 0; // row layouts: the input's own width in pixels; 0: as its kind sizes it
 };
 

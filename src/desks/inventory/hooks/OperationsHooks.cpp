@@ -72,6 +72,8 @@ DeskReply onQuarantineLotClicked(VaultDatabase &vault, const DeskScope &scope, S
     if (form.text(QcProduct).isEmpty())
         return reply(false, blocked, QStringLiteral("Enter the delivered product: pick it from the catalogue."));
     lot.currency = scope.currency;
+    // The list gives the supplier's id; the name stands as shown, typed or picked.
+    lot.supplier_name = form.label(QcSupplier);
     QString error;
     // The store says why it refused; the desk shows it rather than nothing.
     if (!vault.quarantineSupplierQcLot(scope.tenantId, lot, &error))
