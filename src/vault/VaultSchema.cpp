@@ -1,6 +1,7 @@
 // The vault's tables and indexes. New files get the full shape from the
 // script; files made by older builds are brought up to it by the column
 // additions, which fail harmlessly where the column already exists.
+#include "vault/TaxedTakingsTotals.h"
 #include "vault/VaultCore.h"
 
 #include <QMutexLocker>
@@ -556,6 +557,7 @@ bool VaultCore::ensureSchema(QString *error)
     for (const char *index : kLaterIndexes) execSql(m_db, index);
     for (const char *totals : kDocumentTotals)
         if (!execSql(m_db, totals, error)) return false;
+    if (!ensureTaxedTakingsTotals(m_db, error)) return false;
     SqlStatement filled(m_db, "SELECT 1 FROM document_totals LIMIT 1;");
     const int rc = filled.step();
     if (rc == SQLITE_DONE) return execSql(m_db, kDocumentTotalsBackfill, error);

@@ -83,6 +83,8 @@ private slots:
     void salesAndStockTotals();
     void conversionSaysWhetherARateWasFound();
     void taxedTakingsOnAnOlderVault();
+    void taxedTilesFollowEveryWrite_data();
+    void taxedTilesFollowEveryWrite();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -110,6 +112,31 @@ private:
         item.is_active = active;
         QString error;
         QVERIFY2(vault()->saveInventoryItem(item, false, &error), qPrintable(error));
+    }
+    // The taxed takings' tiles as a plain sum over every document, as the
+    // figure is defined; their numbers newest first.
+    KpiBreakdownFigures taxedTakingsByHand(QStringList *newestFirst = nullptr)
+    {
+        KpiBreakdownFigures f;
+        std::vector<FinancialDocument> all = vault()->listDocuments(tenant(), QString());
+        std::sort(all.begin(), all.end(),
+                  [](const FinancialDocument &a, const FinancialDocument &b) { return a.created_at > b.created_at; });
+        for (const FinancialDocument &doc : all) {
+            const bool taking = (doc.doc_type == QLatin1String("receipt") || doc.doc_type == QLatin1String("invoice") ||
+                                 doc.doc_type == QLatin1String("debit_note")) &&
+                                doc.status != QLatin1String("void") &&
+                                (doc.doc_type == QLatin1String("receipt") || doc.status == QLatin1String("paid"));
+            if (!taking || !(doc.tax_total > 0.0001)) continue;
+            ++f.matching;
+            f.total += doc.grand_total;
+            f.tax += doc.tax_total;
+            f.subtotal += doc.subtotal;
+            if (doc.payment_method.trimmed().isEmpty() || doc.payment_method.toLower().contains(QLatin1String("cash")))
+                f.cash += doc.grand_total;
+            if (newestFirst) *newestFirst << doc.doc_number;
+        }
+        f.other = f.total - f.cash;
+        return f;
     }
     std::unique_ptr<Vault> m_fresh;
 };
@@ -486,27 +513,10 @@ void TestKpiBreakdowns::taxedTakingsOnAnOlderVault()
     };
     const KpiBreakdownFigures before = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTaxCollected);
     const QStringList rowsBefore = rowsOf();
-    // A plain sum over every document, as the figure is defined.
-    int count = 0;
-    double total = 0, tax = 0, subtotal = 0, cash = 0;
     QStringList newestFirst;
-    std::vector<FinancialDocument> all = vault()->listDocuments(tenant(), QString());
-    std::sort(all.begin(), all.end(),
-              [](const FinancialDocument &a, const FinancialDocument &b) { return a.created_at > b.created_at; });
-    for (const FinancialDocument &doc : all) {
-        const bool taking = (doc.doc_type == QLatin1String("receipt") || doc.doc_type == QLatin1String("invoice") ||
-                             doc.doc_type == QLatin1String("debit_note")) &&
-                            doc.status != QLatin1String("void") &&
-                            (doc.doc_type == QLatin1String("receipt") || doc.status == QLatin1String("paid"));
-        if (!taking || !(doc.tax_total > 0.0001)) continue;
-        ++count;
-        total += doc.grand_total;
-        tax += doc.tax_total;
-        subtotal += doc.subtotal;
-        if (doc.payment_method.trimmed().isEmpty() || doc.payment_method.toLower().contains(QLatin1String("cash")))
-            cash += doc.grand_total;
-        newestFirst << doc.doc_number;
-    }
+    const KpiBreakdownFigures byHand = taxedTakingsByHand(&newestFirst);
+    const int count = byHand.matching;
+    const double total = byHand.total, tax = byHand.tax, subtotal = byHand.subtotal, cash = byHand.cash;
     QCOMPARE(count, 4);
     QCOMPARE(before.matching, count);
     QCOMPARE(before.total, total);
@@ -542,6 +552,122 @@ void TestKpiBreakdowns::taxedTakingsOnAnOlderVault()
     QCOMPARE(after.subtotal, before.subtotal);
     QCOMPARE(after.cash, before.cash);
     QCOMPARE(rowsOf(), rowsBefore);
+}
+
+// The taxed takings' tiles come from running totals kept beside the
+// documents; after every kind of write, and on a vault made before those
+// totals existed, they equal a plain sum over the documents.
+void TestKpiBreakdowns::taxedTilesFollowEveryWrite_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("matching");
+    QTest::addRow("nothing") << "" << 1;
+    QTest::addRow("a taxed sale") << "sale" << 2;
+    QTest::addRow("a refund by credit note") << "refund" << 1;
+    QTest::addRow("the sale voided") << "void" << 0;
+    QTest::addRow("the taxed invoice paid") << "pay invoice" << 2;
+    QTest::addRow("tax put on the untaxed sale") << "tax on" << 2;
+    QTest::addRow("tax taken off the sale") << "tax off" << 0;
+    QTest::addRow("the sale paid by another method") << "method" << 1;
+    QTest::addRow("the sale deleted") << "delete" << 0;
+    QTest::addRow("an older vault opened for the first time") << "older vault" << 1;
+    QTest::addRow("an older vault, then a taxed sale") << "older vault, sale" << 2;
+}
+
+void TestKpiBreakdowns::taxedTilesFollowEveryWrite()
+{
+    QFETCH(QString, change);
+    QFETCH(int, matching);
+
+    // A taxed cash sale, a taxed invoice not yet paid and an untaxed sale.
+    auto saved = [this](Doc d) {
+        FinancialDocument doc = make(d);
+        doc.tenant_id = tenant();
+        [&] { QVERIFY(vault()->saveDocument(doc, false)); }();
+        return doc;
+    };
+    Doc taxed;
+    taxed.grand = 1160;
+    taxed.tax = 160;
+    FinancialDocument sale = saved(taxed);
+    Doc invoice = taxed;
+    invoice.type = QStringLiteral("invoice");
+    invoice.status = QStringLiteral("sent");
+    invoice.grand = 580;
+    invoice.tax = 80;
+    invoice.method = QStringLiteral("M-Pesa");
+    const FinancialDocument open = saved(invoice);
+    Doc untaxed;
+    untaxed.grand = 500;
+    FinancialDocument plain = saved(untaxed);
+    if (QTest::currentTestFailed()) return;
+
+    auto resave = [this](FinancialDocument doc) {
+        QString error;
+        QVERIFY2(vault()->saveDocument(doc, false, &error), qPrintable(error));
+    };
+    // As a build before the taxed totals left the file: without their table
+    // and triggers, then opened by this one.
+    auto openAsOlderVault = [this] {
+        {
+            SqliteProbe probe(vault()->databasePath());
+            QVERIFY(probe.exec(QStringLiteral("DROP TRIGGER taxed_document_totals_insert; "
+                                              "DROP TRIGGER taxed_document_totals_delete; "
+                                              "DROP TRIGGER taxed_document_totals_update_old; "
+                                              "DROP TRIGGER taxed_document_totals_update_new; "
+                                              "DROP TABLE taxed_document_totals;")));
+        }
+        m_fresh->recreate();
+        QVERIFY2(m_fresh->open().isEmpty(), qPrintable(m_fresh->lastError));
+        vault()->setFixedNow(kNow);
+    };
+    QString error;
+    if (change == QLatin1String("sale") || change == QLatin1String("older vault, sale")) {
+        if (change != QLatin1String("sale")) openAsOlderVault();
+        Doc more = taxed;
+        more.grand = 232.5;
+        more.tax = 32.07;
+        more.method = QStringLiteral("Card");
+        saved(more);
+    } else if (change == QLatin1String("refund")) {
+        Doc note = taxed;
+        note.type = QStringLiteral("credit_note");
+        saved(note);
+    } else if (change == QLatin1String("void")) {
+        sale.status = QStringLiteral("void");
+        resave(sale);
+    } else if (change == QLatin1String("pay invoice")) {
+        QVERIFY2(vault()->applyDocumentPayment(tenant(), open.id, QStringLiteral("Cash"), QString(), 580, &error),
+                 qPrintable(error));
+    } else if (change == QLatin1String("tax on")) {
+        plain.tax_total = 68.97;
+        plain.subtotal = plain.grand_total - plain.tax_total;
+        resave(plain);
+    } else if (change == QLatin1String("tax off")) {
+        sale.tax_total = 0;
+        sale.subtotal = sale.grand_total;
+        resave(sale);
+    } else if (change == QLatin1String("method")) {
+        sale.payment_method = QStringLiteral("Bank Transfer");
+        resave(sale);
+    } else if (change == QLatin1String("delete")) {
+        SqliteProbe probe(vault()->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("DELETE FROM documents WHERE id = '%1';").arg(sale.id)));
+    } else if (change == QLatin1String("older vault")) {
+        openAsOlderVault();
+    }
+    if (QTest::currentTestFailed()) return;
+
+    const KpiBreakdownFigures byHand = taxedTakingsByHand();
+    const KpiBreakdownFigures tiles = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTaxCollected);
+    QCOMPARE(byHand.matching, matching);
+    QCOMPARE(tiles.matching, byHand.matching);
+    QCOMPARE(tiles.total, byHand.total);
+    QCOMPARE(tiles.tax, byHand.tax);
+    QCOMPARE(tiles.subtotal, byHand.subtotal);
+    QCOMPARE(tiles.cash, byHand.cash);
+    QCOMPARE(tiles.other, byHand.other);
+    QCOMPARE(int(vault()->kpiBreakdownDocuments(tenant(), kpi_kind::kTaxCollected, {}, 0, 200).size()), matching);
 }
 
 QTEST_GUILESS_MAIN(TestKpiBreakdowns)

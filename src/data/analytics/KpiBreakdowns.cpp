@@ -217,21 +217,26 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
         return f;
     }
 
-    if (kind == kpi_kind::kPaidSales) {
-        // Every taking of all time: the documents' running totals, grouped by
-        // kind, status, method and deferral, answer without reading a document.
+    if (kind == kpi_kind::kPaidSales || kind == kpi_kind::kTaxCollected) {
+        // Every taking of all time, or every taxed one: running totals grouped
+        // by kind, status, method and deferral (the documents' own, or those
+        // of the taxed documents, which keep their subtotals too) answer
+        // without reading a document.
+        const bool taxed = kind == kpi_kind::kTaxCollected;
         ReadQuery q(m_tables.reads,
-                    QStringLiteral("SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), "
-                                   "TOTAL(CASE WHEN %1 THEN grand_total ELSE 0 END) FROM document_totals "
+                    QStringLiteral("SELECT TOTAL(doc_count), TOTAL(grand_total), TOTAL(tax_total), %2, "
+                                   "TOTAL(CASE WHEN %1 THEN grand_total ELSE 0 END) FROM %3 "
                                    "WHERE tenant_id = ?1 AND deferred = 0 AND doc_type IN ('receipt', 'invoice', "
                                    "'debit_note') AND status <> 'void' AND (doc_type = 'receipt' OR status = 'paid');")
-                        .arg(QLatin1String(kCashSql)));
+                        .arg(QLatin1String(kCashSql), taxed ? QStringLiteral("TOTAL(subtotal)") : QStringLiteral("0"),
+                             taxed ? QStringLiteral("taxed_document_totals") : QStringLiteral("document_totals")));
         q.bind(1, tenantId);
         if (q.next()) {
             f.matching = int(q.real(0));
             f.total = q.real(1) / 1000.0;
             f.tax = q.real(2) / 1000.0;
-            f.cash = q.real(3) / 1000.0;
+            f.subtotal = q.real(3) / 1000.0;
+            f.cash = q.real(4) / 1000.0;
             f.other = f.total - f.cash;
         }
         return f;

@@ -1,0 +1,93 @@
+#include "vault/TaxedTakingsTotals.h"
+
+#include "vault/SqlHelpers.h"
+
+#include <sqlite3.h>
+
+namespace solvanta {
+
+namespace {
+
+// Grouped like the documents' running totals (business, kind, status, payment
+// method, deferral) so that the takings' own rule picks its rows, but over the
+// taxed documents only and with their subtotals too. Amounts are whole
+// thousandths, so adding and taking away never drifts.
+#define SOLVANTA_TAXED_KEY(row)                                                                               \
+    row ".tenant_id, " row ".doc_type, " row ".status, COALESCE(" row ".payment_method, ''), "                 \
+        "COALESCE(" row ".deferred_schedule_id, '') <> ''"
+#define SOLVANTA_TAXED_MATCH(row)                                                                             \
+    "tenant_id = " row ".tenant_id AND doc_type = " row ".doc_type AND status = " row ".status "              \
+    "AND payment_method = COALESCE(" row ".payment_method, '') "                                              \
+    "AND deferred = (COALESCE(" row ".deferred_schedule_id, '') <> '')"
+#define SOLVANTA_TAXED_MILLS(x) "CAST(ROUND((" x ") * 1000) AS INTEGER)"
+#define SOLVANTA_TAXED_ADD(row)                                                                               \
+    "INSERT INTO taxed_document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "     \
+    "grand_total, tax_total, subtotal) VALUES(" SOLVANTA_TAXED_KEY(row) ", 1, "                                \
+    SOLVANTA_TAXED_MILLS(row ".grand_total") ", " SOLVANTA_TAXED_MILLS(row ".tax_total") ", "                 \
+    SOLVANTA_TAXED_MILLS(row ".subtotal") ") "                                                                \
+    "ON CONFLICT(tenant_id, doc_type, status, payment_method, deferred) DO UPDATE SET "                       \
+    "doc_count = doc_count + 1, grand_total = grand_total + excluded.grand_total, "                           \
+    "tax_total = tax_total + excluded.tax_total, subtotal = subtotal + excluded.subtotal;"
+#define SOLVANTA_TAXED_TAKE(row)                                                                              \
+    "UPDATE taxed_document_totals SET doc_count = doc_count - 1, "                                            \
+    "grand_total = grand_total - " SOLVANTA_TAXED_MILLS(row ".grand_total") ", "                              \
+    "tax_total = tax_total - " SOLVANTA_TAXED_MILLS(row ".tax_total") ", "                                    \
+    "subtotal = subtotal - " SOLVANTA_TAXED_MILLS(row ".subtotal") " WHERE " SOLVANTA_TAXED_MATCH(row) ";"    \
+    "DELETE FROM taxed_document_totals WHERE " SOLVANTA_TAXED_MATCH(row) " AND doc_count <= 0;"
+// The columns whose change can move a document into, out of or within the
+// taxed totals.
+#define SOLVANTA_TAXED_COLUMNS                                                                                \
+    "tenant_id, doc_type, status, payment_method, deferred_schedule_id, grand_total, tax_total, subtotal"
+
+// An update takes the old row out and puts the new one in, each only when it
+// carries tax; the two triggers give the same totals in either order.
+constexpr const char *kTaxedTotals[] = {
+    "CREATE TABLE IF NOT EXISTS taxed_document_totals (tenant_id TEXT NOT NULL, doc_type TEXT NOT NULL, "
+    "status TEXT NOT NULL, payment_method TEXT NOT NULL, deferred INTEGER NOT NULL, "
+    "doc_count INTEGER NOT NULL DEFAULT 0, grand_total INTEGER NOT NULL DEFAULT 0, "
+    "tax_total INTEGER NOT NULL DEFAULT 0, subtotal INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (tenant_id, doc_type, status, payment_method, deferred)) WITHOUT ROWID;",
+    "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_insert AFTER INSERT ON documents "
+    "WHEN NEW.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_ADD("NEW") " END;",
+    "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_delete AFTER DELETE ON documents "
+    "WHEN OLD.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_TAKE("OLD") " END;",
+    "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_update_old AFTER UPDATE OF " SOLVANTA_TAXED_COLUMNS
+    " ON documents WHEN OLD.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_TAKE("OLD") " END;",
+    "CREATE TRIGGER IF NOT EXISTS taxed_document_totals_update_new AFTER UPDATE OF " SOLVANTA_TAXED_COLUMNS
+    " ON documents WHEN NEW.tax_total > 0.0001 BEGIN " SOLVANTA_TAXED_ADD("NEW") " END;",
+};
+
+// Run only while the table holds no row: a vault with taxed documents then
+// fills it once, and one without any reads nothing but the empty part of the
+// covering index of taxed documents (whose condition this is, word for word).
+constexpr char kTaxedTotalsBackfill[] =
+    "INSERT INTO taxed_document_totals(tenant_id, doc_type, status, payment_method, deferred, doc_count, "
+    "grand_total, tax_total, subtotal) SELECT " SOLVANTA_TAXED_KEY("documents") ", COUNT(*), "
+    "SUM(" SOLVANTA_TAXED_MILLS("documents.grand_total") "), SUM(" SOLVANTA_TAXED_MILLS("documents.tax_total") "), "
+    "SUM(" SOLVANTA_TAXED_MILLS("documents.subtotal") ") FROM documents WHERE tax_total > 0.0001 "
+    "AND NOT EXISTS (SELECT 1 FROM taxed_document_totals) GROUP BY 1, 2, 3, 4, 5;";
+
+#undef SOLVANTA_TAXED_KEY
+#undef SOLVANTA_TAXED_MATCH
+#undef SOLVANTA_TAXED_MILLS
+#undef SOLVANTA_TAXED_ADD
+#undef SOLVANTA_TAXED_TAKE
+#undef SOLVANTA_TAXED_COLUMNS
+
+} // namespace
+
+bool ensureTaxedTakingsTotals(sqlite3 *db, QString *error)
+{
+    for (const char *sql : kTaxedTotals)
+        if (!execSql(db, sql, error)) return false;
+    SqlStatement filled(db, "SELECT 1 FROM taxed_document_totals LIMIT 1;");
+    const int rc = filled.step();
+    if (rc == SQLITE_DONE) return execSql(db, kTaxedTotalsBackfill, error);
+    if (rc != SQLITE_ROW) {
+        if (error) *error = filled.errorText();
+        return false;
+    }
+    return true;
+}
+
+} // namespace solvanta
