@@ -5,6 +5,7 @@
 
 #include "records/Accounting.h"
 #include "records/Documents.h"
+#include "records/ImportItemList.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/Products.h"
@@ -24,7 +25,7 @@ struct AccountingImportBundle {
     std::vector<LedgerAccount> accounts;
     std::vector<Customer> customers;
     std::vector<Vendor> vendors;
-    std::vector<InventoryItem> items;
+    ImportItemList items;
     std::vector<FinancialDocument> documents;
     std::vector<ExpenseBill> bills;
     std::vector<JournalEntry> journals;

@@ -508,6 +508,9 @@ private slots:
         QTest::addRow("shared strings, rich text, data descriptors") << "books";
         QTest::addRow("a sheet many inflate steps long") << "long";
         QTest::addRow("the same in shared strings") << "longshared";
+        QTest::addRow("white space beyond ASCII around cells") << "spaced";
+        QTest::addRow("the same in shared strings ") << "spacedshared";
+        QTest::addRow("elements under a namespace prefix") << "prefixed";
     }
     void workbookRowsMatchAnIndependentReader()
     {
@@ -560,6 +563,7 @@ private slots:
         QTest::addRow("a part claiming 4 GB") << "claims4gb" << "does not have the size its header gives";
         QTest::addRow("high-ratio bomb") << "bomb" << "200 times";
         QTest::addRow("XML cut mid-row") << "cutxml" << "damaged at line";
+        QTest::addRow("entities expanding a billion times") << "entities" << "damaged at line";
     }
     void damagedPackages()
     {

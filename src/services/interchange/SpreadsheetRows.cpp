@@ -392,8 +392,7 @@ private:
             const double reorder = in.amount(pReorder);
             p.low_stock_threshold = reorder > 0 ? reorder : 10;
             if (!in.report(bundle)) break;
-            p.id = VaultCore::newUuid();
-            p.currency = currency;
+            p.currency = currency; // the list gives the item its id
             p.tax_rate = 16;
             p.is_taxable = p.is_active = true;
             p.track_inventory = !in.text(pType).contains(QLatin1String("service"), Qt::CaseInsensitive);

@@ -11,9 +11,18 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+// The library is built with DTD support (it expands internal entities); its
+// header declares the calls that bound that expansion only when told so.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+#include <expat.h>
 #include <zip.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace solvanta {
 
@@ -81,10 +90,12 @@ public:
         const qint64 stored = haveStat && (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : -1;
         std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0));
         if (!file) return fail(name, QStringLiteral("cannot be opened (%1)").arg(QString::fromUtf8(zip_strerror(m_zip.get()))));
-        char chunk[65536];
+        // Large steps: each one costs a call into the inflater and the parser.
+        if (m_chunk.empty()) m_chunk.resize(256 * 1024);
+        char *chunk = m_chunk.data();
         qint64 partSize = 0;
         for (;;) {
-            const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
+            const zip_int64_t got = zip_fread(file.get(), chunk, zip_uint64_t(m_chunk.size()));
             if (got < 0)
                 return fail(name, QStringLiteral("is damaged (%1)").arg(QString::fromUtf8(zip_file_strerror(file.get()))));
             if (got == 0) break;
@@ -123,6 +134,7 @@ private:
     std::unique_ptr<zip_t, ZipCloser> m_zip;
     QMap<QString, zip_int64_t> m_names;
     qint64 m_total = 0;
+    std::vector<char> m_chunk;
 };
 
 int sheetNumber(const QString &path)
@@ -143,69 +155,131 @@ bool sheetPathLess(const QString &a, const QString &b)
     return a < b;
 }
 
-void noteXmlError(const QXmlStreamReader &xml, const QString &fileName, const QString &part, QStringList &errors)
+// The element and text events of one part, as a sheet scanner takes them:
+// names without their namespace prefix, text in UTF-8 with entities resolved.
+class XmlEvents {
+public:
+    virtual ~XmlEvents() = default;
+    virtual void start(std::string_view name, const char **attributes) = 0;
+    virtual void end(std::string_view name) = 0;
+    virtual void text(std::string_view text) = 0;
+};
+
+// Expat reports a namespaced name as "uri\1local".
+constexpr char kNamespaceSeparator = '\x01';
+
+std::string_view localName(const char *name)
 {
-    if (!xml.hasError()) return;
-    errors.append(QStringLiteral("%1: the part %2 is damaged at line %3 (%4); what came before was read.")
-                             .arg(fileName, part)
-                             .arg(xml.lineNumber())
-                             .arg(xml.errorString()));
+    const std::string_view full(name);
+    const std::size_t cut = full.rfind(kNamespaceSeparator);
+    return cut == std::string_view::npos ? full : full.substr(cut + 1);
 }
 
-// Feeds one part through the inflater into one XML reader, a chunk at a
-// time, and hands every token to `handle`; neither the inflated part nor its
-// decoded text is ever held whole. False when the package refused the part
-// (a cap, a damaged entry): what `handle` gathered must then be dropped. An
-// XML fault stops the reading of tokens, yet the rest of the part is still
-// inflated so the caps and the checksum are checked as for any part.
-template <typename Handler>
-bool readXmlPart(Package &package, const QString &part, const QString &fileName, QStringList &errors, Handler &&handle)
+// The value of an attribute in expat's name/value list; empty when absent.
+std::string_view attribute(const char **attributes, std::string_view wanted)
 {
-    QXmlStreamReader xml;
+    for (int i = 0; attributes[i]; i += 2)
+        if (attributes[i] == wanted) return attributes[i + 1]; // unprefixed, as the cell grammar writes them
+    return {};
+}
+
+struct ExpatFree {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+
+// Feeds one part through the inflater into one streaming XML parser, a chunk
+// at a time, and hands every event to `events`; neither the inflated part nor
+// its text is ever held whole. False when the package refused the part (a
+// cap, a damaged entry): what `events` gathered must then be dropped. An XML
+// fault stops the parsing, yet the rest of the part is still inflated so the
+// caps and the checksum are checked as for any part.
+bool readXmlPart(Package &package, const QString &part, const QString &fileName, QStringList &errors,
+                 XmlEvents &events)
+{
+    std::unique_ptr<XML_ParserStruct, ExpatFree> parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator));
+    if (!parser) {
+        errors.append(QStringLiteral("%1: the part %2 could not be read (out of memory).").arg(fileName, part));
+        return false;
+    }
+    XML_Parser p = parser.get();
+    // Entities may not multiply the text: past a small start, a document
+    // whose expansions grow it more than tenfold is refused as damaged.
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 1024 * 1024);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 10.0f);
+    XML_SetUserData(p, &events);
+    XML_SetElementHandler(
+        p,
+        [](void *data, const XML_Char *name, const XML_Char **attributes) {
+            static_cast<XmlEvents *>(data)->start(localName(name), attributes);
+        },
+        [](void *data, const XML_Char *name) { static_cast<XmlEvents *>(data)->end(localName(name)); });
+    XML_SetCharacterDataHandler(p, [](void *data, const XML_Char *text, int length) {
+        static_cast<XmlEvents *>(data)->text(std::string_view(text, std::size_t(length)));
+    });
+    bool failed = false;
     const bool read = package.stream(part, [&](QByteArrayView chunk) {
-        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) return;
-        xml.addData(chunk.toByteArray());
-        while (!xml.atEnd()) handle(xml, xml.readNext());
+        if (!failed && XML_Parse(p, chunk.data(), int(chunk.size()), XML_FALSE) != XML_STATUS_OK) failed = true;
     });
     if (!read) return false;
-    // A part that ends before its document does is cut short; the reader
-    // tells so (for an empty part too) on its last read.
-    if (!xml.hasError()) {
-        while (!xml.atEnd()) handle(xml, xml.readNext());
-    }
-    noteXmlError(xml, fileName, part, errors);
+    // A part that ends before its document does is cut short; the parser
+    // tells so (for an empty part too) on its last call.
+    if (!failed && XML_Parse(p, nullptr, 0, XML_TRUE) != XML_STATUS_OK) failed = true;
+    if (failed)
+        errors.append(QStringLiteral("%1: the part %2 is damaged at line %3 (%4); what came before was read.")
+                          .arg(fileName, part)
+                          .arg(qulonglong(XML_GetCurrentLineNumber(p)))
+                          .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(p)))));
     return true;
 }
 
-// The shared strings, read once: every cell that points at one shares its text.
-class SharedStringsHandler {
+// A cell's or a shared string's text as every cell is kept: trimmed of the
+// white space QString::trimmed() takes, which reaches beyond ASCII.
+std::string_view trimmedUtf8(std::string_view text, std::string &scratch)
+{
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80))
+        return text;
+    const QByteArray trimmed = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toUtf8();
+    scratch.assign(trimmed.constData(), std::size_t(trimmed.size()));
+    return scratch;
+}
+
+// The shared strings, read once into the pool: every cell that points at one
+// reads it from there.
+class SharedStringsHandler : public XmlEvents {
 public:
-    void operator()(const QXmlStreamReader &xml, QXmlStreamReader::TokenType token)
+    explicit SharedStringsHandler(ImportTextPool &pool) : m_pool(pool) {}
+
+    void start(std::string_view name, const char **) override
     {
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("si")) {
-                m_buffer.resize(0);
-                m_inItem = true;
-            } else if (xml.name() == QLatin1String("t") && m_inItem) {
-                m_collect = true;
-            }
-        } else if (token == QXmlStreamReader::Characters) {
-            if (m_inItem && m_collect) m_buffer.append(xml.text());
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == QLatin1String("t")) {
-                m_collect = false;
-            } else if (xml.name() == QLatin1String("si")) {
-                // Kept trimmed, as every cell is, and at its exact size: each
-                // cell that points here then shares this text, copying nothing.
-                strings.append(QStringView(m_buffer).trimmed().toString());
-                m_inItem = false;
-            }
+        if (name == "si") {
+            m_buffer.clear();
+            m_inItem = true;
+        } else if (name == "t" && m_inItem) {
+            m_collect = true;
         }
     }
-    QStringList strings;
+    void text(std::string_view text) override
+    {
+        if (m_inItem && m_collect) m_buffer.append(text);
+    }
+    void end(std::string_view name) override
+    {
+        if (name == "t") {
+            m_collect = false;
+        } else if (name == "si") {
+            strings.push_back(m_pool.intern(trimmedUtf8(m_buffer, m_scratch)));
+            m_inItem = false;
+        }
+    }
+    std::vector<ImportTextPool::Ref> strings;
 
 private:
-    QString m_buffer;
+    ImportTextPool &m_pool;
+    std::string m_buffer;
+    std::string m_scratch;
     bool m_inItem = false;
     bool m_collect = false;
 };
@@ -271,96 +345,108 @@ QString excelSerialDate(const QString &value)
     return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-int columnOfReference(QStringView reference)
+int columnOfReference(std::string_view reference)
 {
     qint64 number = 0;
     int letters = 0;
-    for (const QChar c : reference) {
-        if (!c.isLetter()) break;
-        number = number * 26 + (c.toUpper().unicode() - 'A' + 1);
+    for (const char c : reference) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (!upper && !(c >= 'a' && c <= 'z')) break;
+        number = number * 26 + ((upper ? c : c - 'a' + 'A') - 'A' + 1);
         ++letters;
         if (number > 1 << 20) return -1; // no sheet is this wide
     }
     return letters == 0 ? -1 : int(number - 1);
 }
 
-// One sheet's rows as the reader meets them. A cell's text is gathered in one
-// reused buffer and kept at its exact size; a shared-string cell keeps the
-// table's own text instead of a copy; a row is built in a reused vector.
-class WorksheetHandler {
+// A cell's whole number (a style's or a shared string's index); false when
+// the text is none.
+bool wholeNumber(std::string_view text, qlonglong *out)
+{
+    if (text.empty()) return false;
+    bool ok = false;
+    *out = QByteArrayView(text.data(), qsizetype(text.size())).toLongLong(&ok);
+    return ok;
+}
+
+// One sheet's rows as the scanner meets them. A cell's text is gathered in
+// one reused buffer; a shared-string cell reads the pool's text; a row is
+// built in a reused vector.
+class WorksheetHandler : public XmlEvents {
 public:
-    WorksheetHandler(const QStringList &shared, const std::vector<bool> &dateStyles, const ImportRowFeed &feed)
-        : m_shared(shared), m_dateStyles(dateStyles), m_feed(feed)
+    WorksheetHandler(const ImportTextPool &pool, const std::vector<ImportTextPool::Ref> &shared,
+                     const std::vector<bool> &dateStyles, const ImportRowFeed &feed)
+        : m_pool(pool), m_shared(shared), m_dateStyles(dateStyles), m_feed(feed)
     {
     }
 
-    void operator()(const QXmlStreamReader &xml, QXmlStreamReader::TokenType token)
+    void start(std::string_view name, const char **attributes) override
     {
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = xml.name();
-            if (name == QLatin1String("row")) {
-                m_row.clear();
-                m_lastColumn = -1;
-            } else if (name == QLatin1String("c")) {
-                m_value.resize(0);
-                const QXmlStreamAttributes attributes = xml.attributes();
-                const QStringView type = attributes.value(QLatin1String("t"));
-                m_sharedCell = type == QLatin1String("s");
-                m_numberCell = type.isEmpty() || type == QLatin1String("n");
-                bool styled = false;
-                const int style = attributes.value(QLatin1String("s")).toInt(&styled);
-                m_dated = styled && style >= 0 && std::size_t(style) < m_dateStyles.size() &&
-                          m_dateStyles[std::size_t(style)];
-                const int at = columnOfReference(attributes.value(QLatin1String("r")));
-                m_column = at < 0 ? m_lastColumn + 1 : at;
-                m_lastColumn = m_column;
-                m_inCell = true;
-            } else if (m_inCell && (name == QLatin1String("v") || name == QLatin1String("t"))) {
-                m_inValue = true;
+        if (name == "row") {
+            m_row.clear();
+            m_lastColumn = -1;
+        } else if (name == "c") {
+            m_value.clear();
+            const std::string_view type = attribute(attributes, "t");
+            m_sharedCell = type == "s";
+            m_numberCell = type.empty() || type == "n";
+            qlonglong style = -1;
+            const bool styled = wholeNumber(attribute(attributes, "s"), &style);
+            m_dated = styled && style >= 0 && std::size_t(style) < m_dateStyles.size() &&
+                      m_dateStyles[std::size_t(style)];
+            const int at = columnOfReference(attribute(attributes, "r"));
+            m_column = at < 0 ? m_lastColumn + 1 : at;
+            m_lastColumn = m_column;
+            m_inCell = true;
+        } else if (m_inCell && (name == "v" || name == "t")) {
+            m_inValue = true;
+        }
+    }
+    void text(std::string_view text) override
+    {
+        if (m_inCell && m_inValue) m_value.append(text);
+    }
+    void end(std::string_view name) override
+    {
+        if (name == "v" || name == "t") {
+            m_inValue = false;
+        } else if (name == "c") {
+            if (m_column < kMaxCells) {
+                if (m_row.size() <= std::size_t(m_column)) m_row.resize(std::size_t(m_column) + 1);
+                m_row[std::size_t(m_column)] = cellText();
             }
-        } else if (token == QXmlStreamReader::Characters) {
-            if (m_inCell && m_inValue) m_value.append(xml.text());
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringView name = xml.name();
-            if (name == QLatin1String("v") || name == QLatin1String("t")) {
-                m_inValue = false;
-            } else if (name == QLatin1String("c")) {
-                if (m_column < kMaxCells) {
-                    if (m_row.size() <= std::size_t(m_column)) m_row.resize(std::size_t(m_column) + 1);
-                    m_row[std::size_t(m_column)] = cellText();
-                }
-                m_inCell = false;
-            } else if (name == QLatin1String("row")) {
-                for (const QString &c : m_row) {
-                    if (!c.isEmpty()) {
-                        m_feed(QStringList(std::make_move_iterator(m_row.begin()),
-                                           std::make_move_iterator(m_row.end())));
-                        break;
-                    }
+            m_inCell = false;
+        } else if (name == "row") {
+            for (const QString &c : m_row) {
+                if (!c.isEmpty()) {
+                    m_feed(QStringList(std::make_move_iterator(m_row.begin()), std::make_move_iterator(m_row.end())));
+                    break;
                 }
             }
         }
     }
 
 private:
-    QString cellText() const
+    QString cellText()
     {
+        const std::string_view value = trimmedUtf8(m_value, m_scratch);
         if (m_sharedCell) {
-            bool ok = false;
-            const qlonglong index = QStringView(m_value).trimmed().toLongLong(&ok);
-            const qlonglong at = ok ? index : 0;
-            if (at >= 0 && at < m_shared.size()) return m_shared.at(qsizetype(at));
+            qlonglong index = 0;
+            if (!wholeNumber(value, &index)) index = 0;
+            if (index >= 0 && std::size_t(index) < m_shared.size()) return m_pool.text(m_shared[std::size_t(index)]);
         } else if (m_dated && m_numberCell) {
-            return excelSerialDate(m_value).trimmed();
+            return excelSerialDate(QString::fromUtf8(value.data(), qsizetype(value.size()))).trimmed();
         }
-        return QStringView(m_value).trimmed().toString();
+        return QString::fromUtf8(value.data(), qsizetype(value.size()));
     }
 
-    const QStringList &m_shared;
+    const ImportTextPool &m_pool;
+    const std::vector<ImportTextPool::Ref> &m_shared;
     const std::vector<bool> &m_dateStyles;
     const ImportRowFeed &m_feed;
     std::vector<QString> m_row;
-    QString m_value;
+    std::string m_value;
+    std::string m_scratch;
     int m_lastColumn = -1;
     int m_column = 0;
     bool m_sharedCell = false;
@@ -374,16 +460,16 @@ private:
 // hands each sheet in order to `sheet(title, readRows)`; readRows(feed)
 // streams the sheet's rows to feed and is false when the package refused the
 // part, whose rows must then be dropped. False when the bytes are no package.
-bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList &errors,
+bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList &errors, ImportTextPool &pool,
                   const std::function<void(const QString &, const std::function<bool(const ImportRowFeed &)> &)> &sheet)
 {
     Package package(bytes, fileName, errors);
     if (!package.isOpen()) return false;
     QByteArray partBytes;
-    QStringList shared;
+    std::vector<ImportTextPool::Ref> shared;
     const QString sharedPart = package.find(QStringLiteral("xl/sharedStrings.xml"));
     if (!sharedPart.isEmpty()) {
-        SharedStringsHandler handler;
+        SharedStringsHandler handler(pool);
         if (readXmlPart(package, sharedPart, fileName, errors, handler)) shared = std::move(handler.strings);
     }
     QStringList sheetNames;
@@ -406,7 +492,7 @@ bool forEachSheet(const QByteArray &bytes, const QString &fileName, QStringList 
                                                     : fileName + QLatin1Char(' ') +
                                                           path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
         sheet(title, [&](const ImportRowFeed &feed) {
-            WorksheetHandler handler(shared, dateStyles, feed);
+            WorksheetHandler handler(pool, shared, dateStyles, feed);
             return readXmlPart(package, path, fileName, errors, handler);
         });
     }
@@ -432,7 +518,7 @@ struct BundleMark {
         b.accounts.erase(b.accounts.begin() + qsizetype(accounts), b.accounts.end());
         b.customers.erase(b.customers.begin() + qsizetype(customers), b.customers.end());
         b.vendors.erase(b.vendors.begin() + qsizetype(vendors), b.vendors.end());
-        b.items.erase(b.items.begin() + qsizetype(items), b.items.end());
+        b.items.truncate(items);
         b.documents.erase(b.documents.begin() + qsizetype(documents), b.documents.end());
         b.bills.erase(b.bills.begin() + qsizetype(bills), b.bills.end());
         b.journals.erase(b.journals.begin() + qsizetype(journals), b.journals.end());
@@ -447,7 +533,8 @@ QList<QPair<QString, ImportTable>> readXlsxSheets(const QByteArray &bytes, const
                                                   bool *opened)
 {
     QList<QPair<QString, ImportTable>> sheetsOut;
-    const bool isPackage = forEachSheet(bytes, fileName, errors, [&](const QString &title, const auto &readRows) {
+    ImportTextPool pool;
+    const bool isPackage = forEachSheet(bytes, fileName, errors, pool, [&](const QString &title, const auto &readRows) {
         ImportTable rows;
         if (readRows([&rows](const QStringList &row) { rows.append(row); }) && !rows.isEmpty())
             sheetsOut.append({title, std::move(rows)});
@@ -464,7 +551,11 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
     // ahead of the rows' own messages, as it is read before any row counts.
     const qsizetype packageErrorsAt = bundle.errors.size();
     QStringList packageErrors;
-    const bool isPackage = forEachSheet(bytes, fileName, packageErrors, [&](const QString &title, const auto &readRows) {
+    // The shared strings go where the products keep their texts, so a
+    // product's name and code are stored once for the sheet and the list.
+    const std::size_t itemsBefore = bundle.items.size();
+    const ImportTextPool::Mark texts = bundle.items.texts().mark();
+    const bool isPackage = forEachSheet(bytes, fileName, packageErrors, bundle.items.texts(), [&](const QString &title, const auto &readRows) {
         const BundleMark mark(bundle);
         bool read = true;
         importSpreadsheetRowStream([&](const ImportRowFeed &feed) { read = readRows(feed); },
@@ -472,6 +563,8 @@ void readXlsxWorkbook(const QByteArray &bytes, const QString &fileName, const QS
                                    QStringLiteral("Microsoft Excel (.XLSX)"));
         if (!read) mark.rollBack(bundle);
     });
+    // A workbook that added no product leaves none of its texts behind.
+    if (bundle.items.size() <= itemsBefore) bundle.items.texts().rollBack(texts);
     for (qsizetype i = 0; i < packageErrors.size(); ++i) bundle.errors.insert(packageErrorsAt + i, packageErrors.at(i));
     if (!isPackage) bundle.errors.append(QStringLiteral("Invalid or empty Excel .xlsx archive: ") + fileName);
 }

@@ -39,7 +39,8 @@ def shared_strings(parts, sheet, rich_text):
         return '<c r="%s" t="s"><v>%d</v></c>' % (m.group(1), len(strings) - 1)
 
     xml = parts[sheet].decode()
-    xml = re.sub(r'<c r="([A-Z]+[0-9]+)"[^>]*t="inlineStr"[^>]*><is><t>([^<]*)</t></is></c>', to_shared, xml)
+    xml = re.sub(r'<c r="([A-Z]+[0-9]+)"[^>]*t="inlineStr"[^>]*><is><t(?: xml:space="preserve")?>([^<]*)</t></is></c>',
+                 to_shared, xml)
     parts[sheet] = xml.encode()
     items = []
     for s in strings:
@@ -190,5 +191,43 @@ long_inline = folder + '/long.xlsx'
 long_shared = folder + '/longshared.xlsx'
 save_both_ways(stock, long_inline, long_shared, 'SKU-00042')
 
+# Cells padded with white space beyond ASCII (no-break, em and ideographic
+# spaces), inline and shared: trimmed as every cell is.
+spaced = Workbook()
+ws = spaced.active
+ws.title = 'Products'
+ws.append(['Item Name', 'SKU', 'Sales Price'])
+ws.append(['\u00a0Bamburi Cement 50kg\u00a0', '\u3000CEM-50', 850])
+ws.append(['Crown Paint 4L\u2003', 'PNT-4', 2450])
+spaced_inline = folder + '/spaced.xlsx'
+spaced_shared = folder + '/spacedshared.xlsx'
+save_both_ways(spaced, spaced_inline, spaced_shared, 'PNT-4')
+
+
+def prefix_elements(xml):
+    """Puts every element of a part under the prefix x, as some writers do."""
+    xml = xml.replace('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"',
+                      'xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"', 1)
+    return re.sub(r'<(/?)([A-Za-z][A-Za-z0-9]*)(?=[\s>/])', r'<\1x:\2', xml)
+
+
+# The books again, the first sheet and the shared strings with prefixed
+# elements: the same rows.
+prefixed = dict(parts)
+for part in ('xl/worksheets/sheet1.xml', 'xl/sharedStrings.xml'):
+    prefixed[part] = prefix_elements(parts[part].decode()).encode()
+write_streamed(folder + '/prefixed.xlsx', prefixed)
+
+# The books with a first sheet whose entities would expand a billion times.
+laughs = dict(parts)
+doctype = ('<!DOCTYPE worksheet [<!ENTITY a0 "lolololololololololo">' +
+           ''.join('<!ENTITY a%d "%s">' % (i, ('&a%d;' % (i - 1)) * 10) for i in range(1, 10)) + ']>')
+xml = parts['xl/worksheets/sheet1.xml'].decode()
+xml = xml.replace('?>', '?>' + doctype, 1) if xml.startswith('<?xml') else doctype + xml
+laughs['xl/worksheets/sheet1.xml'] = xml.replace('<v>1</v>', '<v>&a9;</v>', 1).encode()
+write_streamed(folder + '/entities.xlsx', laughs)
+
 json.dump({'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
-           'longshared': read_back(long_shared)}, open(folder + '/expected.json', 'w'))
+           'longshared': read_back(long_shared), 'spaced': read_back(spaced_inline),
+           'spacedshared': read_back(spaced_shared), 'prefixed': read_back(books)},
+          open(folder + '/expected.json', 'w'))
