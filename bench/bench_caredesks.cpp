@@ -4,6 +4,7 @@
 // (a refill, a freeze) to the table back.
 #include "BenchPageKit.h"
 #include "DeskBenchKit.h"
+#include "DeskDialogBenchKit.h"
 #include "ReferenceShop.h"
 
 #include "desks/engine/DeskDialog.h"
@@ -72,7 +73,8 @@ bool seed(VaultDatabase &vault)
         o.status = i % 3 ? QStringLiteral("in_optical_lab") : QStringLiteral("dispensed_collected");
         orders.push_back(o);
     }
-    return storeDeskFamily(vault, kPrefixes[0], passes) && storeDeskFamily(vault, kPrefixes[1], prescriptions) &&
+    return storeDeskFamily(vault, kPrefixes[0], passes) &&
+           storeDeskFamily(vault, kPrefixes[1], prescriptions) &&
            storeDeskFamily(vault, kPrefixes[2], orders);
 }
 
@@ -81,36 +83,14 @@ const DeskSpec &deskOf(const benchmark::State &state)
     return *declaredDesk(QLatin1String(kDesks[state.range(0)]));
 }
 
-// A desk opened with 5,000 records to its table painted.
 void BM_CareDeskOpen(benchmark::State &state)
 {
-    const DeskSpec &spec = deskOf(state);
-    for (auto _ : state) {
-        DeskDialog desk(g_owner, g_shop->vault.get(), spec, &g_questions);
-        desk.resize(1240, 760);
-        desk.show();
-        QApplication::processEvents();
-        desk.table()->viewport()->repaint();
-        benchmark::DoNotOptimize(desk.model()->rowCount());
-    }
-    state.SetLabel(spec.name.toStdString());
+    benchDeskOpen(state, g_owner, g_shop->vault.get(), deskOf(state), &g_questions);
 }
 
-// A search keystroke in a desk of 5,000 records to the table repainted.
 void BM_CareDeskSearch(benchmark::State &state)
 {
-    const DeskSpec &spec = deskOf(state);
-    DeskDialog desk(g_owner, g_shop->vault.get(), spec, &g_questions);
-    desk.resize(1240, 760);
-    desk.show();
-    QApplication::processEvents();
-    const QStringList typed = {QStringLiteral("4"), QStringLiteral("48"), QStringLiteral("482"), QString()};
-    int i = 0;
-    for (auto _ : state) {
-        desk.searchField()->setText(typed[i++ % typed.size()]);
-        desk.table()->viewport()->repaint();
-    }
-    state.SetLabel(spec.name.toStdString());
+    benchDeskSearch(state, g_owner, g_shop->vault.get(), deskOf(state), &g_questions);
 }
 
 // A row action on the newest of 5,000 records, stored, to the table reloaded
@@ -123,8 +103,10 @@ void BM_CareRowAction(benchmark::State &state)
     desk.show();
     QApplication::processEvents();
     for (auto _ : state) {
-        const quint32 offered =
-            desk.model()->index(0, desk.model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt();
+        const quint32 offered = desk.model()
+                                    ->index(0, desk.model()->actionColumn())
+                                    .data(DeskTableModel::ActionMaskRole)
+                                    .toUInt();
         const int action = offered & 1u ? 0 : 1;
         if (!desk.runRowAction(0, action).ok) {
             state.SkipWithError("the row action was refused");

@@ -32,6 +32,13 @@ FinancialDocument receiptNumbered(const DeskFixture &f, const QString &number)
     return {};
 }
 
+// Types the form as a person would and takes the record in.
+void takeIn(const DeskFixture &f, const QStringList &typed)
+{
+    fillForm(f.dialog(), typed);
+    f.clickPrimary();
+}
+
 QString toastLine(const DeskFixture &f)
 {
     return deskToast(f.dialog()).join(QLatin1Char('|'));
@@ -81,13 +88,19 @@ void TestCareDesks::gymEnrolment_data()
     QTest::addColumn<QString>("tender");
     QTest::addColumn<double>("receipted");
     QTest::newRow("defaults, fee and deposit")
-        << QStringList{"name=  Achieng Otieno  "} << "Achieng Otieno · Locker L-08" << "KES 7,500" << "M-Pesa" << 7500.0;
+        << QStringList{"name=  Achieng Otieno  "} << "Achieng Otieno · Locker L-08"
+        << "KES 7,500"
+        << "M-Pesa" << 7500.0;
     QTest::newRow("no locker, no deposit, by cash")
-        << QStringList{"name=Brian", "locker=", "deposit=0", "fee=4200.40", "tender=Cash"} << "Brian · Locker -"
-        << "KES 4,200" << "Cash" << 4200.40;
+        << QStringList{"name=Brian", "locker=", "deposit=0", "fee=4200.40", "tender=Cash"}
+        << "Brian · Locker -"
+        << "KES 4,200"
+        << "Cash" << 4200.40;
     QTest::newRow("card, own locker")
         << QStringList{"name=Co-Work Desk 4", "locker=C-12", "fee=12000", "deposit=2500", "tender=Card"}
-        << "Co-Work Desk 4 · Locker C-12" << "KES 14,500" << "Card" << 14500.0;
+        << "Co-Work Desk 4 · Locker C-12"
+        << "KES 14,500"
+        << "Card" << 14500.0;
 }
 
 void TestCareDesks::gymEnrolment()
@@ -100,8 +113,7 @@ void TestCareDesks::gymEnrolment()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
-    fillForm(f.dialog(), typed);
-    f.clickPrimary();
+    takeIn(f, typed);
     QVERIFY2(f.rows() == 1, qPrintable(toastLine(f)));
     QCOMPARE(f.cell(0, 0), QStringLiteral("GYM-ACC-0001"));
     QCOMPARE(f.cell(0, 1), member);
@@ -136,9 +148,9 @@ void TestCareDesks::gymEnrolmentRefused()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
-    fillForm(f.dialog(), {QStringLiteral("name=") + name, QStringLiteral("locker=L-99")});
-    f.clickPrimary();
-    QCOMPARE(deskToast(f.dialog()), (QStringList{"Pass Blocked", "Enter member name and membership pass fee."}));
+    takeIn(f, {QStringLiteral("name=") + name, QStringLiteral("locker=L-99")});
+    QCOMPARE(deskToast(f.dialog()),
+             (QStringList{"Pass Blocked", "Enter member name and membership pass fee."}));
     QCOMPARE(f.rows(), 0);
     QVERIFY(f.vault()->loadGymCoworkAccessPasses(f.vault()->currentTenantId()).empty());
     QVERIFY(receiptsOf(f).empty());
@@ -150,8 +162,7 @@ void TestCareDesks::gymFreezeAndUnfreeze()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
-    fillForm(f.dialog(), {QStringLiteral("name=Wanjiku")});
-    f.clickPrimary();
+    takeIn(f, {QStringLiteral("name=Wanjiku")});
     QCOMPARE(f.rows(), 1);
     const DeskSpec &spec = f.dialog()->spec();
     const int freeze = deskActionNamed(spec, QStringLiteral("Freeze +7d"));
@@ -162,12 +173,16 @@ void TestCareDesks::gymFreezeAndUnfreeze()
     const DeskReply frozen = f.dialog()->runRowAction(0, freeze);
     QVERIFY(frozen.ok);
     QVERIFY(!frozen.warning);
-    QCOMPARE(deskToast(f.dialog()), (QStringList{"Pass Frozen +7 Days",
-                                                 "Turnstile Gate Blocked: Membership pass GYM-ACC-0001 is currently frozen."}));
+    QCOMPARE(deskToast(f.dialog()),
+             (QStringList{"Pass Frozen +7 Days",
+                          "Turnstile Gate Blocked: Membership pass GYM-ACC-0001 is currently frozen."}));
     QCOMPARE(f.cell(0, 2), QStringLiteral("2026-04-08"));
     QCOMPARE(f.cell(0, 4), QStringLiteral("⛔ BLOCKED (frozen)"));
-    const quint32 frozenMask =
-        f.dialog()->model()->index(0, f.dialog()->model()->actionColumn()).data(DeskTableModel::ActionMaskRole).toUInt();
+    const quint32 frozenMask = f.dialog()
+                                   ->model()
+                                   ->index(0, f.dialog()->model()->actionColumn())
+                                   .data(DeskTableModel::ActionMaskRole)
+                                   .toUInt();
     QCOMPARE(frozenMask, 1u << unfreeze);
     GymCoworkAccessPass stored = f.vault()->loadGymCoworkAccessPasses(f.vault()->currentTenantId())[0];
     QCOMPARE(stored.freeze_days_applied, 7);
@@ -189,10 +204,14 @@ void TestCareDesks::gymGateByDay_data()
     QTest::addColumn<bool>("frozenFirst");
     QTest::addColumn<QString>("gate");
     QTest::addColumn<QString>("unfrozeTo"); // status after Unfreeze; empty: not frozen
-    QTest::newRow("expiry day: open") << 30 << false << "✓ OPEN (active)" << "";
-    QTest::newRow("day after expiry: blocked") << 31 << false << "⛔ BLOCKED (active)" << "";
-    QTest::newRow("unfrozen within the week on") << 36 << true << "⛔ BLOCKED (frozen)" << "active";
-    QTest::newRow("unfrozen past the week on: expired") << 38 << true << "⛔ BLOCKED (frozen)" << "expired";
+    QTest::newRow("expiry day: open") << 30 << false << "✓ OPEN (active)"
+                                      << "";
+    QTest::newRow("day after expiry: blocked") << 31 << false << "⛔ BLOCKED (active)"
+                                               << "";
+    QTest::newRow("unfrozen within the week on") << 36 << true << "⛔ BLOCKED (frozen)"
+                                                 << "active";
+    QTest::newRow("unfrozen past the week on: expired") << 38 << true << "⛔ BLOCKED (frozen)"
+                                                        << "expired";
 }
 
 void TestCareDesks::gymGateByDay()
@@ -204,23 +223,29 @@ void TestCareDesks::gymGateByDay()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
-    fillForm(f.dialog(), {QStringLiteral("name=Kamau")});
-    f.clickPrimary();
+    takeIn(f, {QStringLiteral("name=Kamau")});
     QCOMPARE(f.rows(), 1);
-    if (frozenFirst) QVERIFY(f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Freeze +7d"))).ok);
+    if (frozenFirst)
+        QVERIFY(f.dialog()
+                    ->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Freeze +7d")))
+                    .ok);
     f.vault()->setFixedNow(QDateTime(QDate(2026, 3, 2).addDays(daysLater), QTime(9, 30), Qt::UTC));
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
     QCOMPARE(f.cell(0, 4), gate);
     if (unfrozeTo.isEmpty()) return;
-    const DeskReply reply = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Unfreeze")));
+    const DeskReply reply =
+        f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Unfreeze")));
     QVERIFY(reply.ok);
     const GymCoworkAccessPass stored = f.vault()->loadGymCoworkAccessPasses(f.vault()->currentTenantId())[0];
     QCOMPARE(stored.status, unfrozeTo);
     if (unfrozeTo == QLatin1String("expired")) {
-        QCOMPARE(reply.message, QStringLiteral("Turnstile Gate Blocked: Access pass GYM-ACC-0001 expired on 2026-04-08."));
+        QCOMPARE(reply.message,
+                 QStringLiteral("Turnstile Gate Blocked: Access pass GYM-ACC-0001 expired on 2026-04-08."));
         QCOMPARE(f.cell(0, 4), QStringLiteral("⛔ BLOCKED (expired)"));
         // An expired pass can still be frozen (a member away may extend it).
-        const quint32 mask = f.dialog()->model()->index(0, f.dialog()->model()->actionColumn())
+        const quint32 mask = f.dialog()
+                                 ->model()
+                                 ->index(0, f.dialog()->model()->actionColumn())
                                  .data(DeskTableModel::ActionMaskRole)
                                  .toUInt();
         QCOMPARE(mask, 1u << deskActionNamed(f.dialog()->spec(), QStringLiteral("Freeze +7d")));
@@ -262,10 +287,9 @@ void TestCareDesks::prescriptionFills()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("regulated_prescriptions")));
-    fillForm(f.dialog(), {QStringLiteral("patient=Halima Noor"), QStringLiteral("category=Agro-Chemical Permit"),
-                          QStringLiteral("prescriber=PCPB-2291"), QStringLiteral("dosage=Paraquat 1L × 2"),
-                          QStringLiteral("refills=") + QString::number(allowed)});
-    f.clickPrimary();
+    takeIn(f, {QStringLiteral("patient=Halima Noor"), QStringLiteral("category=Agro-Chemical Permit"),
+               QStringLiteral("prescriber=PCPB-2291"), QStringLiteral("dosage=Paraquat 1L × 2"),
+               QStringLiteral("refills=") + QString::number(allowed)});
     QVERIFY2(f.rows() == 1, qPrintable(toastLine(f)));
     QCOMPARE(deskToast(f.dialog()), (QStringList{"Dispense Logged — RX-DISP-0001", "Halima Noor"}));
     QCOMPARE(f.cell(0, 0), QStringLiteral("RX-DISP-0001"));
@@ -283,7 +307,8 @@ void TestCareDesks::prescriptionFills()
     // Used up: no button, only the way on.
     QVERIFY(!f.clickRowButton(0, refill));
     QCOMPARE(f.actionText(0), QStringLiteral("Exhausted — New Rx Req"));
-    QCOMPARE(f.vault()->loadRegulatedPrescriptions(f.vault()->currentTenantId())[0].dispenses_completed, allowed);
+    QCOMPARE(f.vault()->loadRegulatedPrescriptions(f.vault()->currentTenantId())[0].dispenses_completed,
+             allowed);
     // No money changes hands here.
     QVERIFY(receiptsOf(f).empty());
 }
@@ -292,12 +317,13 @@ void TestCareDesks::prescriptionRefused_data()
 {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("message");
-    const QString nameAndDosage =
-        QStringLiteral("Enter patient/buyer name and prescription dosage, diopter spec, or agro-permit details.");
+    const QString nameAndDosage = QStringLiteral(
+        "Enter patient/buyer name and prescription dosage, diopter spec, or agro-permit details.");
     QTest::newRow("no prescriber") << QStringList{"patient=Otieno", "dosage=Amoxicillin 500mg"}
                                    << "Enter licensed prescriber registration # or agro-chemical permit #.";
     QTest::newRow("all blank: name and dosage first") << QStringList{} << nameAndDosage;
-    QTest::newRow("name of spaces") << QStringList{"patient=   ", "dosage=Amoxicillin", "prescriber=Dr. KMPDC-4421"}
+    QTest::newRow("name of spaces") << QStringList{"patient=   ", "dosage=Amoxicillin",
+                                                   "prescriber=Dr. KMPDC-4421"}
                                     << nameAndDosage;
     QTest::newRow("no dosage") << QStringList{"patient=Otieno", "prescriber=Dr. KMPDC-4421"} << nameAndDosage;
 }
@@ -309,14 +335,14 @@ void TestCareDesks::prescriptionRefused()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("regulated_prescriptions")));
-    fillForm(f.dialog(), typed);
-    f.clickPrimary();
+    takeIn(f, typed);
     QCOMPARE(deskToast(f.dialog()), (QStringList{"Rx Compliance Blocked", message}));
     QCOMPARE(f.rows(), 0);
     QVERIFY(f.vault()->loadRegulatedPrescriptions(f.vault()->currentTenantId()).empty());
     // What was typed stays for the correction.
     for (const QString &pair : typed)
-        QCOMPARE(f.input<QLineEdit>(pair.section(QLatin1Char('='), 0, 0))->text(), pair.section(QLatin1Char('='), 1));
+        QCOMPARE(f.input<QLineEdit>(pair.section(QLatin1Char('='), 0, 0))->text(),
+                 pair.section(QLatin1Char('='), 1));
 }
 
 void TestCareDesks::prescriptionKeepsPrescriber()
@@ -324,19 +350,18 @@ void TestCareDesks::prescriptionKeepsPrescriber()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("regulated_prescriptions")));
-    fillForm(f.dialog(), {QStringLiteral("patient=Amina"), QStringLiteral("category=Optical Diopters"),
-                          QStringLiteral("prescriber=Dr. KMPDC-4421"), QStringLiteral("dosage=-1.25 DS"),
-                          QStringLiteral("refills=2")});
-    f.clickPrimary();
+    takeIn(f, {QStringLiteral("patient=Amina"), QStringLiteral("category=Optical Diopters"),
+               QStringLiteral("prescriber=Dr. KMPDC-4421"), QStringLiteral("dosage=-1.25 DS"),
+               QStringLiteral("refills=2")});
     QCOMPARE(f.rows(), 1);
     QVERIFY(f.input<QLineEdit>(QStringLiteral("patient"))->text().isEmpty());
     QVERIFY(f.input<QLineEdit>(QStringLiteral("dosage"))->text().isEmpty());
     QCOMPARE(f.input<QLineEdit>(QStringLiteral("prescriber"))->text(), QStringLiteral("Dr. KMPDC-4421"));
-    QCOMPARE(f.input<QComboBox>(QStringLiteral("category"))->currentText(), QStringLiteral("Optical Diopters"));
+    QCOMPARE(f.input<QComboBox>(QStringLiteral("category"))->currentText(),
+             QStringLiteral("Optical Diopters"));
     QCOMPARE(f.input<QSpinBox>(QStringLiteral("refills"))->value(), 2);
     // The next patient of the same prescriber needs only their own lines.
-    fillForm(f.dialog(), {QStringLiteral("patient=Baraka"), QStringLiteral("dosage=-2.00 DS")});
-    f.clickPrimary();
+    takeIn(f, {QStringLiteral("patient=Baraka"), QStringLiteral("dosage=-2.00 DS")});
     QCOMPARE(f.rows(), 2);
     QCOMPARE(f.cell(0, 0), QStringLiteral("RX-DISP-0002"));
     QCOMPARE(f.cell(0, 1), QStringLiteral("Baraka\nDr. KMPDC-4421"));
@@ -348,17 +373,17 @@ void TestCareDesks::refillOfRowExhaustedElsewhere()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("regulated_prescriptions")));
-    fillForm(f.dialog(), {QStringLiteral("patient=Juma"), QStringLiteral("prescriber=Dr. KMPDC-1"),
-                          QStringLiteral("dosage=Metformin 500mg"), QStringLiteral("refills=2")});
-    f.clickPrimary();
+    takeIn(f, {QStringLiteral("patient=Juma"), QStringLiteral("prescriber=Dr. KMPDC-1"),
+               QStringLiteral("dosage=Metformin 500mg"), QStringLiteral("refills=2")});
     QCOMPARE(f.rows(), 1);
     const QString t = f.vault()->currentTenantId();
     // Another till fills the last one while this desk still shows the button.
     QVERIFY(f.vault()->refillRegulatedPrescription(t, f.vault()->loadRegulatedPrescriptions(t)[0].id));
     QVERIFY(f.clickRowButton(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Dispense Refill"))));
     QCOMPARE(deskToast(f.dialog()),
-             (QStringList{"Refill Blocked",
-                          "All authorized prescription refills have been exhausted — new clinician Rx required."}));
+             (QStringList{
+                 "Refill Blocked",
+                 "All authorized prescription refills have been exhausted — new clinician Rx required."}));
     QCOMPARE(f.vault()->loadRegulatedPrescriptions(t)[0].dispenses_completed, 2);
 }
 
@@ -369,8 +394,10 @@ void TestCareDesks::opticalBalanceLabel_data()
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("text");
     QTest::newRow("defaults") << QStringList{} << "Balance Due on Pickup: KES 8,500";
-    QTest::newRow("deposit covers the price") << QStringList{"deposit=14500"} << "Balance Due on Pickup: KES 0";
-    QTest::newRow("deposit above the price") << QStringList{"deposit=30000"} << "Balance Due on Pickup: KES 0";
+    QTest::newRow("deposit covers the price")
+        << QStringList{"deposit=14500"} << "Balance Due on Pickup: KES 0";
+    QTest::newRow("deposit above the price")
+        << QStringList{"deposit=30000"} << "Balance Due on Pickup: KES 0";
     QTest::newRow("grouped thousands")
         << QStringList{"total=125000", "deposit=1250"} << "Balance Due on Pickup: KES 123,750";
 }
@@ -390,9 +417,9 @@ void TestCareDesks::opticalBalanceLabel()
 void TestCareDesks::opticalOrder_data()
 {
     QTest::addColumn<QStringList>("typed");
-    QTest::addColumn<QString>("tender");      // of the deposit receipt; empty: none issued
-    QTest::addColumn<double>("deposit");      // as stored
-    QTest::addColumn<QStringList>("cells");   // "column=text"
+    QTest::addColumn<QString>("tender");    // of the deposit receipt; empty: none issued
+    QTest::addColumn<double>("deposit");    // as stored
+    QTest::addColumn<QStringList>("cells"); // "column=text"
     QTest::newRow("defaults, deposit by M-Pesa")
         << QStringList{"patient=Wanjiru Mwangi"} << "M-Pesa" << 6000.0
         << QStringList{"1=Wanjiru Mwangi · OD -1.75 / OS -2.00 (PD 63.0mm)", "2=KES 14,500", "3=KES 8,500",
@@ -418,13 +445,13 @@ void TestCareDesks::opticalOrder()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("optical_lens_orders")));
-    fillForm(f.dialog(), typed);
-    f.clickPrimary();
+    takeIn(f, typed);
     QVERIFY2(f.rows() == 1, qPrintable(toastLine(f)));
     QCOMPARE(f.cell(0, 0), QStringLiteral("OPT-LEN-0001"));
     for (const QString &pair : cells)
         QCOMPARE(f.cell(0, pair.section(QLatin1Char('='), 0, 0).toInt()), pair.section(QLatin1Char('='), 1));
-    const OpticalRefractionLabOrder stored = f.vault()->loadOpticalRefractionLabOrders(f.vault()->currentTenantId())[0];
+    const OpticalRefractionLabOrder stored =
+        f.vault()->loadOpticalRefractionLabOrders(f.vault()->currentTenantId())[0];
     QCOMPARE(stored.deposit_paid, deposit);
     QCOMPARE(stored.status, QStringLiteral("in_optical_lab"));
     // The record's other eye and package stay as they come: the one field holds both eyes.
@@ -438,7 +465,8 @@ void TestCareDesks::opticalOrder()
         QCOMPARE(receipt.doc_number, stored.deposit_receipt_doc);
         QCOMPARE(receipt.grand_total, deposit);
         QCOMPARE(receipt.payment_method, tender);
-        QCOMPARE(deskToast(f.dialog()), (QStringList{"Optical Order Opened — OPT-LEN-0001", receipt.doc_number}));
+        QCOMPARE(deskToast(f.dialog()),
+                 (QStringList{"Optical Order Opened — OPT-LEN-0001", receipt.doc_number}));
     }
     QVERIFY(f.input<QLineEdit>(QStringLiteral("patient"))->text().isEmpty());
 }
@@ -448,11 +476,11 @@ void TestCareDesks::opticalBlankPatientRefused()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("optical_lens_orders")));
-    fillForm(f.dialog(), {QStringLiteral("patient=   "), QStringLiteral("rx=OD -3.00 / OS -3.25")});
-    f.clickPrimary();
+    takeIn(f, {QStringLiteral("patient=   "), QStringLiteral("rx=OD -3.00 / OS -3.25")});
     QCOMPARE(deskToast(f.dialog()),
-             (QStringList{"Rx Order Blocked",
-                          "Enter patient name, valid pupillary distance PD (40–80 mm), and eyewear package price."}));
+             (QStringList{
+                 "Rx Order Blocked",
+                 "Enter patient name, valid pupillary distance PD (40–80 mm), and eyewear package price."}));
     QCOMPARE(f.rows(), 0);
     QVERIFY(f.vault()->loadOpticalRefractionLabOrders(f.vault()->currentTenantId()).empty());
     QVERIFY(receiptsOf(f).empty());
@@ -477,8 +505,8 @@ void TestCareDesks::opticalHandover()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("optical_lens_orders")));
-    fillForm(f.dialog(), {QStringLiteral("patient=Grace Wambui"), QStringLiteral("deposit=") + QString::number(deposit)});
-    f.clickPrimary();
+    takeIn(f,
+           {QStringLiteral("patient=Grace Wambui"), QStringLiteral("deposit=") + QString::number(deposit)});
     QCOMPARE(f.rows(), 1);
     const int before = int(receiptsOf(f).size());
     QList<double> shown;
@@ -490,8 +518,10 @@ void TestCareDesks::opticalHandover()
         fillForm(ask, {QStringLiteral("tender=") + tender});
     });
     const int action = tender.isEmpty() ? 1 : 0;
-    QVERIFY(f.clickRowButton(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Verify QC & Dispense")) + action));
-    const OpticalRefractionLabOrder stored = f.vault()->loadOpticalRefractionLabOrders(f.vault()->currentTenantId())[0];
+    QVERIFY(f.clickRowButton(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Verify QC & Dispense")) +
+                                    action));
+    const OpticalRefractionLabOrder stored =
+        f.vault()->loadOpticalRefractionLabOrders(f.vault()->currentTenantId())[0];
     QCOMPARE(stored.status, QStringLiteral("dispensed_collected"));
     QVERIFY(stored.lab_ready_verified);
     QCOMPARE(stored.deposit_paid, 14500.0);
@@ -518,8 +548,7 @@ void TestCareDesks::opticalHandoverDeclinedOrStale()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("optical_lens_orders")));
-    fillForm(f.dialog(), {QStringLiteral("patient=Mwangi")});
-    f.clickPrimary();
+    takeIn(f, {QStringLiteral("patient=Mwangi")});
     QCOMPARE(f.rows(), 1);
     const QString t = f.vault()->currentTenantId();
     const int dispense = deskActionNamed(f.dialog()->spec(), QStringLiteral("Verify QC & Dispense"));
@@ -551,10 +580,12 @@ void TestCareDesks::kioskShift_data()
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<double>("billed"); // 0: refused
     QTest::addColumn<QString>("tender");
-    QTest::newRow("as the desk opens: 1000 jerrycans and 10 m³ bowser") << QStringList{} << 6800.0 << "M-Pesa";
+    QTest::newRow("as the desk opens: 1000 jerrycans and 10 m³ bowser")
+        << QStringList{} << 6800.0 << "M-Pesa";
     QTest::newRow("half a cubic metre at the tap, by cash")
         << QStringList{"closing=1200.5", "bowser=0", "tender=Cash"} << 125.0 << "Cash";
-    QTest::newRow("bowser above the metered volume") << QStringList{"closing=1205", "bowser=8"} << 1440.0 << "M-Pesa";
+    QTest::newRow("bowser above the metered volume")
+        << QStringList{"closing=1205", "bowser=8"} << 1440.0 << "M-Pesa";
     QTest::newRow("closing equal to opening: refused") << QStringList{"closing=1200"} << 0.0 << "";
     QTest::newRow("closing below opening: refused") << QStringList{"opening=1300"} << 0.0 << "";
 }
@@ -573,8 +604,9 @@ void TestCareDesks::kioskShift()
     f.clickPrimary();
     const auto shifts = f.vault()->loadWaterKioskShiftLogs(f.vault()->currentTenantId());
     if (billed == 0.0) {
-        QCOMPARE(deskToast(f.dialog()),
-                 (QStringList{"Water Shift Blocked", "Closing borehole meter (m³) must exceed opening meter."}));
+        QCOMPARE(
+            deskToast(f.dialog()),
+            (QStringList{"Water Shift Blocked", "Closing borehole meter (m³) must exceed opening meter."}));
         QVERIFY(shifts.empty());
         QVERIFY(receiptsOf(f).empty());
         return;
@@ -586,7 +618,8 @@ void TestCareDesks::kioskShift()
     const FinancialDocument receipt = receiptNumbered(f, shifts[0].receipt_doc_number);
     QCOMPARE(receipt.grand_total, billed);
     QCOMPARE(receipt.payment_method, tender);
-    QCOMPARE(deskToast(f.dialog()), (QStringList{"Shift Reconciled — WTR-KSK-0001", "Receipt " + receipt.doc_number}));
+    QCOMPARE(deskToast(f.dialog()),
+             (QStringList{"Shift Reconciled — WTR-KSK-0001", "Receipt " + receipt.doc_number}));
     // The readings stay for the next shift, which the attendant types over.
     QCOMPARE(f.input<QDoubleSpinBox>(QStringLiteral("opening"))->value(), opening);
     QCOMPARE(f.input<QDoubleSpinBox>(QStringLiteral("closing"))->value(), closing);
@@ -603,14 +636,16 @@ void TestCareDesks::shots_data()
     QTest::addColumn<bool>("dark");
     const QStringList gym1{"name=Achieng Otieno"};
     const QStringList gym2{"name=Co-Work Desk 4 (Baraka Ltd)", "locker=", "deposit=0", "fee=12000"};
-    const QStringList rx1{"patient=Halima Noor", "prescriber=Dr. KMPDC-4421", "dosage=Amoxicillin 500mg TDS × 5 days"};
-    const QStringList rx2{"patient=Kamau Farm Supplies", "category=Agro-Chemical Permit", "prescriber=PCPB-2291",
-                          "dosage=Paraquat 1L × 2", "refills=1"};
+    const QStringList rx1{"patient=Halima Noor", "prescriber=Dr. KMPDC-4421",
+                          "dosage=Amoxicillin 500mg TDS × 5 days"};
+    const QStringList rx2{"patient=Kamau Farm Supplies", "category=Agro-Chemical Permit",
+                          "prescriber=PCPB-2291", "dosage=Paraquat 1L × 2", "refills=1"};
     const QStringList opt1{"patient=Wanjiru Mwangi"};
     const QStringList opt2{"patient=Otieno & Sons Staff", "rx=OD +0.50 / OS +0.75 ADD 2.00", "deposit=14500"};
     for (bool dark : {false, true}) {
         QTest::addRow("gym %s", dark ? "dark" : "light") << "gym_cowork_passes" << gym1 << gym2 << dark;
-        QTest::addRow("prescriptions %s", dark ? "dark" : "light") << "regulated_prescriptions" << rx1 << rx2 << dark;
+        QTest::addRow("prescriptions %s", dark ? "dark" : "light")
+            << "regulated_prescriptions" << rx1 << rx2 << dark;
         QTest::addRow("optical %s", dark ? "dark" : "light") << "optical_lens_orders" << opt1 << opt2 << dark;
         QTest::addRow("kiosk %s", dark ? "dark" : "light")
             << "water_kiosk_shifts" << QStringList{} << QStringList{"closing=1262.5", "tender=Cash"} << dark;
@@ -627,18 +662,22 @@ void TestCareDesks::shots()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
-    fillForm(f.dialog(), first);
-    f.clickPrimary();
-    fillForm(f.dialog(), second);
-    f.clickPrimary();
+    takeIn(f, first);
+    takeIn(f, second);
     QCOMPARE(f.rows(), 2);
     // One row moved on, so both kinds of row show.
     if (desk == QLatin1String("gym_cowork_passes"))
-        QVERIFY(f.dialog()->runRowAction(1, deskActionNamed(f.dialog()->spec(), QStringLiteral("Freeze +7d"))).ok);
+        QVERIFY(f.dialog()
+                    ->runRowAction(1, deskActionNamed(f.dialog()->spec(), QStringLiteral("Freeze +7d")))
+                    .ok);
     if (desk == QLatin1String("regulated_prescriptions"))
-        QVERIFY(f.dialog()->runRowAction(1, deskActionNamed(f.dialog()->spec(), QStringLiteral("Dispense Refill"))).ok);
+        QVERIFY(f.dialog()
+                    ->runRowAction(1, deskActionNamed(f.dialog()->spec(), QStringLiteral("Dispense Refill")))
+                    .ok);
     if (desk == QLatin1String("optical_lens_orders"))
-        QVERIFY(f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Verify QC & Dispense")) + 1)
+        QVERIFY(f.dialog()
+                    ->runRowAction(
+                        0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Verify QC & Dispense")) + 1)
                     .ok);
     saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59a"));
     applyTheme(qApp, false);

@@ -6,25 +6,18 @@ namespace solvanta {
 
 namespace {
 
-DeskReply changeGymPass(VaultDatabase &vault, const DeskScope &scope, const GymCoworkAccessPass &pass, bool unfreeze)
+DeskReply changeGymPass(VaultDatabase &vault, const DeskScope &scope, const GymCoworkAccessPass &pass,
+                        bool unfreeze)
 {
     QString error;
-    const bool ok = vault.updateGymCoworkAccessPass(scope.tenantId, pass.id, unfreeze ? 0 : 7, unfreeze, scope.today,
-                                                    &error);
+    const bool ok = vault.updateGymCoworkAccessPass(scope.tenantId, pass.id, unfreeze ? 0 : 7, unfreeze,
+                                                    scope.today, &error);
     DeskReply reply;
     reply.title = unfreeze ? QStringLiteral("Pass Unfrozen") : QStringLiteral("Pass Frozen +7 Days");
     reply.message = error.isEmpty() ? QStringLiteral("Turnstile Access Active") : error;
-    // A refusal after the change was saved is the turnstile's verdict; only a
-    // pass no longer stored means nothing happened.
-    reply.ok = ok;
-    if (!ok) {
-        for (const GymCoworkAccessPass &stored : vault.loadGymCoworkAccessPasses(scope.tenantId)) {
-            if (stored.id == pass.id) {
-                reply.ok = true;
-                break;
-            }
-        }
-    }
+    // The turnstile's refusal comes after the change was saved (a frozen pass
+    // is always refused); any other refusal means nothing was changed.
+    reply.ok = ok || error.startsWith(QLatin1String("Turnstile Gate Blocked:"));
     return reply;
 }
 
