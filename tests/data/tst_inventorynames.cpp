@@ -77,6 +77,10 @@ struct Shop {
             InventoryItem p = product("brown", "Milk");
             return table->upsert(scope, p, false, &error);
         }
+        if (action == QLatin1String("share an older name")) {
+            InventoryItem p = product("rye", "Milk");
+            return table->upsert(scope, p, false, &error);
+        }
         if (action == QLatin1String("move stock"))
             return table->moveStock(scope, kTenant, "milk-a", QString(), 5, InventoryTable::VariantRule::Required) ==
                    InventoryTable::Move::Moved;
@@ -114,6 +118,8 @@ private slots:
     void lookup();
     void intakeMatchesWhatTheScopeWrote_data();
     void intakeMatchesWhatTheScopeWrote();
+    void keptCopyStaysInNameOrder_data();
+    void keptCopyStaysInNameOrder();
 };
 
 void TestInventoryNames::lookup_data()
@@ -154,6 +160,9 @@ void TestInventoryNames::lookup_data()
     QTest::newRow("renamed into a shared name")
         << "share a name" << "" << "Milk" << QStringList{"brown", "milk-a", "milk-b"} << "commit"
         << QStringList{"brown", "milk-a", "milk-b"};
+    QTest::newRow("renamed into the name of ones added after it")
+        << "share an older name" << "" << "milk" << QStringList{"rye", "milk-a", "milk-b"} << "commit"
+        << QStringList{"rye", "milk-a", "milk-b"};
     QTest::newRow("stock moved in the scope") << "move stock" << "" << "milk" << QStringList{"milk-a", "milk-b"}
                                               << "commit" << QStringList{"milk-a", "milk-b"};
     QTest::newRow("added in a savepoint rolled back")
@@ -255,6 +264,53 @@ void TestInventoryNames::intakeMatchesWhatTheScopeWrote()
         QCOMPARE(made.name, QStringLiteral("Rye Bread"));
         QCOMPARE(made.stock_qty, 20.0);
     }
+}
+
+void TestInventoryNames::keptCopyStaysInNameOrder_data()
+{
+    // Products written in one scope: "id=name" pairs.
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("new in the middle") << QStringList{"oat=Oat Loaf"};
+    QTest::newRow("new first and last") << QStringList{"aaa=Aaron's Buns", "zzz=zucchini bread"};
+    QTest::newRow("renamed to the front") << QStringList{"rye=Apple Pie"};
+    QTest::newRow("renamed to the back") << QStringList{"brown=~ Tray"};
+    QTest::newRow("renamed into a shared name") << QStringList{"rye=Milk"};
+    QTest::newRow("renamed into the name of one added later") << QStringList{"milk-b=Brown Bread"};
+    QTest::newRow("two new of one name") << QStringList{"m2=Milk", "m1=Milk"};
+    QTest::newRow("renamed and new of one name") << QStringList{"new=Bread", "bread-low=Bread"};
+    QTest::newRow("two swapping names") << QStringList{"rye=Brown Bread", "brown=Rye Bread"};
+}
+
+// The kept copy, brought up to date write by write, holds the rows in the
+// order a fresh read of the table gives, with every index pointing right.
+void TestInventoryNames::keptCopyStaysInNameOrder()
+{
+    QFETCH(QStringList, written);
+    Shop shop;
+    QVERIFY(shop.open());
+    {
+        WriteScope scope(*shop.fresh);
+        QString error;
+        for (const QString &pair : std::as_const(written)) {
+            InventoryItem p = product(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+            QVERIFY2(shop.table->upsert(scope, p, false, &error), qPrintable(error));
+        }
+        QVERIFY2(scope.commit(&error), qPrintable(error));
+    }
+    const auto kept = shop.table->snapshot(kTenant);
+    TableVersions versions(*shop.fresh);
+    InventoryTable reader(*shop.fresh, versions);
+    const auto read = reader.snapshot(kTenant);
+    QVERIFY(kept != read);
+    QStringList keptIds, readIds;
+    for (const InventoryItem &p : kept->rows)
+        keptIds << p.id + u'=' + p.name;
+    for (const InventoryItem &p : read->rows)
+        readIds << p.id + u'=' + p.name;
+    QCOMPARE(keptIds, readIds);
+    QCOMPARE(kept->byId, read->byId);
+    QCOMPARE(kept->searchText, read->searchText);
+    QCOMPARE(kept->byBarcode.keys(), read->byBarcode.keys());
 }
 
 QTEST_GUILESS_MAIN(TestInventoryNames)

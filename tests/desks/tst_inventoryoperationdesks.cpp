@@ -10,6 +10,7 @@
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/PurchasingModules.h"
+#include "records/StockModules.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 

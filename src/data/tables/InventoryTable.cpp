@@ -52,13 +52,16 @@ void indexBarcodes(CatalogueSnapshot &snap)
     }
 }
 
-// Rows `moved` (new or renamed) put in their place in name order, as a
-// stable sort would, with their search texts and ids' row numbers.
-void placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved)
+// Rows `moved` (new or renamed) put in their place in name order, with their
+// search texts and ids' row numbers. Rows of one name stand as the table
+// gives them, in the order they were added: a new row goes after those of
+// its name, but where a renamed row joins others of its name that order is
+// not known here, and false says the copy is to be read afresh.
+bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, std::size_t firstNew)
 {
     // Every other row keeps its order, so only the moved ones are placed:
-    // each after the rows a stable sort by name would put before it (a lower
-    // name, or the same name further up), and the rows between shift.
+    // each after the rows of a lower name (or of its name further up), and
+    // the rows between shift.
     std::sort(moved.begin(), moved.end());
     moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
     const std::size_t n = snap.rows.size();
@@ -81,12 +84,23 @@ void placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved)
               [](const Key &a, const Key &b) { return a.name != b.name ? a.name < b.name : a.at < b.at; });
     std::vector<std::size_t> order;
     order.reserve(n);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const bool renamed = keys[k].at < firstNew;
+        const bool sharesName = (k > 0 && keys[k - 1].name == keys[k].name) ||
+                                (k + 1 < keys.size() && keys[k + 1].name == keys[k].name);
+        if (renamed && sharesName) return false;
+    }
     auto from = rest.begin();
     for (const Key &key : keys) {
         const auto to = std::partition_point(from, rest.end(), [&](std::size_t r) {
             const QByteArray name = snap.rows[r].name.toUtf8();
             return name != key.name ? name < key.name : r < key.at;
         });
+        if (key.at < firstNew) {
+            const bool after = to != rest.begin() && snap.rows[*(to - 1)].name.toUtf8() == key.name;
+            const bool before = to != rest.end() && snap.rows[*to].name.toUtf8() == key.name;
+            if (after || before) return false;
+        }
         order.insert(order.end(), from, to);
         order.push_back(key.at);
         from = to;
@@ -103,6 +117,7 @@ void placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved)
     }
     snap.rows = std::move(rows);
     snap.searchText = std::move(texts);
+    return true;
 }
 
 } // namespace
@@ -518,6 +533,7 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, const PendingRows &ba
         (*names)[nameKey(to)].append(id);
     };
     std::vector<std::size_t> moved; // rows new or renamed: their place in name order changes
+    const std::size_t firstNew = next.rows.size();
     bool barcodes = false;
     for (const StockChange &change : batch.changes) {
         if (change.tenantId != next.tenantId) continue;
@@ -554,7 +570,7 @@ bool InventoryTable::applyChanges(CatalogueSnapshot &next, const PendingRows &ba
         stored = row;
     }
     if (!moved.empty()) {
-        placeInNameOrder(next, std::move(moved));
+        if (!placeInNameOrder(next, std::move(moved), firstNew)) return false;
         indexBarcodes(next);
     } else if (barcodes) {
         indexBarcodes(next);
@@ -637,11 +653,10 @@ QStringList InventoryTable::idsByIdOrName(const QString &tenantId, const QString
     struct Hit {
         QString id;
         QByteArray name;
-        std::size_t order; // the kept copy's row; a row new in the scope after every kept one
+        qint64 order = 0; // among products of one name: the order they were added
     };
     std::vector<Hit> hits;
     QSet<QString> seen;
-    std::size_t newRows = 0;
     for (const QString &candidate : std::as_const(candidates)) {
         if (seen.contains(candidate)) continue;
         seen.insert(candidate);
@@ -656,12 +671,31 @@ QStringList InventoryTable::idsByIdOrName(const QString &tenantId, const QString
         const bool matches = (!wantedId.isEmpty() && row->id == wantedId) ||
                              (!wantedName.isEmpty() && row->name.trimmed().compare(wantedName, Qt::CaseInsensitive) == 0);
         if (!matches) continue;
-        const std::size_t order = keptAt != kept.byId.constEnd() ? *keptAt : kept.rows.size() + newRows++;
-        hits.push_back({row->id, row->name.toUtf8(), order});
+        hits.push_back({row->id, row->name.toUtf8()});
     }
-    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
-        return a.name != b.name ? a.name < b.name : a.order < b.order;
-    });
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.name < b.name; });
+    const bool sharedName = std::adjacent_find(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+                                return a.name == b.name;
+                            }) != hits.end();
+    if (sharedName) {
+        // Products of one name stand as the table orders them: by when they were added.
+        QStringList tied;
+        for (const Hit &hit : hits)
+            tied << hit.id;
+        QHash<QString, qint64> added;
+        SqlStatement q(connection(), "SELECT id, rowid FROM inventory_items WHERE tenant_id = ? AND id IN "
+                                     "(SELECT value FROM json_each(?));");
+        q.bind(1, tenantId)
+            .bind(2, QString::fromUtf8(
+                         QJsonDocument(QJsonArray::fromStringList(tied)).toJson(QJsonDocument::Compact)));
+        while (q.next())
+            added.insert(q.text(0), q.int64(1));
+        for (Hit &hit : hits)
+            hit.order = added.value(hit.id);
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+            return a.name != b.name ? a.name < b.name : a.order < b.order;
+        });
+    }
     QStringList ids;
     ids.reserve(qsizetype(hits.size()));
     for (const Hit &hit : hits)
