@@ -519,9 +519,18 @@ void TestFolioDesks::shots()
     fillForm(f.dialog(), second);
     f.clickPrimary();
     QCOMPARE(f.rows(), 2);
-    // One row moved on, so both a done row and row buttons show.
-    f.answers.answer = answerPairs({});
+    // One row moved on, so both a done row and row buttons show; its
+    // question, where it asks one, is kept as painted too.
+    QImage asked;
+    f.answers.answer = answerWith([&](QDialog *ask) {
+        QTest::qWait(50);
+        asked = ask->grab().toImage();
+    });
     QVERIFY(f.dialog()->runRowAction(1, int(f.dialog()->spec().actions.size()) - 1).ok);
+    if (!asked.isNull()) {
+        QCOMPARE(qGray(asked.pixel(4, asked.height() - 4)) < 128, dark);
+        QVERIFY(asked.save(QStringLiteral("/tmp/shots-59b/ask-%1-%2.png").arg(desk, dark ? "dark" : "light")));
+    }
     saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59b"));
     applyTheme(qApp, false);
 }

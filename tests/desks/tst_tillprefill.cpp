@@ -3,6 +3,10 @@
 // its customer and what the cart comes to; opened elsewhere they keep their
 // own starting values.
 #include "DeskFixture.h"
+#include "../pages/TillPageFixture.h"
+
+#include "data/tables/CatalogueSnapshot.h"
+#include "pages/pos/PosPage.h"
 
 #include "records/SalesModules.h"
 #include "uikit/TillCart.h"
@@ -51,6 +55,7 @@ private slots:
     void dispatch();
     void splitClaim_data();
     void splitClaim();
+    void fromTheTillPage();
 };
 
 void TestTillPrefill::dispatch_data()
@@ -128,6 +133,31 @@ void TestTillPrefill::splitClaim()
     QVERIFY(text(plain, "patient").isEmpty());
     QCOMPARE(number(plain, "gross"), 8500.0);
     QCOMPARE(number(plain, "copay"), 1700.0);
+}
+
+void TestTillPrefill::fromTheTillPage()
+{
+    TillPageFixture till;
+    QVERIFY(till.opened && till.openPage());
+    QVERIFY(till.save(product(QStringLiteral("p-tv"), QStringLiteral("43in Smart TV"), 1000)));
+    till.page()->reloadCatalog();
+    CartLine line;
+    line.item = till.vault()->catalogueSnapshot(kTillTenant)->rows[0];
+    line.qty = 3;
+    QString why;
+    QVERIFY(till.page()->takeHandoffLine(line, {QStringLiteral("Mama Njeri"), QStringLiteral("0711222333"), false, QString()},
+                                         &why));
+    const double due = till.page()->amountDue();
+    QVERIFY(due > 0);
+    DeskAnswers answers;
+    DeskDialog dispatch(till.page(), till.vault(), *declaredDesk(QStringLiteral("delivery_dispatch")), &answers);
+    QCOMPARE(text(dispatch, "recipient"), QStringLiteral("Mama Njeri"));
+    QCOMPARE(text(dispatch, "phone"), QStringLiteral("0711222333"));
+    QCOMPARE(number(dispatch, "cod"), due);
+    DeskDialog claim(till.page(), till.vault(), *declaredDesk(QStringLiteral("insurance_split_claims")), &answers);
+    QCOMPARE(text(claim, "patient"), QStringLiteral("Mama Njeri"));
+    QCOMPARE(number(claim, "gross"), due);
+    QCOMPARE(number(claim, "copay"), std::round(due * 0.2));
 }
 
 QTEST_MAIN(TestTillPrefill)
