@@ -494,6 +494,18 @@ void InventoryTable::rebuildSnapshot(const QString &tenantId)
     m_snapshot = std::move(next);
 }
 
+std::vector<InventoryItem> InventoryTable::readAll(const QString &tenantId) const
+{
+    std::vector<InventoryItem> rows;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return rows;
+    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? ORDER BY name ASC;"));
+    q.bind(1, tenantId);
+    while (q.next())
+        rows.push_back(readItem(q));
+    return rows;
+}
+
 std::shared_ptr<const CatalogueSnapshot> InventoryTable::snapshot(const QString &tenantId)
 {
     QMutexLocker lock(&mutex());
