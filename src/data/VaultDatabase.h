@@ -47,6 +47,8 @@ struct CategoryMarginReport;
 struct CheckoutApproval;
 struct CheckoutDraws;
 class CollectionStore;
+class ReadConnection;
+struct BusinessRows;
 struct ConsignmentLoadout;
 struct CreditLimitCheck;
 struct Customer;
@@ -169,6 +171,24 @@ public:
     // The collection store of this vault: the generic operations on a
     // module's stored list, for code that keeps a collection of its own.
     CollectionStore &collectionStore();
+
+    // Reads through `reader` (a connection of this vault's, begun), on the
+    // calling thread and without the vault's lock, so sales go on meanwhile;
+    // each sees the business as the reader's read transaction does. False
+    // when the reader is not this vault's or has not begun. A list that meets
+    // a failed read comes back short: the caller compares
+    // failedSqlStepsOnThisThread() before and after.
+    // Every row of the business's own tables but the documents, as the
+    // vault's own lists give them.
+    bool readBusinessRows(ReadConnection &reader, const QString &tenantId, BusinessRows *out);
+    // Of those only what the books for other programs are written from: the
+    // products, customers, vendors and expenses (the rest stays empty).
+    bool readBooksRows(ReadConnection &reader, const QString &tenantId, BusinessRows *out);
+    // The documents in listDocuments' order (newest first), handed to
+    // `visit` one at a time; `visit` returning false stops. Without
+    // `withLines` their line items stay unread (empty).
+    bool forEachDocument(ReadConnection &reader, const QString &tenantId,
+                         const std::function<bool(FinancialDocument &&)> &visit, bool withLines = true);
 
     // ---- accounts ----
     // CustomerAccounts

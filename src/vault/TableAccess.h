@@ -4,6 +4,7 @@
 // is handed, never through a connection of its own.
 #pragma once
 
+#include "vault/ReadConnection.h"
 #include "vault/VaultCore.h"
 
 #include <QMutexLocker>
@@ -38,14 +39,26 @@ public:
     const VaultClock &clock() const { return m_core.clock(); }
 
 protected:
-    // For reads: hold the lock for as long as the connection is used.
-    QRecursiveMutex &mutex() const { return m_core.m_mutex; }
-    sqlite3 *connection() const { return m_core.m_db; }
+    // For reads: hold the lock for as long as the connection is used. On a
+    // thread that reads through a ReadConnection of this vault, both are the
+    // reader's, so a long read there keeps the vault's lock free.
+    QRecursiveMutex &mutex() const
+    {
+        if (ReadConnection *reader = ReadConnection::onThisThread(m_core)) return reader->mutex();
+        return m_core.m_mutex;
+    }
+    sqlite3 *connection() const
+    {
+        if (ReadConnection *reader = ReadConnection::onThisThread(m_core)) return reader->handle();
+        return m_core.m_db;
+    }
 
     // A hot-path statement, prepared on first use; call with the lock held
     // (inside a scope, or under mutex()) and only while the vault is open.
     CachedStatement prepared(const QString &sql) const
     {
+        if (ReadConnection *reader = ReadConnection::onThisThread(m_core))
+            return CachedStatement(reader->preparedStatement(sql));
         return CachedStatement(m_core.preparedStatement(sql));
     }
 

@@ -9,6 +9,7 @@
 // while the stamp still fits (with the log folded in), the content is the
 // same and no new copy is made.
 #include "vault/IntegrityCheck.h"
+#include "vault/ReadConnection.h"
 #include "vault/VaultCore.h"
 #include "vault/VaultBackground.h"
 
@@ -177,8 +178,14 @@ VaultCore::Integrity VaultCore::runIntegrityCheck(QString *detail, int *rc, bool
 
 bool checkVaultFileIntegrity(const QString &databasePath, QString *detail)
 {
+    // The file of an open vault, read beside it: nothing here may write it.
+    ReadConnection reader(databasePath);
+    if (!reader.isOpen()) {
+        if (detail) *detail = reader.errorText();
+        return false;
+    }
     int rc = SQLITE_OK;
-    return checkFile(databasePath, detail, &rc) == CheckResult::Sound;
+    return runCheck(reader.handle(), "PRAGMA integrity_check(10);", detail, &rc) == CheckResult::Sound;
 }
 
 bool VaultCore::checkIntegrity(QString *detail)
@@ -342,10 +349,7 @@ void VaultCore::startBackgroundCheck()
         QString detail;
         QStringList indexes;
         sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_extended_result_codes(db, 1);
-            sqlite3_busy_timeout(db, 5000);
+        if (ReadConnection::openFile(QString::fromUtf8(path), &db)) {
             // Memory-mapped reads: the check reads every page once.
             sqlite3_exec(db, "PRAGMA mmap_size = 4294967296;", nullptr, nullptr, nullptr);
             bool stopped = false;
@@ -502,11 +506,7 @@ sqlite3 *VaultCore::holdFileForCopy(bool onlyWhenChanged, bool *unchanged, vault
     // write into the file, so the file stays exactly this content while it is
     // copied, and writers go on into the log.
     sqlite3 *hold = nullptr;
-    if (sqlite3_open_v2(m_databasePath.toUtf8().constData(), &hold, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(hold);
-        return nullptr;
-    }
+    if (!ReadConnection::openFile(m_databasePath, &hold)) return nullptr;
     bool held = sqlite3_exec(hold, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (held) {
         SqlStatement read(hold, "SELECT count(*) FROM sqlite_master;");

@@ -184,6 +184,8 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("stage");
+        QTest::newRow("IIF, reading the books") << "Export to QuickBooks Desktop (.IIF)..." << "books.iif"
+                                                << "Reading the books...";
         QTest::newRow("IIF, at the start") << "Export to QuickBooks Desktop (.IIF)..." << "books.iif"
                                            << "Writing the IIF file...";
         QTest::newRow("IIF, before the rename") << "Export to QuickBooks Desktop (.IIF)..." << "books.iif"

@@ -400,6 +400,8 @@ private slots:
     {
         QTest::addColumn<bool>("restore");
         QTest::addColumn<QString>("stage");
+        QTest::newRow("export, reading the tables") << false << QStringLiteral("Reading the business...");
+        QTest::newRow("export, reading the documents") << false << QStringLiteral("Reading the documents...");
         QTest::newRow("export, before sealing") << false << QStringLiteral("Compressing and sealing the backup...");
         QTest::newRow("export, before the file") << false << QStringLiteral("Saving the backup file...");
         QTest::newRow("export, written, before the rename") << false << QStringLiteral("Finishing the backup file...");

@@ -3,6 +3,7 @@
 // project's own import readers: what each kind of document becomes, awkward
 // texts, balanced IIF transactions, formula-looking names, failed writes
 // that keep what was there, and who may export at all.
+#include "FaultVfs.h"
 #include "FreshVault.h"
 #include "data/VaultDatabase.h"
 #include "records/access/StaffRole.h"
@@ -283,6 +284,57 @@ private slots:
         for (const QString &line : iif.split(u'\n', Qt::SkipEmptyParts)) m_iifLines << line.split(u'\t');
     }
 
+    // The export reads the documents one at a time on a connection of its
+    // own; what it writes is what the books read whole through the vault's
+    // lists give, byte for byte (the workbook: cell for cell, its package
+    // carries the time it was made).
+    void streamedExportEqualsTheBooksReadWhole_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("IIF") << QStringLiteral("iif");
+        QTest::newRow("CSV pack") << QStringLiteral("csv");
+        QTest::newRow("workbook") << QStringLiteral("xlsx");
+    }
+
+    void streamedExportEqualsTheBooksReadWhole()
+    {
+        QFETCH(QString, format);
+        VaultDatabase &vault = *m_fresh;
+        AccountingBooks whole;
+        whole.accounts = vault.computeAccountBalances(kTenant);
+        whole.customers = vault.listCustomers(kTenant);
+        whole.vendors = vault.listVendors(kTenant);
+        whole.items = vault.listInventoryItems(kTenant, false);
+        whole.bills = vault.listExpenseBills(kTenant, QString());
+        whole.today = vault.clock().currentUtc().toLocalTime().date();
+        const std::vector<FinancialDocument> documents = vault.listDocuments(kTenant, QString());
+        QCOMPARE(documents.size(), std::size(kKinds) + 1);
+        whole.forEachDocument = [&documents](const std::function<bool(const FinancialDocument &)> &visit) {
+            for (const FinancialDocument &d : documents)
+                if (!visit(d)) break;
+            return true;
+        };
+        QTemporaryDir dir;
+        QString error;
+        if (format == QLatin1String("iif")) {
+            const QString path = dir.filePath(QStringLiteral("whole.iif"));
+            QVERIFY2(writeAccountingIif(whole, path, &error), qPrintable(error));
+            QCOMPARE(readText(m_iif), readText(path));
+        } else if (format == QLatin1String("csv")) {
+            QStringList written;
+            QVERIFY2(writeAccountingCsvPack(whole, dir.path(), &written, &error), qPrintable(error));
+            QCOMPARE(written.size(), accountingCsvPackFileNames().size());
+            for (const QString &name : accountingCsvPackFileNames())
+                QCOMPARE(readText(QDir(m_pack).filePath(name)), readText(dir.filePath(name)));
+        } else {
+            const QString path = dir.filePath(QStringLiteral("whole.xlsx"));
+            QVERIFY2(writeAccountingWorkbookXlsx(whole, path, &error), qPrintable(error));
+            const QJsonDocument streamed = readExport({QStringLiteral("xlsx"), m_xlsx});
+            QVERIFY(streamed.isArray());
+            QCOMPARE(readExport({QStringLiteral("xlsx"), path}), streamed);
+        }
+    }
+
     void workbookSheetsAndHeaders()
     {
         const QStringList titles{QStringLiteral("Chart of Accounts"), QStringLiteral("Customers"),
@@ -551,6 +603,57 @@ private slots:
     }
 
     // A later file of the pack failing takes the earlier ones with it.
+    // A read of the vault that fails part-way fails the export: the books
+    // are never written short of a document.
+    void aReadFailingDuringTheExportWritesNoFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("IIF") << QStringLiteral("iif");
+        QTest::newRow("CSV pack") << QStringLiteral("csv");
+    }
+
+    void aReadFailingDuringTheExportWritesNoFile()
+    {
+        QFETCH(QString, format);
+        using solvanta::test::FaultVfs;
+        FaultVfs &vfs = FaultVfs::install();
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seed(*fresh);
+        fresh->waitForBackgroundCheck(); // its own reads must not take the fault
+        QTemporaryDir dir;
+        const QString path = dir.filePath(format == QLatin1String("iif") ? QStringLiteral("books.iif")
+                                                                         : QStringLiteral("pack"));
+        const auto exportNow = [&](QString *error) {
+            return format == QLatin1String("iif") ? exportAccountingIif(*fresh, path, error)
+                                                  : exportAccountingCsvPack(*fresh, path, nullptr, error);
+        };
+        const QString journal = format == QLatin1String("iif")
+                                    ? path
+                                    : QDir(path).filePath(QStringLiteral("QBO_Transactions_Journal.csv"));
+        QString error;
+        QVERIFY2(exportNow(&error), qPrintable(error));
+        const QString good = readText(journal);
+
+        int failures = 0;
+        for (int nth = 1; nth < 2000; ++nth) {
+            vfs.arm(FaultVfs::Read, nth, SQLITE_IOERR_READ);
+            error.clear();
+            const bool written = exportNow(&error);
+            const bool fired = vfs.fired();
+            vfs.disarm();
+            QCOMPARE(readText(journal), good);
+            if (!written) {
+                QVERIFY(fired);
+                QVERIFY(!error.isEmpty());
+                ++failures;
+                continue;
+            }
+            if (!fired) break; // past the export's last read
+        }
+        QVERIFY(failures > 0);
+    }
+
     void packFailingHalfWayLeavesNoPack()
     {
         QTemporaryDir dir;

@@ -5,7 +5,9 @@
 #include "FreshVault.h"
 
 #include "data/VaultDatabase.h"
+#include "records/CartLine.h"
 #include "records/CatalogueRecords.h"
+#include "records/Documents.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "services/backup/BackupFormat.h"
@@ -19,6 +21,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace solvanta;
 using solvanta::test::FaultVfs;
@@ -482,9 +488,91 @@ private slots:
         QVERIFY(failures > 0);
     }
 
+    // The snapshot reads on a connection of its own, in one read transaction:
+    // a sale rung up on the till's thread while it is open goes through at
+    // once and is not in that backup, which restores to the shop as it was
+    // when the snapshot began.
+    void aSaleDuringTheSnapshotGoesOnAndStaysOut()
+    {
+        FreshVault<VaultDatabase> source;
+        QVERIFY2(source.open().isEmpty(), qPrintable(source.lastError));
+        seedShop(*source);
+        const QString tenant = source->currentTenantId();
+        InventoryItem tea;
+        tea.id = QStringLiteral("tea");
+        tea.tenant_id = tenant;
+        tea.name = QStringLiteral("Tea 250g");
+        tea.unit_price = 120;
+        tea.stock_qty = 30;
+        QVERIFY(source->saveInventoryItem(tea, false));
+        const QString before = shopState(*source);
+        const std::size_t documentsBefore = source->listDocuments(tenant, QString()).size();
+
+        std::mutex lock;
+        std::condition_variable changed;
+        bool reading = false, sold = false, resumedBySale = false;
+        backup::BackupSnapshot snapshot;
+        QString error;
+        bool snapshotted = false;
+        std::thread worker([&] {
+            const backup::GoOn goOn = [&](const QString &stage) {
+                if (stage != QStringLiteral("Reading the business...")) return true;
+                std::unique_lock<std::mutex> held(lock);
+                reading = true;
+                changed.notify_all();
+                // Bounded, so a sale that cannot go through fails the test
+                // instead of hanging it.
+                resumedBySale = changed.wait_for(held, std::chrono::seconds(30), [&] { return sold; });
+                return true;
+            };
+            snapshotted = backup::snapshotBackup(*source, &snapshot, &error, goOn);
+        });
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return reading; });
+        }
+        CartLine line;
+        line.item = tea;
+        line.qty = 2;
+        FinancialDocument sale;
+        sale.tenant_id = tenant;
+        sale.payment_method = QStringLiteral("Cash");
+        QString saleError;
+        const bool rungUp = source->postTillSale(sale, {line}, &saleError);
+        {
+            std::lock_guard<std::mutex> held(lock);
+            sold = true;
+        }
+        changed.notify_all();
+        worker.join();
+        QVERIFY2(rungUp, qPrintable(saleError));
+        QVERIFY(resumedBySale);
+        QVERIFY2(snapshotted, qPrintable(error));
+
+        QCOMPARE(source->listDocuments(tenant, QString()).size(), documentsBefore + 1);
+        const QJsonArray documents = snapshot.root.value(QStringLiteral("documents")).toArray();
+        QCOMPARE(std::size_t(documents.size()), documentsBefore);
+        for (const QJsonValue &d : documents)
+            QVERIFY(d.toObject().value(QStringLiteral("doc_number")).toString() != sale.doc_number);
+        for (const QJsonValue &i : snapshot.root.value(QStringLiteral("inventory")).toArray())
+            if (i.toObject().value(QStringLiteral("id")).toString() == QStringLiteral("tea"))
+                QCOMPARE(i.toObject().value(QStringLiteral("stock_qty")).toDouble(), 30.0);
+
+        QByteArray bytes;
+        QVERIFY2(backup::sealBackup(snapshot, kPassword, &bytes, &error), qPrintable(error));
+        FreshVault<VaultDatabase> other;
+        QVERIFY2(other.open().isEmpty(), qPrintable(other.lastError));
+        const backup::RestoreOutcome outcome = backup::importBackup(*other, bytes, kPassword);
+        QVERIFY2(outcome.restored > 0, qPrintable(outcome.error));
+        QCOMPARE(shopState(*other), before);
+        QCOMPARE(other->listDocuments(other->currentTenantId(), QString()).size(), documentsBefore);
+    }
+
     void aCancelledExportKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("stage");
+        QTest::newRow("while reading the tables") << QStringLiteral("Reading the business...");
+        QTest::newRow("while reading the collections") << QStringLiteral("Reading the stored collections...");
         QTest::newRow("before the document") << QStringLiteral("Writing the backup document...");
         QTest::newRow("before sealing") << QStringLiteral("Compressing and sealing the backup...");
         QTest::newRow("before the file") << QStringLiteral("Saving the backup file...");
@@ -503,11 +591,11 @@ private slots:
         const QByteArray good = readAll(path);
 
         backup::BackupSnapshot snapshot;
-        QVERIFY(backup::snapshotBackup(*fresh, &snapshot));
         const backup::GoOn stopAt = [&stage](const QString &now) { return now != stage; };
         QByteArray bytes;
         QString error;
-        const bool ok = backup::sealBackup(snapshot, kPassword, &bytes, &error, stopAt) &&
+        const bool ok = backup::snapshotBackup(*fresh, &snapshot, &error, stopAt) &&
+                        backup::sealBackup(snapshot, kPassword, &bytes, &error, stopAt) &&
                         backup::writeBackupBytes(path, bytes, &error, stopAt);
         QVERIFY(!ok);
         QCOMPARE(error, QString::fromLatin1(backup::kCancelled));

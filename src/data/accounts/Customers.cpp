@@ -65,6 +65,20 @@ double Customers::customerTierPrice(const InventoryItem &item, const Customer &c
     return std::max(price, 0.0);
 }
 
+void Customers::applyTierMap(std::vector<Customer> &customers, const QJsonObject &tiers)
+{
+    if (tiers.isEmpty()) return;
+    for (Customer &customer : customers) {
+        const auto it = tiers.constFind(customer.id);
+        if (it == tiers.constEnd()) continue;
+        const QJsonObject entry = it->toObject();
+        const QJsonValue tier = entry.value(QLatin1String("price_tier"));
+        const QJsonValue pct = entry.value(QLatin1String("discount_pct"));
+        customer.price_tier = tier.isString() ? tier.toString() : QStringLiteral("retail");
+        customer.discount_pct = pct.isDouble() ? pct.toDouble() : 0.0;
+    }
+}
+
 const Customers::CustomerCache &Customers::customerCache(const QString &tenantId)
 {
     QMutexLocker lock(&m_core.mutex());
@@ -79,17 +93,7 @@ const Customers::CustomerCache &Customers::customerCache(const QString &tenantId
     c.rowsStamp = rowsStamp;
     c.tiersStamp = tiersStamp;
     c.withTiers = rows;
-    if (!tiers.map.isEmpty()) {
-        for (Customer &customer : c.withTiers) {
-            const auto it = tiers.map.constFind(customer.id);
-            if (it == tiers.map.constEnd()) continue;
-            const QJsonObject entry = it->toObject();
-            const QJsonValue tier = entry.value(QLatin1String("price_tier"));
-            const QJsonValue pct = entry.value(QLatin1String("discount_pct"));
-            customer.price_tier = tier.isString() ? tier.toString() : QStringLiteral("retail");
-            customer.discount_pct = pct.isDouble() ? pct.toDouble() : 0.0;
-        }
-    }
+    applyTierMap(c.withTiers, tiers.map);
     c.byPhoneKey.clear();
     c.byName.clear();
     for (int i = 0; i < int(c.withTiers.size()); ++i) {

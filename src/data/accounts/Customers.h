@@ -54,6 +54,10 @@ public:
     // The customer with this id, read now, with its tier.
     bool findCustomerById(const QString &tenantId, const QString &id, Customer *found = nullptr) override;
 
+    // Each customer's tier and discount from a tier map as stored (id ->
+    // {"price_tier", "discount_pct"}); customers the map does not name keep theirs.
+    static void applyTierMap(std::vector<Customer> &customers, const QJsonObject &tiers);
+
 protected:
     // The row, its outbox entry and its tier entry, in the caller's scope.
     bool writeCustomer(WriteScope &scope, const Customer &customer, bool enqueue, QString *error) override;

@@ -22,6 +22,18 @@ const std::vector<Customer> &CustomersTable::rows(const QString &tenantId, Table
     return m_rows;
 }
 
+std::vector<Customer> CustomersTable::readAll(const QString &tenantId) const
+{
+    std::vector<Customer> rows;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return rows;
+    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ?;"));
+    q.bind(1, tenantId);
+    while (q.next())
+        rows.push_back(readRow(q));
+    return rows;
+}
+
 bool CustomersTable::readById(const QString &tenantId, const QString &id, Customer *out)
 {
     QMutexLocker lock(&mutex());

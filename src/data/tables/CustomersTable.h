@@ -36,6 +36,9 @@ public:
     const std::vector<Customer> &rows(const QString &tenantId, TableStamp *stamp = nullptr);
     // One row by id, read now (inside a scope: as the scope sees it).
     bool readById(const QString &tenantId, const QString &id, Customer *out);
+    // The same rows as rows(), read now and kept nowhere: for a reader on a
+    // connection of its own, which must not touch the kept list.
+    std::vector<Customer> readAll(const QString &tenantId) const;
 
     // --- writes, in the caller's scope ---
     // The row and, when asked, its outbox row (the customer's payload with

@@ -255,20 +255,35 @@ QString DocumentsTable::nextNumber(const QString &tenantId, const QString &docTy
 std::vector<FinancialDocument> DocumentsTable::list(const QString &tenantId, const DocumentQuery &query)
 {
     std::vector<FinancialDocument> docs;
+    if (query.limit > 0) docs.reserve(std::size_t(query.limit));
+    forEach(tenantId, query, [&docs](FinancialDocument &&doc) {
+        docs.push_back(std::move(doc));
+        return true;
+    });
+    return docs;
+}
+
+void DocumentsTable::forEach(const QString &tenantId, const DocumentQuery &query,
+                             const std::function<bool(FinancialDocument &&)> &visit, bool withLines) const
+{
     QMutexLocker lock(&mutex());
-    if (!connection()) return docs;
+    if (!connection()) return;
     const Filter f = filterFor(tenantId, query);
+    // An empty text in place of the sealed lines: nothing to read or open.
+    static const QString withoutLines = [] {
+        QString sql = selectSql();
+        sql.replace(QStringLiteral(", line_items_enc,"), QStringLiteral(", '' AS line_items_enc,"));
+        return sql;
+    }();
     // A page of a period walks the date index from the newest and stops at
     // the page's end: only the rows returned are read and opened.
-    QString sql = selectSql() + f.where + QStringLiteral(" ORDER BY created_at DESC");
+    QString sql = (withLines ? selectSql() : withoutLines) + f.where + QStringLiteral(" ORDER BY created_at DESC");
     if (query.limit > 0) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(query.limit).arg(std::max(0, query.offset));
     SqlStatement q(connection(), sql);
     for (int i = 0; i < f.values.size(); ++i)
         q.bind(i + 1, f.values.at(i));
-    if (query.limit > 0) docs.reserve(std::size_t(query.limit));
     while (q.next())
-        docs.push_back(readRow(q));
-    return docs;
+        if (!visit(readRow(q))) return;
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QJsonObject>
 
+#include <functional>
 #include <vector>
 
 namespace solvanta {
@@ -55,6 +56,12 @@ public:
     // --- reads (take the vault lock themselves) ---
     // Newest first (created_at), as the query asks.
     std::vector<FinancialDocument> list(const QString &tenantId, const DocumentQuery &query);
+    // The same rows handed to `visit` one at a time as they are read, so a
+    // reader of every document holds one at a time; `visit` returning false
+    // stops the read. Without `withLines` the line items are neither read
+    // nor opened (they come back empty): for readers that need the totals.
+    void forEach(const QString &tenantId, const DocumentQuery &query,
+                 const std::function<bool(FinancialDocument &&)> &visit, bool withLines = true) const;
     DocumentTotals totals(const QString &tenantId, const DocumentQuery &query);
 
     // --- customer accounts ---

@@ -763,6 +763,18 @@ std::shared_ptr<const CatalogueSnapshot> InventoryTable::scopeSnapshot(const QSt
     return readSnapshot(tenantId);
 }
 
+std::vector<InventoryItem> InventoryTable::readAll(const QString &tenantId) const
+{
+    std::vector<InventoryItem> rows;
+    QMutexLocker lock(&mutex());
+    if (!connection()) return rows;
+    SqlStatement q(connection(), selectSql() + QStringLiteral("WHERE tenant_id = ? ORDER BY name ASC;"));
+    q.bind(1, tenantId);
+    while (q.next())
+        rows.push_back(readItem(q));
+    return rows;
+}
+
 std::shared_ptr<const CatalogueSnapshot> InventoryTable::snapshot(const QString &tenantId)
 {
     QMutexLocker lock(&mutex());

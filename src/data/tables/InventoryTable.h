@@ -59,6 +59,9 @@ public:
     // Products with these ids, read now (inside a scope: as the scope sees them).
     std::vector<InventoryItem> readByIds(const QString &tenantId, const QStringList &ids);
     bool readById(const QString &tenantId, const QString &id, InventoryItem *out);
+    // Every product of the tenant by name, read now and kept nowhere: for a
+    // reader on a connection of its own, which must not touch the snapshot.
+    std::vector<InventoryItem> readAll(const QString &tenantId) const;
     // Id of the first product (by name) whose name equals one of these,
     // ignoring letter case (key: the lower-cased name).
     QHash<QString, QString> idsByName(const QString &tenantId, const QStringList &names);

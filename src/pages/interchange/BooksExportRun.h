@@ -1,6 +1,7 @@
-// One way to write the books for another program from a screen: the books
-// are read on the vault's thread, then written on a worker behind a progress
-// dialog with Cancel, so the window keeps painting however large they are.
+// One way to write the books for another program from a screen: the right
+// to them is asked on the vault's thread, then the books are read and written
+// on a worker behind a progress dialog with Cancel, so the window keeps
+// painting however large they are.
 #pragma once
 
 #include "services/interchange/AccountingExport.h"

@@ -606,20 +606,18 @@ void SyncVaultPage::exportEncryptedBackup()
                        "leave blank for this computer only):"),
         m_vault->readSecureValue(QLatin1String(backup::kPassphraseKey)));
     if (!password) return;
-    // The business is read here, at one moment; the rest runs beside the till.
-    backup::BackupSnapshot snapshot;
+    // All of it runs beside the till: the business is read at one moment on
+    // a connection of the backup's own, so sales go on meanwhile.
     QString error;
-    if (!backup::snapshotBackup(*m_vault, &snapshot, &error)) {
-        showProblem(QStringLiteral("Unable to Save Backup"), error);
-        return;
-    }
     bool ok = false;
     const bool finished = runWithProgress(
-        this, QStringLiteral("BackupProgress"), QStringLiteral("Sealing the encrypted backup..."),
+        this, QStringLiteral("BackupProgress"), QStringLiteral("Reading the business..."),
         [&](TaskProgress &progress) {
             const backup::GoOn goOn = progress.checkpoints();
+            backup::BackupSnapshot snapshot;
             QByteArray bytes;
-            ok = backup::sealBackup(snapshot, *password, &bytes, &error, goOn) &&
+            ok = backup::snapshotBackup(*m_vault, &snapshot, &error, goOn) &&
+                 backup::sealBackup(snapshot, *password, &bytes, &error, goOn) &&
                  backup::writeBackupBytes(path, bytes, &error, goOn);
         });
     if (!finished) return; // cancelled: no file was written

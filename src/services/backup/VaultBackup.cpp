@@ -13,8 +13,10 @@
 #include "records/ZReport.h"
 #include "records/access/StaffRole.h"
 #include "data/stock/SerialUnitRestore.h"
+#include "data/store/BusinessRows.h"
 #include "services/backup/BackupCollections.h"
 #include "services/backup/BackupFormat.h"
+#include "vault/ReadConnection.h"
 #include "vault/ReadFaults.h"
 #include "vault/SqlHelpers.h"
 #include "vault/WriteScope.h"
@@ -52,19 +54,23 @@ struct TableForm {
     std::initializer_list<KeyRename> renamed;
 };
 
+template <class T> QJsonObject rowToJson(const T &row, const TableForm &form)
+{
+    QJsonObject object = T::toJson(row);
+    for (const char *key : form.dropped)
+        object.remove(QLatin1String(key));
+    for (const KeyRename &r : form.renamed) {
+        const QJsonValue value = object.take(QLatin1String(r.record));
+        object.insert(QLatin1String(r.file), value);
+    }
+    return object;
+}
+
 template <class T> QJsonArray rowsToJson(const std::vector<T> &rows, const TableForm &form)
 {
     QJsonArray out;
-    for (const T &row : rows) {
-        QJsonObject object = T::toJson(row);
-        for (const char *key : form.dropped)
-            object.remove(QLatin1String(key));
-        for (const KeyRename &r : form.renamed) {
-            const QJsonValue value = object.take(QLatin1String(r.record));
-            object.insert(QLatin1String(r.file), value);
-        }
-        out.append(object);
-    }
+    for (const T &row : rows)
+        out.append(rowToJson(row, form));
     return out;
 }
 
@@ -265,49 +271,73 @@ bool goesOn(const GoOn &goOn, const QString &stage)
 
 } // namespace
 
-bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error)
+bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error, const GoOn &goOn)
 {
     if (!out) return failWith(error, QStringLiteral("Invalid output buffer."));
     if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
-
-    // One lock for all reads: every table and collection is of one moment.
-    QMutexLocker lock(&vault.mutex());
+    const QString unreadable = QStringLiteral("The vault could not be read in full; no backup was written.");
     // A list operation that cannot read returns a shorter list, not an
     // error: a step that failed anywhere in these reads fails the backup.
     const quint64 faultsBefore = failedSqlStepsOnThisThread();
     const QString tenant = vault.currentTenantId();
+    const QString currency = vault.loadTenantProfile().base_currency;
+    const QString exportedAt = vault.clock().currentUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+
+    // One read transaction on a connection of the backup's own: every table
+    // and collection is of the moment it began, and the vault's connection
+    // and lock stay free for the till meanwhile.
+    ReadConnection reader(vault);
+    if (!reader.begin()) return failWith(error, unreadable);
+    if (!goesOn(goOn, QStringLiteral("Reading the business..."))) return failWith(error, QLatin1String(kCancelled));
+    BusinessRows rows;
+    if (!vault.readBusinessRows(reader, tenant, &rows)) return failWith(error, unreadable);
+
     QJsonObject root;
     root.insert(QStringLiteral("version"), QLatin1String(kFormatVersion));
     root.insert(QStringLiteral("app_version"), QLatin1String(kAppVersion));
-    root.insert(QStringLiteral("exported_at"),
-                vault.clock().currentUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")));
+    root.insert(QStringLiteral("exported_at"), exportedAt);
     root.insert(QStringLiteral("tenant_id"), tenant);
-    root.insert(QStringLiteral("currency"), vault.loadTenantProfile().base_currency);
+    root.insert(QStringLiteral("currency"), currency);
 
-    putRows(root, kCategories, vault.listInventoryCategories(tenant));
-    putRows(root, kInventory, vault.listInventoryItems(tenant, false));
-    putRows(root, kSerials, vault.listProductSerials(tenant, QString(), QString()));
-    putRows(root, kDocuments, vault.listDocuments(tenant, QString()));
-    putRows(root, kCustomers, vault.listCustomers(tenant));
-    putRows(root, kRoles, vault.listRoles(tenant));
-    putRows(root, kStaff, vault.listStaffMembers(tenant));
-    putRows(root, kLedger, vault.listLedgerAccounts(tenant, false));
-    putRows(root, kVendors, vault.listVendors(tenant));
-    putRows(root, kExpenses, vault.listExpenseBills(tenant, QString()));
-    putRows(root, kJournals, vault.listJournalEntries(tenant));
-    putRows(root, kDepartments, vault.listDepartments(tenant));
-    putRows(root, kPositions, vault.listStaffPositions(tenant));
-    putRows(root, kAttendances, vault.listAttendances(tenant));
-    putRows(root, kTasks, vault.listStaffTasks(tenant));
-    putRows(root, kLeave, vault.listLeaveRequests(tenant));
-    putRows(root, kPayroll, vault.listPayrollPayments(tenant));
-    putRows(root, kZReports, vault.listZReports(tenant));
-    putRows(root, kCampaigns, vault.listPromotionCampaigns(tenant));
-    putRows(root, kFeedback, vault.listCustomerFeedback(tenant));
+    putRows(root, kCategories, rows.categories);
+    putRows(root, kInventory, rows.inventory);
+    putRows(root, kSerials, rows.serials);
+    putRows(root, kCustomers, rows.customers);
+    putRows(root, kRoles, rows.roles);
+    putRows(root, kStaff, rows.staff);
+    putRows(root, kLedger, rows.ledgerAccounts);
+    putRows(root, kVendors, rows.vendors);
+    putRows(root, kExpenses, rows.expenses);
+    putRows(root, kJournals, rows.journals);
+    putRows(root, kDepartments, rows.departments);
+    putRows(root, kPositions, rows.positions);
+    putRows(root, kAttendances, rows.attendances);
+    putRows(root, kTasks, rows.tasks);
+    putRows(root, kLeave, rows.leaveRequests);
+    putRows(root, kPayroll, rows.payroll);
+    putRows(root, kZReports, rows.zReports);
+    putRows(root, kCampaigns, rows.campaigns);
+    putRows(root, kFeedback, rows.feedback);
+    rows = BusinessRows();
 
+    // The documents are most of a shop: each goes into the file as it is read.
+    const QString documentsStage = QStringLiteral("Reading the documents...");
+    if (!goesOn(goOn, documentsStage)) return failWith(error, QLatin1String(kCancelled));
+    QJsonArray documents;
+    bool stopped = false;
+    vault.forEachDocument(reader, tenant, [&](FinancialDocument &&doc) {
+        documents.append(rowToJson(doc, kDocuments));
+        stopped = documents.size() % 5000 == 0 && !goesOn(goOn, documentsStage);
+        return !stopped;
+    });
+    if (stopped) return failWith(error, QLatin1String(kCancelled));
+    root.insert(QLatin1String(kDocuments.key), documents);
+    documents = QJsonArray();
+
+    if (!goesOn(goOn, QStringLiteral("Reading the stored collections..."))) return failWith(error, QLatin1String(kCancelled));
     for (const char *prefix : kCollectionPrefixes) {
         QString text;
-        if (!vault.tryReadSecureValue(QLatin1String(prefix) + tenant, &text))
+        if (!reader.tryReadSecureValue(QLatin1String(prefix) + tenant, &text))
             return failWith(error, QStringLiteral("The stored %1 could not be read; no backup was written.")
                                        .arg(QLatin1String(prefix).chopped(1)));
         root.insert(QLatin1String(prefix) + QStringLiteral("raw"), text);
@@ -317,15 +347,12 @@ bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error)
     // backup is restored to.
     {
         QString key;
-        if (!vault.tryReadSecureValue(QLatin1String(kBusinessSealKeyPrefix) + tenant, &key))
+        if (!reader.tryReadSecureValue(QLatin1String(kBusinessSealKeyPrefix) + tenant, &key))
             return failWith(error, QStringLiteral("The business's seal key could not be read; no backup was written."));
         if (!key.isEmpty()) root.insert(QLatin1String(kBusinessSealKeyPrefix) + QStringLiteral("raw"), key);
     }
-    // The lists read an empty vector when the vault could not be read.
     if (!vault.isOpen()) return failWith(error, QStringLiteral("The vault is not open."));
-    if (failedSqlStepsOnThisThread() != faultsBefore)
-        return failWith(error, QStringLiteral("The vault could not be read in full; no backup was written."));
-    lock.unlock();
+    if (failedSqlStepsOnThisThread() != faultsBefore) return failWith(error, unreadable);
     out->root = std::move(root);
     out->vault = &vault;
     return true;

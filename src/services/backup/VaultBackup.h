@@ -28,16 +28,19 @@ inline constexpr char kCancelled[] = "The backup was cancelled; nothing was writ
 // nothing behind and reports kCancelled.
 using GoOn = std::function<bool(const QString &stage)>;
 
-// An export runs in two halves. The first reads the business on the vault's
-// own thread, under one lock, so every table and collection is of one moment;
-// the second (JSON text, compression, key derivation, sealing, the file) needs
-// no vault connection and runs on any thread. Vault-key mode seals with the
-// vault's master key through `vault`, which must outlive the second half.
+// An export runs in two halves, both on any thread. The first reads the
+// business in one read transaction on a connection of its own, so every
+// table and collection is of one moment while sales go on committing through
+// the vault's connection (they are not in this backup); the second (JSON
+// text, compression, key derivation, sealing, the file) needs no connection.
+// Vault-key mode seals with the vault's master key through `vault`, which
+// must stay open until both halves are done.
 struct BackupSnapshot {
     QJsonObject root;
     const VaultCore *vault = nullptr;
 };
-bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error = nullptr);
+bool snapshotBackup(VaultDatabase &vault, BackupSnapshot *out, QString *error = nullptr,
+                    const GoOn &goOn = {});
 bool sealBackup(const BackupSnapshot &snapshot, const QString &passphrase, QByteArray *out,
                 QString *error = nullptr, const GoOn &goOn = {});
 // Replaces `path` atomically with `bytes`: written beside it, flushed, and

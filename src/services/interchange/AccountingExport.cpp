@@ -1,18 +1,22 @@
 #include "services/interchange/AccountingExport.h"
 
 #include "data/VaultDatabase.h"
+#include "data/store/BusinessRows.h"
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/Products.h"
 #include "records/access/Permissions.h"
+#include "vault/ReadConnection.h"
+#include "vault/ReadFaults.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace solvanta {
 
@@ -31,27 +36,36 @@ namespace {
 const QString kRevenueAccount = QStringLiteral("Product & Retail Sales Revenue");
 const QString kWalkIn = QStringLiteral("Walk-in Customer");
 
+// Takes one row of a sheet; false stops the sheet (a Cancel).
+using RowSink = std::function<bool(const QStringList &cells)>;
+
 // One sheet of the books as the workbook and the CSV pack both lay it out.
 // Cells are texts; the columns listed in `numbers` hold figures this code
-// formatted, which the CSV pack writes as they are.
+// formatted, which the CSV pack writes as they are. The rows are made one at
+// a time as the writer takes them, so no sheet is ever held whole; `rows`
+// returns false when the books could not be read in full.
 struct ExportSheet {
     QString title;
     QString fileName;
     QStringList header;
     QList<int> numbers;
-    QList<QStringList> rows;
+    std::function<bool(const RowSink &sink)> rows;
 };
+
+// The rows of a list, each made by `cells`, until the sink says stop.
+template <class T, class Cells>
+std::function<bool(const RowSink &)> rowsOf(const std::vector<T> &list, Cells cells)
+{
+    return [&list, cells](const RowSink &sink) {
+        for (const T &row : list)
+            if (!sink(cells(row))) break;
+        return true;
+    };
+}
 
 enum class Layout { Workbook, CsvPack };
 
-// Who may take the books out of the shop: anyone who may at least look at
-// the QuickBooks section.
-bool mayExport(VaultDatabase &vault, QString *error)
-{
-    if (permissionLevel(vault.currentPermissions(), QStringLiteral("accounting.quickbooks")) >= ViewOnly) return true;
-    if (error) *error = QStringLiteral("Your current role has no access to QuickBooks Import & Export");
-    return false;
-}
+const QString kBooksUnreadable = QStringLiteral("The books could not be read in full; no file was written.");
 
 // How many rows pass between two looks at Cancel.
 constexpr int kRowsPerStep = 2000;
@@ -112,33 +126,31 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
 {
     QList<ExportSheet> sheets;
 
-    ExportSheet accounts{QStringLiteral("Chart of Accounts"), QStringLiteral("QBO_Chart_of_Accounts.csv"),
-                         {QStringLiteral("Number"), QStringLiteral("Account"), QStringLiteral("Type"),
-                          QStringLiteral("Detail Type"), QStringLiteral("QuickBooks Balance")},
-                         {4},
-                         {}};
-    for (const LedgerAccount &a : books.accounts)
-        accounts.rows.append({a.code, a.name, a.account_type, a.sub_type, exportNumber(a.balance)});
-    sheets.append(accounts);
+    sheets.append({QStringLiteral("Chart of Accounts"), QStringLiteral("QBO_Chart_of_Accounts.csv"),
+                   {QStringLiteral("Number"), QStringLiteral("Account"), QStringLiteral("Type"),
+                    QStringLiteral("Detail Type"), QStringLiteral("QuickBooks Balance")},
+                   {4},
+                   rowsOf(books.accounts, [](const LedgerAccount &a) {
+                       return QStringList{a.code, a.name, a.account_type, a.sub_type, exportNumber(a.balance)};
+                   })});
 
-    ExportSheet customers{QStringLiteral("Customers"), QStringLiteral("QBO_Customers.csv"),
-                          {QStringLiteral("Customer"), QStringLiteral("Phone"), QStringLiteral("Email"),
-                           QStringLiteral("Tax Resale No.")},
-                          {},
-                          {}};
-    for (const Customer &c : books.customers) customers.rows.append({c.name, c.phone, c.email, c.tax_id});
-    sheets.append(customers);
+    sheets.append({QStringLiteral("Customers"), QStringLiteral("QBO_Customers.csv"),
+                   {QStringLiteral("Customer"), QStringLiteral("Phone"), QStringLiteral("Email"),
+                    QStringLiteral("Tax Resale No.")},
+                   {},
+                   rowsOf(books.customers,
+                          [](const Customer &c) { return QStringList{c.name, c.phone, c.email, c.tax_id}; })});
 
-    ExportSheet suppliers{QStringLiteral("Suppliers"), QStringLiteral("QBO_Vendors_Suppliers.csv"),
-                          {QStringLiteral("Vendor"), QStringLiteral("Contact"), QStringLiteral("Phone"),
-                           QStringLiteral("Email"), QStringLiteral("Tax ID"), QStringLiteral("Terms"),
-                           QStringLiteral("Open Balance")},
-                          {6},
-                          {}};
-    for (const Vendor &v : books.vendors)
-        suppliers.rows.append({v.name, v.contact_person, v.phone, v.email, v.tax_id, v.payment_terms,
-                               exportNumber(v.opening_balance)});
-    sheets.append(suppliers);
+    sheets.append({QStringLiteral("Suppliers"), QStringLiteral("QBO_Vendors_Suppliers.csv"),
+                   {QStringLiteral("Vendor"), QStringLiteral("Contact"), QStringLiteral("Phone"),
+                    QStringLiteral("Email"), QStringLiteral("Tax ID"), QStringLiteral("Terms"),
+                    QStringLiteral("Open Balance")},
+                   {6},
+                   rowsOf(books.vendors, [](const Vendor &v) {
+                       return QStringList{v.name,   v.contact_person, v.phone,
+                                          v.email,  v.tax_id,         v.payment_terms,
+                                          exportNumber(v.opening_balance)};
+                   })});
 
     // The workbook names each product's category (by its stored id); the
     // CSV pack's product list has no such column.
@@ -152,14 +164,14 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                     << QStringLiteral("Quantity On Hand") << QStringLiteral("Reorder Point");
     const int firstNumber = withCategory ? 4 : 3;
     products.numbers = {firstNumber, firstNumber + 1, firstNumber + 2, firstNumber + 3};
-    for (const InventoryItem &p : books.items) {
+    products.rows = rowsOf(books.items, [withCategory](const InventoryItem &p) {
         QStringList row{p.name, p.sku};
         if (withCategory) row << p.category_id;
         row << (p.track_inventory ? QStringLiteral("Inventory") : QStringLiteral("Service"))
             << exportNumber(p.unit_price) << exportNumber(p.cost_price) << exportNumber(p.stock_qty)
             << exportNumber(p.low_stock_threshold);
-        products.rows.append(row);
-    }
+        return row;
+    });
     sheets.append(products);
 
     ExportSheet journal{QStringLiteral("Transactions"), QStringLiteral("QBO_Transactions_Journal.csv"),
@@ -168,30 +180,38 @@ QList<ExportSheet> gatherSheets(const AccountingBooks &books, Layout layout)
                          QStringLiteral("Amount"), QStringLiteral("Open Balance"), QStringLiteral("Due Date")},
                         {6, 7},
                         {}};
-    for (const FinancialDocument &d : books.documents) {
-        QString type;
-        if (layout == Layout::Workbook) {
-            // The workbook is the owner's own list: every kind, labelled.
-            if (d.status == QLatin1String("void") || d.doc_type == QLatin1String("financial_statement")) continue;
-            type = workbookTransactionType(d.doc_type);
-        } else {
-            const SaleKind kind = saleKind(d);
-            if (kind == SaleKind::None) continue;
-            type = kind == SaleKind::CreditMemo          ? QStringLiteral("Credit Memo")
-                   : d.doc_type == QLatin1String("invoice") ? QStringLiteral("Invoice")
-                                                            : QStringLiteral("Sales Receipt");
-        }
-        const QString date = isoToLocal(d.created_at, QStringLiteral("yyyy-MM-dd"));
-        journal.rows.append({type, date, d.doc_number, d.customer_name.isEmpty() ? kWalkIn : d.customer_name,
+    journal.rows = [&books, layout](const RowSink &sink) {
+        bool stopped = false;
+        const bool read = books.forEachDocument([&](const FinancialDocument &d) {
+            QString type;
+            if (layout == Layout::Workbook) {
+                // The workbook is the owner's own list: every kind, labelled.
+                if (d.status == QLatin1String("void") || d.doc_type == QLatin1String("financial_statement"))
+                    return true;
+                type = workbookTransactionType(d.doc_type);
+            } else {
+                const SaleKind kind = saleKind(d);
+                if (kind == SaleKind::None) return true;
+                type = kind == SaleKind::CreditMemo             ? QStringLiteral("Credit Memo")
+                       : d.doc_type == QLatin1String("invoice") ? QStringLiteral("Invoice")
+                                                                : QStringLiteral("Sales Receipt");
+            }
+            const QString date = isoToLocal(d.created_at, QStringLiteral("yyyy-MM-dd"));
+            stopped = !sink({type, date, d.doc_number, d.customer_name.isEmpty() ? kWalkIn : d.customer_name,
                              kRevenueAccount, d.notes, exportNumber(d.grand_total), exportNumber(d.balanceDue()),
                              date});
-    }
-    for (const ExpenseBill &b : books.bills) {
-        if (b.status == QLatin1String("void")) continue;
-        journal.rows.append({b.record_type == QLatin1String("bill") ? QStringLiteral("Bill") : QStringLiteral("Expense"),
+            return !stopped;
+        });
+        if (!read) return false;
+        for (const ExpenseBill &b : books.bills) {
+            if (stopped) break;
+            if (b.status == QLatin1String("void")) continue;
+            stopped = !sink({b.record_type == QLatin1String("bill") ? QStringLiteral("Bill") : QStringLiteral("Expense"),
                              b.expense_date, b.ref_number, b.vendor_name, b.expense_account_name, b.notes,
                              exportNumber(b.total_amount), exportNumber(openBillBalance(b)), b.due_date});
-    }
+        }
+        return true;
+    };
     sheets.append(journal);
     return sheets;
 }
@@ -290,20 +310,56 @@ QStringList accountingCsvPackFileNames()
             QStringLiteral("QBO_Transactions_Journal.csv")};
 }
 
-bool readAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QString *error)
+bool mayExportBooks(VaultDatabase &vault, QString *error)
 {
-    if (!mayExport(vault, error)) return false;
+    if (permissionLevel(vault.currentPermissions(), QStringLiteral("accounting.quickbooks")) >= ViewOnly) return true;
+    if (error) *error = QStringLiteral("Your current role has no access to QuickBooks Import & Export");
+    return false;
+}
+
+bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QString *error)
+{
+    const quint64 faultsBefore = failedSqlStepsOnThisThread();
     const QString tenant = vault.currentTenantId();
+    // The reader lives as long as the books: their documents are read
+    // through it when the writer takes them.
+    auto reader = std::make_shared<ReadConnection>(vault);
     AccountingBooks books;
-    books.accounts = vault.computeAccountBalances(tenant);
-    books.customers = vault.listCustomers(tenant);
-    books.vendors = vault.listVendors(tenant);
-    books.items = vault.listInventoryItems(tenant, false);
-    books.documents = vault.listDocuments(tenant, QString());
-    books.bills = vault.listExpenseBills(tenant, QString());
-    books.today = vault.clock().currentUtc().toLocalTime().date();
+    {
+        // The balances come from the vault's own running totals; taken under
+        // its lock while the reader begins, no sale commits between the two,
+        // so the balances and the rows are of one moment.
+        QMutexLocker lock(&vault.mutex());
+        if (!reader->begin()) {
+            if (error) *error = kBooksUnreadable;
+            return false;
+        }
+        books.accounts = vault.computeAccountBalances(tenant);
+        books.today = vault.clock().currentUtc().toLocalTime().date();
+    }
+    BusinessRows rows;
+    if (!vault.readBooksRows(*reader, tenant, &rows) || failedSqlStepsOnThisThread() != faultsBefore) {
+        if (error) *error = kBooksUnreadable;
+        return false;
+    }
+    books.customers = std::move(rows.customers);
+    books.vendors = std::move(rows.vendors);
+    books.items = std::move(rows.inventory);
+    books.bills = std::move(rows.expenses);
+    VaultDatabase *source = &vault;
+    books.forEachDocument = [source, reader, tenant](const std::function<bool(const FinancialDocument &)> &visit) {
+        const quint64 before = failedSqlStepsOnThisThread();
+        const bool read = source->forEachDocument(
+            *reader, tenant, [&visit](FinancialDocument &&doc) { return visit(doc); }, /*withLines=*/false);
+        return read && failedSqlStepsOnThisThread() == before;
+    };
     if (out) *out = std::move(books);
     return true;
+}
+
+bool readAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QString *error)
+{
+    return mayExportBooks(vault, error) && readCheckedAccountingBooks(vault, out, error);
 }
 
 bool exportAccountingWorkbookXlsx(VaultDatabase &vault, const QString &path, QString *error)
@@ -336,6 +392,7 @@ bool writeAccountingWorkbookXlsx(const AccountingBooks &books, const QString &pa
     if (!book) return fail(QStringLiteral("the workbook could not be started"));
     lxw_error written = LXW_NO_ERROR;
     bool stopped = false;
+    bool unreadable = false;
     for (const ExportSheet &sheet : sheets) {
         if (!goesOn(goOn, QStringLiteral("Writing %1...").arg(sheet.title))) {
             stopped = true;
@@ -355,17 +412,26 @@ bool writeAccountingWorkbookXlsx(const AccountingBooks &books, const QString &pa
             }
         };
         writeRow(0, sheet.header);
-        for (int r = 0; r < sheet.rows.size() && written == LXW_NO_ERROR && !stopped; ++r) {
+        int r = 0;
+        const bool read = sheet.rows([&](const QStringList &cells) {
             if (r % kRowsPerStep == kRowsPerStep - 1 && !goesOn(goOn, QStringLiteral("Writing %1...").arg(sheet.title)))
                 stopped = true;
-            writeRow(lxw_row_t(r + 1), sheet.rows.at(r));
-        }
-        if (written != LXW_NO_ERROR || stopped) break;
+            writeRow(lxw_row_t(r + 1), cells);
+            ++r;
+            return written == LXW_NO_ERROR && !stopped;
+        });
+        if (!read && !stopped && written == LXW_NO_ERROR) unreadable = true;
+        if (written != LXW_NO_ERROR || stopped || unreadable) break;
     }
     const lxw_error closed = workbook_close(book);
     if (stopped || !goesOn(goOn, QStringLiteral("Saving the workbook..."))) {
         QFile::remove(temp);
         return cancelled(error);
+    }
+    if (unreadable) {
+        QFile::remove(temp);
+        if (error) *error = kBooksUnreadable;
+        return false;
     }
     if (written != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(written)));
     if (closed != LXW_NO_ERROR) return fail(QString::fromUtf8(lxw_strerror(closed)));
@@ -451,10 +517,9 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
         row({QStringLiteral("ENDTRNS")});
     };
 
-    for (const FinancialDocument &d : books.documents) {
-        if (stopped) break;
+    const bool read = stopped || books.forEachDocument([&](const FinancialDocument &d) {
         const SaleKind kind = saleKind(d);
-        if (kind == SaleKind::None) continue;
+        if (kind == SaleKind::None) return !stopped;
         const QString date = isoToLocal(d.created_at, QStringLiteral("MM/dd/yyyy"));
         const QString name = d.customer_name.isEmpty() ? kWalkIn : iifField(d.customer_name);
         const qint64 tax = d.tax_total > 0.005 ? cents(d.tax_total) : 0;
@@ -463,13 +528,19 @@ bool writeAccountingIif(const AccountingBooks &books, const QString &path, QStri
             transaction(QStringLiteral("CREDIT MEMO"), date, QStringLiteral("Accounts Receivable (Customers)"), name,
                         -cents(d.grand_total), iifField(d.doc_number), iifField(d.notes), kRevenueAccount,
                         QStringLiteral("Sales Revenue"), tax, QStringLiteral("Output VAT"));
-            continue;
+            return !stopped;
         }
         const bool invoice = d.doc_type == QLatin1String("invoice") && d.status != QLatin1String("paid");
         transaction(invoice ? QStringLiteral("INVOICE") : QStringLiteral("CASH SALE"), date,
                     invoice ? QStringLiteral("Accounts Receivable (Customers)") : QStringLiteral("Cash Drawer & Petty Cash"),
                     name, cents(d.grand_total), iifField(d.doc_number), iifField(d.notes), kRevenueAccount,
                     QStringLiteral("Sales Revenue"), tax, QStringLiteral("Output VAT"));
+        return !stopped;
+    });
+    if (!read && !stopped) {
+        out.abandon();
+        if (error) *error = kBooksUnreadable;
+        return false;
     }
     for (const ExpenseBill &b : books.bills) {
         if (stopped) break;
@@ -530,21 +601,28 @@ bool writeAccountingCsvPack(const AccountingBooks &books, const QString &folder,
         if (ok) {
             out.line(sheet.header, u',');
             qint64 lines = 0;
-            for (const QStringList &cells : sheet.rows) {
+            QStringList fields;
+            const bool read = sheet.rows([&](const QStringList &cells) {
                 if (++lines % kRowsPerStep == 0 && !goesOn(goOn, stage)) {
                     stopped = true;
-                    break;
+                    return false;
                 }
-                QStringList fields;
-                fields.reserve(cells.size());
+                fields.clear();
                 for (int c = 0; c < cells.size(); ++c)
                     fields.append(sheet.numbers.contains(c) ? cells.at(c) : csvField(cells.at(c)));
                 out.line(fields, u',');
-            }
+                return true;
+            });
             if (stopped) {
                 out.abandon();
                 dropEarlier();
                 return cancelled(error);
+            }
+            if (!read) {
+                out.abandon();
+                dropEarlier();
+                if (error) *error = kBooksUnreadable;
+                return false;
             }
             ok = out.commit();
         }

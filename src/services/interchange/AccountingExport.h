@@ -22,18 +22,30 @@ namespace solvanta {
 
 class VaultDatabase;
 
-// The books as the vault holds them at one moment, read on the vault's own
-// thread (with the right to take them checked). The writers below need
-// nothing else, so they run on a worker thread while the window paints.
+// The books as the vault holds them at one moment, read in one read
+// transaction on a connection of their own, so sales go on meanwhile. The
+// documents (most of a shop) are not held: the writer is handed them one at
+// a time as they are read, on its own thread. The writers below need nothing
+// else; reading and writing both run on a worker while the window paints.
 struct AccountingBooks {
     std::vector<LedgerAccount> accounts; // with their balances
     std::vector<Customer> customers;
     std::vector<Vendor> vendors;
     std::vector<InventoryItem> items;
-    std::vector<FinancialDocument> documents;
     std::vector<ExpenseBill> bills;
+    // The documents newest first, each handed to `visit` (without its line
+    // items, which no book needs); `visit` returning false stops. False when
+    // they could not be read in full. Called on one thread at a time.
+    std::function<bool(const std::function<bool(const FinancialDocument &)> &visit)> forEachDocument;
     QDate today; // the vault clock's, for a bill without a readable date
 };
+// Whether the acting operator may take the books out of the shop: View Only
+// or more on "accounting.quickbooks". Asked on the vault's thread.
+bool mayExportBooks(VaultDatabase &vault, QString *error = nullptr);
+// The read alone, for a caller that has asked mayExportBooks: it touches
+// nothing of the vault's thread but the vault's lock, so it runs on a worker.
+bool readCheckedAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QString *error = nullptr);
+// mayExportBooks, then the read.
 bool readAccountingBooks(VaultDatabase &vault, AccountingBooks *out, QString *error = nullptr);
 
 // Asked now and then while a writer runs (with the stage for a progress

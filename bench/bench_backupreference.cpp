@@ -1,0 +1,248 @@
+// The .bkp export and restore on the reference shop (20,000 products, 5,000
+// customers, 200,000 documents), each beside its floor, and the till during
+// an export.
+//
+// - Export (passphrase mode): the whole read on a connection of its own, the
+//   JSON, zlib at level 9, one PBKDF2 and one AES-256-GCM seal. Its floor:
+//   the same tables read with bare prepared statements and the field crypto
+//   into JSON, the same zlib level, one PBKDF2 and one seal.
+// - Restore into an empty vault: the open (PBKDF2, tag, inflate, parse) and
+//   every row through its owner in one write scope. Its floor: the same open,
+//   then the same rows written by bare prepared statements, sealed columns
+//   sealed, in one transaction.
+// - The till during an export on a worker: the longest a sale on this (the
+//   GUI) thread takes while the export runs, and how many went through.
+// Run each case alone (--benchmark_filter) to read its own peak memory.
+#include "FreshVault.h"
+#include "ReferenceShop.h"
+
+#include "services/backup/BackupFormat.h"
+#include "services/backup/VaultBackup.h"
+#include "vault/FieldCrypto.h"
+#include "vault/SqlHelpers.h"
+#include "vault/WriteScope.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+using namespace solvanta;
+using namespace solvanta::bench;
+
+namespace {
+
+ReferenceShop *g_shop = nullptr;
+const QString kPassphrase = QStringLiteral("bench backup passphrase");
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The tables that hold nearly all of the shop, with their sealed columns'
+// context prefixes, as the floor reads and writes them.
+struct FloorTable {
+    const char *table;
+    const char *context; // "doc:" and the like; empty when nothing is sealed
+};
+constexpr FloorTable kFloorTables[] = {
+    {"inventory_items", ""}, {"customers", "cust:"}, {"documents", "doc:"}, {"ledger_accounts", ""},
+    {"roles", ""},           {"vendors", ""},        {"expenses_bills", ""}, {"journal_entries", ""},
+};
+
+// Every row of a table as JSON, opened where a column is sealed.
+QJsonArray bareRows(BenchVault &vault, sqlite3 *db, const FloorTable &t, const QString &tenant)
+{
+    QJsonArray rows;
+    SqlStatement q(db, QStringLiteral("SELECT * FROM %1 WHERE tenant_id = ?;").arg(QLatin1String(t.table)));
+    q.bind(1, tenant);
+    const int columns = sqlite3_column_count(q.handle());
+    while (q.next()) {
+        QJsonObject row;
+        const QString context = QLatin1String(t.context) + q.text(0);
+        for (int c = 0; c < columns; ++c) {
+            QString text = q.text(c);
+            if (text.startsWith(QLatin1String(kEncryptedFieldPrefix))) text = vault.decryptField(text, context);
+            row.insert(QString::fromUtf8(sqlite3_column_name(q.handle(), c)), text);
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+void BM_ExportReference(benchmark::State &state)
+{
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QByteArray out;
+        QString error;
+        if (!backup::exportBackup(*g_shop->vault, kPassphrase, &out, &error)) state.SkipWithError(qPrintable(error));
+        bytes = out.size();
+    }
+    state.counters["file_MB"] = double(bytes) / 1e6;
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+
+void BM_ExportFloorReference(benchmark::State &state)
+{
+    BenchVault &vault = *g_shop->vault;
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(vault.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+        QJsonObject root;
+        for (const FloorTable &t : kFloorTables)
+            root.insert(QLatin1String(t.table), bareRows(vault, db, t, g_shop->tenant));
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        const QByteArray sealed = encryptWithPassphrase(
+            qCompress(QJsonDocument(root).toJson(QJsonDocument::Compact), 9), kPassphrase, QByteArray("SDBKP01"));
+        benchmark::DoNotOptimize(sealed);
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+
+QByteArray referenceBackup()
+{
+    static const QByteArray file = [] {
+        QByteArray out;
+        backup::exportBackup(*g_shop->vault, kPassphrase, &out);
+        return out;
+    }();
+    return file;
+}
+
+void BM_RestoreReference(benchmark::State &state)
+{
+    const QByteArray file = referenceBackup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = std::make_unique<test::FreshVault<VaultDatabase>>();
+        if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
+        state.ResumeTiming();
+        const backup::RestoreOutcome outcome = backup::importBackup(**target, file, kPassphrase);
+        if (outcome.restored < 0) state.SkipWithError(qPrintable(outcome.error));
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+
+// The rows of one table written back by one bare statement each, sealed
+// columns sealed again.
+void bareWrite(BenchVault &vault, WriteScope &scope, const FloorTable &t, const QJsonArray &rows)
+{
+    if (rows.isEmpty()) return;
+    const QStringList columns = rows.at(0).toObject().keys();
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    SqlStatement q(scope.connection(), QStringLiteral("INSERT OR REPLACE INTO %1(%2) VALUES(%3);")
+                                           .arg(QLatin1String(t.table), columns.join(QLatin1Char(',')),
+                                                marks.join(QLatin1Char(','))));
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        const QString context = QLatin1String(t.context) + row.value(QStringLiteral("id")).toString();
+        q.reset();
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString text = row.value(columns.at(c)).toString();
+            q.bind(c + 1, columns.at(c).endsWith(QLatin1String("_enc")) ? vault.encryptField(text, context) : text);
+        }
+        q.exec();
+    }
+}
+
+void BM_RestoreFloorReference(benchmark::State &state)
+{
+    // The floor writes the columns as the floor export read them.
+    BenchVault &vault = *g_shop->vault;
+    QJsonObject source;
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(vault.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        for (const FloorTable &t : kFloorTables)
+            source.insert(QLatin1String(t.table), bareRows(vault, db, t, g_shop->tenant));
+        sqlite3_close_v2(db);
+    }
+    const QByteArray file = encryptWithPassphrase(
+        qCompress(QJsonDocument(source).toJson(QJsonDocument::Compact), 9), kPassphrase, QByteArray("SDBKP01"));
+    source = QJsonObject();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = std::make_unique<test::FreshVault<BenchVault>>();
+        if (!target->open().isEmpty()) state.SkipWithError("no empty vault");
+        state.ResumeTiming();
+        bool ok = false;
+        const QByteArray json = qUncompress(decryptWithPassphrase(file, kPassphrase, QByteArray("SDBKP01"), &ok));
+        const QJsonObject root = QJsonDocument::fromJson(json).object();
+        WriteScope scope(**target);
+        for (const FloorTable &t : kFloorTables)
+            bareWrite(**target, scope, t, root.value(QLatin1String(t.table)).toArray());
+        scope.commit();
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+
+// Sales on this thread, one after another, while the export runs on a worker
+// (as the backup page runs it): the longest one is the longest the GUI
+// thread is held.
+void BM_SaleDuringExportReference(benchmark::State &state)
+{
+    double worstMs = 0;
+    int sales = 0;
+    for (auto _ : state) {
+        std::atomic_bool done{false};
+        std::thread worker([&] {
+            QByteArray out;
+            backup::exportBackup(*g_shop->vault, kPassphrase, &out);
+            done = true;
+        });
+        int seed = 0;
+        while (!done) {
+            QElapsedTimer sale;
+            sale.start();
+            FinancialDocument doc;
+            if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
+            worstMs = std::max(worstMs, sale.nsecsElapsed() / 1e6);
+            ++sales;
+        }
+        worker.join();
+    }
+    state.counters["worst_sale_ms"] = worstMs;
+    state.counters["sales_during"] = sales;
+}
+
+BENCHMARK(BM_ExportReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportFloorReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RestoreFloorReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaleDuringExportReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    g_shop = &shop;
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
