@@ -4,6 +4,7 @@
 // audit posted from a folio's row to the table read back.
 #include "BenchPageKit.h"
 #include "DeskBenchKit.h"
+#include "DeskDialogBenchKit.h"
 #include "ReferenceShop.h"
 
 #include "data/VaultDatabase.h"
@@ -86,33 +87,15 @@ bool seed(VaultDatabase &vault)
 // A desk opened with 5,000 records to its table painted.
 void BM_DeskOpen(benchmark::State &state)
 {
-    const DeskSpec &spec = *declaredDesk(QLatin1String(kDesks[state.range(0)]));
-    for (auto _ : state) {
-        DeskDialog desk(g_owner, g_shop->vault.get(), spec, &g_questions);
-        desk.resize(1240, 760);
-        desk.show();
-        QApplication::processEvents();
-        desk.table()->viewport()->repaint();
-        benchmark::DoNotOptimize(desk.model()->rowCount());
-    }
-    state.SetLabel(spec.name.toStdString());
+    benchDeskOpen(state, g_owner, g_shop->vault.get(), *declaredDesk(QLatin1String(kDesks[state.range(0)])),
+                  &g_questions);
 }
 
 // A search keystroke in a desk of 5,000 records to the table repainted.
 void BM_DeskSearch(benchmark::State &state)
 {
-    const DeskSpec &spec = *declaredDesk(QLatin1String(kDesks[state.range(0)]));
-    DeskDialog desk(g_owner, g_shop->vault.get(), spec, &g_questions);
-    desk.resize(1240, 760);
-    desk.show();
-    QApplication::processEvents();
-    const QStringList typed = {QStringLiteral("4"), QStringLiteral("48"), QStringLiteral("482"), QString()};
-    int i = 0;
-    for (auto _ : state) {
-        desk.searchField()->setText(typed[i++ % typed.size()]);
-        desk.table()->viewport()->repaint();
-    }
-    state.SetLabel(spec.name.toStdString());
+    benchDeskSearch(state, g_owner, g_shop->vault.get(), *declaredDesk(QLatin1String(kDesks[state.range(0)])),
+                    &g_questions);
 }
 
 // "+1 Night / Charge" on the newest folio: the night stored, the 5,000
