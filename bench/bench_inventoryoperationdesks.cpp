@@ -275,22 +275,38 @@ void BM_QcInspection(benchmark::State &state)
     }
 }
 
-// The morning bake through the desk: the stock item filled or made, the
-// batch stored, the table read again and painted.
+// The bakery desk shown, taking the morning bake of one of fifty loaves at a
+// time: the stock item filled or made, the batch stored.
+class BakeryDesk {
+public:
+    BakeryDesk() : m_desk(g_owner, g_vault, *declaredDesk(QStringLiteral("bakery_yield_markdown")), &g_questions)
+    {
+        m_desk.resize(1100, 720);
+        m_desk.show();
+        QApplication::processEvents();
+        m_product = qobject_cast<QLineEdit *>(m_desk.input(QStringLiteral("product")));
+    }
+    DeskReply bake()
+    {
+        m_product->setText(QStringLiteral("Bench Loaf %1").arg(m_next++ % 50));
+        return m_desk.submit();
+    }
+    DeskDialog &desk() { return m_desk; }
+
+private:
+    DeskDialog m_desk;
+    QLineEdit *m_product = nullptr;
+    int m_next = 0;
+};
+
+// The morning bake through the desk, the table read again and painted.
 void BM_StockMakingIntake(benchmark::State &state)
 {
-    const DeskSpec *spec = declaredDesk(QStringLiteral("bakery_yield_markdown"));
-    DeskDialog desk(g_owner, g_vault, *spec, &g_questions);
-    desk.resize(1100, 720);
-    desk.show();
-    QApplication::processEvents();
-    auto *product = qobject_cast<QLineEdit *>(desk.input(QStringLiteral("product")));
-    int i = 0;
+    BakeryDesk bakery;
     for (auto _ : state) {
-        product->setText(QStringLiteral("Bench Loaf %1").arg(i++ % 50));
-        const DeskReply reply = desk.submit();
+        const DeskReply reply = bakery.bake();
         if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
-        desk.table()->viewport()->repaint();
+        bakery.desk().table()->viewport()->repaint();
     }
 }
 
@@ -302,20 +318,14 @@ void BM_InventoryRefreshAfterIntake(benchmark::State &state)
     page.resize(1440, 900);
     page.show();
     page.table()->viewport()->repaint();
-    DeskDialog desk(g_owner, g_vault, *declaredDesk(QStringLiteral("bakery_yield_markdown")), &g_questions);
-    desk.resize(1100, 720);
-    desk.show();
-    QApplication::processEvents();
-    auto *product = qobject_cast<QLineEdit *>(desk.input(QStringLiteral("product")));
-    int i = 0;
+    BakeryDesk bakery;
     for (auto _ : state) {
         state.PauseTiming();
-        product->setText(QStringLiteral("Bench Loaf %1").arg(i++ % 50));
         DeskReply reply;
         {
             // The page is told by the refresh below, not by the signal.
             const QSignalBlocker quiet(g_vault);
-            reply = desk.submit();
+            reply = bakery.bake();
         }
         if (!reply.ok) state.SkipWithError(qPrintable(reply.message));
         state.ResumeTiming();

@@ -61,40 +61,33 @@ struct Shop {
         return table->snapshot(kTenant)->rows.size() == 6;
     }
 
+    // A product written whole in the scope, under this id and name.
+    bool write(WriteScope &scope, const QString &id, const QString &name)
+    {
+        InventoryItem p = product(id, name);
+        QString error;
+        return table->upsert(scope, p, false, &error);
+    }
+
     // What the scope does before the lookup.
     bool act(WriteScope &scope, const QString &action)
     {
-        QString error;
-        if (action == QLatin1String("add")) {
-            InventoryItem p = product("fresh", "Fresh Loaf");
-            return table->upsert(scope, p, false, &error);
-        }
-        if (action == QLatin1String("rename")) {
-            InventoryItem p = product("rye", "Sourdough");
-            return table->upsert(scope, p, false, &error);
-        }
-        if (action == QLatin1String("share a name")) {
-            InventoryItem p = product("brown", "Milk");
-            return table->upsert(scope, p, false, &error);
-        }
-        if (action == QLatin1String("share an older name")) {
-            InventoryItem p = product("rye", "Milk");
-            return table->upsert(scope, p, false, &error);
-        }
+        if (action == QLatin1String("add")) return write(scope, "fresh", "Fresh Loaf");
+        if (action == QLatin1String("rename")) return write(scope, "rye", "Sourdough");
+        if (action == QLatin1String("share a name")) return write(scope, "brown", "Milk");
+        if (action == QLatin1String("share an older name")) return write(scope, "rye", "Milk");
         if (action == QLatin1String("move stock"))
             return table->moveStock(scope, kTenant, "milk-a", QString(), 5, InventoryTable::VariantRule::Required) ==
                    InventoryTable::Move::Moved;
         if (action == QLatin1String("add in a savepoint rolled back")) {
             WriteScope inner(*fresh);
-            InventoryItem p = product("fresh", "Fresh Loaf");
-            return inner.isNested() && table->upsert(inner, p, false, &error); // left without commit
+            return inner.isNested() && write(inner, "fresh", "Fresh Loaf"); // left without commit
         }
         if (action == QLatin1String("rename, then add in a savepoint rolled back"))
             return act(scope, QStringLiteral("rename")) && act(scope, QStringLiteral("add in a savepoint rolled back"));
         if (action == QLatin1String("add in a savepoint kept")) {
             WriteScope inner(*fresh);
-            InventoryItem p = product("fresh", "Fresh Loaf");
-            return table->upsert(inner, p, false, &error) && inner.commit(&error);
+            return write(inner, "fresh", "Fresh Loaf") && inner.commit();
         }
         if (action == QLatin1String("rename past the owner")) {
             // A statement of another writer on the same connection.
@@ -291,10 +284,8 @@ void TestInventoryNames::keptCopyStaysInNameOrder()
     {
         WriteScope scope(*shop.fresh);
         QString error;
-        for (const QString &pair : std::as_const(written)) {
-            InventoryItem p = product(pair.section(u'=', 0, 0), pair.section(u'=', 1));
-            QVERIFY2(shop.table->upsert(scope, p, false, &error), qPrintable(error));
-        }
+        for (const QString &pair : std::as_const(written))
+            QVERIFY2(shop.write(scope, pair.section(u'=', 0, 0), pair.section(u'=', 1)), qPrintable(pair));
         QVERIFY2(scope.commit(&error), qPrintable(error));
     }
     const auto kept = shop.table->snapshot(kTenant);

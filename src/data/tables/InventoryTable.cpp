@@ -106,6 +106,23 @@ bool placeInNameOrder(CatalogueSnapshot &snap, std::vector<std::size_t> moved, s
         from = to;
     }
     order.insert(order.end(), from, rest.end());
+    if (keys.size() == 1) {
+        // One row placed (a product added or renamed): the rows between its
+        // old and new place shift by one, nothing else moves.
+        const std::size_t was = keys.front().at;
+        const std::size_t now = std::size_t(std::find(order.begin(), order.end(), was) - order.begin());
+        const auto shift = [&](auto &list) {
+            if (now < was)
+                std::rotate(list.begin() + qsizetype(now), list.begin() + qsizetype(was), list.begin() + qsizetype(was) + 1);
+            else
+                std::rotate(list.begin() + qsizetype(was), list.begin() + qsizetype(was) + 1, list.begin() + qsizetype(now) + 1);
+        };
+        shift(snap.rows);
+        shift(snap.searchText);
+        for (std::size_t i = std::min(was, now); i <= std::max(was, now); ++i)
+            snap.byId[snap.rows[i].id] = i;
+        return true;
+    }
     std::vector<InventoryItem> rows;
     std::vector<QString> texts;
     rows.reserve(n);
