@@ -4,7 +4,8 @@
 // recent document found by id, each key figure's breakdown opened, a filter
 // keystroke over its loaded rows and the filtered read behind it, the chart's
 // paint, the executive studio ready with its three analyses, and the board
-// pack PDF.
+// pack PDF with its parts apart (the reading of the sales, the dead stock, the
+// HTML and PDF) and after a sale.
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
 #include "records/CartLine.h"
@@ -211,6 +212,59 @@ void BM_BoardPackPdf(benchmark::State &state)
         benchmark::DoNotOptimize(page.exportExecutiveBoardPackPdf(path));
 }
 
+// The board pack's parts apart. The analyses share one reading of every
+// sale, kept while the tables it read are unchanged: a write to a document
+// between iterations makes each one read the sales afresh.
+void touchTheSales()
+{
+    QMutexLocker lock(&g_shop->vault->mutex());
+    SqlStatement touch(g_shop->vault->connection(),
+                       "UPDATE documents SET status = status WHERE rowid = (SELECT MAX(rowid) FROM documents);");
+    touch.exec();
+}
+
+void BM_BoardPackSalesPass(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        touchTheSales();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(g_shop->vault->computeGrossMarginByCategory(g_shop->tenant));
+    }
+}
+
+void BM_BoardPackDeadStock(benchmark::State &state)
+{
+    benchmark::DoNotOptimize(g_shop->vault->computeGrossMarginByCategory(g_shop->tenant));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_shop->vault->computeProductSalesPerformance(g_shop->tenant, 60));
+}
+
+// The HTML and its PDF, over analyses already read.
+void BM_BoardPackHtmlAndPdf(benchmark::State &state)
+{
+    AnalyticsFxPage page(g_shop->vault.get());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board-pack.pdf"));
+    page.exportExecutiveBoardPackPdf(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page.exportExecutiveBoardPackPdf(path));
+}
+
+// The whole export after a sale: the sales read afresh, the HTML and the PDF.
+void BM_BoardPackPdfAfterASale(benchmark::State &state)
+{
+    AnalyticsFxPage page(g_shop->vault.get());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board-pack.pdf"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        touchTheSales();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(page.exportExecutiveBoardPackPdf(path));
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_DashboardOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -226,6 +280,10 @@ BENCHMARK(BM_ChartPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudioOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StudioReady)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BoardPackPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BoardPackSalesPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BoardPackDeadStock)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoardPackHtmlAndPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BoardPackPdfAfterASale)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

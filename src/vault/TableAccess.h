@@ -70,6 +70,10 @@ protected:
     {
         return m_core.decryptField(stored, context, ok);
     }
+    // The key the sealed columns are opened with, for threads that open
+    // fields on behalf of a thread holding the vault lock (which keeps the
+    // key from being changed or wiped until they are done).
+    const VaultKeyBlock &sealingKey() const { return m_core.m_key; }
     // The highest sequence of a number series ever committed for the tenant,
     // restores included (numbering starts above it).
     qint64 issuedNumberMark(const QString &tenantId, const QString &series) const

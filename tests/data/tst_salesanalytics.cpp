@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTest>
 
 using namespace solvanta;
@@ -96,6 +97,7 @@ private slots:
     void pickListOrder_data();
     void pickListOrder();
     void analysesShareOneReadingOfTheSales();
+    void manySalesReadAtOnce();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -646,6 +648,105 @@ void TestSalesAnalytics::analysesShareOneReadingOfTheSales()
     amina.commission_rate = 10;
     QVERIFY(vault()->saveStaffMember(amina, false));
     QVERIFY(read(false).ranks.contains(QStringLiteral("Amina|2|408|40.8")));
+}
+
+// Enough sales that they are read in several batches, each opened on several
+// threads: every figure still equals a plain sum over what was sold, and a
+// sale whose sealed lines cannot be opened counts as a sale of nothing.
+void TestSalesAnalytics::manySalesReadAtOnce()
+{
+    const InventoryCategory drinks = category(QStringLiteral("Drinks"));
+    const InventoryCategory food = category(QStringLiteral("Food"));
+    const QList<InventoryItem> products{product(QStringLiteral("Cola"), 40, drinks.id, 30),
+                                        product(QStringLiteral("Juice"), 0, drinks.id, 30, 150),
+                                        product(QStringLiteral("Bread"), 55, food.id, 30, 80),
+                                        product(QStringLiteral("Rice"), 90, food.id, 30, 160)};
+    const QList<StaffMember> members{member(QStringLiteral("Amina"), 5), member(QStringLiteral("Brian"), 2.5)};
+    constexpr int kSales = 2600;
+    struct Row {
+        double quantity = 0, revenue = 0, cost = 0;
+    };
+    QMap<QString, Row> margins; // by category
+    QMap<QString, std::pair<int, double>> staff;
+    QMap<QString, double> commission;
+    QMap<QString, QString> lastSold; // product id: newest date sold
+    for (int i = 0; i < kSales; ++i) {
+        const InventoryItem &p = products[i % products.size()];
+        const double qty = 1 + i % 3;
+        const double discount = (i % 5) * 2.5;
+        const bool freeText = i % 7 == 0;
+        const double price = p.unit_price;
+        const double net = qty * price * (1 - discount / 100);
+        const QString when = QDateTime(QDate(2025, 12, 1).addDays(i % 90), QTime(8, 0), Qt::UTC)
+                                 .toString(Qt::ISODateWithMs);
+        QJsonObject meta;
+        QString seller = QStringLiteral("Counter / Store Cashier");
+        double rate = 0;
+        if (i % 3 != 2) {
+            const StaffMember &m = members[i % 2];
+            meta.insert(QStringLiteral("salesperson_id"), m.id);
+            seller = m.name;
+            rate = m.commission_rate;
+        }
+        save(sale(i % 4 == 3 ? "invoice" : "receipt", i % 4 == 3 ? "unpaid" : "paid", net, meta,
+                  {line(freeText ? QString() : p.id, qty, price, discount)}, when));
+        if (QTest::currentTestFailed()) return;
+        const QString label = freeText ? QStringLiteral("Uncategorized / General")
+                              : p.category_id == drinks.id ? QStringLiteral("Drinks")
+                                                           : QStringLiteral("Food");
+        Row &row = margins[label];
+        row.quantity += qty;
+        row.revenue += net;
+        row.cost += qty * (freeText || p.cost_price <= 0 ? 0.65 * price : p.cost_price);
+        staff[seller].first += 1;
+        staff[seller].second += net;
+        commission[seller] += net * rate / 100;
+        if (!freeText && when > lastSold.value(p.id)) lastSold[p.id] = when;
+    }
+    // A sale whose lines were sealed under another document's context.
+    FinancialDocument broken = sale("receipt", "paid", 10, {}, {line(products[0].id, 1, 10)},
+                                    QStringLiteral("2026-03-17T08:00:00.000Z"));
+    save(broken);
+    {
+        SqliteProbe probe(vault()->databasePath());
+        QVERIFY(probe.exec(QStringLiteral("UPDATE documents SET line_items_enc = (SELECT line_items_enc FROM "
+                                          "documents WHERE doc_number = 'S-%1') WHERE id = '%2';")
+                               .arg(g_number - 1)
+                               .arg(broken.id)));
+    }
+    staff[QStringLiteral("Counter / Store Cashier")].first += 1;
+    staff[QStringLiteral("Counter / Store Cashier")].second += 10;
+
+    const std::vector<CategoryMarginReport> report = vault()->computeGrossMarginByCategory(tenant());
+    QCOMPARE(int(report.size()), margins.size());
+    for (const CategoryMarginReport &r : report) {
+        QVERIFY2(margins.contains(r.category), qPrintable(r.category));
+        const Row &row = margins[r.category];
+        QCOMPARE(r.quantity, row.quantity);
+        QVERIFY(qAbs(r.revenue - row.revenue) < 1e-6);
+        QVERIFY(qAbs(r.cost - row.cost) < 1e-6);
+    }
+    for (std::size_t i = 1; i < report.size(); ++i)
+        QVERIFY(report[i - 1].gross_margin >= report[i].gross_margin);
+
+    const std::vector<StaffSalesRank> ranks = vault()->rankStaffSales(tenant());
+    QCOMPARE(int(ranks.size()), staff.size());
+    for (const StaffSalesRank &r : ranks) {
+        QVERIFY2(staff.contains(r.staff_name), qPrintable(r.staff_name));
+        QCOMPARE(r.sales_count, staff[r.staff_name].first);
+        QVERIFY(qAbs(r.sales_total - staff[r.staff_name].second) < 1e-6);
+        QVERIFY(qAbs(r.commission - commission.value(r.staff_name)) < 1e-6);
+    }
+
+    // With no idle window every stocked product is listed, with the days
+    // from its newest sale to today (18 March 2026).
+    const std::vector<ProductSalesPerformance> idle = vault()->computeProductSalesPerformance(tenant(), 0);
+    QCOMPARE(int(idle.size()), products.size());
+    for (const ProductSalesPerformance &p : idle) {
+        QVERIFY2(lastSold.contains(p.item_id), qPrintable(p.name));
+        const QDate sold = QDate::fromString(lastSold[p.item_id].left(10), Qt::ISODate);
+        QCOMPARE(p.days_since_last_sale, int(sold.daysTo(kNow.date())));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSalesAnalytics)

@@ -5,6 +5,7 @@
 #include "records/Documents.h"
 #include "records/LineFigures.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -12,9 +13,59 @@
 
 namespace solvanta {
 
-QJsonArray saleLines(const QString &opened)
+namespace {
+
+// The line's four figures read by the line's own field rules (the same keys,
+// fallbacks and defaults as a whole line), without the rest of it.
+SoldLine readSoldLine(const QJsonObject &object)
 {
-    return QJsonDocument::fromJson(opened.toUtf8()).array();
+    constexpr const auto &fields = recordFields<DocumentLineItem>;
+    static_assert(std::get<0>(fields).member == &DocumentLineItem::item_id);
+    static_assert(std::get<4>(fields).member == &DocumentLineItem::qty);
+    static_assert(std::get<5>(fields).member == &DocumentLineItem::unit_price);
+    static_assert(std::get<6>(fields).member == &DocumentLineItem::discount_percent);
+    DocumentLineItem line;
+    detail::readField(line, object, std::get<0>(fields));
+    detail::readField(line, object, std::get<4>(fields));
+    detail::readField(line, object, std::get<5>(fields));
+    detail::readField(line, object, std::get<6>(fields));
+    return {line.item_id, line.qty, line.unit_price, line.discount_percent};
+}
+
+// The date of a stored timestamp ("yyyy-MM-dd…"), read as QDate::fromString
+// reads its first ten characters with that format; the usual form without
+// the general parser.
+QDate saleDate(const QString &createdAt)
+{
+    const auto digit = [&createdAt](int i) { return createdAt.at(i).unicode() - u'0'; };
+    const auto digits = [&createdAt](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (createdAt.at(i) < u'0' || createdAt.at(i) > u'9') return false;
+        return true;
+    };
+    if (createdAt.size() >= 10 && digits(0, 4) && createdAt.at(4) == u'-' && digits(5, 7) &&
+        createdAt.at(7) == u'-' && digits(8, 10))
+        return QDate(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), digit(5) * 10 + digit(6),
+                     digit(8) * 10 + digit(9));
+    return QDate::fromString(createdAt.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+SaleReading readSale(const QString &createdAt, const QString &openedLines, const QString &openedMetadata)
+{
+    SaleReading sale;
+    sale.date = saleDate(createdAt);
+    const QJsonArray lines = QJsonDocument::fromJson(openedLines.toUtf8()).array();
+    sale.lines.reserve(std::size_t(lines.size()));
+    for (const QJsonValue &v : lines)
+        sale.lines.push_back(readSoldLine(v.toObject()));
+    if (!openedMetadata.isEmpty()) {
+        const QJsonObject meta = QJsonDocument::fromJson(openedMetadata.toUtf8()).object();
+        sale.salespersonId = meta.value(QLatin1String("salesperson_id")).toString();
+        sale.salespersonName = meta.value(QLatin1String("salesperson_name")).toString();
+    }
+    return sale;
 }
 
 MarginTally::MarginTally(const std::vector<InventoryCategory> &categories,
@@ -23,38 +74,59 @@ MarginTally::MarginTally(const std::vector<InventoryCategory> &categories,
     QHash<QString, QString> labels;
     for (const InventoryCategory &c : categories)
         labels.insert(c.id, InventoryCategories::categoryPathLabel(c, categories));
+    m_uncategorized = rowOf(QLatin1String(kUncategorizedLabel));
     for (const InventoryItem &item : products) {
         const auto label = item.category_id.isEmpty() ? labels.constEnd() : labels.constFind(item.category_id);
-        m_products.insert(item.id, {label == labels.constEnd() ? QString() : *label, item.cost_price});
+        const bool labelled = label != labels.constEnd() && !label->isEmpty();
+        m_products.insert(item.id, {labelled ? rowOf(*label) : m_uncategorized, item.cost_price});
     }
 }
 
-void MarginTally::addSale(const QJsonArray &lines)
+int MarginTally::rowOf(const QString &label)
 {
-    const QString uncategorized = QLatin1String(kUncategorizedLabel);
-    for (const QJsonValue &v : lines) {
-        const DocumentLineItem line = DocumentLineItem::fromJson(v.toObject());
-        QString label = uncategorized;
-        double unitCost = 0.65 * line.unit_price;
-        if (!line.item_id.isEmpty()) {
-            const auto product = m_products.constFind(line.item_id);
-            if (product != m_products.constEnd()) {
-                if (!product->label.isEmpty()) label = product->label;
-                if (product->cost > 0) unitCost = product->cost;
-            }
-        }
-        CategoryMarginReport &row = m_rows[label];
-        row.quantity += line.qty;
-        row.revenue += lineFigures(line.qty, line.unit_price, line.discount_percent, 0).net;
-        row.cost += unitCost * line.qty;
+    const auto known = m_rowByLabel.constFind(label);
+    if (known != m_rowByLabel.constEnd()) return *known;
+    const int row = int(m_labels.size());
+    m_rowByLabel.insert(label, row);
+    m_labels.push_back(label);
+    m_rows.emplace_back();
+    m_sold.push_back(0);
+    return row;
+}
+
+void MarginTally::resolve(SoldLine &line) const
+{
+    line.marginRow = m_uncategorized;
+    line.unitCost = 0.65 * line.unit_price;
+    if (line.item_id.isEmpty()) return;
+    const auto product = m_products.constFind(line.item_id);
+    if (product == m_products.constEnd()) return;
+    line.marginRow = product->row;
+    if (product->cost > 0) line.unitCost = product->cost;
+}
+
+void MarginTally::addSale(const std::vector<SoldLine> &lines)
+{
+    for (const SoldLine &line : lines) {
+        const std::size_t row = std::size_t(line.marginRow);
+        CategoryMarginReport &r = m_rows[row];
+        m_sold[row] = 1;
+        r.quantity += line.qty;
+        r.revenue += lineFigures(line.qty, line.unit_price, line.discount_percent, 0).net;
+        r.cost += line.unitCost * line.qty;
     }
 }
 
 std::vector<CategoryMarginReport> MarginTally::report() const
 {
+    // Rows that sold anything, in text order of their labels, before the
+    // (stable) sort by margin.
+    std::map<QString, CategoryMarginReport> sold;
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_sold[i]) sold.emplace(m_labels[i], m_rows[i]);
     std::vector<CategoryMarginReport> report;
-    report.reserve(m_rows.size());
-    for (auto [label, row] : m_rows) {
+    report.reserve(sold.size());
+    for (auto [label, row] : sold) {
         row.category = label;
         row.gross_margin = row.revenue - row.cost;
         row.margin_percent = row.revenue > 0.005 ? row.gross_margin / row.revenue * 100.0 : 0.0;
@@ -70,28 +142,38 @@ std::vector<CategoryMarginReport> MarginTally::report() const
 LastSaleTally::LastSaleTally(std::vector<InventoryItem> catalogue)
 {
     for (InventoryItem &item : catalogue)
-        if (item.track_inventory && item.stock_qty > 0.005) m_stocked.push_back(std::move(item));
+        if (item.track_inventory && item.stock_qty > 0.005) {
+            m_stockedIndex.insert(item.id, int(m_stocked.size()));
+            m_stocked.push_back(std::move(item));
+        }
+    m_lastSale.assign(m_stocked.size(), 0);
 }
 
-void LastSaleTally::addSale(const QString &createdAt, const QJsonArray &lines)
+void LastSaleTally::resolve(SoldLine &line) const
 {
-    const QDate date = QDate::fromString(createdAt.left(10), QStringLiteral("yyyy-MM-dd"));
+    line.stocked = -1;
+    if (line.item_id.isEmpty()) return;
+    const auto stocked = m_stockedIndex.constFind(line.item_id);
+    if (stocked != m_stockedIndex.constEnd()) line.stocked = *stocked;
+}
+
+void LastSaleTally::addSale(const QDate &date, const std::vector<SoldLine> &lines)
+{
     if (!date.isValid()) return;
-    for (const QJsonValue &v : lines) {
-        const QString itemId = v.toObject().value(QLatin1String("item_id")).toString();
-        if (itemId.isEmpty()) continue;
-        const auto known = m_lastSale.constFind(itemId);
-        if (known != m_lastSale.constEnd() && *known >= date) continue;
-        m_lastSale.insert(itemId, date);
+    const qint64 day = date.toJulianDay();
+    for (const SoldLine &line : lines) {
+        if (line.stocked < 0) continue;
+        qint64 &last = m_lastSale[std::size_t(line.stocked)];
+        if (last == 0 || day > last) last = day;
     }
 }
 
 std::vector<ProductSalesPerformance> LastSaleTally::report(const QDate &today, int minIdleDays) const
 {
     std::vector<ProductSalesPerformance> rows;
-    for (const InventoryItem &item : m_stocked) {
-        const auto sold = m_lastSale.constFind(item.id);
-        const int days = sold == m_lastSale.constEnd() ? 999 : int(sold->daysTo(today));
+    for (std::size_t i = 0; i < m_stocked.size(); ++i) {
+        const InventoryItem &item = m_stocked[i];
+        const int days = m_lastSale[i] == 0 ? 999 : int(QDate::fromJulianDay(m_lastSale[i]).daysTo(today));
         if (days < minIdleDays) continue;
         const double unitCost = item.cost_price > 0 ? item.cost_price : 0.65 * item.unit_price;
         rows.push_back({item.id, item.sku, item.name, item.unit.isEmpty() ? QStringLiteral("pcs") : item.unit,
@@ -110,35 +192,32 @@ StaffTally::StaffTally(std::vector<StaffMember> members)
         m_members.insert(m.id, std::move(m));
 }
 
-void StaffTally::addSale(double grandTotal, const QString &metadata)
+void StaffTally::resolve(SaleReading &sale) const
 {
-    QString id;
-    QString name;
-    if (!metadata.isEmpty()) {
-        const QJsonObject meta = QJsonDocument::fromJson(metadata.toUtf8()).object();
-        id = meta.value(QLatin1String("salesperson_id")).toString();
-        name = meta.value(QLatin1String("salesperson_name")).toString();
-    }
-    double rate = 0;
-    if (!id.isEmpty()) {
-        const auto member = m_members.constFind(id);
-        if (member != m_members.constEnd()) {
-            name = member->name;
-            rate = member->commission_rate;
-        }
-    }
-    if (name.trimmed().isEmpty()) name = QLatin1String(kCounterSalesName);
-    StaffSalesRank &row = m_rows[name];
+    sale.commissionRate = 0;
+    if (sale.salespersonId.isEmpty()) return;
+    const auto member = m_members.constFind(sale.salespersonId);
+    if (member == m_members.constEnd()) return;
+    sale.salespersonName = member->name;
+    sale.commissionRate = member->commission_rate;
+}
+
+void StaffTally::addSale(double grandTotal, const SaleReading &sale)
+{
+    StaffSalesRank &row = m_rows[sale.salespersonName.trimmed().isEmpty() ? QString::fromLatin1(kCounterSalesName)
+                                                                          : sale.salespersonName];
     row.sales_count += 1;
     row.sales_total += grandTotal;
-    row.commission += grandTotal * rate / 100.0;
+    row.commission += grandTotal * sale.commissionRate / 100.0;
 }
 
 std::vector<StaffSalesRank> StaffTally::report() const
 {
+    // In text order of the names before the (stable) sort by total.
+    const std::map<QString, StaffSalesRank> byName(m_rows.keyValueBegin(), m_rows.keyValueEnd());
     std::vector<StaffSalesRank> ranks;
-    ranks.reserve(m_rows.size());
-    for (auto [name, row] : m_rows) {
+    ranks.reserve(byName.size());
+    for (auto [name, row] : byName) {
         row.staff_name = name;
         row.average_sale = row.sales_count > 0 ? row.sales_total / row.sales_count : 0.0;
         ranks.push_back(row);

@@ -14,7 +14,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QJsonArray>
 #include <QString>
 
 #include <map>
@@ -22,57 +21,94 @@
 
 namespace solvanta {
 
+// What the analyses read of one line of a sale, by the line's own rules, and
+// where each tally puts it (set by the tallies' resolve()).
+struct SoldLine {
+    QString item_id; // empty for a free-text line
+    double qty = 1.0;
+    double unit_price = 0;
+    double discount_percent = 0;
+    int marginRow = -1;   // the margin row of the line's category
+    double unitCost = 0;  // the cost of goods of one unit
+    int stocked = -1;     // the stocked product it names, if any
+};
+
+// One sale as the analyses read it, from its opened lines and metadata.
+struct SaleReading {
+    QDate date; // invalid when the stored timestamp has no readable date
+    std::vector<SoldLine> lines;
+    QString salespersonId;
+    QString salespersonName;
+    double commissionRate = 0; // set by StaffTally::resolve
+};
+
+// Reads a sale from its opened fields (`createdAt` is its stored timestamp).
+// Touches nothing shared: sales are read on several threads at once.
+SaleReading readSale(const QString &createdAt, const QString &openedLines, const QString &openedMetadata);
+
 // Units, revenue after line discounts and cost of goods per category label.
 class MarginTally {
 public:
     MarginTally(const std::vector<InventoryCategory> &categories, const std::vector<InventoryItem> &products);
-    void addSale(const QJsonArray &lines);
+    // Where a line goes and what a unit of it cost. Reads only: safe on the
+    // threads that read the sales, while nothing is added.
+    void resolve(SoldLine &line) const;
+    // Lines resolved by this tally.
+    void addSale(const std::vector<SoldLine> &lines);
     // Largest gross margin first.
     std::vector<CategoryMarginReport> report() const;
 
 private:
     struct Costing {
-        QString label;
+        int row = 0; // of the product's category label
         double cost = 0;
     };
+    int rowOf(const QString &label);
     QHash<QString, Costing> m_products;
-    std::map<QString, CategoryMarginReport> m_rows; // by label, in text order
+    QHash<QString, int> m_rowByLabel;
+    std::vector<QString> m_labels;             // by row
+    std::vector<CategoryMarginReport> m_rows;  // by row
+    std::vector<char> m_sold;                  // by row: some line went there
+    int m_uncategorized = 0;
 };
 
-// The newest sale date of every product a sale names, in whatever order the
-// sales come.
+// The newest sale date of every stocked product a sale names, in whatever
+// order the sales come.
 class LastSaleTally {
 public:
     // Of `catalogue`, the tracked products with stock on hand are followed.
     explicit LastSaleTally(std::vector<InventoryItem> catalogue);
-    // `createdAt` is the sale's stored timestamp; a sale without a readable
-    // date names no last sale.
-    void addSale(const QString &createdAt, const QJsonArray &lines);
+    // Which stocked product a line names; reads only, as MarginTally::resolve.
+    void resolve(SoldLine &line) const;
+    // A sale without a readable date names no last sale. Lines resolved by
+    // this tally.
+    void addSale(const QDate &date, const std::vector<SoldLine> &lines);
     // Stocked products idle at least `minIdleDays` (999 when never sold),
     // largest capital tied up first.
     std::vector<ProductSalesPerformance> report(const QDate &today, int minIdleDays) const;
 
 private:
     std::vector<InventoryItem> m_stocked;
-    QHash<QString, QDate> m_lastSale;
+    QHash<QString, int> m_stockedIndex;
+    std::vector<qint64> m_lastSale; // by stocked product: Julian day, 0 when never sold
 };
 
 // Sales count, total and commission per salesperson.
 class StaffTally {
 public:
     explicit StaffTally(std::vector<StaffMember> members);
-    // `metadata` is the sale's opened metadata (who sold it).
-    void addSale(double grandTotal, const QString &metadata);
+    // The member a sale's salesperson id names: their name and commission
+    // rate in the sale; reads only, as MarginTally::resolve.
+    void resolve(SaleReading &sale) const;
+    // A sale resolved by this tally.
+    void addSale(double grandTotal, const SaleReading &sale);
     // Largest total first.
     std::vector<StaffSalesRank> report() const;
 
 private:
     QHash<QString, StaffMember> m_members;
-    std::map<QString, StaffSalesRank> m_rows; // by name, in text order
+    QHash<QString, StaffSalesRank> m_rows; // by name
 };
-
-// A sale's opened lines as JSON.
-QJsonArray saleLines(const QString &opened);
 
 // One reading of every sale for the three analyses, and the stamps of the
 // tables it read: valid while they are unchanged.

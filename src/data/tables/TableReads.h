@@ -17,6 +17,7 @@
 #include <QMutexLocker>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace solvanta {
@@ -31,6 +32,23 @@ public:
     {
         return open(stored, context, ok);
     }
+
+    // Opens sealed fields without taking the vault lock, on the worker
+    // threads of inParallel only.
+    class ParallelOpener {
+    public:
+        explicit ParallelOpener(const VaultKeyBlock &key) : m_key(key) {}
+        QString openSealed(const QString &stored, const QString &context) const;
+
+    private:
+        const VaultKeyBlock &m_key;
+    };
+    // For a reading that opens the sealed fields of most of a large table:
+    // runs `work(opener, begin, end)` over parts of [0, count) on a few
+    // threads at once (the calling one among them) and returns when all are
+    // done. The calling thread holds the vault lock throughout; `work` must
+    // touch nothing of the vault but the opener.
+    void inParallel(int count, const std::function<void(const ParallelOpener &, int, int)> &work) const;
 
     // While one lives, the connection reads the file through a memory map
     // instead of copying each page in: for a report that reads most of a
