@@ -19,6 +19,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -170,9 +171,8 @@ constexpr char kNamespaceSeparator = '\x01';
 
 std::string_view localName(const char *name)
 {
-    const std::string_view full(name);
-    const std::size_t cut = full.rfind(kNamespaceSeparator);
-    return cut == std::string_view::npos ? full : full.substr(cut + 1);
+    const char *cut = std::strrchr(name, kNamespaceSeparator);
+    return cut ? std::string_view(cut + 1) : std::string_view(name);
 }
 
 // The value of an attribute in expat's name/value list; empty when absent.
