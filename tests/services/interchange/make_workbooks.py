@@ -227,6 +227,15 @@ xml = xml.replace('?>', '?>' + doctype, 1) if xml.startswith('<?xml') else docty
 laughs['xl/worksheets/sheet1.xml'] = xml.replace('<v>1</v>', '<v>&a9;</v>', 1).encode()
 write_streamed(folder + '/entities.xlsx', laughs)
 
+# Customers only, in shared strings: a workbook that holds no product.
+clients = Workbook()
+ws = clients.active
+ws.title = 'Customers'
+ws.append(['Customer', 'Phone', 'Open Balance'])
+ws.append(['Amani Hardware Ltd', '+254 711 204118', 1250.5])
+ws.append(['Baraka Stores', '+254 722 000111', 0])
+save_both_ways(clients, folder + '/customersinline.xlsx', folder + '/customers.xlsx', 'Baraka Stores')
+
 json.dump({'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
            'longshared': read_back(long_shared), 'spaced': read_back(spaced_inline),
            'spacedshared': read_back(spaced_shared), 'prefixed': read_back(books)},
