@@ -146,8 +146,7 @@ AccountingImportBundle previewBundle()
     AccountingImportBundle b;
     b.sourceKinds = {QStringLiteral("QuickBooks Online / Desktop (.CSV)")};
     for (int i = 0; i < 50000; ++i) {
-        InventoryItem p;
-        p.id = VaultCore::newUuid();
+        InventoryItem p; // without an id, as the readers give it: the list keeps it compact
         p.name = QStringLiteral("Product %1").arg(i);
         p.sku = QStringLiteral("SKU-%1").arg(i);
         p.unit_price = 100 + i % 900;
