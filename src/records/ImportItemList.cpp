@@ -44,7 +44,9 @@ ImportTextPool::Ref ImportTextPool::intern(std::string_view utf8)
         }
     }
     const Ref ref = store(utf8);
-    if ((m_count + 1) * 4 > m_index.size() * 3) growIndex();
+    // At most half full: each slot probed in vain costs a trip into the
+    // blocks to compare, which a sparser index mostly spares.
+    if ((m_count + 1) * 2 > m_index.size()) growIndex();
     index(ref, hash);
     ++m_count;
     return ref;

@@ -176,10 +176,10 @@ std::string_view localName(const char *name)
 }
 
 // The value of an attribute in expat's name/value list; empty when absent.
-std::string_view attribute(const char **attributes, std::string_view wanted)
+std::string_view attribute(const char **attributes, const char *wanted)
 {
     for (int i = 0; attributes[i]; i += 2)
-        if (attributes[i] == wanted) return attributes[i + 1]; // unprefixed, as the cell grammar writes them
+        if (std::strcmp(attributes[i], wanted) == 0) return attributes[i + 1]; // unprefixed, as the cell grammar writes them
     return {};
 }
 
