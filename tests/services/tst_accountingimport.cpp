@@ -580,7 +580,7 @@ private slots:
         QCOMPARE(shared.items[42].sku, QStringLiteral("SKU-00042"));
 
         const AccountingImportBundle clients = parseAccountingImportFiles(
-            {m_dir.filePath(QStringLiteral("customers.xlsx"))}, kCurrency, QStringLiteral("1010"));
+            {m_dir.filePath(QStringLiteral("customersshared.xlsx"))}, kCurrency, QStringLiteral("1010"));
         QCOMPARE(clients.customers.size(), std::size_t(2));
         QCOMPARE(clients.customers[1].name, QStringLiteral("Baraka Stores"));
         QVERIFY(clients.items.empty());
