@@ -59,19 +59,25 @@ QString writeCsv()
     return path;
 }
 
-QString writeWorkbook()
+QString writeWorkbook(const QString &fileName = QStringLiteral("books.xlsx"), int rows = 200000, int sheets = 1)
 {
-    // openpyxl writes it, as a workbook from elsewhere would be.
-    const QString path = g_dir->filePath(QStringLiteral("books.xlsx"));
+    // openpyxl writes it, as a workbook from elsewhere would be. The rows are
+    // shared among the sheets: one sheet of a 10 MB catalogue would inflate
+    // past what the reader takes of one part.
+    const QString path = g_dir->filePath(fileName);
     const QString script = QStringLiteral(
-        "import sys\nfrom openpyxl import Workbook\nwb = Workbook(write_only=True)\nws = wb.create_sheet('Products')\n"
-        "ws.append(['Item Name', 'SKU', 'Sales Price', 'Purchase Cost', 'Qty On Hand', 'Category'])\n"
-        "for i in range(200000):\n    ws.append(['Product number %d of the shop' % i, 'SKU-%06d' % i, 100 + i % 900, "
+        "import sys\nfrom openpyxl import Workbook\nwb = Workbook(write_only=True)\n"
+        "rows, sheets = int(sys.argv[2]), int(sys.argv[3])\n"
+        "for s in range(sheets):\n"
+        "    ws = wb.create_sheet('Products' if s == 0 else 'Products %d' % (s + 1))\n"
+        "    ws.append(['Item Name', 'SKU', 'Sales Price', 'Purchase Cost', 'Qty On Hand', 'Category'])\n"
+        "    for i in range(s * rows // sheets, (s + 1) * rows // sheets):\n"
+        "        ws.append(['Product number %d of the shop' % i, 'SKU-%06d' % i, 100 + i % 900, "
         "50 + i % 400, i % 70, 'Hardware and building'])\nwb.save(sys.argv[1])\n");
     QProcess p;
     p.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                               : QStringLiteral("python3"),
-            {QStringLiteral("-c"), script, path});
+            {QStringLiteral("-c"), script, path, QString::number(rows), QString::number(sheets)});
     p.waitForFinished(300000);
     return p.exitCode() == 0 ? path : QString();
 }
@@ -127,14 +133,20 @@ void BM_ReadWorkbookSheets(benchmark::State &state)
 
 void BM_ReadCsv100k(benchmark::State &state) { readFile(state, g_csv); }
 void BM_ReadWorkbook(benchmark::State &state) { readFile(state, g_xlsx); }
+// The same catalogue grown to a 10 MB workbook on two sheets, written on
+// first use.
+void BM_ReadWorkbook10MB(benchmark::State &state)
+{
+    static const QString path = writeWorkbook(QStringLiteral("books10.xlsx"), 306000, 2);
+    readFile(state, path);
+}
 
 AccountingImportBundle previewBundle()
 {
     AccountingImportBundle b;
     b.sourceKinds = {QStringLiteral("QuickBooks Online / Desktop (.CSV)")};
     for (int i = 0; i < 50000; ++i) {
-        InventoryItem p;
-        p.id = VaultCore::newUuid();
+        InventoryItem p; // without an id, as the readers give it: the list keeps it compact
         p.name = QStringLiteral("Product %1").arg(i);
         p.sku = QStringLiteral("SKU-%1").arg(i);
         p.unit_price = 100 + i % 900;
@@ -269,6 +281,7 @@ void BM_Commit20kProducts50kTransactions(benchmark::State &state)
 
 BENCHMARK(BM_ReadCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadWorkbook10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadWorkbookSheets)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewShow100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PreviewToggle100k)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -18,8 +18,18 @@ bool isZero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
 ImportTextPool::Ref ImportTextPool::intern(const QString &text)
 {
     if (text.isNull()) return kNull;
-    const QByteArray utf8 = text.toUtf8();
-    return intern(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    // Most texts of a shop's lists are ASCII: those are narrowed in a reused
+    // buffer rather than encoded into a new array each.
+    m_scratch.resize(std::size_t(text.size()));
+    const QChar *in = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (in[i].unicode() >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            return intern(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        }
+        m_scratch[std::size_t(i)] = char(in[i].unicode());
+    }
+    return intern(std::string_view(m_scratch));
 }
 
 ImportTextPool::Ref ImportTextPool::intern(std::string_view utf8)
@@ -34,7 +44,9 @@ ImportTextPool::Ref ImportTextPool::intern(std::string_view utf8)
         }
     }
     const Ref ref = store(utf8);
-    if ((m_count + 1) * 4 > m_index.size() * 3) growIndex();
+    // At most half full: each slot probed in vain costs a trip into the
+    // blocks to compare, which a sparser index mostly spares.
+    if ((m_count + 1) * 2 > m_index.size()) growIndex();
     index(ref, hash);
     ++m_count;
     return ref;
@@ -148,18 +160,23 @@ bool ImportItemList::fitsRow(const InventoryItem &p) const
 void ImportItemList::push_back(const InventoryItem &item)
 {
     if (m_idBase.isNull()) m_idBase = QUuid::createUuid();
+    std::uint32_t at = kWhole;
     if (fitsRow(item)) {
         const Profile profile{m_texts.intern(item.unit), m_texts.intern(item.currency), item.tax_rate,
                               item.low_stock_threshold, item.is_taxable, item.track_inventory, item.is_active};
-        auto found = m_profileIndex.constFind(profile);
-        std::uint32_t at = 0;
-        if (found != m_profileIndex.constEnd()) {
+        // Rows of one file mostly share the profile of the row before.
+        if (m_lastProfile < m_profiles.size() && m_profiles[m_lastProfile] == profile) {
+            at = m_lastProfile;
+        } else if (const auto found = m_profileIndex.constFind(profile); found != m_profileIndex.constEnd()) {
             at = *found;
-        } else if (m_profiles.size() < kWhole) {
+        } else if (m_profiles.size() < kMaxProfiles) {
             at = std::uint32_t(m_profiles.size());
             m_profiles.push_back(profile);
             m_profileIndex.insert(profile, at);
         }
+    }
+    if (at != kWhole) {
+        m_lastProfile = at;
         m_rows.push_back({m_texts.intern(item.name), m_texts.intern(item.sku), m_texts.intern(item.category_id), at,
                           item.stock_qty, item.unit_price, item.cost_price});
         return;

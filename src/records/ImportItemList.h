@@ -60,6 +60,7 @@ private:
     std::vector<std::string> m_long;
     std::vector<Ref> m_index; // open addressing, kNull where free
     std::size_t m_count = 0;
+    std::string m_scratch;
 };
 
 class ImportItemList {
@@ -133,6 +134,8 @@ private:
     };
     // A row whose profile is kWhole is kept as given, in m_whole at `name`.
     static constexpr std::uint32_t kWhole = 0xFFFFFFFFu;
+    // Past this many distinct profiles (no real list has them) rows are kept whole.
+    static constexpr std::size_t kMaxProfiles = std::size_t(1) << 20;
     struct Row {
         Ref name, sku, category;
         std::uint32_t profile;
@@ -146,6 +149,7 @@ private:
     std::deque<Row> m_rows;
     std::vector<Profile> m_profiles;
     QHash<Profile, std::uint32_t> m_profileIndex;
+    std::uint32_t m_lastProfile = 0;
     std::vector<InventoryItem> m_whole;
     QUuid m_idBase;
 };

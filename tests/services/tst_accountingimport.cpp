@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -551,6 +552,39 @@ private slots:
         QCOMPARE(b.items[0].cost_price, 720.25);
         QCOMPARE(b.vendors.size(), std::size_t(1));
         QCOMPARE(b.vendors[0].payment_terms, QStringLiteral("Net 15"));
+    }
+
+    // Products whose texts sit in the workbook's shared strings (kept once,
+    // for the sheet and the list alike) come out as those read from inline
+    // strings, field by field; a workbook without products keeps none of its
+    // texts for them.
+    void workbookProductsFromSharedStrings()
+    {
+        const AccountingImportBundle inlined =
+            parseAccountingImportFiles({m_dir.filePath(QStringLiteral("long.xlsx"))}, kCurrency, QStringLiteral("1010"));
+        const AccountingImportBundle shared = parseAccountingImportFiles(
+            {m_dir.filePath(QStringLiteral("longshared.xlsx"))}, kCurrency, QStringLiteral("1010"));
+        QVERIFY2(shared.errors.isEmpty(), qPrintable(shared.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(shared.items.size(), std::size_t(6000));
+        QCOMPARE(shared.items.size(), inlined.items.size());
+        QSet<QString> ids;
+        for (std::size_t i = 0; i < shared.items.size(); ++i) {
+            InventoryItem a = shared.items[i];
+            InventoryItem b = inlined.items[i];
+            ids.insert(a.id);
+            a.id = b.id;
+            QCOMPARE(a, b);
+        }
+        QCOMPARE(ids.size(), 6000);
+        QCOMPARE(shared.items[42].name, QStringLiteral("Unga wa ngano \u00BD kg \u2014 caf\u00E9 \u211642"));
+        QCOMPARE(shared.items[42].sku, QStringLiteral("SKU-00042"));
+
+        const AccountingImportBundle clients = parseAccountingImportFiles(
+            {m_dir.filePath(QStringLiteral("customersshared.xlsx"))}, kCurrency, QStringLiteral("1010"));
+        QCOMPARE(clients.customers.size(), std::size_t(2));
+        QCOMPARE(clients.customers[1].name, QStringLiteral("Baraka Stores"));
+        QVERIFY(clients.items.empty());
+        QCOMPARE(clients.items.texts().textCount(), std::size_t(0));
     }
 
     // Damaged or hostile packages end as messages, never as a crash (the

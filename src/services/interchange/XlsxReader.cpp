@@ -19,6 +19,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -170,16 +171,15 @@ constexpr char kNamespaceSeparator = '\x01';
 
 std::string_view localName(const char *name)
 {
-    const std::string_view full(name);
-    const std::size_t cut = full.rfind(kNamespaceSeparator);
-    return cut == std::string_view::npos ? full : full.substr(cut + 1);
+    const char *cut = std::strrchr(name, kNamespaceSeparator);
+    return cut ? std::string_view(cut + 1) : std::string_view(name);
 }
 
 // The value of an attribute in expat's name/value list; empty when absent.
-std::string_view attribute(const char **attributes, std::string_view wanted)
+std::string_view attribute(const char **attributes, const char *wanted)
 {
     for (int i = 0; attributes[i]; i += 2)
-        if (attributes[i] == wanted) return attributes[i + 1]; // unprefixed, as the cell grammar writes them
+        if (std::strcmp(attributes[i], wanted) == 0) return attributes[i + 1]; // unprefixed, as the cell grammar writes them
     return {};
 }
 

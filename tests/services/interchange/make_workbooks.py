@@ -191,18 +191,24 @@ long_inline = folder + '/long.xlsx'
 long_shared = folder + '/longshared.xlsx'
 save_both_ways(stock, long_inline, long_shared, 'SKU-00042')
 
+def one_sheet_both_ways(title, rows, name, rich_text):
+    """A workbook of one sheet of `rows`, saved inline as <name>.xlsx and
+    with shared strings as <name>shared.xlsx; returns both paths."""
+    wb = Workbook()
+    ws = wb.active
+    ws.title = title
+    for row in rows:
+        ws.append(row)
+    inline, shared = folder + '/%s.xlsx' % name, folder + '/%sshared.xlsx' % name
+    save_both_ways(wb, inline, shared, rich_text)
+    return inline, shared
+
+
 # Cells padded with white space beyond ASCII (no-break, em and ideographic
 # spaces), inline and shared: trimmed as every cell is.
-spaced = Workbook()
-ws = spaced.active
-ws.title = 'Products'
-ws.append(['Item Name', 'SKU', 'Sales Price'])
-ws.append(['\u00a0Bamburi Cement 50kg\u00a0', '\u3000CEM-50', 850])
-ws.append(['Crown Paint 4L\u2003', 'PNT-4', 2450])
-spaced_inline = folder + '/spaced.xlsx'
-spaced_shared = folder + '/spacedshared.xlsx'
-save_both_ways(spaced, spaced_inline, spaced_shared, 'PNT-4')
-
+spaced_inline, spaced_shared = one_sheet_both_ways(
+    'Products', [['Item Name', 'SKU', 'Sales Price'], ['\u00a0Bamburi Cement 50kg\u00a0', '\u3000CEM-50', 850],
+                 ['Crown Paint 4L\u2003', 'PNT-4', 2450]], 'spaced', 'PNT-4')
 
 def prefix_elements(xml):
     """Puts every element of a part under the prefix x, as some writers do."""
@@ -226,6 +232,10 @@ xml = parts['xl/worksheets/sheet1.xml'].decode()
 xml = xml.replace('?>', '?>' + doctype, 1) if xml.startswith('<?xml') else doctype + xml
 laughs['xl/worksheets/sheet1.xml'] = xml.replace('<v>1</v>', '<v>&a9;</v>', 1).encode()
 write_streamed(folder + '/entities.xlsx', laughs)
+
+# Customers only, in shared strings: a workbook that holds no product.
+one_sheet_both_ways('Customers', [['Customer', 'Phone', 'Open Balance'], ['Amani Hardware Ltd', '+254 711 204118', 1250.5],
+                                  ['Baraka Stores', '+254 722 000111', 0]], 'customers', 'Baraka Stores')
 
 json.dump({'books': read_back(books), 'plain': read_back(plain), 'long': read_back(long_inline),
            'longshared': read_back(long_shared), 'spaced': read_back(spaced_inline),
