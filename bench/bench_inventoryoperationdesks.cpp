@@ -19,6 +19,7 @@
 #include "pages/inventory/InventoryPage.h"
 #include "records/Documents.h"
 #include "records/Products.h"
+#include "records/industry/BakeryKitchenYieldBatch.h"
 #include "vault/WriteScope.h"
 
 #include <benchmark/benchmark.h>
@@ -310,6 +311,29 @@ void BM_StockMakingIntake(benchmark::State &state)
     }
 }
 
+// The same bake as the data layer takes it, without the desk's table: the
+// product matched or made, the batch stored, the commit and the kept
+// catalogue brought up to date while a page holds the copy it last read.
+void BM_StockMakingIntakeCommit(benchmark::State &state)
+{
+    const QString tenant = g_vault->currentTenantId();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::shared_ptr<const CatalogueSnapshot> shown = g_vault->catalogueSnapshot(tenant);
+        BakeryKitchenYieldBatch batch;
+        batch.product_name = QStringLiteral("Bench Loaf %1").arg(i++ % 50);
+        batch.expected_yield_units = 120;
+        batch.actual_produced_units = 110;
+        batch.unit_production_cost = 35;
+        batch.regular_selling_price = 60;
+        QString error;
+        state.ResumeTiming();
+        if (!g_vault->logBakeryKitchenYieldBatch(tenant, batch, &error)) state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
 // The inventory page beside the bakery desk: after each morning bake (not
 // timed) the page reads again what moved and repaints.
 void BM_InventoryRefreshAfterIntake(benchmark::State &state)
@@ -357,6 +381,7 @@ BENCHMARK(BM_LandedCostReceipt)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_KitSale)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_QcInspection)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StockMakingIntake)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StockMakingIntakeCommit)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_InventoryRefreshAfterIntake)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HaccpPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
