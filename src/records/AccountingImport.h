@@ -6,6 +6,7 @@
 #include "records/Accounting.h"
 #include "records/Documents.h"
 #include "records/ImportItemList.h"
+#include "records/ImportTransactionLists.h"
 #include "records/LedgerAccounts.h"
 #include "records/Parties.h"
 #include "records/Products.h"
@@ -26,8 +27,8 @@ struct AccountingImportBundle {
     std::vector<Customer> customers;
     std::vector<Vendor> vendors;
     ImportItemList items;
-    std::vector<FinancialDocument> documents;
-    std::vector<ExpenseBill> bills;
+    ImportDocumentList documents;
+    ImportBillList bills;
     std::vector<JournalEntry> journals;
     // Ids of the documents, bills and journal entries whose number the mapping
     // made up (the file gave none). The commit numbers those above the highest

@@ -63,6 +63,41 @@ private:
     std::string m_scratch;
 };
 
+// Walks a list whose records are made on reading, by position.
+template <typename List, typename Value>
+class ImportListIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Value;
+
+    ImportListIterator() = default;
+    ImportListIterator(const List *list, std::size_t at) : m_list(list), m_at(at) {}
+    Value operator*() const { return (*m_list)[m_at]; }
+    Value operator[](difference_type n) const { return (*m_list)[std::size_t(difference_type(m_at) + n)]; }
+    ImportListIterator &operator++() { ++m_at; return *this; }
+    ImportListIterator operator++(int) { ImportListIterator was = *this; ++m_at; return was; }
+    ImportListIterator &operator--() { --m_at; return *this; }
+    ImportListIterator operator--(int) { ImportListIterator was = *this; --m_at; return was; }
+    ImportListIterator &operator+=(difference_type n) { m_at = std::size_t(difference_type(m_at) + n); return *this; }
+    ImportListIterator &operator-=(difference_type n) { return *this += -n; }
+    friend ImportListIterator operator+(ImportListIterator i, difference_type n) { return i += n; }
+    friend ImportListIterator operator+(difference_type n, ImportListIterator i) { return i += n; }
+    friend ImportListIterator operator-(ImportListIterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const ImportListIterator &a, const ImportListIterator &b)
+    {
+        return difference_type(a.m_at) - difference_type(b.m_at);
+    }
+    friend bool operator==(const ImportListIterator &a, const ImportListIterator &b) { return a.m_at == b.m_at; }
+    friend auto operator<=>(const ImportListIterator &a, const ImportListIterator &b) { return a.m_at <=> b.m_at; }
+
+private:
+    const List *m_list = nullptr;
+    std::size_t m_at = 0;
+};
+
 class ImportItemList {
 public:
     std::size_t size() const { return m_rows.size(); }
@@ -82,38 +117,7 @@ public:
     ImportTextPool &texts() { return m_texts; }
     const ImportTextPool &texts() const { return m_texts; }
 
-    class const_iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = InventoryItem;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = InventoryItem;
-
-        const_iterator() = default;
-        const_iterator(const ImportItemList *list, std::size_t at) : m_list(list), m_at(at) {}
-        InventoryItem operator*() const { return (*m_list)[m_at]; }
-        InventoryItem operator[](difference_type n) const { return (*m_list)[std::size_t(difference_type(m_at) + n)]; }
-        const_iterator &operator++() { ++m_at; return *this; }
-        const_iterator operator++(int) { const_iterator was = *this; ++m_at; return was; }
-        const_iterator &operator--() { --m_at; return *this; }
-        const_iterator operator--(int) { const_iterator was = *this; --m_at; return was; }
-        const_iterator &operator+=(difference_type n) { m_at = std::size_t(difference_type(m_at) + n); return *this; }
-        const_iterator &operator-=(difference_type n) { return *this += -n; }
-        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
-        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
-        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
-        friend difference_type operator-(const const_iterator &a, const const_iterator &b)
-        {
-            return difference_type(a.m_at) - difference_type(b.m_at);
-        }
-        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.m_at == b.m_at; }
-        friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a.m_at <=> b.m_at; }
-
-    private:
-        const ImportItemList *m_list = nullptr;
-        std::size_t m_at = 0;
-    };
+    using const_iterator = ImportListIterator<ImportItemList, InventoryItem>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, m_rows.size()}; }
 

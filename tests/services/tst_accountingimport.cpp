@@ -342,6 +342,47 @@ private slots:
         QCOMPARE(int(b.items.size() + b.journals.size()), 1); // the good row only
     }
 
+    // Read from disk as the studio reads: the bytes are decoded once, a
+    // byte-order mark passed over, and the rows mapped as they are split.
+    void csvFilesFromDisk_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("errors");
+        const QByteArray plain = "Date,Transaction Type,Num,Name,Amount\r\n2024-05-02,Invoice,D-1,Amani,1000\r\n"
+                                 "2024-05-03,Sales Receipt,D-2,Wanjik\xC5\xA9,250.50\r\n";
+        const QStringList both{QStringLiteral("Amani"), QStringLiteral("Wanjik\u0169")};
+        QTest::addRow("plain") << plain << both << QStringList();
+        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + plain << both << QStringList();
+        // A bad row before the unclosed quote: the quote is still said first,
+        // as it is what spoils the rest of the file.
+        QTest::addRow("bad row, then an unclosed quote")
+            << QByteArray(plain + "1 Febtember,Invoice,D-3,Baraka,5\n2024-05-04,Invoice,D-4,\"Chama,9\n")
+            << both
+            << QStringList{QStringLiteral("books.csv: a quoted cell is never closed"),
+                           QStringLiteral("books.csv, row 4: the date \"1 Febtember\" is not a date")};
+    }
+    void csvFilesFromDisk()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, errors);
+        const QString path = m_dir.filePath(QStringLiteral("books.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const AccountingImportBundle b = parseAccountingImportFiles({path}, kCurrency, QStringLiteral("1010"));
+        QCOMPARE(b.sourceFiles, QStringList{QStringLiteral("books.csv")});
+        QStringList got;
+        for (const FinancialDocument &d : b.documents) got.append(d.customer_name);
+        QCOMPARE(got, names);
+        QCOMPARE(b.documents[1].grand_total, 250.5);
+        QCOMPARE(b.errors.size(), errors.size());
+        for (qsizetype i = 0; i < errors.size(); ++i)
+            QVERIFY2(b.errors[i].startsWith(errors[i]), qPrintable(b.errors[i]));
+    }
+
     void transactionStatusFromOpenBalance_data()
     {
         QTest::addColumn<QString>("open");

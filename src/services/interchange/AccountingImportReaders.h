@@ -54,6 +54,9 @@ void importSpreadsheetRowStream(const std::function<void(const ImportRowFeed &)>
                                 const QString &sourceLabel, const QString &currency,
                                 const QString &bankAccountCode, AccountingImportBundle &bundle,
                                 const QString &sourceKind);
+// The same splitter handing each row to `feed` as it ends, so a large file is
+// never held as a table of cells.
+void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &feed, bool *unterminated = nullptr);
 // The header cell equal to a synonym (in synonym order), else the first that
 // contains one; -1 when none.
 int findImportColumn(const QStringList &header, std::initializer_list<const char *> synonyms);

@@ -102,7 +102,7 @@ void readQuickBooksOnlineJson(const QString &text, const QString &currency, Acco
     }
 }
 
-bool startsWithAny(const QString &text, std::initializer_list<const char *> heads)
+bool startsWithAny(QStringView text, std::initializer_list<const char *> heads)
 {
     for (const char *h : heads)
         if (text.startsWith(QLatin1String(h))) return true;
@@ -144,7 +144,13 @@ AccountingImportBundle parseAccountingImportFiles(const QStringList &paths, cons
         if (bytes.size() > 3 && bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) {
             readXlsxWorkbook(bytes, name, currency, bankAccountCode, bundle);
         } else {
-            parseAccountingImportText(QString::fromUtf8(bytes), name, currency, bankAccountCode, bundle);
+            // The bytes go once decoded, and a byte-order mark is passed over
+            // here, so the text is the one whole copy of the file held.
+            QByteArrayView utf8(bytes);
+            if (utf8.startsWith(QByteArrayView("\xEF\xBB\xBF"))) utf8 = utf8.sliced(3);
+            const QString text = QString::fromUtf8(utf8);
+            bytes = QByteArray();
+            parseAccountingImportText(text, name, currency, bankAccountCode, bundle);
         }
     }
     return bundle;
@@ -155,7 +161,8 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
 {
     QString body = text;
     if (body.startsWith(QChar(0xFEFF))) body.remove(0, 1); // a byte-order mark Excel puts before CSV
-    const QString trimmed = body.trimmed();
+    // A view: trimming the text itself would copy all of it.
+    const QStringView trimmed = QStringView(body).trimmed();
     if (trimmed.isEmpty()) return;
     const QString name = fileName.toLower();
     auto has = [&](const char *needle) { return trimmed.contains(QLatin1String(needle), Qt::CaseInsensitive); };
@@ -188,19 +195,30 @@ void parseAccountingImportText(const QString &text, const QString &fileName, con
     const QString head = body.left(2000);
     const QChar delimiter = head.count(QLatin1Char(',')) < head.count(QLatin1Char('\t')) ? QLatin1Char('\t')
                                                                                           : QLatin1Char(',');
+    // Rows are mapped as the splitter finds them: a large file is never held
+    // as a table of cells beside its text.
     bool unterminated = false;
-    ImportTable rows = splitDelimitedText(body, delimiter, &unterminated);
+    const qsizetype errorsBefore = bundle.errors.size();
+    importSpreadsheetRowStream(
+        [&](const ImportRowFeed &feed) { splitDelimitedRows(body, delimiter, feed, &unterminated); }, fileName,
+        currency, bankAccountCode, bundle, QStringLiteral("QuickBooks Online / Desktop (.CSV)"));
+    // Said before what the rows' mapping found, as it is the first thing wrong.
     if (unterminated)
-        bundle.errors.append(QStringLiteral("%1: a quoted cell is never closed; the rest of the file was read as "
+        bundle.errors.insert(errorsBefore,
+                             QStringLiteral("%1: a quoted cell is never closed; the rest of the file was read as "
                                             "one cell.")
                                  .arg(fileName));
-    importSpreadsheetRows(std::move(rows), fileName, currency, bankAccountCode, bundle,
-                          QStringLiteral("QuickBooks Online / Desktop (.CSV)"));
 }
 
 ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unterminated)
 {
     ImportTable rows;
+    splitDelimitedRows(text, delimiter, [&rows](const QStringList &row) { rows.append(row); }, unterminated);
+    return rows;
+}
+
+void splitDelimitedRows(QStringView text, QChar delimiter, const ImportRowFeed &feed, bool *unterminated)
+{
     QStringList row;
     QString field;
     bool inQuotes = false;
@@ -209,14 +227,14 @@ ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unter
         field.clear();
         for (const QString &cell : row) {
             if (!cell.isEmpty()) {
-                rows.append(row);
+                feed(row);
                 break;
             }
         }
         row.clear();
     };
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (inQuotes) {
             if (c == QLatin1Char('"')) {
@@ -247,7 +265,6 @@ ImportTable splitDelimitedText(const QString &text, QChar delimiter, bool *unter
     }
     if (!field.isEmpty() || !row.isEmpty()) endRow();
     if (unterminated) *unterminated = inQuotes;
-    return rows;
 }
 
 } // namespace solvanta

@@ -519,8 +519,8 @@ struct BundleMark {
         b.customers.erase(b.customers.begin() + qsizetype(customers), b.customers.end());
         b.vendors.erase(b.vendors.begin() + qsizetype(vendors), b.vendors.end());
         b.items.truncate(items);
-        b.documents.erase(b.documents.begin() + qsizetype(documents), b.documents.end());
-        b.bills.erase(b.bills.begin() + qsizetype(bills), b.bills.end());
+        b.documents.truncate(documents);
+        b.bills.truncate(bills);
         b.journals.erase(b.journals.begin() + qsizetype(journals), b.journals.end());
     }
     qsizetype errors, kinds;
