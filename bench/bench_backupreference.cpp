@@ -13,6 +13,7 @@
 // - The till during an export on a worker: the longest a sale on this (the
 //   GUI) thread takes while the export runs, and how many went through.
 // Run each case alone (--benchmark_filter) to read its own peak memory.
+#include "AnonymousPeak.h"
 #include "FreshVault.h"
 #include "ReferenceShop.h"
 
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace solvanta;
@@ -86,6 +88,7 @@ QJsonArray bareRows(BenchVault &vault, sqlite3 *db, const FloorTable &t, const Q
 void BM_ExportReference(benchmark::State &state)
 {
     qint64 bytes = 0;
+    AnonymousPeak heap;
     for (auto _ : state) {
         QByteArray out;
         QString error;
@@ -94,11 +97,13 @@ void BM_ExportReference(benchmark::State &state)
     }
     state.counters["file_MB"] = double(bytes) / 1e6;
     state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_anon_MB"] = heap.stop();
 }
 
 void BM_ExportFloorReference(benchmark::State &state)
 {
     BenchVault &vault = *g_shop->vault;
+    AnonymousPeak heap;
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(vault.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -113,6 +118,7 @@ void BM_ExportFloorReference(benchmark::State &state)
         benchmark::DoNotOptimize(sealed);
     }
     state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_anon_MB"] = heap.stop();
 }
 
 QByteArray referenceBackup()
@@ -128,6 +134,7 @@ QByteArray referenceBackup()
 void BM_RestoreReference(benchmark::State &state)
 {
     const QByteArray file = referenceBackup();
+    AnonymousPeak heap;
     for (auto _ : state) {
         state.PauseTiming();
         auto target = std::make_unique<test::FreshVault<VaultDatabase>>();
@@ -140,6 +147,7 @@ void BM_RestoreReference(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_anon_MB"] = heap.stop();
 }
 
 // The rows of one table written back by one bare statement each, sealed
@@ -181,6 +189,7 @@ void BM_RestoreFloorReference(benchmark::State &state)
     const QByteArray file = encryptWithPassphrase(
         qCompress(QJsonDocument(source).toJson(QJsonDocument::Compact), 9), kPassphrase, QByteArray("SDBKP01"));
     source = QJsonObject();
+    AnonymousPeak heap;
     for (auto _ : state) {
         state.PauseTiming();
         auto target = std::make_unique<test::FreshVault<BenchVault>>();
@@ -198,15 +207,19 @@ void BM_RestoreFloorReference(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_anon_MB"] = heap.stop();
 }
 
-// Sales on this thread, one after another, while the export runs on a worker
-// (as the backup page runs it): the longest one is the longest the GUI
-// thread is held.
+// Sales on this thread while the export runs on a worker (as the backup page
+// runs it), one every 100 ms, far quicker than any till: the longest one is
+// the longest the GUI thread is held. (Back to back with no pause they would
+// hold the vault's lock nearly always, and the export opens its sealed
+// fields under that lock.)
 void BM_SaleDuringExportReference(benchmark::State &state)
 {
     double worstMs = 0;
     int sales = 0;
+    AnonymousPeak heap;
     for (auto _ : state) {
         std::atomic_bool done{false};
         std::thread worker([&] {
@@ -222,6 +235,7 @@ void BM_SaleDuringExportReference(benchmark::State &state)
             if (!postFiveProductCashSale(*g_shop, seed++, doc)) state.SkipWithError("sale failed");
             worstMs = std::max(worstMs, sale.nsecsElapsed() / 1e6);
             ++sales;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         worker.join();
     }

@@ -86,6 +86,22 @@ void seed(VaultDatabase &vault)
     }
 }
 
+// The documents a reader hands over, in the order it hands them.
+std::vector<FinancialDocument> documentsThrough(VaultDatabase &vault, ReadConnection &reader, const QString &tenant,
+                                                bool withLines = true)
+{
+    std::vector<FinancialDocument> out;
+    const bool read = vault.forEachDocument(
+        reader, tenant,
+        [&](FinancialDocument &&d) {
+            out.push_back(std::move(d));
+            return true;
+        },
+        withLines);
+    if (!read) out.clear();
+    return out;
+}
+
 } // namespace
 
 class TestReadConnection : public QObject {
@@ -107,22 +123,11 @@ private slots:
         BusinessRows rows;
         QVERIFY(vault.readBusinessRows(reader, tenant, &rows));
 
-        std::vector<FinancialDocument> documents;
-        QVERIFY(vault.forEachDocument(reader, tenant, [&](FinancialDocument &&d) {
-            documents.push_back(std::move(d));
-            return true;
-        }));
+        std::vector<FinancialDocument> documents = documentsThrough(vault, reader, tenant);
         QCOMPARE(asJson(documents), asJson(vault.listDocuments(tenant, QString())));
         QCOMPARE(documents.at(0).line_items.at(0).name, QStringLiteral("Sugar 1kg"));
         // Without their lines: the same documents, the lines left unread.
-        std::vector<FinancialDocument> totalsOnly;
-        QVERIFY(vault.forEachDocument(
-            reader, tenant,
-            [&](FinancialDocument &&d) {
-                totalsOnly.push_back(std::move(d));
-                return true;
-            },
-            false));
+        const std::vector<FinancialDocument> totalsOnly = documentsThrough(vault, reader, tenant, false);
         QCOMPARE(totalsOnly.size(), documents.size());
         for (std::size_t i = 0; i < documents.size(); ++i) {
             QVERIFY(totalsOnly.at(i).line_items.isEmpty());
@@ -184,12 +189,7 @@ private slots:
 
         ReadConnection afterwards(vault);
         QVERIFY(afterwards.begin());
-        int now = 0;
-        QVERIFY(vault.forEachDocument(afterwards, tenant, [&](FinancialDocument &&) {
-            ++now;
-            return true;
-        }));
-        QCOMPARE(now, 4);
+        QCOMPARE(documentsThrough(vault, afterwards, tenant).size(), std::size_t(4));
         QVERIFY(afterwards.tryReadSecureValue(QStringLiteral("layaway_plans_") + tenant, &layaways));
         QCOMPARE(layaways, QStringLiteral("[1]"));
         // The vault's own reads on its thread were never redirected.
@@ -220,6 +220,10 @@ private slots:
         ReadConnection other(*two);
         QVERIFY(other.begin());
         QVERIFY(!one->readBusinessRows(other, one->currentTenantId(), &rows));
+        QVERIFY(!one->readBooksRows(notBegun, one->currentTenantId(), &rows));
+        const auto any = [](FinancialDocument &&) { return true; };
+        QVERIFY(!one->forEachDocument(notBegun, one->currentTenantId(), any));
+        QVERIFY(!one->forEachDocument(other, one->currentTenantId(), any));
 
         VaultDatabase closed;
         ReadConnection ofClosed(closed);

@@ -121,15 +121,16 @@ bool CloudBackups::upload(const QString &trigger, Done done, QString *error,
         return false;
     }
     const QString password = m_vault->readSecureValue(QLatin1String(kPassphraseKey));
-    BackupSnapshot snapshot;
-    if (!snapshotBackup(*m_vault, &snapshot, error)) return false;
     const QString email = accountEmail();
     QByteArray bytes;
     QString proof;
     bool sealed = false;
     m_uploading = true; // a second upload asked for meanwhile waits for this one
+    VaultDatabase *source = m_vault;
     const auto seal = [&] {
-        sealed = sealBackup(snapshot, password, &bytes, error);
+        // Read on a connection of its own: sales go on meanwhile.
+        BackupSnapshot snapshot;
+        sealed = snapshotBackup(*source, &snapshot, error) && sealBackup(snapshot, password, &bytes, error);
         if (sealed) proof = computeVaultProof(email, password);
     };
     if (elsewhere) {

@@ -63,14 +63,16 @@ bool backupToSafeFolder(VaultDatabase &vault, const QString &trigger, QString *p
     }
     const QDateTime now = vault.clock().currentUtc();
     const QString path = dir.filePath(autoBackupFileName(now.toLocalTime(), trigger));
-    BackupSnapshot snapshot;
-    if (!snapshotBackup(vault, &snapshot, error)) return false;
     const QString passphrase = setting(vault, kPassphraseKey);
     bool written = false;
     QString why;
+    // The read too runs elsewhere: on a connection of its own, so a sale
+    // rung up meanwhile goes through (and is in the next backup).
     const auto seal = [&] {
+        BackupSnapshot snapshot;
         QByteArray bytes;
-        written = sealBackup(snapshot, passphrase, &bytes, &why) && writeBackupBytes(path, bytes, &why);
+        written = snapshotBackup(vault, &snapshot, &why) && sealBackup(snapshot, passphrase, &bytes, &why) &&
+                  writeBackupBytes(path, bytes, &why);
     };
     if (elsewhere)
         elsewhere(seal);

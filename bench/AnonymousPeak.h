@@ -1,0 +1,51 @@
+// The most anonymous memory (heap and stacks, not file pages mapped for
+// reading) the process held while one of these lived, sampled every few
+// milliseconds. The resident peak counts the vault file's pages mapped for the
+// integrity check and the big reads, which the page cache shares; this one
+// is what the work itself took.
+#pragma once
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace solvanta::bench {
+
+inline double anonymousResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+class AnonymousPeak {
+public:
+    AnonymousPeak()
+        : m_sampler([this] {
+              while (!m_stop) {
+                  m_peak = std::max(m_peak.load(), anonymousResidentMb());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    ~AnonymousPeak() { stop(); }
+    double stop()
+    {
+        m_stop = true;
+        if (m_sampler.joinable()) m_sampler.join();
+        return m_peak;
+    }
+
+private:
+    std::atomic_bool m_stop{false};
+    std::atomic<double> m_peak{0};
+    std::thread m_sampler;
+};
+
+} // namespace solvanta::bench
