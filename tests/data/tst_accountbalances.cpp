@@ -108,6 +108,7 @@ private slots:
     void postingCodeForPaymentMethod_data();
     void postingCodeForPaymentMethod();
     void emptyTenantGivesNoAccounts();
+    void settledAccountReadsZero();
     void offsetsPostOnce_data();
     void offsetsPostOnce();
     void runningTotalsFollowEveryWrite();
@@ -466,6 +467,37 @@ void TestAccountBalances::offsetsPostOnce()
         QVERIFY2(qAbs(balance - it.value().toDouble()) < 1e-6,
                  qPrintable(QStringLiteral("%1: %2, expected %3").arg(it.key()).arg(balance).arg(it.value().toDouble())));
     }
+}
+
+void TestAccountBalances::settledAccountReadsZero()
+{
+    // 0.1 + 0.2 borrowed and 0.3 repaid: settled to the cent, so the balance
+    // is exactly zero and shows as "0.00", not as a residue of the sums.
+    const QString t = tenant();
+    const auto journal = [&](const char *debit, const char *credit, double amount) {
+        JournalEntry e;
+        e.tenant_id = t;
+        e.entry_number = vault()->nextLedgerReference(t, QStringLiteral("JRN"));
+        JournalLine dr;
+        dr.account_code = QLatin1String(debit);
+        dr.debit = amount;
+        JournalLine cr;
+        cr.account_code = QLatin1String(credit);
+        cr.credit = amount;
+        e.lines = {dr, cr};
+        QVERIFY(vault()->postJournalEntry(e, false));
+    };
+    journal("1000", "2500", 0.1);
+    journal("1000", "2500", 0.2);
+    journal("2500", "1000", 0.3);
+    bool seen = false;
+    for (const LedgerAccount &a : vault()->computeAccountBalances(t)) {
+        if (a.code != QLatin1String("2500") && a.code != QLatin1String("1000")) continue;
+        seen = true;
+        QVERIFY2(a.balance == 0.0 && !std::signbit(a.balance), qPrintable(a.code));
+        QCOMPARE(QLocale(QLocale::English).toString(a.balance, 'f', 2), QStringLiteral("0.00"));
+    }
+    QVERIFY(seen);
 }
 
 void TestAccountBalances::emptyTenantGivesNoAccounts()

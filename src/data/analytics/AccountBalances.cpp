@@ -430,6 +430,10 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     for (const LedgerAccount &a : accounts)
         difference += isDebitNormal(a) ? a.balance : -a.balance;
     if (std::abs(difference) > 0.0001) book.post(equity, difference);
+    // Sums of many postings leave binary residues: an account settled to the
+    // cent (a loan repaid in instalments) reads exactly 0, never "-0.00".
+    for (LedgerAccount &a : accounts)
+        if (std::abs(a.balance) < 0.005) a.balance = 0;
     return accounts;
 }
 
