@@ -3,6 +3,8 @@
 // table repainted.
 #pragma once
 
+#include "BenchPageKit.h"
+#include "ReferenceShop.h"
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskTableModel.h"
 
@@ -12,6 +14,10 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <QTableView>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace solvanta::bench {
 
@@ -43,6 +49,35 @@ inline void benchDeskSearch(benchmark::State &state, QWidget *owner, VaultDataba
         desk.table()->viewport()->repaint();
     }
     state.SetLabel(spec.name.toStdString());
+}
+
+// A desk benchmark's run over the reference shop: its records stored first,
+// the cases run with an owner window, then its records emptied again so the
+// cached shop stays at reference scale for the other benchmarks.
+inline int runDeskBenchmarks(int argc, char **argv, const char *name, ReferenceShop *&shopSlot,
+                             QWidget *&ownerSlot, const std::function<bool(BenchVault &)> &seed,
+                             const std::function<void(BenchVault &)> &clear)
+{
+    int qtArgc = 0;
+    std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
+    QApplication app(qtArgc, args.data());
+    benchmark::Initialize(&argc, argv);
+    ReferenceShop shop = openReferenceShop();
+    shopSlot = &shop;
+    if (!seed(*shop.vault)) {
+        std::fprintf(stderr, "%s: the desk records could not be stored\n", name);
+        return 1;
+    }
+    {
+        QWidget owner;
+        ownerSlot = &owner;
+        benchmark::RunSpecifiedBenchmarks();
+        ownerSlot = nullptr;
+    }
+    clear(*shop.vault);
+    benchmark::Shutdown();
+    shopSlot = nullptr;
+    return 0;
 }
 
 } // namespace solvanta::bench

@@ -125,25 +125,8 @@ BENCHMARK(BM_CareRowAction)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Mi
 
 int main(int argc, char **argv)
 {
-    int qtArgc = 0;
-    std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
-    QApplication app(qtArgc, args.data());
-    benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
-    g_shop = &shop;
-    if (!seed(*shop.vault)) {
-        std::fprintf(stderr, "bench_caredesks: the desk records could not be stored\n");
-        return 1;
-    }
-    {
-        QWidget owner;
-        g_owner = &owner;
-        benchmark::RunSpecifiedBenchmarks();
-        g_owner = nullptr;
-    }
-    for (const char *prefix : kPrefixes)
-        storeDeskFamily(*shop.vault, prefix, std::vector<GymCoworkAccessPass>());
-    benchmark::Shutdown();
-    g_shop = nullptr;
-    return 0;
+    return runDeskBenchmarks(argc, argv, "bench_caredesks", g_shop, g_owner, seed, [](BenchVault &vault) {
+        for (const char *prefix : kPrefixes)
+            storeDeskFamily(vault, prefix, std::vector<GymCoworkAccessPass>());
+    });
 }

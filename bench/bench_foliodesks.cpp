@@ -129,26 +129,8 @@ BENCHMARK(BM_FolioNightAudit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    int qtArgc = 0;
-    std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
-    QApplication app(qtArgc, args.data());
-    benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
-    g_shop = &shop;
-    if (!seed(*shop.vault)) {
-        std::fprintf(stderr, "bench_foliodesks: the desk records could not be stored\n");
-        return 1;
-    }
-    {
-        QWidget owner;
-        g_owner = &owner;
-        benchmark::RunSpecifiedBenchmarks();
-        g_owner = nullptr;
-    }
-    // The cached shop stays at reference scale for the other benchmarks.
-    for (const char *prefix : kPrefixes)
-        storeDeskFamily(*shop.vault, prefix, std::vector<HotelRoomFolio>{});
-    benchmark::Shutdown();
-    g_shop = nullptr;
-    return 0;
+    return runDeskBenchmarks(argc, argv, "bench_foliodesks", g_shop, g_owner, seed, [](BenchVault &vault) {
+        for (const char *prefix : kPrefixes)
+            storeDeskFamily(vault, prefix, std::vector<HotelRoomFolio>{});
+    });
 }

@@ -214,25 +214,8 @@ BENCHMARK(BM_TillServiceCounts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char **argv)
 {
-    int qtArgc = 0;
-    std::vector<char *> args = offscreenArguments(argc, argv, &qtArgc);
-    QApplication app(qtArgc, args.data());
-    benchmark::Initialize(&argc, argv);
-    ReferenceShop shop = openReferenceShop();
-    g_shop = &shop;
-    if (!seed(*shop.vault)) {
-        std::fprintf(stderr, "bench_servicedesks: the desk records could not be stored\n");
-        return 1;
-    }
-    {
-        QWidget owner;
-        g_owner = &owner;
-        benchmark::RunSpecifiedBenchmarks();
-        g_owner = nullptr;
-    }
-    for (const char *prefix : kPrefixes)
-        storeList(*shop.vault, prefix, QJsonArray());
-    benchmark::Shutdown();
-    g_shop = nullptr;
-    return 0;
+    return runDeskBenchmarks(argc, argv, "bench_servicedesks", g_shop, g_owner, seed, [](BenchVault &vault) {
+        for (const char *prefix : kPrefixes)
+            storeList(vault, prefix, QJsonArray());
+    });
 }
