@@ -375,6 +375,53 @@ private slots:
         QCOMPARE(fresh->listCustomers(first).size(), size_t(1));
     }
 
+    void aBatchTakesItsOwnRowsAndLeavesAnotherBusinessesAlone()
+    {
+        FreshVault<VaultDatabase> fresh;
+        QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
+        seedShop(*fresh);
+        const QString first = fresh->currentTenantId();
+        const std::vector<ProductSerial> units = fresh->listProductSerials(first, QString(), QString());
+        QCOMPARE(units.size(), size_t(1));
+        const QString firstState = shopState(*fresh);
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("tenant_config"),
+                                        QStringLiteral("{\"id\":\"shop-two\"}")));
+
+        // The other business's customer and serial unit sit between rows of
+        // this one's: those go in, theirs stay as they are and are named.
+        QJsonArray customers;
+        const auto customer = [](const QString &id, const QString &name, const QString &phone) {
+            return QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("phone"), phone}};
+        };
+        customers << customer(QStringLiteral("own-1"), QStringLiteral("Baraka Mwangi"), QStringLiteral("0722000001"))
+                  << customer(QStringLiteral("cust-1"), QStringLiteral("Taken Over"), QStringLiteral("0722000002"))
+                  << customer(QStringLiteral("own-2"), QStringLiteral("Chebet Kiprop"), QStringLiteral("0722000003"));
+        const QJsonArray serials{QJsonObject{{QStringLiteral("id"), units.front().id},
+                                             {QStringLiteral("item_id"), QStringLiteral("item-1")},
+                                             {QStringLiteral("serial_number"), QStringLiteral("SN-TAKEN")}}};
+        const QJsonObject root{{QStringLiteral("customers"), customers}, {QStringLiteral("serial_units"), serials}};
+        const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
+
+        const backup::RestoreOutcome outcome =
+            backup::importBackup(*fresh, backup::sealDocument(json, QString(), *fresh), QString());
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(outcome.restored, 2);
+        QCOMPARE(outcome.leftAlone,
+                 QStringList({QStringLiteral("customer \"Taken Over\""), QStringLiteral("serial unit \"SN-TAKEN\"")}));
+        QStringList own;
+        for (const Customer &c : fresh->listCustomers(QStringLiteral("shop-two")))
+            own << c.id + QLatin1Char('=') + c.name;
+        own.sort();
+        QCOMPARE(own, QStringList({QStringLiteral("own-1=Baraka Mwangi"), QStringLiteral("own-2=Chebet Kiprop")}));
+        QVERIFY(fresh->listProductSerials(QStringLiteral("shop-two"), QString(), QString()).empty());
+        QVERIFY(fresh->writeSecureValue(QStringLiteral("tenant_config"), QStringLiteral("{\"id\":\"") + first +
+                                                                              QStringLiteral("\"}")));
+        QCOMPARE(fresh->currentTenantId(), first);
+        QCOMPARE(shopState(*fresh), firstState);
+    }
+
     void aFailedExportWritesNoFile()
     {
         FreshVault<VaultDatabase> fresh;

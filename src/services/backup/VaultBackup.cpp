@@ -27,8 +27,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 #include <functional>
+
+#include <sqlite3.h>
 
 namespace solvanta::backup {
 
@@ -125,15 +128,25 @@ QString rowName(const QJsonObject &row)
     return row.value(QLatin1String("id")).toString();
 }
 
-// The business that holds a row with this id, empty when none does.
-QString ownerOf(WriteScope &scope, const char *table, const QString &id)
+// The ids of a table's rows that another business of this vault holds, read
+// once per table: a restore checks every row against them, and a lookup per
+// row would cost a query each over hundreds of thousands of rows. A row with
+// no business named belongs to nobody and may be taken.
+QSet<QString> idsHeldByOthers(WriteScope &scope, const char *table, const QString &tenant, bool *ok)
 {
-    if (id.isEmpty()) return {};
+    QSet<QString> ids;
     SqlStatement q(scope.connection(),
-                   QStringLiteral("SELECT tenant_id FROM %1 WHERE id = ?;").arg(QLatin1String(table)));
-    if (!q.isValid()) return {};
-    q.bind(1, id);
-    return q.next() ? q.text(0) : QString();
+                   QStringLiteral("SELECT id FROM %1 WHERE tenant_id IS NOT NULL AND tenant_id <> '' "
+                                  "AND tenant_id <> ?;")
+                       .arg(QLatin1String(table)));
+    *ok = q.isValid();
+    if (!*ok) return ids;
+    q.bind(1, tenant);
+    int step = SQLITE_ROW;
+    while ((step = q.step()) == SQLITE_ROW)
+        ids.insert(q.text(0));
+    *ok = step == SQLITE_DONE;
+    return ids;
 }
 
 class Restorer {
@@ -149,14 +162,17 @@ public:
     bool rows(const QJsonObject &root, const TableForm &form, const std::function<bool(T &, QString *)> &save,
               const std::function<bool(T &, const QJsonObject &)> &adjust = {})
     {
-        for (const QJsonValue &value : root.value(QLatin1String(form.key)).toArray()) {
+        const QJsonArray array = root.value(QLatin1String(form.key)).toArray();
+        if (array.isEmpty()) return true;
+        const QSet<QString> others = heldByOthers(form);
+        if (!m_outcome.error.isEmpty()) return false;
+        for (const QJsonValue &value : array) {
             const QJsonObject object = value.toObject();
             T row = T::fromJson(withRecordKeys(object, form));
             if constexpr (requires { row.tenant_id; }) row.tenant_id = m_tenant;
             if (adjust && !adjust(row, object)) continue;
             const QString id = object.value(QLatin1String("id")).toString();
-            const QString owner = ownerOf(m_scope, form.table, id);
-            if (!owner.isEmpty() && owner != m_tenant) {
+            if (!id.isEmpty() && others.contains(id)) {
                 m_outcome.leftAlone.append(
                     QStringLiteral("%1 \"%2\"").arg(QLatin1String(form.label), rowName(object)));
                 continue;
@@ -171,6 +187,18 @@ public:
             ++m_count;
         }
         return true;
+    }
+
+    // The ids other businesses hold in the form's table; a read that fails
+    // fails the restore rather than let a row of theirs be overwritten.
+    QSet<QString> heldByOthers(const TableForm &form)
+    {
+        bool ok = false;
+        QSet<QString> ids = idsHeldByOthers(m_scope, form.table, m_tenant, &ok);
+        if (!ok)
+            m_outcome.error = QStringLiteral("The vault's %1 rows could not be read, so nothing was restored.")
+                                  .arg(QLatin1String(form.label));
+        return ids;
     }
 
     int count() const { return m_count; }
@@ -421,12 +449,14 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
 
     // Serial units with every field: a sold unit comes back sold, with its
     // sale and warranty, so a return or a warranty claim still finds it.
-    for (const QJsonValue &value : root.value(QLatin1String(kSerials.key)).toArray()) {
+    const QJsonArray serials = root.value(QLatin1String(kSerials.key)).toArray();
+    const QSet<QString> othersUnits = serials.isEmpty() ? QSet<QString>() : restorer.heldByOthers(kSerials);
+    if (!outcome.error.isEmpty()) return outcome;
+    for (const QJsonValue &value : serials) {
         ProductSerial unit = ProductSerial::fromJson(value.toObject());
         if (unit.item_id.isEmpty() || unit.serial_number.trimmed().isEmpty()) continue;
         unit.tenant_id = restorer.tenant();
-        const QString owner = ownerOf(scope, kSerials.table, unit.id);
-        if (!owner.isEmpty() && owner != restorer.tenant()) {
+        if (!unit.id.isEmpty() && othersUnits.contains(unit.id)) {
             outcome.leftAlone.append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(kSerials.label), unit.serial_number));
             continue;
         }
