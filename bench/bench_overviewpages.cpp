@@ -3,7 +3,8 @@
 // real widgets: opening each page, the overview's refresh after a sale, a
 // recent document found by id, each key figure's breakdown opened, a filter
 // keystroke over its loaded rows and the filtered read behind it, the chart's
-// paint, the executive studio ready with its three analyses, and the board
+// paint, the executive studio ready with its three analyses (read on a worker;
+// the longest turn of the window's event loop meanwhile), and the board
 // pack PDF with its parts apart (the reading of the sales, the dead stock, the
 // HTML and PDF) and after a sale.
 #include "BenchPageKit.h"
@@ -23,12 +24,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace solvanta;
 using namespace solvanta::bench;
@@ -194,13 +198,34 @@ void BM_StudioOpen(benchmark::State &state)
         page.openExecutiveBoardPackDialog();
 }
 
+// Shows the studio and turns the event loop until its tables are filled,
+// keeping the longest single turn: the worst the window waits meanwhile.
+class ShowUntilFilled : public ShowAndClose {
+public:
+    double worstTurnMs = 0;
+    int runDialog(QDialog *dialog) override
+    {
+        dialog->show();
+        const auto *loading = dialog->findChild<QLabel *>(QStringLiteral("StudioLoading"));
+        const QString waiting = loading ? loading->text() : QString();
+        QElapsedTimer turn;
+        while (loading && !loading->isHidden() && loading->text() == waiting) {
+            turn.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            worstTurnMs = std::max(worstTurnMs, double(turn.nsecsElapsed()) / 1e6);
+        }
+        return 0;
+    }
+};
+
 void BM_StudioReady(benchmark::State &state)
 {
-    ShowAndClose questions;
+    ShowUntilFilled questions;
     AnalyticsFxPage page(g_shop->vault.get());
     page.setQuestions(&questions);
     for (auto _ : state)
         page.openExecutiveBoardPackDialog();
+    state.counters["worst_gui_turn_ms"] = questions.worstTurnMs;
 }
 
 void BM_BoardPackPdf(benchmark::State &state)

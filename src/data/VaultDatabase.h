@@ -49,6 +49,8 @@ struct CheckoutDraws;
 class CollectionStore;
 class ReadConnection;
 struct BusinessRows;
+struct SalesStudioFigures;
+struct SalesStudioInputs;
 struct ConsignmentLoadout;
 struct CreditLimitCheck;
 struct Customer;
@@ -189,6 +191,13 @@ public:
     // `withLines` their line items stay unread (empty).
     bool forEachDocument(ReadConnection &reader, const QString &tenantId,
                          const std::function<bool(FinancialDocument &&)> &visit, bool withLines = true);
+    // The executive studio's margins, leaderboard and dead stock, read off
+    // the vault's thread: the inputs here on the vault's thread, then the
+    // sales through `reader`, with the same figures as the three analyses.
+    // False when `goOn` said stop (asked between batches) or a read failed.
+    SalesStudioInputs salesStudioInputs(const QString &tenantId, int minIdleDays);
+    bool readSalesStudio(ReadConnection &reader, const SalesStudioInputs &inputs, SalesStudioFigures *out,
+                         const std::function<bool()> &goOn = {});
 
     // ---- accounts ----
     // CustomerAccounts

@@ -8,6 +8,7 @@
 #include "records/Accounting.h"
 #include "records/FinanceModules.h"
 #include "records/SalesSideModules.h"
+#include "records/StaffRecords.h"
 #include "records/industry/FxBureauCounterDeal.h"
 #include "uikit/Theme.h"
 
@@ -20,6 +21,10 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -51,6 +56,50 @@ const JournalEntry *journal(const std::vector<JournalEntry> &all, const QString 
     return nullptr;
 }
 
+// A business whose studio has something in each table: a category's sales
+// by a member on commission, a product that sold and one that never did.
+void seedStudioBusiness(InventoryPageFixture &f)
+{
+    InventoryCategory tools;
+    tools.id = QStringLiteral("cat-tools");
+    tools.tenant_id = kTillTenant;
+    tools.name = QStringLiteral("Tools");
+    QVERIFY(f.vault()->saveInventoryCategory(tools, false));
+    InventoryItem hammer = stockItem(QStringLiteral("p-hammer"), QStringLiteral("Claw Hammer"), 100, 20);
+    hammer.category_id = tools.id;
+    hammer.cost_price = 60;
+    QVERIFY(f.save(hammer));
+    InventoryItem anvil = stockItem(QStringLiteral("p-anvil"), QStringLiteral("Anvil"), 900, 2);
+    anvil.cost_price = 500;
+    QVERIFY(f.save(anvil));
+    StaffMember wanjiku;
+    wanjiku.id = QStringLiteral("staff-wanjiku");
+    wanjiku.tenant_id = kTillTenant;
+    wanjiku.name = QStringLiteral("Wanjiku");
+    wanjiku.commission_rate = 5;
+    QVERIFY(f.vault()->saveStaffMember(wanjiku, false));
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (int i = 0; i < 3; ++i) {
+        FinancialDocument d = saleDoc("receipt", "paid", now, 232);
+        DocumentLineItem line;
+        line.item_id = hammer.id;
+        line.name = hammer.name;
+        line.qty = 2;
+        line.unit_price = 100;
+        d.line_items = {line};
+        d.metadata = QStringLiteral("{\"salesperson_id\":\"staff-wanjiku\",\"salesperson_name\":\"Wanjiku\"}");
+        QVERIFY(f.vault()->saveDocument(d, false));
+    }
+}
+
+QStringList columnOf(QTableWidget *t, int col)
+{
+    QStringList out;
+    for (int r = 0; r < t->rowCount(); ++r)
+        out << cellText(t, r, col);
+    return out;
+}
+
 double lineAmount(const JournalEntry &j, const char *code, bool debit)
 {
     for (const JournalLine &l : j.lines)
@@ -76,6 +125,8 @@ private slots:
     void bureauExecutesDeals_data();
     void bureauExecutesDeals();
     void boardPackPdf();
+    void studioReadsOffTheGuiThread();
+    void studioClosedWhileReading();
     void screens_data();
     void screens();
 
@@ -512,6 +563,127 @@ void TestAnalyticsPage::screens()
     page->addOrUpdateFxRate();
     page.reset();
     applyTheme(qApp, false);
+}
+
+// The studio comes up before its reading ends, a sale goes through while it
+// reads, and the tables then show the figures of the moment the reading
+// began, as the vault's own analyses gave them then.
+void TestAnalyticsPage::studioReadsOffTheGuiThread()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedStudioBusiness(f);
+    if (QTest::currentTestFailed()) return;
+    const auto margins = f.vault()->computeGrossMarginByCategory(kTillTenant);
+    const auto ranks = f.vault()->rankStaffSales(kTillTenant);
+    const auto idle = f.vault()->computeProductSalesPerformance(kTillTenant, 60);
+    QVERIFY(!margins.empty() && !ranks.empty() && !idle.empty());
+
+    std::atomic_bool began{false};
+    std::atomic_bool release{false};
+    AnalyticsFxPage::setStudioReadingHookForTests([&]() {
+        began.store(true);
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    auto page = openPage(f);
+    QVERIFY(page);
+    int studios = 0;
+    bool checked = false;
+    f.questions.dialogs = [&](QDialog *d) {
+        ++studios;
+        auto *loading = d->findChild<QLabel *>(QStringLiteral("StudioLoading"));
+        auto *marginTable = d->findChild<QTableWidget *>(QStringLiteral("MarginTable"));
+        auto *staffTable = d->findChild<QTableWidget *>(QStringLiteral("StaffTable"));
+        auto *deadTable = d->findChild<QTableWidget *>(QStringLiteral("DeadStockTable"));
+        [&]() {
+            QVERIFY(loading && marginTable && staffTable && deadTable);
+            d->show();
+            QTRY_VERIFY(began.load());
+            QTest::qWait(20);
+            QVERIFY(loading->isVisible());
+            QCOMPARE(loading->text(), QStringLiteral("Loading…"));
+            QCOMPARE(marginTable->rowCount(), 0);
+            QCOMPARE(deadTable->rowCount(), 0);
+            QVERIFY(d->grab().toImage().save(QDir(shotsFolder()).filePath(QStringLiteral("executive-studio-loading.png"))));
+            // Asked again while it reads: no second studio, no second reading.
+            page->openExecutiveBoardPackDialog();
+            // A sale at the till while the studio reads.
+            FinancialDocument late = saleDoc("receipt", "paid", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), 1044);
+            DocumentLineItem line;
+            line.item_id = QStringLiteral("p-anvil");
+            line.name = QStringLiteral("Anvil");
+            line.unit_price = 900;
+            late.line_items = {line};
+            QVERIFY(f.vault()->saveDocument(late, false));
+            release.store(true);
+            QTRY_VERIFY(!loading->isVisible());
+            QCOMPARE(marginTable->rowCount(), int(margins.size()));
+            QCOMPARE(staffTable->rowCount(), int(ranks.size()));
+            QCOMPARE(deadTable->rowCount(), int(idle.size()));
+            for (int r = 0; r < int(margins.size()); ++r) {
+                QCOMPARE(cellText(marginTable, r, 0), margins[std::size_t(r)].category);
+                QVERIFY2(cellText(marginTable, r, 2).endsWith(QString::number(margins[std::size_t(r)].revenue, 'f', 2)),
+                         qPrintable(cellText(marginTable, r, 2)));
+                QVERIFY2(cellText(marginTable, r, 4).endsWith(QString::number(margins[std::size_t(r)].gross_margin, 'f', 2)),
+                         qPrintable(cellText(marginTable, r, 4)));
+            }
+            QVERIFY2(cellText(staffTable, 0, 0).endsWith(ranks.front().staff_name), qPrintable(cellText(staffTable, 0, 0)));
+            QCOMPARE(cellText(staffTable, 0, 1), QString::number(ranks.front().sales_count));
+            QVERIFY(cellText(staffTable, 0, 4).endsWith(QString::number(ranks.front().commission, 'f', 2)));
+            // The anvil sold only after the reading began: still dead stock here.
+            QVERIFY2(columnOf(deadTable, 0).join(QLatin1Char('|')).contains(QStringLiteral("Anvil")),
+                     qPrintable(columnOf(deadTable, 0).join(QLatin1Char('|'))));
+            checked = true;
+        }();
+        release.store(true);
+        return int(QDialog::Accepted);
+    };
+    page->openExecutiveBoardPackDialog();
+    AnalyticsFxPage::setStudioReadingHookForTests({});
+    QVERIFY(checked);
+    QCOMPARE(studios, 1);
+    // The vault's own analyses now count the sale made meanwhile.
+    bool anvilIdle = false;
+    for (const ProductSalesPerformance &p : f.vault()->computeProductSalesPerformance(kTillTenant, 60))
+        anvilIdle = anvilIdle || p.name == QLatin1String("Anvil");
+    QVERIFY(!anvilIdle);
+}
+
+// Closed before its reading is done, the studio is never filled (its tables
+// are gone) and opens again afresh.
+void TestAnalyticsPage::studioClosedWhileReading()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedStudioBusiness(f);
+    if (QTest::currentTestFailed()) return;
+    std::atomic_bool release{false};
+    AnalyticsFxPage::setStudioReadingHookForTests([&]() {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    auto page = openPage(f);
+    QVERIFY(page);
+    f.questions.dialogs = [&](QDialog *) {
+        release.store(true);
+        return int(QDialog::Rejected);
+    };
+    page->openExecutiveBoardPackDialog();
+    AnalyticsFxPage::setStudioReadingHookForTests({});
+    QTest::qWait(50);
+    int filledRows = -1;
+    f.questions.dialogs = [&](QDialog *d) {
+        auto *marginTable = d->findChild<QTableWidget *>(QStringLiteral("MarginTable"));
+        [&]() {
+            QVERIFY(marginTable);
+            QTRY_VERIFY(marginTable->rowCount() > 0);
+            filledRows = marginTable->rowCount();
+        }();
+        return int(QDialog::Accepted);
+    };
+    page->openExecutiveBoardPackDialog();
+    QCOMPARE(filledRows, int(f.vault()->computeGrossMarginByCategory(kTillTenant).size()));
 }
 
 QTEST_MAIN(TestAnalyticsPage)

@@ -42,61 +42,70 @@ const SalesAnalytics::SalesPass &SalesAnalytics::salesPass(const QString &tenant
                   StaffTally(m_staffDirectory.listStaffMembers(tenant)),
                   LastSaleTally(m_catalogue.listInventoryItems(tenant, true))});
     {
-        // The memory map serves a reading of most of the table once. The
-        // sales come in batches whose sealed fields are opened and read on a
-        // few threads at once, then tallied here in the order they came.
+        // The memory map serves a reading of most of the table once.
         const TableReads::MappedReads mapped(m_tables.reads);
-        ReadQuery q(m_tables.reads, "SELECT id, created_at, grand_total, line_items_enc, metadata_enc FROM documents "
-                                    "WHERE tenant_id = ? AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
-        q.bind(1, tenant);
-        struct SealedSale {
-            QString id;
-            QString createdAt;
-            double grandTotal = 0;
-            QString lines;
-            QString metadata;
-        };
-        constexpr std::size_t kBatch = 1024;
-        std::vector<SealedSale> batch;
-        batch.reserve(kBatch);
-        std::vector<SaleReading> read;
-        const auto tally = [&]() {
-            read.assign(batch.size(), SaleReading());
-            const SalesPass &tallies = *pass;
-            m_tables.reads.inParallel(int(batch.size()), [&batch, &read, &tallies](
-                                                             const TableReads::ParallelOpener &opener, int begin,
-                                                             int end) {
-                for (int i = begin; i < end; ++i) {
-                    const SealedSale &sealed = batch[std::size_t(i)];
-                    const QString context = QStringLiteral("doc:") + sealed.id;
-                    SaleReading &sale = read[std::size_t(i)];
-                    sale = readSale(sealed.createdAt, opener.openSealed(sealed.lines, context),
-                                    opener.openSealed(sealed.metadata, context));
-                    for (SoldLine &line : sale.lines) {
-                        tallies.margins.resolve(line);
-                        tallies.lastSales.resolve(line);
-                    }
-                    tallies.staff.resolve(sale);
-                }
-            });
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                const SaleReading &sale = read[i];
-                pass->margins.addSale(sale.lines);
-                pass->lastSales.addSale(sale.date, sale.lines);
-                pass->staff.addSale(batch[i].grandTotal, sale);
-            }
-            batch.clear();
-        };
-        while (q.next()) {
-            batch.push_back({q.text(0), q.text(1), q.real(2), q.text(3), q.text(4)});
-            if (batch.size() == kBatch) tally();
-        }
-        tally();
+        tallySales(*pass, {});
     }
     // Read inside an open transaction the stamps say nothing: used once, not kept.
     if (!cacheable) pass->tenant.clear();
     m_pass = std::move(pass);
     return *m_pass;
+}
+
+bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &goOn)
+{
+    // The sales come in batches whose sealed fields are opened and read on a
+    // few threads at once, then tallied here in the order they came.
+    ReadQuery q(m_tables.reads, "SELECT id, created_at, grand_total, line_items_enc, metadata_enc FROM documents "
+                                "WHERE tenant_id = ? AND doc_type IN ('receipt', 'invoice') AND status <> 'void';");
+    q.bind(1, pass.tenant);
+    struct SealedSale {
+        QString id;
+        QString createdAt;
+        double grandTotal = 0;
+        QString lines;
+        QString metadata;
+    };
+    constexpr std::size_t kBatch = 1024;
+    std::vector<SealedSale> batch;
+    batch.reserve(kBatch);
+    std::vector<SaleReading> read;
+    const auto tally = [&]() {
+        read.assign(batch.size(), SaleReading());
+        const SalesPass &tallies = pass;
+        m_tables.reads.inParallel(int(batch.size()), [&batch, &read, &tallies](
+                                                         const TableReads::ParallelOpener &opener, int begin,
+                                                         int end) {
+            for (int i = begin; i < end; ++i) {
+                const SealedSale &sealed = batch[std::size_t(i)];
+                const QString context = QStringLiteral("doc:") + sealed.id;
+                SaleReading &sale = read[std::size_t(i)];
+                sale = readSale(sealed.createdAt, opener.openSealed(sealed.lines, context),
+                                opener.openSealed(sealed.metadata, context));
+                for (SoldLine &line : sale.lines) {
+                    tallies.margins.resolve(line);
+                    tallies.lastSales.resolve(line);
+                }
+                tallies.staff.resolve(sale);
+            }
+        });
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const SaleReading &sale = read[i];
+            pass.margins.addSale(sale.lines);
+            pass.lastSales.addSale(sale.date, sale.lines);
+            pass.staff.addSale(batch[i].grandTotal, sale);
+        }
+        batch.clear();
+    };
+    while (q.next()) {
+        batch.push_back({q.text(0), q.text(1), q.real(2), q.text(3), q.text(4)});
+        if (batch.size() == kBatch) {
+            tally();
+            if (goOn && !goOn()) return false;
+        }
+    }
+    tally();
+    return true;
 }
 
 std::vector<CategoryMarginReport> SalesAnalytics::computeGrossMarginByCategory(const QString &tenantId)

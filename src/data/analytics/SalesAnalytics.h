@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/analytics/BusinessFigures.h"
+#include "data/analytics/SalesStudio.h"
 #include "data/staff/StaffDirectory.h"
 #include "data/stock/Catalogue.h"
 #include "data/stock/InventoryCategories.h"
@@ -18,6 +19,7 @@
 #include "records/BusinessFigures.h"
 #include "records/CatalogueRecords.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +66,16 @@ public:
     // then by name, both ignoring letter case.
     static std::vector<PickListLine> sortPickListByBin(const std::vector<PickListLine> &lines);
 
+    // The studio's reading in two steps, with the same figures as the three
+    // analyses above. First, on the vault's thread, what the sales are
+    // tallied against; then the sales themselves through the connection this
+    // thread reads on (ReadConnection::OnThisThread), without the vault's
+    // lock. `goOn` is asked between batches of sales; false when it said
+    // stop or a read failed (`out` is then left as it was).
+    SalesStudioInputs salesStudioInputs(const QString &tenantId, int minIdleDays);
+    bool readSalesStudio(const SalesStudioInputs &inputs, SalesStudioFigures *out,
+                         const std::function<bool()> &goOn);
+
 private:
     struct Attribution {
         int count = 0;
@@ -79,6 +91,9 @@ private:
     // are unchanged: the studio and the board pack ask for all three in a row.
     struct SalesPass;
     const SalesPass &salesPass(const QString &tenant);
+    // Every sale of the pass's tenant into its tallies, through whichever
+    // connection this thread reads on; false when `goOn` said stop.
+    bool tallySales(SalesPass &pass, const std::function<bool()> &goOn);
     std::unique_ptr<SalesPass> m_pass;
 
     VaultCore &m_core;

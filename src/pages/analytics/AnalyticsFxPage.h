@@ -6,9 +6,11 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
+class QDialog;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -42,6 +44,9 @@ public:
     void openExecutiveBoardPackDialog();
     // Writes the board pack; false with nothing written without a vault or a path.
     bool exportExecutiveBoardPackPdf(const QString &path, QString *error = nullptr);
+    // Tests hold the studio's reading here (called on its thread once its
+    // read transaction began); empty to clear.
+    static void setStudioReadingHookForTests(std::function<void()> hook);
 
     QLabel *kpiValue(int card) const { return m_kpiValues[card]; }
     QWidget *kpiRow() const { return m_kpiRow; }
@@ -72,6 +77,7 @@ private:
 
     VaultDatabase *m_vault;
     FlowQuestions *m_questions = nullptr;
+    QDialog *m_studio = nullptr; // the open studio, while it is open
     QLabel *m_kpiValues[4] = {};
     QWidget *m_kpiRow = nullptr;
     QWidget *m_converterCard = nullptr;

@@ -1,10 +1,11 @@
 // The executive studio (gross margin by category, the staff leaderboard and
 // the stock unsold for 60 days or more) and its one-click board pack PDF.
-// The three analyses read every sale, so the studio opens at once and fills
-// each table as its analysis comes in, one per turn of the event loop.
+// The three analyses read every sale, so the studio opens at once and reads
+// them on a thread of its own, filling its tables when the reading is done.
 #include "pages/analytics/AnalyticsFxPage.h"
 
 #include "data/VaultDatabase.h"
+#include "data/analytics/SalesStudio.h"
 #include "pages/dashboard/OverviewFormat.h"
 #include "records/BusinessFigures.h"
 #include "services/printing/DocumentPdf.h"
@@ -14,6 +15,7 @@
 #include "uikit/PdfExport.h"
 #include "uikit/SaveFileChooser.h"
 #include "uikit/SharedWidgets.h"
+#include "vault/ReadConnection.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -25,9 +27,11 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <thread>
 
 namespace solvanta {
 
@@ -75,11 +79,66 @@ QString businessName(VaultDatabase *vault)
     return name.isEmpty() ? QStringLiteral("Solvanta Desk Enterprise") : name;
 }
 
+std::function<void()> &studioReadingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The studio's reading on a thread of its own, through a read connection of
+// its own (one read transaction: every figure is of one moment, and sales go
+// on meanwhile). `done` runs on the studio's thread with the result; ending
+// the reading stops it at its next batch and waits for it, so nothing of it
+// outlives the studio and a closed studio is never filled.
+class StudioReading {
+public:
+    using Done = std::function<void(bool read, const SalesStudioFigures &figures)>;
+
+    StudioReading(VaultDatabase &vault, SalesStudioInputs inputs, QObject *studio, Done done)
+        : m_reader(std::make_unique<ReadConnection>(vault))
+    {
+        m_thread = std::thread([this, &vault, inputs = std::move(inputs), studio, done = std::move(done),
+                                hook = studioReadingHook()]() {
+            auto figures = std::make_shared<SalesStudioFigures>();
+            bool read = m_reader->begin();
+            if (read && hook) hook();
+            read = read && vault.readSalesStudio(*m_reader, inputs, figures.get(), [this] { return !m_stop.load(); });
+            m_reader.reset();
+            if (m_stop.load()) return;
+            QMetaObject::invokeMethod(studio, [done, read, figures]() { done(read, *figures); }, Qt::QueuedConnection);
+        });
+    }
+    ~StudioReading()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    StudioReading(const StudioReading &) = delete;
+    StudioReading &operator=(const StudioReading &) = delete;
+
+private:
+    std::unique_ptr<ReadConnection> m_reader; // the worker's alone once it started
+    std::atomic_bool m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
+
+void AnalyticsFxPage::setStudioReadingHookForTests(std::function<void()> hook)
+{
+    studioReadingHook() = std::move(hook);
+}
 
 void AnalyticsFxPage::openExecutiveBoardPackDialog()
 {
     if (!m_vault) return;
+    // One studio at a time: asked again while it is open (and reading), the
+    // open one comes forward and no second reading starts.
+    if (m_studio) {
+        m_studio->raise();
+        m_studio->activateWindow();
+        return;
+    }
     const QString tenant = m_vault->currentTenantId();
     const QString base = baseCurrency();
 
@@ -115,6 +174,10 @@ void AnalyticsFxPage::openExecutiveBoardPackDialog()
     segments->addSegment(QStringLiteral("Staff Sales Leaderboard (…)"), 0xF559, QColor(QStringLiteral("#059669")));
     segments->addSegment(QStringLiteral("Dead Stock 60d+ (…)"), 0xF071, QColor(QStringLiteral("#DC2626")));
     v->addWidget(segments);
+    auto *loading = new QLabel(QStringLiteral("Loading…"), dialog);
+    loading->setObjectName(QStringLiteral("StudioLoading"));
+    loading->setAlignment(Qt::AlignCenter);
+    v->addWidget(loading);
     auto *stack = new SmoothStackedWidget(dialog);
     QTableWidget *margins = studioTable(stack, {QStringLiteral("Category"), QStringLiteral("Units Sold"), QStringLiteral("Settled Revenue"),
                                                 QStringLiteral("COGS"), QStringLiteral("Gross Profit"), QStringLiteral("Margin %")});
@@ -137,12 +200,8 @@ void AnalyticsFxPage::openExecutiveBoardPackDialog()
     foot->addWidget(close);
     v->addLayout(foot);
 
-    // Each analysis fills its table on its own turn of the event loop, so the
-    // studio is up before the first one is read.
-    QPointer<QDialog> alive(dialog);
-    VaultDatabase *vault = m_vault;
-    QTimer::singleShot(0, dialog, [=]() {
-        const auto rows = vault->computeGrossMarginByCategory(tenant);
+    const auto fill = [=](const SalesStudioFigures &figures) {
+        const auto &rows = figures.margins;
         margins->setRowCount(int(rows.size()));
         for (int r = 0; r < int(rows.size()); ++r) {
             const CategoryMarginReport &m = rows[std::size_t(r)];
@@ -154,33 +213,41 @@ void AnalyticsFxPage::openExecutiveBoardPackDialog()
             margins->setItem(r, 5, cell(one(m.margin_percent) + QLatin1Char('%')));
         }
         segments->setSegmentLabel(0, QStringLiteral("Gross Margin by Category (%1)").arg(rows.size()));
-        QTimer::singleShot(0, dialog, [=]() {
-            const auto ranks = vault->rankStaffSales(tenant);
-            staff->setRowCount(int(ranks.size()));
-            for (int r = 0; r < int(ranks.size()); ++r) {
-                const StaffSalesRank &s = ranks[std::size_t(r)];
-                staff->setItem(r, 0, cell(QStringLiteral("#%1  %2").arg(r + 1).arg(s.staff_name), true));
-                staff->setItem(r, 1, cell(QString::number(s.sales_count)));
-                staff->setItem(r, 2, cell(base + QLatin1Char(' ') + money(s.sales_total)));
-                staff->setItem(r, 3, cell(base + QLatin1Char(' ') + money(s.average_sale)));
-                staff->setItem(r, 4, cell(base + QLatin1Char(' ') + money(s.commission)));
+        const auto &ranks = figures.staff;
+        staff->setRowCount(int(ranks.size()));
+        for (int r = 0; r < int(ranks.size()); ++r) {
+            const StaffSalesRank &s = ranks[std::size_t(r)];
+            staff->setItem(r, 0, cell(QStringLiteral("#%1  %2").arg(r + 1).arg(s.staff_name), true));
+            staff->setItem(r, 1, cell(QString::number(s.sales_count)));
+            staff->setItem(r, 2, cell(base + QLatin1Char(' ') + money(s.sales_total)));
+            staff->setItem(r, 3, cell(base + QLatin1Char(' ') + money(s.average_sale)));
+            staff->setItem(r, 4, cell(base + QLatin1Char(' ') + money(s.commission)));
+        }
+        segments->setSegmentLabel(1, QStringLiteral("Staff Sales Leaderboard (%1)").arg(ranks.size()));
+        const auto &idle = figures.deadStock;
+        dead->setRowCount(int(idle.size()));
+        for (int r = 0; r < int(idle.size()); ++r) {
+            const ProductSalesPerformance &p = idle[std::size_t(r)];
+            dead->setItem(r, 0, cell(p.name + (p.sku.isEmpty() ? QString() : QStringLiteral(" [") + p.sku + QLatin1Char(']'))));
+            dead->setItem(r, 1, cell(QStringLiteral("%1 %2").arg(one(p.stock_qty), p.unit)));
+            dead->setItem(r, 2, cell(base + QLatin1Char(' ') + money(p.tied_up_value), true, QStringLiteral("#DC2626")));
+            dead->setItem(r, 3, cell(p.days_since_last_sale < 900 ? QStringLiteral("%1 days").arg(p.days_since_last_sale)
+                                                                 : QStringLiteral("Never Sold (60d+)")));
+        }
+        segments->setSegmentLabel(2, QStringLiteral("Dead Stock 60d+ (%1)").arg(idle.size()));
+    };
+    // The reading starts on its own thread at once; the tables wait under
+    // "Loading…" until it is done.
+    auto reading = std::make_unique<StudioReading>(
+        *m_vault, m_vault->salesStudioInputs(tenant, kDeadStockDays), dialog,
+        [loading, fill](bool read, const SalesStudioFigures &figures) {
+            if (!read) {
+                loading->setText(QStringLiteral("The sales could not be read. Close the studio and open it again."));
+                return;
             }
-            segments->setSegmentLabel(1, QStringLiteral("Staff Sales Leaderboard (%1)").arg(ranks.size()));
-            QTimer::singleShot(0, dialog, [=]() {
-                const auto idle = vault->computeProductSalesPerformance(tenant, kDeadStockDays);
-                dead->setRowCount(int(idle.size()));
-                for (int r = 0; r < int(idle.size()); ++r) {
-                    const ProductSalesPerformance &p = idle[std::size_t(r)];
-                    dead->setItem(r, 0, cell(p.name + (p.sku.isEmpty() ? QString() : QStringLiteral(" [") + p.sku + QLatin1Char(']'))));
-                    dead->setItem(r, 1, cell(QStringLiteral("%1 %2").arg(one(p.stock_qty), p.unit)));
-                    dead->setItem(r, 2, cell(base + QLatin1Char(' ') + money(p.tied_up_value), true, QStringLiteral("#DC2626")));
-                    dead->setItem(r, 3, cell(p.days_since_last_sale < 900 ? QStringLiteral("%1 days").arg(p.days_since_last_sale)
-                                                                         : QStringLiteral("Never Sold (60d+)")));
-                }
-                segments->setSegmentLabel(2, QStringLiteral("Dead Stock 60d+ (%1)").arg(idle.size()));
-            });
+            fill(figures);
+            loading->hide();
         });
-    });
 
     connect(exportButton, &QPushButton::clicked, dialog, [this, dialog]() {
         const QString proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
@@ -197,7 +264,10 @@ void AnalyticsFxPage::openExecutiveBoardPackDialog()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         showToast(dialog, QStringLiteral("Executive Board Pack Exported"), path, false);
     });
+    m_studio = dialog;
     questions().runDialog(dialog);
+    m_studio = nullptr;
+    reading.reset();
     delete dialog;
 }
 
