@@ -9,9 +9,11 @@
 #include "desks/engine/DeskActionDelegate.h"
 #include "desks/engine/DeskDialog.h"
 #include "desks/engine/DeskTableModel.h"
+#include "records/Documents.h"
 #include "records/access/RoleTemplates.h"
 #include "records/access/StaffRole.h"
 #include "uikit/FlowQuestions.h"
+#include "uikit/Theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -169,6 +171,16 @@ inline void saveDeskShot(QWidget *desk, const QString &name, bool dark, const QS
     }
 }
 
+// The theme a screenshot is taken in, back to light when it goes, so a
+// failed check leaves the next test in the theme it expects.
+class ShotTheme {
+public:
+    explicit ShotTheme(bool dark) { applyTheme(qApp, dark); }
+    ~ShotTheme() { applyTheme(qApp, false); }
+    ShotTheme(const ShotTheme &) = delete;
+    ShotTheme &operator=(const ShotTheme &) = delete;
+};
+
 class DeskFixture {
 public:
     DeskFixture()
@@ -234,6 +246,34 @@ public:
         QTest::keyClicks(edit, text);
     }
     void clickPrimary() const { QTest::mouseClick(m_dialog->primaryButton(), Qt::LeftButton); }
+    // Types the desk's form as a person would and takes the entry in.
+    void enter(const QStringList &typed) const
+    {
+        fillForm(m_dialog.get(), typed);
+        clickPrimary();
+    }
+
+    // Opens the desk and takes in each entry in turn; true when the desk
+    // lists them all.
+    bool openWith(const QString &name, const QList<QStringList> &entries)
+    {
+        if (!open(name)) return false;
+        for (const QStringList &typed : entries) enter(typed);
+        return rows() == int(entries.size());
+    }
+
+    // The receipts the business holds, and the one a toast or record names
+    // (an empty one when none carries that number).
+    std::vector<FinancialDocument> receipts() const
+    {
+        return vault()->listDocuments(vault()->currentTenantId(), QStringLiteral("receipt"));
+    }
+    FinancialDocument receiptNumbered(const QString &number) const
+    {
+        for (const FinancialDocument &d : receipts())
+            if (!number.isEmpty() && d.doc_number == number) return d;
+        return {};
+    }
 
     // Clicks the painted button of `action` on a visible row, where a person would.
     bool clickRowButton(int row, int action) const

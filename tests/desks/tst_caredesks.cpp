@@ -12,32 +12,11 @@
 #include "records/industry/OpticalRefractionLabOrder.h"
 #include "records/industry/RegulatedPrescription.h"
 #include "records/industry/WaterKioskShiftLog.h"
-#include "uikit/Theme.h"
 
 using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
-
-std::vector<FinancialDocument> receiptsOf(const DeskFixture &f)
-{
-    return f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("receipt"));
-}
-
-// The receipt the toast or a record names, or an empty one.
-FinancialDocument receiptNumbered(const DeskFixture &f, const QString &number)
-{
-    for (const FinancialDocument &d : receiptsOf(f))
-        if (!number.isEmpty() && d.doc_number == number) return d;
-    return {};
-}
-
-// Types the form as a person would and takes the record in.
-void takeIn(const DeskFixture &f, const QStringList &typed)
-{
-    fillForm(f.dialog(), typed);
-    f.clickPrimary();
-}
 
 QString toastLine(const DeskFixture &f)
 {
@@ -113,7 +92,7 @@ void TestCareDesks::gymEnrolment()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
-    takeIn(f, typed);
+    f.enter(typed);
     QVERIFY2(f.rows() == 1, qPrintable(toastLine(f)));
     QCOMPARE(f.cell(0, 0), QStringLiteral("GYM-ACC-0001"));
     QCOMPARE(f.cell(0, 1), member);
@@ -124,7 +103,7 @@ void TestCareDesks::gymEnrolment()
 
     const GymCoworkAccessPass stored = f.vault()->loadGymCoworkAccessPasses(f.vault()->currentTenantId())[0];
     QCOMPARE(stored.plan_title, QStringLiteral("Monthly Unlimited Gym + Co-Work"));
-    const FinancialDocument receipt = receiptNumbered(f, stored.receipt_doc_number);
+    const FinancialDocument receipt = f.receiptNumbered(stored.receipt_doc_number);
     QCOMPARE(receipt.doc_number, stored.receipt_doc_number);
     QVERIFY2(qAbs(receipt.grand_total - receipted) < 0.005, qPrintable(QString::number(receipt.grand_total)));
     QCOMPARE(receipt.payment_method, tender);
@@ -148,12 +127,12 @@ void TestCareDesks::gymEnrolmentRefused()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
-    takeIn(f, {QStringLiteral("name=") + name, QStringLiteral("locker=L-99")});
+    f.enter({QStringLiteral("name=") + name, QStringLiteral("locker=L-99")});
     QCOMPARE(deskToast(f.dialog()),
              (QStringList{"Pass Blocked", "Enter member name and membership pass fee."}));
     QCOMPARE(f.rows(), 0);
     QVERIFY(f.vault()->loadGymCoworkAccessPasses(f.vault()->currentTenantId()).empty());
-    QVERIFY(receiptsOf(f).empty());
+    QVERIFY(f.receipts().empty());
     QCOMPARE(f.input<QLineEdit>(QStringLiteral("locker"))->text(), QStringLiteral("L-99"));
 }
 
@@ -162,12 +141,12 @@ void TestCareDesks::gymFreezeAndUnfreeze()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
-    takeIn(f, {QStringLiteral("name=Wanjiku")});
+    f.enter({QStringLiteral("name=Wanjiku")});
     QCOMPARE(f.rows(), 1);
     const DeskSpec &spec = f.dialog()->spec();
     const int freeze = deskActionNamed(spec, QStringLiteral("Freeze +7d"));
     const int unfreeze = deskActionNamed(spec, QStringLiteral("Unfreeze"));
-    const int receipts = int(receiptsOf(f).size());
+    const int receipts = int(f.receipts().size());
 
     // Frozen: a week on the expiry, the turnstile shut; said plainly, not as a failure.
     const DeskReply frozen = f.dialog()->runRowAction(0, freeze);
@@ -195,7 +174,7 @@ void TestCareDesks::gymFreezeAndUnfreeze()
     QCOMPARE(f.cell(0, 4), QStringLiteral("✓ OPEN (active)"));
     QCOMPARE(f.cell(0, 2), QStringLiteral("2026-04-08"));
     // Freezing takes no money.
-    QCOMPARE(int(receiptsOf(f).size()), receipts);
+    QCOMPARE(int(f.receipts().size()), receipts);
 }
 
 void TestCareDesks::gymGateByDay_data()
@@ -223,7 +202,7 @@ void TestCareDesks::gymGateByDay()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("gym_cowork_passes")));
-    takeIn(f, {QStringLiteral("name=Kamau")});
+    f.enter({QStringLiteral("name=Kamau")});
     QCOMPARE(f.rows(), 1);
     if (frozenFirst)
         QVERIFY(f.dialog()
@@ -287,7 +266,7 @@ void TestCareDesks::prescriptionFills()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("regulated_prescriptions")));
-    takeIn(f, {QStringLiteral("patient=Halima Noor"), QStringLiteral("category=Agro-Chemical Permit"),
+    f.enter({QStringLiteral("patient=Halima Noor"), QStringLiteral("category=Agro-Chemical Permit"),
                QStringLiteral("prescriber=PCPB-2291"), QStringLiteral("dosage=Paraquat 1L × 2"),
                QStringLiteral("refills=") + QString::number(allowed)});
     QVERIFY2(f.rows() == 1, qPrintable(toastLine(f)));
@@ -310,7 +289,7 @@ void TestCareDesks::prescriptionFills()
     QCOMPARE(f.vault()->loadRegulatedPrescriptions(f.vault()->currentTenantId())[0].dispenses_completed,
              allowed);
     // No money changes hands here.
-    QVERIFY(receiptsOf(f).empty());
+    QVERIFY(f.receipts().empty());
 }
 
 void TestCareDesks::prescriptionRefused_data()
@@ -335,7 +314,7 @@ void TestCareDesks::prescriptionRefused()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("regulated_prescriptions")));
-    takeIn(f, typed);
+    f.enter(typed);
     QCOMPARE(deskToast(f.dialog()), (QStringList{"Rx Compliance Blocked", message}));
     QCOMPARE(f.rows(), 0);
     QVERIFY(f.vault()->loadRegulatedPrescriptions(f.vault()->currentTenantId()).empty());
@@ -350,7 +329,7 @@ void TestCareDesks::prescriptionKeepsPrescriber()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("regulated_prescriptions")));
-    takeIn(f, {QStringLiteral("patient=Amina"), QStringLiteral("category=Optical Diopters"),
+    f.enter({QStringLiteral("patient=Amina"), QStringLiteral("category=Optical Diopters"),
                QStringLiteral("prescriber=Dr. KMPDC-4421"), QStringLiteral("dosage=-1.25 DS"),
                QStringLiteral("refills=2")});
     QCOMPARE(f.rows(), 1);
@@ -361,7 +340,7 @@ void TestCareDesks::prescriptionKeepsPrescriber()
              QStringLiteral("Optical Diopters"));
     QCOMPARE(f.input<QSpinBox>(QStringLiteral("refills"))->value(), 2);
     // The next patient of the same prescriber needs only their own lines.
-    takeIn(f, {QStringLiteral("patient=Baraka"), QStringLiteral("dosage=-2.00 DS")});
+    f.enter({QStringLiteral("patient=Baraka"), QStringLiteral("dosage=-2.00 DS")});
     QCOMPARE(f.rows(), 2);
     QCOMPARE(f.cell(0, 0), QStringLiteral("RX-DISP-0002"));
     QCOMPARE(f.cell(0, 1), QStringLiteral("Baraka\nDr. KMPDC-4421"));
@@ -373,7 +352,7 @@ void TestCareDesks::refillOfRowExhaustedElsewhere()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("regulated_prescriptions")));
-    takeIn(f, {QStringLiteral("patient=Juma"), QStringLiteral("prescriber=Dr. KMPDC-1"),
+    f.enter({QStringLiteral("patient=Juma"), QStringLiteral("prescriber=Dr. KMPDC-1"),
                QStringLiteral("dosage=Metformin 500mg"), QStringLiteral("refills=2")});
     QCOMPARE(f.rows(), 1);
     const QString t = f.vault()->currentTenantId();
@@ -445,7 +424,7 @@ void TestCareDesks::opticalOrder()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("optical_lens_orders")));
-    takeIn(f, typed);
+    f.enter(typed);
     QVERIFY2(f.rows() == 1, qPrintable(toastLine(f)));
     QCOMPARE(f.cell(0, 0), QStringLiteral("OPT-LEN-0001"));
     for (const QString &pair : cells)
@@ -457,11 +436,11 @@ void TestCareDesks::opticalOrder()
     // The record's other eye and package stay as they come: the one field holds both eyes.
     QCOMPARE(stored.os_rx_spec, QStringLiteral("OS: -2.00 / -0.25 x 175"));
     if (tender.isEmpty()) {
-        QVERIFY(receiptsOf(f).empty());
+        QVERIFY(f.receipts().empty());
         QVERIFY(stored.deposit_receipt_doc.isEmpty());
         QCOMPARE(deskToast(f.dialog()), QStringList{"Optical Order Opened — OPT-LEN-0001"});
     } else {
-        const FinancialDocument receipt = receiptNumbered(f, stored.deposit_receipt_doc);
+        const FinancialDocument receipt = f.receiptNumbered(stored.deposit_receipt_doc);
         QCOMPARE(receipt.doc_number, stored.deposit_receipt_doc);
         QCOMPARE(receipt.grand_total, deposit);
         QCOMPARE(receipt.payment_method, tender);
@@ -476,14 +455,14 @@ void TestCareDesks::opticalBlankPatientRefused()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("optical_lens_orders")));
-    takeIn(f, {QStringLiteral("patient=   "), QStringLiteral("rx=OD -3.00 / OS -3.25")});
+    f.enter({QStringLiteral("patient=   "), QStringLiteral("rx=OD -3.00 / OS -3.25")});
     QCOMPARE(deskToast(f.dialog()),
              (QStringList{
                  "Rx Order Blocked",
                  "Enter patient name, valid pupillary distance PD (40–80 mm), and eyewear package price."}));
     QCOMPARE(f.rows(), 0);
     QVERIFY(f.vault()->loadOpticalRefractionLabOrders(f.vault()->currentTenantId()).empty());
-    QVERIFY(receiptsOf(f).empty());
+    QVERIFY(f.receipts().empty());
     QCOMPARE(f.input<QLineEdit>(QStringLiteral("rx"))->text(), QStringLiteral("OD -3.00 / OS -3.25"));
 }
 
@@ -505,10 +484,9 @@ void TestCareDesks::opticalHandover()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("optical_lens_orders")));
-    takeIn(f,
-           {QStringLiteral("patient=Grace Wambui"), QStringLiteral("deposit=") + QString::number(deposit)});
+    f.enter({QStringLiteral("patient=Grace Wambui"), QStringLiteral("deposit=") + QString::number(deposit)});
     QCOMPARE(f.rows(), 1);
-    const int before = int(receiptsOf(f).size());
+    const int before = int(f.receipts().size());
     QList<double> shown;
     f.answers.answer = answerWith([&](QDialog *ask) {
         auto *payment = ask->findChild<QDoubleSpinBox *>(QStringLiteral("payment"));
@@ -530,13 +508,13 @@ void TestCareDesks::opticalHandover()
     QCOMPARE(f.actionText(0), QStringLiteral("✓ Collected"));
     if (tender.isEmpty()) {
         QVERIFY(f.answers.titles.isEmpty());
-        QCOMPARE(int(receiptsOf(f).size()), before);
+        QCOMPARE(int(f.receipts().size()), before);
         QCOMPARE(deskToast(f.dialog()), (QStringList{"Eyewear Dispensed", "Handover Complete"}));
         return;
     }
     QCOMPARE(shown, QList<double>{balanceReceipted});
-    QCOMPARE(int(receiptsOf(f).size()), before + 1);
-    const FinancialDocument receipt = receiptNumbered(f, stored.balance_receipt_doc);
+    QCOMPARE(int(f.receipts().size()), before + 1);
+    const FinancialDocument receipt = f.receiptNumbered(stored.balance_receipt_doc);
     QCOMPARE(receipt.doc_number, stored.balance_receipt_doc);
     QCOMPARE(receipt.grand_total, balanceReceipted);
     QCOMPARE(receipt.payment_method, tender);
@@ -548,28 +526,28 @@ void TestCareDesks::opticalHandoverDeclinedOrStale()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("optical_lens_orders")));
-    takeIn(f, {QStringLiteral("patient=Mwangi")});
+    f.enter({QStringLiteral("patient=Mwangi")});
     QCOMPARE(f.rows(), 1);
     const QString t = f.vault()->currentTenantId();
     const int dispense = deskActionNamed(f.dialog()->spec(), QStringLiteral("Verify QC & Dispense"));
-    const int before = int(receiptsOf(f).size());
+    const int before = int(f.receipts().size());
 
     // The patient walks off before paying: the question is cancelled, nothing moves.
     f.answers.answer = nullptr;
     QVERIFY(f.dialog()->runRowAction(0, dispense).cancelled);
     QCOMPARE(f.vault()->loadOpticalRefractionLabOrders(t)[0].status, QStringLiteral("in_optical_lab"));
-    QCOMPARE(int(receiptsOf(f).size()), before);
+    QCOMPARE(int(f.receipts().size()), before);
 
     // Handed over at another till meanwhile: refused, no second receipt.
     const OpticalRefractionLabOrder order = f.vault()->loadOpticalRefractionLabOrders(t)[0];
     QVERIFY(f.vault()->dispenseOpticalEyewear(t, order.id, true, QStringLiteral("Cash"), 8500));
-    const int afterElsewhere = int(receiptsOf(f).size());
+    const int afterElsewhere = int(f.receipts().size());
     f.answers.answer = answerWith(nullptr);
     const DeskReply reply = f.dialog()->runRowAction(0, dispense);
     QVERIFY(!reply.ok);
     QCOMPARE(deskToast(f.dialog()),
              (QStringList{"Dispense Blocked", "Eyewear order OPT-LEN-0001 has already been dispensed."}));
-    QCOMPARE(int(receiptsOf(f).size()), afterElsewhere);
+    QCOMPARE(int(f.receipts().size()), afterElsewhere);
     QCOMPARE(f.vault()->loadOpticalRefractionLabOrders(t)[0].deposit_paid, 14500.0);
 }
 
@@ -608,14 +586,14 @@ void TestCareDesks::kioskShift()
             deskToast(f.dialog()),
             (QStringList{"Water Shift Blocked", "Closing borehole meter (m³) must exceed opening meter."}));
         QVERIFY(shifts.empty());
-        QVERIFY(receiptsOf(f).empty());
+        QVERIFY(f.receipts().empty());
         return;
     }
     QCOMPARE(int(shifts.size()), 1);
     QCOMPARE(shifts[0].kiosk_20l_rate, 5.0);
     QCOMPARE(shifts[0].bowser_bulk_rate_per_cubic_m, 180.0);
     QCOMPARE(shifts[0].cash_and_mpesa_remitted, billed);
-    const FinancialDocument receipt = receiptNumbered(f, shifts[0].receipt_doc_number);
+    const FinancialDocument receipt = f.receiptNumbered(shifts[0].receipt_doc_number);
     QCOMPARE(receipt.grand_total, billed);
     QCOMPARE(receipt.payment_method, tender);
     QCOMPARE(deskToast(f.dialog()),
@@ -658,13 +636,10 @@ void TestCareDesks::shots()
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     QFETCH(bool, dark);
-    applyTheme(qApp, dark);
+    const ShotTheme theme(dark);
     DeskFixture f;
     QVERIFY(f.opened);
-    QVERIFY(f.open(desk));
-    takeIn(f, first);
-    takeIn(f, second);
-    QCOMPARE(f.rows(), 2);
+    QVERIFY(f.openWith(desk, {first, second}));
     // One row moved on, so both kinds of row show.
     if (desk == QLatin1String("gym_cowork_passes"))
         QVERIFY(f.dialog()
@@ -680,7 +655,6 @@ void TestCareDesks::shots()
                         0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Verify QC & Dispense")) + 1)
                     .ok);
     saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59a"));
-    applyTheme(qApp, false);
 }
 
 QTEST_MAIN(TestCareDesks)

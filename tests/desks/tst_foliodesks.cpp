@@ -10,22 +10,16 @@
 #include "records/industry/FuneralParlourCase.h"
 #include "records/industry/HotelRoomFolio.h"
 #include "records/industry/SchoolBooklistQuote.h"
-#include "uikit/Theme.h"
 
 using namespace solvanta;
 using namespace solvanta::test;
 
 namespace {
 
-std::vector<FinancialDocument> receipts(const DeskFixture &f)
-{
-    return f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("receipt"));
-}
-
 // The receipt whose number the reply names, or an empty one.
 FinancialDocument receiptNamedIn(const DeskFixture &f, const DeskReply &reply)
 {
-    for (const FinancialDocument &d : receipts(f))
+    for (const FinancialDocument &d : f.receipts())
         if (!d.doc_number.isEmpty() && (reply.title.contains(d.doc_number) || reply.message.contains(d.doc_number)))
             return d;
     return {};
@@ -130,7 +124,7 @@ void TestFolioDesks::funeralPartPayments()
         QCOMPARE(receipt.customer_name, QStringLiteral("Grace Wanjiru (Family of Mzee Joseph Kamau)"));
         QCOMPARE(storedCase(f).clearance_receipt_number, receipt.doc_number);
     }
-    QCOMPARE(int(receipts(f).size()), receipted.size());
+    QCOMPARE(int(f.receipts().size()), receipted.size());
     QCOMPARE(f.cell(0, 3), paidCell);
     QCOMPARE(f.cell(0, 4), gateCell);
     QCOMPARE(storedCase(f).status, QStringLiteral("in_parlour"));
@@ -171,7 +165,7 @@ void TestFolioDesks::funeralRelease()
         f.answers.answer = answerPairs({QStringLiteral("amount=") + QString::number(paidFirst)});
         QVERIFY(f.dialog()->runRowAction(0, deskActionNamed(spec, QStringLiteral("Add Contribution"))).ok);
     }
-    const size_t before = receipts(f).size();
+    const size_t before = f.receipts().size();
     double offered = -1, most = -1;
     f.answers.answer = answerWith([&](QDialog *ask) {
         auto *settle = ask->findChild<QDoubleSpinBox *>(QStringLiteral("settle"));
@@ -185,7 +179,7 @@ void TestFolioDesks::funeralRelease()
     QCOMPARE(reply.ok, released);
     const FuneralParlourCase stored = storedCase(f);
     QCOMPARE(stored.family_contributions_paid, paidAfter);
-    QCOMPARE(receipts(f).size() - before, size_t(receiptAtRelease > 0 ? 1 : 0));
+    QCOMPARE(f.receipts().size() - before, size_t(receiptAtRelease > 0 ? 1 : 0));
     if (released) {
         QCOMPARE(reply.title, QStringLiteral("Case Released — MRT-CAS-0001"));
         QCOMPARE(stored.status, QStringLiteral("cleared_released"));
@@ -266,8 +260,7 @@ void TestFolioDesks::booklistQuote()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(QStringLiteral("booklist_quotes")));
-    fillForm(f.dialog(), typed);
-    f.clickPrimary();
+    f.enter(typed);
     QCOMPARE(f.rows(), 1);
     QCOMPARE(deskToast(f.dialog()).value(0), QStringLiteral("Booklist Quoted — BKL-TRM-0001"));
     const SchoolBooklistQuote q = f.vault()->loadSchoolBooklistQuotes(f.vault()->currentTenantId()).at(0);
@@ -301,12 +294,12 @@ void TestFolioDesks::booklistConvertedInTenderOfTheSale()
     // Declining the question sells nothing.
     f.answers.answer = nullptr;
     QVERIFY(f.clickRowButton(0, 0));
-    QVERIFY(receipts(f).empty());
+    QVERIFY(f.receipts().empty());
     QCOMPARE(f.vault()->loadSchoolBooklistQuotes(f.vault()->currentTenantId()).at(0).status, QStringLiteral("quoted"));
 
     f.answers.answer = answerPairs({QStringLiteral("tender=Bank Transfer")});
     QVERIFY(f.clickRowButton(0, 0));
-    const auto sold = receipts(f);
+    const auto sold = f.receipts();
     QCOMPARE(sold.size(), size_t(1));
     const FinancialDocument &r = sold[0];
     QCOMPARE(r.payment_method, QStringLiteral("Bank Transfer"));
@@ -336,8 +329,8 @@ void TestFolioDesks::booklistStaleConversionRefused()
     QVERIFY(!reply.ok);
     QCOMPARE(deskToast(f.dialog()),
              (QStringList{"Conversion Blocked", "This school booklist bundle has already been converted to a paid sale."}));
-    QCOMPARE(receipts(f).size(), size_t(1));
-    QCOMPARE(receipts(f)[0].payment_method, QStringLiteral("Cash"));
+    QCOMPARE(f.receipts().size(), size_t(1));
+    QCOMPARE(f.receipts()[0].payment_method, QStringLiteral("Cash"));
 }
 
 void TestFolioDesks::folioNightAudits_data()
@@ -394,7 +387,7 @@ void TestFolioDesks::folioNightAudits()
     QCOMPARE(f.cell(0, 3), serviceCell);
     QCOMPARE(f.cell(0, 4), grossCell);
     // A night audit issues nothing; the bill comes at checkout.
-    QVERIFY(receipts(f).empty());
+    QVERIFY(f.receipts().empty());
 }
 
 void TestFolioDesks::folioCheckoutBillsTheGross_data()
@@ -427,7 +420,7 @@ void TestFolioDesks::folioCheckoutBillsTheGross()
     choose(f.dialog()->input(QStringLiteral("paymode")), QStringLiteral("Cash"));
     f.answers.answer = nullptr; // checkout asks nothing
     QVERIFY(f.clickRowButton(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Checkout"))));
-    const auto billed = receipts(f);
+    const auto billed = f.receipts();
     QCOMPARE(billed.size(), size_t(1));
     const FinancialDocument &r = billed[0];
     // The whole stay, the deposit not taken off.
@@ -469,7 +462,7 @@ void TestFolioDesks::folioRefusals()
     const HotelRoomFolio elsewhere = f.vault()->loadHotelRoomFolios(t).at(0);
     QString error;
     QVERIFY(f.vault()->checkOutHotelRoomFolio(t, elsewhere.id, QStringLiteral("Card"), nullptr, &error));
-    const std::vector<FinancialDocument> before = receipts(f);
+    const std::vector<FinancialDocument> before = f.receipts();
     choose(f.dialog()->input(QStringLiteral("paymode")), QStringLiteral("Cash"));
     DeskReply reply = f.dialog()->runRowAction(0, deskActionNamed(f.dialog()->spec(), QStringLiteral("Checkout")));
     QVERIFY(!reply.ok);
@@ -482,7 +475,7 @@ void TestFolioDesks::folioRefusals()
     const HotelRoomFolio after = f.vault()->loadHotelRoomFolios(t).at(0);
     QCOMPARE(after.nights_stayed, 1);
     QCOMPARE(after.room_service_charges, 0.0);
-    QCOMPARE(receipts(f).size(), before.size());
+    QCOMPARE(f.receipts().size(), before.size());
 }
 
 void TestFolioDesks::shots_data()
@@ -510,15 +503,10 @@ void TestFolioDesks::shots()
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     QFETCH(bool, dark);
-    applyTheme(qApp, dark);
+    const ShotTheme theme(dark);
     DeskFixture f;
     QVERIFY(f.opened);
-    QVERIFY(f.open(desk));
-    fillForm(f.dialog(), first);
-    f.clickPrimary();
-    fillForm(f.dialog(), second);
-    f.clickPrimary();
-    QCOMPARE(f.rows(), 2);
+    QVERIFY(f.openWith(desk, {first, second}));
     // One row moved on, so both a done row and row buttons show; its
     // question, where it asks one, is kept as painted too.
     QImage asked;
@@ -532,7 +520,6 @@ void TestFolioDesks::shots()
         QVERIFY(asked.save(QStringLiteral("/tmp/shots-59b/ask-%1-%2.png").arg(desk, dark ? "dark" : "light")));
     }
     saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59b"));
-    applyTheme(qApp, false);
 }
 
 QTEST_MAIN(TestFolioDesks)

@@ -398,8 +398,7 @@ void TestGateDesks::secondSteps()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
-    fillForm(f.dialog(), intake);
-    f.clickPrimary();
+    f.enter(intake);
     QCOMPARE(f.rows(), 1);
     const QString pendingText = f.actionText(0);
     const DeskSpec &spec = f.dialog()->spec();
@@ -482,8 +481,7 @@ void TestGateDesks::secondStepRefused()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
-    fillForm(f.dialog(), intake);
-    f.clickPrimary();
+    f.enter(intake);
     QCOMPARE(f.rows(), 1);
     fillForm(f.dialog(), form);
     QStringList before;
@@ -582,8 +580,7 @@ void TestGateDesks::enrolmentSplit()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
-    fillForm(f.dialog(), inputs);
-    f.clickPrimary();
+    f.enter(inputs);
     const QString message = deskToast(f.dialog()).value(1);
     QCOMPARE(f.rows(), 1);
     QCOMPARE(f.cell(0, 3), split);

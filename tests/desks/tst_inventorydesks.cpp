@@ -377,11 +377,9 @@ void TestInventoryDesks::screens()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
-    fillForm(f.dialog(), form);
-    f.clickPrimary();
+    f.enter(form);
     QCOMPARE(f.rows(), 1);
-    fillForm(f.dialog(), form);
-    f.clickPrimary();
+    f.enter(form);
     saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-61"));
     applyTheme(qApp, false);
 }

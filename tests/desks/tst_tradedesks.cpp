@@ -9,7 +9,6 @@
 #include "records/FinanceModules.h"
 #include "records/industry/DrivingPracticalLogbook.h"
 #include "records/industry/LaundryGarmentTicket.h"
-#include "uikit/Theme.h"
 
 using namespace solvanta;
 using namespace solvanta::test;
@@ -18,7 +17,7 @@ namespace {
 
 int receipts(const DeskFixture &f)
 {
-    return int(f.vault()->listDocuments(f.vault()->currentTenantId(), QStringLiteral("receipt")).size());
+    return int(f.receipts().size());
 }
 
 } // namespace
@@ -343,8 +342,7 @@ void TestTradeDesks::collectionInTenderPaid()
     DeskFixture f;
     QVERIFY(f.opened);
     QVERIFY(f.open(desk));
-    fillForm(f.dialog(), typed);
-    f.clickPrimary();
+    f.enter(typed);
     QCOMPARE(f.rows(), 1);
     const int before = receipts(f);
     const int action = deskActionNamed(f.dialog()->spec(), collect);
@@ -384,17 +382,11 @@ void TestTradeDesks::shots()
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     QFETCH(bool, dark);
-    applyTheme(qApp, dark);
+    const ShotTheme theme(dark);
     DeskFixture f;
     QVERIFY(f.opened);
-    QVERIFY(f.open(desk));
-    fillForm(f.dialog(), first);
-    f.clickPrimary();
-    fillForm(f.dialog(), second);
-    f.clickPrimary();
-    QCOMPARE(f.rows(), 2);
+    QVERIFY(f.openWith(desk, {first, second}));
     saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59"));
-    applyTheme(qApp, false);
 }
 
 QTEST_MAIN(TestTradeDesks)
