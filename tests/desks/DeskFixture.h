@@ -164,10 +164,17 @@ inline void saveDeskShot(QWidget *desk, const QString &name, bool dark, const QS
     QTest::qWait(50);
     const QImage shot = desk->grab().toImage();
     QCOMPARE(qGray(shot.pixel(4, shot.height() - 4)) < 128, dark);
-    const QString file = QStringLiteral("desk-%1-%2.png").arg(name, dark ? "dark" : "light");
+    // Also as it shows filling a small laptop's 1366x768 screen.
+    const QSize kept = desk->size();
+    desk->resize(1366, 768);
+    QTest::qWait(50);
+    const QImage laptop = desk->grab().toImage();
+    desk->resize(kept);
+    const QString theme = QLatin1String(dark ? "dark" : "light");
     for (const QString &where : {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots")), folder}) {
         QDir().mkpath(where);
-        QVERIFY(shot.save(QDir(where).filePath(file)));
+        QVERIFY(shot.save(QDir(where).filePath(QStringLiteral("desk-%1-%2.png").arg(name, theme))));
+        QVERIFY(laptop.save(QDir(where).filePath(QStringLiteral("desk-%1-%2-1366x768.png").arg(name, theme))));
     }
 }
 

@@ -517,6 +517,7 @@ void TestFolioDesks::shots()
     QVERIFY(f.dialog()->runRowAction(1, int(f.dialog()->spec().actions.size()) - 1).ok);
     if (!asked.isNull()) {
         QCOMPARE(qGray(asked.pixel(4, asked.height() - 4)) < 128, dark);
+        QVERIFY(QDir().mkpath(QStringLiteral("/tmp/shots-59b")));
         QVERIFY(asked.save(QStringLiteral("/tmp/shots-59b/ask-%1-%2.png").arg(desk, dark ? "dark" : "light")));
     }
     saveDeskShot(f.dialog(), desk, dark, QStringLiteral("/tmp/shots-59b"));
