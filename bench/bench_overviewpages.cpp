@@ -6,7 +6,7 @@
 // paint, the executive studio ready with its three analyses (read on a worker;
 // the longest turn of the window's event loop meanwhile), and the board
 // pack PDF with its parts apart (the reading of the sales, the dead stock, the
-// HTML and PDF) and after a sale.
+// HTML and PDF) and after a sale, with the longest wait of the window then.
 #include "BenchPageKit.h"
 #include "ReferenceShop.h"
 #include "records/CartLine.h"
@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -276,18 +277,74 @@ void BM_BoardPackHtmlAndPdf(benchmark::State &state)
         benchmark::DoNotOptimize(page.exportExecutiveBoardPackPdf(path));
 }
 
-// The whole export after a sale: the sales read afresh, the HTML and the PDF.
-void BM_BoardPackPdfAfterASale(benchmark::State &state)
+// The longest the window's event loop goes without a turn while it lives: a
+// timer ticking every 2 ms notes the time between its ticks.
+class GuiGapProbe {
+public:
+    GuiGapProbe()
+    {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_worst = std::max(m_worst, now - m_last);
+        m_last = now;
+    }
+    // From the probe's start (or last restart) to now, the worst gap.
+    double worstMs()
+    {
+        tick();
+        return double(m_worst) / 1e6;
+    }
+    void restart()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_worst = 0;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// The whole export (the time to its file), and the longest the window waited
+// meanwhile: after a sale, the sales read afresh on a worker, the HTML and
+// the PDF; with no sale since the last, the reading the page holds serves.
+void boardPackExports(benchmark::State &state, bool afterASale)
 {
     AnalyticsFxPage page(g_shop->vault.get());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("board-pack.pdf"));
+    if (!afterASale) page.exportExecutiveBoardPackPdf(path);
+    GuiGapProbe probe;
+    double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        touchTheSales();
+        if (afterASale) touchTheSales();
+        probe.restart();
         state.ResumeTiming();
         benchmark::DoNotOptimize(page.exportExecutiveBoardPackPdf(path));
+        state.PauseTiming();
+        worst = std::max(worst, probe.worstMs());
+        state.ResumeTiming();
     }
+    state.counters["worst_gui_gap_ms"] = worst;
+}
+
+void BM_BoardPackPdfAfterASale(benchmark::State &state)
+{
+    boardPackExports(state, true);
+}
+
+void BM_BoardPackPdfNoSaleSince(benchmark::State &state)
+{
+    boardPackExports(state, false);
 }
 
 } // namespace
@@ -309,6 +366,7 @@ BENCHMARK(BM_BoardPackSalesPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BoardPackDeadStock)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoardPackHtmlAndPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BoardPackPdfAfterASale)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BoardPackPdfNoSaleSince)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -51,6 +51,7 @@ class ReadConnection;
 struct BusinessRows;
 struct SalesStudioFigures;
 struct SalesStudioInputs;
+struct SalesStudioMoment;
 struct ConsignmentLoadout;
 struct CreditLimitCheck;
 struct Customer;
@@ -198,6 +199,9 @@ public:
     SalesStudioInputs salesStudioInputs(const QString &tenantId, int minIdleDays);
     bool readSalesStudio(ReadConnection &reader, const SalesStudioInputs &inputs, SalesStudioFigures *out,
                          const std::function<bool()> &goOn = {});
+    // Whether figures read at `moment` still hold: same business, idle
+    // window and day, and none of the tables they came from changed since.
+    bool salesStudioCurrent(const QString &tenantId, int minIdleDays, const SalesStudioMoment &moment);
 
     // ---- accounts ----
     // CustomerAccounts

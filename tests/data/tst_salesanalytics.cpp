@@ -5,6 +5,8 @@
 #include "SqliteProbe.h"
 
 #include "data/VaultDatabase.h"
+#include "data/analytics/SalesStudio.h"
+#include "records/Accounting.h"
 #include "records/BusinessFigures.h"
 #include "records/CatalogueRecords.h"
 #include "records/StaffRecords.h"
@@ -98,6 +100,8 @@ private slots:
     void pickListOrder();
     void analysesShareOneReadingOfTheSales();
     void manySalesReadAtOnce();
+    void studioReadingCurrentUntilItsSourcesChange_data();
+    void studioReadingCurrentUntilItsSourcesChange();
 
 private:
     VaultDatabase *vault() { return m_fresh->get(); }
@@ -747,6 +751,62 @@ void TestSalesAnalytics::manySalesReadAtOnce()
         const QDate sold = QDate::fromString(lastSold[p.item_id].left(10), Qt::ISODate);
         QCOMPARE(p.days_since_last_sale, int(sold.daysTo(kNow.date())));
     }
+}
+
+// A reading of the studio's figures holds until a sale, a product, a
+// category or a member changes, or the day turns; nothing else outdates it.
+void TestSalesAnalytics::studioReadingCurrentUntilItsSourcesChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("current");
+    QTest::addRow("nothing") << "nothing" << true;
+    QTest::addRow("an exchange rate saved") << "rate" << true;
+    QTest::addRow("a setting written") << "setting" << true;
+    QTest::addRow("a sale") << "sale" << false;
+    QTest::addRow("a product's cost") << "product" << false;
+    QTest::addRow("a category renamed") << "category" << false;
+    QTest::addRow("a member's commission") << "member" << false;
+    QTest::addRow("the next day") << "day" << false;
+    QTest::addRow("another idle window") << "window" << false;
+}
+
+void TestSalesAnalytics::studioReadingCurrentUntilItsSourcesChange()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, current);
+    InventoryCategory tools = category(QStringLiteral("Tools"));
+    InventoryItem hammer = product(QStringLiteral("Hammer"), 50, tools.id, 12);
+    StaffMember amina = member(QStringLiteral("Amina"), 5);
+    save(sale("receipt", "paid", 200, {{"salesperson_id", amina.id}}, {line(hammer.id, 2, 100)}));
+    const SalesStudioMoment moment = vault()->salesStudioInputs(tenant(), 60).moment();
+    QVERIFY(vault()->salesStudioCurrent(tenant(), 60, moment));
+
+    int idleDays = 60;
+    if (change == QLatin1String("rate")) {
+        FxRate rate;
+        rate.base_currency = QStringLiteral("KES");
+        rate.target_currency = QStringLiteral("USD");
+        rate.rate = 0.0078;
+        QVERIFY(vault()->saveFxRate(rate));
+    } else if (change == QLatin1String("setting")) {
+        QVERIFY(vault()->writeSecureValue(QStringLiteral("studio_test_note"), QStringLiteral("x")));
+    } else if (change == QLatin1String("sale")) {
+        save(sale("receipt", "paid", 100, {}, {line(hammer.id, 1, 100)}));
+    } else if (change == QLatin1String("product")) {
+        hammer.cost_price = 55;
+        QVERIFY(vault()->saveInventoryItem(hammer, false));
+    } else if (change == QLatin1String("category")) {
+        tools.name = QStringLiteral("Hand Tools");
+        QVERIFY(vault()->saveInventoryCategory(tools, false));
+    } else if (change == QLatin1String("member")) {
+        amina.commission_rate = 7;
+        QVERIFY(vault()->saveStaffMember(amina, false));
+    } else if (change == QLatin1String("day")) {
+        vault()->setFixedNow(kNow.addDays(1));
+    } else if (change == QLatin1String("window")) {
+        idleDays = 30;
+    }
+    QCOMPARE(vault()->salesStudioCurrent(tenant(), idleDays, moment), current);
 }
 
 QTEST_GUILESS_MAIN(TestSalesAnalytics)

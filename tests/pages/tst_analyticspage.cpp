@@ -10,17 +10,24 @@
 #include "records/SalesSideModules.h"
 #include "records/StaffRecords.h"
 #include "records/industry/FxBureauCounterDeal.h"
+#include "uikit/SaveFileChooser.h"
 #include "uikit/Theme.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -107,7 +114,54 @@ double lineAmount(const JournalEntry &j, const char *code, bool debit)
     return -1;
 }
 
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// A sale at the till of one anvil, the studio's never-sold product.
+bool sellAnAnvil(InventoryPageFixture &f)
+{
+    FinancialDocument late = saleDoc("receipt", "paid", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), 1044);
+    DocumentLineItem line;
+    line.item_id = QStringLiteral("p-anvil");
+    line.name = QStringLiteral("Anvil");
+    line.unit_price = 900;
+    late.line_items = {line};
+    return f.vault()->saveDocument(late, false);
+}
+
+// Holds each reading of the sales once its read transaction began, until
+// released, and counts them.
+struct HeldReadings {
+    std::atomic_int began{0};
+    std::atomic_bool release{true};
+    HeldReadings()
+    {
+        AnalyticsFxPage::setStudioReadingHookForTests([this]() {
+            ++began;
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    ~HeldReadings() { AnalyticsFxPage::setStudioReadingHookForTests({}); }
+};
+
 } // namespace
+
+// Where the studio's Export would open the file it wrote.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList paths;
+public slots:
+    void open(const QUrl &url) { paths << url.toLocalFile(); }
+};
 
 class TestAnalyticsPage : public QObject {
     Q_OBJECT
@@ -127,6 +181,11 @@ private slots:
     void boardPackPdf();
     void studioReadsOffTheGuiThread();
     void studioClosedWhileReading();
+    void boardPackReadsOffTheGuiThread();
+    void boardPackCancelledWritesNothing();
+    void studioExportTakesTheStudiosReading();
+    void boardPackProgressScreens_data();
+    void boardPackProgressScreens();
     void screens_data();
     void screens();
 
@@ -684,6 +743,245 @@ void TestAnalyticsPage::studioClosedWhileReading()
     };
     page->openExecutiveBoardPackDialog();
     QCOMPARE(filledRows, int(f.vault()->computeGrossMarginByCategory(kTillTenant).size()));
+}
+
+// The board pack reads the sales on a worker under a progress dialog while
+// the window keeps answering: a second export asked meanwhile starts none,
+// nothing is written until the reading is done, and the PDF shows the
+// figures of the moment the reading began, as the vault's analyses gave them.
+void TestAnalyticsPage::boardPackReadsOffTheGuiThread()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedStudioBusiness(f);
+    if (QTest::currentTestFailed()) return;
+    const auto margins = f.vault()->computeGrossMarginByCategory(kTillTenant);
+    const auto ranks = f.vault()->rankStaffSales(kTillTenant);
+    QVERIFY(!margins.empty() && !ranks.empty());
+    auto page = openPage(f);
+    QVERIFY(page);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pack.pdf"));
+
+    HeldReadings held;
+    held.release.store(false);
+    bool checked = false;
+    QTimer::singleShot(0, page.get(), [&]() {
+        [&]() {
+            QTRY_COMPARE(held.began.load(), 1);
+            auto *progress = page->findChild<QProgressDialog *>(QStringLiteral("BoardPackProgress"));
+            QVERIFY(progress);
+            QTRY_VERIFY(progress->isVisible());
+            QTRY_VERIFY(progress->labelText().startsWith(QStringLiteral("Reading the sales")));
+            // The window answers meanwhile: timers fire and the page paints.
+            QElapsedTimer turn;
+            turn.start();
+            QTest::qWait(30);
+            QVERIFY(turn.elapsed() < 1000);
+            page->repaint();
+            QString error;
+            QVERIFY(!page->exportExecutiveBoardPackPdf(dir.filePath(QStringLiteral("second.pdf")), &error));
+            QCOMPARE(error, QStringLiteral("A board pack is being prepared already."));
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY(sellAnAnvil(f));
+            checked = true;
+        }();
+        held.release.store(true);
+    });
+    QString error;
+    QVERIFY2(page->exportExecutiveBoardPackPdf(path, &error), qPrintable(error));
+    QVERIFY(checked);
+    QCOMPARE(held.began.load(), 1);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("second.pdf"))));
+    QVERIFY(!page->findChild<QProgressDialog *>(QStringLiteral("BoardPackProgress")) ||
+            !page->findChild<QProgressDialog *>(QStringLiteral("BoardPackProgress"))->isVisible());
+
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(f.vault()->loadTenantProfile().name + QStringLiteral(" — Executive Board Pack")), qPrintable(text.left(300)));
+    const auto money = [](double v) { return QStringLiteral("KES ") + QLocale(QLocale::English).toString(v, 'f', 2); };
+    for (const CategoryMarginReport &m : margins) {
+        QVERIFY2(text.contains(m.category), qPrintable(m.category));
+        QVERIFY2(text.contains(money(m.revenue)), qPrintable(money(m.revenue)));
+        QVERIFY2(text.contains(money(m.gross_margin)), qPrintable(money(m.gross_margin)));
+    }
+    QVERIFY2(text.contains(QStringLiteral("#1 ") + ranks.front().staff_name), qPrintable(text));
+    QVERIFY(text.contains(money(ranks.front().commission)));
+    // The anvil sold only after the reading began: still dead stock here.
+    QVERIFY2(text.contains(QStringLiteral("Anvil")), qPrintable(text));
+
+    // The sale changed the sales: the next board pack reads them afresh.
+    QVERIFY2(page->exportExecutiveBoardPackPdf(path, &error), qPrintable(error));
+    QCOMPARE(held.began.load(), 2);
+    const QString after = pdfText(path);
+    QVERIFY2(!after.contains(QStringLiteral("Anvil")), qPrintable(after));
+    QVERIFY(after.contains(QStringLiteral("Zero dead-stock items")));
+    // Nothing changed since: the reading the page holds serves.
+    QVERIFY2(page->exportExecutiveBoardPackPdf(path, &error), qPrintable(error));
+    QCOMPARE(held.began.load(), 2);
+    QCOMPARE(pdfText(path).section(QStringLiteral("Base Currency"), 1), after.section(QStringLiteral("Base Currency"), 1));
+}
+
+// Cancel while the sales are read: nothing is written, an existing file is
+// left as it was, and the next export reads and writes as usual.
+void TestAnalyticsPage::boardPackCancelledWritesNothing()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedStudioBusiness(f);
+    if (QTest::currentTestFailed()) return;
+    auto page = openPage(f);
+    QVERIFY(page);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pack.pdf"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older pack");
+    }
+    HeldReadings held;
+    held.release.store(false);
+    QTimer::singleShot(0, page.get(), [&]() {
+        [&]() {
+            QTRY_COMPARE(held.began.load(), 1);
+            auto *progress = page->findChild<QProgressDialog *>(QStringLiteral("BoardPackProgress"));
+            QVERIFY(progress);
+            QPushButton *cancel = buttonIn(progress, QStringLiteral("Cancel"));
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }();
+        held.release.store(true);
+    });
+    QString error;
+    QVERIFY(!page->exportExecutiveBoardPackPdf(path, &error));
+    QCOMPARE(error, QStringLiteral("The board pack was cancelled; nothing was written."));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("an older pack"));
+    old.close();
+    QVERIFY2(page->exportExecutiveBoardPackPdf(path, &error), qPrintable(error));
+    QVERIFY(pdfText(path).contains(QStringLiteral("Executive Board Pack")));
+}
+
+// In the studio, Export waits for the studio's own reading (disabled until
+// it came), then writes the pack from it without reading the sales again,
+// and says so; after a sale it reads them afresh.
+void TestAnalyticsPage::studioExportTakesTheStudiosReading()
+{
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedStudioBusiness(f);
+    if (QTest::currentTestFailed()) return;
+    auto page = openPage(f);
+    QVERIFY(page);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("studio-pack.pdf"));
+    int chosen = 0;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
+        ++chosen;
+        return path;
+    });
+    OpenedFiles opened;
+    HeldReadings held;
+    held.release.store(false);
+    QStringList toasts;
+    bool checked = false;
+    f.questions.dialogs = [&](QDialog *d) {
+        auto *loading = d->findChild<QLabel *>(QStringLiteral("StudioLoading"));
+        QPushButton *exportButton = buttonIn(d, QStringLiteral("  Export Executive Board Pack PDF"));
+        [&]() {
+            QVERIFY(loading && exportButton);
+            QTRY_COMPARE(held.began.load(), 1);
+            QVERIFY(!exportButton->isEnabled());
+            QTest::mouseClick(exportButton, Qt::LeftButton);
+            QCOMPARE(chosen, 0);
+            held.release.store(true);
+            QTRY_VERIFY(!loading->isVisible());
+            QVERIFY(exportButton->isEnabled());
+            QTest::mouseClick(exportButton, Qt::LeftButton);
+            QCOMPARE(chosen, 1);
+            QCOMPARE(held.began.load(), 1);
+            QCOMPARE(opened.paths, QStringList{path});
+            toasts = toastOf(d);
+            QVERIFY(exportButton->isEnabled());
+            QCOMPARE(exportButton->text(), QStringLiteral("  Export Executive Board Pack PDF"));
+            // A sale while the studio is open: the pack reads the sales afresh.
+            QVERIFY(sellAnAnvil(f));
+            QTest::mouseClick(exportButton, Qt::LeftButton);
+            QCOMPARE(held.began.load(), 2);
+            QCOMPARE(opened.paths.size(), 2);
+            checked = true;
+        }();
+        held.release.store(true);
+        return int(QDialog::Accepted);
+    };
+    page->openExecutiveBoardPackDialog();
+    setSaveFileChooserForTests({});
+    QVERIFY(checked);
+    QCOMPARE(toasts, (QStringList{QStringLiteral("Executive Board Pack Exported"), path}));
+    QVERIFY(!pdfText(path).contains(QStringLiteral("Anvil")));
+}
+
+// The studio while its board pack is prepared, light and dark: the Export
+// button busy under the progress dialog.
+void TestAnalyticsPage::boardPackProgressScreens_data()
+{
+    screens_data();
+}
+
+void TestAnalyticsPage::boardPackProgressScreens()
+{
+    QFETCH(bool, dark);
+    applyTheme(qApp, dark);
+    const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seedStudioBusiness(f);
+    if (QTest::currentTestFailed()) return;
+    auto page = openPage(f);
+    QVERIFY(page);
+    QTemporaryDir dir;
+    setSaveFileChooserForTests([&](QWidget *, const QString &, const QString &, const QString &) {
+        return dir.filePath(QStringLiteral("pack.pdf"));
+    });
+    OpenedFiles opened;
+    HeldReadings held;
+    bool shot = false;
+    f.questions.dialogs = [&](QDialog *d) {
+        auto *loading = d->findChild<QLabel *>(QStringLiteral("StudioLoading"));
+        QPushButton *exportButton = buttonIn(d, QStringLiteral("  Export Executive Board Pack PDF"));
+        [&]() {
+            QVERIFY(loading && exportButton);
+            QTRY_VERIFY(!loading->isVisible());
+            // A sale since the studio read: the pack reads the sales again.
+            QVERIFY(sellAnAnvil(f));
+            held.release.store(false);
+            QTimer::singleShot(0, d, [&]() {
+                [&]() {
+                    QTRY_VERIFY(held.began.load() == 2);
+                    auto *progress = d->findChild<QProgressDialog *>(QStringLiteral("BoardPackProgress"));
+                    QVERIFY(progress);
+                    QTRY_VERIFY(progress->isVisible() && progress->labelText().startsWith(QStringLiteral("Reading")));
+                    QVERIFY(!exportButton->isEnabled());
+                    QCOMPARE(exportButton->text(), QStringLiteral("  Preparing Board Pack…"));
+                    QTest::qWait(50);
+                    QVERIFY(d->grab().toImage().save(
+                        QDir(shotsFolder()).filePath(QStringLiteral("board-pack-busy-%1.png").arg(suffix))));
+                    QVERIFY(progress->grab().toImage().save(
+                        QDir(shotsFolder()).filePath(QStringLiteral("board-pack-progress-%1.png").arg(suffix))));
+                    shot = true;
+                }();
+                held.release.store(true);
+            });
+            QTest::mouseClick(exportButton, Qt::LeftButton);
+            QCOMPARE(opened.paths.size(), 1);
+        }();
+        held.release.store(true);
+        return int(QDialog::Accepted);
+    };
+    page->openExecutiveBoardPackDialog();
+    setSaveFileChooserForTests({});
+    applyTheme(qApp, false);
+    QVERIFY(shot);
 }
 
 QTEST_MAIN(TestAnalyticsPage)

@@ -10,12 +10,15 @@
 #include "uikit/SaveFileChooser.h"
 
 #include <QDateTime>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using namespace solvanta;
@@ -58,6 +61,8 @@ private slots:
     void markPaidNeedsTheRight();
     void exportsWriteWhatTheTableShows();
     void emptyTableRefusesCsv();
+    void rowsFitTheirContent_data();
+    void rowsFitTheirContent();
 
 private:
     void seed(InventoryPageFixture &f)
@@ -376,6 +381,50 @@ void TestKpiBreakdownDialog::emptyTableRefusesCsv()
     QVERIFY(!asked);
     QCOMPARE(toastOf(&dialog), QStringList({"Nothing to export", "There are no rows in this breakdown yet."}));
     setSaveFileChooserForTests({});
+}
+
+// The rows share one height, as tall as measuring each row cell by cell
+// would make them, at the usual font and at a large one.
+void TestKpiBreakdownDialog::rowsFitTheirContent_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("pixelSize");
+    for (int kind : {kpi_kind::kLowStock, kpi_kind::kUnpaidInvoices, kpi_kind::kPaidSales, kpi_kind::kStockValuation})
+        for (int pixelSize : {0, 30})
+            QTest::addRow("kind %d, %s", kind, pixelSize ? "large font" : "usual font") << kind << pixelSize;
+}
+
+void TestKpiBreakdownDialog::rowsFitTheirContent()
+{
+    QFETCH(int, kind);
+    QFETCH(int, pixelSize);
+    InventoryPageFixture f;
+    QVERIFY(f.opened);
+    seed(f);
+    struct FontBack {
+        QFont font = QApplication::font("QTableView");
+        ~FontBack() { QApplication::setFont(font, "QTableView"); }
+    } back;
+    if (pixelSize) {
+        QFont large = back.font;
+        large.setPixelSize(pixelSize);
+        QApplication::setFont(large, "QTableView");
+    }
+    KpiDetailDialog dialog(kind, f.vault());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTableView *table = dialog.table();
+    QVERIFY(dialog.model()->rowCount() > 1);
+    QList<int> heights;
+    for (int r = 0; r < dialog.model()->rowCount(); ++r)
+        heights << table->rowHeight(r);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    QList<int> measured;
+    for (int r = 0; r < dialog.model()->rowCount(); ++r)
+        measured << table->rowHeight(r);
+    QCOMPARE(heights, measured);
+    if (pixelSize) QVERIFY2(heights.front() > 50, qPrintable(QString::number(heights.front())));
 }
 
 QTEST_MAIN(TestKpiBreakdownDialog)

@@ -27,11 +27,8 @@ SalesAnalytics::~SalesAnalytics() = default;
 
 const SalesAnalytics::SalesPass &SalesAnalytics::salesPass(const QString &tenant)
 {
-    // Called with the vault lock held. Everything a figure of the pass
-    // depends on: the sales, the products (costs, categories, stock), the
-    // category names and the members' commission rates.
-    const std::vector<TableStamp> stamps =
-        m_tables.versions.tableStamps({"documents", "inventory_items", "inventory_categories", "staff_members"});
+    // Called with the vault lock held.
+    const std::vector<TableStamp> stamps = salesSourceStamps();
     const bool cacheable = std::all_of(stamps.cbegin(), stamps.cend(), [](const TableStamp &t) { return t.valid; });
     if (m_pass && cacheable && m_pass->tenant == tenant && m_pass->stamps == stamps) return *m_pass;
 
@@ -50,6 +47,11 @@ const SalesAnalytics::SalesPass &SalesAnalytics::salesPass(const QString &tenant
     if (!cacheable) pass->tenant.clear();
     m_pass = std::move(pass);
     return *m_pass;
+}
+
+std::vector<TableStamp> SalesAnalytics::salesSourceStamps()
+{
+    return m_tables.versions.tableStamps({"documents", "inventory_items", "inventory_categories", "staff_members"});
 }
 
 bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &goOn)

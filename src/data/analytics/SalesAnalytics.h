@@ -75,6 +75,9 @@ public:
     SalesStudioInputs salesStudioInputs(const QString &tenantId, int minIdleDays);
     bool readSalesStudio(const SalesStudioInputs &inputs, SalesStudioFigures *out,
                          const std::function<bool()> &goOn);
+    // Whether a reading taken at `moment` still holds for this business and
+    // idle window: same day, and no table it read changed since.
+    bool salesStudioCurrent(const QString &tenantId, int minIdleDays, const SalesStudioMoment &moment);
 
 private:
     struct Attribution {
@@ -95,6 +98,10 @@ private:
     // connection this thread reads on; false when `goOn` said stop.
     bool tallySales(SalesPass &pass, const std::function<bool()> &goOn);
     std::unique_ptr<SalesPass> m_pass;
+    // The stamps of every table a figure of the pass depends on: the sales,
+    // the products (costs, categories, stock), the category names and the
+    // members' commission rates. Called with the vault lock held.
+    std::vector<TableStamp> salesSourceStamps();
 
     VaultCore &m_core;
     DataTables &m_tables;

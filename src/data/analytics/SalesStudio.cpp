@@ -17,6 +17,9 @@ SalesStudioInputs SalesAnalytics::salesStudioInputs(const QString &tenantId, int
     in.minIdleDays = minIdleDays;
     QMutexLocker lock(&m_core.mutex());
     if (!m_core.isOpen()) return in;
+    // The stamps first: a change while the lists are read makes the
+    // reading look older than it is, never newer.
+    in.sources = salesSourceStamps();
     in.today = m_core.clock().today();
     in.categories = m_inventoryCategories.listInventoryCategories(in.tenant);
     in.products = m_catalogue.listInventoryItems(in.tenant, false);
@@ -42,6 +45,17 @@ bool SalesAnalytics::readSalesStudio(const SalesStudioInputs &inputs, SalesStudi
     out->staff = pass.staff.report();
     out->deadStock = pass.lastSales.report(inputs.today, inputs.minIdleDays);
     return true;
+}
+
+bool SalesAnalytics::salesStudioCurrent(const QString &tenantId, int minIdleDays, const SalesStudioMoment &moment)
+{
+    const QString tenant = m_store.resolveTenantId(tenantId);
+    QMutexLocker lock(&m_core.mutex());
+    if (!m_core.isOpen() || tenant.isEmpty() || tenant != moment.tenant || minIdleDays != moment.minIdleDays ||
+        m_core.clock().today() != moment.today)
+        return false;
+    // A stamp read inside an open transaction is never equal to another.
+    return !moment.sources.empty() && salesSourceStamps() == moment.sources;
 }
 
 } // namespace solvanta

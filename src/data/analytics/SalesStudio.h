@@ -5,6 +5,7 @@
 // sales are then read through a read connection of the worker's own.
 #pragma once
 
+#include "data/tables/TableVersions.h"
 #include "records/BusinessFigures.h"
 #include "records/CatalogueRecords.h"
 #include "records/Products.h"
@@ -17,6 +18,15 @@
 
 namespace solvanta {
 
+// When a reading's figures were taken: they stay true while the business,
+// the day and every table they were read from are as they were then.
+struct SalesStudioMoment {
+    QString tenant;
+    QDate today;
+    int minIdleDays = 0;
+    std::vector<TableStamp> sources; // taken before anything else was read
+};
+
 struct SalesStudioInputs {
     QString tenant;
     QDate today;
@@ -24,6 +34,9 @@ struct SalesStudioInputs {
     std::vector<InventoryCategory> categories;
     std::vector<InventoryItem> products; // active or not
     std::vector<StaffMember> members;
+    std::vector<TableStamp> sources;
+
+    SalesStudioMoment moment() const { return {tenant, today, minIdleDays, sources}; }
 };
 
 struct SalesStudioFigures {

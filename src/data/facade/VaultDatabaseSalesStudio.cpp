@@ -20,4 +20,9 @@ bool VaultDatabase::readSalesStudio(ReadConnection &reader, const SalesStudioInp
     return m_domains->salesAnalytics.readSalesStudio(inputs, out, goOn);
 }
 
+bool VaultDatabase::salesStudioCurrent(const QString &tenantId, int minIdleDays, const SalesStudioMoment &moment)
+{
+    return m_domains->salesAnalytics.salesStudioCurrent(tenantId, minIdleDays, moment);
+}
+
 } // namespace solvanta

@@ -21,6 +21,9 @@ namespace solvanta {
 
 class FlowQuestions;
 class RefreshWhenShown;
+struct KeptStudioReading;
+struct SalesStudioFigures;
+struct SalesStudioMoment;
 class TableViewStack;
 class VaultDatabase;
 
@@ -42,7 +45,12 @@ public:
     void openFxBureauCounterDeskDialog();
     void openExternalReferralAgentsDialog();
     void openExecutiveBoardPackDialog();
-    // Writes the board pack; false with nothing written without a vault or a path.
+    // Writes the board pack and returns once it is written or has failed;
+    // false with the reason and nothing written without a vault or a path,
+    // when the sales could not be read, on Cancel, or while another is
+    // being prepared. The sales are read (unless the reading the page holds
+    // is still current) and the PDF written on a worker under a progress
+    // dialog, the window answering meanwhile.
     bool exportExecutiveBoardPackPdf(const QString &path, QString *error = nullptr);
     // Tests hold the studio's reading here (called on its thread once its
     // read transaction began); empty to clear.
@@ -74,10 +82,13 @@ private:
     bool canRunDesks() const;
     QString baseCurrency() const;
     FlowQuestions &questions() const;
+    void keepStudioReading(const SalesStudioMoment &moment, const SalesStudioFigures &figures);
 
     VaultDatabase *m_vault;
     FlowQuestions *m_questions = nullptr;
     QDialog *m_studio = nullptr; // the open studio, while it is open
+    bool m_exporting = false;    // a board pack is being prepared
+    std::shared_ptr<KeptStudioReading> m_kept; // the last reading of the sales, for the board pack
     QLabel *m_kpiValues[4] = {};
     QWidget *m_kpiRow = nullptr;
     QWidget *m_converterCard = nullptr;

@@ -2,6 +2,9 @@
 // the stock unsold for 60 days or more) and its one-click board pack PDF.
 // The three analyses read every sale, so the studio opens at once and reads
 // them on a thread of its own, filling its tables when the reading is done.
+// The board pack takes the same reading: the one the page holds while no
+// sale or product changed since, else a new one on a worker, which then
+// writes the PDF too while the window keeps answering.
 #include "pages/analytics/AnalyticsFxPage.h"
 
 #include "data/VaultDatabase.h"
@@ -9,6 +12,7 @@
 #include "pages/dashboard/OverviewFormat.h"
 #include "records/BusinessFigures.h"
 #include "services/printing/DocumentPdf.h"
+#include "uikit/BackgroundTask.h"
 #include "uikit/FlowQuestions.h"
 #include "uikit/Glyphs.h"
 #include "uikit/Navigation.h"
@@ -25,6 +29,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QUrl>
@@ -85,6 +90,98 @@ std::function<void()> &studioReadingHook()
     return hook;
 }
 
+// The studio's reading of the sales, on the calling thread, through `reader`
+// (a read connection of that thread's own): one read transaction, so every
+// figure is of one moment while sales go on. The studio and the board pack
+// both read through here. False with the reason when it did not finish.
+bool readStudioFigures(VaultDatabase &vault, ReadConnection &reader, const SalesStudioInputs &inputs,
+                       SalesStudioFigures *figures, const std::function<bool()> &goOn,
+                       const std::function<void()> &hook, QString *error)
+{
+    QString why;
+    if (!reader.begin(&why)) {
+        if (error) *error = why.isEmpty() ? QStringLiteral("The vault could not be read.") : why;
+        return false;
+    }
+    if (hook) hook();
+    if (!vault.readSalesStudio(reader, inputs, figures, goOn)) {
+        if (error) *error = QStringLiteral("The sales could not be read to the end.");
+        return false;
+    }
+    return true;
+}
+
+// What the board pack shows besides the figures, read on the vault's thread.
+struct BoardPackFrame {
+    QString business;
+    QString generated;
+    QString base;
+};
+
+QString boardPackHtml(const BoardPackFrame &frame, const SalesStudioFigures &figures)
+{
+    const QString &base = frame.base;
+    const auto e = [](const QString &s) { return s.toHtmlEscaped(); };
+    const auto &categories = figures.margins;
+    const auto &ranks = figures.staff;
+    const auto &idle = figures.deadStock;
+    double revenue = 0, profit = 0, capital = 0;
+    for (const CategoryMarginReport &m : categories) {
+        revenue += m.revenue;
+        profit += m.gross_margin;
+    }
+    for (const ProductSalesPerformance &p : idle)
+        capital += p.tied_up_value;
+
+    QString html = QStringLiteral(
+        "<html><head><style>body { font-family: sans-serif; color: #0F172A; font-size: 10pt; }h1 { font-size: 18pt; color: "
+        "#1E1B4B; margin-bottom: 2px; }h2 { font-size: 12pt; color: #4F46E5; margin-top: 18px; margin-bottom: 6px; "
+        "border-bottom: 1.5px solid #E2E8F0; padding-bottom: 4px; }table { width: 100%; border-collapse: collapse; margin-top: "
+        "4px; }th { background: #F1F5F9; color: #334155; font-size: 8.5pt; text-align: left; padding: 6px 8px; border-bottom: "
+        "1px solid #CBD5E1; }td { padding: 6px 8px; border-bottom: 1px solid #E2E8F0; font-size: 9pt; }.right { text-align: "
+        "right; }.kpi { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 10px; }</style></head><body>");
+    html += QStringLiteral("<h1>%1 — Executive Board Pack</h1><p style='color:#64748B;margin-top:0;'>Generated %2 · Base Currency: %3</p>")
+                .arg(e(frame.business), e(frame.generated), e(base));
+    html += QStringLiteral(
+                "<table><tr><td class='kpi'><b>Settled Revenue</b><br/><span style='font-size:13pt;color:#059669;'><b>%1 %2</b></span></td>"
+                "<td class='kpi'><b>Gross Profit</b><br/><span style='font-size:13pt;color:#4F46E5;'><b>%1 %3</b></span></td>"
+                "<td class='kpi'><b>Dead Stock (60d+ Tied Capital)</b><br/><span style='font-size:13pt;color:#DC2626;'><b>%1 %4 (%5 SKUs)</b></span></td></tr></table>")
+                .arg(e(base), money(revenue), money(profit), money(capital))
+                .arg(idle.size());
+    html += QStringLiteral("<h2>1. Gross Margin by Product Category</h2><table><tr><th>Category</th><th class='right'>Units Sold</th>"
+                           "<th class='right'>Revenue</th><th class='right'>COGS</th><th class='right'>Gross Profit</th><th class='right'>Margin %</th></tr>");
+    for (const CategoryMarginReport &m : categories)
+        html += QStringLiteral("<tr><td><b>%1</b></td><td class='right'>%2</td><td class='right'>%3 %4</td><td class='right'>%3 %5</td>"
+                               "<td class='right'><b>%3 %6</b></td><td class='right'>%7%</td></tr>")
+                    .arg(e(m.category), one(m.quantity), e(base), money(m.revenue), money(m.cost), money(m.gross_margin), one(m.margin_percent));
+    if (categories.empty()) html += QStringLiteral("<tr><td colspan='6'>No settled category sales recorded yet.</td></tr>");
+    html += QStringLiteral("</table>");
+    html += QStringLiteral("<h2>2. Cashier &amp; Sales Representative Leaderboard</h2><table><tr><th>Rank &amp; Staff Member</th>"
+                           "<th class='right'>Receipts</th><th class='right'>Sales Volume</th><th class='right'>Average Basket</th>"
+                           "<th class='right'>Commission Earned</th></tr>");
+    for (int r = 0; r < int(ranks.size()); ++r) {
+        const StaffSalesRank &s = ranks[std::size_t(r)];
+        html += QStringLiteral("<tr><td><b>#%1 %2</b></td><td class='right'>%3</td><td class='right'><b>%4 %5</b></td>"
+                               "<td class='right'>%4 %6</td><td class='right'>%4 %7</td></tr>")
+                    .arg(QString::number(r + 1), e(s.staff_name), QString::number(s.sales_count), e(base), money(s.sales_total),
+                         money(s.average_sale), money(s.commission));
+    }
+    if (ranks.empty()) html += QStringLiteral("<tr><td colspan='5'>No attributed staff sales recorded yet.</td></tr>");
+    html += QStringLiteral("</table>");
+    html += QStringLiteral("<h2>3. Dead &amp; Slow-Moving Inventory (60+ Days Unsold)</h2><table><tr><th>Product &amp; SKU</th>"
+                           "<th class='right'>In Stock</th><th class='right'>Capital Tied Up (Cost)</th><th class='right'>Idle Window</th></tr>");
+    for (const ProductSalesPerformance &p : idle)
+        html += QStringLiteral("<tr><td><b>%1</b>%2</td><td class='right'>%3 %4</td><td class='right'><b>%5 %6</b></td><td class='right'>%7</td></tr>")
+                    .arg(e(p.name), p.sku.isEmpty() ? QString() : e(QStringLiteral(" [") + p.sku + QLatin1Char(']')), one(p.stock_qty),
+                         e(p.unit), e(base), money(p.tied_up_value),
+                         p.days_since_last_sale < 900 ? QStringLiteral("%1 days unsold").arg(p.days_since_last_sale)
+                                                      : QStringLiteral("Never Sold (60d+)"));
+    if (idle.empty())
+        html += QStringLiteral("<tr><td colspan='4'>Zero dead-stock items — all stocked items moved within the last 60 days.</td></tr>");
+    html += QStringLiteral("</table></body></html>");
+    return html;
+}
+
 // The studio's reading on a thread of its own, through a read connection of
 // its own (one read transaction: every figure is of one moment, and sales go
 // on meanwhile). `done` runs on the studio's thread with the result; ending
@@ -100,9 +197,8 @@ public:
         m_thread = std::thread([this, &vault, inputs = std::move(inputs), studio, done = std::move(done),
                                 hook = studioReadingHook()]() {
             auto figures = std::make_shared<SalesStudioFigures>();
-            bool read = m_reader->begin();
-            if (read && hook) hook();
-            read = read && vault.readSalesStudio(*m_reader, inputs, figures.get(), [this] { return !m_stop.load(); });
+            const bool read = readStudioFigures(vault, *m_reader, inputs, figures.get(),
+                                                [this] { return !m_stop.load(); }, hook, nullptr);
             m_reader.reset();
             if (m_stop.load()) return;
             QMetaObject::invokeMethod(studio, [done, read, figures]() { done(read, *figures); }, Qt::QueuedConnection);
@@ -123,6 +219,12 @@ private:
 };
 
 } // namespace
+
+// The last reading the studio or the board pack took, and when.
+struct KeptStudioReading {
+    SalesStudioMoment moment;
+    SalesStudioFigures figures;
+};
 
 void AnalyticsFxPage::setStudioReadingHookForTests(std::function<void()> hook)
 {
@@ -237,27 +339,41 @@ void AnalyticsFxPage::openExecutiveBoardPackDialog()
         segments->setSegmentLabel(2, QStringLiteral("Dead Stock 60d+ (%1)").arg(idle.size()));
     };
     // The reading starts on its own thread at once; the tables wait under
-    // "Loading…" until it is done.
+    // "Loading…" until it is done. The board pack waits for it too rather
+    // than read the sales a second time, and takes it once it came.
+    exportButton->setEnabled(false);
+    SalesStudioInputs inputs = m_vault->salesStudioInputs(tenant, kDeadStockDays);
+    const SalesStudioMoment moment = inputs.moment();
     auto reading = std::make_unique<StudioReading>(
-        *m_vault, m_vault->salesStudioInputs(tenant, kDeadStockDays), dialog,
-        [loading, fill](bool read, const SalesStudioFigures &figures) {
+        *m_vault, std::move(inputs), dialog,
+        [this, moment, loading, exportButton, fill](bool read, const SalesStudioFigures &figures) {
+            exportButton->setEnabled(true);
             if (!read) {
                 loading->setText(QStringLiteral("The sales could not be read. Close the studio and open it again."));
                 return;
             }
+            keepStudioReading(moment, figures);
             fill(figures);
             loading->hide();
         });
 
-    connect(exportButton, &QPushButton::clicked, dialog, [this, dialog]() {
+    connect(exportButton, &QPushButton::clicked, dialog, [this, dialog, exportButton]() {
+        if (m_exporting) return;
         const QString proposed = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                                  QStringLiteral("/SolvantaDesk_Executive_Board_Pack_") +
                                  m_vault->today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
         const QString path = chooseSaveFile(dialog, QStringLiteral("Export Executive Board Pack PDF"), proposed,
                                             QStringLiteral("PDF Document (*.pdf)"));
         if (path.isEmpty()) return;
+        // Busy until the file is written; the progress dialog shows the stage.
+        const QString label = exportButton->text();
+        exportButton->setEnabled(false);
+        exportButton->setText(QStringLiteral("  Preparing Board Pack…"));
         QString error;
-        if (!exportExecutiveBoardPackPdf(path, &error)) {
+        const bool exported = exportExecutiveBoardPackPdf(path, &error);
+        exportButton->setText(label);
+        exportButton->setEnabled(true);
+        if (!exported) {
             showToast(dialog, QStringLiteral("Board pack not exported"), error, true);
             return;
         }
@@ -273,73 +389,58 @@ void AnalyticsFxPage::openExecutiveBoardPackDialog()
 
 bool AnalyticsFxPage::exportExecutiveBoardPackPdf(const QString &path, QString *error)
 {
-    if (!m_vault || path.trimmed().isEmpty()) {
-        if (error) *error = QStringLiteral("No file was chosen.");
+    const auto fail = [error](const QString &reason) {
+        if (error) *error = reason;
         return false;
-    }
+    };
+    if (!m_vault || path.trimmed().isEmpty()) return fail(QStringLiteral("No file was chosen."));
+    // One board pack at a time: asked again while one is prepared, none starts.
+    if (m_exporting) return fail(QStringLiteral("A board pack is being prepared already."));
+    const QScopedValueRollback<bool> busy(m_exporting, true);
     const QString tenant = m_vault->currentTenantId();
-    const QString base = baseCurrency();
-    const auto e = [](const QString &s) { return s.toHtmlEscaped(); };
-    const auto categories = m_vault->computeGrossMarginByCategory(tenant);
-    const auto ranks = m_vault->rankStaffSales(tenant);
-    const auto idle = m_vault->computeProductSalesPerformance(tenant, kDeadStockDays);
-    double revenue = 0, profit = 0, capital = 0;
-    for (const CategoryMarginReport &m : categories) {
-        revenue += m.revenue;
-        profit += m.gross_margin;
-    }
-    for (const ProductSalesPerformance &p : idle)
-        capital += p.tied_up_value;
+    const BoardPackFrame frame{
+        businessName(m_vault),
+        englishLocale().toString(m_vault->clock().currentUtc().toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm")),
+        baseCurrency()};
 
-    QString html = QStringLiteral(
-        "<html><head><style>body { font-family: sans-serif; color: #0F172A; font-size: 10pt; }h1 { font-size: 18pt; color: "
-        "#1E1B4B; margin-bottom: 2px; }h2 { font-size: 12pt; color: #4F46E5; margin-top: 18px; margin-bottom: 6px; "
-        "border-bottom: 1.5px solid #E2E8F0; padding-bottom: 4px; }table { width: 100%; border-collapse: collapse; margin-top: "
-        "4px; }th { background: #F1F5F9; color: #334155; font-size: 8.5pt; text-align: left; padding: 6px 8px; border-bottom: "
-        "1px solid #CBD5E1; }td { padding: 6px 8px; border-bottom: 1px solid #E2E8F0; font-size: 9pt; }.right { text-align: "
-        "right; }.kpi { background: #F8FAFC; border: 1px solid #E2E8F0; padding: 10px; }</style></head><body>");
-    html += QStringLiteral("<h1>%1 — Executive Board Pack</h1><p style='color:#64748B;margin-top:0;'>Generated %2 · Base Currency: %3</p>")
-                .arg(e(businessName(m_vault)),
-                     e(englishLocale().toString(m_vault->clock().currentUtc().toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm"))), e(base));
-    html += QStringLiteral(
-                "<table><tr><td class='kpi'><b>Settled Revenue</b><br/><span style='font-size:13pt;color:#059669;'><b>%1 %2</b></span></td>"
-                "<td class='kpi'><b>Gross Profit</b><br/><span style='font-size:13pt;color:#4F46E5;'><b>%1 %3</b></span></td>"
-                "<td class='kpi'><b>Dead Stock (60d+ Tied Capital)</b><br/><span style='font-size:13pt;color:#DC2626;'><b>%1 %4 (%5 SKUs)</b></span></td></tr></table>")
-                .arg(e(base), money(revenue), money(profit), money(capital))
-                .arg(idle.size());
-    html += QStringLiteral("<h2>1. Gross Margin by Product Category</h2><table><tr><th>Category</th><th class='right'>Units Sold</th>"
-                           "<th class='right'>Revenue</th><th class='right'>COGS</th><th class='right'>Gross Profit</th><th class='right'>Margin %</th></tr>");
-    for (const CategoryMarginReport &m : categories)
-        html += QStringLiteral("<tr><td><b>%1</b></td><td class='right'>%2</td><td class='right'>%3 %4</td><td class='right'>%3 %5</td>"
-                               "<td class='right'><b>%3 %6</b></td><td class='right'>%7%</td></tr>")
-                    .arg(e(m.category), one(m.quantity), e(base), money(m.revenue), money(m.cost), money(m.gross_margin), one(m.margin_percent));
-    if (categories.empty()) html += QStringLiteral("<tr><td colspan='6'>No settled category sales recorded yet.</td></tr>");
-    html += QStringLiteral("</table>");
-    html += QStringLiteral("<h2>2. Cashier &amp; Sales Representative Leaderboard</h2><table><tr><th>Rank &amp; Staff Member</th>"
-                           "<th class='right'>Receipts</th><th class='right'>Sales Volume</th><th class='right'>Average Basket</th>"
-                           "<th class='right'>Commission Earned</th></tr>");
-    for (int r = 0; r < int(ranks.size()); ++r) {
-        const StaffSalesRank &s = ranks[std::size_t(r)];
-        html += QStringLiteral("<tr><td><b>#%1 %2</b></td><td class='right'>%3</td><td class='right'><b>%4 %5</b></td>"
-                               "<td class='right'>%4 %6</td><td class='right'>%4 %7</td></tr>")
-                    .arg(QString::number(r + 1), e(s.staff_name), QString::number(s.sales_count), e(base), money(s.sales_total),
-                         money(s.average_sale), money(s.commission));
+    // The reading the page holds serves while nothing it came from changed;
+    // otherwise the sales are read afresh, as the studio reads them.
+    const bool kept = m_kept && m_vault->salesStudioCurrent(tenant, kDeadStockDays, m_kept->moment);
+    SalesStudioFigures figures = kept ? m_kept->figures : SalesStudioFigures();
+    SalesStudioInputs inputs;
+    std::unique_ptr<ReadConnection> reader;
+    if (!kept) {
+        inputs = m_vault->salesStudioInputs(tenant, kDeadStockDays);
+        reader = std::make_unique<ReadConnection>(*m_vault);
     }
-    if (ranks.empty()) html += QStringLiteral("<tr><td colspan='5'>No attributed staff sales recorded yet.</td></tr>");
-    html += QStringLiteral("</table>");
-    html += QStringLiteral("<h2>3. Dead &amp; Slow-Moving Inventory (60+ Days Unsold)</h2><table><tr><th>Product &amp; SKU</th>"
-                           "<th class='right'>In Stock</th><th class='right'>Capital Tied Up (Cost)</th><th class='right'>Idle Window</th></tr>");
-    for (const ProductSalesPerformance &p : idle)
-        html += QStringLiteral("<tr><td><b>%1</b>%2</td><td class='right'>%3 %4</td><td class='right'><b>%5 %6</b></td><td class='right'>%7</td></tr>")
-                    .arg(e(p.name), p.sku.isEmpty() ? QString() : e(QStringLiteral(" [") + p.sku + QLatin1Char(']')), one(p.stock_qty),
-                         e(p.unit), e(base), money(p.tied_up_value),
-                         p.days_since_last_sale < 900 ? QStringLiteral("%1 days unsold").arg(p.days_since_last_sale)
-                                                      : QStringLiteral("Never Sold (60d+)"));
-    if (idle.empty())
-        html += QStringLiteral("<tr><td colspan='4'>Zero dead-stock items — all stocked items moved within the last 60 days.</td></tr>");
-    html += QStringLiteral("</table></body></html>");
-    const QFont font = documentDefaultFont(10);
-    return printHtmlToPdf(path, html, QPrinter::ScreenResolution, 14, &font, error);
+    const std::function<void()> hook = studioReadingHook();
+    bool read = kept, written = false;
+    QString why;
+    QWidget *over = m_studio ? static_cast<QWidget *>(m_studio) : this;
+    const bool finished = runWithProgress(
+        over, QStringLiteral("BoardPackProgress"), QStringLiteral("Preparing the Executive Board Pack…"),
+        [&](TaskProgress &progress) {
+            if (!read) {
+                if (!progress.step(QStringLiteral("Reading the sales…"))) return;
+                read = readStudioFigures(*m_vault, *reader, inputs, &figures, [&progress] { return !progress.cancelled(); },
+                                         hook, &why);
+                reader.reset();
+                if (!read) return;
+            }
+            if (!progress.step(QStringLiteral("Writing the PDF…"))) return;
+            const QFont font = documentDefaultFont(10);
+            written = printHtmlToPdf(path, boardPackHtml(frame, figures), QPrinter::ScreenResolution, 14, &font, &why);
+        });
+    if (read && !kept) keepStudioReading(inputs.moment(), figures);
+    if (written) return true;
+    if (!finished) return fail(QStringLiteral("The board pack was cancelled; nothing was written."));
+    if (!read) return fail(QStringLiteral("The sales could not be read, so nothing was written: ") + why);
+    return fail(why.isEmpty() ? QStringLiteral("The PDF could not be written.") : why);
+}
+
+void AnalyticsFxPage::keepStudioReading(const SalesStudioMoment &moment, const SalesStudioFigures &figures)
+{
+    m_kept = std::make_shared<KeptStudioReading>(KeptStudioReading{moment, figures});
 }
 
 } // namespace solvanta

@@ -167,11 +167,20 @@ void KpiBreakdownModel::rebuildShown()
     m_shown.reserve(n);
     for (int r = 0; r < n; ++r)
         if (passes(r)) m_shown.append(r);
-    if (listsProducts() && m_icons.size() != int(m_items.size())) {
+    // A product's picture is drawn when its row first shows: a page of 200
+    // rows shows a dozen of them at a time.
+    if (listsProducts()) m_icons.resize(qsizetype(m_items.size()));
+}
+
+QIcon KpiBreakdownModel::iconOf(int loaded) const
+{
+    if (loaded < 0 || loaded >= m_icons.size()) return {};
+    QIcon &icon = m_icons[loaded];
+    if (icon.isNull()) {
         const QString accent = m_layout == LowStockLayout ? QStringLiteral("#D97706") : QStringLiteral("#0EA5E9");
-        for (std::size_t i = std::size_t(m_icons.size()); i < m_items.size(); ++i)
-            m_icons.append(productImageIcon(m_items[i].image_data, 34, accent));
+        icon = productImageIcon(m_items[std::size_t(loaded)].image_data, 34, accent);
     }
+    return icon;
 }
 
 void KpiBreakdownModel::addDateTexts(std::size_t from)
@@ -234,7 +243,7 @@ QVariant KpiBreakdownModel::data(const QModelIndex &index, int role) const
     if (listsProducts()) {
         const InventoryItem &i = m_items[std::size_t(m_shown[index.row()])];
         const double counted = std::max(i.stock_qty, 0.0);
-        if (role == Qt::DecorationRole && c == 0) return m_icons.value(m_shown[index.row()]);
+        if (role == Qt::DecorationRole && c == 0) return iconOf(m_shown[index.row()]);
         if (m_layout == LowStockLayout) {
             const bool out = i.stock_qty <= 0;
             switch (role) {

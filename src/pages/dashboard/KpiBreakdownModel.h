@@ -55,6 +55,7 @@ private:
     QString money(double amount, const QString &currency) const;
     QString docCurrency(const FinancialDocument &doc) const;
     void addDateTexts(std::size_t from);
+    QIcon iconOf(int loadedRow) const;
 
     int m_kind;
     Layout m_layout;
@@ -67,7 +68,7 @@ private:
     // would cost more than the filtering itself.
     QVector<QString> m_dateTexts;
     std::vector<InventoryItem> m_items;
-    QVector<QIcon> m_icons;
+    mutable QVector<QIcon> m_icons; // by loaded row, drawn when first shown
     QVector<int> m_shown; // loaded row of each shown row
 };
 

@@ -60,6 +60,13 @@ const KindLook kLooks[7] = {
      "inventory:all", "Open Products && Stock"},
 };
 
+// The breakdown's table, with its measure of one row open to the dialog.
+class BreakdownTable : public QTableView {
+public:
+    using QTableView::QTableView;
+    int rowHint(int row) const { return sizeHintForRow(row); }
+};
+
 QString plural(int n, const char *one, const char *many)
 {
     return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
@@ -181,12 +188,18 @@ KpiDetailDialog::KpiDetailDialog(int kind, VaultDatabase *vault, QWidget *parent
     filterRow->addWidget(m_count);
     cardLayout->addLayout(filterRow);
 
-    m_table = new QTableView(card);
+    m_table = new BreakdownTable(card);
     m_table->setModel(m_model);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     styleDataTable(m_table, products ? 50 : 48);
+    // Every cell of a breakdown is one line (a text too long for its column
+    // ends in "…"; the exports write it whole), so its rows share one height:
+    // the content's, measured on the first row when that is taller, rather
+    // than each row of a page measured cell by cell.
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     if (products) m_table->setIconSize(QSize(34, 34));
     auto *pills = new PillDelegate(m_table);
     const int pillColumn = m_model->layout() == KpiBreakdownModel::LowStockLayout ? 2
@@ -313,7 +326,16 @@ void KpiDetailDialog::refresh()
         m_model->setDocuments(std::move(docs));
     }
     m_model->setFilter(filter);
+    fitRowHeight();
     updateCount();
+}
+
+void KpiDetailDialog::fitRowHeight()
+{
+    if (m_rowHeightFitted || m_model->rowCount() == 0) return;
+    m_rowHeightFitted = true;
+    QHeaderView *rows = m_table->verticalHeader();
+    rows->setDefaultSectionSize(std::max(rows->defaultSectionSize(), static_cast<BreakdownTable *>(m_table)->rowHint(0)));
 }
 
 void KpiDetailDialog::loadMore()
@@ -358,6 +380,7 @@ void KpiDetailDialog::reloadFiltered()
         m_model->setDocuments(std::move(docs));
     }
     m_model->setFilter(filter);
+    fitRowHeight();
     updateCount();
 }
 

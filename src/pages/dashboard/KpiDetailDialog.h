@@ -68,6 +68,7 @@ private:
     void reloadFiltered();
     void showTiles(const KpiBreakdownFigures &f);
     void updateCount();
+    void fitRowHeight();
     void onRowButton(int row, int action);
     void openPreview(int row);
     QString currency() const;
@@ -95,6 +96,7 @@ private:
     int m_matching = 0;
     bool m_exhausted = false;
     bool m_refreshQueued = false;
+    bool m_rowHeightFitted = false;
     FlowQuestions *m_questions = nullptr;
 };
 
