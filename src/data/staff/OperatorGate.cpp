@@ -2,12 +2,30 @@
 
 #include "data/facade/WriteGuards.h"
 #include "data/staff/CurrentOperator.h"
+#include "data/staff/HeldOperatorRights.h"
 #include "data/tables/DataTables.h"
 #include "vault/VaultCore.h"
 
 #include <QMutexLocker>
 
 namespace solvanta {
+
+namespace {
+
+// The rights this thread holds for the vault (HeldOperatorRights), taken at
+// the hold's first check; null when nothing is held. Under the vault's lock.
+const HeldOperatorRights::Rights *heldRights(const VaultCore &core, CurrentOperator &currentOperator)
+{
+    HeldOperatorRights::Rights *rights = HeldOperatorRights::heldOnThisThread(core);
+    if (rights && !rights->taken) {
+        rights->current = currentOperator.currentPermissions();
+        rights->own = currentOperator.ownPermissions();
+        rights->taken = true;
+    }
+    return rights;
+}
+
+} // namespace
 
 OperatorGate::OperatorGate(const DataContext &ctx, CurrentOperator &currentOperator)
     : m_core(ctx.core), m_tables(ctx.tables), m_currentOperator(currentOperator)
@@ -23,7 +41,12 @@ bool OperatorGate::allows(const WriteGuard &guard, QString *error)
 
 bool OperatorGate::allowsGrant(const PermissionMap &wanted, QString *error)
 {
-    const PermissionMap held = m_acting ? *m_acting : m_currentOperator.ownPermissions();
+    const PermissionMap held = [&] {
+        if (m_acting) return *m_acting;
+        QMutexLocker lock(&m_core.mutex());
+        if (const HeldOperatorRights::Rights *rights = heldRights(m_core, m_currentOperator)) return rights->own;
+        return m_currentOperator.ownPermissions();
+    }();
     for (const PermissionDefinition &def : permissionCatalog()) {
         if (permissionLevel(wanted, def.key) <= permissionLevel(held, def.key)) continue;
         if (error)
@@ -48,6 +71,8 @@ int OperatorGate::level(const QString &key)
 {
     if (m_acting) return permissionLevel(*m_acting, key);
     QMutexLocker lock(&m_core.mutex());
+    if (const HeldOperatorRights::Rights *rights = heldRights(m_core, m_currentOperator))
+        return permissionLevel(rights->current, key);
     // Asked before every sale: the three stamps are read together.
     const std::vector<TableStamp> stamps = m_tables.versions.tableStamps({"secure_kv", "roles", "staff_members"});
     const TableStamp &settings = stamps[0];

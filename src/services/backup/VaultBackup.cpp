@@ -1,6 +1,7 @@
 #include "services/backup/VaultBackup.h"
 
 #include "data/VaultDatabase.h"
+#include "data/staff/HeldOperatorRights.h"
 #include "records/Accounting.h"
 #include "records/CatalogueRecords.h"
 #include "records/CustomerMessages.h"
@@ -444,6 +445,12 @@ RestoreOutcome applyBackup(VaultDatabase &vault, const QJsonObject &root)
     WriteScope scope(vault);
     if (!scope.began(&outcome.error, QStringLiteral("The vault is busy; try the restore again.")))
         return outcome;
+    // The whole restore is the act of the operator who began it, checked
+    // against the rights they held before its first row: the backup's own
+    // roles and staff rows neither lower them halfway (a restore stays whole)
+    // nor raise them for the rows that follow. Worked out once, too, rather
+    // than again for each of a shop's hundreds of thousands of rows.
+    const HeldOperatorRights rights(vault);
     Restorer restorer(vault, scope, vault.currentTenantId(), outcome);
     if (!restoreTables(restorer, root)) return outcome;
 
