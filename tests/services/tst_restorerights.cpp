@@ -96,6 +96,18 @@ QString state(VaultDatabase &vault)
     return parts.join(QLatin1Char('|'));
 }
 
+// A restore of `root` is refused at its document "Q-1" for want of the
+// documents right, and the vault stays as it was.
+void refusedAtTheDocument(VaultDatabase &vault, const QJsonObject &root)
+{
+    const QString before = state(vault);
+    const backup::RestoreOutcome outcome = backup::importBackup(vault, sealed(vault, root), QString());
+    QCOMPARE(outcome.restored, -1);
+    QCOMPARE(outcome.error, QStringLiteral("The document \"Q-1\" could not be restored: ") +
+                                QString::fromUtf8(guards::documents.message));
+    QCOMPARE(state(vault), before);
+}
+
 Customer aCustomer(const QString &id)
 {
     Customer c;
@@ -129,16 +141,12 @@ private slots:
             fresh->actAs(noDocuments);
         else
             workAs(*fresh, QStringLiteral("r-clerk"), noDocuments);
-        const QString before = state(*fresh);
 
         QJsonObject root;
         root.insert(QStringLiteral("customers"), QJsonArray{customerRow(QStringLiteral("cust-1"))});
-        root.insert(QStringLiteral("documents"), QJsonArray{documentRow(QStringLiteral("doc-1"), QStringLiteral("Q-1"))});
-        const backup::RestoreOutcome outcome = backup::importBackup(*fresh, sealed(*fresh, root), QString());
-        QCOMPARE(outcome.restored, -1);
-        QCOMPARE(outcome.error, QStringLiteral("The document \"Q-1\" could not be restored: ") +
-                                    QString::fromUtf8(guards::documents.message));
-        QCOMPARE(state(*fresh), before);
+        root.insert(QStringLiteral("documents"),
+                    QJsonArray{documentRow(QStringLiteral("doc-1"), QStringLiteral("Q-1"))});
+        refusedAtTheDocument(*fresh, root);
         fresh->actAsSignedInOperator();
     }
 
@@ -157,8 +165,9 @@ private slots:
                     QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("st-1")},
                                            {QStringLiteral("name"), QStringLiteral("Wanjiku Kamau")},
                                            {QStringLiteral("role_id"), QStringLiteral("r-manager")}}});
-        root.insert(QStringLiteral("documents"), QJsonArray{documentRow(QStringLiteral("doc-1"), QStringLiteral("Q-1")),
-                                                            documentRow(QStringLiteral("doc-2"), QStringLiteral("Q-2"))});
+        root.insert(QStringLiteral("documents"),
+                    QJsonArray{documentRow(QStringLiteral("doc-1"), QStringLiteral("Q-1")),
+                               documentRow(QStringLiteral("doc-2"), QStringLiteral("Q-2"))});
         const backup::RestoreOutcome outcome = backup::importBackup(*fresh, sealed(*fresh, root), QString());
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
         QCOMPARE(outcome.restored, 4);
@@ -179,17 +188,14 @@ private slots:
         FreshVault<VaultDatabase> fresh;
         QVERIFY2(fresh.open().isEmpty(), qPrintable(fresh.lastError));
         workAs(*fresh, QStringLiteral("r-clerk"), fullBut(guards::documents.key, ViewOnly));
-        const QString before = state(*fresh);
 
         QJsonObject root;
         root.insert(QStringLiteral("roles"),
                     QJsonArray{roleRow(QStringLiteral("r-clerk"), uniformPermissionMap(FullAccess))});
-        root.insert(QStringLiteral("documents"), QJsonArray{documentRow(QStringLiteral("doc-1"), QStringLiteral("Q-1"))});
-        const backup::RestoreOutcome outcome = backup::importBackup(*fresh, sealed(*fresh, root), QString());
-        QCOMPARE(outcome.restored, -1);
-        QCOMPARE(outcome.error, QStringLiteral("The document \"Q-1\" could not be restored: ") +
-                                    QString::fromUtf8(guards::documents.message));
-        QCOMPARE(state(*fresh), before);
+        root.insert(QStringLiteral("documents"),
+                    QJsonArray{documentRow(QStringLiteral("doc-1"), QStringLiteral("Q-1"))});
+        refusedAtTheDocument(*fresh, root);
+        if (QTest::currentTestFailed()) return;
 
         // The failed restore let go of the rights it held: a change of role
         // counts at once.

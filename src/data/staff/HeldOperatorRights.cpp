@@ -18,7 +18,8 @@ thread_local std::vector<Hold> t_holds;
 
 Hold *holdOf(const VaultCore &vault)
 {
-    const auto it = std::find_if(t_holds.begin(), t_holds.end(), [&](const Hold &h) { return h.vault == &vault; });
+    const auto it =
+        std::find_if(t_holds.begin(), t_holds.end(), [&](const Hold &h) { return h.vault == &vault; });
     return it == t_holds.end() ? nullptr : &*it;
 }
 

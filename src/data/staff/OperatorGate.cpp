@@ -44,7 +44,8 @@ bool OperatorGate::allowsGrant(const PermissionMap &wanted, QString *error)
     const PermissionMap held = [&] {
         if (m_acting) return *m_acting;
         QMutexLocker lock(&m_core.mutex());
-        if (const HeldOperatorRights::Rights *rights = heldRights(m_core, m_currentOperator)) return rights->own;
+        if (const HeldOperatorRights::Rights *rights = heldRights(m_core, m_currentOperator))
+            return rights->own;
         return m_currentOperator.ownPermissions();
     }();
     for (const PermissionDefinition &def : permissionCatalog()) {

@@ -30,7 +30,10 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -150,6 +153,28 @@ QSet<QString> idsHeldByOthers(WriteScope &scope, const char *table, const QStrin
     return ids;
 }
 
+// The order a restore writes an array's rows in. A file lists its documents
+// newest first; written in that order, every index on a date or a number
+// grows at its front, where SQLite splits a page at nearly every row. Oldest
+// first, they grow at their end, as they did in the shop. Each row is saved
+// on its own (the issued numbers keep the highest), so the order changes
+// nothing else.
+enum class RowOrder { AsInFile, OldestFirst };
+
+std::vector<qsizetype> rowOrder(const QJsonArray &array, RowOrder order)
+{
+    std::vector<qsizetype> indexes(size_t(array.size()));
+    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
+    if (order == RowOrder::AsInFile) return indexes;
+    std::vector<QString> created;
+    created.reserve(indexes.size());
+    for (const QJsonValue &value : array)
+        created.push_back(value.toObject().value(QLatin1String("created_at")).toString());
+    std::stable_sort(indexes.begin(), indexes.end(),
+                     [&](qsizetype a, qsizetype b) { return created[size_t(a)] < created[size_t(b)]; });
+    return indexes;
+}
+
 class Restorer {
 public:
     Restorer(VaultDatabase &vault, WriteScope &scope, QString tenantId, RestoreOutcome &outcome)
@@ -161,14 +186,15 @@ public:
     // (with the message) on the first row that cannot be written.
     template <class T>
     bool rows(const QJsonObject &root, const TableForm &form, const std::function<bool(T &, QString *)> &save,
-              const std::function<bool(T &, const QJsonObject &)> &adjust = {})
+              const std::function<bool(T &, const QJsonObject &)> &adjust = {},
+              RowOrder order = RowOrder::AsInFile)
     {
         const QJsonArray array = root.value(QLatin1String(form.key)).toArray();
         if (array.isEmpty()) return true;
         const QSet<QString> others = heldByOthers(form);
         if (!m_outcome.error.isEmpty()) return false;
-        for (const QJsonValue &value : array) {
-            const QJsonObject object = value.toObject();
+        for (const qsizetype index : rowOrder(array, order)) {
+            const QJsonObject object = array.at(index).toObject();
             T row = T::fromJson(withRecordKeys(object, form));
             if constexpr (requires { row.tenant_id; }) row.tenant_id = m_tenant;
             if (adjust && !adjust(row, object)) continue;
@@ -268,7 +294,7 @@ bool restoreTables(Restorer &r, const QJsonObject &root)
            r.rows<StaffPosition>(root, kPositions, plainSave(&VaultDatabase::saveStaffPosition, v)) &&
            r.rows<StaffMember>(root, kStaff, plainSave(&VaultDatabase::saveStaffMember, v)) &&
            r.rows<FinancialDocument>(root, kDocuments, reasonSave(&VaultDatabase::saveDocument, v),
-                                     keepDocument) &&
+                                     keepDocument, RowOrder::OldestFirst) &&
            r.rows<LedgerAccount>(root, kLedger, plainSave(&VaultDatabase::saveLedgerAccount, v)) &&
            r.rows<Vendor>(root, kVendors, reasonSave(&VaultDatabase::saveVendor, v)) &&
            r.rows<ExpenseBill>(root, kExpenses, reasonSave(&VaultDatabase::saveExpenseBill, v),
