@@ -69,44 +69,50 @@ bool SalesAnalytics::tallySales(SalesPass &pass, const std::function<bool()> &go
         QString metadata;
     };
     constexpr std::size_t kBatch = 1024;
-    std::vector<SealedSale> batch;
+    // The next batch is read while the one before it is opened: the reading
+    // stays on this thread (and its connection), the opening on the others.
+    // (A statement stepped again once done would start over: it is not.)
+    bool more = true;
+    const auto readBatch = [&q, &more](std::vector<SealedSale> &into) {
+        into.clear();
+        while (more && into.size() < kBatch && (more = q.next()))
+            into.push_back({q.text(0), q.text(1), q.real(2), q.text(3), q.text(4)});
+    };
+    std::vector<SealedSale> batch, next;
     batch.reserve(kBatch);
+    next.reserve(kBatch);
     std::vector<SaleReading> read;
-    const auto tally = [&]() {
+    readBatch(batch);
+    while (!batch.empty()) {
         read.assign(batch.size(), SaleReading());
         const SalesPass &tallies = pass;
-        m_tables.reads.inParallel(int(batch.size()), [&batch, &read, &tallies](
-                                                         const TableReads::ParallelOpener &opener, int begin,
-                                                         int end) {
-            for (int i = begin; i < end; ++i) {
-                const SealedSale &sealed = batch[std::size_t(i)];
-                const QString context = QStringLiteral("doc:") + sealed.id;
-                SaleReading &sale = read[std::size_t(i)];
-                sale = readSale(sealed.createdAt, opener.openSealed(sealed.lines, context),
-                                opener.openSealed(sealed.metadata, context));
-                for (SoldLine &line : sale.lines) {
-                    tallies.margins.resolve(line);
-                    tallies.lastSales.resolve(line);
+        m_tables.reads.inParallelWhile(
+            int(batch.size()),
+            [&batch, &read, &tallies](const TableReads::ParallelOpener &opener, int begin, int end) {
+                for (int i = begin; i < end; ++i) {
+                    const SealedSale &sealed = batch[std::size_t(i)];
+                    const QString context = QStringLiteral("doc:") + sealed.id;
+                    SaleReading &sale = read[std::size_t(i)];
+                    sale = readSale(sealed.createdAt, opener.openSealed(sealed.lines, context),
+                                    opener.openSealed(sealed.metadata, context));
+                    for (SoldLine &line : sale.lines) {
+                        tallies.margins.resolve(line);
+                        tallies.lastSales.resolve(line);
+                    }
+                    tallies.staff.resolve(sale);
                 }
-                tallies.staff.resolve(sale);
-            }
-        });
+            },
+            [&] { readBatch(next); });
+        // Tallied here in the order the sales came.
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const SaleReading &sale = read[i];
             pass.margins.addSale(sale.lines);
             pass.lastSales.addSale(sale.date, sale.lines);
             pass.staff.addSale(batch[i].grandTotal, sale);
         }
-        batch.clear();
-    };
-    while (q.next()) {
-        batch.push_back({q.text(0), q.text(1), q.real(2), q.text(3), q.text(4)});
-        if (batch.size() == kBatch) {
-            tally();
-            if (goOn && !goOn()) return false;
-        }
+        std::swap(batch, next);
+        if (!batch.empty() && goOn && !goOn()) return false;
     }
-    tally();
     return true;
 }
 

@@ -25,26 +25,57 @@ QString TableReads::ParallelOpener::openSealed(const QString &stored, const QStr
     return decryptField(m_key, stored, context.toUtf8());
 }
 
+namespace {
+
+// A few threads: the program shares the machine, and small parts are not
+// worth a thread.
+int partsFor(int count)
+{
+    constexpr int kMaxThreads = 4;
+    constexpr int kSmallestPart = 256;
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    return std::clamp(std::min(cores, count / kSmallestPart), 1, kMaxThreads);
+}
+
+// Starts `work` on threads of their own over the parts of [0, count) from
+// part `first` on; the parts before it are the caller's.
+std::vector<std::thread> startParts(int count, int parts, int first,
+                                    const std::function<void(const TableReads::ParallelOpener &, int, int)> &work,
+                                    const TableReads::ParallelOpener &opener)
+{
+    const int step = (count + parts - 1) / parts;
+    std::vector<std::thread> workers;
+    workers.reserve(std::size_t(parts - first));
+    for (int p = first; p < parts; ++p) {
+        const int begin = p * step;
+        const int end = std::min(count, begin + step);
+        if (begin < end) workers.emplace_back([&work, &opener, begin, end] { work(opener, begin, end); });
+    }
+    return workers;
+}
+
+} // namespace
+
 void TableReads::inParallel(int count, const std::function<void(const ParallelOpener &, int, int)> &work) const
 {
     if (count <= 0) return;
     QMutexLocker lock(&mutex());
     const ParallelOpener opener(sealingKey());
-    // A few threads: the program shares the machine, and small parts are not
-    // worth a thread.
-    constexpr int kMaxThreads = 4;
-    constexpr int kSmallestPart = 256;
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-    const int parts = std::clamp(std::min(cores, count / kSmallestPart), 1, kMaxThreads);
-    const int step = (count + parts - 1) / parts;
+    const int parts = partsFor(count);
+    std::vector<std::thread> workers = startParts(count, parts, 1, work, opener);
+    work(opener, 0, std::min(count, (count + parts - 1) / parts));
+    for (std::thread &t : workers)
+        t.join();
+}
+
+void TableReads::inParallelWhile(int count, const std::function<void(const ParallelOpener &, int, int)> &work,
+                                 const std::function<void()> &meanwhile) const
+{
+    QMutexLocker lock(&mutex());
+    const ParallelOpener opener(sealingKey());
     std::vector<std::thread> workers;
-    workers.reserve(std::size_t(parts - 1));
-    for (int p = 1; p < parts; ++p) {
-        const int begin = p * step;
-        const int end = std::min(count, begin + step);
-        if (begin < end) workers.emplace_back([&work, &opener, begin, end] { work(opener, begin, end); });
-    }
-    work(opener, 0, std::min(count, step));
+    if (count > 0) workers = startParts(count, partsFor(count), 0, work, opener);
+    if (meanwhile) meanwhile();
     for (std::thread &t : workers)
         t.join();
 }

@@ -49,6 +49,11 @@ public:
     // done. The calling thread holds the vault lock throughout; `work` must
     // touch nothing of the vault but the opener.
     void inParallel(int count, const std::function<void(const ParallelOpener &, int, int)> &work) const;
+    // The same with `work` on the few threads alone while the calling
+    // thread runs `meanwhile` (the next rows of the reading, say); returns
+    // when both are done. `meanwhile` may read on this thread's connection.
+    void inParallelWhile(int count, const std::function<void(const ParallelOpener &, int, int)> &work,
+                         const std::function<void()> &meanwhile) const;
 
     // While one lives, the connection reads the file through a memory map
     // instead of copying each page in: for a report that reads most of a
