@@ -125,6 +125,8 @@ QList<QRect> ButtonRowDelegate::buttonRects(const QRect &cell, const QModelIndex
 {
     QList<QRect> rects;
     int x = cell.left() + m_marginLeft;
+    // In the buttons' own style-sheet font, which the template takes once polished.
+    if (m_template) m_template->ensurePolished();
     const QFontMetrics metrics(m_template ? m_template->font() : QApplication::font());
     for (const RowButton &b : buttonsOf(index)) {
         const int width = b.text.isEmpty() ? m_height : metrics.horizontalAdvance(b.text) + kIconSize + 30;

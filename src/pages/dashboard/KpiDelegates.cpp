@@ -82,6 +82,9 @@ ButtonsDelegate::ButtonsDelegate(QWidget *view, QVector<Look> looks, int height)
 
 int ButtonsDelegate::width(int action) const
 {
+    // Measured in the font the style sheet gives the buttons (bolder than
+    // the view's), which the hidden template only takes once polished.
+    if (m_template) m_template->ensurePolished();
     QFont font = m_template ? m_template->font() : QApplication::font();
     return QFontMetrics(font).horizontalAdvance(m_looks[action].text) + kGlyphSize + 30;
 }
