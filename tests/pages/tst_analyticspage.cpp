@@ -99,6 +99,14 @@ void seedStudioBusiness(InventoryPageFixture &f)
     }
 }
 
+// The studio's business in the fixture's fresh vault; false when either failed.
+bool seededStudio(InventoryPageFixture &f)
+{
+    if (!f.opened) return false;
+    seedStudioBusiness(f);
+    return !QTest::currentTestFailed();
+}
+
 QStringList columnOf(QTableWidget *t, int col)
 {
     QStringList out;
@@ -630,9 +638,7 @@ void TestAnalyticsPage::screens()
 void TestAnalyticsPage::studioReadsOffTheGuiThread()
 {
     InventoryPageFixture f;
-    QVERIFY(f.opened);
-    seedStudioBusiness(f);
-    if (QTest::currentTestFailed()) return;
+    QVERIFY(seededStudio(f));
     const auto margins = f.vault()->computeGrossMarginByCategory(kTillTenant);
     const auto ranks = f.vault()->rankStaffSales(kTillTenant);
     const auto idle = f.vault()->computeProductSalesPerformance(kTillTenant, 60);
@@ -714,9 +720,7 @@ void TestAnalyticsPage::studioReadsOffTheGuiThread()
 void TestAnalyticsPage::studioClosedWhileReading()
 {
     InventoryPageFixture f;
-    QVERIFY(f.opened);
-    seedStudioBusiness(f);
-    if (QTest::currentTestFailed()) return;
+    QVERIFY(seededStudio(f));
     std::atomic_bool release{false};
     AnalyticsFxPage::setStudioReadingHookForTests([&]() {
         while (!release.load())
@@ -752,9 +756,7 @@ void TestAnalyticsPage::studioClosedWhileReading()
 void TestAnalyticsPage::boardPackReadsOffTheGuiThread()
 {
     InventoryPageFixture f;
-    QVERIFY(f.opened);
-    seedStudioBusiness(f);
-    if (QTest::currentTestFailed()) return;
+    QVERIFY(seededStudio(f));
     const auto margins = f.vault()->computeGrossMarginByCategory(kTillTenant);
     const auto ranks = f.vault()->rankStaffSales(kTillTenant);
     QVERIFY(!margins.empty() && !ranks.empty());
@@ -826,9 +828,7 @@ void TestAnalyticsPage::boardPackReadsOffTheGuiThread()
 void TestAnalyticsPage::boardPackCancelledWritesNothing()
 {
     InventoryPageFixture f;
-    QVERIFY(f.opened);
-    seedStudioBusiness(f);
-    if (QTest::currentTestFailed()) return;
+    QVERIFY(seededStudio(f));
     auto page = openPage(f);
     QVERIFY(page);
     QTemporaryDir dir;
@@ -868,9 +868,7 @@ void TestAnalyticsPage::boardPackCancelledWritesNothing()
 void TestAnalyticsPage::studioExportTakesTheStudiosReading()
 {
     InventoryPageFixture f;
-    QVERIFY(f.opened);
-    seedStudioBusiness(f);
-    if (QTest::currentTestFailed()) return;
+    QVERIFY(seededStudio(f));
     auto page = openPage(f);
     QVERIFY(page);
     QTemporaryDir dir;
@@ -934,9 +932,7 @@ void TestAnalyticsPage::boardPackProgressScreens()
     applyTheme(qApp, dark);
     const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
     InventoryPageFixture f;
-    QVERIFY(f.opened);
-    seedStudioBusiness(f);
-    if (QTest::currentTestFailed()) return;
+    QVERIFY(seededStudio(f));
     auto page = openPage(f);
     QVERIFY(page);
     QTemporaryDir dir;
