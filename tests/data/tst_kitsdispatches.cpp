@@ -236,9 +236,11 @@ void TestKitsDispatches::codeShownOnceAndKept()
     QVERIFY(v().saveDeliveryDispatch(kTenant, d, &code));
     QCOMPARE(code.size(), 4);
     QVERIFY(code.toInt() >= 1000 && code.toInt() <= 9999);
-    // Neither the caller's record nor the stored register holds the code.
-    QVERIFY(d.recipient_otp != code);
-    QVERIFY(!d.recipient_otp.contains(code));
+    // Neither the caller's record nor the stored register holds the code: the record keeps a
+    // salted hash of it (whose hex digits may happen to spell any four digits).
+    QVERIFY2(d.recipient_otp.startsWith(QLatin1String("s2$")), qPrintable(d.recipient_otp));
+    QVERIFY(!staffPinHashIsOutdated(d.recipient_otp));
+    QVERIFY(checkStaffPin(code, d.recipient_otp));
     QVERIFY(!v().readSecureValue(QStringLiteral("delivery_dispatches_") + kTenant)
                  .contains(QLatin1String("\"") + code + u'"'));
     QVERIFY(v().checkDeliveryRecipientCode(kTenant, d.id, code));

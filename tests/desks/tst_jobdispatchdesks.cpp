@@ -8,6 +8,7 @@
 #include "../services/PdfText.h"
 
 #include "data/desks/ServiceJobFigures.h"
+#include "data/staff/StaffPinHash.h"
 #include "desks/engine/DeskProductPicker.h"
 #include "desks/pos/hooks/ServiceHooks.h"
 #include "records/Documents.h"
@@ -260,10 +261,13 @@ void TestJobDispatchDesks::dispatchCodeShownOnce()
     QCOMPARE(f.rows(), 1);
     QCOMPARE(f.cell(0, 3), QStringLiteral("Issued"));
     QCOMPARE(f.cell(0, 2), QStringLiteral("Brian Rider [KMFD 412T]"));
+    // The code as a number of its own: a phone number or a hash may hold its digits by chance.
+    const QRegularExpression shownCode(QStringLiteral("(?<![0-9])%1(?![0-9])").arg(code));
     for (int c = 0; c < f.dialog()->model()->columnCount(); ++c)
-        QVERIFY(!f.cell(0, c).contains(code));
+        QVERIFY2(!f.cell(0, c).contains(shownCode), qPrintable(f.cell(0, c)));
     const DeliveryDispatch stored = f.vault()->loadDeliveryDispatches(f.vault()->currentTenantId())[0];
-    QVERIFY(!stored.recipient_otp.contains(code));
+    QVERIFY2(stored.recipient_otp.startsWith(QLatin1String("s2$")), qPrintable(stored.recipient_otp));
+    QVERIFY(checkStaffPin(code, stored.recipient_otp));
     QCOMPARE(stored.status, QStringLiteral("dispatched"));
 
     // The rider's gate pass: A5, the texts escaped as the page needs, no code.
@@ -279,7 +283,7 @@ void TestJobDispatchDesks::dispatchCodeShownOnce()
     QVERIFY2(text.contains(QStringLiteral("Achieng & Co <Ltd>")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("DSP-0001")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("1,200.00")), qPrintable(text));
-    QVERIFY2(!text.contains(code), qPrintable(text));
+    QVERIFY2(!text.contains(shownCode), qPrintable(text));
 
     // Opened again, nothing shows the code.
     QVERIFY(f.open(QStringLiteral("delivery_dispatch")));
