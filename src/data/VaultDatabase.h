@@ -83,6 +83,7 @@ struct InventoryCategory;
 struct InventoryItem;
 struct JournalEntry;
 struct KpiBreakdownFigures;
+struct KpiCardTotals;
 struct LandedCostShipment;
 struct LayawayPlan;
 struct LeaveRequest;
@@ -291,7 +292,9 @@ public:
     // ---- analytics ----
     // BusinessFigures
     DashboardSnapshot dashboardSnapshot(const QString &tenantId);
+    DashboardSnapshot dashboardLists(const QString &tenantId);
     // KpiBreakdowns
+    KpiCardTotals kpiCardTotals(const QString &tenantId);
     KpiBreakdownFigures kpiBreakdownFigures(const QString &tenantId, int kind);
     std::vector<FinancialDocument> kpiBreakdownDocuments(const QString &tenantId, int kind, const QString &filter,
                                                          int offset, int limit);

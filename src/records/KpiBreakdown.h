@@ -63,6 +63,15 @@ struct SalesAndStockTotals {
     double potentialProfit = 0; // stockValue - stockCost, 0 when not above 0
 };
 
+// The overview page's money cards, each read by the condition of its
+// breakdown (today's sales, this month's, the unpaid invoices' balance) so a
+// card and the total of its breakdown agree.
+struct KpiCardTotals {
+    double todaySales = 0;
+    double monthSales = 0;
+    double unpaidBalance = 0;
+};
+
 // A conversion over the saved rates, and whether a rate made it.
 struct CurrencyConversion {
     bool found = false; // same currency, or a saved rate in either direction

@@ -204,6 +204,15 @@ void TestDashboard::oneDocument()
     for (int i = 0; i < 7; ++i)
         QCOMPARE(s.revenue_last_7_days[std::size_t(i)].revenue, i == chartPoint ? 100.0 : 0.0);
     QCOMPARE(int(s.recent_documents.size()), 1);
+
+    // The overview page's share, read from the last seven days alone, charts the same.
+    const DashboardSnapshot lists = vault()->dashboardLists(tenant());
+    QCOMPARE(int(lists.revenue_last_7_days.size()), 7);
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(lists.revenue_last_7_days[std::size_t(i)].day, s.revenue_last_7_days[std::size_t(i)].day);
+        QCOMPARE(lists.revenue_last_7_days[std::size_t(i)].revenue, i == chartPoint ? 100.0 : 0.0);
+    }
+    QCOMPARE(int(lists.recent_documents.size()), 1);
 }
 
 void TestDashboard::newestEightOfEveryKind()

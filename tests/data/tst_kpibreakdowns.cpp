@@ -228,6 +228,11 @@ void TestKpiBreakdowns::documentKinds()
         QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kinds[i]).matching, expected);
         QCOMPARE(int(vault()->kpiBreakdownDocuments(tenant(), kinds[i], QString(), 0, 200).size()), expected);
     }
+    // The overview's cards total the same documents.
+    const KpiCardTotals cards = vault()->kpiCardTotals(tenant());
+    QCOMPARE(cards.todaySales, counts.at(0) ? 100.0 : 0.0);
+    QCOMPARE(cards.monthSales, counts.at(1) ? 100.0 : 0.0);
+    QCOMPARE(cards.unpaidBalance, counts.at(2) ? 100.0 : 0.0);
     // A kind that is no figure counts nothing.
     for (int kind : {7, -1}) {
         QCOMPARE(vault()->kpiBreakdownFigures(tenant(), kind).matching, 0);
@@ -327,6 +332,7 @@ void TestKpiBreakdowns::cardAndBreakdownAgree()
     QCOMPARE(int(open.size()), 1);
     QCOMPARE(vault()->dashboardSnapshot(tenant()).outstanding_amount,
              vault()->kpiBreakdownFigures(tenant(), kpi_kind::kUnpaidInvoices).balanceDue);
+    QCOMPARE(vault()->kpiCardTotals(tenant()).unpaidBalance, 250.0);
     QString error;
     QVERIFY2(vault()->applyDocumentPayment(tenant(), open.front().id, QStringLiteral("Cash"), QString(), 250, &error),
              qPrintable(error));
@@ -334,6 +340,10 @@ void TestKpiBreakdowns::cardAndBreakdownAgree()
     const KpiBreakdownFigures today = vault()->kpiBreakdownFigures(tenant(), kpi_kind::kTodaySales);
     QCOMPARE(today.total, vault()->dashboardSnapshot(tenant()).today_revenue);
     QCOMPARE(today.total, 250.0);
+    const KpiCardTotals cards = vault()->kpiCardTotals(tenant());
+    QCOMPARE(cards.todaySales, 250.0);
+    QCOMPARE(cards.monthSales, vault()->kpiBreakdownFigures(tenant(), kpi_kind::kMonthSales).total);
+    QCOMPARE(cards.unpaidBalance, 0.0);
 }
 
 void TestKpiBreakdowns::rowsArePagedNewestFirst()

@@ -51,6 +51,11 @@ public:
     // the eight newest documents, the products at or below their reorder level
     // and the changes waiting for sync. The tenant id is used as given.
     DashboardSnapshot dashboardSnapshot(const QString &tenantId);
+    // The overview page's share of it: the seven days of takings, the newest
+    // documents and the low stock, read from the last seven days alone; the
+    // month's figures, the outstanding amount and the pending count stay 0
+    // (the page's cards read their breakdowns' totals).
+    DashboardSnapshot dashboardLists(const QString &tenantId);
 
     // The tenant's active chart (by code) with each account's balance derived
     // from the opening balances, sales documents, stock on hand, suppliers'
@@ -82,6 +87,7 @@ protected:
                                               QSet<QString> *entryNumbers = nullptr);
 
 private:
+    DashboardSnapshot snapshot(const QString &tenantId, bool monthFigures);
     // What supplier returns whose journal is on record set off on each bill, by bill id.
     QHash<QString, double> billOffsets(const QString &tenantId, const QSet<QString> &journalNumbers);
 

@@ -76,10 +76,20 @@ private:
 
 DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
 {
+    return snapshot(tenantId, true);
+}
+
+DashboardSnapshot BusinessFigures::dashboardLists(const QString &tenantId)
+{
+    return snapshot(tenantId, false);
+}
+
+DashboardSnapshot BusinessFigures::snapshot(const QString &tenantId, bool monthFigures)
+{
     DashboardSnapshot s;
     const QDate today = m_core.clock().today();
     const QDate monthStart(today.year(), today.month(), 1);
-    const QDate windowStart = std::min(monthStart, today.addDays(-6));
+    const QDate windowStart = monthFigures ? std::min(monthStart, today.addDays(-6)) : today.addDays(-6);
 
     s.revenue_last_7_days.reserve(7);
     for (int k = -6; k <= 0; ++k)
@@ -88,7 +98,7 @@ DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
 
     s.low_stock_items = m_catalogue.listLowStockItems(tenantId);
     s.low_stock_count = int(s.low_stock_items.size());
-    s.pending_sync_count = m_core.pendingOutboxCount(tenantId);
+    if (monthFigures) s.pending_sync_count = m_core.pendingOutboxCount(tenantId);
 
     // Two days before the window's first local midnight covers any offset a
     // stamp may carry; each row is then dated exactly.
@@ -98,17 +108,17 @@ DashboardSnapshot BusinessFigures::dashboardSnapshot(const QString &tenantId)
          readFigureRows(tenantId, QStringLiteral("created_at >= ?2"), {from})) {
         const QDate day = days.dayOf(row.created_at);
         if (!day.isValid()) continue;
-        if (row.doc_type == QLatin1String("invoice") && day >= monthStart) ++s.month_invoice_count;
+        if (monthFigures && row.doc_type == QLatin1String("invoice") && day >= monthStart) ++s.month_invoice_count;
         if (!countsAsTakings(row)) continue;
-        if (day == today) s.today_revenue += row.grand_total;
-        if (day >= monthStart) s.month_revenue += row.grand_total;
+        if (monthFigures && day == today) s.today_revenue += row.grand_total;
+        if (monthFigures && day >= monthStart) s.month_revenue += row.grand_total;
         const qint64 back = day.daysTo(today);
         if (back >= 0 && back <= 6) s.revenue_last_7_days[std::size_t(6 - back)].revenue += row.grand_total;
     }
 
     // Credit sales still open (sent, draft, partly paid and unpaid invoices):
     // what they still owe, from the documents' running totals.
-    {
+    if (monthFigures) {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
             ReadQuery q(m_tables.reads, "SELECT TOTAL(owed_part) FROM document_totals WHERE tenant_id = ? "

@@ -261,6 +261,38 @@ KpiBreakdownFigures KpiBreakdowns::kpiBreakdownFigures(const QString &tenantId, 
     return f;
 }
 
+KpiCardTotals KpiBreakdowns::kpiCardTotals(const QString &tenantId)
+{
+    KpiCardTotals t;
+    if (tenantId.isEmpty()) return t;
+    {
+        // This month's takings, today's among them: one walk of the month,
+        // by the conditions of the two breakdowns.
+        const QDate today = m_core.clock().today();
+        ReadQuery q(m_tables.reads, QStringLiteral("SELECT TOTAL(grand_total), TOTAL(CASE WHEN created_at >= ?3 AND "
+                                                   "created_at < ?4 THEN grand_total ELSE 0 END) FROM documents "
+                                                   "WHERE tenant_id = ?1 AND %1 AND created_at >= ?2;")
+                                        .arg(takingsCondition()));
+        q.bind(1, tenantId);
+        q.bind(2, utcStartOf(QDate(today.year(), today.month(), 1)));
+        q.bind(3, utcStartOf(today));
+        q.bind(4, utcStartOf(today.addDays(1)));
+        if (q.next()) {
+            t.monthSales = q.real(0);
+            t.todaySales = q.real(1);
+        }
+    }
+    {
+        QStringList values;
+        const QString unpaid = documentCondition(kpi_kind::kUnpaidInvoices, &values);
+        ReadQuery q(m_tables.reads, QStringLiteral("SELECT TOTAL(%1) FROM documents WHERE tenant_id = ?1 AND %2;")
+                                        .arg(QLatin1String(kOwedSql), unpaid));
+        q.bind(1, tenantId);
+        if (q.next()) t.unpaidBalance = q.real(0);
+    }
+    return t;
+}
+
 std::vector<FinancialDocument> KpiBreakdowns::kpiBreakdownDocuments(const QString &tenantId, int kind,
                                                                     const QString &filter, int offset, int limit)
 {

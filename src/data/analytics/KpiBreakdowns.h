@@ -41,6 +41,9 @@ public:
     // filtered the same way over name, SKU and barcode.
     std::vector<InventoryItem> kpiBreakdownItems(const QString &tenantId, int kind, const QString &filter,
                                                  int offset, int limit);
+    // The totals of today's sales, this month's and the unpaid balance alone:
+    // two aggregate reads, none of the breakdowns' other tiles.
+    KpiCardTotals kpiCardTotals(const QString &tenantId);
     // All-time takings and their tax, and the active stock's value.
     SalesAndStockTotals salesAndStockTotals(const QString &tenantId);
 

@@ -10,6 +10,11 @@ DashboardSnapshot VaultDatabase::dashboardSnapshot(const QString &tenantId)
     return m_domains->businessFigures.dashboardSnapshot(tenantId);
 }
 
+DashboardSnapshot VaultDatabase::dashboardLists(const QString &tenantId)
+{
+    return m_domains->businessFigures.dashboardLists(tenantId);
+}
+
 std::vector<LedgerAccount> VaultDatabase::computeAccountBalances(const QString &tenantId)
 {
     return m_domains->businessFigures.computeAccountBalances(tenantId);

@@ -23,6 +23,11 @@ std::vector<InventoryItem> VaultDatabase::kpiBreakdownItems(const QString &tenan
     return m_domains->kpiBreakdowns.kpiBreakdownItems(tenantId, kind, filter, offset, limit);
 }
 
+KpiCardTotals VaultDatabase::kpiCardTotals(const QString &tenantId)
+{
+    return m_domains->kpiBreakdowns.kpiCardTotals(tenantId);
+}
+
 SalesAndStockTotals VaultDatabase::salesAndStockTotals(const QString &tenantId)
 {
     return m_domains->kpiBreakdowns.salesAndStockTotals(tenantId);

@@ -276,17 +276,15 @@ void DashboardPage::refresh()
     m_title->setText(user.branch_name.trimmed().isEmpty() ? tenantProfile.name
                                                           : tenantProfile.name + QStringLiteral(" — ") + user.branch_name);
 
-    const DashboardSnapshot snapshot = m_vault->dashboardSnapshot(tenant);
+    const DashboardSnapshot snapshot = m_vault->dashboardLists(tenant);
     if (kpisShown) {
         // Each card reads the figure its breakdown shows, so the two agree.
-        const KpiBreakdownFigures today = m_vault->kpiBreakdownFigures(tenant, kpi_kind::kTodaySales);
-        const KpiBreakdownFigures month = m_vault->kpiBreakdownFigures(tenant, kpi_kind::kMonthSales);
-        const KpiBreakdownFigures unpaid = m_vault->kpiBreakdownFigures(tenant, kpi_kind::kUnpaidInvoices);
-        m_kpiValues[0]->setText(moneyText(currency, today.total));
-        m_kpiValues[1]->setText(moneyText(currency, month.total, 0));
+        const KpiCardTotals cards = m_vault->kpiCardTotals(tenant);
+        m_kpiValues[0]->setText(moneyText(currency, cards.todaySales));
+        m_kpiValues[1]->setText(moneyText(currency, cards.monthSales, 0));
         m_kpiValues[2]->setText(QString::number(snapshot.low_stock_count) +
                                 (snapshot.low_stock_count == 1 ? QStringLiteral(" item") : QStringLiteral(" items")));
-        m_kpiValues[3]->setText(moneyText(currency, unpaid.balanceDue));
+        m_kpiValues[3]->setText(moneyText(currency, cards.unpaidBalance));
         m_chart->setData(snapshot.revenue_last_7_days, currency);
     }
 
