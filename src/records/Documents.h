@@ -25,6 +25,10 @@ struct DocumentLineItem {
     QStringList serial_numbers;
     int warranty_months = 0;
     QString warranty_expires_at;
+    // What one unit cost the shop when the line was sold (the product's
+    // weighted average, or its variant's cost); 0 when the sale did not
+    // record it, and the product's cost stands in.
+    double unit_cost = 0;
 
     LineFigures figures() const;   // all of the below at once
     double grossAmount() const;    // qty × unit price
@@ -51,7 +55,8 @@ SOLVANTA_RECORD_TABLE(DocumentLineItem,
     field("tax_rate", &DocumentLineItem::tax_rate).readDefault(0.0),
     field("serial_numbers", &DocumentLineItem::serial_numbers).omitWhenEmpty(),
     field("warranty_months", &DocumentLineItem::warranty_months).omitUnlessPositive(),
-    field("warranty_expires_at", &DocumentLineItem::warranty_expires_at).omitWhenEmpty())
+    field("warranty_expires_at", &DocumentLineItem::warranty_expires_at).omitWhenEmpty(),
+    field("unit_cost", &DocumentLineItem::unit_cost).atLeast(0).omitUnlessPositive())
 // clang-format on
 
 // One row of the documents table. doc_type is one of "invoice", "receipt",

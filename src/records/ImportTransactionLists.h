@@ -143,10 +143,10 @@ private:
 // A document of one plain line, as the spreadsheet and IIF readers make.
 struct ImportDocumentLayout {
     using Record = FinancialDocument;
-    static constexpr std::size_t kTexts = 18, kNumbers = 8, kFlags = 2;
+    static constexpr std::size_t kTexts = 18, kNumbers = 9, kFlags = 2;
     // A field added to the record must be placed below before it can be kept.
     static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<FinancialDocument>)>> == 21);
-    static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<DocumentLineItem>)>> == 11);
+    static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<DocumentLineItem>)>> == 12);
 
     static bool fits(const FinancialDocument &d);
     template <typename V, typename R>
@@ -182,6 +182,7 @@ struct ImportDocumentLayout {
         v.number(line.unit_price);
         v.number(line.discount_percent);
         v.number(line.tax_rate);
+        v.number(line.unit_cost);
     }
 };
 

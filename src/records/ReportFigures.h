@@ -72,6 +72,9 @@ struct LedgerPosition {
     double creditTotal = 0;
     // The trial balance's class proportions (absolute balances).
     double chartAssets = 0, chartEquity = 0, chartLiabilities = 0, chartRevenue = 0, chartCostsAndOther = 0;
+    // What owner's equity took to balance the chart: postings to codes the
+    // chart lacks. 0 when every movement found its accounts.
+    double closingDifference = 0;
     double netEarnings() const { return income - expenses; }
     double totalEquity() const { return capital + netEarnings(); }
 };
@@ -81,7 +84,8 @@ struct LedgerPosition {
 struct ZFigures {
     ZReport report;
     double drawerMovements = 0;     // net float top-ups, safe drops and pay-outs
-    double otherDrawerCash = 0;     // cash invoice payments less cash refunds
+    double cashRefunds = 0;         // credit notes of the period refunded in cash
+    double otherDrawerCash = 0;     // cash payments on invoices
     QStringList unparsedDocuments;  // documents left out: their time did not parse
 };
 

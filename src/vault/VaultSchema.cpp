@@ -106,7 +106,11 @@ CREATE TABLE IF NOT EXISTS documents (
     account_name_key TEXT NOT NULL DEFAULT '',
     debt_repayment INTEGER NOT NULL DEFAULT 0,
     account_credit TEXT NOT NULL DEFAULT '',
-    wallet_deposit INTEGER NOT NULL DEFAULT 0
+    wallet_deposit INTEGER NOT NULL DEFAULT 0,
+    deposit_part REAL NOT NULL DEFAULT 0,
+    cost_total REAL NOT NULL DEFAULT 0,
+    split_legs TEXT NOT NULL DEFAULT '',
+    refund_method TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS idx_docs_tenant_date ON documents(tenant_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS document_payment_refs (
@@ -418,12 +422,22 @@ constexpr const char *kColumnAdditions[] = {
     "ALTER TABLE documents ADD COLUMN debt_repayment INTEGER NOT NULL DEFAULT 0;",
     "ALTER TABLE documents ADD COLUMN account_credit TEXT NOT NULL DEFAULT '';",
     "ALTER TABLE documents ADD COLUMN wallet_deposit INTEGER NOT NULL DEFAULT 0;",
+    "ALTER TABLE documents ADD COLUMN deposit_part REAL NOT NULL DEFAULT 0;",
+    "ALTER TABLE documents ADD COLUMN cost_total REAL NOT NULL DEFAULT 0;",
+    "ALTER TABLE documents ADD COLUMN split_legs TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE documents ADD COLUMN refund_method TEXT NOT NULL DEFAULT '';",
 };
 
 // Indexes added after the first release. An old file whose rows break a unique
 // index (duplicates made before it existed) still opens; the index is simply
 // missing there.
 constexpr const char *kLaterIndexes[] = {
+    // What the books sum of the documents that sold goods or hold a deposit.
+    "CREATE INDEX IF NOT EXISTS idx_docs_book_parts ON documents(tenant_id, doc_type, status, "
+    "deferred_schedule_id, wallet_deposit, cost_total, deposit_part) WHERE cost_total <> 0 OR deposit_part <> 0;",
+    // The split sales, with the legs the books post.
+    "CREATE INDEX IF NOT EXISTS idx_docs_split_legs ON documents(tenant_id, doc_type, status, "
+    "deferred_schedule_id, grand_total, amount_paid, split_legs) WHERE split_legs <> '';",
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_docs_tenant_number ON documents(tenant_id, doc_number);",
     "CREATE INDEX IF NOT EXISTS idx_docs_number_seq ON documents(tenant_id, substr(doc_number, 1, "
     "instr(doc_number, '-') - 1), CAST(substr(doc_number, length(rtrim(doc_number, '0123456789')) + 1) AS "

@@ -83,6 +83,7 @@ enum class Scenario {
     UnpaidBill,
     BillOnUnknownAccount,
     DraftPayroll,
+    PaidPayroll,
     OpeningBalanceOnly,
     PapersThatPostNothing,
     DeferredReceiptAndItsJournal,
@@ -213,7 +214,8 @@ void TestAccountBalances::setUp(Scenario scenario)
     case Scenario::VoidBill:
         bill("6100", "void");
         break;
-    case Scenario::DraftPayroll: {
+    case Scenario::DraftPayroll:
+    case Scenario::PaidPayroll: {
         PayrollPayment p;
         p.id = VaultCore::newUuid();
         p.tenant_id = t;
@@ -222,6 +224,10 @@ void TestAccountBalances::setUp(Scenario scenario)
         p.basic_salary = 50000;
         p.deductions = 10000;
         p.net_pay = 40000;
+        if (scenario == Scenario::PaidPayroll) {
+            p.status = QStringLiteral("paid");
+            p.paid_at = QStringLiteral("2026-03-18T08:00:00.000Z");
+        }
         QVERIFY(vault()->savePayrollPayment(p, false));
         break;
     }
@@ -309,8 +315,10 @@ void TestAccountBalances::balances_data()
         << Scenario::BillOnUnknownAccount
         << QVariantMap{{"6000", 1000.0}, {"2100", -160.0}, {"2000", 1160.0}};
     QTest::addRow("void bill") << Scenario::VoidBill << QVariantMap{};
-    QTest::addRow("draft payroll payment")
-        << Scenario::DraftPayroll << QVariantMap{{"6200", 50000.0}, {"1010", -40000.0}, {"2200", 10000.0}};
+    // Pay is booked when it is paid, as the profit and loss counts it.
+    QTest::addRow("paid payroll payment")
+        << Scenario::PaidPayroll << QVariantMap{{"6200", 50000.0}, {"1010", -40000.0}, {"2200", 10000.0}};
+    QTest::addRow("draft payroll payment moves nothing") << Scenario::DraftPayroll << QVariantMap{};
     QTest::addRow("only an opening balance")
         << Scenario::OpeningBalanceOnly << QVariantMap{{"1000", 500.0}, {"3000", 500.0}};
     QTest::addRow("quote, order, goods received note and void papers")

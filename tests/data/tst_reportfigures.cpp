@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(z.counted_cash, z.expected_cash);
         QCOMPARE(z.variance_cash, 0.0);
         // The drawer rows add up to the expected cash.
-        QCOMPARE(z.opening_float + z.cash_sales + f.drawerMovements + f.otherDrawerCash, z.expected_cash);
+        QCOMPARE(z.opening_float + z.cash_sales + f.drawerMovements + f.otherDrawerCash - f.cashRefunds, z.expected_cash);
         QVERIFY(f.unparsedDocuments.isEmpty());
     }
 
@@ -308,13 +308,14 @@ private slots:
 
         const QDate day(2026, 3, 18);
         const ProfitAndLoss pl = vault()->computeProfitAndLoss(QString(), day, day);
-        QCOMPARE(pl.cogs, 80.0 + 124.0);
+        // The cement's cost; a line of no product (the sand) has no cost.
+        QCOMPARE(pl.cogs, 80.0);
         QCOMPARE(pl.posRevenue, 2 * (208.8 / 1.16));
         QCOMPARE(pl.returns, 50.0); // the void credit note gives nothing back
 
         const SalesJournal j = vault()->computeSalesJournal(QString(), day, day);
         QCOMPARE(j.rows.size(), size_t(6));
-        QCOMPARE(j.count, 2);
+        QCOMPARE(j.count, 3); // the two receipts and the invoice sold on credit
         QCOMPARE(j.openReceivables, 600.0);
         QStringList statuses;
         for (const SalesJournalRow &r : j.rows) statuses << r.statusText;

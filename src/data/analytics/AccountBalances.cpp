@@ -1,22 +1,33 @@
 // Account balances derived from the business records; the vault keeps no
-// posting ledger. Every event reaches an account once:
-//  - stock on hand is the only source of the inventory account (1200): a
-//    bill booked to it (goods received) and journal lines on it (write-offs,
-//    stock-takes, returns) describe stock that the count on hand already
-//    values, so they are not added a second time;
+// posting ledger. Every movement reaches its accounts once, by the one rule
+// for its kind (the rules the reports and exports read too):
+//  - a sale brings its money in leg by leg, each tender to its own account
+//    (a wallet or a kept deposit draws what is held for the customer, 2400);
+//    what is sold on credit is receivable; revenue and output tax are the
+//    document's, less any refundable deposit it took, which is held (2400);
+//  - the cost of what was sold (the lines' unit cost at the sale) moves from
+//    inventory (1200) to cost of goods sold (5000); a return puts it back;
+//  - a credit note gives revenue and tax back and its money leaves the
+//    account it was refunded from; a refund to the customer's account comes
+//    off receivables, one into their wallet is held for them; a deposit
+//    handed back comes out of what is held;
+//  - inventory is the stock on hand at cost; what the records moved into and
+//    out of it (goods received, write-offs, the cost of sales) is set against
+//    it, and the stock on hand the records do not explain (the stock a shop
+//    started with) is opening equity;
 //  - a credit note whose journal posts it (a customer credit note) is not
 //    posted again from its document;
 //  - an offset is posted once, by its journal: the part of an invoice a
 //    customer credit note paid, and the part of a supplier bill a purchase
 //    return set off, moved no money, so the document's own payment does not
 //    post it to cash as well (it stays owed, and the journal takes it off);
-//  - money paid into a customer's wallet is unearned (2400) until the wallet
-//    pays for goods, which draws it down: revenue once, when spent.
-// Whatever is left out this way, or posted to a code missing from the chart,
-// ends in owner's equity through the closing difference, so the chart still
-// balances.
+//  - pay is posted once it is paid: a draft moves nothing.
+// Whatever is posted to a code missing from the chart ends in owner's equity
+// through the closing difference, so the chart still balances; with the
+// default chart that difference is 0.
 #include "data/analytics/BusinessFigures.h"
 #include "data/tables/BillPaymentsTable.h"
+#include "records/BookRules.h"
 #include "records/SalesSideModules.h"
 #include "records/StockModules.h"
 
@@ -25,8 +36,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QSet>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace solvanta {
@@ -66,33 +79,40 @@ public:
         if (it != m_byCode.constEnd()) m_accounts[*it].balance += amount;
     }
 
-    // Every source but the stock on hand: the inventory account is left out.
+    // Every movement but the stock on hand. What moves the inventory account
+    // is tallied apart (as a debit): the account itself shows the stock on
+    // hand, and the tally is set against it when the stock is valued.
     void postEvent(const QString &code, double amount)
     {
-        if (code != QLatin1String(kInventoryAccountCode)) post(code, amount);
+        if (code == QLatin1String(kInventoryAccountCode))
+            m_stockMoved += amount;
+        else
+            post(code, amount);
     }
 
-    // A credit on any account, whichever side is its normal one.
-    void credit(const QString &code, double amount)
+    // A debit or a credit on any account, whichever side is its normal one.
+    void debit(const QString &code, double amount)
     {
+        if (code == QLatin1String(kInventoryAccountCode)) {
+            m_stockMoved += amount;
+            return;
+        }
         const auto it = m_byCode.constFind(code);
-        if (it == m_byCode.constEnd() || code == QLatin1String(kInventoryAccountCode)) return;
-        LedgerAccount &a = m_accounts[*it];
-        a.balance += isDebitNormal(a) ? -amount : amount;
-    }
-
-    void postJournalLine(const JournalLine &line)
-    {
-        if (line.account_code == QLatin1String(kInventoryAccountCode)) return;
-        const auto it = m_byCode.constFind(line.account_code);
         if (it == m_byCode.constEnd()) return;
         LedgerAccount &a = m_accounts[*it];
-        a.balance += isDebitNormal(a) ? line.debit - line.credit : line.credit - line.debit;
+        a.balance += isDebitNormal(a) ? amount : -amount;
     }
+    void credit(const QString &code, double amount) { debit(code, -amount); }
+
+    void postJournalLine(const JournalLine &line) { debit(line.account_code, line.debit - line.credit); }
+
+    // The debits less credits the records made on the inventory account.
+    double stockMoved() const { return m_stockMoved; }
 
 private:
     std::vector<LedgerAccount> &m_accounts;
     QHash<QString, std::size_t> m_byCode;
+    double m_stockMoved = 0;
 };
 
 } // namespace
@@ -155,19 +175,25 @@ std::vector<TableStamp> BusinessFigures::balanceSourceStamps()
     return stamps;
 }
 
-std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId)
+std::vector<LedgerAccount> BusinessFigures::computeAccountBalances(const QString &tenantId, double *closingDifference)
 {
     QMutexLocker cacheLock(&m_core.mutex());
     std::vector<TableStamp> stamps = balanceSourceStamps();
-    if (!stamps.empty() && m_balancesCache.tenantId == tenantId && m_balancesCache.stamps == stamps)
+    if (!stamps.empty() && m_balancesCache.tenantId == tenantId && m_balancesCache.stamps == stamps) {
+        if (closingDifference) *closingDifference = m_balancesCache.closingDifference;
         return m_balancesCache.accounts;
-    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId);
-    if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts};
+    }
+    double difference = 0;
+    std::vector<LedgerAccount> accounts = computeAccountBalancesAfresh(tenantId, &difference);
+    if (!stamps.empty()) m_balancesCache = {tenantId, std::move(stamps), accounts, difference};
+    if (closingDifference) *closingDifference = difference;
     return accounts;
 }
 
-std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const QString &tenantId)
+std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const QString &tenantId,
+                                                                         double *closingDifference)
 {
+    *closingDifference = 0;
     std::vector<LedgerAccount> accounts = m_chartOfAccounts.listLedgerAccounts(tenantId, true);
     if (accounts.empty()) return accounts;
     for (LedgerAccount &a : accounts)
@@ -197,22 +223,41 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         }
     }
 
-    // Sales documents, from the documents' running totals by kind, status and
-    // payment method (kept in thousandths, in the transaction of every
-    // document write), so no document is read here. Credit notes are read one
-    // by one, since those their journal posts are left out.
     QHash<QString, QString> methodCodes; // payment method -> posting code
+    const QString held = QLatin1String(kHeldForCustomersAccountCode);
+    const QString receivable = QLatin1String(kReceivablesAccountCode);
+    const QString revenue = QLatin1String(kSalesRevenueAccountCode);
+    const QString tax = QLatin1String(kTaxPayableAccountCode);
     const auto paidInto = [&](const QString &method) {
         auto it = methodCodes.constFind(method);
         if (it == methodCodes.constEnd())
             it = methodCodes.insert(method, postingCodeForPaymentMethod(method, accounts));
         return *it;
     };
+    // Where a tender's money is debited: money held for the customer (a
+    // wallet, a kept deposit) is drawn down; any other tender brings money in.
+    const auto tenderAccount = [&](const QString &method) {
+        return drawsHeldMoney(method) ? held : paidInto(method);
+    };
+    const auto isSplit = [](const QString &method) {
+        return method.trimmed().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
+    };
+
+    // Sales documents, from the documents' running totals by kind, status and
+    // payment method (kept in thousandths, in the transaction of every
+    // document write), so no document is read here but the split sales,
+    // whose legs are in their metadata. Credit notes are read one by one,
+    // since those their journal posts are left out.
     struct SalesGroup {
         QString type, status, method;
         double grand = 0, tax = 0, paid = 0, owed = 0;
     };
     std::vector<SalesGroup> groups;
+    struct SplitSale {
+        QString type, status, legs;
+        double grand = 0, paid = 0;
+    };
+    std::vector<SplitSale> splits;
     {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
@@ -222,19 +267,34 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                            "'purchase_order', 'proforma_invoice', 'financial_statement', 'grn', "
                            "'credit_note');");
             q.bind(1, tenantId);
-            while (q.next())
+            bool anySplit = false;
+            while (q.next()) {
                 groups.push_back({q.text(0), q.text(1), q.text(2), q.int64(3) / 1000.0, q.int64(4) / 1000.0,
                                   q.int64(5) / 1000.0, q.int64(6) / 1000.0});
+                anySplit = anySplit || isSplit(groups.back().method);
+            }
+            if (anySplit) {
+                // The legs are kept beside each split sale in plain columns:
+                // nothing is opened.
+                ReadQuery legs(m_tables.reads,
+                               "SELECT doc_type, status, grand_total, amount_paid, split_legs FROM documents "
+                               "WHERE tenant_id = ? AND split_legs <> '' AND status <> 'void' AND "
+                               "deferred_schedule_id = '';");
+                legs.bind(1, tenantId);
+                while (legs.next())
+                    splits.push_back({legs.text(0), legs.text(1), legs.text(4), legs.real(2), legs.real(3)});
+            }
         }
     }
     // Money paid into customers' wallets is held for them (2400) until the
     // wallet pays for goods: a sale paid from a wallet draws that down instead
     // of bringing money in, so revenue is counted once, when spent.
-    const QString unearned = QStringLiteral("2400");
-    const auto isWalletTender = [](const QString &method) {
-        return method.trimmed().compare(QLatin1String("Wallet"), Qt::CaseInsensitive) == 0;
-    };
     double depositTotal = 0, depositTax = 0;
+    // Refundable deposits taken on sales, and handed back on credit notes.
+    double depositsTaken = 0, depositsReturned = 0;
+    // The cost of the goods sold, and of the goods returned to stock.
+    double costOfSales = 0;
+    QHash<QString, double> returnedCost; // credit note id -> cost of its lines
     {
         QMutexLocker lock(&m_core.mutex());
         if (m_core.isOpen()) {
@@ -246,35 +306,113 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                 depositTotal = q.real(0);
                 depositTax = q.real(1);
             }
+            // Through the index of the documents that sold goods or hold a
+            // deposit; the roles are those of bookRole().
+            ReadQuery parts(m_tables.reads,
+                            "SELECT id, doc_type, status, wallet_deposit, cost_total, deposit_part FROM documents "
+                            "WHERE tenant_id = ? AND (cost_total <> 0 OR deposit_part <> 0) AND status <> 'void' "
+                            "AND deferred_schedule_id = '';");
+            parts.bind(1, tenantId);
+            while (parts.next()) {
+                const BookRole role = bookRole(parts.text(1), parts.text(2), false);
+                if (role == BookRole::Sale) {
+                    if (parts.int64(3) != 0) continue; // a wallet top-up sells nothing
+                    costOfSales += parts.real(4);
+                    depositsTaken += parts.real(5);
+                } else if (role == BookRole::CreditNote) {
+                    if (parts.real(4) != 0) returnedCost.insert(parts.text(0), parts.real(4));
+                    depositsReturned += parts.real(5);
+                }
+            }
         }
     }
     if (std::abs(depositTotal) > 0.001) {
-        book.postEvent(QStringLiteral("4000"), -(depositTotal - depositTax));
-        book.postEvent(QStringLiteral("2100"), -depositTax);
-        book.postEvent(unearned, depositTotal);
+        book.postEvent(revenue, -(depositTotal - depositTax));
+        book.postEvent(tax, -depositTax);
+        book.postEvent(held, depositTotal);
     }
     for (const SalesGroup &g : groups) {
+        if (bookRole(g.type, g.status, false) != BookRole::Sale) continue;
+        const bool split = isSplit(g.method);
         if (g.status == QLatin1String("paid") || g.type == QLatin1String("receipt")) {
-            if (isWalletTender(g.method))
-                book.postEvent(unearned, -g.grand);
-            else
-                book.postEvent(paidInto(g.method), g.grand);
+            if (!split) book.debit(tenderAccount(g.method), g.grand);
         } else if (g.type == QLatin1String("invoice") || g.type == QLatin1String("debit_note")) {
-            book.postEvent(paidInto(g.method), g.paid);
-            book.postEvent(QStringLiteral("1100"), g.owed);
+            if (!split) book.debit(tenderAccount(g.method), g.paid);
+            book.postEvent(receivable, g.owed);
         } else {
             continue;
         }
-        book.postEvent(QStringLiteral("4000"), g.grand - g.tax);
-        book.postEvent(QStringLiteral("2100"), g.tax);
+        book.postEvent(revenue, g.grand - g.tax);
+        book.postEvent(tax, g.tax);
     }
-    for (const DocumentFigureRow &d : readFigureRows(
-             tenantId,
-             QStringLiteral("doc_type = 'credit_note' AND status <> 'void' AND deferred_schedule_id = ''"))) {
+    // A split sale's money comes in leg by leg; what its legs do not name
+    // came in as the sale's own method did.
+    for (const SplitSale &d : splits) {
+        if (bookRole(d.type, d.status, false) != BookRole::Sale) continue;
+        const bool settled = isSettledSale(d.type, d.status);
+        if (!settled && d.type != QLatin1String("invoice") && d.type != QLatin1String("debit_note")) continue;
+        const double paid = settled ? d.grand : std::clamp(d.paid, 0.0, d.grand);
+        double left = paid;
+        for (const QJsonValue &v : QJsonDocument::fromJson(d.legs.toUtf8()).array()) {
+            const QJsonArray leg = v.toArray();
+            const double part = std::min(leg.at(1).toDouble(), left);
+            if (!(part > 0.001)) continue;
+            book.debit(tenderAccount(leg.at(0).toString()), part);
+            left -= part;
+        }
+        if (left > 0.001) book.debit(paidInto(QStringLiteral("Split")), left);
+    }
+    // A refundable deposit is no sale: it is held until kept or handed back.
+    if (depositsTaken > 0.001) {
+        book.postEvent(revenue, -depositsTaken);
+        book.credit(held, depositsTaken);
+    }
+    if (depositsReturned > 0.001) {
+        book.postEvent(revenue, depositsReturned);
+        book.debit(held, depositsReturned);
+    }
+    // Credit notes, each by where its refund went: a refund in money leaves
+    // that money's account; one to the customer's account comes off what
+    // they owe, as does a note that names no refund (set against an invoice);
+    // one into their wallet is held for them.
+    struct CreditNoteRow {
+        QString id, refundMethod;
+        double grand = 0, tax = 0;
+    };
+    std::vector<CreditNoteRow> notes;
+    {
+        QMutexLocker lock(&m_core.mutex());
+        if (m_core.isOpen()) {
+            ReadQuery q(m_tables.reads, "SELECT id, refund_method, grand_total, tax_total FROM documents "
+                                        "WHERE tenant_id = ? AND doc_type = 'credit_note' AND status <> 'void' AND "
+                                        "deferred_schedule_id = '';");
+            q.bind(1, tenantId);
+            while (q.next())
+                notes.push_back({q.text(0), q.text(1).trimmed(), q.real(2), q.real(3)});
+        }
+    }
+    QSet<QString> kept; // customer credit notes whose goods were not put back in stock
+    for (const CustomerCreditNote &note : creditNotes)
+        if (!note.restock_inventory && !note.doc_id.isEmpty()) kept.insert(note.doc_id);
+    for (const CreditNoteRow &d : notes) {
+        // Goods back in stock take their cost out of the cost of sales.
+        const auto cost = returnedCost.constFind(d.id);
+        if (cost != returnedCost.constEnd() && !kept.contains(d.id)) costOfSales -= *cost;
         if (postedByJournal.contains(d.id)) continue;
-        book.postEvent(QStringLiteral("4000"), -(d.grand_total - d.tax_total));
-        book.postEvent(QStringLiteral("2100"), -d.tax_total);
-        book.postEvent(QStringLiteral("1100"), -d.grand_total);
+        book.postEvent(revenue, -(d.grand - d.tax));
+        book.postEvent(tax, -d.tax);
+        const QString &refundMethod = d.refundMethod;
+        if (refundMethod.isEmpty() || refundsToAccount(refundMethod))
+            book.credit(receivable, d.grand);
+        else if (refundsToWallet(refundMethod) || drawsHeldMoney(refundMethod))
+            book.credit(held, d.grand);
+        else
+            book.credit(paidInto(refundMethod), d.grand);
+    }
+    // The cost of what was sold leaves the stock.
+    if (std::abs(costOfSales) > 0.001) {
+        book.debit(QLatin1String(kCostOfGoodsSoldAccountCode), costOfSales);
+        book.credit(QLatin1String(kInventoryAccountCode), costOfSales);
     }
     // What a journal-posted credit note paid on its invoice: the invoice's
     // paid part put it into the invoice's money account above, but no money
@@ -363,10 +501,6 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
                 billGroups.push_back({g.text(0), g.text(1), g.text(2), g.real(3), g.real(4), g.real(5), g.real(6)});
         }
     }
-    if (stock > 0.001) {
-        book.post(QLatin1String(kInventoryAccountCode), stock);
-        book.post(equity, stock);
-    }
 
     // Suppliers' opening balances.
     book.post(QStringLiteral("2000"), supplierOpenings);
@@ -413,8 +547,9 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
         }
     }
 
-    // Payroll, of every status.
+    // Payroll, once paid: a draft has moved no money.
     for (const PayrollPayment &p : m_payroll.listPayrollPayments(tenantId)) {
+        if (p.paid_at.trimmed().isEmpty()) continue;
         const double gross = p.net_pay + p.deductions;
         if (gross <= 0.001) continue;
         book.postEvent(QStringLiteral("6200"), gross);
@@ -425,11 +560,21 @@ std::vector<LedgerAccount> BusinessFigures::computeAccountBalancesAfresh(const Q
     for (const JournalLine &line : journalLines)
         book.postJournalLine(line);
 
+    // Stock on hand at cost is the inventory account; what the records moved
+    // in and out of it is set against it, and the stock they do not explain
+    // (what the shop started with) is opening equity.
+    if (stock > 0.001) book.post(QLatin1String(kInventoryAccountCode), stock);
+    const double unexplained = std::max(stock, 0.0) - book.stockMoved();
+    if (std::abs(unexplained) > 0.001) book.post(equity, unexplained);
+
     // Closing difference.
     double difference = 0;
     for (const LedgerAccount &a : accounts)
         difference += isDebitNormal(a) ? a.balance : -a.balance;
-    if (std::abs(difference) > 0.0001) book.post(equity, difference);
+    if (std::abs(difference) > 0.0001) {
+        book.post(equity, difference);
+        *closingDifference = difference;
+    }
     // Sums of many postings leave binary residues: an account settled to the
     // cent (a loan repaid in instalments) reads exactly 0, never "-0.00".
     for (LedgerAccount &a : accounts)

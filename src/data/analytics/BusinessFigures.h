@@ -7,11 +7,12 @@
 // shown (the newest documents) or cannot be summed any other way (journal
 // lines, payroll amounts).
 //
-// Revenue is sales: receipts, and invoices and debit notes once paid; never a
-// void document, an order, a quote, a delivery or goods-received note or a
-// credit note. Each business event reaches an account once: stock on hand is
-// the only source of the inventory account, and a credit note whose journal
-// posts it is not posted again from its document.
+// The dashboard's takings are sales settled when made: receipts, and
+// invoices and debit notes once paid; never a void document, an order, a
+// quote, a delivery or goods-received note or a credit note. The balances
+// post every movement by the books' one rule for its kind (records/BookRules.h):
+// each reaches its accounts once, and a credit note whose journal posts it is
+// not posted again from its document.
 #pragma once
 
 #include "data/analytics/FigureRows.h"
@@ -61,7 +62,9 @@ public:
     // from the opening balances, sales documents, stock on hand, suppliers'
     // openings, expenses and bills, payroll and journals, balanced through
     // owner's equity. Empty when the tenant has no active account.
-    std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId);
+    // `closingDifference`: what owner's equity took at the end to balance
+    // the chart (postings to codes missing from it); 0 with the default chart.
+    std::vector<LedgerAccount> computeAccountBalances(const QString &tenantId, double *closingDifference = nullptr);
 
     // The account that receives or pays money for a payment method: mobile
     // money 1020, bank, card, cheque and transfer 1010 (each only when the
@@ -108,10 +111,11 @@ private:
         QString tenantId;
         std::vector<TableStamp> stamps;
         std::vector<LedgerAccount> accounts;
+        double closingDifference = 0;
     };
     BalancesCache m_balancesCache;
     std::vector<TableStamp> balanceSourceStamps();
-    std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId);
+    std::vector<LedgerAccount> computeAccountBalancesAfresh(const QString &tenantId, double *closingDifference);
 
     VaultCore &m_core;
     DataTables &m_tables;

@@ -1,6 +1,8 @@
 #include "data/analytics/ReportFigures.h"
 
 #include "records/Accounting.h"
+#include "records/BookRules.h"
+#include "records/SalesSideModules.h"
 #include "records/Documents.h"
 #include "records/StaffActivity.h"
 #include "data/tables/CatalogueSnapshot.h"
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -67,7 +70,7 @@ ReportFigures::ReportFigures(const DataContext &ctx, Catalogue &catalogue, Chart
       m_reportCore(ctx.core), m_reportTables(ctx.tables), m_reportStore(ctx.collections),
       m_reportTill(tillRegisters), m_zReports(zReports), m_cashDrawer(cashDrawer), m_expenseBills(expenseBills),
       m_suppliers(suppliers), m_reportCatalogue(catalogue), m_reportDocuments(documentPayments),
-      m_reportPayroll(payroll), m_attendance(attendance), m_staffDirectory(staffDirectory)
+      m_reportPayroll(payroll), m_reportChart(chartOfAccounts), m_attendance(attendance), m_staffDirectory(staffDirectory)
 {
 }
 
@@ -124,7 +127,12 @@ ZFigures ReportFigures::computeZFigures(const QString &closedBy, const QString &
 
             if (row.doc_type == QLatin1String("credit_note")) {
                 // A void credit note gives nothing back.
-                if (!isVoid(row.status)) z.refunds_total += row.grand_total;
+                if (!isVoid(row.status)) {
+                    z.refunds_total += row.grand_total;
+                    // What left the drawer, as the drawer's expected cash counts it.
+                    if (q.text(5).compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0)
+                        figures.cashRefunds += row.grand_total;
+                }
                 continue;
             }
             if (isVoid(row.status)) {
@@ -167,9 +175,10 @@ ZFigures ReportFigures::computeZFigures(const QString &closedBy, const QString &
     }
     figures.drawerMovements = m_reportTill.netCashDrawerMovementsSinceLastZ(tenant);
     z.expected_cash = m_cashDrawer.expectedDrawerCash(tenant);
-    // What the drawer holds beyond float, cash sales and movements: cash
-    // payments on invoices less cash refunds, so the rows add up.
-    figures.otherDrawerCash = z.expected_cash - z.opening_float - z.cash_sales - figures.drawerMovements;
+    // What the drawer holds beyond float, cash sales, movements and cash
+    // refunds: cash payments on invoices, so the rows add up.
+    figures.otherDrawerCash =
+        z.expected_cash - z.opening_float - z.cash_sales - figures.drawerMovements + figures.cashRefunds;
     z.counted_cash = countedCash >= 0 ? countedCash : z.expected_cash;
     z.variance_cash = z.counted_cash - z.expected_cash;
     z.new_grand_total = z.prev_grand_total + z.gross_sales;
@@ -316,7 +325,7 @@ LedgerPosition ReportFigures::computeLedgerPosition(const QString &tenantId)
 {
     LedgerPosition position;
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
-    for (const LedgerAccount &a : computeAccountBalances(tenant)) {
+    for (const LedgerAccount &a : computeAccountBalances(tenant, &position.closingDifference)) {
         LedgerPositionRow row;
         row.code = a.code;
         row.name = a.name;
@@ -363,22 +372,40 @@ LedgerPosition ReportFigures::computeLedgerPosition(const QString &tenantId)
 
 namespace {
 
-bool isSaleRow(const FinancialDocument &d)
+// How the books take a document: its role, and the parts of it that are
+// no sale (money paid into a wallet, a refundable deposit).
+struct BookSale {
+    BookRole role = BookRole::None;
+    bool walletDeposit = false;
+    double depositPart = 0;
+    // A sale for the takings: settled when made (see countsAsTakings).
+    bool takings = false;
+};
+
+BookSale bookSaleOf(const FinancialDocument &d)
 {
+    BookSale sale;
+    QJsonObject meta;
+    if (!d.metadata.isEmpty()) meta = QJsonDocument::fromJson(d.metadata.toUtf8()).object();
+    // A schedule that carries the revenue is named in the metadata.
+    const bool deferred = !meta.value(QLatin1String("deferred_schedule_id")).toString().isEmpty();
+    sale.role = bookRole(d.doc_type, d.status, deferred);
+    sale.walletDeposit = meta.value(QLatin1String("wallet_deposit")) == QJsonValue(true);
+    const QJsonValue part = meta.value(QLatin1String(sale.role == BookRole::CreditNote ? kDepositReturnedKey
+                                                                                       : kDepositHeldKey));
+    sale.depositPart = part.isDouble() && part.toDouble() > 0 ? part.toDouble() : 0.0;
     DocumentFigureRow row;
     row.doc_type = d.doc_type;
     row.status = d.status;
-    // A schedule that carries the revenue is named in the metadata.
-    row.deferred = d.metadata.contains(QLatin1String("deferred_schedule_id")) &&
-                   !QJsonDocument::fromJson(d.metadata.toUtf8())
-                        .object()
-                        .value(QLatin1String("deferred_schedule_id"))
-                        .toString()
-                        .isEmpty();
-    row.walletDeposit = d.metadata.contains(QLatin1String("wallet_deposit")) &&
-                        QJsonDocument::fromJson(d.metadata.toUtf8()).object().value(
-                            QLatin1String("wallet_deposit")) == QJsonValue(true);
-    return countsAsTakings(row);
+    row.deferred = deferred;
+    row.walletDeposit = sale.walletDeposit;
+    sale.takings = countsAsTakings(row);
+    return sale;
+}
+
+bool isSaleRow(const FinancialDocument &d)
+{
+    return bookSaleOf(d).takings;
 }
 
 } // namespace
@@ -395,17 +422,23 @@ std::vector<FinancialDocument> ReportFigures::documentsOfDays(const QString &ten
 
 SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const QDate &start, const QDate &end)
 {
+    // The register lists every document of the period; its figures are the
+    // books': the period's sales, settled or on credit, less its credit
+    // notes, by their net, output tax and total. Paper that sells nothing (a
+    // quote, an order, a delivery note) counts in no figure, whatever its
+    // status says.
     SalesJournal journal;
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
     const TableReads::MappedReads mapped(m_reportTables.reads);
     QHash<QString, ProductSalesLine> products;
     for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
-        const bool sale = isSaleRow(d);
-        if (sale) {
+        const BookSale sale = bookSaleOf(d);
+        const bool counted = sale.role == BookRole::Sale && !sale.walletDeposit;
+        if (counted) {
             ++journal.count;
-            journal.net += d.subtotal;
+            journal.net += d.grand_total - d.tax_total - sale.depositPart;
             journal.tax += d.tax_total;
-            journal.gross += d.grand_total;
+            journal.gross += d.grand_total - sale.depositPart;
             for (const DocumentLineItem &line : d.line_items) {
                 ProductSalesLine &p = products[line.name];
                 p.name = line.name;
@@ -413,15 +446,19 @@ SalesJournal ReportFigures::computeSalesJournal(const QString &tenantId, const Q
                 p.revenue += line.qty * line.unit_price * (1 - line.discount_percent / 100.0) *
                              (1 + line.tax_rate / 100.0);
             }
-        } else if (d.status != QLatin1String("void") && d.doc_type == QLatin1String("invoice")) {
-            journal.openReceivables += d.balanceDue();
+            if (!isSettledSale(d.doc_type, d.status) && d.doc_type == QLatin1String("invoice"))
+                journal.openReceivables += d.balanceDue();
+        } else if (sale.role == BookRole::CreditNote) {
+            journal.net -= d.grand_total - d.tax_total - sale.depositPart;
+            journal.tax -= d.tax_total;
+            journal.gross -= d.grand_total - sale.depositPart;
         }
         SalesJournalRow row;
         row.docNumber = d.doc_number;
         row.createdAt = d.created_at;
         row.docType = d.doc_type;
         row.customerName = d.customer_name;
-        row.statusText = sale ? QStringLiteral("PAID") : d.status.toUpper();
+        row.statusText = counted && isSettledSale(d.doc_type, d.status) ? QStringLiteral("PAID") : d.status.toUpper();
         row.subtotal = d.subtotal;
         row.taxTotal = d.tax_total;
         row.grandTotal = d.grand_total;
@@ -441,34 +478,35 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
     const QString tenant = m_reportStore.resolveTenantId(tenantId);
     const TableReads::MappedReads mapped(m_reportTables.reads);
     const std::shared_ptr<const CatalogueSnapshot> catalogue = m_reportCatalogue.catalogueSnapshot(tenant);
-    QHash<QString, double> costByName;
-    if (catalogue)
-        for (const InventoryItem &item : catalogue->rows) costByName.insert(item.name.toLower(), item.cost_price);
-    auto costOf = [&](const DocumentLineItem &line) {
-        const InventoryItem *byId = nullptr;
-        if (catalogue && !line.item_id.isEmpty()) {
-            const auto it = catalogue->byId.constFind(line.item_id);
-            if (it != catalogue->byId.constEnd()) byId = &catalogue->rows[*it];
-        }
-        if (byId) return byId->cost_price > 0.001 ? byId->cost_price : 0.0;
-        const auto named = costByName.constFind(line.name.toLower());
-        if (named != costByName.constEnd()) return *named;
-        return 0.62 * line.unit_price;
+    const auto productOf = [&](const DocumentLineItem &line) -> const InventoryItem * {
+        if (!catalogue || line.item_id.isEmpty()) return nullptr;
+        const auto it = catalogue->byId.constFind(line.item_id);
+        return it == catalogue->byId.constEnd() ? nullptr : &catalogue->rows[*it];
     };
+    // Customer credit notes whose goods were not put back in stock keep
+    // their cost in the cost of sales.
+    QSet<QString> notRestocked;
+    for (const CustomerCreditNote &note : m_reportTill.loadCustomerCreditNotes(tenant))
+        if (!note.restock_inventory && !note.doc_id.isEmpty()) notRestocked.insert(note.doc_id);
+    // Revenue is what a sale was sold for after every discount, net of its
+    // output tax, as the ledger books it.
     for (const FinancialDocument &d : documentsOfDays(tenant, start, end)) {
-        if (d.doc_type == QLatin1String("credit_note")) {
-            // A void credit note gives nothing back.
-            if (d.status != QLatin1String("void")) pl.returns += d.subtotal;
+        const BookSale sale = bookSaleOf(d);
+        if (sale.role == BookRole::CreditNote) {
+            pl.returns += d.grand_total - d.tax_total - sale.depositPart;
+            pl.outputVat -= d.tax_total;
+            if (!notRestocked.contains(d.id))
+                for (const DocumentLineItem &line : d.line_items) pl.cogs -= soldLineCost(line, productOf(line));
             continue;
         }
-        if (!isSaleRow(d)) continue;
+        if (sale.role != BookRole::Sale || sale.walletDeposit) continue;
         if (d.doc_type == QLatin1String("receipt"))
-            pl.posRevenue += d.subtotal;
+            pl.posRevenue += d.grand_total - d.tax_total - sale.depositPart;
         else
-            pl.invoiceRevenue += d.subtotal;
+            pl.invoiceRevenue += d.grand_total - d.tax_total - sale.depositPart;
         pl.outputVat += d.tax_total;
         pl.discounts += d.discount_amt;
-        for (const DocumentLineItem &line : d.line_items) pl.cogs += costOf(line) * line.qty;
+        for (const DocumentLineItem &line : d.line_items) pl.cogs += soldLineCost(line, productOf(line));
     }
     // Pay counts in the period it was paid; a draft counts nowhere.
     for (const PayrollPayment &p : m_reportPayroll.listPayrollPayments(tenant)) {
@@ -477,21 +515,31 @@ ProfitAndLoss ReportFigures::computeProfitAndLoss(const QString &tenantId, const
         if (!paid.isValid() || paid < start || paid > end) continue;
         pl.payroll += p.net_pay + p.deductions;
     }
+    // Bills and expenses by the account they are booked to: stock bought
+    // (inventory) is no cost until it is sold, and a bill booked to any other
+    // account that is not an expense (a fixed asset, a loan) is no expense.
+    // A code outside the chart is booked as rent and lease, as the ledger does.
+    QHash<QString, QString> accountTypes;
+    for (const LedgerAccount &a : m_reportChart.listLedgerAccounts(tenant, true)) accountTypes.insert(a.code, a.account_type);
     std::map<QString, double> categories;
     for (const ExpenseBill &bill : m_expenseBills.listExpenseBills(tenant, QString())) {
         if (bill.status == QLatin1String("void")) continue;
         const QDate date = QDate::fromString(bill.expense_date, QStringLiteral("yyyy-MM-dd"));
         if (date.isValid() && (date < start || date > end)) continue;
         pl.inputVat += bill.tax_amount;
-        if (bill.expense_account_code == QLatin1String("5000")) {
-            pl.supplierPurchases += bill.subtotal;
+        const double net = bill.total_amount - bill.tax_amount;
+        const auto type = accountTypes.constFind(bill.expense_account_code);
+        if (bill.expense_account_code == QLatin1String(kCostOfGoodsSoldAccountCode) ||
+            (type != accountTypes.constEnd() && *type == QLatin1String("COGS"))) {
+            pl.supplierPurchases += net;
             continue;
         }
+        if (type != accountTypes.constEnd() && *type != QLatin1String("Expense")) continue;
         const QString label = bill.expense_account_name.isEmpty()
                                   ? bill.expense_account_code + QStringLiteral(" Operating Expense")
                                   : bill.expense_account_code + QStringLiteral(" · ") + bill.expense_account_name;
-        categories[label] += bill.subtotal;
-        pl.otherExpenses += bill.subtotal;
+        categories[label] += net;
+        pl.otherExpenses += net;
     }
     for (const auto &[label, amount] : categories) pl.expenseCategories.emplace_back(label, amount);
     return pl;

@@ -86,6 +86,7 @@ private:
     Catalogue &m_reportCatalogue;
     DocumentPayments &m_reportDocuments;
     Payroll &m_reportPayroll;
+    ChartOfAccounts &m_reportChart;
     Attendance &m_attendance;
     StaffDirectory &m_staffDirectory;
 };

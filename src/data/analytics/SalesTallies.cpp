@@ -3,6 +3,7 @@
 #include "data/analytics/SalesAnalytics.h"
 #include "data/stock/InventoryCategories.h"
 #include "records/Documents.h"
+#include "records/BookRules.h"
 #include "records/LineFigures.h"
 
 #include <QJsonArray>
@@ -24,12 +25,14 @@ SoldLine readSoldLine(const QJsonObject &object)
     static_assert(std::get<4>(fields).member == &DocumentLineItem::qty);
     static_assert(std::get<5>(fields).member == &DocumentLineItem::unit_price);
     static_assert(std::get<6>(fields).member == &DocumentLineItem::discount_percent);
+    static_assert(std::get<11>(fields).member == &DocumentLineItem::unit_cost);
     DocumentLineItem line;
     detail::readField(line, object, std::get<0>(fields));
     detail::readField(line, object, std::get<4>(fields));
     detail::readField(line, object, std::get<5>(fields));
     detail::readField(line, object, std::get<6>(fields));
-    return {line.item_id, line.qty, line.unit_price, line.discount_percent};
+    detail::readField(line, object, std::get<11>(fields));
+    return {line.item_id, line.qty, line.unit_price, line.discount_percent, line.unit_cost};
 }
 
 // The date of a stored timestamp ("yyyy-MM-dd…"), read as QDate::fromString
@@ -78,7 +81,7 @@ MarginTally::MarginTally(const std::vector<InventoryCategory> &categories,
     for (const InventoryItem &item : products) {
         const auto label = item.category_id.isEmpty() ? labels.constEnd() : labels.constFind(item.category_id);
         const bool labelled = label != labels.constEnd() && !label->isEmpty();
-        m_products.insert(item.id, {labelled ? rowOf(*label) : m_uncategorized, item.cost_price});
+        m_products.insert(item.id, {labelled ? rowOf(*label) : m_uncategorized, soldUnitCost(item, QString())});
     }
 }
 
@@ -96,24 +99,27 @@ int MarginTally::rowOf(const QString &label)
 
 void MarginTally::resolve(SoldLine &line) const
 {
+    // The cost the books take: what the sale recorded, else the product's
+    // cost; a line of no product, or of a service, costs nothing.
     line.marginRow = m_uncategorized;
-    line.unitCost = 0.65 * line.unit_price;
+    line.unitCost = line.recordedCost > 0 ? line.recordedCost : 0.0;
     if (line.item_id.isEmpty()) return;
     const auto product = m_products.constFind(line.item_id);
     if (product == m_products.constEnd()) return;
     line.marginRow = product->row;
-    if (product->cost > 0) line.unitCost = product->cost;
+    if (!(line.recordedCost > 0)) line.unitCost = product->cost;
 }
 
-void MarginTally::addSale(const std::vector<SoldLine> &lines)
+void MarginTally::addSale(const std::vector<SoldLine> &lines, bool returned)
 {
+    const double sign = returned ? -1.0 : 1.0;
     for (const SoldLine &line : lines) {
         const std::size_t row = std::size_t(line.marginRow);
         CategoryMarginReport &r = m_rows[row];
         m_sold[row] = 1;
-        r.quantity += line.qty;
-        r.revenue += lineFigures(line.qty, line.unit_price, line.discount_percent, 0).net;
-        r.cost += line.unitCost * line.qty;
+        r.quantity += sign * line.qty;
+        r.revenue += sign * lineFigures(line.qty, line.unit_price, line.discount_percent, 0).net;
+        r.cost += sign * line.unitCost * std::max(line.qty, 0.0);
     }
 }
 

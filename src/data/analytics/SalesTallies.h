@@ -28,6 +28,7 @@ struct SoldLine {
     double qty = 1.0;
     double unit_price = 0;
     double discount_percent = 0;
+    double recordedCost = 0; // the unit cost the sale recorded, 0 when none
     int marginRow = -1;   // the margin row of the line's category
     double unitCost = 0;  // the cost of goods of one unit
     int stocked = -1;     // the stocked product it names, if any
@@ -40,6 +41,7 @@ struct SaleReading {
     QString salespersonId;
     QString salespersonName;
     double commissionRate = 0; // set by StaffTally::resolve
+    bool returned = false;     // a credit note: its goods come back, and count against the margins
 };
 
 // Reads a sale from its opened fields (`createdAt` is its stored timestamp).
@@ -53,8 +55,8 @@ public:
     // Where a line goes and what a unit of it cost. Reads only: safe on the
     // threads that read the sales, while nothing is added.
     void resolve(SoldLine &line) const;
-    // Lines resolved by this tally.
-    void addSale(const std::vector<SoldLine> &lines);
+    // Lines resolved by this tally; a return's count against the margins.
+    void addSale(const std::vector<SoldLine> &lines, bool returned = false);
     // Largest gross margin first.
     std::vector<CategoryMarginReport> report() const;
 

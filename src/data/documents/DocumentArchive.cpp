@@ -144,6 +144,8 @@ public:
             f.count += int(q.int64(2));
             const qint64 total = q.int64(3), paidPart = q.int64(4), owedPart = q.int64(5);
             if (status == QLatin1String("void") || type == QLatin1String("financial_statement")) continue;
+            // Money paid out (a refund, a payment voucher) is no revenue collected, nor owed.
+            if (type == QLatin1String("credit_note") || type == QLatin1String("payment_voucher")) continue;
             if (type == QLatin1String("purchase_order") || type == QLatin1String("quote")) {
                 ordered += total;
             } else if (type == QLatin1String("delivery_note") || type == QLatin1String("grn")) {

@@ -2,6 +2,7 @@
 
 #include "data/store/MoneyInput.h"
 #include "data/tables/DataTables.h"
+#include "records/BookRules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,6 +156,7 @@ DocumentLineItem TillSales::saleLine(const CartLine &line, const QDate &today)
     dl.discount_percent = line.discount_percent;
     dl.tax_rate = item.is_taxable ? item.tax_rate : 0.0;
     dl.serial_numbers = line.serial_numbers;
+    dl.unit_cost = soldUnitCost(item, line.variant_id);
     dl.warranty_months = item.warranty_months;
     if (item.warranty_months > 0)
         dl.warranty_expires_at = today.addMonths(item.warranty_months).toString(QStringLiteral("yyyy-MM-dd"));

@@ -2,6 +2,7 @@
 
 #include "data/store/SequenceNumbers.h"
 #include "data/tables/JsonText.h"
+#include "records/BookRules.h"
 #include "records/Parties.h"
 
 #include <QJsonArray>
@@ -10,12 +11,15 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace solvanta {
 
 namespace {
 
-constexpr char kLinksBuiltKey[] = "document_links_built_v4";
+constexpr char kLinksBuiltKey[] = "document_links_built_v5";
+constexpr char kCostsBuiltKey[] = "document_costs_built_v1";
 constexpr char kReferencePurpose[] = "payment_reference";
 constexpr char kAccountPhonePurpose[] = "account_phone";
 constexpr char kAccountNamePurpose[] = "account_name";
@@ -39,7 +43,7 @@ QString metaText(const QJsonObject &meta, const char *key)
 // difference; the tests compare the two.
 
 // A new field of a line item must be written here too.
-static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<DocumentLineItem>)>> == 11,
+static_assert(std::tuple_size_v<std::remove_cv_t<decltype(recordFields<DocumentLineItem>)>> == 12,
               "a line item field was added: write it in lineItemsText");
 
 QString lineItemsText(const QList<DocumentLineItem> &lines)
@@ -77,6 +81,7 @@ QString lineItemsText(const QList<DocumentLineItem> &lines)
         o.number("tax_rate", line.tax_rate);
         o.number("total", f.total);
         o.text("unit", line.unit);
+        if (line.unit_cost > 0) o.number("unit_cost", line.unit_cost);
         o.number("unit_price", line.unit_price);
         if (!line.variant_id.isEmpty()) o.text("variant_id", line.variant_id);
         if (!line.warranty_expires_at.isEmpty()) o.text("warranty_expires_at", line.warranty_expires_at);
@@ -102,8 +107,31 @@ const QStringList &linkColumns()
     static const QStringList columns{QStringLiteral("customer_id"),    QStringLiteral("source_doc_id"),
                                      QStringLiteral("amount_paid"),    QStringLiteral("deferred_schedule_id"),
                                      QStringLiteral("debt_repayment"), QStringLiteral("account_credit"),
-                                     QStringLiteral("wallet_deposit")};
+                                     QStringLiteral("wallet_deposit"), QStringLiteral("deposit_part"),
+                                     QStringLiteral("split_legs"),     QStringLiteral("refund_method")};
     return columns;
+}
+
+// The part of a document that is a refundable deposit: taken, on a sale;
+// handed back, on a credit note. Never below 0.
+double depositPart(const QJsonObject &meta)
+{
+    const QJsonValue held = meta.value(QLatin1String(kDepositHeldKey));
+    const QJsonValue returned = meta.value(QLatin1String(kDepositReturnedKey));
+    const double part = held.isDouble() ? held.toDouble() : returned.isDouble() ? returned.toDouble() : 0.0;
+    return std::isfinite(part) && part > 0 ? part : 0.0;
+}
+
+// A split sale's legs as the books post them, [[method, amount], ...] in
+// compact JSON ('' for a sale of one tender); the legs' references stay in
+// the sealed metadata.
+QString splitLegs(const QJsonObject &meta)
+{
+    if (meta.value(QLatin1String("split_tenders")).toArray().isEmpty()) return QString();
+    QJsonArray legs;
+    for (const TenderLeg &leg : saleTenderLegs(QString(), 0, meta))
+        legs.append(QJsonArray{leg.method, leg.amount});
+    return QString::fromUtf8(QJsonDocument(legs).toJson(QJsonDocument::Compact));
 }
 
 QStringList linkValues(const QJsonObject &meta)
@@ -122,7 +150,10 @@ QStringList linkValues(const QJsonObject &meta)
             meta.value(QLatin1String("deferred_schedule_id")).toString(),
             repayment ? QStringLiteral("1") : QStringLiteral("0"),
             credit.isDouble() ? QString::number(credit.toDouble(), 'g', 17) : QString(),
-            deposit ? QStringLiteral("1") : QStringLiteral("0")};
+            deposit ? QStringLiteral("1") : QStringLiteral("0"),
+            QString::number(depositPart(meta), 'g', 17),
+            splitLegs(meta),
+            metaText(meta, "refund_method")};
 }
 
 // The holder keys kept beside the record's, as keyed digests of the
@@ -715,12 +746,14 @@ bool DocumentsTable::writeLinks(WriteScope &scope, const QString &tenantId, cons
     const QStringList values = linkValues(meta);
     CachedStatement link = prepared(QStringLiteral(
         "UPDATE documents SET customer_id = ?1, source_doc_id = ?2, amount_paid = ?5, deferred_schedule_id = ?6, "
-        "debt_repayment = ?7, account_credit = ?8, wallet_deposit = ?9 WHERE id = ?3 AND tenant_id = ?4 AND "
-        "(customer_id <> ?1 OR source_doc_id <> ?2 OR amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR "
-        "debt_repayment <> ?7 OR account_credit <> ?8 OR wallet_deposit <> ?9);"));
+        "debt_repayment = ?7, account_credit = ?8, wallet_deposit = ?9, deposit_part = ?10, split_legs = ?11, "
+        "refund_method = ?12 WHERE id = ?3 AND tenant_id = ?4 AND (customer_id <> ?1 OR source_doc_id <> ?2 OR "
+        "amount_paid <> ?5 OR deferred_schedule_id <> ?6 OR debt_repayment <> ?7 OR account_credit <> ?8 OR "
+        "wallet_deposit <> ?9 OR deposit_part <> ?10 OR split_legs <> ?11 OR refund_method <> ?12);"));
     link->bind(1, values.at(0)).bind(2, values.at(1)).bind(3, id).bind(4, tenantId);
     link->bind(5, values.at(2).toDouble()).bind(6, values.at(3));
     link->bind(7, values.at(4).toInt()).bind(8, values.at(5)).bind(9, values.at(6).toInt());
+    link->bind(10, values.at(7).toDouble()).bind(11, values.at(8)).bind(12, values.at(9));
     return link->exec();
 }
 
@@ -761,10 +794,15 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
     if (row.created_at.isEmpty()) row.created_at = row.updated_at;
     if (row.local_uuid.isEmpty()) row.local_uuid = row.id;
 
-    // The link and holder columns go in with the row itself.
-    static const QString kInsert = writeSql(false, linkColumns() + holderColumns());
-    static const QString kUpsert = writeSql(true, linkColumns() + holderColumns());
+    // The link and holder columns, and the cost of what the document sold,
+    // go in with the row itself.
+    static const QStringList kExtra = linkColumns() + holderColumns() + QStringList{QStringLiteral("cost_total")};
+    static const QString kInsert = writeSql(false, kExtra);
+    static const QString kUpsert = writeSql(true, kExtra);
     const QJsonObject meta = metadataObject(row.metadata);
+    double costTotal = 0;
+    if (!stampLineCosts(row, &costTotal))
+        return fail(QStringLiteral("The cost of the goods on the document could not be read."));
     QStringList holder;
     if (!holderValues(row.customer_name, row.customer_phone, &holder))
         return fail(QStringLiteral("The document could not be encrypted."));
@@ -772,8 +810,9 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
     // outbox payload.
     const MadeText lines{&row.line_items, lineItemsText(row.line_items)};
     QString message;
-    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row, linkValues(meta) + holder,
-                     &message, &lines)) {
+    switch (writeRow(scope, mode == Write::InsertOnly ? kInsert : kUpsert, row,
+                     linkValues(meta) + holder + QStringList{QString::number(costTotal, 'g', 17)}, &message,
+                     &lines)) {
     case UpsertResult::Written:
         break;
     case UpsertResult::NotSealed:
@@ -800,6 +839,41 @@ bool DocumentsTable::writeDocument(WriteScope &scope, const FinancialDocument &d
     return true;
 }
 
+bool DocumentsTable::stampLineCosts(FinancialDocument &doc, double *costTotal) const
+{
+    *costTotal = 0;
+    // Paper that sells nothing keeps its lines as they are. Every other
+    // line of a product keeps what one unit cost when it was first written:
+    // a later change of the product's cost does not change what was sold.
+    if (isPaperOnlyDocument(doc.doc_type)) return true;
+    CachedStatement product = prepared(QStringLiteral(
+        "SELECT cost_price, track_inventory, bom_json, variants_json FROM inventory_items "
+        "WHERE id = ? AND tenant_id = ?;"));
+    for (DocumentLineItem &line : doc.line_items) {
+        if (line.item_id.isEmpty()) continue;
+        if (!(line.unit_cost > 0)) {
+            product->reset();
+            product->bind(1, line.item_id).bind(2, doc.tenant_id);
+            const int rc = product->step();
+            if (rc == SQLITE_ROW) {
+                InventoryItem item;
+                item.cost_price = product->real(0);
+                item.track_inventory = product->integer(1) != 0;
+                const QJsonArray bom = QJsonDocument::fromJson(product->text(2).toUtf8()).array();
+                if (!bom.isEmpty()) item.bom.append(BomComponent());
+                if (!line.variant_id.isEmpty())
+                    for (const QJsonValue &v : QJsonDocument::fromJson(product->text(3).toUtf8()).array())
+                        item.variants.append(ProductVariant::fromJson(v.toObject()));
+                line.unit_cost = soldUnitCost(item, line.variant_id);
+            } else if (rc != SQLITE_DONE) {
+                return false;
+            }
+        }
+        *costTotal += soldLineCost(line, nullptr);
+    }
+    return true;
+}
+
 bool DocumentsTable::writeMetadata(WriteScope &scope, const QString &tenantId, const QString &id,
                                    const QString &metadata, bool markSynced)
 {
@@ -813,8 +887,75 @@ bool DocumentsTable::writeMetadata(WriteScope &scope, const QString &tenantId, c
     return update->exec() && writeLinks(scope, tenantId, id, metadata);
 }
 
+void DocumentsTable::ensureCosts()
+{
+    // Documents written before their lines kept their cost: each product
+    // line is costed once at its product's cost now, and the document's
+    // cost of goods kept beside it. The lines themselves are not rewritten.
+    QString built;
+    if (!core().tryReadSecureValue(QLatin1String(kCostsBuiltKey), &built) || built == QLatin1String("true"))
+        return;
+    WriteScope scope(core());
+    if (!scope.began()) return;
+    struct Pending {
+        QString tenantId, id;
+        double cost = 0;
+    };
+    std::vector<Pending> rows;
+    QHash<QString, std::optional<InventoryItem>> products; // tenant + id -> the product, if stored
+    CachedStatement product = prepared(QStringLiteral(
+        "SELECT cost_price, track_inventory, bom_json, variants_json FROM inventory_items "
+        "WHERE id = ? AND tenant_id = ?;"));
+    {
+        SqlStatement q(scope.connection(), "SELECT tenant_id, id, doc_type, line_items_enc FROM documents;");
+        while (q.next()) {
+            if (isPaperOnlyDocument(q.text(2))) continue;
+            Pending p{q.text(0), q.text(1), 0};
+            const QJsonArray lines =
+                QJsonDocument::fromJson(open(q.text(3), sealContext(p.id)).toUtf8()).array();
+            for (const QJsonValue &v : lines) {
+                const DocumentLineItem line = DocumentLineItem::fromJson(v.toObject());
+                if (line.item_id.isEmpty()) continue;
+                const QString key = p.tenantId + QLatin1Char('\x1f') + line.item_id;
+                auto it = products.find(key);
+                if (it == products.end()) {
+                    std::optional<InventoryItem> found;
+                    product->reset();
+                    product->bind(1, line.item_id).bind(2, p.tenantId);
+                    const int rc = product->step();
+                    if (rc == SQLITE_ROW) {
+                        InventoryItem item;
+                        item.cost_price = product->real(0);
+                        item.track_inventory = product->integer(1) != 0;
+                        if (!QJsonDocument::fromJson(product->text(2).toUtf8()).array().isEmpty())
+                            item.bom.append(BomComponent());
+                        for (const QJsonValue &variant : QJsonDocument::fromJson(product->text(3).toUtf8()).array())
+                            item.variants.append(ProductVariant::fromJson(variant.toObject()));
+                        found = item;
+                    } else if (rc != SQLITE_DONE) {
+                        return;
+                    }
+                    it = products.insert(key, found);
+                }
+                p.cost += soldLineCost(line, it->has_value() ? &**it : nullptr);
+            }
+            if (p.cost > 0) rows.push_back(std::move(p));
+        }
+    }
+    CachedStatement update =
+        prepared(QStringLiteral("UPDATE documents SET cost_total = ? WHERE id = ? AND tenant_id = ?;"));
+    for (const Pending &p : rows) {
+        update->reset();
+        update->bind(1, p.cost).bind(2, p.id).bind(3, p.tenantId);
+        if (!update->exec()) return;
+    }
+    if (!scope.writeSetting(QLatin1String(kCostsBuiltKey), QStringLiteral("true"))) return;
+    scope.commit();
+}
+
 void DocumentsTable::ensureIndexes()
 {
+    ensureCosts();
     // Rebuilt only when the mark is known to be absent: a read that fails (a
     // held lock, an I/O error) leaves the file as it is.
     QString built;

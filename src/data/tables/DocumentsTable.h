@@ -178,6 +178,13 @@ public:
                                      Payload shape = Payload::Standard);
 
 private:
+    // Gives every product line of a document that sells or returns goods the
+    // unit cost it leaves stock at (kept once recorded), and sums the lines'
+    // costs; false when a product could not be read.
+    bool stampLineCosts(FinancialDocument &doc, double *costTotal) const;
+    // Keeps the cost of goods of documents written before lines kept their
+    // cost; once per vault.
+    void ensureCosts();
     bool writeDocument(WriteScope &scope, const FinancialDocument &doc, Write mode,
                        const QString &outboxOperation, QString *error, const QJsonObject &payload, Payload shape);
     bool writeLinks(WriteScope &scope, const QString &tenantId, const QString &id, const QString &metadata);

@@ -104,8 +104,11 @@ void buildRegisterReading(ReportDocument &doc, const ReportContext &ctx, const R
         drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Drawer Movements"),
                                          QStringLiteral("Float, Drops & Pay-outs"), amount(figures.drawerMovements)},
                                         ReportRowStyle::Data, 16));
-        drawer.rows.push_back(reportRow({QStringLiteral("Add / (Less): Invoice Payments & Cash Refunds"),
+        drawer.rows.push_back(reportRow({QStringLiteral("Add: Cash Payments on Invoices"),
                                          QStringLiteral("Cash Receipts on Account"), amount(figures.otherDrawerCash)},
+                                        ReportRowStyle::Data, 16));
+        drawer.rows.push_back(reportRow({QStringLiteral("Less: Cash Refunds"), QStringLiteral("Credit Notes Paid in Cash"),
+                                         amount(-figures.cashRefunds)},
                                         ReportRowStyle::Data, 16));
     }
     drawer.rows.push_back(reportRow({QStringLiteral("Expected Cash in Drawer"), QStringLiteral("System Computed"), money(z.expected_cash)}, ReportRowStyle::Subtotal));

@@ -1,0 +1,80 @@
+#pragma once
+
+// How the books read a movement of money or goods: one rule for each kind,
+// shared by the ledger's balances, the reports, the dashboard, the analytics
+// and the exports, so that a figure shown in two places is the same figure.
+
+#include "Documents.h"
+#include "Products.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <vector>
+
+namespace solvanta {
+
+// Marks a document's metadata carries for refundable deposits. A deposit
+// taken is held for the customer (a liability) and is no sale; a deposit
+// handed back is paid out of that liability, not out of revenue; a deposit
+// kept pays for what it is kept against through the tender "Deposit".
+inline constexpr char kDepositHeldKey[] = "deposit_held";         // true on the receipt that takes it
+inline constexpr char kDepositReturnedKey[] = "deposit_returned"; // true on the credit note that hands it back
+inline constexpr char kDepositTender[] = "Deposit";               // the tender of a kept deposit
+// The liability that holds customers' money until it is spent or returned:
+// wallet top-ups and refundable deposits.
+inline constexpr char kHeldForCustomersAccountCode[] = "2400";
+inline constexpr char kCostOfGoodsSoldAccountCode[] = "5000";
+inline constexpr char kReceivablesAccountCode[] = "1100";
+inline constexpr char kSalesRevenueAccountCode[] = "4000";
+inline constexpr char kTaxPayableAccountCode[] = "2100";
+
+// What one unit of a product costs the shop as it is sold: the variant's own
+// cost where it has one, else the product's (weighted average). A service (a
+// product that keeps no stock and has no recipe) costs nothing.
+double soldUnitCost(const InventoryItem &product, const QString &variantId);
+
+// The cost of a sold line: the unit cost recorded at the sale, else the
+// product's cost today (`product` null: the line names no product, and has
+// no cost). Negative quantities count as none.
+double soldLineCost(const DocumentLineItem &line, const InventoryItem *product);
+
+// The kinds of document that record no sale and move no money in the books.
+bool isPaperOnlyDocument(const QString &docType);
+
+enum class BookRole {
+    None,       // void, paper only, deferred, a payment voucher, or not a sale
+    Sale,       // revenue and output tax: a receipt, an invoice or debit note (settled or on credit), or any
+                // other kind of document marked paid
+    CreditNote, // revenue and output tax given back
+};
+
+// The document's role in the books. `deferred`: a schedule carries its
+// revenue (the metadata names a "deferred_schedule_id").
+BookRole bookRole(const QString &docType, const QString &status, bool deferred);
+
+// A sale settled in full when made: a receipt, or a document marked paid.
+bool isSettledSale(const QString &docType, const QString &status);
+
+// One tender of a payment: the method and the amount it paid.
+struct TenderLeg {
+    QString method;
+    double amount = 0;
+};
+
+// The legs a document was paid with when it was made: each leg of its split
+// tenders ("split_tenders": method and amount, a leg of 0.005 or less left
+// out), or else one leg of its own method for the whole amount.
+std::vector<TenderLeg> saleTenderLegs(const QString &paymentMethod, double amount, const QJsonObject &meta);
+
+// Whether a tender draws money the shop already holds for the customer
+// (a wallet, or a deposit kept) rather than bringing money in.
+bool drawsHeldMoney(const QString &method);
+
+// Where a credit note's refund went, by its refund method: to the
+// customer's account (set off against what they owe), into their wallet
+// (held for them), or else out in that money.
+bool refundsToAccount(const QString &method);
+bool refundsToWallet(const QString &method);
+
+} // namespace solvanta
